@@ -100,7 +100,7 @@ ShadowDecoratorFrame::ShadowDecoratorFrame(wxWindow* owner, const ShadowStyle& s
     : m_style(style), m_owner(owner)
 {
     // Per-pixel alpha needs the transparent background style before the window exists.
-    if (IsTransparentBackgroundSupported())
+    if (shadowsSupported())
         SetBackgroundStyle(wxBG_STYLE_TRANSPARENT);
     Create(owner, wxID_ANY, L"shadow", wxDefaultPosition, wxDefaultSize,
            wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_TOOL_WINDOW | wxFRAME_FLOAT_ON_PARENT | wxFRAME_SHAPED,

@@ -73,8 +73,9 @@ public:
     const wxRect& ownerRect() const noexcept { return m_ownerRect; }
     // The rectangle the window is given (also while it is never shown).
     const wxRect& shadowRect() const noexcept { return m_shadowRect; }
-    // Whether the display can show per-pixel alpha; without it the window is never shown.
-    bool shadowsSupported() const;
+    // Whether the display can show per-pixel alpha (a compositing display); without it the
+    // window is never shown.
+    static bool shadowsSupported();
     bool followsShown() const noexcept { return m_shown; }
     // Bitmap creations, to tell a re-render from a new bitmap.
     int bitmapCreations() const noexcept { return m_bitmapCreations; }

@@ -8,9 +8,10 @@
 
 namespace kelm::gui::wx {
 
-bool ShadowDecoratorFrame::shadowsSupported() const
+bool ShadowDecoratorFrame::shadowsSupported()
 {
-    return IsTransparentBackgroundSupported();
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen != nullptr && gdk_screen_is_composited(screen);
 }
 
 void ShadowDecoratorFrame::makeClickThrough()

@@ -172,3 +172,166 @@ TEST(ShadowTemplateTest, OpacityIsClampedAndSizeZeroIsEmpty)
 }
 
 } // namespace
+
+// ---- Drawing and the shadow windows
+
+#include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
+
+#include "gui/kelm_gui_wx_dpi.h"
+
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/rawbmp.h>
+
+using kelm::gui::wx::ShadowDecoratorFrame;
+using kelm::gui::wx::ShadowFrame;
+using kelm::gui::wx::ShadowStyle;
+using testgui::Owned;
+using testsupport::runPendingEvents;
+
+namespace {
+
+// The template laid over white, so that its alpha shows in the colour channels.
+wxImage overWhite(const PixelImage& pixels)
+{
+    wxImage image(pixels.width(), pixels.height());
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+        {
+            const auto level = static_cast<unsigned char>(255 - PixelImage::alpha(pixels.pixel(x, y)));
+            image.SetRGB(x, y, level, level, level);
+        }
+    return image;
+}
+
+TEST(ShadowTemplateTest, MatchesItsFixture)
+{
+    const std::string diff = testgui::compareWithFixture(overWhite(shadowTemplate(8, 1.0)), "shadow", "template-8", 2);
+    EXPECT_TRUE(diff.empty()) << diff;
+}
+
+wxImage drawnOnWhite(ShadowStyle& style, const wxRect& rect)
+{
+    wxBitmap bitmap(64, 64, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        style.draw(dc, rect);
+    }
+    return bitmap.ConvertToImage();
+}
+
+TEST(ShadowStyleTest, SizeZeroDrawsNothingAndAShadowDarkensAroundTheRectangle)
+{
+    ShadowStyle none(0, 1.0);
+    const wxImage blank = drawnOnWhite(none, wxRect(16, 16, 32, 32));
+    EXPECT_FALSE(none.templateBitmap().IsOk());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(blank.GetRed(x, y), 255) << x << "," << y;
+
+    ShadowStyle style(8, 1.0);
+    const wxImage shadowed = drawnOnWhite(style, wxRect(16, 16, 32, 32));
+    ASSERT_TRUE(style.templateBitmap().IsOk());
+    EXPECT_EQ(style.templateBitmap().GetSize(), wxSize(32, 32));
+    EXPECT_LT(shadowed.GetRed(32, 32), 100);   // under the rectangle: the dark centre
+    EXPECT_LT(shadowed.GetRed(16, 32), 255);   // its edge: part way
+    EXPECT_EQ(shadowed.GetRed(2, 2), 255);     // beyond the shadow: untouched
+}
+
+class ShadowFrameTest : public ::testing::Test
+{
+protected:
+    ShadowFrameTest() : m_frame(new ShadowFrame)
+    {
+        EXPECT_TRUE(m_frame->create(nullptr, L"popup", L"popup"));
+        m_frame->SetSize(300, 300, 200, 100);
+        m_frame->Show();
+        settle();
+    }
+
+    void settle()
+    {
+        runPendingEvents();
+        // Any event the application dispatches lets the shadow follow.
+        testsupport::runEventLoopUntil([this] {
+            return m_frame->decorator()->shadowRect() == kelm::gui::wx::shadowRectangle(
+                                                                   wxRect(m_frame->GetScreenPosition(), m_frame->GetSize()),
+                                                                   m_frame->decorator()->style().size());
+        });
+    }
+
+    Owned<ShadowFrame> m_frame;
+};
+
+TEST_F(ShadowFrameTest, ShadowSurroundsTheOwnerWithAHole)
+{
+    ShadowDecoratorFrame* shadow = m_frame->decorator();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(m_frame->GetWindowStyleFlag() & ShadowFrame::FrameStyle, ShadowFrame::FrameStyle);
+    EXPECT_EQ(shadow->style().size(), kelm::gui::wx::dpiScale(m_frame.get(), 16));
+    EXPECT_EQ(shadow->style().opacity(), 1.0);
+    if (shadow->style().size() != 16)
+        GTEST_SKIP() << "the display is not at 96 dpi";
+    EXPECT_EQ(m_frame->GetScreenPosition(), wxPoint(300, 300));
+    EXPECT_EQ(shadow->shadowRect(), wxRect(284, 284, 232, 132));
+    EXPECT_EQ(shadow->ownerRect(), wxRect(16, 16, 200, 100));
+    EXPECT_EQ(shadow->shadowBitmap().GetSize(), wxSize(232, 132));
+}
+
+TEST_F(ShadowFrameTest, MovingKeepsTheBitmapResizingRecreatesIt)
+{
+    ShadowDecoratorFrame* shadow = m_frame->decorator();
+    const int created = shadow->bitmapCreations();
+    ASSERT_GE(created, 1);
+    m_frame->Move(350, 320);
+    settle();
+    const int s = shadow->style().size();
+    EXPECT_EQ(shadow->shadowRect().GetPosition(), m_frame->GetScreenPosition() - wxPoint(s, s));
+    EXPECT_EQ(shadow->bitmapCreations(), created);
+    m_frame->SetSize(240, 90);
+    settle();
+    EXPECT_EQ(shadow->bitmapCreations(), created + 1);
+    EXPECT_EQ(shadow->shadowBitmap().GetSize(), shadow->shadowRect().GetSize());
+    EXPECT_EQ(shadow->ownerRect().GetSize(), wxSize(240, 90));
+}
+
+TEST_F(ShadowFrameTest, DecoratorNeverTakesTheFocus)
+{
+    ShadowDecoratorFrame* shadow = m_frame->decorator();
+    EXPECT_FALSE(shadow->AcceptsFocus());
+    EXPECT_FALSE(shadow->AcceptsFocusFromKeyboard());
+    EXPECT_FALSE(shadow->AcceptsFocusFromKeyboardOrChildren());
+    EXPECT_TRUE(shadow->followsShown());
+    if (!shadow->shadowsSupported())
+        EXPECT_FALSE(shadow->IsShown());   // without a compositor it stays hidden
+    else
+        EXPECT_TRUE(shadow->IsShown());
+    wxWindow* focus = wxWindow::FindFocus();
+    EXPECT_TRUE(focus == nullptr || wxGetTopLevelParent(focus) != shadow);
+
+    m_frame->Hide();
+    runPendingEvents();
+    testsupport::runEventLoopUntil([&] { return !shadow->followsShown(); });
+    EXPECT_FALSE(shadow->followsShown());
+    EXPECT_FALSE(shadow->IsShown());
+}
+
+TEST(ShadowFrameLifetimeTest, DecoratorGoesWithItsFrame)
+{
+    wxWeakRef<ShadowDecoratorFrame> shadow;
+    {
+        Owned<ShadowFrame> frame(new ShadowFrame);
+        ASSERT_TRUE(frame->create(nullptr, L"popup", L"popup"));
+        shadow = frame->decorator();
+        frame->Show();
+        runPendingEvents();
+    }
+    testsupport::runEventLoopUntil([&] { return !shadow; });
+    EXPECT_FALSE(shadow);
+    runPendingEvents();   // the hook is gone: later events reach no dead decorator
+}
+
+} // namespace
