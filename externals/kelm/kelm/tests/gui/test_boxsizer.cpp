@@ -325,3 +325,47 @@ TEST_F(PageContainerSizerTest, ShowItemsAndEnablingReachThePages)
 }
 
 } // namespace
+
+// ---- Screenshots for people; nothing compares pixels.
+
+#include "gui/kelm_gui_wx_panel.h"
+#include "test_gui_buttonsupport.h"
+
+#include <wx/button.h>
+
+namespace {
+
+void shootBoxSizer(bool dark)
+{
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme theme(dark ? 1 : 0);
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Box sizer", wxPoint(60, 60), wxSize(420, 90)));
+    auto* host = new kelm::gui::wx::Panel(frame.get());
+    auto* row = new BoxSizer(wxHORIZONTAL, 12);
+    for (const wchar_t* label : {L"First", L"Hidden", L"Third", L"Fourth"})
+    {
+        auto* button = new wxButton(host, wxID_ANY, label);
+        row->Add(button);
+        if (std::wstring(label) == L"Hidden")
+            button->Hide();
+    }
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(row, 0, wxALL, 12);
+    host->SetSizer(outer);
+    frame->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
+    frame->Layout();
+    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("boxsizer_hidden_") + (dark ? "dark" : "light")).empty());
+}
+
+TEST(BoxSizerScreenshots, HiddenItemLight)
+{
+    shootBoxSizer(false);
+}
+
+TEST(BoxSizerScreenshots, HiddenItemDark)
+{
+    shootBoxSizer(true);
+}
+
+} // namespace

@@ -290,3 +290,42 @@ TEST(HyperlinkThemeTest, DarkColours)
 }
 
 } // namespace
+
+// ---- Screenshots for people; nothing compares pixels.
+
+#include "gui/kelm_gui_wx_panel.h"
+#include "test_gui_buttonsupport.h"
+
+namespace {
+
+void shootRichText(bool dark)
+{
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme theme(dark ? 1 : 0);
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Rich text", wxPoint(60, 60), wxSize(360, 220)));
+    auto* host = new kelm::gui::wx::Panel(frame.get());
+    auto* edit = new RichTextEdit(host);
+    edit->showMultipleValues();
+    auto* link = new Hyperlink(host, L"Open the documentation");
+    link->SetURL(L"https://example.org/");
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(edit, 1, wxEXPAND | wxALL, 8);
+    column->Add(link, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    host->SetSizer(column);
+    frame->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
+    frame->Layout();
+    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("richtext_multiple_") + (dark ? "dark" : "light")).empty());
+}
+
+TEST(RichTextScreenshots, MultipleValuesAndALinkLight)
+{
+    shootRichText(false);
+}
+
+TEST(RichTextScreenshots, MultipleValuesAndALinkDark)
+{
+    shootRichText(true);
+}
+
+} // namespace

@@ -525,3 +525,56 @@ TEST_F(SplitterLayoutTest, DragThroughTheSashMovesTheParts)
 }
 
 } // namespace
+
+// ---- Screenshots for people; nothing compares pixels.
+
+#include "test_gui_buttonsupport.h"
+
+#include <wx/stattext.h>
+
+namespace {
+
+wxWindow* labelledPane(wxWindow* parent, const wchar_t* text)
+{
+    auto* pane = new kelm::gui::wx::Panel(parent, wxBORDER_SIMPLE);
+    auto* label = new wxStaticText(pane, wxID_ANY, text, wxPoint(8, 8));
+    label->SetForegroundColour(pane->GetForegroundColour());
+    return pane;
+}
+
+void shootSplitter(bool dark)
+{
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme theme(dark ? 1 : 0);
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Splitter", wxPoint(60, 60), wxSize(420, 260)));
+    auto* host = new kelm::gui::wx::Panel(frame.get());
+    auto* splitter = new Splitter(host);
+    splitter->split(labelledPane(host, L"First pane"), labelledPane(host, L"Second pane"), 1);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(splitter, 1, wxEXPAND);
+    host->SetSizer(sizer);
+    frame->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
+    frame->Layout();
+    runPendingEvents();
+    SplitterSash* bar = splitter->sash();
+    const wxPoint start = bar->GetScreenPosition();
+    bar->pressAt(start);
+    bar->moveTo(start + wxPoint(90, 0));
+    runPendingEvents();
+    ASSERT_NE(bar->hint(), nullptr);
+    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("splitter_drag_") + (dark ? "dark" : "light")).empty());
+    bar->release();
+}
+
+TEST(SplitterScreenshots, TwoPanesWithTheDragHintLight)
+{
+    shootSplitter(false);
+}
+
+TEST(SplitterScreenshots, TwoPanesWithTheDragHintDark)
+{
+    shootSplitter(true);
+}
+
+} // namespace
