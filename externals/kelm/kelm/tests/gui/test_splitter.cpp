@@ -163,6 +163,7 @@ TEST(SplitModelTest, PositionsChangeIsReportedOncePerChange)
 #include "gui/kelm_gui_wx_splitterlayout.h"
 #include "xml/kelm_settingsproperty.h"
 #include "data/kelm_variant.h"
+#include "xml/kelm_archivexmldoc.h"
 
 #include "test_gui_app.h"
 
@@ -369,6 +370,28 @@ TEST_F(SplitterWindowTest, StateSettingReadsAndAppliesTheText)
     setting->apply(kelm::Variant(String(L"120,80")));
     EXPECT_EQ(m_splitter->stateText(), L"120,80");
     EXPECT_EQ(setting->value().toString(), L"120,80");
+}
+
+TEST_F(SplitterWindowTest, SerializeWritesAndRestoresTheStateText)
+{
+    m_splitter->setSashPositions(-1, 150);
+    kelm::ArchiveXmlDoc saving(kelm::Archive::Save);
+    {
+        kelm::ArchiveElementScope scope(saving, saving.beginElement(L"splitter"));
+        m_splitter->serialize(saving);
+    }
+    std::string text;
+    saving.toUtf8(text);
+    EXPECT_NE(text.find("<splitter>-1,150</splitter>"), std::string::npos) << text;
+
+    m_splitter->setSashPositions(-1, -1);
+    kelm::ArchiveXmlDoc loading(kelm::Archive::Load);
+    loading.parse(text.data(), text.data() + text.size());
+    ASSERT_TRUE(loading.beginElement(L"splitter"));
+    m_splitter->serialize(loading);
+    loading.endElement();
+    EXPECT_EQ(m_splitter->stateText(), L"-1,150");
+    EXPECT_EQ(m_second->GetSize().x, 150);
 }
 
 TEST_F(SplitterWindowTest, SameSizeTwiceSendsOneRectangleEvent)
