@@ -53,7 +53,6 @@ private:
 
     int m_size = 0;
     double m_opacity = 0.0;
-    int m_reserved = 0;
     wxBitmap m_template;
 };
 
