@@ -2,6 +2,7 @@
 
 #include "test_gui_app.h"
 
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_multiproperty.h"
 
 #include <wx/button.h>
@@ -216,6 +217,30 @@ TEST_F(RichTextEditTest, KeepsTheTextEntryKeys)
         key.SetControlDown(c.control);
         EXPECT_EQ(m_edit->keepsKey(key), c.kept) << c.code;
     }
+}
+
+TEST(RichTextEditThemeTest, DarkThemeAndSystemColourChangesColourTheText)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"dark rich"));
+    {
+        testgui::ScopedTheme dark(1);
+        auto* edit = new RichTextEdit(frame.get(), L"text");
+        EXPECT_EQ(edit->GetBackgroundColour(), kelm::gui::wx::systemColour(5));
+        EXPECT_EQ(edit->GetDefaultStyleEx().GetTextColour(), kelm::gui::wx::systemColour(8));
+        EXPECT_EQ(edit->GetBasicStyle().GetBackgroundColour(), kelm::gui::wx::systemColour(5));
+        // Clearing drops the styles; the theme comes back.
+        edit->Clear();
+        EXPECT_EQ(edit->GetBasicStyle().GetTextColour(), kelm::gui::wx::systemColour(8));
+    }
+    auto* light = new RichTextEdit(frame.get());
+    wxRichTextAttr odd;
+    odd.SetTextColour(wxColour(1, 2, 3));
+    light->SetDefaultStyle(odd);
+    wxSysColourChangedEvent changed;
+    changed.SetEventObject(light);
+    light->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(light->GetDefaultStyleEx().GetTextColour(), kelm::gui::wx::systemColour(8));
+    EXPECT_EQ(light->GetDefaultStyleEx().GetBackgroundColour(), kelm::gui::wx::systemColour(5));
 }
 
 // ---- Hyperlink
