@@ -134,6 +134,19 @@ bool BoxSizer::Detach(int index)
     return detached;
 }
 
+void BoxSizer::Clear(bool deleteWindows)
+{
+    wxBoxSizer::Clear(deleteWindows);
+    forgetRemovedSpacers();
+}
+
+bool BoxSizer::Replace(size_t index, wxSizerItem* item)
+{
+    const bool replaced = wxBoxSizer::Replace(index, item);
+    forgetRemovedSpacers();
+    return replaced;
+}
+
 wxSize BoxSizer::CalcMin()
 {
     normalizeGaps();
@@ -262,6 +275,16 @@ void PageContainerSizer::Clear(bool deleteWindows)
 {
     m_currentItem = nullptr;
     wxSizer::Clear(deleteWindows);
+}
+
+bool PageContainerSizer::Replace(size_t index, wxSizerItem* item)
+{
+    if (index < m_children.GetCount())
+        forgetIfCurrent(GetItem(index));
+    if (!wxSizer::Replace(index, item))
+        return false;
+    item->Show(false);   // like an inserted page, hidden until made current
+    return true;
 }
 
 wxSize PageContainerSizer::CalcMin()

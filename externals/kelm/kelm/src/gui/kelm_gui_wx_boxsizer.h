@@ -39,6 +39,10 @@ public:
     bool Detach(wxWindow* window) override;
     bool Detach(wxSizer* sizer) override;
     bool Detach(int index) override;
+    // Both delete items, gap spacers among them: the deleted ones are forgotten.
+    void Clear(bool deleteWindows = false) override;
+    using wxBoxSizer::Replace;
+    bool Replace(size_t index, wxSizerItem* item) override;
 
     wxSize CalcMin() override;
     void RepositionChildren(const wxSize& minSize) override;
@@ -83,6 +87,10 @@ public:
     bool Detach(wxSizer* sizer) override;
     bool Detach(int index) override;
     void Clear(bool deleteWindows = false) override;
+    // Replacing the current item deletes it: nothing is current afterwards. The new item
+    // is hidden, as an inserted one is.
+    using wxSizer::Replace;
+    bool Replace(size_t index, wxSizerItem* item) override;
 
     wxSize CalcMin() override;
     void RepositionChildren(const wxSize& minSize) override;

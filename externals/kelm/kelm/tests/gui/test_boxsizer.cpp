@@ -141,6 +141,24 @@ TEST_F(BoxSizerTest, NestedSizerWithAllItemsHiddenHidesItsGap)
     EXPECT_EQ(x(1), 20 + Gap);
 }
 
+// Clearing deletes the gap spacers with the other items; the sizer must not keep them.
+TEST_F(BoxSizerTest, ClearedSizerStartsItsGapsAfresh)
+{
+    layout();
+    ASSERT_EQ(shape(*m_sizer), "WGWGW");
+    m_sizer->Clear(true);
+    m_windows.clear();
+    layout();   // an empty list is in order: nothing may touch the deleted spacers
+    EXPECT_EQ(shape(*m_sizer), "");
+    add();
+    layout();
+    EXPECT_EQ(shape(*m_sizer), "W");
+    add();
+    layout();
+    EXPECT_EQ(shape(*m_sizer), "WGW");
+    EXPECT_EQ(x(1), 20 + Gap);
+}
+
 TEST(BoxSizerGapTest, GapRunsAlongTheOrientationAndFollowsChanges)
 {
     struct Case
@@ -293,6 +311,21 @@ TEST_F(PageContainerSizerTest, RemovingTheCurrentPageLeavesNothingShown)
     ASSERT_NE(m_pages->currentItem(), nullptr);
     m_pages->Clear(true);
     EXPECT_EQ(m_pages->currentItem(), nullptr);
+}
+
+// Replacing the current page's item deletes it: nothing current is left, and making
+// another page current must not touch the deleted item.
+TEST_F(PageContainerSizerTest, ReplacingTheCurrentPageLeavesNothingShown)
+{
+    m_pages->setCurrentWindow(m_a);
+    auto* other = new wxPanel(m_panel);
+    ASSERT_TRUE(m_pages->Replace(0, new wxSizerItem(other, 1, wxEXPAND, 0, nullptr)));
+    m_a->Destroy();
+    EXPECT_EQ(m_pages->currentItem(), nullptr);
+    EXPECT_FALSE(m_pages->AreAnyItemsShown());
+    EXPECT_FALSE(other->IsShown());
+    m_pages->setCurrentWindow(m_b);
+    EXPECT_TRUE(m_b->IsShown());
 }
 
 TEST_F(PageContainerSizerTest, ShowItemsAndEnablingReachThePages)
