@@ -410,7 +410,9 @@ void Splitter::relayout()
             first->SetSize(m_firstRect);
             second->SetSize(m_secondRect);
         }
-        else if (first != nullptr || second != nullptr)
+        else if (m_sash->IsShown())
+            m_sash->Hide();   // a pane destroyed while held leaves nothing to divide
+        if ((first == nullptr) != (second == nullptr))
         {
             wxWindow* only = first != nullptr ? first : second;
             (first != nullptr ? m_firstRect : m_secondRect) = wxRect(wxPoint(0, 0), client);

@@ -45,6 +45,64 @@ void SplitterLayout::splitItems(int orientation, const std::function<void()>& ad
     relayout();
 }
 
+template <typename Removal>
+bool SplitterLayout::removing(Removal&& removal)
+{
+    const bool done = removal();
+    // Only addresses are compared: a removed item may already be deleted.
+    auto present = [this](const wxSizerItem* item) {
+        for (const wxSizerItem* child : m_children)
+            if (child == item)
+                return true;
+        return false;
+    };
+    if (m_first != nullptr && !present(m_first))
+        m_first = nullptr;
+    if (m_second != nullptr && !present(m_second))
+        m_second = nullptr;
+    if (m_sash && (m_first == nullptr || m_second == nullptr))
+        m_sash->Hide();
+    return done;
+}
+
+bool SplitterLayout::Remove(wxSizer* sizer)
+{
+    return removing([&] { return wxSizer::Remove(sizer); });
+}
+
+bool SplitterLayout::Remove(int index)
+{
+    return removing([&] { return wxSizer::Remove(index); });
+}
+
+bool SplitterLayout::Detach(wxWindow* window)
+{
+    return removing([&] { return wxSizer::Detach(window); });
+}
+
+bool SplitterLayout::Detach(wxSizer* sizer)
+{
+    return removing([&] { return wxSizer::Detach(sizer); });
+}
+
+bool SplitterLayout::Detach(int index)
+{
+    return removing([&] { return wxSizer::Detach(index); });
+}
+
+void SplitterLayout::Clear(bool deleteWindows)
+{
+    removing([&] {
+        wxSizer::Clear(deleteWindows);
+        return true;
+    });
+}
+
+bool SplitterLayout::Replace(size_t index, wxSizerItem* item)
+{
+    return removing([&] { return wxSizer::Replace(index, item); });
+}
+
 void SplitterLayout::split(wxSizer* first, wxWindow* second, int orientation)
 {
     splitItems(orientation, [&] {

@@ -48,6 +48,17 @@ public:
     void applyStateText(const String& text);
     std::shared_ptr<SettingsProperty> stateSetting(const String& key);
 
+    // Removing a part (a part's window destroyed is detached by the toolkit) forgets it;
+    // the other part, if any, then takes the whole rectangle and the sash is hidden.
+    bool Remove(wxSizer* sizer) override;
+    bool Remove(int index) override;
+    bool Detach(wxWindow* window) override;
+    bool Detach(wxSizer* sizer) override;
+    bool Detach(int index) override;
+    void Clear(bool deleteWindows = false) override;
+    using wxSizer::Replace;
+    bool Replace(size_t index, wxSizerItem* item) override;
+
     wxSize CalcMin() override;
     void RecalcSizes() override;
     void Layout() override;
@@ -57,6 +68,8 @@ public:
 
 private:
     void splitItems(int orientation, const std::function<void()>& addParts);
+    template <typename Removal>
+    bool removing(Removal&& removal);
     void updateMinSize();
     void layoutParts(const wxRect& rect);
     void placeItem(wxSizerItem* item, const wxRect& rect);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using kelm::String;
@@ -270,6 +271,18 @@ TEST_F(SplitterWindowTest, OnePaneFillsAndHidesTheSash)
     EXPECT_EQ(m_second->GetRect(), wxRect(0, 0, 500, 300));
 }
 
+// With one pane gone the bar has nothing to divide: it goes away and cannot be dragged.
+TEST_F(SplitterWindowTest, PaneDestroyedWhileHeldTakesTheSashAway)
+{
+    delete m_second;
+    m_second = nullptr;
+    resize(500, 300);
+    EXPECT_EQ(m_first->GetRect(), wxRect(0, 0, 500, 300));
+    EXPECT_FALSE(m_splitter->sash()->IsShown());
+    m_splitter->split(m_first, new Pane(m_host), 1);
+    EXPECT_TRUE(m_splitter->sash()->IsShown());
+}
+
 TEST_F(SplitterWindowTest, DragFixesBothSoResizesKeepTheProportion)
 {
     int changes = 0;
@@ -527,6 +540,44 @@ TEST_F(SplitterLayoutTest, SplitAgainReplacesBothPartsAndDeletesTheSizerPart)
     EXPECT_EQ(m_layout->firstPart()->GetWindow(), m_b);
     EXPECT_EQ(m_layout->secondPart()->GetWindow(), m_a);
     EXPECT_EQ(m_layout->orientation(), 1);
+}
+
+// A part's window destroyed while held leaves the sizer (the toolkit detaches it); the
+// sizer must forget that item, give the rest to the other part and hide the sash.
+TEST_F(SplitterLayoutTest, PartLeavingTheSizerIsForgotten)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SplitterLayout&, wxPanel*&, wxPanel*&)> removeSecond;
+    };
+    const Case cases[] = {
+        {"destroyed", [](SplitterLayout&, wxPanel*&, wxPanel*& b) { delete b; b = nullptr; }},
+        {"detached", [](SplitterLayout& l, wxPanel*&, wxPanel*& b) { EXPECT_TRUE(l.Detach(b)); }},
+        {"removed by index", [](SplitterLayout& l, wxPanel*&, wxPanel*&) { EXPECT_TRUE(l.Detach(1)); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (m_b == nullptr)
+            m_b = new wxPanel(m_host);
+        m_layout->split(m_a, m_b);
+        place(300, 200);
+        c.removeSecond(*m_layout, m_a, m_b);
+        EXPECT_EQ(m_layout->secondPart(), nullptr);
+        ASSERT_NE(m_layout->firstPart(), nullptr);
+        place(320, 200);
+        EXPECT_EQ(m_a->GetRect(), wxRect(0, 0, 320, 200));
+        EXPECT_FALSE(m_layout->sash()->IsShown());
+        EXPECT_NO_THROW(m_layout->CalcMin());
+    }
+    // Clearing forgets both.
+    m_layout->split(m_a, m_b);
+    m_layout->Clear(false);
+    EXPECT_EQ(m_layout->firstPart(), nullptr);
+    EXPECT_EQ(m_layout->secondPart(), nullptr);
+    place(300, 200);
+    EXPECT_FALSE(m_layout->sash()->IsShown());
 }
 
 TEST_F(SplitterLayoutTest, DragThroughTheSashMovesTheParts)
