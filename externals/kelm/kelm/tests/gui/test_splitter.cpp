@@ -42,6 +42,10 @@ TEST(SplitModelTest, PaneSizesFollowTheFixedPositions)
         {"a pane's own minimum counts when larger", -1, -1, 300, 200, 0, 200, 100},
         {"too small for both minima: both get their minima", -1, -1, 40, 0, 0, 24, 24},
         {"too small for own minima: they overflow", -1, -1, 100, 60, 50, 60, 50},
+        // Restored texts may hold any 32-bit values.
+        {"huge positions keep their proportion", 2147483647, 2147483647, 500, 0, 0, 250, 250},
+        {"a huge first position against a small second", 2147483647, 1, 500, 0, 0, 476, 24},
+        {"negative positions other than -1 are not fixed either", -5, -2147483647 - 1, 100, 0, 0, 50, 50},
     };
     for (const PaneCase& c : cases)
     {
