@@ -252,7 +252,10 @@ Splitter::Splitter(wxWindow* parent) : Panel(parent, L"kelmpanel", wxTAB_TRAVERS
     m_sash->sashMoving->connect(this, &Splitter::onSashMoving);
     m_sash->sashReleased.connect(this, &Splitter::relayout);
     m_sash->Hide();
-    m_sash->setBackgroundColour(SmartColour(const_cast<SmartColour&>(background())));
+    // Through the source interface: a SmartColour argument would pick the copy constructor,
+    // which takes today's colour instead of following ours.
+    IColourSource& ourBackground = const_cast<SmartColour&>(background());
+    m_sash->setBackgroundColour(SmartColour(ourBackground));
 }
 
 Splitter::~Splitter()

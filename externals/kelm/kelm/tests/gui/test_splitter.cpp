@@ -287,6 +287,17 @@ TEST_F(SplitterWindowTest, PaneDestroyedWhileHeldTakesTheSashAway)
     EXPECT_TRUE(m_splitter->sash()->IsShown());
 }
 
+// The sash shows the splitter's background, whatever that is set to later.
+TEST_F(SplitterWindowTest, SashBackgroundFollowsTheSplitters)
+{
+    const wxColour red(200, 10, 10);
+    m_splitter->SetBackgroundColour(red);
+    EXPECT_EQ(m_splitter->sash()->GetBackgroundColour(), red);
+    const wxColour green(10, 150, 20);
+    m_splitter->setBackgroundColour(kelm::gui::wx::SmartColour(green));
+    EXPECT_EQ(m_splitter->sash()->GetBackgroundColour(), green);
+}
+
 TEST_F(SplitterWindowTest, DragFixesBothSoResizesKeepTheProportion)
 {
     int changes = 0;
