@@ -59,21 +59,24 @@ int SplitModel::sashMoving(int position, int ownMin1, int ownMin2) noexcept
     position = std::clamp(position, 0, available);
     int other = available - position;
     applyMinimumPaneSizes(position, other, ownMin1, ownMin2);
+    // Too small for both minima the position passes the extent; the remainder stays 0 so
+    // that a fixed side stays fixed.
+    const int remainder = std::max(0, available - position);
     if (firstPosition < 0)
     {
         if (secondPosition >= 0)
-            secondPosition = available - position;
+            secondPosition = remainder;
         else
         {
             firstPosition = position;
-            secondPosition = available - position;
+            secondPosition = remainder;
         }
     }
     else
     {
         firstPosition = position;
         if (secondPosition >= 0)
-            secondPosition = available - position;
+            secondPosition = remainder;
     }
     return position;
 }

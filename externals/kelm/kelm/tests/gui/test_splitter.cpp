@@ -81,6 +81,11 @@ TEST(SplitModelTest, SashMovingClampsAndFixesPositions)
         {"second fixed only: only the second follows", -1, 200, 500, 100, 100, -1, 400},
         {"first fixed only: only the first follows", 100, -1, 500, 250, 250, 250, -1},
         {"both fixed: both follow", 100, 400, 500, 250, 250, 250, 250},
+        // Too small for both minima the position exceeds the extent; a negative remainder
+        // would read as "not fixed" and silently change how the split resizes.
+        {"too small, second fixed: it stays fixed", -1, 200, 20, 10, 24, -1, 0},
+        {"too small, neither fixed: both fixed", -1, -1, 20, 10, 24, 24, 0},
+        {"too small, both fixed: both stay fixed", 5, 5, 20, 10, 24, 24, 0},
     };
     for (const MoveCase& c : cases)
     {
