@@ -1,5 +1,6 @@
 #include "gui/kelm_gui_wx_splitter.h"
 
+#include "core/kelm_guardedobject.h"
 #include "core/kelm_messagedelegate.h"
 #include "core/kelm_messagedelegateserver.h"
 #include "data/kelm_archive.h"
@@ -178,8 +179,11 @@ void SplitterSash::moveTo(const wxPoint& screen)
     const int delta = m_orientation != 0 ? screen.x - m_pressed.x : screen.y - m_pressed.y;
     m_current = std::max(0, m_start + delta);
     const std::shared_ptr<Signal<int&>> moving = sashMoving;
+    const GuardedPtr<GuardedObject> self(this);
     int position = m_current;
     moving->emit(position);
+    if (self.get() == nullptr)
+        return;   // a slot destroyed us
     m_current = position;
     updateHint();
 }

@@ -370,6 +370,21 @@ TEST_F(SplitterWindowTest, DragThroughMouseEventsShowsTheHint)
     EXPECT_EQ(m_splitter->stateText(), L"250,150");
 }
 
+// A slot may end the splitter in the middle of a drag; the sash must not touch itself after.
+TEST_F(SplitterWindowTest, SlotDestroyingTheSplitterDuringADrag)
+{
+    SplitterSash* bar = m_splitter->sash();
+    bar->sashMoving->connect([this](int&) {
+        delete m_splitter;
+        m_splitter = nullptr;
+    });
+    const wxPoint start = bar->GetScreenPosition();
+    bar->pressAt(start);
+    bar->moveTo(start + wxPoint(30, 0));   // ASan watches
+    EXPECT_EQ(m_splitter, nullptr);
+    runPendingEvents();
+}
+
 TEST_F(SplitterWindowTest, StateTextsRestoreTheSplit)
 {
     m_splitter->applyStateText(L"300");
