@@ -1,6 +1,7 @@
 #include "document/setup_node.h"
 
 #include "document/setup_setup.h"
+#include "document/setup_uniquename.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -266,8 +267,30 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::items()
 
 struct SetupGroupImpl::NameIndex
 {
+    struct Family
+    {
+        NamePattern pattern;
+        std::string candidate;
+        FamilyCounts counts;
+
+        void count(const std::wstring& name, int step)
+        {
+            const FamilyUse use = familyUseOf(pattern, candidate, kelm::String(name).toUtf8());
+            for (std::uint8_t k = 0; k < use.count; ++k) {
+                std::uint32_t& held = counts[use.numbers[k]];
+                held = static_cast<std::uint32_t>(static_cast<int>(held) + step);
+                if (held == 0)
+                    counts.erase(use.numbers[k]);
+            }
+        }
+    };
+    // Each name change costs one match per family, so only a few are kept.
+    static constexpr std::size_t MaxFamilies = 4;
+
     std::unordered_map<std::wstring, std::vector<const SetupItemImpl*>> byName;
     std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
+    // Most recently asked for first.
+    std::vector<std::unique_ptr<Family>> families;
 };
 
 void SetupGroupImpl::ensureNameIndex()
@@ -315,11 +338,36 @@ kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& na
     return kelm::RCPtr<SetupItemImpl>(const_cast<SetupItemImpl*>(first));
 }
 
+const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePattern& pattern)
+{
+    ensureNameIndex();
+    std::vector<std::unique_ptr<NameIndex::Family>>& families = m_names->families;
+    const auto found = std::find_if(families.begin(), families.end(), [&pattern](const auto& family) {
+        return family->pattern.prefix == pattern.prefix && family->pattern.suffix == pattern.suffix
+               && family->pattern.base == pattern.base;
+    });
+    if (found != families.end()) {
+        std::rotate(families.begin(), found, found + 1);
+        return families.front()->counts;
+    }
+    auto family = std::make_unique<NameIndex::Family>();
+    family->pattern = pattern;
+    family->candidate = familyCandidate(pattern);
+    for (const auto& [item, name] : m_names->nameOf)
+        family->count(name, 1);
+    if (families.size() >= NameIndex::MaxFamilies)
+        families.pop_back();
+    families.insert(families.begin(), std::move(family));
+    return families.front()->counts;
+}
+
 void SetupGroupImpl::indexName(SetupItemImpl& item)
 {
     if (!m_names || m_names->nameOf.contains(&item))
         return;
     std::wstring name = item.getString(VID_NAME).ToStdWstring();
+    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
+        family->count(name, 1);
     m_names->byName[name].push_back(&item);
     m_names->nameOf.emplace(&item, std::move(name));
 }
@@ -331,6 +379,8 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end())
         return;
+    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
+        family->count(entry->second, -1);
     const auto found = m_names->byName.find(entry->second);
     if (found != m_names->byName.end()) {
         std::erase(found->second, &item);

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 
 class SetupChannel;
 class Setup;
+struct NamePattern;
 class SetupGroupImpl;
 class SetupItemImpl;
 
@@ -179,6 +181,11 @@ public:
     kelm::RCPtr<SetupItemImpl> firstItemNamed(const std::wstring& name);
     // Every such item, in no particular order.
     std::vector<kelm::RCPtr<SetupItemImpl>> itemsNamed(const std::wstring& name);
+    // How many of the indexed names use each number of the pattern's family (see
+    // familyUseOf), counted on the first call and then kept up to date with the name index; a
+    // few families are kept, the least recently asked for dropped first.
+    using FamilyCounts = std::map<std::uint64_t, std::uint32_t>;
+    const FamilyCounts& familyNumbers(const NamePattern& pattern);
 
     // Following storage changes made by undo and redo: nodes for the stored items at
     // first..last (loaded, announced once), detaching and dropping a range, moving one node.

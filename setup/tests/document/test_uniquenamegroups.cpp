@@ -1,8 +1,9 @@
-// Unique names read from the setup's registry of groups against the walk over the whole
-// tree: after random inserts at several depths (items of the type inside items of the type and
-// inside items of other types), renames into and out of the family, names deleted, removals of
-// items whose children are named, undo and redo, both give the same name from the root and
-// from an item inside the tree.
+// Unique names read from the setup's registry of groups, each group answering from the family
+// numbers it keeps counted, against the walk over the whole tree: after random inserts at
+// several depths (items of the type inside items of the type and inside items of other types),
+// renames into and out of the family, names deleted, removals of items whose children are
+// named, undo and redo, both give the same name from the root and from an item inside the
+// tree, and the registry's answer whether a name is taken equals the storage's search.
 #include "document/setup_uniquename.h"
 #include "support/test_setupfixture.h"
 
@@ -39,10 +40,17 @@ protected:
         return found;
     }
 
+    static const std::vector<std::wstring>& names()
+    {
+        static const std::vector<std::wstring> all{L"P", L"P1", L"P2", L"P3)", L"Q", L"Q.1", L"Oil", L"Oil (2)", L""};
+        return all;
+    }
+
     void expectSameAsTheWalk(const std::string& step)
     {
         SCOPED_TRACE(step);
-        const std::vector<NamePattern> patterns{{"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}};
+        const std::vector<NamePattern> patterns{
+            {"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}, {"Oil (", ")", {}}};
         std::vector<kelm::RCPtr<SetupItem>> starts{model().rootItem(), setupItem()};
         const std::vector<kelm::RCPtr<SetupItemImpl>> inside = containers();
         starts.emplace_back(inside.back());
@@ -52,6 +60,11 @@ protected:
                     ASSERT_EQ(makeUniqueNameOfType(model(), start, typeId, pattern).toUtf8(),
                               makeUniqueName(start, typeId, pattern).toUtf8())
                         << "type " << typeId << " prefix " << pattern.prefix << " suffix " << pattern.suffix;
+                }
+                for (const std::wstring& name : names()) {
+                    const bool searched = start->findUtf8(typeId, VID_NAME, kelm::String(name).toUtf8().c_str()) != nullptr;
+                    ASSERT_EQ(hasItemNamedOfType(model(), start, typeId, kelm::String(name)), searched)
+                        << "type " << typeId << " name " << kelm::String(name).toUtf8();
                 }
             }
         }
@@ -64,7 +77,6 @@ TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoA
 {
     kelm::CommandHistory history;
     model().setUndoHandler(&history);
-    const std::vector<std::wstring> names{L"P", L"P1", L"P2", L"P3)", L"Q", L"Q.1", L"Oil", L""};
     expectSameAsTheWalk("empty");
     int removed = 0;
     int undone = 0;
@@ -76,7 +88,7 @@ TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoA
         };
         for (int step = 0; step < 100; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
-            const std::wstring name = names[pick(names.size())];
+            const std::wstring name = names()[pick(names().size())];
             const std::vector<kelm::RCPtr<SetupItemImpl>> items = containers();
             const kelm::RCPtr<SetupItemImpl> item = items[pick(items.size())];
             const std::size_t action = pick(10);
@@ -132,4 +144,32 @@ TEST_F(UniqueNameGroupsTest, AGroupHeldPastItsSetupIsReleasedAfterIt)
     m_model.reset();
     EXPECT_EQ(held->size(), 1);
     held = nullptr;
+}
+
+// A group keeps the numbers of a few families only: families asked for after it dropped them are
+// counted afresh, and those it keeps stay right through the edits made meanwhile.
+TEST_F(UniqueNameGroupsTest, FamiliesBeyondTheFewAGroupKeepsAreCountedAgain)
+{
+    const kelm::RCPtr<SetupItem> root = model().rootItem();
+    for (const wchar_t* name : {L"A1", L"B1", L"C1", L"D1", L"E1", L"F1", L"A2"})
+        setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, name);
+    std::vector<NamePattern> patterns;
+    for (const char* prefix : {"A", "B", "C", "D", "E", "F"})
+        patterns.push_back({prefix, "", {}});
+    const kelm::RCPtr<SetupGroup> group = setupItem()->childGroup(TID_OUTPUT, false);
+    ASSERT_TRUE(group);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const NamePattern& pattern : patterns) {
+            ASSERT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, pattern).toUtf8(),
+                      makeUniqueName(root, TID_OUTPUT, pattern).toUtf8())
+                << pattern.prefix;
+        }
+        // Every family gains a member, the first item moves between families.
+        for (const NamePattern& pattern : patterns)
+            setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, kelm::String::fromUtf8(pattern.prefix + "3"));
+        group->itemAt(0)->setString(VID_NAME, kelm::String::fromUtf8(patterns[static_cast<std::size_t>(round)].prefix + "2"));
+    }
+    EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, patterns[0]), kelm::String(L"A1"));
+    EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, patterns[2]), kelm::String(L"C4"));
 }
