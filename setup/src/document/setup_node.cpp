@@ -271,10 +271,29 @@ struct SetupGroupImpl::NameIndex
     {
         NamePattern pattern;
         std::string candidate;
+        // The prefix and candidate as the index holds names: most names match neither and are
+        // passed over without a conversion. Empty prefilter: every name is converted.
+        bool prefiltered = false;
+        std::wstring widePrefix;
+        std::wstring wideCandidate;
         FamilyCounts counts;
+
+        void setPattern(const NamePattern& from)
+        {
+            pattern = from;
+            candidate = familyCandidate(from);
+            const kelm::String prefix = kelm::String::fromUtf8(from.prefix);
+            const kelm::String whole = kelm::String::fromUtf8(candidate);
+            // Only where the texts convert both ways unchanged does a wide comparison decide.
+            prefiltered = prefix.toUtf8() == from.prefix && whole.toUtf8() == candidate;
+            widePrefix = prefix.ToStdWstring();
+            wideCandidate = whole.ToStdWstring();
+        }
 
         void count(const std::wstring& name, int step)
         {
+            if (prefiltered && !name.starts_with(widePrefix) && name != wideCandidate)
+                return;
             const FamilyUse use = familyUseOf(pattern, candidate, kelm::String(name).toUtf8());
             for (std::uint8_t k = 0; k < use.count; ++k) {
                 std::uint32_t& held = counts[use.numbers[k]];
@@ -351,8 +370,7 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
         return families.front()->counts;
     }
     auto family = std::make_unique<NameIndex::Family>();
-    family->pattern = pattern;
-    family->candidate = familyCandidate(pattern);
+    family->setPattern(pattern);
     for (const auto& [item, name] : m_names->nameOf)
         family->count(name, 1);
     if (families.size() >= NameIndex::MaxFamilies)
