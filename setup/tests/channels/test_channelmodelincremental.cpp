@@ -350,3 +350,63 @@ TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryView
     EXPECT_GE(undone, 10);
     EXPECT_GE(redone, 5);
 }
+
+// Rows a view read while no other had: one made inside a bracket reads the channel added
+// there, whose kind then changes in the same bracket; every view, the one made late included,
+// must follow that change as a rebuild would.
+TEST_F(ChannelModelIncrementalTest, AViewMadeInsideABracketDoesNotHideAKindChangeFromTheOthers)
+{
+    channels().addChannel(6, L"Before");
+    edit([&] {
+        const kelm::GuardedPtr<UnifiedChannel> fresh = channels().addChannel(6, L"Fresh");
+        ASSERT_TRUE(fresh);
+        m_views.push_back(channels().channelFilterModel(ChannelFilterFlag::NumericOutput | ChannelFilterFlag::Output));
+        ASSERT_TRUE(m_views.back()->findByName(L"Before"));
+        fresh->setSensorType(TID_BIT_STRING);
+        channels().addChannel(6, L"After");
+    });
+    expectEqualsAFullRecompute("kind changed after a late view read the row");
+    m_history.undo();
+    expectEqualsAFullRecompute("undone");
+    m_history.redo();
+    expectEqualsAFullRecompute("redone");
+}
+
+// More rows inserted than the model lists for its views, in one step and one by one without a
+// change of the revision in between: each view still equals one built afresh, and an undo of
+// the step takes every row out again.
+TEST_F(ChannelModelIncrementalTest, ViewsEqualARebuildPastTheInsertsTheModelLists)
+{
+    const auto expectFreshRows = [this](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (const kelm::RefCountedGuardedPtr<ChannelFilterModel>& view : m_views) {
+            std::vector<const UnifiedChannel*> fresh;
+            for (const auto& row : channels().rows()) {
+                if (!channelFilterRejects(view->filter(), row->kindFlags()))
+                    fresh.push_back(row.get());
+            }
+            ASSERT_EQ(rowsOf(*view), fresh) << "filter " << view->filter().word();
+        }
+    };
+    const std::size_t before = channels().rows().size();
+    edit([&] {
+        for (int k = 0; k < 4100; ++k)
+            channels().addChannel(6, kelm::String::fromUtf8("Bulk " + std::to_string(k)));
+    });
+    expectFreshRows("one step");
+    ASSERT_EQ(channels().findChannel(L"Bulk 4099", ChannelFilterFlags()).get(), channels().rows().back().get());
+    m_history.undo();
+    expectFreshRows("undone");
+    ASSERT_EQ(channels().rows().size(), before);
+    for (int k = 0; k < 4100; ++k) {
+        const kelm::String name = kelm::String::fromUtf8("One " + std::to_string(k));
+        channels().addChannel(6, name);
+        if (k % 700 == 0 || (k >= 4090 && k <= 4100)) {
+            expectFreshRows("one by one, " + std::to_string(k));
+            ASSERT_TRUE(channels().findChannel(name, ChannelFilterFlags()));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    expectEqualsAFullRecompute("one by one");
+}

@@ -173,3 +173,142 @@ TEST_F(UniqueNameGroupsTest, FamiliesBeyondTheFewAGroupKeepsAreCountedAgain)
     EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, patterns[0]), kelm::String(L"A1"));
     EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, patterns[2]), kelm::String(L"C4"));
 }
+
+namespace {
+
+// One way to give an item a name: as text, as raw stored bytes (not UTF-8, read as code page
+// 1252) or as a value with a NUL inside (read up to the NUL).
+struct HostileName
+{
+    const char* label;
+    std::string bytes;
+    bool raw;
+};
+
+const std::vector<HostileName>& hostileNames()
+{
+    using namespace std::string_literals;
+    static const std::vector<HostileName> all{
+        {"bare prefix", "P", false},
+        {"member", "P1", false},
+        {"leading zero", "P01", false},
+        {"zeros only", "P000", false},
+        {"leading zeros", "P0002", false},
+        {"other case", "p3", false},
+        {"blank before the number", "P 3", false},
+        {"signed", "P+4", false},
+        {"negative", "P-1", false},
+        {"beyond 64 bits", "P99999999999999999999999", false},
+        {"largest", "P18446744073709551615", false},
+        {"suffix without number", "Px", false},
+        {"number and suffix", "P5x", false},
+        {"accented prefix", "\xC3\xA9" "1", false},
+        {"accented text", "P\xC3\xA9" "2", false},
+        {"code page byte", "\xE9" "2", true},
+        {"code page byte alone", "\xE9", true},
+        {"code page prefix member", "P\xE9" "3", true},
+        {"NUL inside", "P6\0P7"s, true},
+        {"empty", "", false},
+    };
+    return all;
+}
+
+void giveName(SetupItem& item, const HostileName& name)
+{
+    if (!name.raw)
+        item.setString(VID_NAME, kelm::String::fromUtf8(name.bytes));
+    else if (name.bytes.find('\0') != std::string::npos)
+        item.setValue(VID_NAME, name.bytes.data(), name.bytes.size() + 1);
+    else
+        item.setRawString(VID_NAME, name.bytes.c_str());
+}
+
+} // namespace
+
+// Names at the edges of a family (no number, leading zeros, signs and blanks strtoull takes,
+// numbers past 64 bits, other case, suffixes alone, text not valid UTF-8, a NUL inside), more
+// families than a group keeps, renames between them, moves and removals with undo and redo: the
+// counted families and the name indexes answer as the walk and the storage's search do.
+TEST_F(UniqueNameGroupsTest, NamesAtTheEdgesOfAFamilyAreCountedAsTheWalkCountsThem)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    const std::vector<NamePattern> patterns{{"P", "", {}},
+                                            {"p", "", {}},
+                                            {"P", "x", {}},
+                                            {"\xC3\xA9", "", {}},
+                                            {"P\xC3\xA9", "", {}},
+                                            {"P", "", kelm::String(L"P")},
+                                            {"P0", "", {}}};
+    const auto expectSame = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const kelm::RCPtr<SetupItem> root = model().rootItem();
+        for (const NamePattern& pattern : patterns) {
+            ASSERT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, pattern).toUtf8(),
+                      makeUniqueName(root, TID_OUTPUT, pattern).toUtf8())
+                << "prefix " << pattern.prefix << " suffix " << pattern.suffix;
+        }
+        std::vector<kelm::String> wanted{L"P6", L"P6\u0000P7", L"P7", L"\u00e92", L"\u00e9", L"P\u00e93", L"p3", L"P3"};
+        for (const kelm::String& name : wanted) {
+            const bool searched = !name.Contains(wxUniChar(0))
+                                  && root->findUtf8(TID_OUTPUT, VID_NAME, name.toUtf8().c_str()) != nullptr;
+            ASSERT_EQ(model().hasNamedItem(TID_OUTPUT, name), searched) << name.toUtf8();
+        }
+    };
+    // Two groups of outputs: the setup item's and one inside an output.
+    std::vector<kelm::RCPtr<SetupItemImpl>> items;
+    for (int k = 0; k < 6; ++k)
+        items.push_back(setupItem()->appendChild(TID_OUTPUT));
+    for (int k = 0; k < 4; ++k)
+        items.push_back(items[0]->appendChild(TID_OUTPUT));
+    expectSame("unnamed");
+    std::mt19937 random(41);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int step = 0; step < 300; ++step) {
+        std::string what = "step " + std::to_string(step) + ": ";
+        std::vector<kelm::RCPtr<SetupItemImpl>> attached;
+        for (const kelm::RCPtr<SetupItemImpl>& item : items) {
+            if (item->isAttached())
+                attached.push_back(item);
+        }
+        const std::size_t action = pick(10);
+        if (action <= 5 && !attached.empty()) {
+            const kelm::RCPtr<SetupItemImpl> item = attached[pick(attached.size())];
+            kelm::SetupUndoScope scope(model(), kelm::String(L"edit"));
+            if (action <= 3) {
+                const HostileName& name = hostileNames()[pick(hostileNames().size())];
+                what += std::string("rename to ") + name.label;
+                giveName(*item, name);
+            } else if (action == 4) {
+                what += "move";
+                item->moveToIndex(static_cast<std::int32_t>(pick(static_cast<std::size_t>(item->parentGroup()->size()))));
+            } else {
+                // Into the other group: a copy there, the item gone here.
+                const kelm::RCPtr<SetupItemImpl> target = item->parentItem().get() == setupItem().get() ? items[0] : setupItem();
+                if (target != item && target->isAttached()) {
+                    what += "move to the other group";
+                    const kelm::RCPtr<SetupItemImpl> copy = target->appendChild(TID_OUTPUT);
+                    copy->copyValuesFrom(*item);
+                    items.push_back(copy);
+                    if (item != items[0])
+                        item->removeFromParent();
+                }
+            }
+            scope.end();
+        } else if (action <= 7) {
+            if (history.canUndo()) {
+                what += "undo";
+                history.undo();
+            }
+        } else if (history.canRedo()) {
+            what += "redo";
+            history.redo();
+        }
+        expectSame(what);
+        if (HasFatalFailure())
+            break;
+    }
+    model().setUndoHandler(nullptr);
+}
