@@ -410,3 +410,72 @@ TEST_F(ChannelModelIncrementalTest, ViewsEqualARebuildPastTheInsertsTheModelList
     }
     expectEqualsAFullRecompute("one by one");
 }
+
+// Several CAN signals of one name (as a stored setup may hold them), some inserted among the
+// rows after the others were named:
+// each view finds the first of them in its row order, through renames, a removal, undo and
+// redo. A channel removed inside a bracket is not found while the views still list it.
+TEST_F(ChannelModelIncrementalTest, ViewsFindTheFirstOfChannelsSharingANameWhereverTheyWereInserted)
+{
+    m_views.clear();
+    useSetup(newSetupModel(21));
+    model().unitPreferences()->setAutoApply(false);
+    m_history.clearUndo();
+    for (const ChannelFilterFlags filter : filters())
+        m_views.push_back(channels().channelFilterModel(filter));
+    const auto canSignals = [this] {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> found;
+        for (const auto& row : channels().rows()) {
+            if (row->kindFlags().has(ChannelFilterFlag::CanSource) && row->kindFlags().has(ChannelFilterFlag::Output)
+                && !row->kindFlags().has(ChannelFilterFlag::Predefined))
+                found.emplace_back(row.get());
+        }
+        return found;
+    };
+    // Written to the stored item: a rename through the model refuses a name in use.
+    const auto rename = [this](const kelm::GuardedPtr<UnifiedChannel>& signal, const wchar_t* name) {
+        ASSERT_TRUE(signal && signal->mainChannel());
+        edit([&] { signal->mainChannel()->item()->setString(VID_NAME, kelm::String(name)); });
+        ASSERT_EQ(signal->name(), kelm::String(name));
+    };
+    for (int port : {1, 1, 1, 0, 0})
+        CanSetupSignal::createNamed(model(), CanSetupSignal(), port);
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
+    ASSERT_EQ(signals.size(), 5U);
+    rename(signals[4], L"Same");
+    rename(signals[2], L"Same");
+    expectEqualsAFullRecompute("two of one name");
+    // Signals of port 0 go before those of port 1: inserted among the rows, renamed into the name.
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<kelm::GuardedPtr<UnifiedChannel>> before = canSignals();
+        CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+        for (const kelm::GuardedPtr<UnifiedChannel>& signal : canSignals()) {
+            if (std::find(before.begin(), before.end(), signal) == before.end())
+                rename(signal, L"Same");
+        }
+        expectEqualsAFullRecompute("inserted and renamed " + std::to_string(k));
+    }
+    signals = canSignals();
+    rename(signals[0], L"Same");
+    rename(signals[1], L"Other");
+    expectEqualsAFullRecompute("first renamed in, second out");
+    const UnifiedChannel* const first = m_views.front()->findByName(L"Same").get();
+    ASSERT_TRUE(first);
+    edit([&] {
+        channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(const_cast<UnifiedChannel*>(first)))));
+        for (const kelm::RefCountedGuardedPtr<ChannelFilterModel>& view : m_views) {
+            const kelm::GuardedPtr<UnifiedChannel> found = view->findByName(L"Same");
+            EXPECT_TRUE(!found || found->name() == kelm::String(L"Same"));
+            EXPECT_NE(found.get(), first);
+        }
+    });
+    expectEqualsAFullRecompute("first removed");
+    m_history.undo();
+    expectEqualsAFullRecompute("removal undone");
+    for (int k = 0; k < 4; ++k)
+        m_history.undo();
+    expectEqualsAFullRecompute("renames undone");
+    for (int k = 0; k < 5; ++k)
+        m_history.redo();
+    expectEqualsAFullRecompute("redone");
+}
