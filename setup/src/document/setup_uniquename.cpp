@@ -92,7 +92,8 @@ class FamilyNumbers
 public:
     explicit FamilyNumbers(const NamePattern& pattern)
         : m_pattern(pattern)
-        , m_candidateUtf8(familyCandidate(pattern))
+        , m_candidate(pattern.base.empty() ? pattern.nameFor(1) : pattern.base)
+        , m_candidateUtf8(m_candidate.toUtf8())
     {
     }
 
@@ -118,8 +119,9 @@ public:
 
     kelm::String result() const
     {
+        // The candidate as given: a trip through UTF-8 would alter a text it cannot carry.
         if (m_used.empty() && !m_other)
-            return kelm::String::fromUtf8(m_candidateUtf8);
+            return m_candidate;
         if (m_used.empty())
             return m_pattern.nameFor(firstGap(*m_other));
         if (m_other) {
@@ -133,6 +135,7 @@ public:
 
 private:
     const NamePattern& m_pattern;
+    kelm::String m_candidate;
     std::string m_candidateUtf8;
     std::string m_name;
     std::map<std::uint64_t, std::uint32_t> m_used;

@@ -312,3 +312,17 @@ TEST_F(UniqueNameGroupsTest, NamesAtTheEdgesOfAFamilyAreCountedAsTheWalkCountsTh
     }
     model().setUndoHandler(nullptr);
 }
+
+// With no name of the family taken, the base name comes back as given, also one whose text does
+// not survive a trip through UTF-8 (a lone surrogate), whichever way the name is made.
+TEST_F(UniqueNameGroupsTest, AFreeBaseNameComesBackAsGiven)
+{
+    setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, L"Other");
+    const kelm::RCPtr<SetupItem> root = model().rootItem();
+    for (const wchar_t* base : {L"Oil", L"\u00e9t\u00e9", L"Lone \xD800 half"}) {
+        const NamePattern pattern{"Q", "", kelm::String(base)};
+        EXPECT_EQ(makeUniqueName(root, TID_OUTPUT, pattern), kelm::String(base));
+        EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, pattern), kelm::String(base));
+        EXPECT_EQ(model().makeUniqueName(TID_OUTPUT, pattern), kelm::String(base));
+    }
+}
