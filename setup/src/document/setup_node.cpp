@@ -19,6 +19,35 @@
 
 namespace {
 
+// The name as the storage gives it back once written: up to a NUL, a surrogate pair joined into
+// its character, any other unit that is no character replaced by U+FFFD. The index holds names
+// as read back, so a look-up must ask for this form.
+std::wstring storedFormOf(const std::wstring& name)
+{
+    const auto isSurrogate = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    const bool plain = std::none_of(name.begin(), name.end(), [&](wchar_t ch) {
+        const auto unit = static_cast<std::uint32_t>(ch);
+        return unit == 0 || unit > 0x10FFFF || isSurrogate(unit);
+    });
+    if (plain)
+        return name;
+    std::wstring stored;
+    stored.reserve(name.size());
+    for (std::size_t at = 0; at < name.size() && name[at] != L'\0'; ++at) {
+        const auto unit = static_cast<std::uint32_t>(name[at]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < name.size()) {
+            const auto next = static_cast<std::uint32_t>(name[at + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                stored.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
+                ++at;
+                continue;
+            }
+        }
+        stored.push_back(unit > 0x10FFFF || isSurrogate(unit) ? L'\uFFFD' : name[at]);
+    }
+    return stored;
+}
+
 // Marks the events of a history replay; the history executes only while it runs a command.
 std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
 {
@@ -327,7 +356,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 {
     ensureNameIndex();
     std::vector<kelm::RCPtr<SetupItemImpl>> named;
-    const auto found = m_names->byName.find(name);
+    const auto found = m_names->byName.find(storedFormOf(name));
     if (found == m_names->byName.end())
         return named;
     for (const SetupItemImpl* item : found->second) {
@@ -340,7 +369,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& name)
 {
     ensureNameIndex();
-    const auto found = m_names->byName.find(name);
+    const auto found = m_names->byName.find(storedFormOf(name));
     if (found == m_names->byName.end())
         return nullptr;
     const SetupItemImpl* first = nullptr;

@@ -172,10 +172,10 @@ public:
     std::vector<kelm::RCPtr<SetupItemImpl>> items();
     // Position of the node by identity; -1 when it is no entry.
     std::int32_t indexOf(const SetupItemImpl* item) const;
-    // Whether an attached item of the group has the name as its VID_NAME. The names are
-    // indexed on the first call and the index follows the group's inserts, removals and value
-    // writes, undo and redo included: a group of thousands of sensors is not read again for
-    // each new unique name.
+    // Whether an attached item of the group has the name, as the storage would hold it, as its
+    // VID_NAME. The names are indexed on the first call and the index follows the group's
+    // inserts, removals and value writes, undo and redo included: a group of thousands of
+    // sensors is not read again for each new unique name.
     bool hasItemNamed(const std::wstring& name) { return firstItemNamed(name) != nullptr; }
     // The first such item in group order; null when none.
     kelm::RCPtr<SetupItemImpl> firstItemNamed(const std::wstring& name);

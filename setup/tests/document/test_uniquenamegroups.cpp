@@ -326,3 +326,23 @@ TEST_F(UniqueNameGroupsTest, AFreeBaseNameComesBackAsGiven)
         EXPECT_EQ(model().makeUniqueName(TID_OUTPUT, pattern), kelm::String(base));
     }
 }
+
+// Whether a name is taken is asked of the name as it would be stored: a text UTF-8 cannot carry
+// is stored altered, and the altered name is taken by an item given either form.
+TEST_F(UniqueNameGroupsTest, ANameIsTakenAsTheStorageWouldHoldIt)
+{
+    const kelm::String lone(L"Lone \xD800 half");
+    const kelm::String stored(L"Lone \uFFFD half");
+    setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, lone);
+    for (const kelm::String& name : {lone, stored, kelm::String(L"Lone  half"), kelm::String(L"lone \uFFFD half")}) {
+        EXPECT_EQ(model().hasNamedItem(TID_OUTPUT, name), model().findNamedItem(TID_OUTPUT, name) != nullptr)
+            << name.toUtf8();
+    }
+    EXPECT_TRUE(model().hasNamedItem(TID_OUTPUT, lone));
+    EXPECT_TRUE(model().hasNamedItem(TID_OUTPUT, stored));
+    // A new channel of either form would be a second of the stored name.
+    const std::int32_t outputs = setupItem()->childCount(TID_OUTPUT);
+    for (const kelm::String& name : {lone, stored})
+        EXPECT_THROW(model().addChannel(6, name), kelm::Exception) << name.toUtf8();
+    EXPECT_EQ(setupItem()->childCount(TID_OUTPUT), outputs);
+}
