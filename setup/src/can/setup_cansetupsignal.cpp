@@ -686,7 +686,7 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
     const kelm::String channelName = setup.makeUniqueName(TID_OUTPUT, pattern);
     kelm::String sourceName = channelName;
-    if (setup.findNamedItem(TID_SOURCE, channelName)) {
+    if (setup.hasNamedItem(TID_SOURCE, channelName)) {
         NamePattern sourcePattern;
         sourcePattern.prefix = channelName.toUtf8() + " (";
         sourcePattern.suffix = ")";

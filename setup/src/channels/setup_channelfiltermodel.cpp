@@ -59,31 +59,50 @@ void ChannelFilterModel::setSourceModel(UnifiedChannelModel* source)
 void ChannelFilterModel::rebuild()
 {
     m_rows.clear();
+    m_members.clear();
     m_byName.clear();
-    m_rowOf.clear();
     m_renamed.clear();
     m_staleEntries = 0;
-    m_builtCount = 0;
-    admitFrom(0);
+    if (UnifiedChannelModel* source = m_source.get()) {
+        for (const std::unique_ptr<UnifiedChannel>& row : source->rows()) {
+            if (!channelFilterRejects(m_filter, row->kindFlags()))
+                admitAt(m_rows.size(), *row);
+        }
+    }
+    caughtUp();
 }
 
-void ChannelFilterModel::indexRow(std::size_t row) const
+void ChannelFilterModel::caughtUp()
 {
-    const UnifiedChannel* channel = m_rows[row].get();
-    if (!channel)
+    UnifiedChannelModel* source = m_source.get();
+    if (!source)
         return;
-    m_byName[channel->name()].push_back(row);
-    m_rowOf.insert_or_assign(channel, row);
+    m_builtRevision = source->rowsRevision();
+    m_seenInserts = source->insertedRows().size();
+    source->viewCaughtUp();
+}
+
+void ChannelFilterModel::admitAt(std::size_t row, const UnifiedChannel& channel)
+{
+    const kelm::GuardedPtr<UnifiedChannel> guarded(const_cast<UnifiedChannel*>(&channel));
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), guarded);
+    m_members.insert_or_assign(&channel, guarded);
+    indexChannel(guarded);
+}
+
+void ChannelFilterModel::indexChannel(const kelm::GuardedPtr<UnifiedChannel>& channel) const
+{
+    if (channel)
+        m_byName[channel->name()].push_back(channel);
 }
 
 void ChannelFilterModel::reindexNames() const
 {
     m_staleEntries = 0;
     m_byName.clear();
-    m_rowOf.clear();
     m_renamed.clear();
-    for (std::size_t row = 0; row < m_rows.size(); ++row)
-        indexRow(row);
+    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows)
+        indexChannel(row);
 }
 
 void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
@@ -91,32 +110,67 @@ void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
     m_renamed.insert(&channel);
 }
 
-void ChannelFilterModel::admitFrom(std::size_t first)
+std::size_t ChannelFilterModel::viewRowFor(std::size_t sourceRow) const
 {
-    UnifiedChannelModel* source = m_source.get();
-    if (!source)
-        return;
-    const std::vector<std::unique_ptr<UnifiedChannel>>& rows = source->rows();
-    for (std::size_t row = first; row < rows.size(); ++row) {
-        if (!channelFilterRejects(m_filter, rows[row]->kindFlags())) {
-            m_rows.emplace_back(rows[row].get());
-            indexRow(m_rows.size() - 1);
+    const std::vector<std::unique_ptr<UnifiedChannel>>& rows = m_source->rows();
+    for (std::size_t earlier = sourceRow; earlier-- > 0;) {
+        const UnifiedChannel* channel = rows[earlier].get();
+        if (!m_members.contains(channel))
+            continue;
+        for (std::size_t row = m_rows.size(); row-- > 0;) {
+            if (m_rows[row].get() == channel)
+                return row + 1;
         }
     }
-    m_builtRevision = source->rowsRevision();
-    m_builtCount = rows.size();
-    source->viewCaughtUp();
+    return 0;
+}
+
+// Inserts are taken in one by one in the order they came: each goes right after the nearest
+// earlier source row the view lists, which keeps the view in source order whatever the order
+// of the inserts. Rows appended at the end, as a load makes them, need no search.
+bool ChannelFilterModel::takeInserted()
+{
+    UnifiedChannelModel* source = m_source.get();
+    const std::vector<const UnifiedChannel*>& inserted = source->insertedRows();
+    const std::vector<std::unique_ptr<UnifiedChannel>>& rows = source->rows();
+    if (inserted.size() < m_seenInserts)
+        return false;
+    const std::size_t pending = inserted.size() - m_seenInserts;
+    bool appended = pending <= rows.size();
+    for (std::size_t k = 0; appended && k < pending; ++k)
+        appended = rows[rows.size() - pending + k].get() == inserted[m_seenInserts + k];
+    if (appended) {
+        for (std::size_t k = rows.size() - pending; k < rows.size(); ++k) {
+            if (!channelFilterRejects(m_filter, rows[k]->kindFlags()))
+                admitAt(m_rows.size(), *rows[k]);
+        }
+        return true;
+    }
+    constexpr std::size_t MaxSearchedInserts = 16;
+    if (pending > MaxSearchedInserts)
+        return false;
+    for (std::size_t k = m_seenInserts; k < inserted.size(); ++k) {
+        const UnifiedChannel* channel = inserted[k];
+        std::size_t at = rows.size();
+        while (at-- > 0 && rows[at].get() != channel) {
+        }
+        if (at >= rows.size())
+            return false;
+        if (!channelFilterRejects(m_filter, channel->kindFlags()))
+            admitAt(viewRowFor(at), *channel);
+    }
+    return true;
 }
 
 // Only a reset (the empty selection) changes which channels are listed. When the source only
-// appended rows since the last look, the rows before them are as they were.
+// inserted rows since the last look, the rows before are as they were.
 void ChannelFilterModel::onSourceChanged(const kelm::ModelSelection& selection, const kelm::Model* /*sender*/)
 {
     if (!selection.isEmpty())
         return;
     UnifiedChannelModel* source = m_source.get();
-    if (source && source->rowsRevision() == m_builtRevision && source->rows().size() >= m_builtCount)
-        admitFrom(m_builtCount);
+    if (source && source->rowsRevision() == m_builtRevision && takeInserted())
+        caughtUp();
     else
         rebuild();
     emitReset();
@@ -149,18 +203,25 @@ kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::findByName(const kelm::Stri
     const auto indexed = m_byName.find(name);
     if (indexed == m_byName.end())
         return {};
-    // Rows renamed away since stay listed under the old name: each is asked its name.
-    for (const std::size_t row : indexed->second) {
-        const UnifiedChannel* channel = m_rows[row].get();
+    // Channels renamed away since stay listed under the old name: each is asked its name.
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> named;
+    for (const kelm::GuardedPtr<UnifiedChannel>& channel : indexed->second) {
         if (channel && channel->name().length() == name.length() && channel->name() == name)
-            return m_rows[row];
+            named.push_back(channel);
+    }
+    if (named.size() <= 1)
+        return named.empty() ? nullptr : named.front();
+    // Several rows of one name: the first in row order.
+    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows) {
+        if (std::find(named.begin(), named.end(), row) != named.end())
+            return row;
     }
     return {};
 }
 
-// The rows renamed since the last look-up are listed under their new names too, so that
-// every row is listed under the name it bears. A renamed channel counts only while its row
-// still holds it: the pointer of one gone is never followed.
+// The channels renamed since the last look-up are listed under their new names too, so that
+// every listed channel is found under the name it bears. A renamed channel counts only while
+// the view lists it: the pointer of one gone is never followed.
 void ChannelFilterModel::foldRenamed() const
 {
     if (m_renamed.empty())
@@ -170,13 +231,13 @@ void ChannelFilterModel::foldRenamed() const
         return;
     }
     for (const UnifiedChannel* renamed : m_renamed) {
-        const auto held = m_rowOf.find(renamed);
-        if (held == m_rowOf.end() || m_rows[held->second].get() != renamed)
+        const auto held = m_members.find(renamed);
+        if (held == m_members.end() || held->second.get() != renamed)
             continue;
-        std::vector<std::size_t>& rows = m_byName[renamed->name()];
-        const auto at = std::lower_bound(rows.begin(), rows.end(), held->second);
-        if (at == rows.end() || *at != held->second) {
-            rows.insert(at, held->second);
+        std::vector<kelm::GuardedPtr<UnifiedChannel>>& listed = m_byName[renamed->name()];
+        if (std::none_of(listed.begin(), listed.end(),
+                         [renamed](const kelm::GuardedPtr<UnifiedChannel>& entry) { return entry.get() == renamed; })) {
+            listed.push_back(held->second);
             ++m_staleEntries;
         }
     }

@@ -82,9 +82,14 @@ public:
 
 private:
     void onSourceChanged(const kelm::ModelSelection& selection, const kelm::Model* sender);
-    // Takes in the source's rows from the first one not yet looked at.
-    void admitFrom(std::size_t first);
-    void indexRow(std::size_t row) const;
+    // Takes in the source's inserted rows not yet looked at; false when a rebuild serves better.
+    bool takeInserted();
+    void caughtUp();
+    // Lists the channel at the view row, moving the rows from there on down.
+    void admitAt(std::size_t row, const UnifiedChannel& channel);
+    // Where the channel at the source row goes: after the nearest earlier source row listed.
+    std::size_t viewRowFor(std::size_t sourceRow) const;
+    void indexChannel(const kelm::GuardedPtr<UnifiedChannel>& channel) const;
     void reindexNames() const;
     void foldRenamed() const;
 
@@ -92,14 +97,14 @@ private:
     // Read null once the unified model is gone: the view is empty then.
     kelm::GuardedPtr<UnifiedChannelModel> m_source;
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_rows;
-    // The source's row revision and row count when the rows were last brought up to date.
+    // The source's row revision and how many of its inserts were taken in at that revision.
     std::uint64_t m_builtRevision = 0;
-    std::size_t m_builtCount = 0;
-    // The rows by the names they had when indexed, each list in row order; the rows renamed
-    // since are listed under their new names at the next look-up. Read through findByName
-    // only.
-    mutable std::unordered_map<kelm::String, std::vector<std::size_t>> m_byName;
-    mutable std::unordered_map<const UnifiedChannel*, std::size_t> m_rowOf;
+    std::size_t m_seenInserts = 0;
+    // The listed channels; a guard that reads null is a channel gone since.
+    std::unordered_map<const UnifiedChannel*, kelm::GuardedPtr<UnifiedChannel>> m_members;
+    // The listed channels by the names they had when indexed; the ones renamed since are
+    // listed under their new names at the next look-up. Read through findByName only.
+    mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>> m_byName;
     mutable std::unordered_set<const UnifiedChannel*> m_renamed;
     // Entries added for renames: each may leave one behind under the name the row left.
     mutable std::size_t m_staleEntries = 0;

@@ -786,8 +786,9 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
     if (neighbour == m_rows.end())
         rebuildFlatList();
     else {
-        m_rows.insert(before ? std::next(neighbour) : neighbour, kelm::GuardedPtr<SetupChannel>(&channel));
-        forgetRowIndex();
+        const auto at = m_rows.insert(before ? std::next(neighbour) : neighbour, kelm::GuardedPtr<SetupChannel>(&channel));
+        // The rows before the new one keep their places: only those from it on are indexed again.
+        m_rowsIndexed = std::min(m_rowsIndexed, static_cast<std::size_t>(at - m_rows.begin()));
     }
     return true;
 }

@@ -166,8 +166,9 @@ private:
     std::vector<kelm::String> m_touchedNames;
     // The channels by their cached names, which findByName compares.
     std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>> m_byName;
-    // The rows of the channels, for position: rows appended since are taken in on the next
-    // look-up; any other change of the rows drops it (forgetRowIndex).
+    // The rows of the channels, for position: rows appended since, and the rows from one
+    // inserted among them on, are taken in on the next look-up; any other change of the rows
+    // drops it (forgetRowIndex).
     mutable std::unordered_map<const SetupChannel*, std::size_t> m_rowOf;
     mutable std::size_t m_rowsIndexed = 0;
 };

@@ -22,6 +22,7 @@ namespace {
 // The back reference of a member to its main channel.
 constexpr std::uint16_t SensorOutputReference = MainChannelReference;
 constexpr std::uint16_t FirstInput = 1;
+constexpr std::size_t MaxJournalledInserts = 4096;
 
 // Restores a flag when the scope ends, also on an exception.
 class FlagScope
@@ -284,7 +285,7 @@ void UnifiedChannelModel::clear()
     m_rows.clear();
     m_inRows.clear();
     m_unseenRows.clear();
-    ++m_rowsRevision;
+    changeRevision();
     for (const std::unique_ptr<UnifiedChannel>& row : rows)
         row->removed.disconnectReceiver(this);
     rows.clear();
@@ -428,12 +429,17 @@ void UnifiedChannelModel::insertRow(int row, std::unique_ptr<UnifiedChannel> cha
 {
     UnifiedChannel& inserted = *channel;
     m_inRows.insert(&inserted);
-    if (row >= 0 && isValidRow(row)) {
+    if (row >= 0 && isValidRow(row))
         m_rows.insert(m_rows.begin() + row, std::move(channel));
-        ++m_rowsRevision;
-    } else {
+    else
         m_rows.push_back(std::move(channel));
+    // Views take in a few inserts one by one; past this many they are better off rebuilt
+    // (a long load), and the list stays bounded.
+    if (m_inserted.size() < MaxJournalledInserts) {
+        m_inserted.push_back(&inserted);
         m_unseenRows.insert(&inserted);
+    } else {
+        changeRevision();
     }
     // A flag raised before the channel had its row was let go by the refresh.
     if (inserted.isDirty())
@@ -483,7 +489,7 @@ void UnifiedChannelModel::onChannelRemoved(Channel& channel)
     m_rows.erase(found);
     m_inRows.erase(gone.get());
     m_unseenRows.erase(gone.get());
-    ++m_rowsRevision;
+    changeRevision();
     gone->removed.disconnectReceiver(this);
     gone.reset();
     requestReset();
@@ -596,7 +602,7 @@ void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 {
     // A channel without a row yet is read when it gets one.
     if (m_inRows.contains(&channel) && !m_unseenRows.contains(&channel))
-        ++m_rowsRevision;
+        changeRevision();
 }
 
 void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)

@@ -44,10 +44,13 @@ public:
     int rowCount(const kelm::ModelIndex& parent) const override;
 
     const std::vector<Row>& rows() const { return m_rows; }
-    // Changes whenever the rows change other than by channels appended at the end, and
-    // whenever a row's kind flags change: a view built at one revision that sees the same
-    // revision again need only look at the rows appended since.
+    // Changes whenever the rows change other than by channels inserted, and whenever a row's
+    // kind flags change: a view built at one revision that sees the same revision again need
+    // only take in the rows inserted since.
     std::uint64_t rowsRevision() const { return m_rowsRevision; }
+    // The channels inserted since the revision last changed, in the order they came, those
+    // appended at the end included; each is still in the rows.
+    const std::vector<const UnifiedChannel*>& insertedRows() const { return m_inserted; }
     // A view has looked at every row there is now.
     void viewCaughtUp() { m_unseenRows.clear(); }
     bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
@@ -59,8 +62,15 @@ public:
     bool appendTemplateRow(const kelm::ModelIndex&) { return false; }
 
 protected:
+    void changeRevision()
+    {
+        ++m_rowsRevision;
+        m_inserted.clear();
+    }
+
     std::vector<Row> m_rows;
     std::uint64_t m_rowsRevision = 0;
+    std::vector<const UnifiedChannel*> m_inserted;
     // The rows appended since a view last caught up: no view has read their kind flags yet,
     // so a change of them needs no new revision.
     std::unordered_set<const UnifiedChannel*> m_unseenRows;

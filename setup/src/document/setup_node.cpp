@@ -1,6 +1,7 @@
 #include "document/setup_node.h"
 
 #include "document/setup_setup.h"
+#include "document/setup_uniquename.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -17,6 +18,35 @@
 #include <utility>
 
 namespace {
+
+// The name as the storage gives it back once written: up to a NUL, a surrogate pair joined into
+// its character, any other unit that is no character replaced by U+FFFD. The index holds names
+// as read back, so a look-up must ask for this form.
+std::wstring storedFormOf(const std::wstring& name)
+{
+    const auto isSurrogate = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    const bool plain = std::none_of(name.begin(), name.end(), [&](wchar_t ch) {
+        const auto unit = static_cast<std::uint32_t>(ch);
+        return unit == 0 || unit > 0x10FFFF || isSurrogate(unit);
+    });
+    if (plain)
+        return name;
+    std::wstring stored;
+    stored.reserve(name.size());
+    for (std::size_t at = 0; at < name.size() && name[at] != L'\0'; ++at) {
+        const auto unit = static_cast<std::uint32_t>(name[at]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < name.size()) {
+            const auto next = static_cast<std::uint32_t>(name[at + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                stored.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
+                ++at;
+                continue;
+            }
+        }
+        stored.push_back(unit > 0x10FFFF || isSurrogate(unit) ? L'\uFFFD' : name[at]);
+    }
+    return stored;
+}
 
 // Marks the events of a history replay; the history executes only while it runs a command.
 std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
@@ -266,8 +296,49 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::items()
 
 struct SetupGroupImpl::NameIndex
 {
+    struct Family
+    {
+        NamePattern pattern;
+        std::string candidate;
+        // The prefix and candidate as the index holds names: most names match neither and are
+        // passed over without a conversion. Empty prefilter: every name is converted.
+        bool prefiltered = false;
+        std::wstring widePrefix;
+        std::wstring wideCandidate;
+        FamilyCounts counts;
+
+        void setPattern(const NamePattern& from)
+        {
+            pattern = from;
+            candidate = familyCandidate(from);
+            const kelm::String prefix = kelm::String::fromUtf8(from.prefix);
+            const kelm::String whole = kelm::String::fromUtf8(candidate);
+            // Only where the texts convert both ways unchanged does a wide comparison decide.
+            prefiltered = prefix.toUtf8() == from.prefix && whole.toUtf8() == candidate;
+            widePrefix = prefix.ToStdWstring();
+            wideCandidate = whole.ToStdWstring();
+        }
+
+        void count(const std::wstring& name, int step)
+        {
+            if (prefiltered && !name.starts_with(widePrefix) && name != wideCandidate)
+                return;
+            const FamilyUse use = familyUseOf(pattern, candidate, kelm::String(name).toUtf8());
+            for (std::uint8_t k = 0; k < use.count; ++k) {
+                std::uint32_t& held = counts[use.numbers[k]];
+                held = static_cast<std::uint32_t>(static_cast<int>(held) + step);
+                if (held == 0)
+                    counts.erase(use.numbers[k]);
+            }
+        }
+    };
+    // Each name change costs one match per family, so only a few are kept.
+    static constexpr std::size_t MaxFamilies = 4;
+
     std::unordered_map<std::wstring, std::vector<const SetupItemImpl*>> byName;
     std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
+    // Most recently asked for first.
+    std::vector<std::unique_ptr<Family>> families;
 };
 
 void SetupGroupImpl::ensureNameIndex()
@@ -285,7 +356,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 {
     ensureNameIndex();
     std::vector<kelm::RCPtr<SetupItemImpl>> named;
-    const auto found = m_names->byName.find(name);
+    const auto found = m_names->byName.find(storedFormOf(name));
     if (found == m_names->byName.end())
         return named;
     for (const SetupItemImpl* item : found->second) {
@@ -298,7 +369,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& name)
 {
     ensureNameIndex();
-    const auto found = m_names->byName.find(name);
+    const auto found = m_names->byName.find(storedFormOf(name));
     if (found == m_names->byName.end())
         return nullptr;
     const SetupItemImpl* first = nullptr;
@@ -315,11 +386,35 @@ kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& na
     return kelm::RCPtr<SetupItemImpl>(const_cast<SetupItemImpl*>(first));
 }
 
+const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePattern& pattern)
+{
+    ensureNameIndex();
+    std::vector<std::unique_ptr<NameIndex::Family>>& families = m_names->families;
+    const auto found = std::find_if(families.begin(), families.end(), [&pattern](const auto& family) {
+        return family->pattern.prefix == pattern.prefix && family->pattern.suffix == pattern.suffix
+               && family->pattern.base == pattern.base;
+    });
+    if (found != families.end()) {
+        std::rotate(families.begin(), found, found + 1);
+        return families.front()->counts;
+    }
+    auto family = std::make_unique<NameIndex::Family>();
+    family->setPattern(pattern);
+    for (const auto& [item, name] : m_names->nameOf)
+        family->count(name, 1);
+    if (families.size() >= NameIndex::MaxFamilies)
+        families.pop_back();
+    families.insert(families.begin(), std::move(family));
+    return families.front()->counts;
+}
+
 void SetupGroupImpl::indexName(SetupItemImpl& item)
 {
     if (!m_names || m_names->nameOf.contains(&item))
         return;
     std::wstring name = item.getString(VID_NAME).ToStdWstring();
+    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
+        family->count(name, 1);
     m_names->byName[name].push_back(&item);
     m_names->nameOf.emplace(&item, std::move(name));
 }
@@ -331,6 +426,8 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end())
         return;
+    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
+        family->count(entry->second, -1);
     const auto found = m_names->byName.find(entry->second);
     if (found != m_names->byName.end()) {
         std::erase(found->second, &item);

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 
 class SetupChannel;
 class Setup;
+struct NamePattern;
 class SetupGroupImpl;
 class SetupItemImpl;
 
@@ -170,15 +172,20 @@ public:
     std::vector<kelm::RCPtr<SetupItemImpl>> items();
     // Position of the node by identity; -1 when it is no entry.
     std::int32_t indexOf(const SetupItemImpl* item) const;
-    // Whether an attached item of the group has the name as its VID_NAME. The names are
-    // indexed on the first call and the index follows the group's inserts, removals and value
-    // writes, undo and redo included: a group of thousands of sensors is not read again for
-    // each new unique name.
+    // Whether an attached item of the group has the name, as the storage would hold it, as its
+    // VID_NAME. The names are indexed on the first call and the index follows the group's
+    // inserts, removals and value writes, undo and redo included: a group of thousands of
+    // sensors is not read again for each new unique name.
     bool hasItemNamed(const std::wstring& name) { return firstItemNamed(name) != nullptr; }
     // The first such item in group order; null when none.
     kelm::RCPtr<SetupItemImpl> firstItemNamed(const std::wstring& name);
     // Every such item, in no particular order.
     std::vector<kelm::RCPtr<SetupItemImpl>> itemsNamed(const std::wstring& name);
+    // How many of the indexed names use each number of the pattern's family (see
+    // familyUseOf), counted on the first call and then kept up to date with the name index; a
+    // few families are kept, the least recently asked for dropped first.
+    using FamilyCounts = std::map<std::uint64_t, std::uint32_t>;
+    const FamilyCounts& familyNumbers(const NamePattern& pattern);
 
     // Following storage changes made by undo and redo: nodes for the stored items at
     // first..last (loaded, announced once), detaching and dropping a range, moving one node.

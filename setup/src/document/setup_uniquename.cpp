@@ -7,6 +7,7 @@
 
 #include "text/kelm_texthelpers.h"
 
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -37,20 +38,21 @@ std::size_t numberEnd(std::string_view text)
     return at == digits ? 0 : at;
 }
 
-// The numbers from 1 that the names of the family use; pos 0 of the result is never free.
-std::size_t smallestFree(const std::vector<std::uint64_t>& used)
+// The smallest number from 1 that no name uses, from the numbers in order: the gap after the
+// run 1, 2, 3 ... at their start.
+template <class Numbers>
+std::uint64_t firstGap(const Numbers& used)
 {
-    std::vector<bool> marked(used.size() + 1, false);
-    marked[0] = true;
-    for (const std::uint64_t number : used) {
-        if (number < marked.size())
-            marked[static_cast<std::size_t>(number)] = true;
+    std::uint64_t expected = 1;
+    for (const auto& entry : used) {
+        const std::uint64_t number = entry.first;
+        if (number < expected)
+            continue;
+        if (number != expected)
+            break;
+        ++expected;
     }
-    for (std::size_t position = 0; position < marked.size(); ++position) {
-        if (!marked[position])
-            return position;
-    }
-    return marked.size();
+    return expected;
 }
 
 } // namespace
@@ -60,9 +62,31 @@ kelm::String NamePattern::nameFor(std::uint64_t number) const
     return kelm::String::fromUtf8(prefix + std::to_string(number) + suffix);
 }
 
+FamilyUse familyUseOf(const NamePattern& pattern, std::string_view candidateUtf8, std::string_view nameUtf8)
+{
+    FamilyUse use;
+    // The candidate itself is taken; it may also be a numbered member of the family.
+    if (nameUtf8 == candidateUtf8)
+        use.numbers[use.count++] = 0;
+    if (!nameUtf8.starts_with(pattern.prefix))
+        return use;
+    const std::string_view rest = nameUtf8.substr(pattern.prefix.size());
+    const std::size_t end = numberEnd(rest);
+    if (rest.substr(end) != pattern.suffix)
+        return use;
+    const std::string digits(rest.substr(0, end));
+    use.numbers[use.count++] = kelm::parseUnsigned(kelm::CharRange(digits), 10);
+    return use;
+}
+
+std::string familyCandidate(const NamePattern& pattern)
+{
+    return (pattern.base.empty() ? pattern.nameFor(1) : pattern.base).toUtf8();
+}
+
 namespace {
 
-// The numbers the names of one family use, from the names one by one.
+// The numbers the names of one family use, from the names one by one, each with its count.
 class FamilyNumbers
 {
 public:
@@ -76,25 +100,37 @@ public:
     void take(SetupItem& item)
     {
         item.getUtf8(VID_NAME, m_name);
-        // The candidate itself is taken; it may also be a numbered member of the family.
-        if (m_name == m_candidateUtf8)
-            m_used.push_back(0);
-        const std::string_view text(m_name);
-        if (!text.starts_with(m_pattern.prefix))
+        const FamilyUse use = familyUseOf(m_pattern, m_candidateUtf8, m_name);
+        for (std::uint8_t k = 0; k < use.count; ++k)
+            ++m_used[use.numbers[k]];
+    }
+
+    void merge(const SetupGroupImpl::FamilyCounts& numbers)
+    {
+        if (numbers.empty())
             return;
-        const std::string_view rest = text.substr(m_pattern.prefix.size());
-        const std::size_t end = numberEnd(rest);
-        if (rest.substr(end) != m_pattern.suffix)
+        if (m_used.empty() && !m_other) {
+            m_other = &numbers;
             return;
-        const std::string digits(rest.substr(0, end));
-        m_used.push_back(kelm::parseUnsigned(kelm::CharRange(digits), 10));
+        }
+        for (const auto& [number, count] : numbers)
+            m_used[number] += count;
     }
 
     kelm::String result() const
     {
-        if (m_used.empty())
+        // The candidate as given: a trip through UTF-8 would alter a text it cannot carry.
+        if (m_used.empty() && !m_other)
             return m_candidate;
-        return m_pattern.nameFor(smallestFree(m_used));
+        if (m_used.empty())
+            return m_pattern.nameFor(firstGap(*m_other));
+        if (m_other) {
+            std::map<std::uint64_t, std::uint32_t> both = m_used;
+            for (const auto& [number, count] : *m_other)
+                both[number] += count;
+            return m_pattern.nameFor(firstGap(both));
+        }
+        return m_pattern.nameFor(firstGap(m_used));
     }
 
 private:
@@ -102,7 +138,9 @@ private:
     kelm::String m_candidate;
     std::string m_candidateUtf8;
     std::string m_name;
-    std::vector<std::uint64_t> m_used;
+    std::map<std::uint64_t, std::uint32_t> m_used;
+    // One group's numbers, read where they are kept while they are the only ones.
+    const SetupGroupImpl::FamilyCounts* m_other = nullptr;
 };
 
 bool holdsName(SetupItem& item, std::uint16_t typeId)
@@ -144,9 +182,16 @@ kelm::String makeUniqueNameOfType(const Setup& setup, const kelm::RCPtr<SetupIte
         return numbers.result();
     if (holdsName(*start, typeId))
         numbers.take(*start);
+    // A family of bare numbers would count the items without a name as the name "": those
+    // are read one by one.
+    const bool counted = !pattern.prefix.empty() || !pattern.suffix.empty();
     for (SetupGroupImpl* const group : setup.groupRegistry()->groupsOf(typeId)) {
         if (!isBelow(*group, start.get()))
             continue;
+        if (counted) {
+            numbers.merge(group->familyNumbers(pattern));
+            continue;
+        }
         for (std::int32_t index = 0; index < group->size(); ++index) {
             const kelm::RCPtr<SetupItemImpl> item = group->implAt(index);
             if (item && holdsName(*item, typeId))
@@ -154,4 +199,20 @@ kelm::String makeUniqueNameOfType(const Setup& setup, const kelm::RCPtr<SetupIte
         }
     }
     return numbers.result();
+}
+
+bool hasItemNamedOfType(const Setup& setup, const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId,
+                        const kelm::String& name)
+{
+    if (!start || typeId == 0)
+        return false;
+    // The name index lists an item without a name under the empty name.
+    if (name.empty())
+        return start->findUtf8(typeId, VID_NAME, "") != nullptr;
+    const std::wstring wanted = name.ToStdWstring();
+    for (SetupGroupImpl* const group : setup.groupRegistry()->groupsOf(typeId)) {
+        if (isBelow(*group, start.get()) && group->hasItemNamed(wanted))
+            return true;
+    }
+    return false;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Setup;
@@ -25,6 +26,17 @@ struct NamePattern
     kelm::String nameFor(std::uint64_t number) const;
 };
 
+// The numbers a name uses in the pattern's family, as makeUniqueName counts them: 0 when it is
+// the candidate (the base name, else the name for 1), then its number when it is a member.
+struct FamilyUse
+{
+    std::uint8_t count = 0;
+    std::uint64_t numbers[2] = {0, 0};
+};
+FamilyUse familyUseOf(const NamePattern& pattern, std::string_view candidateUtf8, std::string_view nameUtf8);
+// The pattern's candidate in UTF-8.
+std::string familyCandidate(const NamePattern& pattern);
+
 // A name for a new item of the type id (0: of any type) among every attached item at or
 // below start that holds a VID_NAME: the base name (else the name for 1) when no name of the
 // family exists; otherwise the name for the smallest number from 1 that no existing name uses.
@@ -34,6 +46,13 @@ struct NamePattern
 kelm::String makeUniqueName(const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId, const NamePattern& pattern);
 
 // The same answer for a start item of a setup and a type id other than 0, read from the
-// setup's registry of groups: only the groups of the type are visited, not the whole tree.
+// setup's registry of groups: only the groups of the type are visited, not the whole tree, and
+// each group answers from the numbers of the family it keeps counted (its name index's).
 kelm::String makeUniqueNameOfType(const Setup& setup, const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId,
                                   const NamePattern& pattern);
+
+// Whether an attached item of the type id (not 0) strictly below start has the name as its
+// VID_NAME, read from the name indexes of the type's groups in the setup's registry: the
+// answer of a search of the tree below start, without the walk.
+bool hasItemNamedOfType(const Setup& setup, const kelm::RCPtr<SetupItem>& start, std::uint16_t typeId,
+                        const kelm::String& name);

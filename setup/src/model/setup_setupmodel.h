@@ -374,6 +374,8 @@ public:
     kelm::GuardedPtr<SetupChannel> menuChannel() const;
     // The first item of the type id below the root item, in pre-order, with that VID_NAME.
     kelm::RCPtr<SetupItem> findNamedItem(std::uint16_t typeId, const kelm::String& name) const;
+    // Whether findNamedItem finds one, from the name indexes of the type's groups.
+    bool hasNamedItem(std::uint16_t typeId, const kelm::String& name) const;
     kelm::RCPtr<SetupItem> findChannelItemByName(const std::string& utf8Name) const override;
     // The setup item's channel "EVENT MGR"; never made here.
     kelm::RCPtr<SetupItem> eventManagerChannel() const;

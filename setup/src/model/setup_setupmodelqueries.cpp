@@ -11,6 +11,7 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_fatalerror.h"
 #include "document/setup_setupversion.h"
+#include "document/setup_uniquename.h"
 
 #include "storage_ids.h"
 
@@ -158,6 +159,15 @@ kelm::RCPtr<SetupItem> SetupModel::findNamedItem(std::uint16_t typeId, const kel
     if (!m_rootItem || hasNul(name))
         return nullptr;
     return m_rootItem->findUtf8(typeId, VID_NAME, name.toUtf8().c_str());
+}
+
+bool SetupModel::hasNamedItem(std::uint16_t typeId, const kelm::String& name) const
+{
+    if (!m_rootItem || hasNul(name))
+        return false;
+    if (typeId == 0)
+        return findNamedItem(typeId, name) != nullptr;
+    return hasItemNamedOfType(*this, m_rootItem, typeId, name);
 }
 
 kelm::RCPtr<SetupItem> SetupModel::findChannelItemByName(const std::string& utf8Name) const

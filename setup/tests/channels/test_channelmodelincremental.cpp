@@ -1,11 +1,14 @@
 // The unified model follows only what changed: it refreshes the channels flagged for a reload
-// instead of asking every row, its filter views take in appended rows without a pass over the
-// rest and find names through an index, and the master list finds a channel's position from
+// instead of asking every row, its filter views take in inserted rows (appended at the end or
+// placed among the rows, as a CAN signal is) without a pass over the rest and find names
+// through an index, and the master list finds a channel's position from
 // its end. After any sequence of adds, renames, kind changes, sources, removals, undo and redo,
 // each must equal what a full recompute gives: no row left dirty, every view equal to one
 // built afresh, every name look-up equal to a scan, every position equal to a scan from the
 // front.
+#include "can/setup_cansetupsignal.h"
 #include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
@@ -46,7 +49,7 @@ protected:
     {
         return {ChannelFilterFlags(), ChannelFilterFlags(ChannelFilterFlag::Output),
                 ChannelFilterFlags(ChannelFilterFlag::TextOutput), ChannelFilterFlags(ChannelFilterFlag::Raw),
-                ChannelFilterFlags(ChannelFilterFlag::Predefined)};
+                ChannelFilterFlags(ChannelFilterFlag::Predefined), ChannelFilterFlags(ChannelFilterFlag::CanSource)};
     }
 
     UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
@@ -222,4 +225,257 @@ TEST_F(ChannelModelIncrementalTest, AViewFollowsAnEarlierRowsKindChangeMadeWithA
     m_history.undo();
     EXPECT_EQ(holds(early), before);
     expectEqualsAFullRecompute("undone");
+}
+
+// CAN signals with and without filters, several of one bracket, renames and removals: the undo
+// of a removal puts the rows back among the others, not at the end, and the views take each in
+// where it belongs without a rebuild, staying equal to one built afresh through undo and redo.
+TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryViewAsARebuildWould)
+{
+    m_views.clear();
+    useSetup(newSetupModel(21));
+    model().unitPreferences()->setAutoApply(false);
+    m_history.clearUndo();
+    for (const ChannelFilterFlags filter : filters())
+        m_views.push_back(channels().channelFilterModel(filter));
+    int created = 0;
+    int placedInside = 0;
+    int removed = 0;
+    int undone = 0;
+    int redone = 0;
+    std::mt19937 random(31);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const auto canSignals = [this] {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> found;
+        for (const auto& row : channels().rows()) {
+            if (row->kindFlags().has(ChannelFilterFlag::CanSource) && !row->kindFlags().has(ChannelFilterFlag::Predefined))
+                found.emplace_back(row.get());
+        }
+        return found;
+    };
+    const auto create = [&](int port) {
+        const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), port);
+        // A filter on its input, as imported signals often have: its channel is appended.
+        if (created++ % 3 == 0)
+            InputModifierChain(signal.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+    };
+    const auto undo = [&] {
+        const std::size_t count = channels().rows().size();
+        const UnifiedChannel* last = count == 0 ? nullptr : channels().rows().back().get();
+        m_history.undo();
+        // Rows came back before the one that was last.
+        if (count > 0 && channels().rows().size() > count && channels().rows()[count - 1].get() != last)
+            ++placedInside;
+        ++undone;
+    };
+    // First a removal of signals among others, undone one by one.
+    for (int port : {0, 1, 0, 1, 0, 1})
+        create(port);
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
+        ASSERT_GE(signals.size(), 4U);
+        channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(signals[1]))));
+        expectEqualsAFullRecompute("prologue removal");
+    }
+    for (int k = 0; k < 2; ++k) {
+        undo();
+        expectEqualsAFullRecompute("prologue undo");
+    }
+    ASSERT_EQ(placedInside, 2);
+    for (int step = 0; step < 200; ++step) {
+        std::string what = "step " + std::to_string(step) + ": ";
+        switch (pick(12)) {
+        case 0:
+        case 1:
+        case 2:
+            what += "signal";
+            create(static_cast<int>(pick(2)));
+            break;
+        case 3: {
+            // Later ports' signals first: the inserts come in another order than their rows.
+            const std::size_t count = pick(3) == 0 ? 20 : 3;
+            what += std::to_string(count) + " signals in one step";
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"several"));
+            for (std::size_t k = 0; k < count; ++k)
+                create(static_cast<int>((k + 1) % 2));
+            break;
+        }
+        case 4:
+            what += "plain channel";
+            channels().addChannel(6, kelm::String::fromUtf8("C" + std::to_string(step)));
+            break;
+        case 5: {
+            const std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
+            if (!signals.empty()) {
+                const kelm::GuardedPtr<UnifiedChannel> signal = signals[pick(signals.size())];
+                what += "rename " + signal->name().toUtf8();
+                CanSetupSignal(*signal).setName(kelm::String::fromUtf8("Renamed " + std::to_string(step)));
+            }
+            break;
+        }
+        case 6: {
+            const std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
+            if (!signals.empty()) {
+                const kelm::GuardedPtr<UnifiedChannel> signal = signals[pick(signals.size())];
+                what += "remove " + signal->name().toUtf8();
+                channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(signal))));
+                ++removed;
+            }
+            break;
+        }
+        case 7:
+        case 8:
+            if (m_history.canUndo()) {
+                what += "undo";
+                undo();
+            }
+            break;
+        default:
+            if (m_history.canRedo()) {
+                what += "redo";
+                m_history.redo();
+                ++redone;
+            }
+            break;
+        }
+        expectEqualsAFullRecompute(what);
+        if (HasFatalFailure())
+            return;
+    }
+    // The walk met what it was meant to.
+    EXPECT_GE(placedInside, 4);
+    EXPECT_GE(removed, 5);
+    EXPECT_GE(undone, 10);
+    EXPECT_GE(redone, 5);
+}
+
+// Rows a view read while no other had: one made inside a bracket reads the channel added
+// there, whose kind then changes in the same bracket; every view, the one made late included,
+// must follow that change as a rebuild would.
+TEST_F(ChannelModelIncrementalTest, AViewMadeInsideABracketDoesNotHideAKindChangeFromTheOthers)
+{
+    channels().addChannel(6, L"Before");
+    edit([&] {
+        const kelm::GuardedPtr<UnifiedChannel> fresh = channels().addChannel(6, L"Fresh");
+        ASSERT_TRUE(fresh);
+        m_views.push_back(channels().channelFilterModel(ChannelFilterFlag::NumericOutput | ChannelFilterFlag::Output));
+        ASSERT_TRUE(m_views.back()->findByName(L"Before"));
+        fresh->setSensorType(TID_BIT_STRING);
+        channels().addChannel(6, L"After");
+    });
+    expectEqualsAFullRecompute("kind changed after a late view read the row");
+    m_history.undo();
+    expectEqualsAFullRecompute("undone");
+    m_history.redo();
+    expectEqualsAFullRecompute("redone");
+}
+
+// More rows inserted than the model lists for its views, in one step and one by one without a
+// change of the revision in between: each view still equals one built afresh, and an undo of
+// the step takes every row out again.
+TEST_F(ChannelModelIncrementalTest, ViewsEqualARebuildPastTheInsertsTheModelLists)
+{
+    const auto expectFreshRows = [this](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (const kelm::RefCountedGuardedPtr<ChannelFilterModel>& view : m_views) {
+            std::vector<const UnifiedChannel*> fresh;
+            for (const auto& row : channels().rows()) {
+                if (!channelFilterRejects(view->filter(), row->kindFlags()))
+                    fresh.push_back(row.get());
+            }
+            ASSERT_EQ(rowsOf(*view), fresh) << "filter " << view->filter().word();
+        }
+    };
+    const std::size_t before = channels().rows().size();
+    edit([&] {
+        for (int k = 0; k < 4100; ++k)
+            channels().addChannel(6, kelm::String::fromUtf8("Bulk " + std::to_string(k)));
+    });
+    expectFreshRows("one step");
+    ASSERT_EQ(channels().findChannel(L"Bulk 4099", ChannelFilterFlags()).get(), channels().rows().back().get());
+    m_history.undo();
+    expectFreshRows("undone");
+    ASSERT_EQ(channels().rows().size(), before);
+    for (int k = 0; k < 4100; ++k) {
+        const kelm::String name = kelm::String::fromUtf8("One " + std::to_string(k));
+        channels().addChannel(6, name);
+        if (k % 700 == 0 || (k >= 4090 && k <= 4100)) {
+            expectFreshRows("one by one, " + std::to_string(k));
+            ASSERT_TRUE(channels().findChannel(name, ChannelFilterFlags()));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    expectEqualsAFullRecompute("one by one");
+}
+
+// Several CAN signals of one name (as a stored setup may hold them), some inserted among the
+// rows after the others were named:
+// each view finds the first of them in its row order, through renames, a removal, undo and
+// redo. A channel removed inside a bracket is not found while the views still list it.
+TEST_F(ChannelModelIncrementalTest, ViewsFindTheFirstOfChannelsSharingANameWhereverTheyWereInserted)
+{
+    m_views.clear();
+    useSetup(newSetupModel(21));
+    model().unitPreferences()->setAutoApply(false);
+    m_history.clearUndo();
+    for (const ChannelFilterFlags filter : filters())
+        m_views.push_back(channels().channelFilterModel(filter));
+    const auto canSignals = [this] {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> found;
+        for (const auto& row : channels().rows()) {
+            if (row->kindFlags().has(ChannelFilterFlag::CanSource) && row->kindFlags().has(ChannelFilterFlag::Output)
+                && !row->kindFlags().has(ChannelFilterFlag::Predefined))
+                found.emplace_back(row.get());
+        }
+        return found;
+    };
+    // Written to the stored item: a rename through the model refuses a name in use.
+    const auto rename = [this](const kelm::GuardedPtr<UnifiedChannel>& signal, const wchar_t* name) {
+        ASSERT_TRUE(signal && signal->mainChannel());
+        edit([&] { signal->mainChannel()->item()->setString(VID_NAME, kelm::String(name)); });
+        ASSERT_EQ(signal->name(), kelm::String(name));
+    };
+    for (int port : {1, 1, 1, 0, 0})
+        CanSetupSignal::createNamed(model(), CanSetupSignal(), port);
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
+    ASSERT_EQ(signals.size(), 5U);
+    rename(signals[4], L"Same");
+    rename(signals[2], L"Same");
+    expectEqualsAFullRecompute("two of one name");
+    // Signals of port 0 go before those of port 1: inserted among the rows, renamed into the name.
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<kelm::GuardedPtr<UnifiedChannel>> before = canSignals();
+        CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+        for (const kelm::GuardedPtr<UnifiedChannel>& signal : canSignals()) {
+            if (std::find(before.begin(), before.end(), signal) == before.end())
+                rename(signal, L"Same");
+        }
+        expectEqualsAFullRecompute("inserted and renamed " + std::to_string(k));
+    }
+    signals = canSignals();
+    rename(signals[0], L"Same");
+    rename(signals[1], L"Other");
+    expectEqualsAFullRecompute("first renamed in, second out");
+    const UnifiedChannel* const first = m_views.front()->findByName(L"Same").get();
+    ASSERT_TRUE(first);
+    edit([&] {
+        channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(const_cast<UnifiedChannel*>(first)))));
+        for (const kelm::RefCountedGuardedPtr<ChannelFilterModel>& view : m_views) {
+            const kelm::GuardedPtr<UnifiedChannel> found = view->findByName(L"Same");
+            EXPECT_TRUE(!found || found->name() == kelm::String(L"Same"));
+            EXPECT_NE(found.get(), first);
+        }
+    });
+    expectEqualsAFullRecompute("first removed");
+    m_history.undo();
+    expectEqualsAFullRecompute("removal undone");
+    for (int k = 0; k < 4; ++k)
+        m_history.undo();
+    expectEqualsAFullRecompute("renames undone");
+    for (int k = 0; k < 5; ++k)
+        m_history.redo();
+    expectEqualsAFullRecompute("redone");
 }

@@ -1,8 +1,9 @@
-// Unique names read from the setup's registry of groups against the walk over the whole
-// tree: after random inserts at several depths (items of the type inside items of the type and
-// inside items of other types), renames into and out of the family, names deleted, removals of
-// items whose children are named, undo and redo, both give the same name from the root and
-// from an item inside the tree.
+// Unique names read from the setup's registry of groups, each group answering from the family
+// numbers it keeps counted, against the walk over the whole tree: after random inserts at
+// several depths (items of the type inside items of the type and inside items of other types),
+// renames into and out of the family, names deleted, removals of items whose children are
+// named, undo and redo, both give the same name from the root and from an item inside the
+// tree, and the registry's answer whether a name is taken equals the storage's search.
 #include "document/setup_uniquename.h"
 #include "support/test_setupfixture.h"
 
@@ -39,10 +40,17 @@ protected:
         return found;
     }
 
+    static const std::vector<std::wstring>& names()
+    {
+        static const std::vector<std::wstring> all{L"P", L"P1", L"P2", L"P3)", L"Q", L"Q.1", L"Oil", L"Oil (2)", L""};
+        return all;
+    }
+
     void expectSameAsTheWalk(const std::string& step)
     {
         SCOPED_TRACE(step);
-        const std::vector<NamePattern> patterns{{"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}};
+        const std::vector<NamePattern> patterns{
+            {"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}, {"Oil (", ")", {}}};
         std::vector<kelm::RCPtr<SetupItem>> starts{model().rootItem(), setupItem()};
         const std::vector<kelm::RCPtr<SetupItemImpl>> inside = containers();
         starts.emplace_back(inside.back());
@@ -52,6 +60,11 @@ protected:
                     ASSERT_EQ(makeUniqueNameOfType(model(), start, typeId, pattern).toUtf8(),
                               makeUniqueName(start, typeId, pattern).toUtf8())
                         << "type " << typeId << " prefix " << pattern.prefix << " suffix " << pattern.suffix;
+                }
+                for (const std::wstring& name : names()) {
+                    const bool searched = start->findUtf8(typeId, VID_NAME, kelm::String(name).toUtf8().c_str()) != nullptr;
+                    ASSERT_EQ(hasItemNamedOfType(model(), start, typeId, kelm::String(name)), searched)
+                        << "type " << typeId << " name " << kelm::String(name).toUtf8();
                 }
             }
         }
@@ -64,7 +77,6 @@ TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoA
 {
     kelm::CommandHistory history;
     model().setUndoHandler(&history);
-    const std::vector<std::wstring> names{L"P", L"P1", L"P2", L"P3)", L"Q", L"Q.1", L"Oil", L""};
     expectSameAsTheWalk("empty");
     int removed = 0;
     int undone = 0;
@@ -76,7 +88,7 @@ TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoA
         };
         for (int step = 0; step < 100; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
-            const std::wstring name = names[pick(names.size())];
+            const std::wstring name = names()[pick(names().size())];
             const std::vector<kelm::RCPtr<SetupItemImpl>> items = containers();
             const kelm::RCPtr<SetupItemImpl> item = items[pick(items.size())];
             const std::size_t action = pick(10);
@@ -132,4 +144,205 @@ TEST_F(UniqueNameGroupsTest, AGroupHeldPastItsSetupIsReleasedAfterIt)
     m_model.reset();
     EXPECT_EQ(held->size(), 1);
     held = nullptr;
+}
+
+// A group keeps the numbers of a few families only: families asked for after it dropped them are
+// counted afresh, and those it keeps stay right through the edits made meanwhile.
+TEST_F(UniqueNameGroupsTest, FamiliesBeyondTheFewAGroupKeepsAreCountedAgain)
+{
+    const kelm::RCPtr<SetupItem> root = model().rootItem();
+    for (const wchar_t* name : {L"A1", L"B1", L"C1", L"D1", L"E1", L"F1", L"A2"})
+        setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, name);
+    std::vector<NamePattern> patterns;
+    for (const char* prefix : {"A", "B", "C", "D", "E", "F"})
+        patterns.push_back({prefix, "", {}});
+    const kelm::RCPtr<SetupGroup> group = setupItem()->childGroup(TID_OUTPUT, false);
+    ASSERT_TRUE(group);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const NamePattern& pattern : patterns) {
+            ASSERT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, pattern).toUtf8(),
+                      makeUniqueName(root, TID_OUTPUT, pattern).toUtf8())
+                << pattern.prefix;
+        }
+        // Every family gains a member, the first item moves between families.
+        for (const NamePattern& pattern : patterns)
+            setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, kelm::String::fromUtf8(pattern.prefix + "3"));
+        group->itemAt(0)->setString(VID_NAME, kelm::String::fromUtf8(patterns[static_cast<std::size_t>(round)].prefix + "2"));
+    }
+    EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, patterns[0]), kelm::String(L"A1"));
+    EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, patterns[2]), kelm::String(L"C4"));
+}
+
+namespace {
+
+// One way to give an item a name: as text, as raw stored bytes (not UTF-8, read as code page
+// 1252) or as a value with a NUL inside (read up to the NUL).
+struct HostileName
+{
+    const char* label;
+    std::string bytes;
+    bool raw;
+};
+
+const std::vector<HostileName>& hostileNames()
+{
+    using namespace std::string_literals;
+    static const std::vector<HostileName> all{
+        {"bare prefix", "P", false},
+        {"member", "P1", false},
+        {"leading zero", "P01", false},
+        {"zeros only", "P000", false},
+        {"leading zeros", "P0002", false},
+        {"other case", "p3", false},
+        {"blank before the number", "P 3", false},
+        {"signed", "P+4", false},
+        {"negative", "P-1", false},
+        {"beyond 64 bits", "P99999999999999999999999", false},
+        {"largest", "P18446744073709551615", false},
+        {"suffix without number", "Px", false},
+        {"number and suffix", "P5x", false},
+        {"accented prefix", "\xC3\xA9" "1", false},
+        {"accented text", "P\xC3\xA9" "2", false},
+        {"code page byte", "\xE9" "2", true},
+        {"code page byte alone", "\xE9", true},
+        {"code page prefix member", "P\xE9" "3", true},
+        {"NUL inside", "P6\0P7"s, true},
+        {"empty", "", false},
+    };
+    return all;
+}
+
+void giveName(SetupItem& item, const HostileName& name)
+{
+    if (!name.raw)
+        item.setString(VID_NAME, kelm::String::fromUtf8(name.bytes));
+    else if (name.bytes.find('\0') != std::string::npos)
+        item.setValue(VID_NAME, name.bytes.data(), name.bytes.size() + 1);
+    else
+        item.setRawString(VID_NAME, name.bytes.c_str());
+}
+
+} // namespace
+
+// Names at the edges of a family (no number, leading zeros, signs and blanks strtoull takes,
+// numbers past 64 bits, other case, suffixes alone, text not valid UTF-8, a NUL inside), more
+// families than a group keeps, renames between them, moves and removals with undo and redo: the
+// counted families and the name indexes answer as the walk and the storage's search do.
+TEST_F(UniqueNameGroupsTest, NamesAtTheEdgesOfAFamilyAreCountedAsTheWalkCountsThem)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    const std::vector<NamePattern> patterns{{"P", "", {}},
+                                            {"p", "", {}},
+                                            {"P", "x", {}},
+                                            {"\xC3\xA9", "", {}},
+                                            {"P\xC3\xA9", "", {}},
+                                            {"P", "", kelm::String(L"P")},
+                                            {"P0", "", {}}};
+    const auto expectSame = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const kelm::RCPtr<SetupItem> root = model().rootItem();
+        for (const NamePattern& pattern : patterns) {
+            ASSERT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, pattern).toUtf8(),
+                      makeUniqueName(root, TID_OUTPUT, pattern).toUtf8())
+                << "prefix " << pattern.prefix << " suffix " << pattern.suffix;
+        }
+        std::vector<kelm::String> wanted{L"P6", L"P6\u0000P7", L"P7", L"\u00e92", L"\u00e9", L"P\u00e93", L"p3", L"P3"};
+        for (const kelm::String& name : wanted) {
+            const bool searched = !name.Contains(wxUniChar(0))
+                                  && root->findUtf8(TID_OUTPUT, VID_NAME, name.toUtf8().c_str()) != nullptr;
+            ASSERT_EQ(model().hasNamedItem(TID_OUTPUT, name), searched) << name.toUtf8();
+        }
+    };
+    // Two groups of outputs: the setup item's and one inside an output.
+    std::vector<kelm::RCPtr<SetupItemImpl>> items;
+    for (int k = 0; k < 6; ++k)
+        items.push_back(setupItem()->appendChild(TID_OUTPUT));
+    for (int k = 0; k < 4; ++k)
+        items.push_back(items[0]->appendChild(TID_OUTPUT));
+    expectSame("unnamed");
+    std::mt19937 random(41);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int step = 0; step < 300; ++step) {
+        std::string what = "step " + std::to_string(step) + ": ";
+        std::vector<kelm::RCPtr<SetupItemImpl>> attached;
+        for (const kelm::RCPtr<SetupItemImpl>& item : items) {
+            if (item->isAttached())
+                attached.push_back(item);
+        }
+        const std::size_t action = pick(10);
+        if (action <= 5 && !attached.empty()) {
+            const kelm::RCPtr<SetupItemImpl> item = attached[pick(attached.size())];
+            kelm::SetupUndoScope scope(model(), kelm::String(L"edit"));
+            if (action <= 3) {
+                const HostileName& name = hostileNames()[pick(hostileNames().size())];
+                what += std::string("rename to ") + name.label;
+                giveName(*item, name);
+            } else if (action == 4) {
+                what += "move";
+                item->moveToIndex(static_cast<std::int32_t>(pick(static_cast<std::size_t>(item->parentGroup()->size()))));
+            } else {
+                // Into the other group: a copy there, the item gone here.
+                const kelm::RCPtr<SetupItemImpl> target = item->parentItem().get() == setupItem().get() ? items[0] : setupItem();
+                if (target != item && target->isAttached()) {
+                    what += "move to the other group";
+                    const kelm::RCPtr<SetupItemImpl> copy = target->appendChild(TID_OUTPUT);
+                    copy->copyValuesFrom(*item);
+                    items.push_back(copy);
+                    if (item != items[0])
+                        item->removeFromParent();
+                }
+            }
+            scope.end();
+        } else if (action <= 7) {
+            if (history.canUndo()) {
+                what += "undo";
+                history.undo();
+            }
+        } else if (history.canRedo()) {
+            what += "redo";
+            history.redo();
+        }
+        expectSame(what);
+        if (HasFatalFailure())
+            break;
+    }
+    model().setUndoHandler(nullptr);
+}
+
+// With no name of the family taken, the base name comes back as given, also one whose text does
+// not survive a trip through UTF-8 (a lone surrogate), whichever way the name is made.
+TEST_F(UniqueNameGroupsTest, AFreeBaseNameComesBackAsGiven)
+{
+    setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, L"Other");
+    const kelm::RCPtr<SetupItem> root = model().rootItem();
+    for (const wchar_t* base : {L"Oil", L"\u00e9t\u00e9", L"Lone \xD800 half"}) {
+        const NamePattern pattern{"Q", "", kelm::String(base)};
+        EXPECT_EQ(makeUniqueName(root, TID_OUTPUT, pattern), kelm::String(base));
+        EXPECT_EQ(makeUniqueNameOfType(model(), root, TID_OUTPUT, pattern), kelm::String(base));
+        EXPECT_EQ(model().makeUniqueName(TID_OUTPUT, pattern), kelm::String(base));
+    }
+}
+
+// Whether a name is taken is asked of the name as it would be stored: a text UTF-8 cannot carry
+// is stored altered, and the altered name is taken by an item given either form.
+TEST_F(UniqueNameGroupsTest, ANameIsTakenAsTheStorageWouldHoldIt)
+{
+    const kelm::String lone(L"Lone \xD800 half");
+    const kelm::String stored(L"Lone \uFFFD half");
+    setupItem()->appendChild(TID_OUTPUT)->setString(VID_NAME, lone);
+    for (const kelm::String& name : {lone, stored, kelm::String(L"Lone  half"), kelm::String(L"lone \uFFFD half")}) {
+        EXPECT_EQ(model().hasNamedItem(TID_OUTPUT, name), model().findNamedItem(TID_OUTPUT, name) != nullptr)
+            << name.toUtf8();
+    }
+    EXPECT_TRUE(model().hasNamedItem(TID_OUTPUT, lone));
+    EXPECT_TRUE(model().hasNamedItem(TID_OUTPUT, stored));
+    // A new channel of either form would be a second of the stored name.
+    const std::int32_t outputs = setupItem()->childCount(TID_OUTPUT);
+    for (const kelm::String& name : {lone, stored})
+        EXPECT_THROW(model().addChannel(6, name), kelm::Exception) << name.toUtf8();
+    EXPECT_EQ(setupItem()->childCount(TID_OUTPUT), outputs);
 }
