@@ -7,11 +7,17 @@
 
 #include <png.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 using righost::FramePngWriter;
@@ -62,6 +68,34 @@ struct SampleFrame
     FrameView view() const { return FrameView{words.data(), 3, 2, 4}; }
 };
 
+// An encoder that stops inside the write until the test lets it go on: it has then already
+// put the first bytes of a picture into the temporary file, as a real encoder would.
+struct HeldEncoder
+{
+    std::binary_semaphore entered{0};
+    std::binary_semaphore release{0};
+    std::atomic<int> calls{0};
+    std::atomic<bool> succeed{true};
+
+    FramePngWriter::Encoder encoder()
+    {
+        return [this](const FrameView& frame, const std::string& path) {
+            ++calls;
+            std::ofstream(path, std::ios::binary) << "\x89PNG\r\n";
+            entered.release();
+            release.acquire();
+            return succeed && righost::writeFramePng(frame, path);
+        };
+    }
+};
+
+// The red byte of the top left pixel, which the tests vary to tell pictures apart.
+int firstRed(const std::filesystem::path& path)
+{
+    const Picture picture = readPng(path);
+    return picture.rgba.empty() ? -1 : picture.rgba[0];
+}
+
 } // namespace
 
 TEST(FramePng, OpaqueRgbOfTheFrame)
@@ -94,12 +128,15 @@ TEST(FramePngWriter, AtMostOnceASecondAndReplacedWhole)
 
     SampleFrame frame;
     EXPECT_TRUE(writer.present(frame.view()));
+    EXPECT_TRUE(writer.waitUntilIdle());
     frame.words[0] = 0x00000001;
     clock.now += 999;
     EXPECT_FALSE(writer.present(frame.view()));
+    EXPECT_TRUE(writer.waitUntilIdle());
     EXPECT_EQ(readPng(dir / "frame.png").rgba[2], 0x00);   // still the first frame (red 0xFF, blue 0)
     clock.now += 1;
     EXPECT_TRUE(writer.present(frame.view()));
+    EXPECT_TRUE(writer.waitUntilIdle());
     EXPECT_EQ(readPng(dir / "frame.png").rgba[2], 0x01);
     // Only the picture stays in the folder: the temporary file became it.
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
@@ -114,10 +151,110 @@ TEST(FramePngWriter, AFolderThatCannotTakeItWarnsOnce)
     FramePngWriter writer(kelm::pathFromFs(dir / "missing"), clock);
     const SampleFrame frame;
     for (int second = 0; second < 3; ++second) {
-        EXPECT_FALSE(writer.present(frame.view()));
+        // Handed over at once; the writer finds the failure.
+        EXPECT_TRUE(writer.present(frame.view()));
+        EXPECT_FALSE(writer.waitUntilIdle());
         clock.now += 1000;
     }
     ASSERT_EQ(log->lines.size(), 1u);
     EXPECT_NE(log->lines[0].find("<Warning> :Failed to write the frame picture "), std::string::npos);
     EXPECT_TRUE(testsupport::folderEntries(dir.path()).empty());
+}
+
+TEST(FramePngWriter, PresentingCopiesAndReturnsWhileTheWriterIsBusyThenSkips)
+{
+    testsupport::TempDir dir;
+    ManualClock clock;
+    HeldEncoder held;
+    FramePngWriter writer(kelm::pathFromFs(dir.path()), clock, held.encoder());
+
+    SampleFrame frame;
+    // Returns with the encoder still held: presenting never waits for it.
+    ASSERT_TRUE(writer.present(frame.view()));
+    held.entered.acquire();
+    // The host draws on into its buffer: the picture must be the frame as presented.
+    frame.words[0] = 0x00110000;
+    clock.now += 1000;
+    EXPECT_FALSE(writer.present(frame.view()));   // busy: this second is skipped...
+    clock.now += 999;
+    EXPECT_FALSE(writer.present(frame.view()));   // ...not retried at the frame rate
+    held.release.release();
+    EXPECT_TRUE(writer.waitUntilIdle());
+    EXPECT_EQ(held.calls, 1);   // nothing was queued behind the busy writer
+    EXPECT_EQ(firstRed(dir / "frame.png"), 0xFF);
+
+    clock.now += 1;
+    held.release.release();
+    ASSERT_TRUE(writer.present(frame.view()));
+    EXPECT_TRUE(writer.waitUntilIdle());
+    EXPECT_EQ(held.calls, 2);
+    EXPECT_EQ(firstRed(dir / "frame.png"), 0x11);
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
+}
+
+TEST(FramePngWriter, EndingDuringAWriteLeavesOneWholePicture)
+{
+    struct Case
+    {
+        const char* name;
+        bool encodeSucceeds;
+        std::vector<int> acceptedReds;   // the old picture's 0x22, the new one's 0xFF
+    };
+    const Case cases[] = {
+        {"a write that completes", true, {0x22, 0xFF}},
+        {"a write that fails", false, {0x22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        auto log = std::make_shared<testsupport::RecordedLog>();
+        testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        SampleFrame old;
+        old.words[0] = 0x00220000;
+        ASSERT_TRUE(righost::writeFramePng(old.view(), (dir / "frame.png").string()));
+
+        ManualClock clock;
+        HeldEncoder held;
+        held.succeed = c.encodeSucceeds;
+        auto writer = std::make_unique<FramePngWriter>(kelm::pathFromFs(dir.path()), clock, held.encoder());
+        const SampleFrame frame;
+        ASSERT_TRUE(writer->present(frame.view()));
+        held.entered.acquire();
+        // Mid-write the old picture is still whole under its name.
+        EXPECT_EQ(firstRed(dir / "frame.png"), 0x22);
+        // Ending waits for the held write, whichever of the two comes first.
+        std::thread ending([&] { writer.reset(); });
+        held.release.release();
+        ending.join();
+
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
+        EXPECT_THAT(c.acceptedReds, testing::Contains(firstRed(dir / "frame.png")));
+    }
+}
+
+TEST(FramePngWriter, FailuresAreLoggedOnceUntilAWriteSucceeds)
+{
+    testsupport::TempDir dir;
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    ManualClock clock;
+    std::atomic<bool> succeed{false};
+    FramePngWriter writer(kelm::pathFromFs(dir.path()), clock,
+                          [&](const FrameView& frame, const std::string& path) {
+                              // A failing encoder leaves a partial file for the writer to remove.
+                              return righost::writeFramePng(frame, path) && succeed;
+                          });
+    const SampleFrame frame;
+    const bool outcomes[] = {false, false, true, false, false};
+    for (const bool outcome : outcomes) {
+        succeed = outcome;
+        ASSERT_TRUE(writer.present(frame.view()));
+        EXPECT_EQ(writer.waitUntilIdle(), outcome);
+        clock.now += 1000;
+    }
+    // The first failure and the first after the success.
+    ASSERT_EQ(log->lines.size(), 2u);
+    for (const std::string& line : log->lines)
+        EXPECT_NE(line.find("<Warning> :Failed to write the frame picture "), std::string::npos);
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
 }
