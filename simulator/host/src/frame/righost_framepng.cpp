@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -146,7 +147,12 @@ bool FramePngWriter::write(const FrameView& frame)
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor >= 0) {
         ::close(descriptor);
-        written = m_encode(frame, temporary) && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, false);
+        // Nothing may escape the writer thread: a throwing encode is one more failed write.
+        try {
+            written = m_encode(frame, temporary) && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, false);
+        } catch (const std::exception&) {
+            written = false;
+        }
         if (!written)
             ::unlink(temporary.c_str());
     }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <semaphore>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,22 +235,26 @@ TEST(FramePngWriter, EndingDuringAWriteLeavesOneWholePicture)
 
 TEST(FramePngWriter, FailuresAreLoggedOnceUntilAWriteSucceeds)
 {
+    enum class Outcome { Fails, Throws, Succeeds };
     testsupport::TempDir dir;
     auto log = std::make_shared<testsupport::RecordedLog>();
     testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
     ManualClock clock;
-    std::atomic<bool> succeed{false};
+    std::atomic<Outcome> next{Outcome::Fails};
     FramePngWriter writer(kelm::pathFromFs(dir.path()), clock,
                           [&](const FrameView& frame, const std::string& path) {
                               // A failing encoder leaves a partial file for the writer to remove.
-                              return righost::writeFramePng(frame, path) && succeed;
+                              const bool written = righost::writeFramePng(frame, path);
+                              if (next == Outcome::Throws)
+                                  throw std::runtime_error("encoder out of memory");
+                              return written && next == Outcome::Succeeds;
                           });
     const SampleFrame frame;
-    const bool outcomes[] = {false, false, true, false, false};
-    for (const bool outcome : outcomes) {
-        succeed = outcome;
+    const Outcome outcomes[] = {Outcome::Fails, Outcome::Throws, Outcome::Succeeds, Outcome::Throws, Outcome::Fails};
+    for (const Outcome outcome : outcomes) {
+        next = outcome;
         ASSERT_TRUE(writer.present(frame.view()));
-        EXPECT_EQ(writer.waitUntilIdle(), outcome);
+        EXPECT_EQ(writer.waitUntilIdle(), outcome == Outcome::Succeeds);
         clock.now += 1000;
     }
     // The first failure and the first after the success.
