@@ -124,12 +124,10 @@ void FramePngWriter::run()
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] { return m_stopping || m_busy; });
-        if (m_stopping) {
-            // A frame handed over but not begun is dropped.
-            m_busy = false;
-            m_changed.notify_all();
+        // A frame handed over is written even when the end comes first: the last picture of
+        // a run stays, and no file is left half written.
+        if (!m_busy)
             return;
-        }
         const FrameView frame = m_frame;
         lock.unlock();
         const bool written = write(frame);

@@ -40,8 +40,8 @@ public:
     // Writes into folder; the clock paces the writes. encode runs on the writer thread.
     explicit FramePngWriter(const kelm::String& folder, kelm::ClockSource& clock = kelm::systemClockSource(),
                             Encoder encode = writeFramePng);
-    // Ends the writer thread: a write in progress finishes (its file whole or not renamed),
-    // nothing waits behind it.
+    // Ends the writer thread once the frame handed over, if any, is written (its file whole, or
+    // removed on failure).
     ~FramePngWriter();
 
     FramePngWriter(const FramePngWriter&) = delete;

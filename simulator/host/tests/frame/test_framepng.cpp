@@ -7,7 +7,6 @@
 
 #include <png.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -199,11 +198,11 @@ TEST(FramePngWriter, EndingDuringAWriteLeavesOneWholePicture)
     {
         const char* name;
         bool encodeSucceeds;
-        std::vector<int> acceptedReds;   // the old picture's 0x22, the new one's 0xFF
+        int red;   // the old picture's 0x22 or the new one's 0xFF
     };
     const Case cases[] = {
-        {"a write that completes", true, {0x22, 0xFF}},
-        {"a write that fails", false, {0x22}},
+        {"a write that completes", true, 0xFF},
+        {"a write that fails", false, 0x22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,14 +222,23 @@ TEST(FramePngWriter, EndingDuringAWriteLeavesOneWholePicture)
         held.entered.acquire();
         // Mid-write the old picture is still whole under its name.
         EXPECT_EQ(firstRed(dir / "frame.png"), 0x22);
-        // Ending waits for the held write, whichever of the two comes first.
+        // Ending waits for the held write to end, whichever of the two comes first.
         std::thread ending([&] { writer.reset(); });
         held.release.release();
         ending.join();
 
         EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
-        EXPECT_THAT(c.acceptedReds, testing::Contains(firstRed(dir / "frame.png")));
+        EXPECT_EQ(firstRed(dir / "frame.png"), c.red);
     }
+
+    // Ending right after handing a frame over, before the writer may have begun it.
+    testsupport::TempDir dir;
+    ManualClock clock;
+    auto writer = std::make_unique<FramePngWriter>(kelm::pathFromFs(dir.path()), clock);
+    ASSERT_TRUE(writer->present(SampleFrame().view()));
+    writer.reset();
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
+    EXPECT_EQ(firstRed(dir / "frame.png"), 0xFF);
 }
 
 TEST(FramePngWriter, FailuresAreLoggedOnceUntilAWriteSucceeds)
