@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <utility>
 #include <vector>
 
@@ -130,7 +129,15 @@ void FramePngWriter::run()
             return;
         const FrameView frame = m_frame;
         lock.unlock();
-        const bool written = write(frame);
+        bool written = false;
+        // Whatever else throws (the temporary's name, the warning) is a failed write too:
+        // an escaping exception would end the process, and a writer left busy would hang the
+        // waits.
+        try {
+            written = write(frame);
+        } catch (...) {
+            written = false;
+        }
         lock.lock();
         m_busy = false;
         m_lastSucceeded = written;
@@ -148,7 +155,7 @@ bool FramePngWriter::write(const FrameView& frame)
         // Nothing may escape the writer thread: a throwing encode is one more failed write.
         try {
             written = m_encode(frame, temporary) && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, false);
-        } catch (const std::exception&) {
+        } catch (...) {
             written = false;
         }
         if (!written)

@@ -243,7 +243,8 @@ TEST(FramePngWriter, EndingDuringAWriteLeavesOneWholePicture)
 
 TEST(FramePngWriter, FailuresAreLoggedOnceUntilAWriteSucceeds)
 {
-    enum class Outcome { Fails, Throws, Succeeds };
+    // ThrowsOther throws what is no std::exception: nothing at all may leave the writer thread.
+    enum class Outcome { Fails, Throws, ThrowsOther, Succeeds };
     testsupport::TempDir dir;
     auto log = std::make_shared<testsupport::RecordedLog>();
     testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
@@ -255,10 +256,13 @@ TEST(FramePngWriter, FailuresAreLoggedOnceUntilAWriteSucceeds)
                               const bool written = righost::writeFramePng(frame, path);
                               if (next == Outcome::Throws)
                                   throw std::runtime_error("encoder out of memory");
+                              if (next == Outcome::ThrowsOther)
+                                  throw 42;
                               return written && next == Outcome::Succeeds;
                           });
     const SampleFrame frame;
-    const Outcome outcomes[] = {Outcome::Fails, Outcome::Throws, Outcome::Succeeds, Outcome::Throws, Outcome::Fails};
+    const Outcome outcomes[] = {Outcome::Fails,       Outcome::Throws, Outcome::ThrowsOther, Outcome::Succeeds,
+                                Outcome::ThrowsOther, Outcome::Throws, Outcome::Fails};
     for (const Outcome outcome : outcomes) {
         next = outcome;
         ASSERT_TRUE(writer.present(frame.view()));
