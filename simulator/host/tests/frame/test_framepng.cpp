@@ -161,6 +161,66 @@ TEST(FramePngWriter, AFolderThatCannotTakeItWarnsOnce)
     EXPECT_TRUE(testsupport::folderEntries(dir.path()).empty());
 }
 
+TEST(FramePngWriter, AFolderThatChangesUnderTheWriterFailsCleanlyAndRecovers)
+{
+    struct Case
+    {
+        const char* name;
+        // Takes the folder away from the writer; the folder itself must stay usable.
+        void (*breakFolder)(const std::filesystem::path& folder);
+        void (*mendFolder)(const std::filesystem::path& folder);
+        std::vector<std::string> entriesWhileBroken;
+    };
+    const Case cases[] = {
+        {"the folder is removed",
+         [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder); },
+         [](const std::filesystem::path& folder) { std::filesystem::create_directory(folder); },
+         {}},
+        // The encode succeeds; only the replacing fails, and its temporary must go.
+        {"a folder takes the picture's name",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::remove(folder / "frame.png");
+             std::filesystem::create_directory(folder / "frame.png");
+         },
+         [](const std::filesystem::path& folder) { std::filesystem::remove(folder / "frame.png"); },
+         {"frame.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::filesystem::path folder = dir / "log";
+        std::filesystem::create_directory(folder);
+        auto log = std::make_shared<testsupport::RecordedLog>();
+        testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        ManualClock clock;
+        FramePngWriter writer(kelm::pathFromFs(folder), clock);
+        SampleFrame frame;
+        const auto presentNextSecond = [&](std::uint32_t red) {
+            frame.words[0] = red << 16;
+            clock.now += 1000;
+            EXPECT_TRUE(writer.present(frame.view()));
+            return writer.waitUntilIdle();
+        };
+
+        EXPECT_TRUE(presentNextSecond(0x01));
+        c.breakFolder(folder);
+        EXPECT_FALSE(presentNextSecond(0x02));
+        EXPECT_FALSE(presentNextSecond(0x03));
+        if (std::filesystem::exists(folder))
+            EXPECT_EQ(testsupport::folderEntries(folder), c.entriesWhileBroken);
+        EXPECT_EQ(log->lines.size(), 1u);
+
+        c.mendFolder(folder);
+        EXPECT_TRUE(presentNextSecond(0x04));
+        EXPECT_EQ(firstRed(folder / "frame.png"), 0x04);
+        EXPECT_EQ(testsupport::folderEntries(folder), std::vector<std::string>{"frame.png"});
+        // A success ends the quiet: the next failure is logged again.
+        c.breakFolder(folder);
+        EXPECT_FALSE(presentNextSecond(0x05));
+        EXPECT_EQ(log->lines.size(), 2u);
+    }
+}
+
 TEST(FramePngWriter, PresentingCopiesAndReturnsWhileTheWriterIsBusyThenSkips)
 {
     testsupport::TempDir dir;
