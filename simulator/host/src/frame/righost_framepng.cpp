@@ -154,7 +154,8 @@ bool FramePngWriter::write(const FrameView& frame)
         ::close(descriptor);
         // Nothing may escape the writer thread: a throwing encode is one more failed write.
         try {
-            written = m_encode(frame, temporary) && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, false);
+            // The temporary is owner-only; the picture takes a new file's usual mode.
+            written = m_encode(frame, temporary) && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, true);
         } catch (...) {
             written = false;
         }

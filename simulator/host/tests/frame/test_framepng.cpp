@@ -140,6 +140,10 @@ TEST(FramePngWriter, AtMostOnceASecondAndReplacedWhole)
     EXPECT_EQ(readPng(dir / "frame.png").rgba[2], 0x01);
     // Only the picture stays in the folder: the temporary file became it.
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
+    // ...but not with the temporary's owner-only mode: the picture is any new file of the user.
+    std::ofstream(dir / "plain") << "x";
+    EXPECT_EQ(std::filesystem::status(dir / "frame.png").permissions(),
+              std::filesystem::status(dir / "plain").permissions());
 }
 
 TEST(FramePngWriter, AFolderThatCannotTakeItWarnsOnce)
