@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -253,6 +254,49 @@ TEST(FramePngWriter, PresentingCopiesAndReturnsWhileTheWriterIsBusyThenSkips)
     EXPECT_TRUE(writer.waitUntilIdle());
     EXPECT_EQ(held.calls, 2);
     EXPECT_EQ(firstRed(dir / "frame.png"), 0x11);
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
+}
+
+TEST(FramePngWriter, AViewerReadingAlongOnlyEverSeesWholeFramesAsPresented)
+{
+    testsupport::TempDir dir;
+    ManualClock clock;
+    FramePngWriter writer(kelm::pathFromFs(dir.path()), clock);
+    constexpr std::uint32_t Side = 48;
+    std::vector<std::uint32_t> words(Side * Side);
+    const FrameView view{words.data(), Side, Side, Side};
+
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread viewer([&] {
+        while (!done) {
+            const Picture picture = readPng(dir / "frame.png");
+            if (seen > 0)
+                ASSERT_EQ(picture.rgba.size(), std::size_t{Side} * Side * 4) << "the picture was not whole";
+            if (picture.rgba.empty())
+                continue;
+            ++seen;
+            // Every frame is one grey; the host's drawing after the hand-over is black.
+            for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+                ASSERT_TRUE(picture.rgba[i] == picture.rgba[0] && picture.rgba[i + 1] == picture.rgba[0]
+                            && picture.rgba[i + 2] == picture.rgba[0] && picture.rgba[i + 3] == 0xFF)
+                    << "pixel " << i / 4 << " of a picture of grey " << int(picture.rgba[0]);
+        }
+    });
+
+    int lastHandedOver = -1;
+    for (std::uint32_t grey = 1; grey < 120; ++grey) {
+        std::fill(words.begin(), words.end(), grey << 16 | grey << 8 | grey);
+        clock.now += 1000;
+        if (writer.present(view))
+            lastHandedOver = static_cast<int>(grey);
+        // The host draws its next frame at once, while the writer may still be encoding.
+        std::fill(words.begin(), words.begin() + words.size() / 2, 0);
+    }
+    EXPECT_TRUE(writer.waitUntilIdle());
+    done = true;
+    viewer.join();
+    EXPECT_EQ(firstRed(dir / "frame.png"), lastHandedOver);
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"frame.png"});
 }
 
