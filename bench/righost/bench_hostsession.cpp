@@ -25,7 +25,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +64,51 @@ bool warningLit(const SharedFrame& frame)
     }
     return true;
 }
+
+// A fresh folder under the temporary folder, removed with everything in it.
+struct BenchFolder
+{
+    BenchFolder()
+        : path(std::filesystem::temp_directory_path() / ("righost_bench_" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(path / "config");
+        std::filesystem::create_directories(path / "fsroot");
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    const std::filesystem::path path;
+};
+
+// Sets an environment variable for the benchmark's lifetime, then restores it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
 
 class SteppedClock : public kelm::ClockSource
 {
@@ -116,8 +166,10 @@ BENCHMARK(BM_HostFrameLoop)->Unit(benchmark::kMillisecond);
 void BM_HostSession60Hz(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    const std::filesystem::path setupFile =
-        std::filesystem::temp_directory_path() / ("righost_bench_" + std::to_string(::getpid()) + ".bin");
+    // The run's setup, its log folder (where the standalone run writes its frame picture) and
+    // the plug-in's file-system root, all in a folder of its own rather than the user's.
+    const BenchFolder folder;
+    const std::filesystem::path setupFile = folder.path / "setup.bin";
     {
         const setupimage::Bytes image = pageImage();
         if (image.empty()) {
@@ -127,10 +179,12 @@ void BM_HostSession60Hz(benchmark::State& state)
         std::ofstream(setupFile, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                          static_cast<std::streamsize>(image.size()));
     }
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", (folder.path / "config").string());
     for (auto _ : state) {
         righost::HostOptions options;
         options.pluginName = PluginPath;
         options.setupName = setupFile.string();
+        options.fsRoot = (folder.path / "fsroot").string();
         righost::PXRigHost session(options);
         SharedFrameReader reader(session.host().sharedMemoryName());
         std::thread host([&] { session.hostRun(); });
@@ -185,7 +239,6 @@ void BM_HostSession60Hz(benchmark::State& state)
                     presented, copied, lost, Ms(longestCopy).count(),
                     Ms(worstLateness).count());
     }
-    std::filesystem::remove(setupFile);
 }
 BENCHMARK(BM_HostSession60Hz)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -7,7 +7,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -63,27 +65,100 @@ bool writeFramePng(const FrameView& frame, const std::string& path)
     return false;
 }
 
-FramePngWriter::FramePngWriter(const kelm::String& folder, kelm::ClockSource& clock)
-    : m_folder(folder), m_path(kelm::JoinPath(folder, FileName)), m_clock(clock)
+FramePngWriter::FramePngWriter(const kelm::String& folder, kelm::ClockSource& clock, Encoder encode)
+    : m_folder(folder), m_path(kelm::JoinPath(folder, FileName)), m_clock(clock), m_encode(std::move(encode)),
+      m_thread([this] { run(); })
 {
+}
+
+FramePngWriter::~FramePngWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
 }
 
 bool FramePngWriter::present(const FrameView& frame)
 {
     const std::uint32_t now = m_clock.timerMilliseconds();
     // Unsigned difference: the 32-bit timer may wrap between two frames.
-    if (m_lastWritten && now - *m_lastWritten < IntervalMilliseconds)
+    if (m_lastTried && now - *m_lastTried < IntervalMilliseconds)
         return false;
+    // A failed or skipped write waits its second too, rather than being retried at the frame
+    // rate; a picture is never queued behind a busy writer.
+    m_lastTried = now;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_busy)
+            return false;
+    }
 
-    // A failed write waits its second too, rather than being retried at the frame rate.
-    m_lastWritten = now;
+    // The writer reads the buffer only while busy, and only this thread makes it busy.
+    const std::size_t width = frame.pixels ? frame.width : 0;
+    m_pixels.resize(width * frame.height);
+    for (std::uint32_t y = 0; y < frame.height && width > 0; ++y)
+        std::copy_n(frame.pixels + std::size_t{y} * frame.stridePixels, width, m_pixels.data() + y * width);
+
+    {
+        const std::lock_guard lock(m_mutex);
+        m_frame = FrameView{frame.pixels ? m_pixels.data() : nullptr, frame.width, frame.height, frame.width};
+        m_busy = true;
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+bool FramePngWriter::waitUntilIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+    return m_lastSucceeded;
+}
+
+void FramePngWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || m_busy; });
+        // A frame handed over is written even when the end comes first: the last picture of
+        // a run stays, and no file is left half written.
+        if (!m_busy)
+            return;
+        const FrameView frame = m_frame;
+        lock.unlock();
+        bool written = false;
+        // Whatever else throws (the temporary's name, the warning) is a failed write too:
+        // an escaping exception would end the process, and a writer left busy would hang the
+        // waits.
+        try {
+            written = write(frame);
+        } catch (...) {
+            written = false;
+        }
+        lock.lock();
+        m_busy = false;
+        m_lastSucceeded = written;
+        m_changed.notify_all();
+    }
+}
+
+bool FramePngWriter::write(const FrameView& frame)
+{
     std::string temporary = kelm::systemPath(kelm::JoinPath(m_folder, kelm::String(FileName) + ".XXXXXX"));
     bool written = false;
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor >= 0) {
         ::close(descriptor);
-        written = writeFramePng(frame, temporary)
-            && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, false);
+        // Nothing may escape the writer thread: a throwing encode is one more failed write.
+        try {
+            // The temporary is owner-only; the picture takes a new file's usual mode.
+            written = m_encode(frame, temporary) && kelm::FileMove(kelm::pathFromSystem(temporary), m_path, true);
+        } catch (...) {
+            written = false;
+        }
         if (!written)
             ::unlink(temporary.c_str());
     }

@@ -2,13 +2,18 @@
 
 #include "plugin/fakeplugin.h"
 #include "foundation/righost_json.h"
+#include "frame/righost_framepng.h"
+#include "startup/righost_hostlog.h"
 
 #include "simlink_hostio.h"
 #include "simlink_pipe.h"
 
 #include "system/kelm_clock.h"
+#include "system/kelm_path.h"
 
 #include "testsupport.h"
+
+#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +26,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -453,4 +459,44 @@ TEST(HostStandaloneRun, ASetupFileIsStampedWithItsLengthAndStarted)
         EXPECT_EQ(region[13], 0);
         EXPECT_EQ(region[16], 0x5A);
     }
+}
+
+TEST(HostStandaloneRun, APresentedFrameBecomesThePictureInTheLogFolder)
+{
+    testsupport::TempDir dir;
+    const std::filesystem::path picture =
+        kelm::fsPath(kelm::JoinPath(righost::logFolder(), righost::FramePngWriter::FileName));
+    std::filesystem::remove(picture);
+    {
+        FakePlugin plugin;
+        plugin.panelWidth = 4;
+        plugin.panelHeight = 3;
+        std::map<std::int32_t, std::uint64_t> registers;
+        giveRegisters(plugin, registers);
+        testsupport::writeFile(dir / "setup.bin", std::string(40, '\x5A'));
+        HostOptions options;
+        options.setupName = (dir / "setup.bin").string();
+        ManualClock clock;
+        PXRigHost session(options, FakePlugin::entryPoints(), clock);
+        session.host().memory().region(1).create(64, 0xFF);
+        plugin.onUpdate = [&] {
+            std::uint32_t stride = 0;
+            std::uint32_t* pixels = plugin.table().lcd_get_frame_buffer(plugin.host, &stride);
+            pixels[0] = 0x00C01020;
+            plugin.table().lcd_present(plugin.host);
+            session.io().stop();
+        };
+        session.hostRun();
+    }
+    // The session's end waited for the writer: the picture is there, whole.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, picture.c_str()), 0) << picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr), 0);
+    EXPECT_EQ(image.width, 4u);
+    EXPECT_EQ(image.height, 3u);
+    EXPECT_EQ((std::vector<std::uint8_t>{rgb[0], rgb[1], rgb[2]}), (std::vector<std::uint8_t>{0xC0, 0x10, 0x20}));
+    std::filesystem::remove(picture);
 }
