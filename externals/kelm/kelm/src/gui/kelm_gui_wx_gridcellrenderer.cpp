@@ -62,14 +62,14 @@ void setTextColour(wxDC& dc, const wxColour& colour)
 
 // One line of text at its top-left corner. A DC over a graphics context measures every text it
 // draws, only to grow its bounding box, which no grid reads: the context draws it alone, in the
-// font and colour the DC gave it. Other DCs, an opaque text background and raster operations
-// other than a plain copy keep the DC's own drawing.
+// font and colour the DC gave it. Other DCs, a DC without a font, an opaque text background and
+// raster operations other than a plain copy keep the DC's own drawing.
 void drawSingleLine(wxDC& dc, const String& text, const wxPoint& at)
 {
     if (text.empty())
         return;
     wxGraphicsContext* const context = dc.GetGraphicsContext();
-    if (context == nullptr || dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT ||
+    if (context == nullptr || !dc.GetFont().IsOk() || dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT ||
         dc.GetLogicalFunction() != wxCOPY) {
         dc.DrawText(text, at);
         return;
