@@ -119,6 +119,37 @@ void GridFullRepaintVisibleRows(benchmark::State& state)
 }
 BENCHMARK(GridFullRepaintVisibleRows)->Unit(benchmark::kMillisecond);
 
+// The same with centred and right-aligned columns cut to their width with an ellipsis: every
+// text is measured for its place, and the narrow columns shorten theirs.
+void GridFullRepaintAlignedEllipsized(benchmark::State& state)
+{
+    if (!toolkitReady()) {
+        state.SkipWithError("skipped: no display");
+        return;
+    }
+    Scene& s = *scene();
+    ChannelGrid& grid = s.grid();
+    grid.setCellRendererRaw(nullptr);
+    grid.setEllipsizeText(true);
+    for (int c = 0; c < ColumnCount; ++c)
+        grid.setColumnAlignment(c % 3, static_cast<std::size_t>(c));
+    grid.setColWidth(3, 60);   // "Channel 12345.3" does not fit: cut
+    grid.setColWidth(4, 60);
+    int top = 0;
+    for (auto _ : state) {
+        top = (top + 37) % (RowCount - 100);
+        grid.Scroll(0, top);
+        grid.invalidate();
+        s.paint();
+    }
+    grid.setEllipsizeText(false);
+    for (int c = 0; c < ColumnCount; ++c)
+        grid.setColumnAlignment(0, static_cast<std::size_t>(c));
+    grid.setColWidth(3, 120);
+    grid.setColWidth(4, 120);
+}
+BENCHMARK(GridFullRepaintAlignedEllipsized)->Unit(benchmark::kMillisecond);
+
 // The same without the cells' drawing: clearing, grid lines, the cell walk and the blit.
 void GridFullRepaintPipelineOnly(benchmark::State& state)
 {

@@ -21,8 +21,21 @@ constexpr int ControlUndetermined = 0x80;
 } // namespace
 
 CellLabelLayout layoutCellLabel(String text, wxRect r, int horizontal, int vertical, bool ellipsize,
-                                int textHeight, const wx::TextMeasurer& measure)
+                                int textHeight, const wx::TextMeasurer& measureText)
 {
+    // Alignment and the ellipsis fit ask for the same text's width: each measurement is a text
+    // layout of its own, so the last one is kept.
+    String measuredText;
+    int measuredWidth = 0;
+    bool measured = false;
+    const wx::TextMeasurer measure = [&](const String& t) {
+        if (!measured || t != measuredText) {
+            measuredWidth = measureText(t);
+            measuredText = t;
+            measured = true;
+        }
+        return measuredWidth;
+    };
     int flags = 0;
     bool shortened = false;
     bool exact = true;

@@ -7,6 +7,7 @@
 #include "gui/kelm_gui_wx_ellipsis.h"
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/window.h>
@@ -59,6 +60,23 @@ void setTextColour(wxDC& dc, const wxColour& colour)
         dc.SetTextForeground(colour);
 }
 
+// One line of text at its top-left corner. A DC over a graphics context measures every text it
+// draws, only to grow its bounding box, which no grid reads: the context draws it alone, in the
+// font and colour the DC gave it. Other DCs, a DC without a font, an opaque text background and
+// raster operations other than a plain copy keep the DC's own drawing.
+void drawSingleLine(wxDC& dc, const String& text, const wxPoint& at)
+{
+    if (text.empty())
+        return;
+    wxGraphicsContext* const context = dc.GetGraphicsContext();
+    if (context == nullptr || !dc.GetFont().IsOk() || dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT ||
+        dc.GetLogicalFunction() != wxCOPY) {
+        dc.DrawText(text, at);
+        return;
+    }
+    context->DrawText(text, at.x, at.y);
+}
+
 } // namespace
 
 GridCellRenderInfo::GridCellRenderInfo(AbstractGrid& grid_, wxDC& dc_, const wxRect& rect, int row_,
@@ -97,10 +115,17 @@ int gridCellTextWidth(const BasicGridCellRenderPolicy& /*policy*/, GridCellRende
 
 void gridCellDrawBackground(BasicGridCellRenderPolicy& policy, GridCellRenderInfo& info)
 {
-    policy.brush.SetColour(info.backgroundColour);
-    policy.brush.SetStyle(wxBRUSHSTYLE_SOLID);
-    info.dc->SetBrush(policy.brush);
-    info.dc->SetPen(*wxTRANSPARENT_PEN);
+    // Most cells of a paint share their background: a graphics DC makes a new brush and pen
+    // object for every one it is given, so only a change is passed on.
+    const wxBrush& current = info.dc->GetBrush();
+    if (!current.IsOk() || current.GetStyle() != wxBRUSHSTYLE_SOLID ||
+        current.GetColour() != info.backgroundColour) {
+        policy.brush.SetColour(info.backgroundColour);
+        policy.brush.SetStyle(wxBRUSHSTYLE_SOLID);
+        info.dc->SetBrush(policy.brush);
+    }
+    if (!info.dc->GetPen().IsTransparent())
+        info.dc->SetPen(*wxTRANSPARENT_PEN);
     info.dc->DrawRectangle(info.cellRect);
     if (!(info.state & CellState::CheckBox))
         return;
@@ -130,7 +155,7 @@ void drawCellLabel(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& 
         layoutCellLabel(info.text, info.contentRect, horizontal, vertical, info.grid->ellipsizeText(),
                         vertical != 0 ? textHeight(dc) : 0, dcTextMeasurer(dc));
     if (label.exact && label.text.Find(L'\n') == wxNOT_FOUND)
-        dc.DrawText(label.text, label.rect.GetTopLeft());
+        drawSingleLine(dc, label.text, label.rect.GetTopLeft());
     else
         dc.DrawLabel(label.text, wxNullBitmap, label.rect, label.flags, -1);
     if (policy.pen.IsOk())

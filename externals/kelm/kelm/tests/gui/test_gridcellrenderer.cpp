@@ -5,6 +5,7 @@
 #include "base/kelm_exception.h"
 #include "gui/kelm_gui_gridgeometry.h"
 #include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_ellipsis.h"
 #include "gui/kelm_gui_wx_gridcellrenderer.h"
 
 #include <wx/dcmemory.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,44 @@ TEST(GridCellLabel, RightAlignedEllipsisEndsOnePixelBeforeTheEdge)
     EXPECT_EQ(got.text.Last(), L'\u2026');
     EXPECT_LE(sevenPerChar(got.text), content.width);
     EXPECT_EQ(got.rect.x + got.rect.width, content.x + content.width - 1);
+}
+
+TEST(GridCellLabel, MeasuresEachTextOnce)
+{
+    // Alignment and the ellipsis fit need the same width; a text that fits is measured once, a
+    // left and top one without ellipsis not at all.
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        int h, v;
+        bool ellipsize;
+        int measurements;
+    } cases[] = {
+        {"left", L"abc", 0, 0, false, 0},
+        {"left bottom", L"abc", 0, 2, false, 0},
+        {"left cut fits", L"abc", 0, 0, true, 1},
+        {"centre", L"abc", 1, 1, false, 1},
+        {"centre cut fits", L"abc", 1, 0, true, 1},
+        {"right", L"abc", 2, 0, false, 1},
+        {"right cut fits", L"abc", 2, 2, true, 1},
+        // Cut: the whole text once, then each shorter candidate once.
+        {"right cut", L"abcdefghijklmnop", 2, 0, true, 4},
+        {"centre cut", L"abcdefghijklmnop", 1, 0, true, 4},
+    };
+    for (const auto& c : cases) {
+        int calls = 0;
+        const CellLabelLayout got =
+            layoutCellLabel(c.text, wxRect(10, 20, 100, 30), c.h, c.v, c.ellipsize, 10, [&](const String& t) {
+                ++calls;
+                return sevenPerChar(t);
+            });
+        EXPECT_EQ(calls, c.measurements) << c.name;
+        // The same layout as an uncounted measurer gives.
+        const CellLabelLayout plain =
+            layoutCellLabel(c.text, wxRect(10, 20, 100, 30), c.h, c.v, c.ellipsize, 10, sevenPerChar);
+        EXPECT_EQ(got.text, plain.text) << c.name;
+        EXPECT_EQ(got.rect, plain.rect) << c.name;
+    }
 }
 
 TEST(GridCellCheckBox, PlacementByAlignment)
@@ -306,6 +346,181 @@ TEST(GridCellRenderer, PreferredSizesAddThePadding)
     info.bold = true;
     EXPECT_GT(renderer.preferredWidth(info), extent.x + 2 * wx::dpiScale(&grid, 5) + 4) << "bold is wider";
     EXPECT_GE(wx::gridHeaderHeight(&grid), wx::dpiScale(&grid, 20));
+}
+
+// The pixels of a bitmap, for comparing two pictures.
+std::vector<unsigned char> pixelsOf(const wxBitmap& bitmap, const wxRect& area)
+{
+    const wxImage image = bitmap.ConvertToImage().GetSubImage(area);
+    return std::vector<unsigned char>(image.GetData(), image.GetData() + area.width * area.height * 3);
+}
+
+// Names the first pixel where two pictures of the given width differ.
+testing::AssertionResult samePicture(const std::vector<unsigned char>& got,
+                                     const std::vector<unsigned char>& want, int width)
+{
+    if (got.size() != want.size())
+        return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size();
+    std::size_t at = 0;
+    while (at < want.size() && got[at] == want[at])
+        ++at;
+    if (at == want.size())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "first differing pixel " << at / 3 % width << "," << at / 3 / width;
+}
+
+TEST(GridCellRenderer, TextLooksAsTheDCDrawsIt)
+{
+    // The renderer draws single lines past the DC; its picture must be the DC's own one, in the
+    // DC's font, colour and origin, whatever brush and pen the DC held before.
+    testgrid::GridFrame f;
+    auto& grid = *f.grid;
+    grid.setColumnCount(3);
+    grid.setRowCount(1);
+    grid.setColumnAlignment(1, 1);
+    grid.setColumnAlignment(2, 2);
+    const wxColour textColour(200, 30, 40);
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        int column;
+        bool ellipsize, bold;
+        wxPoint origin;
+        int brushBefore;   // 0 none, 1 hatched in the cell's colour, 2 another colour
+        wxPen penBefore;
+    } cases[] = {
+        {"left", L"Channel 12.3", 0, false, false, {0, 0}, 0, wxNullPen},
+        {"left moved origin", L"Channel 12.3", 0, false, false, {37, 21}, 0, wxNullPen},
+        {"left bold", L"Channel 12.3", 0, false, true, {5, 3}, 0, wxNullPen},
+        {"centre", L"Channel 12.3", 1, false, false, {0, 0}, 0, wxNullPen},
+        {"right cut", L"Temperature of the second sensor", 2, true, false, {11, 0}, 0, wxNullPen},
+        {"left cut bold", L"Temperature of the second sensor", 0, true, true, {0, 9}, 0, wxNullPen},
+        {"centre overflowing", L"Temperature of the second sensor", 1, false, false, {0, 0}, 0,
+         wxNullPen},
+        {"two lines", L"two\nlines", 0, false, false, {0, 0}, 0, wxNullPen},
+        {"empty", L"", 2, true, false, {0, 0}, 0, wxNullPen},
+        // A brush of the cell's colour but hatched, and a visible pen, held before.
+        {"hatched brush before", L"x", 0, false, false, {0, 0}, 1, *wxBLACK_PEN},
+        {"other brush before", L"x", 2, false, false, {3, 3}, 2, *wxGREEN_PEN},
+    };
+    const wxSize size(90, 24);
+    wx::DefaultGridCellRenderer renderer;
+    for (const auto& c : cases) {
+        grid.setEllipsizeText(c.ellipsize);
+        grid.texts = [&c](int, int) -> kelm::String { return c.text; };
+        const wxRect cell(c.origin, size);
+        // Through the renderer.
+        wxBitmap drawn(size, 24);
+        wxColour background, text;
+        wxRect content;
+        {
+            wxMemoryDC dc(drawn);
+            dc.SetDeviceOrigin(-c.origin.x, -c.origin.y);
+            dc.SetFont(grid.GetFont());
+            dc.SetTextForeground(textColour);
+            if (c.brushBefore == 1)
+                dc.SetBrush(wxBrush(grid.backgroundColour(), wxBRUSHSTYLE_CROSSDIAG_HATCH));
+            else if (c.brushBefore == 2)
+                dc.SetBrush(*wxRED_BRUSH);
+            if (c.penBefore.IsOk())
+                dc.SetPen(c.penBefore);
+            GridCellRenderInfo info(grid, dc, cell, 0, c.column, 0);
+            info.bold = c.bold;
+            renderer.draw(info);
+            background = info.backgroundColour;
+            text = info.textColour;
+            content = info.contentRect;
+        }
+        if (c.brushBefore == 1)
+            ASSERT_EQ(background, grid.backgroundColour()) << "the held brush has the cell's colour";
+        // The DC alone: the cell filled, the label laid out and drawn by the DC.
+        wxBitmap reference(size, 24);
+        {
+            wxMemoryDC dc(reference);
+            dc.SetDeviceOrigin(-c.origin.x, -c.origin.y);
+            dc.SetFont(c.bold ? wx::boldFontOf(grid.GetFont()) : grid.GetFont());
+            dc.SetBrush(wxBrush(background));
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.DrawRectangle(cell);
+            dc.SetTextForeground(text);
+            const CellLabelLayout label = layoutCellLabel(c.text, content, grid.columnAlignment(c.column), 0,
+                                                          c.ellipsize, 0, wx::dcTextMeasurer(dc));
+            if (label.exact && label.text.Find(L'\n') == wxNOT_FOUND)
+                dc.DrawText(label.text, label.rect.GetTopLeft());
+            else
+                dc.DrawLabel(label.text, wxNullBitmap, label.rect, label.flags, -1);
+        }
+        EXPECT_TRUE(samePicture(pixelsOf(drawn, wxRect(size)), pixelsOf(reference, wxRect(size)), size.x))
+            << c.name;
+    }
+}
+
+TEST(GridCellRenderer, RepaintsAfterAChangeMatchAFreshGrid)
+{
+    // A grid painted before a change, then painted again, shows what a grid made in the changed
+    // state shows: no width, font, brush or text of the first paint is carried over.
+    const auto setUp = [](testgrid::TestGrid& grid) {
+        grid.setCellRendererRaw(nullptr);
+        grid.setGridLineWidth(1);
+        grid.setColumnCount(3);
+        grid.setRowCount(12);
+        for (int c = 0; c < 3; ++c)
+            grid.setColWidth(c, 90);
+        grid.setColumnAlignment(1, 1);
+        grid.setColumnAlignment(2, 2);
+        grid.setEllipsizeText(true);
+        grid.selectedRows = {1, 4};
+        grid.texts = [](int row, int column) -> kelm::String {
+            return kelm::String::Format(L"Sensor %d of bank %d", row, column);
+        };
+        grid.relayoutAll();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(testgrid::TestGrid&)> change;
+    } cases[] = {
+        {"font", [](testgrid::TestGrid& g) { g.SetFont(wxFontInfo(14).Family(wxFONTFAMILY_SWISS)); }},
+        {"bold font",
+         [](testgrid::TestGrid& g) { g.SetFont(wx::boldFontOf(g.GetFont())); }},
+        {"text of a cell",
+         [](testgrid::TestGrid& g) {
+             g.texts = [](int row, int column) -> kelm::String {
+                 return row == 2 ? kelm::String(L"W") : kelm::String::Format(L"Sensor %d of bank %d", row, column);
+             };
+         }},
+        {"narrower columns",
+         [](testgrid::TestGrid& g) {
+             for (int c = 0; c < 3; ++c)
+                 g.setColWidth(c, 45);
+         }},
+        {"wider columns",
+         [](testgrid::TestGrid& g) {
+             for (int c = 0; c < 3; ++c)
+                 g.setColWidth(c, 160);
+         }},
+        {"selection", [](testgrid::TestGrid& g) { g.selectedRows = {0, 2, 3}; }},
+    };
+    for (const auto& c : cases) {
+        testgrid::GridFrame before(wxSize(300, 160));
+        setUp(*before.grid);
+        before.render();
+        c.change(*before.grid);
+        before.grid->relayoutAll();
+        before.grid->invalidate();
+        before.render();
+
+        testgrid::GridFrame fresh(wxSize(300, 160));
+        setUp(*fresh.grid);
+        c.change(*fresh.grid);
+        fresh.grid->relayoutAll();
+        fresh.render();
+
+        const wxSize client = before.grid->viewport()->GetClientSize();
+        ASSERT_EQ(client, fresh.grid->viewport()->GetClientSize()) << c.name;
+        EXPECT_TRUE(samePicture(pixelsOf(before.grid->backBuffer(), wxRect(client)),
+                                pixelsOf(fresh.grid->backBuffer(), wxRect(client)), client.x))
+            << c.name;
+    }
 }
 
 } // namespace
