@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,21 @@ void writeNumber(OB5_Item item, std::uint16_t vid, T value)
     OB5_setValue(item, vid, &value, sizeof(value));
 }
 
+// Stored as the engine stores any text: UTF-8 up to the first NUL, and a NUL. Plain ASCII, the
+// usual case, is those same bytes, so it goes in as they are from a buffer kept from one row to
+// the next, without the engine's converted copy; anything else goes through the engine.
 void writeText(OB5_Item item, std::uint16_t vid, const kelm::String& text)
 {
+    thread_local std::string narrow;
+    const wchar_t* const wide = text.wc_str();
+    const wchar_t* const end = std::find(wide, wide + text.length(), L'\0');
+    if (std::all_of(wide, end, [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; })) {
+        narrow.resize(static_cast<std::size_t>(end - wide) + 1);
+        std::transform(wide, end, narrow.begin(), [](wchar_t c) { return static_cast<char>(c); });
+        narrow.back() = '\0';
+        OB5_setValue(item, vid, narrow.data(), narrow.size());
+        return;
+    }
     OB5_setUtf16(item, vid, text.wc_str());
 }
 
@@ -140,10 +155,103 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         OB5_deleteItem(fresh[i]);
 }
 
+// The memory of the row objects one load makes, taken from the heap in large chunks: a load
+// makes tens of thousands of small objects, and one heap call for each was a quarter of its
+// time. Each row's control block holds the arena through its allocator, so the arena goes with
+// the last row made from it; a row dropped earlier leaves its room unused until then.
+// Only the thread that loads takes room from it.
+class RowArena
+{
+public:
+    void* take(std::size_t size, std::size_t alignment)
+    {
+        std::size_t skip = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+        if (m_next == nullptr || skip + size > m_left) {
+            // Chunks grow from a few rows for a small load to a quarter of a megabyte.
+            m_chunkSize = std::min<std::size_t>(m_chunkSize * 2, MaxChunk);
+            const std::size_t chunk = std::max(m_chunkSize, size + alignment);
+            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
+            m_next = m_chunks.back().get();
+            m_left = chunk;
+            skip = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+        }
+        std::byte* const taken = m_next + skip;
+        m_next = taken + size;
+        m_left -= skip + size;
+        return taken;
+    }
+
+private:
+    static constexpr std::size_t MaxChunk = std::size_t{256} * 1024;
+
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::byte* m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_chunkSize = 2048;
+};
+
+template <class T>
+class RowAllocator
+{
+public:
+    using value_type = T;
+
+    explicit RowAllocator(std::shared_ptr<RowArena> arena) noexcept : m_arena(std::move(arena)) {}
+    template <class U>
+    RowAllocator(const RowAllocator<U>& other) noexcept : m_arena(other.arena())
+    {
+    }
+
+    T* allocate(std::size_t count) { return static_cast<T*>(m_arena->take(count * sizeof(T), alignof(T))); }
+    // The room comes back with the whole arena.
+    void deallocate(T* /*room*/, std::size_t /*count*/) noexcept {}
+
+    const std::shared_ptr<RowArena>& arena() const noexcept { return m_arena; }
+
+    template <class U>
+    bool operator==(const RowAllocator<U>& other) const noexcept
+    {
+        return m_arena == other.arena();
+    }
+
+private:
+    std::shared_ptr<RowArena> m_arena;
+};
+
+// The arena of the load running on this thread: the outermost list load makes one, and the
+// lists it loads below take from the same.
+class RowArenaScope
+{
+public:
+    RowArenaScope()
+    {
+        if (!current) {
+            current = std::make_shared<RowArena>();
+            m_owner = true;
+        }
+    }
+    RowArenaScope(const RowArenaScope&) = delete;
+    RowArenaScope& operator=(const RowArenaScope&) = delete;
+    ~RowArenaScope()
+    {
+        if (m_owner)
+            current.reset();
+    }
+
+    const std::shared_ptr<RowArena>& arena() const noexcept { return current; }
+
+private:
+    static thread_local std::shared_ptr<RowArena> current;
+    bool m_owner = false;
+};
+
+thread_local std::shared_ptr<RowArena> RowArenaScope::current;
+
 // A new row object loaded from each attached child of the type, in storage order.
 template <class Row, class List>
 void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
 {
+    const RowArenaScope scope;
     // A load writes nothing, so the children counted stay attached throughout; the count is
     // the 16-bit field of every stored child count.
     const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, typeId), 0));
@@ -152,7 +260,7 @@ void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
         OB5_Item child = OB5_getItem(parent, typeId, index);
         if (child == nullptr)
             break;
-        auto row = std::make_shared<Row>();
+        auto row = std::allocate_shared<Row>(RowAllocator<Row>(scope.arena()));
         row->load(child);
         list.append(std::move(row));
     }

@@ -771,3 +771,105 @@ TEST_F(CanTxTest, DroppingALoadedSetLeavesTheStoredDefinitions)
     ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
     EXPECT_EQ(OB5_getItemCount(OB5_getItem(setItem, TID_CHANNEL, 0), TID_MESSAGE), 1);
 }
+
+// Names are written as the engine writes any wide text, whatever the characters: the stored
+// bytes equal those of the engine's own wide writer, and a load gives the text back up to its
+// first NUL.
+TEST_F(CanTxTest, SavedNamesStoreTheEnginesBytesForEveryText)
+{
+    const std::wstring texts[] = {
+        std::wstring(),
+        L"Signal 0",
+        std::wstring(300, L'q'),
+        std::wstring(L"ab\0cd", 5),
+        std::wstring(L"\0x", 2),
+        L"\x01\x1f\x7f",
+        L"Z\u00fcrich",
+        L"plain then \u00e9",
+        L"\u65e5\u672c",
+        L"\U0001F600",
+        L"\x80",
+    };
+    CanTxMessage frame;
+    for (const std::wstring& text : texts) {
+        auto sig = std::make_shared<CanTxSignal>();
+        sig->name = kelm::String(text.data(), text.size());
+        sig->aliases.append(alias(1, text.c_str()));
+        frame.signalList.append(sig);
+    }
+    OB5_Item frameItem = addChild(sessionItem(), TID_MESSAGE);
+    frame.save(frameItem);
+    OB5_Item expected = addChild(sessionItem(), TID_MESSAGE);
+
+    CanTxMessage loaded;
+    loaded.load(frameItem);
+    ASSERT_EQ(loaded.signalList.rowCount(), static_cast<int>(std::size(texts)));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const int row = static_cast<int>(i);
+        ASSERT_EQ(OB5_setUtf16(expected, VID_NAME, texts[i].c_str()), OB5_OK);
+        OB5_Item sigItem = OB5_getItem(frameItem, TID_SIGNAL, row);
+        EXPECT_EQ(OB5_isValueEqual(VID_NAME, sigItem, expected), 1) << i;
+        EXPECT_EQ(OB5_isValueEqual(VID_NAME, OB5_getItem(sigItem, TID_ALIAS, 0), expected), 1) << i;
+        const std::wstring upToNul(texts[i].c_str());
+        EXPECT_EQ(loaded.signalList.rowAt(row)->name.ToStdWstring(), upToNul) << i;
+        EXPECT_EQ(loaded.signalList.rowAt(row)->aliases.rowAt(0)->name.ToStdWstring(), upToNul) << i;
+    }
+    loaded.unbindAll();
+    frame.unbindAll();
+}
+
+// Loaded rows live as rows made by hand do: one removed from its list deletes its item at once
+// while its siblings stay, and one still held after its set and all other loaded rows are gone
+// keeps its values and deletes its item when let go.
+TEST_F(CanTxTest, LoadedRowsGoOneByOneAndOutliveTheirSet)
+{
+    {
+        CanTxSet made;
+        auto bus = made.channel(0);
+        for (std::uint32_t m = 0; m < 3; ++m) {
+            auto frame = message(0x100 + m);
+            for (const wchar_t* name : {L"Engine", L"Gear"}) {
+                auto sig = signal(name);
+                sig->aliases.append(alias(1, L"On"));
+                sig->aliases.append(alias(2, L"Off"));
+                frame->signalList.append(sig);
+            }
+            bus->messages.append(frame);
+        }
+        made.save(sessionItem());
+        made.clear();
+    }
+    OB5_Item busItem = OB5_getItem(OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0), TID_CHANNEL, 0);
+    ASSERT_NE(busItem, nullptr);
+
+    std::shared_ptr<CanTxMessage> kept;
+    OB5_Item keptItem = nullptr;
+    {
+        CanTxSet loaded;
+        loaded.load(sessionItem());
+        auto& messages = loaded.channel(0)->messages;
+        ASSERT_EQ(messages.rowCount(), 3);
+        auto& firstAliases = messages.rowAt(0)->signalList.rowAt(0)->aliases;
+        OB5_Item firstSignalItem = messages.rowAt(0)->signalList.rowAt(0)->binding.item();
+        firstAliases.removeAt(0);
+        EXPECT_EQ(OB5_getItemCount(firstSignalItem, TID_ALIAS), 1);
+        EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(firstSignalItem, TID_ALIAS, 0), VID_NAME), L"Off");
+
+        messages.removeAt(0);
+        EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+
+        kept = messages.rowAt(1);
+        keptItem = kept->binding.item();
+        messages.removeAt(1);
+        EXPECT_FALSE(OB5_isItemDetached(keptItem));
+        loaded.clear();
+    }
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+    ASSERT_EQ(kept->signalList.rowCount(), 2);
+    EXPECT_EQ(kept->identifier, 0x102U);
+    EXPECT_EQ(kept->signalList.rowAt(1)->name, L"Gear");
+    EXPECT_EQ(kept->signalList.rowAt(1)->aliasText(), L"0x01: On\r\n0x02: Off");
+    kept.reset();
+    EXPECT_TRUE(OB5_isItemDetached(keptItem));
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 1);
+}
