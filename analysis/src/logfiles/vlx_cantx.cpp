@@ -117,7 +117,9 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         }
     }
     std::vector<OB5_Item> fresh;
+    OB5_Session session = nullptr;
     if (unbound > 0) {
+        session = OB5_getItemSession(parent);
         const std::int32_t first = OB5_getItemCount(parent, typeId);
         if (OB5_appendItems(parent, typeId, unbound) == OB5_OK) {
             fresh.reserve(static_cast<std::size_t>(unbound));
@@ -142,7 +144,7 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
             item = nextFresh < fresh.size() ? fresh[nextFresh++] : nullptr;
             if (item == nullptr)
                 continue;
-            object->binding.bind(item);
+            object->binding.bind(item, session);
         }
         object->save(item);
         std::int32_t index = -1;
@@ -167,7 +169,7 @@ public:
     {
         std::size_t skip = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
         if (m_next == nullptr || skip + size > m_left) {
-            // Chunks grow from a few rows for a small load to a quarter of a megabyte.
+            // Chunks grow from a few rows for a small load to 64 KiB.
             m_chunkSize = std::min<std::size_t>(m_chunkSize * 2, MaxChunk);
             const std::size_t chunk = std::max(m_chunkSize, size + alignment);
             m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
@@ -182,7 +184,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t MaxChunk = std::size_t{256} * 1024;
+    // Below the size the heap serves by mapping fresh pages for each chunk.
+    static constexpr std::size_t MaxChunk = std::size_t{64} * 1024;
 
     std::vector<std::unique_ptr<std::byte[]>> m_chunks;
     std::byte* m_next = nullptr;
@@ -247,11 +250,26 @@ private:
 
 thread_local std::shared_ptr<RowArena> RowArenaScope::current;
 
+} // namespace
+
+struct CanTxRowLoader
+{
+    template <class Row>
+    static void load(Row& row, OB5_Item item, OB5_Session session)
+    {
+        row.loadIn(item, session);
+    }
+};
+
+namespace {
+
 // A new row object loaded from each attached child of the type, in storage order.
 template <class Row, class List>
 void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
 {
     const RowArenaScope scope;
+    const RowAllocator<Row> allocator(scope.arena());
+    OB5_Session const session = OB5_getItemSession(parent);
     // A load writes nothing, so the children counted stay attached throughout; the count is
     // the 16-bit field of every stored child count.
     const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, typeId), 0));
@@ -260,8 +278,8 @@ void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
         OB5_Item child = OB5_getItem(parent, typeId, index);
         if (child == nullptr)
             break;
-        auto row = std::allocate_shared<Row>(RowAllocator<Row>(scope.arena()));
-        row->load(child);
+        auto row = std::allocate_shared<Row>(allocator);
+        CanTxRowLoader::load(*row, child, session);
         list.append(std::move(row));
     }
 }
@@ -298,8 +316,12 @@ void ItemBookmark::removeBookmark() noexcept
 
 void ItemBookmark::bind(OB5_Item item)
 {
+    bind(item, OB5_getItemSession(item));
+}
+
+void ItemBookmark::bind(OB5_Item item, OB5_Session session)
+{
     removeBookmark();
-    OB5_Session session = OB5_getItemSession(item);
     if (session != nullptr)
         OB5_addRefCount(session);
     if (m_session != nullptr)
@@ -382,7 +404,12 @@ CanTxSubSignal::~CanTxSubSignal()
 
 void CanTxSubSignal::load(OB5_Item item)
 {
-    binding.bind(item);
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxSubSignal::loadIn(OB5_Item item, OB5_Session session)
+{
+    binding.bind(item, session);
     name = readName(item);
     bitMask = numberOr<std::uint64_t>(item, VID_BITMASK_64, 0);
 }
@@ -407,8 +434,13 @@ CanTxSignal::~CanTxSignal()
 
 void CanTxSignal::load(OB5_Item item)
 {
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxSignal::loadIn(OB5_Item item, OB5_Session session)
+{
     clearUnbound(aliases);
-    binding.bind(item);
+    binding.bind(item, session);
     name = readName(item);
     identifier = numberOr<std::uint16_t>(item, VID_IDNUM, 0);
     startBit = numberOr<std::uint8_t>(item, VID_CAN_DBC_START_BIT, 0);
@@ -460,11 +492,16 @@ CanTxMessage::~CanTxMessage()
 
 void CanTxMessage::load(OB5_Item item)
 {
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxMessage::loadIn(OB5_Item item, OB5_Session session)
+{
     clearUnbound(signalList);
     stf::readCanId(item, stf::CanCodeValues, identifier);
     dlc = numberOr<std::uint8_t>(item, VID_CAN_DLC, 0);
     period = numberOr<std::uint16_t>(item, VID_MILLISECS, 0);
-    binding.bind(item);
+    binding.bind(item, session);
     loadRows<CanTxSignal>(signalList, item, TID_SIGNAL);
 }
 
@@ -495,8 +532,13 @@ CanTxChannel::~CanTxChannel()
 
 void CanTxChannel::load(OB5_Item item)
 {
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxChannel::loadIn(OB5_Item item, OB5_Session session)
+{
     clearUnbound(messages);
-    binding.bind(item);
+    binding.bind(item, session);
     bus = numberOr<std::uint16_t>(item, VID_IDNUM, 0) & 0xFF;
     loadRows<CanTxMessage>(messages, item, TID_MESSAGE);
 }

@@ -842,16 +842,23 @@ TEST_F(CanTxTest, LoadedRowsGoOneByOneAndOutliveTheirSet)
     OB5_Item busItem = OB5_getItem(OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0), TID_CHANNEL, 0);
     ASSERT_NE(busItem, nullptr);
 
+    // Each bound row holds one reference to its session: a channel, 3 messages, 6 signals and
+    // 12 aliases.
+    OB5_Session session = OB5_getItemSession(sessionItem());
+    const std::int32_t before = referenceCount(session);
     std::shared_ptr<CanTxMessage> kept;
     OB5_Item keptItem = nullptr;
     {
         CanTxSet loaded;
         loaded.load(sessionItem());
+        EXPECT_EQ(referenceCount(session), before + 22);
         auto& messages = loaded.channel(0)->messages;
         ASSERT_EQ(messages.rowCount(), 3);
+        EXPECT_EQ(messages.rowAt(2)->signalList.rowAt(1)->aliases.rowAt(1)->binding.session(), session);
         auto& firstAliases = messages.rowAt(0)->signalList.rowAt(0)->aliases;
         OB5_Item firstSignalItem = messages.rowAt(0)->signalList.rowAt(0)->binding.item();
         firstAliases.removeAt(0);
+        EXPECT_EQ(referenceCount(session), before + 21);
         EXPECT_EQ(OB5_getItemCount(firstSignalItem, TID_ALIAS), 1);
         EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(firstSignalItem, TID_ALIAS, 0), VID_NAME), L"Off");
 
@@ -865,11 +872,13 @@ TEST_F(CanTxTest, LoadedRowsGoOneByOneAndOutliveTheirSet)
         loaded.clear();
     }
     EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+    EXPECT_EQ(referenceCount(session), before + 7);
     ASSERT_EQ(kept->signalList.rowCount(), 2);
     EXPECT_EQ(kept->identifier, 0x102U);
     EXPECT_EQ(kept->signalList.rowAt(1)->name, L"Gear");
     EXPECT_EQ(kept->signalList.rowAt(1)->aliasText(), L"0x01: On\r\n0x02: Off");
     kept.reset();
+    EXPECT_EQ(referenceCount(session), before);
     EXPECT_TRUE(OB5_isItemDetached(keptItem));
     EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 1);
 }
