@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -881,4 +882,113 @@ TEST_F(CanTxTest, LoadedRowsGoOneByOneAndOutliveTheirSet)
     EXPECT_EQ(referenceCount(session), before);
     EXPECT_TRUE(OB5_isItemDetached(keptItem));
     EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 1);
+}
+
+// Rows of a load large enough to span many memory chunks keep their own values when the rows
+// around them, their set and the set's other rows are gone and further loads have taken
+// memory since, including when the last of them are let go on another thread while this one
+// loads again.
+TEST_F(CanTxTest, RowsKeptFromALargeLoadStayIntactAcrossLaterLoads)
+{
+    constexpr std::uint32_t Buses = 2;
+    constexpr std::uint32_t Messages = 150;
+    constexpr std::uint32_t Signals = 4;
+    constexpr std::uint32_t Aliases = 3;
+    const auto signalName = [](std::uint32_t b, std::uint32_t m, std::uint32_t s) {
+        return L"S" + std::to_wstring(b) + L"." + std::to_wstring(m) + L"." + std::to_wstring(s);
+    };
+    const auto aliasMask = [](std::uint32_t b, std::uint32_t m, std::uint32_t s, std::uint32_t a) {
+        return (std::uint64_t{b} << 48) | (std::uint64_t{m} << 24) | (std::uint64_t{s} << 8) | a;
+    };
+    {
+        CanTxSet made;
+        for (std::uint32_t b = 0; b < Buses; ++b) {
+            auto bus = made.channel(static_cast<std::uint8_t>(b));
+            for (std::uint32_t m = 0; m < Messages; ++m) {
+                auto frame = message(0x100 * b + m);
+                frame->period = static_cast<std::uint16_t>(m + 1);
+                for (std::uint32_t s = 0; s < Signals; ++s) {
+                    auto sig = signal(signalName(b, m, s).c_str());
+                    for (std::uint32_t a = 0; a < Aliases; ++a)
+                        sig->aliases.append(alias(aliasMask(b, m, s, a), std::to_wstring(a).c_str()));
+                    sig->startBit = static_cast<std::uint8_t>(s * 8);
+                    frame->signalList.append(sig);
+                }
+                bus->messages.append(frame);
+            }
+        }
+        made.save(sessionItem());
+        made.clear();
+    }
+    OB5_Session session = OB5_getItemSession(sessionItem());
+    const std::int32_t before = referenceCount(session);
+
+    struct Kept
+    {
+        std::uint32_t bus;
+        std::uint32_t index;
+        std::shared_ptr<CanTxMessage> frame;
+        std::shared_ptr<CanTxSignal> sig;
+        std::shared_ptr<CanTxSubSignal> last;
+    };
+    std::vector<Kept> kept;
+    {
+        CanTxSet loaded;
+        loaded.load(sessionItem());
+        for (std::uint32_t b = 0; b < Buses; ++b) {
+            const auto& messages = loaded.channel(static_cast<std::uint8_t>(b))->messages;
+            ASSERT_EQ(messages.rowCount(), static_cast<int>(Messages));
+            for (std::uint32_t m = 0; m < Messages; m += 37) {
+                const auto& frame = messages.rowAt(static_cast<int>(m));
+                const auto& sig = frame->signalList.rowAt(static_cast<int>(m % Signals));
+                kept.push_back({b, m, frame, sig, sig->aliases.rowAt(static_cast<int>(Aliases - 1))});
+            }
+        }
+        loaded.clear();
+    }
+    const auto check = [&](const Kept& row) {
+        const std::uint32_t s = row.index % Signals;
+        EXPECT_EQ(row.frame->identifier, 0x100 * row.bus + row.index);
+        EXPECT_EQ(row.frame->period, row.index + 1);
+        ASSERT_EQ(row.frame->signalList.rowCount(), static_cast<int>(Signals));
+        for (std::uint32_t i = 0; i < Signals; ++i) {
+            const auto& sig = row.frame->signalList.rowAt(static_cast<int>(i));
+            EXPECT_EQ(sig->name.ToStdWstring(), signalName(row.bus, row.index, i));
+            ASSERT_EQ(sig->aliases.rowCount(), static_cast<int>(Aliases));
+            for (std::uint32_t a = 0; a < Aliases; ++a)
+                EXPECT_EQ(sig->aliases.rowAt(static_cast<int>(a))->bitMask, aliasMask(row.bus, row.index, i, a));
+        }
+        EXPECT_EQ(row.sig->startBit, s * 8);
+        EXPECT_EQ(row.last->bitMask, aliasMask(row.bus, row.index, s, Aliases - 1));
+    };
+
+    // Another load of the same definitions takes memory while the kept rows still stand.
+    CanTxSet second;
+    second.load(sessionItem());
+    second.clear();
+    for (const Kept& row : kept)
+        check(row);
+
+    // The kept rows go on another thread while this one loads definitions of another session.
+    Obsidia5::Session other;
+    OB5_Item otherItem = addChild(OB5_getRoot(other.handle()), EQUIP_ZQ9);
+    {
+        CanTxSet copy;
+        copy.load(sessionItem());
+        copy.unbindAll();
+        copy.save(otherItem);
+        copy.clear();
+    }
+    std::thread releaser([rows = std::move(kept)]() mutable { rows.clear(); });
+    CanTxSet third;
+    third.load(otherItem);
+    releaser.join();
+    EXPECT_EQ(third.channel(1)->messages.rowAt(149)->signalList.rowAt(3)->name.ToStdWstring(), signalName(1, 149, 3));
+    third.clear();
+
+    // Nothing of the stored definitions went with the rows, and every session reference came back.
+    EXPECT_EQ(referenceCount(session), before);
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), static_cast<std::int32_t>(Buses));
+    EXPECT_EQ(OB5_getItemCount(OB5_getItem(setItem, TID_CHANNEL, 1), TID_MESSAGE), static_cast<std::int32_t>(Messages));
 }
