@@ -92,6 +92,15 @@ bool isAttached(OB5_Item item)
     return item != nullptr && !OB5_isItemDetached(item);
 }
 
+// The row's bound item when it is an attached child of parent. A row moved or shared here from
+// another place still holds the item there; a save writes only below the item it is given, so
+// such a row gets a new item and its old place is left as it is.
+OB5_Item boundChildOf(const ItemBookmark& binding, OB5_Item parent)
+{
+    OB5_Item item = binding.isBound() ? binding.item() : nullptr;
+    return isAttached(item) && OB5_getParent(item) == parent ? item : nullptr;
+}
+
 // Each row of the list into its bound item, or into a new child of the type that it is then
 // bound to; the item then moves to the row's position among its siblings.
 template <class List>
@@ -107,8 +116,8 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         const auto& object = list.rowAt(row);
         if (!object)
             continue;
-        OB5_Item item = object->binding.isBound() ? object->binding.item() : nullptr;
-        if (isAttached(item)) {
+        OB5_Item item = boundChildOf(object->binding, parent);
+        if (item != nullptr) {
             if (bound.empty())
                 bound.resize(static_cast<std::size_t>(list.rowCount()), nullptr);
             bound[static_cast<std::size_t>(row)] = item;
@@ -135,11 +144,8 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
             continue;
         OB5_Item item = bound.empty() ? nullptr : bound[static_cast<std::size_t>(row)];
         // A row object that stands in the list twice was bound at its first row just now.
-        if (item == nullptr && object->binding.isBound()) {
-            item = object->binding.item();
-            if (!isAttached(item))
-                item = nullptr;
-        }
+        if (item == nullptr)
+            item = boundChildOf(object->binding, parent);
         if (item == nullptr) {
             item = nextFresh < fresh.size() ? fresh[nextFresh++] : nullptr;
             if (item == nullptr)
@@ -632,8 +638,8 @@ void CanTxSet::save(OB5_Item sessionItem)
     for (const auto& [bus, held] : channels) {
         if (!held)
             continue;
-        OB5_Item item = held->binding.isBound() ? held->binding.item() : nullptr;
-        if (!isAttached(item)) {
+        OB5_Item item = boundChildOf(held->binding, set);
+        if (item == nullptr) {
             item = Obsidia5::appendItem(set, TID_CHANNEL);
             if (!isAttached(item))
                 continue;

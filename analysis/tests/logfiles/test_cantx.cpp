@@ -992,3 +992,62 @@ TEST_F(CanTxTest, RowsKeptFromALargeLoadStayIntactAcrossLaterLoads)
     ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), static_cast<std::int32_t>(Buses));
     EXPECT_EQ(OB5_getItemCount(OB5_getItem(setItem, TID_CHANNEL, 1), TID_MESSAGE), static_cast<std::int32_t>(Messages));
 }
+
+// A save writes only below the item it is given: a row that still holds the item of another
+// place (moved or shared from another message, or from a set of another session) gets a new
+// item here, and the place it came from is left as it was.
+TEST_F(CanTxTest, SavingRowsTakenFromElsewhereWritesOnlyBelowTheSavedItem)
+{
+    {
+        CanTxSet made;
+        auto bus = made.channel(0);
+        for (std::uint32_t m = 0; m < 2; ++m) {
+            auto frame = message(0x100 + m);
+            frame->signalList.append(signal(m == 0 ? L"Engine" : L"Gear"));
+            bus->messages.append(frame);
+        }
+        made.save(sessionItem());
+        made.clear();
+    }
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    OB5_Item busItem = OB5_getItem(setItem, TID_CHANNEL, 0);
+    OB5_Item firstItem = OB5_getItem(busItem, TID_MESSAGE, 0);
+    OB5_Item secondItem = OB5_getItem(busItem, TID_MESSAGE, 1);
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    auto& messages = loaded.channel(0)->messages;
+    ASSERT_EQ(messages.rowCount(), 2);
+
+    // Within one session: the first message's signal moves to the second message.
+    auto moved = messages.rowAt(0)->signalList.rowAt(0);
+    messages.rowAt(0)->signalList.removeAt(0);
+    messages.rowAt(1)->signalList.append(moved);
+    messages.rowAt(1)->save(secondItem);
+    ASSERT_EQ(OB5_getItemCount(secondItem, TID_SIGNAL), 2);
+    EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(secondItem, TID_SIGNAL, 0), VID_NAME), L"Gear");
+    EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(secondItem, TID_SIGNAL, 1), VID_NAME), L"Engine");
+    EXPECT_EQ(OB5_getItemCount(firstItem, TID_SIGNAL), 1);
+    EXPECT_EQ(OB5_getParent(moved->binding.item()), secondItem);
+
+    // Into a set of another session: a shared message and a shared channel.
+    Obsidia5::Session other;
+    OB5_Item otherItem = addChild(OB5_getRoot(other.handle()), EQUIP_ZQ9);
+    CanTxSet target;
+    target.channel(0)->messages.append(messages.rowAt(0));
+    target.channels[1] = loaded.channel(0);
+    target.save(otherItem);
+    OB5_Item otherSet = OB5_getItem(otherItem, TID_CAN_TRANSMIT, 0);
+    ASSERT_EQ(OB5_getItemCount(otherSet, TID_CHANNEL), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        OB5_Item otherBus = OB5_getItem(otherSet, TID_CHANNEL, i);
+        EXPECT_EQ(OB5_getItemSession(otherBus), other.handle());
+        ASSERT_GE(OB5_getItemCount(otherBus, TID_MESSAGE), 1) << i;
+        EXPECT_EQ(storedNumber<std::uint16_t>(OB5_getItem(otherBus, TID_MESSAGE, 0), VID_CANCODE), 0x100 << 5) << i;
+    }
+    EXPECT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+
+    target.clear();
+    loaded.clear();
+}
