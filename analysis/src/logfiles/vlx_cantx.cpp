@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,14 +69,36 @@ void writeNumber(OB5_Item item, std::uint16_t vid, T value)
     OB5_setValue(item, vid, &value, sizeof(value));
 }
 
+// Stored as the engine stores any text: UTF-8 up to the first NUL, and a NUL. Plain ASCII, the
+// usual case, is those same bytes, so it goes in as they are from a buffer kept from one row to
+// the next, without the engine's converted copy; anything else goes through the engine.
 void writeText(OB5_Item item, std::uint16_t vid, const kelm::String& text)
 {
+    thread_local std::string narrow;
+    const wchar_t* const wide = text.wc_str();
+    const wchar_t* const end = std::find(wide, wide + text.length(), L'\0');
+    if (std::all_of(wide, end, [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x80; })) {
+        narrow.resize(static_cast<std::size_t>(end - wide) + 1);
+        std::transform(wide, end, narrow.begin(), [](wchar_t c) { return static_cast<char>(c); });
+        narrow.back() = '\0';
+        OB5_setValue(item, vid, narrow.data(), narrow.size());
+        return;
+    }
     OB5_setUtf16(item, vid, text.wc_str());
 }
 
 bool isAttached(OB5_Item item)
 {
     return item != nullptr && !OB5_isItemDetached(item);
+}
+
+// The row's bound item when it is an attached child of parent. A row moved or shared here from
+// another place still holds the item there; a save writes only below the item it is given, so
+// such a row gets a new item and its old place is left as it is.
+OB5_Item boundChildOf(const ItemBookmark& binding, OB5_Item parent)
+{
+    OB5_Item item = binding.isBound() ? binding.item() : nullptr;
+    return isAttached(item) && OB5_getParent(item) == parent ? item : nullptr;
 }
 
 // Each row of the list into its bound item, or into a new child of the type that it is then
@@ -92,8 +116,8 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         const auto& object = list.rowAt(row);
         if (!object)
             continue;
-        OB5_Item item = object->binding.isBound() ? object->binding.item() : nullptr;
-        if (isAttached(item)) {
+        OB5_Item item = boundChildOf(object->binding, parent);
+        if (item != nullptr) {
             if (bound.empty())
                 bound.resize(static_cast<std::size_t>(list.rowCount()), nullptr);
             bound[static_cast<std::size_t>(row)] = item;
@@ -102,7 +126,9 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         }
     }
     std::vector<OB5_Item> fresh;
+    OB5_Session session = nullptr;
     if (unbound > 0) {
+        session = OB5_getItemSession(parent);
         const std::int32_t first = OB5_getItemCount(parent, typeId);
         if (OB5_appendItems(parent, typeId, unbound) == OB5_OK) {
             fresh.reserve(static_cast<std::size_t>(unbound));
@@ -118,16 +144,13 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
             continue;
         OB5_Item item = bound.empty() ? nullptr : bound[static_cast<std::size_t>(row)];
         // A row object that stands in the list twice was bound at its first row just now.
-        if (item == nullptr && object->binding.isBound()) {
-            item = object->binding.item();
-            if (!isAttached(item))
-                item = nullptr;
-        }
+        if (item == nullptr)
+            item = boundChildOf(object->binding, parent);
         if (item == nullptr) {
             item = nextFresh < fresh.size() ? fresh[nextFresh++] : nullptr;
             if (item == nullptr)
                 continue;
-            object->binding.bind(item);
+            object->binding.bind(item, session);
         }
         object->save(item);
         std::int32_t index = -1;
@@ -140,10 +163,119 @@ void saveRows(List& list, OB5_Item parent, std::uint16_t typeId)
         OB5_deleteItem(fresh[i]);
 }
 
+// The memory of the row objects one load makes, taken from the heap in large chunks: a load
+// makes tens of thousands of small objects, and one heap call for each was a quarter of its
+// time. Each row's control block holds the arena through its allocator, so the arena goes with
+// the last row made from it; a row dropped earlier leaves its room unused until then.
+// Only the thread that loads takes room from it.
+class RowArena
+{
+public:
+    void* take(std::size_t size, std::size_t alignment)
+    {
+        std::size_t skip = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+        if (m_next == nullptr || skip + size > m_left) {
+            // Chunks grow from a few rows for a small load to 64 KiB.
+            m_chunkSize = std::min<std::size_t>(m_chunkSize * 2, MaxChunk);
+            const std::size_t chunk = std::max(m_chunkSize, size + alignment);
+            m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(chunk));
+            m_next = m_chunks.back().get();
+            m_left = chunk;
+            skip = (alignment - reinterpret_cast<std::uintptr_t>(m_next) % alignment) % alignment;
+        }
+        std::byte* const taken = m_next + skip;
+        m_next = taken + size;
+        m_left -= skip + size;
+        return taken;
+    }
+
+private:
+    // Below the size the heap serves by mapping fresh pages for each chunk.
+    static constexpr std::size_t MaxChunk = std::size_t{64} * 1024;
+
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::byte* m_next = nullptr;
+    std::size_t m_left = 0;
+    std::size_t m_chunkSize = 2048;
+};
+
+template <class T>
+class RowAllocator
+{
+public:
+    using value_type = T;
+
+    explicit RowAllocator(std::shared_ptr<RowArena> arena) noexcept : m_arena(std::move(arena)) {}
+    template <class U>
+    RowAllocator(const RowAllocator<U>& other) noexcept : m_arena(other.arena())
+    {
+    }
+
+    T* allocate(std::size_t count) { return static_cast<T*>(m_arena->take(count * sizeof(T), alignof(T))); }
+    // The room comes back with the whole arena.
+    void deallocate(T* /*room*/, std::size_t /*count*/) noexcept {}
+
+    const std::shared_ptr<RowArena>& arena() const noexcept { return m_arena; }
+
+    template <class U>
+    bool operator==(const RowAllocator<U>& other) const noexcept
+    {
+        return m_arena == other.arena();
+    }
+
+private:
+    std::shared_ptr<RowArena> m_arena;
+};
+
+// The arena of the load running on this thread: the outermost list load makes one, and the
+// lists it loads below take from the same.
+class RowArenaScope
+{
+public:
+    RowArenaScope()
+    {
+        if (!current) {
+            current = std::make_shared<RowArena>();
+            m_owner = true;
+        }
+    }
+    RowArenaScope(const RowArenaScope&) = delete;
+    RowArenaScope& operator=(const RowArenaScope&) = delete;
+    ~RowArenaScope()
+    {
+        if (m_owner)
+            current.reset();
+    }
+
+    const std::shared_ptr<RowArena>& arena() const noexcept { return current; }
+
+private:
+    static thread_local std::shared_ptr<RowArena> current;
+    bool m_owner = false;
+};
+
+thread_local std::shared_ptr<RowArena> RowArenaScope::current;
+
+} // namespace
+
+struct CanTxRowLoader
+{
+    template <class Row>
+    static void load(Row& row, OB5_Item item, OB5_Session session)
+    {
+        row.loadIn(item, session);
+    }
+};
+
+namespace {
+
 // A new row object loaded from each attached child of the type, in storage order.
 template <class Row, class List>
 void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
 {
+    const RowArenaScope scope;
+    const RowAllocator<Row> allocator(scope.arena());
+    OB5_Session const session = OB5_getItemSession(parent);
     // A load writes nothing, so the children counted stay attached throughout; the count is
     // the 16-bit field of every stored child count.
     const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, typeId), 0));
@@ -152,8 +284,8 @@ void loadRows(List& list, OB5_Item parent, std::uint16_t typeId)
         OB5_Item child = OB5_getItem(parent, typeId, index);
         if (child == nullptr)
             break;
-        auto row = std::make_shared<Row>();
-        row->load(child);
+        auto row = std::allocate_shared<Row>(allocator);
+        CanTxRowLoader::load(*row, child, session);
         list.append(std::move(row));
     }
 }
@@ -190,8 +322,12 @@ void ItemBookmark::removeBookmark() noexcept
 
 void ItemBookmark::bind(OB5_Item item)
 {
+    bind(item, OB5_getItemSession(item));
+}
+
+void ItemBookmark::bind(OB5_Item item, OB5_Session session)
+{
     removeBookmark();
-    OB5_Session session = OB5_getItemSession(item);
     if (session != nullptr)
         OB5_addRefCount(session);
     if (m_session != nullptr)
@@ -274,7 +410,12 @@ CanTxSubSignal::~CanTxSubSignal()
 
 void CanTxSubSignal::load(OB5_Item item)
 {
-    binding.bind(item);
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxSubSignal::loadIn(OB5_Item item, OB5_Session session)
+{
+    binding.bind(item, session);
     name = readName(item);
     bitMask = numberOr<std::uint64_t>(item, VID_BITMASK_64, 0);
 }
@@ -299,8 +440,13 @@ CanTxSignal::~CanTxSignal()
 
 void CanTxSignal::load(OB5_Item item)
 {
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxSignal::loadIn(OB5_Item item, OB5_Session session)
+{
     clearUnbound(aliases);
-    binding.bind(item);
+    binding.bind(item, session);
     name = readName(item);
     identifier = numberOr<std::uint16_t>(item, VID_IDNUM, 0);
     startBit = numberOr<std::uint8_t>(item, VID_CAN_DBC_START_BIT, 0);
@@ -352,11 +498,16 @@ CanTxMessage::~CanTxMessage()
 
 void CanTxMessage::load(OB5_Item item)
 {
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxMessage::loadIn(OB5_Item item, OB5_Session session)
+{
     clearUnbound(signalList);
     stf::readCanId(item, stf::CanCodeValues, identifier);
     dlc = numberOr<std::uint8_t>(item, VID_CAN_DLC, 0);
     period = numberOr<std::uint16_t>(item, VID_MILLISECS, 0);
-    binding.bind(item);
+    binding.bind(item, session);
     loadRows<CanTxSignal>(signalList, item, TID_SIGNAL);
 }
 
@@ -387,8 +538,13 @@ CanTxChannel::~CanTxChannel()
 
 void CanTxChannel::load(OB5_Item item)
 {
+    loadIn(item, OB5_getItemSession(item));
+}
+
+void CanTxChannel::loadIn(OB5_Item item, OB5_Session session)
+{
     clearUnbound(messages);
-    binding.bind(item);
+    binding.bind(item, session);
     bus = numberOr<std::uint16_t>(item, VID_IDNUM, 0) & 0xFF;
     loadRows<CanTxMessage>(messages, item, TID_MESSAGE);
 }
@@ -482,8 +638,8 @@ void CanTxSet::save(OB5_Item sessionItem)
     for (const auto& [bus, held] : channels) {
         if (!held)
             continue;
-        OB5_Item item = held->binding.isBound() ? held->binding.item() : nullptr;
-        if (!isAttached(item)) {
+        OB5_Item item = boundChildOf(held->binding, set);
+        if (item == nullptr) {
             item = Obsidia5::appendItem(set, TID_CHANNEL);
             if (!isAttached(item))
                 continue;

@@ -36,6 +36,9 @@ public:
     // Drops the bookmark held, takes a reference to the item's session (releasing the one
     // held before) and bookmarks the item.
     void bind(OB5_Item item);
+    // The same, for a caller that already has the item's session (session must be it): a load
+    // binds every row below one parent, all of one session.
+    void bind(OB5_Item item, OB5_Session session);
     // Removes the bookmark; the session reference stays.
     void unbind() noexcept;
     // When bound to an item that is still attached: removes the bookmark and deletes the item.
@@ -123,6 +126,7 @@ public:
 class CanTxSubSignal;
 class CanTxSignal;
 class CanTxMessage;
+struct CanTxRowLoader;
 
 // Role 5 the alias's name.
 class CanTxSubSignalModelTraits : public kelm::ModelTraits<std::shared_ptr<CanTxSubSignal>>
@@ -174,6 +178,11 @@ public:
     kelm::String text() const;
 
     ItemBookmark binding;
+
+private:
+    friend struct CanTxRowLoader;
+    // load, with the item's session already known.
+    void loadIn(OB5_Item item, OB5_Session session);
 };
 
 struct CanTxSignalBase
@@ -202,6 +211,11 @@ public:
 
     CanTxSubSignalList aliases;
     ItemBookmark binding;
+
+private:
+    friend struct CanTxRowLoader;
+    // load, with the item's session already known.
+    void loadIn(OB5_Item item, OB5_Session session);
 };
 
 class CanTxMessage
@@ -221,6 +235,11 @@ public:
     std::uint16_t period = 100;     // milliseconds
     CanTxSignalList signalList;
     ItemBookmark binding;
+
+private:
+    friend struct CanTxRowLoader;
+    // load, with the item's session already known.
+    void loadIn(OB5_Item item, OB5_Session session);
 };
 
 class CanTxChannel
@@ -238,6 +257,11 @@ public:
     std::int32_t bus;
     CanTxMessageList messages;
     ItemBookmark binding;
+
+private:
+    friend struct CanTxRowLoader;
+    // load, with the item's session already known.
+    void loadIn(OB5_Item item, OB5_Session session);
 };
 
 // The CAN transmit part of a logger setup: an enabled flag and the channels by bus number.

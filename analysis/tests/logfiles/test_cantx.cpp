@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -770,4 +771,283 @@ TEST_F(CanTxTest, DroppingALoadedSetLeavesTheStoredDefinitions)
     OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
     ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
     EXPECT_EQ(OB5_getItemCount(OB5_getItem(setItem, TID_CHANNEL, 0), TID_MESSAGE), 1);
+}
+
+// Names are written as the engine writes any wide text, whatever the characters: the stored
+// bytes equal those of the engine's own wide writer, and a load gives the text back up to its
+// first NUL.
+TEST_F(CanTxTest, SavedNamesStoreTheEnginesBytesForEveryText)
+{
+    const std::wstring texts[] = {
+        std::wstring(),
+        L"Signal 0",
+        std::wstring(300, L'q'),
+        std::wstring(L"ab\0cd", 5),
+        std::wstring(L"\0x", 2),
+        L"\x01\x1f\x7f",
+        L"Z\u00fcrich",
+        L"plain then \u00e9",
+        L"\u65e5\u672c",
+        L"\U0001F600",
+        L"\x80",
+    };
+    CanTxMessage frame;
+    for (const std::wstring& text : texts) {
+        auto sig = std::make_shared<CanTxSignal>();
+        sig->name = kelm::String(text.data(), text.size());
+        sig->aliases.append(alias(1, text.c_str()));
+        frame.signalList.append(sig);
+    }
+    OB5_Item frameItem = addChild(sessionItem(), TID_MESSAGE);
+    frame.save(frameItem);
+    OB5_Item expected = addChild(sessionItem(), TID_MESSAGE);
+
+    CanTxMessage loaded;
+    loaded.load(frameItem);
+    ASSERT_EQ(loaded.signalList.rowCount(), static_cast<int>(std::size(texts)));
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        const int row = static_cast<int>(i);
+        ASSERT_EQ(OB5_setUtf16(expected, VID_NAME, texts[i].c_str()), OB5_OK);
+        OB5_Item sigItem = OB5_getItem(frameItem, TID_SIGNAL, row);
+        EXPECT_EQ(OB5_isValueEqual(VID_NAME, sigItem, expected), 1) << i;
+        EXPECT_EQ(OB5_isValueEqual(VID_NAME, OB5_getItem(sigItem, TID_ALIAS, 0), expected), 1) << i;
+        const std::wstring upToNul(texts[i].c_str());
+        EXPECT_EQ(loaded.signalList.rowAt(row)->name.ToStdWstring(), upToNul) << i;
+        EXPECT_EQ(loaded.signalList.rowAt(row)->aliases.rowAt(0)->name.ToStdWstring(), upToNul) << i;
+    }
+    loaded.unbindAll();
+    frame.unbindAll();
+}
+
+// Loaded rows live as rows made by hand do: one removed from its list deletes its item at once
+// while its siblings stay, and one still held after its set and all other loaded rows are gone
+// keeps its values and deletes its item when let go.
+TEST_F(CanTxTest, LoadedRowsGoOneByOneAndOutliveTheirSet)
+{
+    {
+        CanTxSet made;
+        auto bus = made.channel(0);
+        for (std::uint32_t m = 0; m < 3; ++m) {
+            auto frame = message(0x100 + m);
+            for (const wchar_t* name : {L"Engine", L"Gear"}) {
+                auto sig = signal(name);
+                sig->aliases.append(alias(1, L"On"));
+                sig->aliases.append(alias(2, L"Off"));
+                frame->signalList.append(sig);
+            }
+            bus->messages.append(frame);
+        }
+        made.save(sessionItem());
+        made.clear();
+    }
+    OB5_Item busItem = OB5_getItem(OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0), TID_CHANNEL, 0);
+    ASSERT_NE(busItem, nullptr);
+
+    // Each bound row holds one reference to its session: a channel, 3 messages, 6 signals and
+    // 12 aliases.
+    OB5_Session session = OB5_getItemSession(sessionItem());
+    const std::int32_t before = referenceCount(session);
+    std::shared_ptr<CanTxMessage> kept;
+    OB5_Item keptItem = nullptr;
+    {
+        CanTxSet loaded;
+        loaded.load(sessionItem());
+        EXPECT_EQ(referenceCount(session), before + 22);
+        auto& messages = loaded.channel(0)->messages;
+        ASSERT_EQ(messages.rowCount(), 3);
+        EXPECT_EQ(messages.rowAt(2)->signalList.rowAt(1)->aliases.rowAt(1)->binding.session(), session);
+        auto& firstAliases = messages.rowAt(0)->signalList.rowAt(0)->aliases;
+        OB5_Item firstSignalItem = messages.rowAt(0)->signalList.rowAt(0)->binding.item();
+        firstAliases.removeAt(0);
+        EXPECT_EQ(referenceCount(session), before + 21);
+        EXPECT_EQ(OB5_getItemCount(firstSignalItem, TID_ALIAS), 1);
+        EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(firstSignalItem, TID_ALIAS, 0), VID_NAME), L"Off");
+
+        messages.removeAt(0);
+        EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+
+        kept = messages.rowAt(1);
+        keptItem = kept->binding.item();
+        messages.removeAt(1);
+        EXPECT_FALSE(OB5_isItemDetached(keptItem));
+        loaded.clear();
+    }
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+    EXPECT_EQ(referenceCount(session), before + 7);
+    ASSERT_EQ(kept->signalList.rowCount(), 2);
+    EXPECT_EQ(kept->identifier, 0x102U);
+    EXPECT_EQ(kept->signalList.rowAt(1)->name, L"Gear");
+    EXPECT_EQ(kept->signalList.rowAt(1)->aliasText(), L"0x01: On\r\n0x02: Off");
+    kept.reset();
+    EXPECT_EQ(referenceCount(session), before);
+    EXPECT_TRUE(OB5_isItemDetached(keptItem));
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 1);
+}
+
+// Rows of a load large enough to span many memory chunks keep their own values when the rows
+// around them, their set and the set's other rows are gone and further loads have taken
+// memory since, including when the last of them are let go on another thread while this one
+// loads again.
+TEST_F(CanTxTest, RowsKeptFromALargeLoadStayIntactAcrossLaterLoads)
+{
+    constexpr std::uint32_t Buses = 2;
+    constexpr std::uint32_t Messages = 150;
+    constexpr std::uint32_t Signals = 4;
+    constexpr std::uint32_t Aliases = 3;
+    const auto signalName = [](std::uint32_t b, std::uint32_t m, std::uint32_t s) {
+        return L"S" + std::to_wstring(b) + L"." + std::to_wstring(m) + L"." + std::to_wstring(s);
+    };
+    const auto aliasMask = [](std::uint32_t b, std::uint32_t m, std::uint32_t s, std::uint32_t a) {
+        return (std::uint64_t{b} << 48) | (std::uint64_t{m} << 24) | (std::uint64_t{s} << 8) | a;
+    };
+    {
+        CanTxSet made;
+        for (std::uint32_t b = 0; b < Buses; ++b) {
+            auto bus = made.channel(static_cast<std::uint8_t>(b));
+            for (std::uint32_t m = 0; m < Messages; ++m) {
+                auto frame = message(0x100 * b + m);
+                frame->period = static_cast<std::uint16_t>(m + 1);
+                for (std::uint32_t s = 0; s < Signals; ++s) {
+                    auto sig = signal(signalName(b, m, s).c_str());
+                    for (std::uint32_t a = 0; a < Aliases; ++a)
+                        sig->aliases.append(alias(aliasMask(b, m, s, a), std::to_wstring(a).c_str()));
+                    sig->startBit = static_cast<std::uint8_t>(s * 8);
+                    frame->signalList.append(sig);
+                }
+                bus->messages.append(frame);
+            }
+        }
+        made.save(sessionItem());
+        made.clear();
+    }
+    OB5_Session session = OB5_getItemSession(sessionItem());
+    const std::int32_t before = referenceCount(session);
+
+    struct Kept
+    {
+        std::uint32_t bus;
+        std::uint32_t index;
+        std::shared_ptr<CanTxMessage> frame;
+        std::shared_ptr<CanTxSignal> sig;
+        std::shared_ptr<CanTxSubSignal> last;
+    };
+    std::vector<Kept> kept;
+    {
+        CanTxSet loaded;
+        loaded.load(sessionItem());
+        for (std::uint32_t b = 0; b < Buses; ++b) {
+            const auto& messages = loaded.channel(static_cast<std::uint8_t>(b))->messages;
+            ASSERT_EQ(messages.rowCount(), static_cast<int>(Messages));
+            for (std::uint32_t m = 0; m < Messages; m += 37) {
+                const auto& frame = messages.rowAt(static_cast<int>(m));
+                const auto& sig = frame->signalList.rowAt(static_cast<int>(m % Signals));
+                kept.push_back({b, m, frame, sig, sig->aliases.rowAt(static_cast<int>(Aliases - 1))});
+            }
+        }
+        loaded.clear();
+    }
+    const auto check = [&](const Kept& row) {
+        const std::uint32_t s = row.index % Signals;
+        EXPECT_EQ(row.frame->identifier, 0x100 * row.bus + row.index);
+        EXPECT_EQ(row.frame->period, row.index + 1);
+        ASSERT_EQ(row.frame->signalList.rowCount(), static_cast<int>(Signals));
+        for (std::uint32_t i = 0; i < Signals; ++i) {
+            const auto& sig = row.frame->signalList.rowAt(static_cast<int>(i));
+            EXPECT_EQ(sig->name.ToStdWstring(), signalName(row.bus, row.index, i));
+            ASSERT_EQ(sig->aliases.rowCount(), static_cast<int>(Aliases));
+            for (std::uint32_t a = 0; a < Aliases; ++a)
+                EXPECT_EQ(sig->aliases.rowAt(static_cast<int>(a))->bitMask, aliasMask(row.bus, row.index, i, a));
+        }
+        EXPECT_EQ(row.sig->startBit, s * 8);
+        EXPECT_EQ(row.last->bitMask, aliasMask(row.bus, row.index, s, Aliases - 1));
+    };
+
+    // Another load of the same definitions takes memory while the kept rows still stand.
+    CanTxSet second;
+    second.load(sessionItem());
+    second.clear();
+    for (const Kept& row : kept)
+        check(row);
+
+    // The kept rows go on another thread while this one loads definitions of another session.
+    Obsidia5::Session other;
+    OB5_Item otherItem = addChild(OB5_getRoot(other.handle()), EQUIP_ZQ9);
+    {
+        CanTxSet copy;
+        copy.load(sessionItem());
+        copy.unbindAll();
+        copy.save(otherItem);
+        copy.clear();
+    }
+    std::thread releaser([rows = std::move(kept)]() mutable { rows.clear(); });
+    CanTxSet third;
+    third.load(otherItem);
+    releaser.join();
+    EXPECT_EQ(third.channel(1)->messages.rowAt(149)->signalList.rowAt(3)->name.ToStdWstring(), signalName(1, 149, 3));
+    third.clear();
+
+    // Nothing of the stored definitions went with the rows, and every session reference came back.
+    EXPECT_EQ(referenceCount(session), before);
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    ASSERT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), static_cast<std::int32_t>(Buses));
+    EXPECT_EQ(OB5_getItemCount(OB5_getItem(setItem, TID_CHANNEL, 1), TID_MESSAGE), static_cast<std::int32_t>(Messages));
+}
+
+// A save writes only below the item it is given: a row that still holds the item of another
+// place (moved or shared from another message, or from a set of another session) gets a new
+// item here, and the place it came from is left as it was.
+TEST_F(CanTxTest, SavingRowsTakenFromElsewhereWritesOnlyBelowTheSavedItem)
+{
+    {
+        CanTxSet made;
+        auto bus = made.channel(0);
+        for (std::uint32_t m = 0; m < 2; ++m) {
+            auto frame = message(0x100 + m);
+            frame->signalList.append(signal(m == 0 ? L"Engine" : L"Gear"));
+            bus->messages.append(frame);
+        }
+        made.save(sessionItem());
+        made.clear();
+    }
+    OB5_Item setItem = OB5_getItem(sessionItem(), TID_CAN_TRANSMIT, 0);
+    OB5_Item busItem = OB5_getItem(setItem, TID_CHANNEL, 0);
+    OB5_Item firstItem = OB5_getItem(busItem, TID_MESSAGE, 0);
+    OB5_Item secondItem = OB5_getItem(busItem, TID_MESSAGE, 1);
+
+    CanTxSet loaded;
+    loaded.load(sessionItem());
+    auto& messages = loaded.channel(0)->messages;
+    ASSERT_EQ(messages.rowCount(), 2);
+
+    // Within one session: the first message's signal moves to the second message.
+    auto moved = messages.rowAt(0)->signalList.rowAt(0);
+    messages.rowAt(0)->signalList.removeAt(0);
+    messages.rowAt(1)->signalList.append(moved);
+    messages.rowAt(1)->save(secondItem);
+    ASSERT_EQ(OB5_getItemCount(secondItem, TID_SIGNAL), 2);
+    EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(secondItem, TID_SIGNAL, 0), VID_NAME), L"Gear");
+    EXPECT_EQ(Obsidia5::getUtf8String(OB5_getItem(secondItem, TID_SIGNAL, 1), VID_NAME), L"Engine");
+    EXPECT_EQ(OB5_getItemCount(firstItem, TID_SIGNAL), 1);
+    EXPECT_EQ(OB5_getParent(moved->binding.item()), secondItem);
+
+    // Into a set of another session: a shared message and a shared channel.
+    Obsidia5::Session other;
+    OB5_Item otherItem = addChild(OB5_getRoot(other.handle()), EQUIP_ZQ9);
+    CanTxSet target;
+    target.channel(0)->messages.append(messages.rowAt(0));
+    target.channels[1] = loaded.channel(0);
+    target.save(otherItem);
+    OB5_Item otherSet = OB5_getItem(otherItem, TID_CAN_TRANSMIT, 0);
+    ASSERT_EQ(OB5_getItemCount(otherSet, TID_CHANNEL), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        OB5_Item otherBus = OB5_getItem(otherSet, TID_CHANNEL, i);
+        EXPECT_EQ(OB5_getItemSession(otherBus), other.handle());
+        ASSERT_GE(OB5_getItemCount(otherBus, TID_MESSAGE), 1) << i;
+        EXPECT_EQ(storedNumber<std::uint16_t>(OB5_getItem(otherBus, TID_MESSAGE, 0), VID_CANCODE), 0x100 << 5) << i;
+    }
+    EXPECT_EQ(OB5_getItemCount(setItem, TID_CHANNEL), 1);
+    EXPECT_EQ(OB5_getItemCount(busItem, TID_MESSAGE), 2);
+
+    target.clear();
+    loaded.clear();
 }
