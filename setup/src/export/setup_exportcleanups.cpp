@@ -19,6 +19,8 @@
 #include "data/kelm_uuid.h"
 #include "units/kelm_units.h"
 
+#include <obsidia5/obsidia5_records.h>
+
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
@@ -28,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -714,27 +717,70 @@ void mergeEqualModifierChains(ExportContext& context)
     std::map<std::vector<std::uint8_t>, OB5_Item> kept;
     std::vector<OB5_Item> doomedOrder;
     std::unordered_set<OB5_Item> doomed;
+    // Many holders read one chain: its signature is made once. A rewiring below changes what
+    // chains hold, so it empties the cache.
+    struct Chain
+    {
+        std::vector<OB5_Item> items;
+        std::vector<std::uint8_t> signature;
+    };
+    std::unordered_map<OB5_Item, Chain> chains;
     for (const OB5_Item holder : holders) {
         if (doomed.contains(holder))
             continue;
+        // A role resolves through its first record, taken straight from the list while the
+        // holder's records are unchanged; after a rewiring the engine finds them again.
+        std::vector<std::pair<std::uint16_t, OB5_Item>> firstOfRole;
+        bool rewired = false;
         for (const OB5_Item record : children(holder, TID_REFERENCE)) {
+            std::uint16_t role = 0;
+            const bool hasRole = Obsidia5::getValueExact(record, VID_RID, &role, sizeof role);
+            if (!hasRole)
+                role = 0;
+            OB5_Item resolving = record;
+            if (hasRole) {
+                const auto earlier = std::find_if(firstOfRole.begin(), firstOfRole.end(),
+                                                  [role](const auto& first) { return first.first == role; });
+                if (earlier != firstOfRole.end())
+                    resolving = earlier->second;
+                else
+                    firstOfRole.emplace_back(role, record);
+            }
             if (u16Or(record, VID_REF, 0) != TID_OUTPUT)
                 continue;
-            const std::uint16_t role = u16Or(record, VID_RID, 0);
-            const OB5_Item output = target(holder, role);
+            OB5_Item output = nullptr;
+            if (hasRole && !rewired) {
+                output = OB5_resolveRecord(resolving);
+                if (output != nullptr && OB5_isItemDetached(output))
+                    output = nullptr;
+            } else {
+                output = target(holder, role);
+            }
             if (!isAutoModifier(output) || doomed.contains(output))
                 continue;
-            OB5_Item end = nullptr;
-            const std::vector<OB5_Item> chain = chainOf(output, end);
-            std::vector<std::uint8_t> signature = signatureOf(chain, end);
-            if (signature.empty())
+            auto cached = chains.find(output);
+            if (cached == chains.end()) {
+                OB5_Item end = nullptr;
+                Chain made;
+                made.items = chainOf(output, end);
+                made.signature = signatureOf(made.items, end);
+                cached = chains.emplace(output, std::move(made)).first;
+            }
+            if (cached->second.signature.empty())
                 continue;
-            const auto [at, first] = kept.emplace(std::move(signature), output);
-            if (first || at->second == output)
+            const auto at = kept.find(cached->second.signature);
+            if (at == kept.end()) {
+                kept.emplace(cached->second.signature, output);
+                continue;
+            }
+            if (at->second == output)
                 continue;
             // The holder's own chain must not be the one that goes.
+            const std::vector<OB5_Item> chain = cached->second.items;
             if (std::find(chain.begin(), chain.end(), holder) != chain.end())
                 continue;
+            chains.clear();
+            rewired = true;
             dropReference(holder, role);
             OB5_createReference(holder, role, VID_NAME, at->second);
             for (const OB5_Item item : chain) {
