@@ -19,8 +19,6 @@
 #include "data/kelm_uuid.h"
 #include "units/kelm_units.h"
 
-#include <obsidia5/obsidia5_records.h>
-
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
@@ -728,34 +726,11 @@ void mergeEqualModifierChains(ExportContext& context)
     for (const OB5_Item holder : holders) {
         if (doomed.contains(holder))
             continue;
-        // A role resolves through its first record, taken straight from the list while the
-        // holder's records are unchanged; after a rewiring the engine finds them again.
-        std::vector<std::pair<std::uint16_t, OB5_Item>> firstOfRole;
-        bool rewired = false;
         for (const OB5_Item record : children(holder, TID_REFERENCE)) {
-            std::uint16_t role = 0;
-            const bool hasRole = Obsidia5::getValueExact(record, VID_RID, &role, sizeof role);
-            if (!hasRole)
-                role = 0;
-            OB5_Item resolving = record;
-            if (hasRole) {
-                const auto earlier = std::find_if(firstOfRole.begin(), firstOfRole.end(),
-                                                  [role](const auto& first) { return first.first == role; });
-                if (earlier != firstOfRole.end())
-                    resolving = earlier->second;
-                else
-                    firstOfRole.emplace_back(role, record);
-            }
             if (u16Or(record, VID_REF, 0) != TID_OUTPUT)
                 continue;
-            OB5_Item output = nullptr;
-            if (hasRole && !rewired) {
-                output = OB5_resolveRecord(resolving);
-                if (output != nullptr && OB5_isItemDetached(output))
-                    output = nullptr;
-            } else {
-                output = target(holder, role);
-            }
+            const std::uint16_t role = u16Or(record, VID_RID, 0);
+            const OB5_Item output = target(holder, role);
             if (!isAutoModifier(output) || doomed.contains(output))
                 continue;
             auto cached = chains.find(output);
@@ -780,7 +755,6 @@ void mergeEqualModifierChains(ExportContext& context)
             if (std::find(chain.begin(), chain.end(), holder) != chain.end())
                 continue;
             chains.clear();
-            rewired = true;
             dropReference(holder, role);
             OB5_createReference(holder, role, VID_NAME, at->second);
             for (const OB5_Item item : chain) {
