@@ -8,6 +8,8 @@
 #include "ob5_text.h"
 #include "ob5_vidtable.h"
 
+#include <obsidia5/obsidia5_records.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -197,6 +199,18 @@ OB5_Item OB5_getReference(OB5_Item item, uint16_t rid)
         Session& session = *owner.session();
         const Node* record = ob5::findRecord(owner, rid, session.access());
         const Node* resolved = record ? ob5::resolveRecord(session, *record) : nullptr;
+        return resolved ? ob5::itemHandle(*resolved) : nullptr;
+    });
+}
+
+OB5_Item OB5_resolveRecord(OB5_Item record)
+{
+    Call call("OB5_resolveRecord");
+    return call.answer<OB5_Item>(nullptr, [&]() -> OB5_Item {
+        const Node& named = call.item(record);
+        if (named.tid() != ob5::kReferenceTid)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "TID " + std::to_string(named.tid()) + " is not a reference record");
+        const Node* resolved = ob5::resolveRecord(*named.session(), named);
         return resolved ? ob5::itemHandle(*resolved) : nullptr;
     });
 }

@@ -5,6 +5,8 @@
 #include "ob5_registry.h"
 #include "ob5_session.h"
 
+#include <obsidia5/obsidia5_records.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -229,10 +231,44 @@ TEST(Ob5References, ResolutionFollowsEveryChange)
         step.change();
         const OB5_Item want = step.want();
         EXPECT_EQ(OB5_getReference(owner, 1), want) << step.what;
+        EXPECT_EQ(OB5_resolveRecord(record), want) << step.what;
         if (want) {
             EXPECT_EQ(referencesTo(want), std::vector<OB5_Item>{record}) << step.what;
         }
     }
+}
+
+TEST(Ob5References, ARecordResolvesOnItsOwn)
+{
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item owner = appendNamed(root, kTidGauge, "owner");
+    OB5_Item speed = appendNamed(root, kTidScalar, "speed");
+    OB5_Item rpm = appendNamed(root, kTidScalar, "rpm");
+    ASSERT_EQ(OB5_createReference(owner, 2, kVidName, speed), 0) << store.error();
+    // A second record of the same id, written by hand: only the first one answers for the id.
+    OB5_Item first = OB5_getItem(owner, kTidReference, 0);
+    OB5_Item second = append(owner, kTidReference);
+    OB5_setValue(second, kVidRid, u16(2).data(), 2);
+    OB5_setValue(second, kVidRef, u16(kTidScalar).data(), 2);
+    OB5_setUtf8(second, kVidName, "rpm");
+    OB5_Item keyless = append(owner, kTidReference);
+    OB5_setValue(keyless, kVidRid, u16(3).data(), 2);
+    OB5_setValue(keyless, kVidRef, u16(kTidScalar).data(), 2);
+
+    EXPECT_EQ(OB5_resolveRecord(first), speed);
+    EXPECT_EQ(OB5_getReference(owner, 2), speed);
+    EXPECT_EQ(OB5_resolveRecord(second), rpm);
+    EXPECT_EQ(OB5_resolveRecord(keyless), nullptr);
+    EXPECT_EQ(OB5_lastError(store.session()), OB5_OK) << "a record naming nothing is no failure";
+
+    EXPECT_EQ(OB5_resolveRecord(owner), nullptr);
+    EXPECT_EQ(OB5_lastError(store.session()), OB5_E_INVALID_ARGUMENT) << "only a record resolves";
+    EXPECT_EQ(OB5_resolveRecord(nullptr), nullptr);
+
+    OB5_deleteItem(first);
+    EXPECT_EQ(OB5_resolveRecord(first), nullptr) << "a deleted record";
+    EXPECT_EQ(OB5_getReference(owner, 2), rpm);
 }
 
 TEST(Ob5References, TargetKindsNotAskedForYetFollowChangesToo)

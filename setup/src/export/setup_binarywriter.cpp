@@ -10,6 +10,7 @@
 #include "system/kelm_fileops.h"
 #include "system/kelm_filestream.h"
 
+#include <obsidia5/obsidia5_records.h>
 #include <setup_binaryrecords.h>
 
 #include <algorithm>
@@ -176,15 +177,42 @@ std::uint16_t count16(std::size_t count)
     return countUpTo(count, std::numeric_limits<std::uint16_t>::max());
 }
 
-// The references of an item with their roles, by ascending role (stable for equal roles).
-std::vector<std::pair<std::uint16_t, OB5_Item>> referencesByRole(OB5_Item item)
+// One reference record with its role and the first record of that role, which is the one
+// the role resolves through (as OB5_getReference answers): a role held twice names one item.
+struct RoleReference
 {
-    std::vector<std::pair<std::uint16_t, OB5_Item>> refs;
+    std::uint16_t role;
+    OB5_Item record;
+    OB5_Item resolving;
+};
+
+// The item a role resolves to, straight from its record: the owner's records are not
+// scanned again.
+OB5_Item targetOf(const RoleReference& reference)
+{
+    return OB5_resolveRecord(reference.resolving);
+}
+
+// The reference records of an item that have a role, in the order of its children.
+std::vector<RoleReference> roleReferences(OB5_Item item)
+{
+    std::vector<RoleReference> refs;
     for (const OB5_Item ref : childrenOf(item, TID_REFERENCE)) {
-        if (const auto role = u16Of(ref, VID_RID))
-            refs.emplace_back(*role, ref);
+        const auto role = u16Of(ref, VID_RID);
+        if (!role)
+            continue;
+        const auto earlier =
+            std::find_if(refs.begin(), refs.end(), [&](const RoleReference& r) { return r.role == *role; });
+        refs.push_back({*role, ref, earlier != refs.end() ? earlier->resolving : ref});
     }
-    std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return refs;
+}
+
+// The same by ascending role (stable for equal roles).
+std::vector<RoleReference> referencesByRole(OB5_Item item)
+{
+    std::vector<RoleReference> refs = roleReferences(item);
+    std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.role < b.role; });
     return refs;
 }
 
@@ -626,14 +654,14 @@ void SetupBinaryWriter::writeOutputRow(OB5_Item reference, std::uint16_t textVid
 void SetupBinaryWriter::writeStandardRows(OB5_Item output)
 {
     const auto refs = referencesByRole(output);
-    const auto first = std::find_if(refs.begin(), refs.end(), [](const auto& ref) { return ref.first == SourceRole; });
-    if (first != refs.end() && has(first->second, VID_NAME))
-        writeOutputRow(first->second, VID_NAME, OB5_getReference(output, SourceRole), SourceRole);
-    for (const auto& [role, ref] : refs) {
-        if (role == SourceRole || role == SensorRole || role == UnlistedRole)
+    const auto first = std::find_if(refs.begin(), refs.end(), [](const auto& ref) { return ref.role == SourceRole; });
+    if (first != refs.end() && has(first->record, VID_NAME))
+        writeOutputRow(first->record, VID_NAME, targetOf(*first), SourceRole);
+    for (const RoleReference& ref : refs) {
+        if (ref.role == SourceRole || ref.role == SensorRole || ref.role == UnlistedRole)
             continue;
-        if (const std::uint16_t textVid = rowTextVid(ref))
-            writeOutputRow(ref, textVid, OB5_getReference(output, role), role);
+        if (const std::uint16_t textVid = rowTextVid(ref.record))
+            writeOutputRow(ref.record, textVid, targetOf(ref), ref.role);
     }
 }
 
@@ -649,15 +677,12 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
     struct Frame
     {
         OB5_Item output;
-        std::vector<OB5_Item> refs;
+        std::vector<RoleReference> refs;
         std::size_t next = 0;
     };
     const auto frameOf = [](OB5_Item output) {
-        Frame frame{output, {}};
-        for (const OB5_Item ref : childrenOf(output, TID_REFERENCE)) {
-            if (u16Of(ref, VID_REF) == TID_OUTPUT)
-                frame.refs.push_back(ref);
-        }
+        Frame frame{output, roleReferences(output)};
+        std::erase_if(frame.refs, [](const RoleReference& ref) { return u16Of(ref.record, VID_REF) != TID_OUTPUT; });
         return frame;
     };
     std::vector<Frame> stack;
@@ -671,11 +696,7 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
             stack.pop_back();
             continue;
         }
-        const OB5_Item ref = frame.refs[frame.next++];
-        const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
-        if (!role)
-            continue;
-        const OB5_Item target = OB5_getReference(frame.output, *role);
+        const OB5_Item target = targetOf(frame.refs[frame.next++]);
         if (!isLive(target) || indexOf(m_outputs, target) >= 0)
             continue;
         if (m_inProgress.contains(target)) {
@@ -700,20 +721,19 @@ void SetupBinaryWriter::discover()
         const OB5_Item output = m_outputs.items[i];
         const std::uint16_t sensorTid = sensorTidOf(output);
         const bool flagged = sensorTid == TID_ERROR_STRING || sensorTid == TID_COMSTR;
-        for (const OB5_Item ref : childrenOf(output, TID_REFERENCE)) {
-            const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
-            const std::optional<std::uint16_t> tid = u16Of(ref, VID_REF);
-            if (!role || !tid)
+        for (const RoleReference& ref : roleReferences(output)) {
+            const std::uint16_t role = ref.role;
+            const std::optional<std::uint16_t> tid = u16Of(ref.record, VID_REF);
+            if (!tid)
                 continue;
-            if (*role == SensorRole || flagged) {
+            if (role == SensorRole || flagged) {
                 if (*tid == TID_ERROR_STRING || *tid == CanOutputTid || *tid == TextMessageTid) {
                     for (const OB5_Item group : childrenOf(output, TID_GROUP)) {
-                        for (const OB5_Item groupRef : childrenOf(group, TID_REFERENCE)) {
-                            const std::optional<std::uint16_t> groupRole = u16Of(groupRef, VID_RID);
-                            const std::optional<std::uint16_t> groupTid = u16Of(groupRef, VID_REF);
-                            if (!groupRole || !groupTid || (*groupTid != TID_OUTPUT && *groupTid != TID_SOURCE))
+                        for (const RoleReference& groupRef : roleReferences(group)) {
+                            const std::optional<std::uint16_t> groupTid = u16Of(groupRef.record, VID_REF);
+                            if (!groupTid || (*groupTid != TID_OUTPUT && *groupTid != TID_SOURCE))
                                 continue;
-                            const OB5_Item target = OB5_getReference(group, *groupRole);
+                            const OB5_Item target = targetOf(groupRef);
                             if (!isLive(target))
                                 continue;
                             if (*groupTid == TID_OUTPUT)
@@ -727,7 +747,7 @@ void SetupBinaryWriter::discover()
                 }
                 continue;
             }
-            const OB5_Item target = OB5_getReference(output, *role);
+            const OB5_Item target = targetOf(ref);
             if (!isLive(target))
                 continue;
             switch (*tid) {
@@ -741,7 +761,7 @@ void SetupBinaryWriter::discover()
                 m_flags.add(target);
                 break;
             default:
-                if (*role != UnlistedRole)
+                if (role != UnlistedRole)
                     m_items.add(target);
                 break;
             }
@@ -852,9 +872,9 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
             writeU16Record(VID_END_GROUP_TID, GroupMarkerValue);
         }
     }
-    for (const auto& [role, ref] : referencesByRole(gauge)) {
-        if (const std::uint16_t textVid = rowTextVid(ref))
-            writeGaugeRow(ref, textVid, OB5_getReference(gauge, role), role, rate);
+    for (const RoleReference& ref : referencesByRole(gauge)) {
+        if (const std::uint16_t textVid = rowTextVid(ref.record))
+            writeGaugeRow(ref.record, textVid, targetOf(ref), ref.role, rate);
     }
     m_image.writeU16(setupbinary::EndOfListId);
     patchLength(section);
@@ -1030,9 +1050,9 @@ void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std
         }
         const auto refs = referencesByRole(output);
         for (std::size_t i = 1; i <= groups.size(); ++i) {
-            const auto ref = std::find_if(refs.begin(), refs.end(), [i](const auto& r) { return r.first == i; });
-            if (ref != refs.end() && has(ref->second, VID_NAME))
-                writeOutputRow(ref->second, VID_NAME, OB5_getReference(output, ref->first), ref->first);
+            const auto ref = std::find_if(refs.begin(), refs.end(), [i](const auto& r) { return r.role == i; });
+            if (ref != refs.end() && has(ref->record, VID_NAME))
+                writeOutputRow(ref->record, VID_NAME, targetOf(*ref), ref->role);
         }
         return;
     }
@@ -1042,11 +1062,9 @@ void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std
         writeU16Record(VID_COUNT, count16(groups.size()));
         static constexpr std::uint16_t Except[] = {VID_NAME, VID_VARSTR};
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            for (const OB5_Item ref : childrenOf(groups[g], TID_REFERENCE)) {
-                const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
-                if (role && has(ref, VID_NAME))
-                    writeOutputRow(ref, VID_NAME, OB5_getReference(groups[g], *role),
-                                   static_cast<std::uint16_t>(g + *role));
+            for (const RoleReference& ref : roleReferences(groups[g])) {
+                if (has(ref.record, VID_NAME))
+                    writeOutputRow(ref.record, VID_NAME, targetOf(ref), static_cast<std::uint16_t>(g + ref.role));
             }
             if (has(groups[g], VID_VARSTR))
                 writeRecord(groups[g], VID_VARSTR, VID_VARSTR);
@@ -1103,10 +1121,9 @@ void SetupBinaryWriter::writeErrorString(OB5_Item output, OB5_Item sensor)
     static constexpr std::uint16_t Except[] = {VID_NAME, VID_VARSTR};
     writeValuesExcept(sensor, Except);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        for (const OB5_Item ref : childrenOf(groups[g], TID_REFERENCE)) {
-            const std::optional<std::uint16_t> role = u16Of(ref, VID_RID);
-            if (role && has(ref, VID_NAME))
-                writeOutputRow(ref, VID_NAME, OB5_getReference(groups[g], *role), static_cast<std::uint16_t>(g + *role));
+        for (const RoleReference& ref : roleReferences(groups[g])) {
+            if (has(ref.record, VID_NAME))
+                writeOutputRow(ref.record, VID_NAME, targetOf(ref), static_cast<std::uint16_t>(g + ref.role));
         }
     }
 }

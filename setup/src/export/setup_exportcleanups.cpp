@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -714,6 +715,14 @@ void mergeEqualModifierChains(ExportContext& context)
     std::map<std::vector<std::uint8_t>, OB5_Item> kept;
     std::vector<OB5_Item> doomedOrder;
     std::unordered_set<OB5_Item> doomed;
+    // Many holders read one chain: its signature is made once. A rewiring below changes what
+    // chains hold, so it empties the cache.
+    struct Chain
+    {
+        std::vector<OB5_Item> items;
+        std::vector<std::uint8_t> signature;
+    };
+    std::unordered_map<OB5_Item, Chain> chains;
     for (const OB5_Item holder : holders) {
         if (doomed.contains(holder))
             continue;
@@ -724,17 +733,28 @@ void mergeEqualModifierChains(ExportContext& context)
             const OB5_Item output = target(holder, role);
             if (!isAutoModifier(output) || doomed.contains(output))
                 continue;
-            OB5_Item end = nullptr;
-            const std::vector<OB5_Item> chain = chainOf(output, end);
-            std::vector<std::uint8_t> signature = signatureOf(chain, end);
-            if (signature.empty())
+            auto cached = chains.find(output);
+            if (cached == chains.end()) {
+                OB5_Item end = nullptr;
+                Chain made;
+                made.items = chainOf(output, end);
+                made.signature = signatureOf(made.items, end);
+                cached = chains.emplace(output, std::move(made)).first;
+            }
+            if (cached->second.signature.empty())
                 continue;
-            const auto [at, first] = kept.emplace(std::move(signature), output);
-            if (first || at->second == output)
+            const auto at = kept.find(cached->second.signature);
+            if (at == kept.end()) {
+                kept.emplace(cached->second.signature, output);
+                continue;
+            }
+            if (at->second == output)
                 continue;
             // The holder's own chain must not be the one that goes.
+            const std::vector<OB5_Item> chain = cached->second.items;
             if (std::find(chain.begin(), chain.end(), holder) != chain.end())
                 continue;
+            chains.clear();
             dropReference(holder, role);
             OB5_createReference(holder, role, VID_NAME, at->second);
             for (const OB5_Item item : chain) {

@@ -123,7 +123,14 @@ FontCodePageTable FontCodePageTable::deserialize(std::span<const std::uint8_t> d
 
 void FontCodePageBuilder::addText(std::string_view utf8)
 {
-    kelm::parsers::ByteRange range = rangeOf(utf8);
+    // Most stored texts are plain ASCII, which adds nothing: decoding starts at the first
+    // byte above it, unless a NUL ends the text before.
+    const auto start = std::find_if(utf8.begin(), utf8.end(), [](char c) {
+        return c == '\0' || static_cast<unsigned char>(c) >= 0x80;
+    });
+    if (start == utf8.end() || *start == '\0')
+        return;
+    kelm::parsers::ByteRange range = rangeOf(utf8.substr(static_cast<std::size_t>(start - utf8.begin())));
     for (char32_t codePoint = nextCodePoint(range); codePoint != 0; codePoint = nextCodePoint(range))
         if (codePoint >= FontCodePageTable::FirstHighByte)
             m_codePoints.insert(codePoint);

@@ -192,6 +192,26 @@ TEST_F(SetupBinaryWriterTest, DeletedTargetGivesNoSection)
     EXPECT_EQ(payload(image, gauge, VID_REF_INDEX), (Bytes{0xFF, 0x7F}));
 }
 
+TEST_F(SetupBinaryWriterTest, ARoleHeldTwiceNamesTheTargetOfItsFirstRecord)
+{
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addChannel("A");
+    addChannel("B");
+    const OB5_Item gauge = add(page, TID_GAUGE);
+    refer(gauge, 1, a);
+    // A second record of role 1, naming B: the role still resolves through the first.
+    const OB5_Item second = add(gauge, TID_REFERENCE);
+    set<std::uint16_t>(second, VID_RID, 1);
+    set<std::uint16_t>(second, VID_REF, TID_OUTPUT);
+    setText(second, VID_NAME, "B");
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    ASSERT_EQ(walker.outputCount(), 1) << "only A is read";
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(payload(image, outputs[0], VID_NAME), (Bytes{'A', 0}));
+}
+
 TEST_F(SetupBinaryWriterTest, OutputRowToMissingTargetIsFfff)
 {
     const OB5_Item page = addPage(1);

@@ -405,6 +405,39 @@ TEST_F(ExportCleanups, EqualModifierChainsAreMerged)
     EXPECT_FALSE(OB5_isItemDetached(source));
 }
 
+TEST_F(ExportCleanups, EveryReaderOfAMergedChainMovesToTheKeptOne)
+{
+    // The kept chain read by several gauges between the readers of two twins, so its
+    // signature is asked for again after each merge.
+    const OB5_Item source = addChannel("Source");
+    int made = 0;
+    const auto modifier = [&](std::uint16_t kind) {
+        const OB5_Item output = addNamed(m_setup, TID_OUTPUT, "Modifier");
+        setText(output, VID_UUID_STR, "00000000-0000-4000-8000-10000000000" + std::to_string(made++));
+        set<std::uint8_t>(output, VID_AUTO, 1);
+        set<std::uint16_t>(output, VID_RZ_MOD_TYPE, kind);
+        refer(output, 1, source);
+        return output;
+    };
+    const OB5_Item kept = modifier(3);
+    const OB5_Item twin = modifier(3);
+    const OB5_Item otherTwin = modifier(3);
+    const OB5_Item different = modifier(4);
+    const OB5_Item page = addPage(1);
+    std::vector<OB5_Item> readers;
+    for (const OB5_Item read : {kept, twin, different, kept, otherTwin, kept, different}) {
+        readers.push_back(addGauge(page, 6, "Reader " + std::to_string(readers.size())));
+        EXPECT_EQ(OB5_createReference(readers.back(), 66, VID_UUID_STR, read), OB5_OK);
+    }
+
+    run(Display::mergeEqualModifierChains);
+    for (std::size_t r = 0; r < readers.size(); ++r)
+        EXPECT_EQ(target(readers[r], 66), r == 2 || r == 6 ? different : kept) << "reader " << r;
+    EXPECT_TRUE(OB5_isItemDetached(twin));
+    EXPECT_TRUE(OB5_isItemDetached(otherTwin));
+    EXPECT_FALSE(OB5_isItemDetached(different));
+}
+
 TEST_F(ExportCleanups, MathsOutputsReadingEachOtherStay)
 {
     const OB5_Item a = addChannel("A", TID_MATHS);

@@ -208,6 +208,9 @@ TEST(FontCodePage, ConversionStopsAtTheNulAndAtTheFirstMalformedSequence)
     // The collection ignores what follows a malformed sequence too.
     EXPECT_EQ(buildTextCodePage("\xC3\xA9\xFF" + utf8(U"\u0416")).codePage, 28591);
     EXPECT_EQ(buildTextCodePage(std::string("\xC3\xA9\0", 3) + utf8(U"\u0416")).codePage, 28591);
+    // A plain ASCII start: what follows it counts, unless a NUL ends the text within it.
+    EXPECT_NE(buildTextCodePage("plain start " + utf8(U"\u0416")).codePage, 28591);
+    EXPECT_EQ(buildTextCodePage(std::string("plain\0", 6) + utf8(U"\u0416")).codePage, 28591);
 }
 
 TEST(FontCodePage, RoundTripsCodePageConversions)
