@@ -5,6 +5,9 @@
 #include "gui/kelm_gui_gridgeometry.h"
 #include "gui/kelm_gui_gridinput.h"
 
+#include <wx/brush.h>
+#include <wx/dc.h>
+#include <wx/pen.h>
 #include <wx/settings.h>
 #include <wx/weakref.h>
 
@@ -471,6 +474,42 @@ void AbstractModelGrid::clearSelection()
         setSelection(ModelSelection());
 }
 
+void AbstractModelGrid::refreshCells(const ModelSelection& cells)
+{
+    const GuardedPtr<AbstractModelGrid> self(this);
+    AbstractGrid::refreshCells(cells);
+    if (!self)
+        return;
+    Model* const model = liveModel();
+    if (!m_keepSelectionBySource || model == nullptr) {
+        syncSecondarySelection();
+        return;
+    }
+    // The items stay selected wherever the source put them.
+    const bool wasVisible = anySelectedCellVisible();
+    Model* const root = model->rootModel();
+    const ModelSelection kept = root != nullptr ? validIn(m_rootSelection, *root) : m_rootSelection;
+    if (!(kept == m_rootSelection)) {
+        m_rootSelection = kept;
+        closeEditor(CloseEditorAction::Cancel);
+        if (!self)
+            return;
+    }
+    setSelection(model->mapSelectionFromRoot(m_rootSelection));
+    if (self && wasVisible)
+        ensureCurrentVisible();
+}
+
+bool AbstractModelGrid::anySelectedCellVisible()
+{
+    for (const ModelIndex& index : m_selection) {
+        const wxRect r = visibleCellRect(index.row(), index.isWholeRow() ? 0 : index.column());
+        if (r.width > 0 && r.height > 0)
+            return true;
+    }
+    return false;
+}
+
 void AbstractModelGrid::revalidateSelection()
 {
     Model* const model = liveModel();
@@ -711,6 +750,44 @@ void AbstractModelGrid::toggleCheck(const ModelIndex& index)
         checkToggled.emit(index, value);
 }
 
+void AbstractModelGrid::onCellClick(GridCellEvent& event)
+{
+    const GuardedPtr<AbstractModelGrid> self(this);
+    if (Model* const model = liveModel()) {
+        const ModelIndex index = indexOf(event.row, event.column);
+        const int flags = model->flags(index);
+        if ((flags & ModelFlag::Checkable) != 0 && (flags & 0x80) == 0) {
+            const wxRect box = cellRenderer()->checkBoxRect(cellRect(event.row, event.column),
+                                                            GridColumnStyle{columnAlignment(event.column), this});
+            if (box.Contains(event.position)) {
+                toggleCheck(index);
+                if (!self)
+                    return;
+            }
+        }
+    }
+    AbstractGrid::onCellClick(event);
+}
+
+void AbstractModelGrid::onContextMenu(wxContextMenuEvent& event)
+{
+    const GuardedPtr<AbstractModelGrid> self(this);
+    AbstractGrid::onContextMenu(event);
+    if (!self)
+        return;
+    const ModelIndex index = m_rootSelection.isEmpty() ? ModelIndex::invalid() : m_rootSelection.at(0);
+    if (hasListeners(contextMenuRequested)) {
+        event.Skip(false);
+        contextMenuRequested.emit(index);
+        if (!self)
+            return;
+    }
+    if (hasListeners(contextMenuAt)) {
+        event.Skip(false);
+        contextMenuAt.emit(index, event.GetPosition());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 
@@ -847,6 +924,26 @@ void AbstractModelGrid::clearDropIndicators()
     m_dropTargetIndex = ModelIndex::invalid();
     invalidate();
     Refresh();
+}
+
+void AbstractModelGrid::paintOverlay(wxDC& dc, const wxRect& rect)
+{
+    AbstractGrid::paintOverlay(dc, rect);
+    const ModelIndex& shown = m_dropTargetIndex.isValid() ? m_dropTargetIndex : m_dropInsertIndex;
+    if (!shown.isValid() || liveModel() == nullptr)
+        return;
+    const wxRect cell = shown.isWholeRow() ? rowRect(shown.row()) : cellRect(shown.row(), shown.column());
+    wxRect box = cell;
+    if (shown.column() <= 0)
+        adjustDropIndicatorRect(box, cell, shown);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT), 3, wxPENSTYLE_SOLID));
+    if (m_dropInsertIndex.isValid()) {
+        const int y = m_dropInsertBefore ? box.GetTop() : box.GetBottom();
+        dc.DrawLine(box.GetLeft(), y, box.GetLeft() + box.GetWidth() - 1, y);
+    } else {
+        dc.DrawRectangle(box.x, box.y, box.width, box.height + 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

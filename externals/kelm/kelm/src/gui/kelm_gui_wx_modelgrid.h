@@ -84,6 +84,10 @@ public:
     void onCellDoubleClick(GridCellEvent& event) override;
     void onKeyDown(wxKeyEvent& event) override;
     void onKeyUp(wxKeyEvent& event) override;
+    void refreshCells(const ModelSelection& cells) override;
+    void onCellClick(GridCellEvent& event) override;
+    void onContextMenu(wxContextMenuEvent& event) override;
+    void paintOverlay(wxDC& dc, const wxRect& rect) override;
     wxWindow* createEditor(int row, int column) override;
     void releaseEditor(wxWindow* editor, int row, int column) override;
 
@@ -92,6 +96,7 @@ public:
     void updateAxisCounts();
     void refreshRowsFrom(int first, const ModelIndex& parent);
     void syncSecondarySelection();
+    bool anySelectedCellVisible();
     bool hasSelection() const noexcept { return !m_selection.isEmpty(); }
     bool hasRootSelection() const noexcept { return !m_rootSelection.isEmpty(); }
     void selectLastRow();

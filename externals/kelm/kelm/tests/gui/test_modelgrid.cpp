@@ -5,15 +5,20 @@
 #include "base/kelm_exception.h"
 #include "data/kelm_variant.h"
 #include "model/kelm_model.h"
+#include "model/kelm_modelproxyhide.h"
+#include "model/kelm_modelproxysort.h"
+#include "model/kelm_modelproxytree.h"
 #include "test_gui_app.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <memory>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -367,6 +372,85 @@ TEST_F(ModelGridTest, FactoryEditorReleasedAfterTheModelDiedThrows)
     }
     grid->setEditorFactory(nullptr);
     grid->closeEditor(CloseEditorAction::Cancel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drop indicators
+
+TEST_F(ModelGridTest, DropIndicatorsDrawOnTheEdgesOrAsAnOutline)
+{
+    grid->SetClientSize(wxSize(400, 300));
+    testsupport::runPendingEvents();
+    const wxRect row = grid->rowRect(2);
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    // The pixel at (x, y) of the rendered content after the indicator change.
+    auto pixelAfter = [&](auto change, int x, int y) {
+        change();
+        wxMemoryDC dc;
+        grid->prepareBufferDC(dc);
+        grid->renderToBuffer(dc);
+        wxColour c;
+        dc.GetPixel(x, y, &c);
+        dc.SelectObject(wxNullBitmap);
+        return c;
+    };
+    const int x = row.x + row.width / 2;
+    EXPECT_EQ(pixelAfter([&] { grid->setDropInsertIndicator(ModelIndex(2, Whole), true); }, x, row.GetTop()), highlight);
+    EXPECT_NE(pixelAfter([&] {}, x, row.GetBottom()), highlight);
+    EXPECT_EQ(pixelAfter([&] { grid->setDropInsertIndicator(ModelIndex(2, Whole), false); }, x, row.GetBottom()),
+              highlight);
+    EXPECT_NE(pixelAfter([&] {}, x, row.GetTop()), highlight);
+    EXPECT_EQ(pixelAfter([&] {
+                  grid->clearDropIndicators();
+                  grid->setDropTargetIndicator(ModelIndex(2, 0));
+              },
+              grid->cellRect(2, 0).x + 1, row.y + row.height / 2),
+              highlight)
+        << "the outline's left side";
+    EXPECT_NE(pixelAfter([&] { grid->clearDropIndicators(); }, grid->cellRect(2, 0).x + 1, row.y + row.height / 2),
+              highlight);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Over proxies
+
+TEST_F(ModelGridTest, ProxiesShowRowsInsertedAtTheSource)
+{
+    kelm::ModelProxySort sort;
+    kelm::ModelProxyHide hide;
+    kelm::ModelProxyTree tree;
+    Model* const proxies[] = {&sort, &hide, &tree};
+    for (Model* proxy : proxies) {
+        SCOPED_TRACE(typeid(*proxy).name());
+        RowsModel source(5);
+        static_cast<kelm::ModelProxy*>(proxy)->setSourceModel(&source);
+        grid->setModel(proxy);
+        ASSERT_EQ(grid->rowAxis().count(), 5);
+        source.insert(2, 3);
+        EXPECT_EQ(grid->rowAxis().count(), 8);
+        grid->setModel(nullptr);
+        static_cast<kelm::ModelProxy*>(proxy)->setSourceModel(nullptr);
+    }
+}
+
+TEST_F(ModelGridTest, SelectionFollowsItsItemsThroughAReSort)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    grid->setKeepSelectionBySource(true);
+    grid->setModel(&sort);
+    grid->setSelection(ModelSelection(sort.mapFromRoot(ModelIndex(3, 0))));
+    ASSERT_EQ(grid->rootSelection().size(), 1u);
+    EXPECT_EQ(grid->rootSelection().at(0).row(), 3);
+
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    ASSERT_EQ(grid->rootSelection().size(), 1u);
+    EXPECT_EQ(grid->rootSelection().at(0).row(), 3);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->cellText(grid->selection().at(0).row(), 0), L"r3");
+    grid->setModel(nullptr);
 }
 
 } // namespace
