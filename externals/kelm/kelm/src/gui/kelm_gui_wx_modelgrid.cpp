@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kelm::gui::wx {
 
@@ -26,13 +28,27 @@ bool hasListeners(const Signal<Args...>& signal)
     return implementation != nullptr && implementation->entryCount() > 0;
 }
 
-// The entries of selection that model knows, anchor and current kept.
+// Whether model knows index; a whole row counts by its first cell, a whole column by its column.
+bool isKnown(const Model& model, const ModelIndex& index)
+{
+    if (index.isWholeRow())
+        return index.row() >= 0 && model.isValidIndex(ModelIndex(index.row(), 0, index.node()));
+    if (index.row() == -1)
+        return index.column() >= 0 && index.column() < model.columnCount(ModelIndex::invalid());
+    return model.isValidIndex(index);
+}
+
+// The entries of selection that model knows, anchor and current kept. Large selections are
+// usually valid throughout: they are copied, and only unknown entries are taken out.
 ModelSelection validIn(const ModelSelection& selection, const Model& model)
 {
-    ModelSelection result;
+    std::vector<ModelIndex> unknown;
     for (const ModelIndex& index : selection)
-        if (model.isValidIndex(index))
-            result.add(index);
+        if (!isKnown(model, index))
+            unknown.push_back(index);
+    ModelSelection result = selection;
+    for (const ModelIndex& index : unknown)
+        result.remove(index);
     result.setAnchorAndCurrent(selection.anchor(), selection.current());
     return result;
 }
@@ -384,9 +400,8 @@ void AbstractModelGrid::setSelection(const ModelSelection& selection)
         return;
     }
     const GuardedPtr<AbstractModelGrid> self(this);
-    markCellsDirty(m_selection);
-    m_selection = next;
-    markCellsDirty(m_selection);
+    // The whole view is invalidated below; no cell needs marking.
+    m_selection = std::move(next);
     Model* const root = model->rootModel();
     ModelSelection rootNext = model->mapSelectionToRoot(m_selection);
     if (root != nullptr)
@@ -435,9 +450,8 @@ void AbstractModelGrid::setRootSelection(const ModelSelection& selection)
         return;
     Model* const root = model->rootModel();
     m_rootSelection = root != nullptr ? shaped(selection, *root) : selection;
-    markCellsDirty(m_selection);
     m_selection = model->mapSelectionFromRoot(m_rootSelection);
-    markCellsDirty(m_selection);
+    invalidate();
     selectionChanged.emit(m_selection);
     if (!self)
         return;

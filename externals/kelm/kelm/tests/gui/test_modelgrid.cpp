@@ -68,10 +68,6 @@ public:
         m_checks[index.row()] = value.toBool();
         return true;
     }
-    bool isValidIndex(const ModelIndex& index) const override
-    {
-        return index.row() >= 0 && index.row() < rowCount() && index.column() < 2;
-    }
     void insert(int first, int count)
     {
         m_checks.insert(m_checks.begin() + first, count, false);
@@ -451,6 +447,37 @@ TEST_F(ModelGridTest, SelectionFollowsItsItemsThroughAReSort)
     ASSERT_EQ(grid->selection().size(), 1u);
     EXPECT_EQ(grid->cellText(grid->selection().at(0).row(), 0), L"r3");
     grid->setModel(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots
+
+TEST_F(ModelGridTest, ScreenshotOfAnOpenEditor)
+{
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setSelection(ModelSelection(ModelIndex(2, 0)));
+    wxWindow* const editor = grid->beginEdit(2, 0, 1);
+    ASSERT_NE(editor, nullptr);
+    static_cast<wxTextCtrl*>(editor)->SetValue(L"edited");
+    EXPECT_TRUE(grid->cellRectInView(2, 0).Contains(editor->GetRect().GetTopLeft() + wxPoint(1, 1)));
+    testsupport::saveScreenshot(frame.get(), "modelgrid_editor");
+    grid->closeEditor(CloseEditorAction::Cancel);
+    grid->setEditorFactory(nullptr);
+}
+
+TEST_F(ModelGridTest, ScreenshotOfDropIndicators)
+{
+    auto* second = new ModelGrid(frame.get());
+    second->SetPosition(wxPoint(310, 0));
+    second->SetClientSize(wxSize(280, 200));
+    second->setModel(model.get());
+    grid->setDropInsertIndicator(ModelIndex(3, Whole), true);
+    second->setDropTargetIndicator(ModelIndex(3, 0));
+    grid->Refresh();
+    second->Refresh();
+    testsupport::saveScreenshot(frame.get(), "modelgrid_drop_indicators");
+    second->setModel(nullptr);
 }
 
 } // namespace
