@@ -449,6 +449,35 @@ TEST_F(ModelGridTest, SelectionFollowsItsItemsThroughAReSort)
     grid->setModel(nullptr);
 }
 
+TEST_F(ModelGridTest, OpenEditorFollowsItsItemThroughAReSortAndClosesOnAnotherSelection)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setKeepSelectionBySource(true);
+    grid->setModel(&sort);
+    const ModelIndex item = sort.mapFromRoot(ModelIndex(3, 0));
+    grid->setSelection(ModelSelection(item));
+    const wxWeakRef<wxWindow> editor(grid->beginEdit(item.row(), 0, 0));
+    ASSERT_TRUE(editor);
+
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    ASSERT_EQ(grid->editor(), editor.get()) << "still open";
+    EXPECT_EQ(grid->cellText(grid->editRow(), 0), L"r3");
+
+    std::vector<CloseEditorAction> closings;
+    grid->editorClosing.connect([&](wxWindow*, CloseEditorAction action, bool&, bool&) { closings.push_back(action); });
+    grid->setSelection(ModelSelection(sort.mapFromRoot(ModelIndex(5, 0))));
+    EXPECT_EQ(grid->editor(), nullptr);
+    EXPECT_EQ(closings, std::vector<CloseEditorAction>{CloseEditorAction::Commit});
+    grid->setModel(nullptr);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Screenshots
 
