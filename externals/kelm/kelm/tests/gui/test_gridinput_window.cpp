@@ -385,4 +385,28 @@ TEST_F(GridInputWindow, ReleasedEditorGoesAfterTheEvent)
     EXPECT_FALSE(editor);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A slot that destroys the grid
+
+TEST_F(GridInputWindow, HandlingStopsWhenASlotDestroysTheGrid)
+{
+    // A press slot, then a double-click slot; a new grid for each.
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        const wxWeakRef<wxWindow> watched(grid);
+        InputGrid* const doomed = grid;
+        auto destroy = [doomed](GridCellEvent&) { doomed->Destroy(); };
+        if (which == 0)
+            grid->cellMouseDown.connect(destroy);
+        else
+            grid->cellMouseDoubleClick.connect(destroy);
+        const wxPoint p = middle(1, 1);
+        wxMouseEvent e = mouse(which == 0 ? wxEVT_LEFT_DOWN : wxEVT_LEFT_DCLICK, p.x, p.y);
+        doomed->onViewportMouse(e);
+        EXPECT_FALSE(watched);
+        grid = new InputGrid(frame.get());
+        grid->SetClientSize(wxSize(300, 200));
+    }
+}
+
 } // namespace
