@@ -6,11 +6,15 @@
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_editframe.h"
+#include "model/kelm_modeleditorfactory.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/log.h>
 #include <wx/settings.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace kelm {
 
@@ -449,19 +454,6 @@ bool AbstractGrid::deleteSelection()
 {
     return false;
 }
-int AbstractGrid::findRowByPrefix(const String& /*text*/, int /*column*/, int /*fromRow*/)
-{
-    return -1;
-}
-bool AbstractGrid::selectRowByPrefix(const String& /*text*/, int /*column*/, int /*fromRow*/)
-{
-    return false;
-}
-int AbstractGrid::findRowByText(const String& /*text*/, int /*column*/, int /*fromRow*/)
-{
-    return -1;
-}
-void AbstractGrid::selectRowByText(const String& /*text*/, int /*column*/, int /*fromRow*/) {}
 void AbstractGrid::editCurrent(int /*focusMode*/) {}
 void AbstractGrid::clearSelection() {}
 bool AbstractGrid::isCellSelected(int /*row*/, int /*column*/)
@@ -494,14 +486,6 @@ void AbstractGrid::cellColours(GridCellRenderInfo& info, wxColour* background, w
         *text = t;
 }
 
-wxWindow* AbstractGrid::beginEdit(int /*row*/, int /*column*/, int /*focusMode*/)
-{
-    return nullptr;
-}
-bool AbstractGrid::setEditor(wxWindow* /*editor*/, int /*row*/, int /*column*/, bool /*focus*/)
-{
-    return false;
-}
 bool AbstractGrid::tabStaysInGrid(wxKeyEvent& /*event*/)
 {
     return false;
@@ -580,7 +564,6 @@ void AbstractGrid::blitBuffer(wxDC& memoryDC, wxDC& paintDC)
     paintDC.Blit(0, 0, client.x + 1, client.y + 1, &memoryDC, 0, 0, wxCOPY);
 }
 
-void AbstractGrid::onViewportMouse(wxMouseEvent& /*event*/) {}
 
 void AbstractGrid::layout()
 {
@@ -599,7 +582,6 @@ void AbstractGrid::layout()
     repositionEditor();
 }
 
-void AbstractGrid::onMouseCaptureLost(wxMouseCaptureLostEvent& /*event*/) {}
 
 void AbstractGrid::onSize(wxSizeEvent& event)
 {
@@ -734,11 +716,6 @@ void AbstractGrid::drawCellsIn(wxDC& dc, const wxRect& rect)
         }
 }
 
-void AbstractGrid::onContextMenu(wxContextMenuEvent& /*event*/) {}
-void AbstractGrid::onCellMouseDown(GridCellEvent& /*event*/) {}
-void AbstractGrid::onCellMouseUp(GridCellEvent& /*event*/) {}
-void AbstractGrid::onCellClick(GridCellEvent& /*event*/) {}
-void AbstractGrid::onCellDoubleClick(GridCellEvent& /*event*/) {}
 void AbstractGrid::onCellDrag(GridCellEvent& /*event*/) {}
 
 void AbstractGrid::onColumnResize(int column)
@@ -801,35 +778,11 @@ void AbstractGrid::setHoverCell(int row, int column)
     }
 }
 
-void AbstractGrid::onEditorClose(CloseEditorAction /*action*/) {}
-void AbstractGrid::onNavigationKey(wxNavigationKeyEvent& event)
-{
-    event.Skip();
-}
 wxWindow* AbstractGrid::createEditor(int /*row*/, int /*column*/)
 {
     return nullptr;
 }
-void AbstractGrid::destroyEditor(wxWindow*& editor, CloseEditorAction /*action*/)
-{
-    editor = nullptr;
-}
-void AbstractGrid::releaseEditor() {}
-void AbstractGrid::onCharHook(wxKeyEvent& event)
-{
-    event.Skip();
-}
-void AbstractGrid::onKeyDown(wxKeyEvent& event)
-{
-    event.Skip();
-}
-void AbstractGrid::onKeyUp(wxKeyEvent& event)
-{
-    event.Skip();
-}
-void AbstractGrid::onAutoScroll(int /*orientation*/, int /*direction*/) {}
 
-void AbstractGrid::closeEditor(CloseEditorAction /*action*/) {}
 
 void AbstractGrid::colourChanged(IColourSource* /*source*/)
 {
@@ -1261,7 +1214,6 @@ void AbstractGrid::relayoutAll()
     repositionEditor();
 }
 
-void AbstractGrid::repositionEditor() {}
 
 // ---------------------------------------------------------------------------------------------
 // Colours and switches
@@ -1526,6 +1478,819 @@ void AbstractGrid::renderToBuffer(wxDC& dc)
     m_fullRepaint = false;
     m_lastRenderX = ox;
     m_lastRenderY = oy;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Mouse, keys and scrolling
+
+namespace {
+
+template <class... Args>
+bool hasListeners(const Signal<Args...>& signal)
+{
+    signal.disconnectReceiver(nullptr);
+    const auto& implementation = signal.implementation();
+    return implementation != nullptr && implementation->entryCount() > 0;
+}
+
+int clampIndex(int value, int count)
+{
+    if (value > count - 1)
+        value = count - 1;
+    return value < 0 ? 0 : value;
+}
+
+} // namespace
+
+void AbstractGrid::onViewportMouse(wxMouseEvent& event)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    int sx = 0;
+    int sy = 0;
+    scrollOffset(&sx, &sy);
+    const int x = event.GetX() + sx;
+    const int y = event.GetY() + sy;
+    int row = -1;
+    int column = -1;
+    cellAt(x, y, &row, &column);
+
+    if (m_toolTipsEnabled && row >= 0 && column >= 0 && (row != m_toolTipRow || column != m_toolTipColumn)) {
+        m_viewport->UnsetToolTip();
+        const String tip = cellToolTip(row, column);
+        if (!self)
+            return;
+        if (!tip.empty())
+            m_viewport->SetToolTip(tip);
+    }
+    m_toolTipRow = row;
+    m_toolTipColumn = column;
+
+    // The record keeps a cell inside the grid; hover uses -1 for a pointer beside the cells.
+    int hoverRow = row;
+    int hoverColumn = column;
+    const int columns = colAxis().count();
+    const int rows = rowAxis().count();
+    if (column < 0 || column >= columns) {
+        column = column < 0 ? 0 : columns - 1;
+        hoverColumn = -1;
+    }
+    if (row < 0 || row >= rows) {
+        row = row < 0 ? 0 : rows - 1;
+        hoverRow = -1;
+    }
+    GridCellEvent record{column, row, wxPoint(x, y), &event};
+
+    if (event.Leaving()) {
+        if (m_hoverRow != -1 || m_hoverColumn != -1) {
+            GridCellEvent left{m_hoverColumn, m_hoverRow, wxPoint(x, y), &event};
+            m_hoverRow = -1;
+            m_hoverColumn = -1;
+            onCellLeave(left);
+            if (!self)
+                return;
+        }
+        m_viewport->SetCursor(wxNullCursor);
+        return;
+    }
+    if (hoverRow != m_hoverRow || hoverColumn != m_hoverColumn) {
+        if (m_hoverRow != -1 || m_hoverColumn != -1) {
+            GridCellEvent left{m_hoverColumn, m_hoverRow, wxPoint(x, y), &event};
+            onCellLeave(left);
+            if (!self)
+                return;
+        }
+        m_hoverRow = hoverRow;
+        m_hoverColumn = hoverColumn;
+        if (hoverRow != -1 || hoverColumn != -1) {
+            onCellEnter(record);
+            if (!self)
+                return;
+        }
+    }
+    if (event.GetEventType() == wxEVT_MOUSEWHEEL)
+        return;
+
+    if (event.ButtonDown() && !m_mouseCaptured) {
+        if (!m_viewport->HasCapture())
+            m_viewport->CaptureMouse();
+        m_viewport->SetFocus();
+        m_mouseCaptured = true;
+    } else if (event.ButtonUp() && m_mouseCaptured) {
+        if (m_viewport->HasCapture())
+            m_viewport->ReleaseMouse();
+        m_mouseCaptured = false;
+    }
+
+    if (event.Moving()) {
+        m_columnResizeArmed = false;
+        m_rowResizeArmed = false;
+        if (const int k = resizeArmIndex(colAxis(), x); k >= 0) {
+            m_viewport->SetCursor(wxCursor(wxCURSOR_SIZEWE));
+            m_columnResizeArmed = true;
+            m_resizeIndex = k;
+        } else if (const int r = resizeArmIndex(rowAxis(), y); r >= 0) {
+            m_viewport->SetCursor(wxCursor(wxCURSOR_SIZENS));
+            m_rowResizeArmed = true;
+            m_resizeIndex = r;
+        } else if (!m_leftDownInCells) {
+            if (m_viewport->HasCapture())
+                m_viewport->ReleaseMouse();
+            m_mouseCaptured = false;
+            m_viewport->SetCursor(wxNullCursor);
+        }
+    } else if (event.Dragging()) {
+        if (event.LeftIsDown() && (m_columnResizeArmed || m_rowResizeArmed) && !m_viewport->HasCapture()) {
+            m_viewport->CaptureMouse();
+            m_mouseCaptured = true;
+        }
+    } else if (event.LeftUp()) {
+        m_leftDownInCells = false;
+        if (m_viewport->HasCapture())
+            m_viewport->ReleaseMouse();
+        m_mouseCaptured = false;
+    } else if (event.ButtonDown()) {
+        if (m_columnResizeArmed && event.LeftDown()) {
+            if (!m_viewport->HasCapture())
+                m_viewport->CaptureMouse();
+            m_mouseCaptured = true;
+            m_resizeStart = x;
+            m_resizeStartSize = static_cast<int>(colAxis().size(m_resizeIndex));
+        } else if (m_rowResizeArmed && event.LeftDown()) {
+            if (!m_viewport->HasCapture())
+                m_viewport->CaptureMouse();
+            m_mouseCaptured = true;
+            m_resizeStart = y;
+            m_resizeStartSize = static_cast<int>(rowAxis().size(m_resizeIndex));
+        } else {
+            if (event.LeftDown())
+                m_leftDownInCells = true;
+            // A right press on the viewport's own scroll bars is none of the cells' business.
+            const bool outside = event.RightDown()
+                && !wxRect(wxPoint(0, 0), m_viewport->GetClientSize()).Contains(event.GetPosition());
+            if (!outside) {
+                cellMouseDown.emit(record);
+                if (!self)
+                    return;
+                onCellMouseDown(record);
+                if (!self)
+                    return;
+            }
+        }
+    } else if (event.ButtonDClick()) {
+        m_leftDownInCells = false;
+        if (m_viewport->HasCapture())
+            m_viewport->ReleaseMouse();
+        m_mouseCaptured = false;
+        cellMouseDoubleClick.emit(record);
+        if (!self)
+            return;
+        onCellDoubleClick(record);
+        if (!self)
+            return;
+    }
+
+    // Press tracking, line resizing and drags.
+    if (event.LeftDown()) {
+        m_press.press(record.column, record.row);
+    } else if (event.LeftUp()) {
+        const bool click = m_press.column() == record.column && m_press.row() == record.row
+            && m_press.button() == GridPressTracker::LeftButton;
+        onCellMouseUp(record);
+        if (!self)
+            return;
+        if (click) {
+            onCellClick(record);
+            if (!self)
+                return;
+        }
+        m_press.reset();
+    } else {
+        m_press.moved(record.column, record.row);
+    }
+    if (!event.Dragging() || !m_mouseCaptured)
+        return;
+    if (m_columnResizeArmed || m_rowResizeArmed) {
+        const bool columns = m_columnResizeArmed;
+        GridAxis& axis = columns ? colAxis() : static_cast<GridAxis&>(rowAxis());
+        const int size = resizedSize(m_resizeStartSize, m_resizeStart, columns ? x : y, axis.minimum());
+        const int index = m_resizeIndex;
+        axis.setSize(index, static_cast<float>(size));
+        if (columns)
+            onColumnResize(index);
+        else
+            onRowResize(index);
+        if (!self)
+            return;
+        relayout();
+        if (!self)
+            return;
+        Update();
+    } else if (m_leftDownInCells) {
+        dragInCells(record);
+    }
+}
+
+void AbstractGrid::dragInCells(GridCellEvent& record)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    m_dragging = true;
+    if (!autoScrollEnabled) {
+        onCellDrag(record);
+        if (self)
+            ensureCellVisible(record.row, record.column);
+        return;
+    }
+    if (!m_autoScroller.isRunning()) {
+        onCellDrag(record);
+        if (!self)
+            return;
+        m_dragRow = record.row;
+        m_dragColumn = record.column;
+    }
+    m_dragEvent.reset(static_cast<wxMouseEvent*>(record.event->Clone()));
+    const wxRect client(m_viewport->ClientToScreen(wxPoint(0, 0)), m_viewport->GetClientSize());
+    const wxPoint pointer = m_viewport->ClientToScreen(record.event->GetPosition());
+    m_autoScroller.update(m_viewport, pointer);
+    if (!self)
+        return;
+    const bool withinX = pointer.x >= client.GetLeft() && pointer.x <= client.GetRight();
+    const bool withinY = pointer.y >= client.GetTop() && pointer.y <= client.GetBottom();
+    if (withinX && withinY) {
+        m_dragColumn = record.column;
+        m_dragRow = record.row;
+        onCellDrag(record);
+        if (self)
+            ensureCellVisible(record.row, record.column);
+    } else if (withinX) {
+        m_dragColumn = record.column;
+        ensureCellVisible(m_dragRow, m_dragColumn);
+    } else if (withinY) {
+        m_dragRow = record.row;
+        GridCellEvent side{m_dragColumn, record.row, record.position, record.event};
+        onCellDrag(side);
+        if (self)
+            ensureCellVisible(record.row, m_dragColumn);
+    }
+    // Beyond a corner the auto-scroller moves the drag cell.
+}
+
+void AbstractGrid::onAutoScroll(int orientation, int direction)
+{
+    if (!m_dragEvent)
+        return;
+    const int columns = colAxis().count();
+    const int rows = rowAxis().count();
+    if (columns <= 0 || rows <= 0)
+        return;
+    const int d = (direction > 0) - (direction < 0);
+    if (orientation == wxHORIZONTAL)
+        m_dragColumn += d;
+    else if (orientation == wxVERTICAL)
+        m_dragRow += d;
+    m_dragColumn = clampIndex(m_dragColumn, columns);
+    m_dragRow = clampIndex(m_dragRow, rows);
+    m_toolTipColumn = m_dragColumn;
+    m_toolTipRow = m_dragRow;
+    const GuardedPtr<AbstractGrid> self(this);
+    GridCellEvent record{m_dragColumn, m_dragRow, m_dragEvent->GetPosition(), m_dragEvent.get()};
+    onCellDrag(record);
+    if (self)
+        ensureCellVisible(m_dragRow, m_dragColumn);
+}
+
+void AbstractGrid::endDrag()
+{
+    m_autoScroller.stop();
+    m_dragging = false;
+    m_dragEvent.reset();
+}
+
+void AbstractGrid::onCellMouseUp(GridCellEvent& /*event*/)
+{
+    endDrag();
+}
+
+void AbstractGrid::onMouseCaptureLost(wxMouseCaptureLostEvent& /*event*/)
+{
+    m_leftDownInCells = false;
+    m_mouseCaptured = false;
+    m_columnResizeArmed = false;
+    m_rowResizeArmed = false;
+    m_resizeIndex = 0;
+    m_viewport->SetCursor(wxNullCursor);
+    endDrag();
+}
+
+void AbstractGrid::ensureCellVisible(int row, int column)
+{
+    const wxRect cell = cellRect(row, column);
+    const wxRect view = viewportRect();
+    int sx = 0;
+    int sy = 0;
+    scrollOffset(&sx, &sy);
+    int ux = 0;
+    int uy = 0;
+    GetScrollPixelsPerUnit(&ux, &uy);
+    int vx = 0;
+    int vy = 0;
+    GetViewStart(&vx, &vy);
+    const int nx = ux > 0 ? visibleViewStart(cell.x, cell.width, view.width, sx, colAxis().lineWidth(), ux, vx) : vx;
+    const int ny = uy > 0 ? visibleViewStart(cell.y, cell.height, view.height, sy, rowAxis().lineWidth(), uy, vy) : vy;
+    if (nx == vx && ny == vy)
+        return;
+    Scroll(nx, ny);
+    invalidate();
+    Refresh();
+}
+
+void AbstractGrid::scrollToPoint(wxPoint p)
+{
+    int ux = 0;
+    int uy = 0;
+    GetScrollPixelsPerUnit(&ux, &uy);
+    Scroll(ux > 0 ? p.x / ux : -1, uy > 0 ? p.y / uy : -1);
+    invalidate();
+    Refresh();
+}
+
+void AbstractGrid::onKeyDown(wxKeyEvent& event)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    const int code = event.GetKeyCode();
+    const int modifiers = event.GetModifiers();
+    switch (code) {
+    case WXK_BACK:
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE:
+        if (deleteKeyEnabled) {
+            const bool deleted = deleteSelection();
+            if (!self || deleted)
+                return;
+        }
+        break;
+    case WXK_TAB:
+        if (modifiers != wxMOD_NONE && modifiers != wxMOD_SHIFT)
+            break;
+        if (tabStaysInGrid(event)) {
+            if (!self)
+                return;
+            event.StopPropagation();
+            if (modifiers == wxMOD_SHIFT)
+                editPreviousCell();
+            else
+                editNextCell();
+        } else if (self) {
+            Navigate((modifiers == wxMOD_SHIFT ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward)
+                     | wxNavigationKeyEvent::FromTab);
+        }
+        return;
+    case WXK_RETURN:
+    case WXK_F2:
+    case WXK_NUMPAD_ENTER:
+        if ((m_editTriggers & EditTrigger::Key) != 0) {
+            editCurrent(1);
+            return;
+        }
+        break;
+    case WXK_ESCAPE:
+        closeEditor(CloseEditorAction::Cancel);
+        if (!self)
+            return;
+        break;
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_NUMPAD_HOME:
+    case WXK_NUMPAD_END: {
+        const bool toEnd = code == WXK_END || code == WXK_NUMPAD_END;
+        setSelection(homeEndSelection(selection(), toEnd, modifiers == wxMOD_SHIFT, rowAxis().count(), model()));
+        if (!self)
+            return;
+        ensureCurrentVisible();
+        if (!self)
+            return;
+        break;
+    }
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        moveCursor(-1, 0);
+        return;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        moveCursor(0, -1);
+        return;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        moveCursor(1, 0);
+        return;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        moveCursor(0, 1);
+        return;
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEUP:
+    case WXK_NUMPAD_PAGEDOWN: {
+        int ux = 0;
+        int uy = 0;
+        GetScrollPixelsPerUnit(&ux, &uy);
+        if (uy > 0) {
+            int vx = 0;
+            int vy = 0;
+            GetViewStart(&vx, &vy);
+            const int page = std::max(1, m_viewport->GetClientSize().y / uy);
+            const bool up = code == WXK_PAGEUP || code == WXK_NUMPAD_PAGEUP;
+            Scroll(vx, std::max(0, vy + (up ? -page : page)));
+        }
+        break;
+    }
+    default:
+        if ((m_editTriggers & EditTrigger::Typing) != 0 && event.GetUnicodeKey() != WXK_NONE) {
+            editCurrent(1);
+            if (!self)
+                return;
+            if (wxWindow* const editor = m_editor) {
+                editor->SetFocus();
+                replayKey(editor, event);
+                if (!self)
+                    return;
+            }
+        }
+        break;
+    }
+    event.Skip();
+}
+
+void AbstractGrid::replayKey(wxWindow* editor, const wxKeyEvent& event)
+{
+    // The typed key goes to the new editor as if pressed there; modifiers are dropped.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = event.GetKeyCode();
+    key.m_uniChar = event.GetUnicodeKey();
+    key.SetEventObject(editor);
+    if (auto* const text = dynamic_cast<wxTextCtrl*>(editor)) {
+        text->EmulateKeyPress(key);
+        return;
+    }
+    const wxWeakRef<wxWindow> target(editor);
+    key.SetId(editor->GetId());
+    if (!editor->GetEventHandler()->ProcessEvent(key) && target) {
+        wxKeyEvent character(key);
+        character.SetEventType(wxEVT_CHAR);
+        target->GetEventHandler()->ProcessEvent(character);
+    }
+    if (target) {
+        wxKeyEvent up(key);
+        up.SetEventType(wxEVT_KEY_UP);
+        target->GetEventHandler()->ProcessEvent(up);
+    }
+}
+
+void AbstractGrid::onKeyUp(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_TAB) {
+        event.StopPropagation();
+        return;
+    }
+    event.Skip();
+}
+
+void AbstractGrid::onContextMenu(wxContextMenuEvent& event)
+{
+    const wxPoint client = ScreenToClient(event.GetPosition());
+    if (!hasListeners(contextMenu)) {
+        event.Skip();
+        return;
+    }
+    contextMenu.emit(client.x, client.y);
+}
+
+namespace {
+
+bool startsWithNoCase(const String& text, const String& prefix)
+{
+    return text.length() >= prefix.length() && text.Left(prefix.length()).CmpNoCase(prefix) == 0;
+}
+
+bool equalsTrimmedNoCase(String text, const String& wanted)
+{
+    text.trimEnd();
+    return text.CmpNoCase(wanted) == 0;
+}
+
+} // namespace
+
+int AbstractGrid::findRowByPrefix(const String& text, int column, int fromRow)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    for (int row = std::max(0, fromRow); self && row < rowAxis().count(); ++row)
+        if (startsWithNoCase(cellText(row, column), text))
+            return row;
+    return -1;
+}
+
+bool AbstractGrid::selectRowByPrefix(const String& text, int column, int fromRow)
+{
+    const int row = findRowByPrefix(text, column, fromRow);
+    if (row < 0)
+        return false;
+    selectFoundCell(row, column);
+    return true;
+}
+
+int AbstractGrid::findRowByText(const String& text, int column, int fromRow)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    for (int row = std::max(0, fromRow); self && row < rowAxis().count(); ++row)
+        if (equalsTrimmedNoCase(cellText(row, column), text))
+            return row;
+    return -1;
+}
+
+void AbstractGrid::selectRowByText(const String& text, int column, int fromRow)
+{
+    const int row = findRowByText(text, column, fromRow);
+    if (row >= 0)
+        selectFoundCell(row, column);
+}
+
+void AbstractGrid::selectFoundCell(int row, int column)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    setSelection(ModelSelection(indexOf(row, column)));
+    if (!self)
+        return;
+    ensureCurrentVisible();
+    if (self)
+        SetFocus();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// In-place editing
+
+namespace {
+
+// The last double click on any grid, for the press trigger near it.
+std::optional<DoubleClickStamp> g_lastDoubleClick;
+
+DoubleClickLimits systemDoubleClickLimits()
+{
+    DoubleClickLimits limits;
+    if (const int x = wxSystemSettings::GetMetric(wxSYS_DCLICK_X); x > 0)
+        limits.distanceX = x;
+    if (const int y = wxSystemSettings::GetMetric(wxSYS_DCLICK_Y); y > 0)
+        limits.distanceY = y;
+    if (const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC); ms > 0)
+        limits.time = ms;
+    return limits;
+}
+
+long long stampOf(const GridCellEvent& event)
+{
+    return event.event != nullptr ? static_cast<long long>(event.event->GetTimestamp()) : 0;
+}
+
+// Freezes a window for a scope; a window destroyed meanwhile is not thawed.
+class FreezeScope
+{
+public:
+    explicit FreezeScope(wxWindow* window)
+    {
+        if (window != nullptr && !window->IsBeingDeleted()) {
+            window->Freeze();
+            m_window = window;
+        }
+    }
+    ~FreezeScope()
+    {
+        if (m_window)
+            m_window->Thaw();
+    }
+    FreezeScope(const FreezeScope&) = delete;
+    FreezeScope& operator=(const FreezeScope&) = delete;
+
+private:
+    wxWeakRef<wxWindow> m_window;
+};
+
+} // namespace
+
+wxWindow* AbstractGrid::beginEdit(int row, int column, int focusMode)
+{
+    if (m_editor && row == m_editRow && column == m_editColumn) {
+        if (focusMode == 1)
+            m_editor->SetFocus();
+        return m_editor;
+    }
+    const GuardedPtr<AbstractGrid> self(this);
+    const bool closed = setEditor(nullptr, row, column, false);
+    if (!self)
+        return nullptr;
+    if (!closed)
+        return m_editor;
+    wxWindow* const editor = createEditor(row, column);
+    if (!self)
+        return nullptr;
+    setEditor(editor, row, column, focusMode != 0);
+    return self ? m_editor.get() : nullptr;
+}
+
+bool AbstractGrid::setEditor(wxWindow* editor, int row, int column, bool focus)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    const FreezeScope frozen(m_viewport);
+    if (m_editor) {
+        closeEditor(CloseEditorAction::Commit);
+        if (!self || m_editor)
+            return false;
+    }
+    m_editColumn = column;
+    m_editRow = row;
+    m_editor = editor;
+    if (editor != nullptr) {
+        editor->Bind(wxEVT_CLOSE_WINDOW, &AbstractGrid::onEditorClose, this);
+        repositionEditor();
+        if (focus && m_editor)
+            m_editor->SetFocus();
+    }
+    Refresh();
+    return true;
+}
+
+void AbstractGrid::closeEditor(CloseEditorAction action)
+{
+    if (!m_editor)
+        return;
+    const GuardedPtr<AbstractGrid> self(this);
+    if (m_editRow >= 0 && m_editColumn >= 0)
+        markCellsDirty(ModelSelection(ModelIndex(m_editRow, m_editColumn)));
+    if (!self || !m_editor)
+        return;
+    wxWindow* const focus = wxWindow::FindFocus();
+    if (focus != nullptr && (focus == m_editor.get() || m_editor->IsDescendant(focus)))
+        SetFocus();
+    // Forgotten before the work: a slot closing the editor again finds none.
+    wxWindow* editor = m_editor;
+    m_editor = nullptr;
+    destroyEditor(editor, action);
+    if (!self)
+        return;
+    m_editRow = -1;
+    m_editColumn = -1;
+    Refresh();
+}
+
+void AbstractGrid::destroyEditor(wxWindow*& editor, CloseEditorAction action)
+{
+    if (editor == nullptr)
+        return;
+    const GuardedPtr<AbstractGrid> self(this);
+    const wxWeakRef<wxWindow> weak(editor);
+    const int row = m_editRow;
+    const int column = m_editColumn;
+    editor = nullptr;
+    if (action == CloseEditorAction::Commit)
+        weak->TransferDataFromWindow();
+    if (!self)
+        return;
+    bool handled = false;
+    bool disposed = false;
+    if (weak) {
+        editorClosing.emit(weak.get(), action, handled, disposed);
+        if (!self)
+            return;
+    }
+    if (weak)
+        weak->Unbind(wxEVT_CLOSE_WINDOW, &AbstractGrid::onEditorClose, this);
+    if (weak && !handled)
+        releaseEditor(weak.get(), row, column);
+}
+
+void AbstractGrid::releaseEditor(wxWindow* editor, int /*row*/, int /*column*/)
+{
+    destroyLater(editor);
+}
+
+void AbstractGrid::onEditorClose(wxCloseEvent& event)
+{
+    // The editor's own close handling destroys it.
+    event.Skip();
+    if (!m_editor || event.GetEventObject() != m_editor.get())
+        return;
+    const GuardedPtr<AbstractGrid> self(this);
+    m_editor->Unbind(wxEVT_CLOSE_WINDOW, &AbstractGrid::onEditorClose, this);
+    m_editor = nullptr;
+    if (m_editRow >= 0 && m_editColumn >= 0)
+        markCellsDirty(ModelSelection(ModelIndex(m_editRow, m_editColumn)));
+    if (!self)
+        return;
+    m_editRow = -1;
+    m_editColumn = -1;
+    SetFocus();
+}
+
+void AbstractGrid::repositionEditor()
+{
+    if (!m_editor || m_editRow < 0 || m_editColumn < 0)
+        return;
+    wxScreenDC dc;
+    dc.SetFont(m_viewport->GetFont());
+    GridCellRenderInfo info(*this, dc, cellRectInView(m_editRow, m_editColumn), m_editRow, m_editColumn, 0);
+    const wxRect rect = editorRect(info);
+    if (m_editor)
+        m_editor->SetSize(rect);
+}
+
+void AbstractGrid::onCellMouseDown(GridCellEvent& event)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    m_wasSelectedAtPress = isCellSelected(event.row, event.column);
+    if (!self)
+        return;
+    const bool left = event.event == nullptr || event.event->LeftDown();
+    if (!left
+        || !pressStartsEdit(m_editTriggers, m_wasSelectedAtPress, event.position, stampOf(event), g_lastDoubleClick,
+                            systemDoubleClickLimits())) {
+        closeEditor(CloseEditorAction::Commit);
+        return;
+    }
+    beginEdit(event.row, event.column, 1);
+}
+
+void AbstractGrid::onCellClick(GridCellEvent& event)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    if (clickStartsEdit(m_editTriggers, selection().size(), m_wasSelectedAtPress)) {
+        beginEdit(event.row, event.column, 1);
+        if (!self)
+            return;
+    }
+    cellMouseClick.emit(event);
+}
+
+void AbstractGrid::onCellDoubleClick(GridCellEvent& event)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    if (doubleClickStartsEdit(m_editTriggers)) {
+        beginEdit(event.row, event.column, 1);
+        if (!self)
+            return;
+    }
+    g_lastDoubleClick = DoubleClickStamp{event.position, stampOf(event)};
+}
+
+void AbstractGrid::onCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && m_editor) {
+        closeEditor(CloseEditorAction::Cancel);
+        return;
+    }
+    event.Skip();
+}
+
+void AbstractGrid::onNavigationKey(wxNavigationKeyEvent& event)
+{
+    if (!m_editor) {
+        event.Skip();
+        return;
+    }
+    if (event.GetDirection())
+        editNextCell();
+    else
+        editPreviousCell();
+}
+
+void AbstractGrid::selectAndEdit(int row, int column)
+{
+    const GuardedPtr<AbstractGrid> self(this);
+    setSelection(ModelSelection(indexOf(row, column)));
+    if (self)
+        beginEdit(row, column, 1);
+}
+
+bool AbstractGrid::editNextCell()
+{
+    const int lastColumn = colAxis().count() - 1;
+    const int lastRow = rowAxis().count() - 1;
+    if (m_editColumn < lastColumn)
+        selectAndEdit(m_editRow, m_editColumn + 1);
+    else if (m_editRow < lastRow)
+        selectAndEdit(m_editRow + 1, 0);
+    else
+        return false;
+    return true;
+}
+
+bool AbstractGrid::editPreviousCell()
+{
+    if (m_editColumn >= 1)
+        selectAndEdit(m_editRow, m_editColumn - 1);
+    else if (m_editRow >= 1)
+        selectAndEdit(m_editRow - 1, colAxis().count() - 1);
+    else
+        return false;
+    return true;
 }
 
 } // namespace kelm::gui::wx

@@ -9,8 +9,10 @@
 #include "core/kelm_signal.h"
 #include "core/kelm_slot.h"
 #include "gui/kelm_gui_gridaxis.h"
+#include "gui/kelm_gui_gridinput.h"
 #include "gui/kelm_gui_wx_autoscroller.h"
 #include "gui/kelm_gui_wx_coloursource.h"
+#include "gui/kelm_gui_wx_gridcellevent.h"
 #include "gui/kelm_gui_wx_gridcellrenderer.h"
 #include "gui/kelm_gui_wx_panel.h"
 #include "gui/kelm_gui_wx_scrolledwindow.h"
@@ -20,6 +22,8 @@
 
 #include <wx/bitmap.h>
 #include <wx/event.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <memory>
 #include <set>
@@ -75,15 +79,6 @@ public:
     virtual void setItemSize(int index, int size) = 0;
     virtual void setAllItemSizes(int size) = 0;
     virtual void setItemAlignment(int index, int alignment) = 0;
-};
-
-// The record handed to the cell-level mouse operations.
-struct GridCellEvent
-{
-    int column = -1;
-    int row = -1;
-    wxPoint position;                 // content coordinates
-    wxMouseEvent* event = nullptr;
 };
 
 // The child window covering the cell area; hands its events to the grid.
@@ -196,11 +191,11 @@ public:
     virtual void onScrollWin(wxScrollWinEvent& event);
     virtual void onCellEnter(GridCellEvent& event);
     virtual void onCellLeave(GridCellEvent& event);
-    virtual void onEditorClose(CloseEditorAction action);
+    virtual void onEditorClose(wxCloseEvent& event);
     virtual void onNavigationKey(wxNavigationKeyEvent& event);
     virtual wxWindow* createEditor(int row, int column);
     virtual void destroyEditor(wxWindow*& editor, CloseEditorAction action);
-    virtual void releaseEditor();
+    virtual void releaseEditor(wxWindow* editor, int row, int column);
     virtual void onCharHook(wxKeyEvent& event);
     virtual void onKeyDown(wxKeyEvent& event);
     virtual void onKeyUp(wxKeyEvent& event);
@@ -290,6 +285,30 @@ public:
     void hideScrollBars();
     void scrollOffset(int* x, int* y);
 
+    // ---- mouse, keys and scrolling
+    // Scrolls as little as shows the cell; neither scrolls nor repaints when it is in view.
+    void ensureCellVisible(int row, int column);
+    // p in content pixels; the view start becomes p in scroll units.
+    void scrollToPoint(wxPoint p);
+    bool leftDownInCells() const noexcept { return m_leftDownInCells; }
+    bool mouseCaptured() const noexcept { return m_mouseCaptured; }
+    bool columnResizeArmed() const noexcept { return m_columnResizeArmed; }
+    bool rowResizeArmed() const noexcept { return m_rowResizeArmed; }
+    int resizeIndex() const noexcept { return m_resizeIndex; }
+    bool dragging() const noexcept { return m_dragging; }
+    const GridPressTracker& pressTracker() const noexcept { return m_press; }
+    // Derived grids that take a press over for a drag forget it here.
+    void resetPressTracking() { m_press.reset(); }
+    // Move the open editor to the next or previous cell, row by row; false at the grid's end.
+    bool editNextCell();
+    bool editPreviousCell();
+    // The cell alone becomes the selection, then its editor opens with the focus.
+    void selectAndEdit(int row, int column);
+    wxWindow* editor() const noexcept { return m_editor.get(); }
+    int editRow() const noexcept { return m_editRow; }
+    int editColumn() const noexcept { return m_editColumn; }
+    bool wasSelectedAtPress() const noexcept { return m_wasSelectedAtPress; }
+
     IGridCellRenderer* cellRenderer() const noexcept { return m_renderer.get(); }
     void setCellRenderer(const GridCellRendererPtr& renderer);
     void setCellRendererRaw(IGridCellRenderer* renderer);
@@ -338,9 +357,10 @@ protected:
 
     ModelSelection m_selection;
     ModelSelection m_rootSelection;
-    wxWindow* m_editor = nullptr;
+    wxWeakRef<wxWindow> m_editor;
     int m_editRow = -1;
     int m_editColumn = -1;
+    bool m_wasSelectedAtPress = false;
 
 private:
     friend class GridViewport;
@@ -419,6 +439,24 @@ private:
     bool m_disabledLookWhenDisabled = true;
     bool m_hideNativeScrollBars = false;
     bool m_lastFocusState = false;
+
+    // ---- mouse gesture state
+    void dragInCells(GridCellEvent& record);
+    void endDrag();
+    void replayKey(wxWindow* editor, const wxKeyEvent& event);
+    void selectFoundCell(int row, int column);
+    bool m_leftDownInCells = false;
+    bool m_mouseCaptured = false;
+    bool m_columnResizeArmed = false;
+    bool m_rowResizeArmed = false;
+    int m_resizeIndex = 0;
+    int m_resizeStart = 0;
+    int m_resizeStartSize = 0;
+    GridPressTracker m_press;
+    std::unique_ptr<wxMouseEvent> m_dragEvent;
+    bool m_dragging = false;
+    int m_dragRow = -1;
+    int m_dragColumn = -1;
 
     GridViewport* m_viewport = nullptr;
     SignalConnection m_focusConnection;

@@ -1,0 +1,412 @@
+// The abstract grid's mouse, key and editing handling, driven by synthesised events.
+#include "gui/kelm_gui_wx_abstractgrid.h"
+
+#include "test_gui_app.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using kelm::CloseEditorAction;
+using kelm::ModelIndex;
+using kelm::ModelSelection;
+using kelm::gui::wx::AbstractGrid;
+using kelm::gui::wx::GridCellEvent;
+
+namespace {
+
+// A text editor that counts the transfers of its value.
+class CountingEditor : public wxTextCtrl
+{
+public:
+    explicit CountingEditor(wxWindow* parent) : wxTextCtrl(parent, wxID_ANY) {}
+    bool TransferDataFromWindow() override
+    {
+        ++transfers;
+        return true;
+    }
+    int transfers = 0;
+};
+
+// Four columns of 100 pixels (column 1 not resizable), 20 rows of the default height; records
+// the cell operations and keeps a selection of its own.
+class InputGrid : public AbstractGrid
+{
+public:
+    explicit InputGrid(wxWindow* parent) : AbstractGrid(parent, nullptr, nullptr, 0)
+    {
+        setColumnCount(4);
+        setRowCount(20);
+        for (int c = 0; c < 4; ++c)
+            setColWidth(c, 100);
+        for (int c = 0; c < 4; ++c)
+            colAxis().setResizable(c, c != 1);
+    }
+
+    kelm::String cellText(int row, int /*column*/) override
+    {
+        return row < static_cast<int>(texts.size()) ? kelm::String(texts[row]) : kelm::String();
+    }
+    const ModelSelection& selection() override { return m_selection; }
+    void setSelection(const ModelSelection& s) override { m_selection = s; }
+    bool isCellSelected(int row, int column) override { return m_selection.contains(ModelIndex(row, column)); }
+    void invalidate() override
+    {
+        ++invalidations;
+        AbstractGrid::invalidate();
+    }
+    void editCurrent(int focusMode) override
+    {
+        const ModelIndex first = m_selection.isEmpty() ? ModelIndex(0, 0) : m_selection.at(0);
+        beginEdit(first.row(), first.column(), focusMode);
+    }
+    wxWindow* createEditor(int /*row*/, int /*column*/) override
+    {
+        ++created;
+        return editable ? new CountingEditor(viewport()) : nullptr;
+    }
+    bool tabStaysInGrid(wxKeyEvent& /*event*/) override { return true; }
+
+    void onCellMouseDown(GridCellEvent& e) override
+    {
+        calls.push_back("down " + cell(e));
+        AbstractGrid::onCellMouseDown(e);
+    }
+    void onCellMouseUp(GridCellEvent& e) override
+    {
+        calls.push_back("up " + cell(e));
+        AbstractGrid::onCellMouseUp(e);
+    }
+    void onCellClick(GridCellEvent& e) override
+    {
+        calls.push_back("click " + cell(e));
+        AbstractGrid::onCellClick(e);
+    }
+
+    static std::string cell(const GridCellEvent& e) { return std::to_string(e.row) + "," + std::to_string(e.column); }
+
+    std::vector<std::string> texts;
+    std::vector<std::string> calls;
+    int invalidations = 0;
+    int created = 0;
+    bool editable = true;
+};
+
+class GridInputWindow : public ::testing::Test
+{
+protected:
+    GridInputWindow() : frame(new wxFrame(nullptr, wxID_ANY, L"Grid", wxPoint(40, 40), wxSize(600, 500)))
+    {
+        grid = new InputGrid(frame.get());
+        frame->Show();
+        grid->SetClientSize(wxSize(300, 200));
+        testsupport::runPendingEvents();
+    }
+
+    // A mouse event at viewport client position (x, y); the button state follows the type.
+    wxMouseEvent mouse(wxEventType type, int x, int y, bool leftHeld = false, long stamp = 0)
+    {
+        wxMouseEvent e(type);
+        e.m_x = x;
+        e.m_y = y;
+        e.m_leftDown = leftHeld || type == wxEVT_LEFT_DOWN;
+        e.m_rightDown = type == wxEVT_RIGHT_DOWN;
+        e.SetTimestamp(stamp);
+        e.SetEventObject(grid->viewport());
+        return e;
+    }
+    void send(wxEventType type, int x, int y, bool leftHeld = false, long stamp = 0)
+    {
+        wxMouseEvent e = mouse(type, x, y, leftHeld, stamp);
+        grid->onViewportMouse(e);
+    }
+    // Content position of a cell's middle in viewport coordinates (no scrolling).
+    wxPoint middle(int row, int column)
+    {
+        const wxRect r = grid->cellRectInView(row, column);
+        return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+    }
+    void click(int row, int column, long stamp = 0)
+    {
+        const wxPoint p = middle(row, column);
+        send(wxEVT_LEFT_DOWN, p.x, p.y, false, stamp);
+        send(wxEVT_LEFT_UP, p.x, p.y, false, stamp);
+    }
+    void key(wxEventType type, int code, int modifiers = wxMOD_NONE, wchar_t unicode = 0)
+    {
+        wxKeyEvent e(type);
+        e.m_keyCode = code;
+        e.m_uniChar = unicode;
+        e.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        e.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        e.SetEventObject(grid->viewport());
+        if (type == wxEVT_KEY_DOWN)
+            grid->onKeyDown(e);
+        else
+            grid->onKeyUp(e);
+    }
+
+    testgui::Owned<wxFrame> frame;
+    InputGrid* grid = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+TEST_F(GridInputWindow, ResizeArmsOnlyNearAResizableColumnsRightEdge)
+{
+    const struct
+    {
+        int x;
+        bool armed;
+        int index;
+    } cases[] = {{98, true, 0}, {50, false, 0}, {198, false, 0}, {298, true, 2}, {2, false, 0}, {4, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        send(wxEVT_MOTION, c.x, 5);
+        EXPECT_EQ(grid->columnResizeArmed(), c.armed);
+        EXPECT_EQ(grid->viewport()->GetCursor().IsOk(), c.armed);
+        if (c.armed)
+            EXPECT_EQ(grid->resizeIndex(), c.index);
+    }
+}
+
+TEST_F(GridInputWindow, DraggingAColumnLineFarLeftStopsAtTheAxisMinimum)
+{
+    send(wxEVT_MOTION, 98, 5);
+    ASSERT_TRUE(grid->columnResizeArmed());
+    send(wxEVT_LEFT_DOWN, 98, 5);
+    send(wxEVT_MOTION, 48, 5, true);
+    EXPECT_EQ(static_cast<int>(grid->colAxis().size(0)), 50);
+    send(wxEVT_MOTION, -102, 5, true);
+    EXPECT_EQ(static_cast<int>(grid->colAxis().size(0)), 10);
+    send(wxEVT_LEFT_UP, -102, 5);
+    EXPECT_FALSE(grid->mouseCaptured());
+    for (const std::string& call : grid->calls)
+        EXPECT_NE(call.rfind("down", 0), 0u) << "a resize press is no cell press";
+}
+
+TEST_F(GridInputWindow, ClickNeedsPressAndReleaseOnOneCell)
+{
+    click(1, 0);
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"down 1,0", "up 1,0", "click 1,0"}));
+
+    grid->calls.clear();
+    const wxPoint a = middle(2, 0);
+    const wxPoint b = middle(2, 2);
+    send(wxEVT_LEFT_DOWN, a.x, a.y);
+    send(wxEVT_MOTION, b.x, b.y, true);
+    send(wxEVT_LEFT_UP, b.x, b.y);
+    EXPECT_EQ(grid->calls, (std::vector<std::string>{"down 2,0", "up 2,2"}));
+    EXPECT_FALSE(grid->mouseCaptured());
+    EXPECT_FALSE(grid->leftDownInCells());
+    EXPECT_FALSE(grid->dragging());
+}
+
+TEST_F(GridInputWindow, RightPressOutsideTheClientAreaAndTheWheelLeaveTheCellsAlone)
+{
+    const wxSize client = grid->viewport()->GetClientSize();
+    send(wxEVT_RIGHT_DOWN, client.x + 5, 10);
+    EXPECT_TRUE(grid->calls.empty());
+    send(wxEVT_RIGHT_UP, client.x + 5, 10);
+
+    const wxPoint p = middle(1, 1);
+    send(wxEVT_LEFT_DOWN, p.x, p.y);
+    ASSERT_EQ(grid->pressTracker().row(), 1);
+    const bool captured = grid->mouseCaptured();
+    wxMouseEvent wheel = mouse(wxEVT_MOUSEWHEEL, p.x, p.y + 40, true);
+    wheel.m_wheelRotation = -120;
+    grid->onViewportMouse(wheel);
+    EXPECT_EQ(grid->mouseCaptured(), captured);
+    EXPECT_EQ(grid->pressTracker().row(), 1);
+    EXPECT_EQ(grid->pressTracker().column(), 1);
+    send(wxEVT_LEFT_UP, p.x, p.y);
+}
+
+TEST_F(GridInputWindow, EnsureCellVisibleScrollsOnlyWhenNeeded)
+{
+    grid->invalidations = 0;
+    grid->ensureCellVisible(1, 1);
+    EXPECT_EQ(grid->invalidations, 0);
+    int x = 0;
+    int y = 0;
+    grid->scrollOffset(&x, &y);
+    EXPECT_EQ(wxPoint(x, y), wxPoint(0, 0));
+
+    // A cell wider than the view shows its left part.
+    grid->setColWidth(3, 1000);
+    grid->ensureCellVisible(0, 3);
+    EXPECT_GT(grid->invalidations, 0);
+    grid->scrollOffset(&x, &y);
+    const wxRect cell = grid->cellRect(0, 3);
+    EXPECT_LE(x, cell.x);
+    EXPECT_GT(x + grid->viewport()->GetClientSize().x, cell.x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+TEST_F(GridInputWindow, ShiftHomeAndEndSelectTheColumnFromTheFirstSelectedIndex)
+{
+    grid->setRowCount(10);
+    grid->setSelection(ModelSelection(ModelIndex(3, 2)));
+    key(wxEVT_KEY_DOWN, WXK_END, wxMOD_SHIFT);
+    std::vector<int> rows;
+    for (const ModelIndex& index : grid->selection()) {
+        EXPECT_EQ(index.column(), 2);
+        rows.push_back(index.row());
+    }
+    EXPECT_EQ(rows, (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+
+    grid->setSelection(ModelSelection(ModelIndex(3, 2)));
+    key(wxEVT_KEY_DOWN, WXK_HOME, wxMOD_SHIFT);
+    EXPECT_EQ(grid->selection().size(), 4u);
+    EXPECT_TRUE(grid->selection().contains(ModelIndex(0, 2)));
+    EXPECT_TRUE(grid->selection().contains(ModelIndex(3, 2)));
+}
+
+TEST_F(GridInputWindow, TypingOpensTheEditorWithTheTypedText)
+{
+    grid->setEditTriggers(0x80);
+    grid->setSelection(ModelSelection(ModelIndex(2, 1)));
+    key(wxEVT_KEY_DOWN, 'A', wxMOD_NONE, L'a');
+    ASSERT_NE(grid->editor(), nullptr);
+    EXPECT_EQ(grid->editRow(), 2);
+    EXPECT_EQ(grid->editColumn(), 1);
+    EXPECT_EQ(static_cast<wxTextCtrl*>(grid->editor())->GetValue(), L"a");
+}
+
+TEST_F(GridInputWindow, FindRowByPrefixAndText)
+{
+    grid->texts = {"ABc", "x", "y", "z", "w", "a", "ABc", "abc  "};
+    EXPECT_EQ(grid->findRowByPrefix(L"ab", 0, 5), 6);
+    EXPECT_EQ(grid->findRowByPrefix(L"ab", 0, 0), 0);
+    EXPECT_EQ(grid->findRowByPrefix(L"abe", 0, 0), -1);
+    EXPECT_EQ(grid->findRowByText(L"abc", 0, 7), 7) << "trailing blanks do not count";
+    EXPECT_EQ(grid->findRowByText(L"ab", 0, 0), -1);
+
+    EXPECT_FALSE(grid->selectRowByPrefix(L"q", 0, 0));
+    EXPECT_TRUE(grid->selection().isEmpty());
+    EXPECT_TRUE(grid->selectRowByPrefix(L"AB", 1, 7));
+    EXPECT_EQ(grid->selection().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+TEST_F(GridInputWindow, DefaultTriggersEditTheSelectedCellDoubleClicksAndEnter)
+{
+    click(1, 1);
+    EXPECT_EQ(grid->editor(), nullptr) << "a press on an unselected cell";
+
+    grid->setSelection(ModelSelection(ModelIndex(1, 1)));
+    click(1, 1);
+    ASSERT_NE(grid->editor(), nullptr) << "a press on the selected cell";
+    auto* first = static_cast<CountingEditor*>(grid->editor());
+    const wxWeakRef<wxWindow> firstAlive(first);
+
+    // A press elsewhere commits the open editor once.
+    click(3, 0);
+    EXPECT_EQ(grid->editor(), nullptr);
+    ASSERT_TRUE(firstAlive);
+    EXPECT_EQ(first->transfers, 1);
+
+    const wxPoint p = middle(4, 2);
+    send(wxEVT_LEFT_DCLICK, p.x, p.y);
+    EXPECT_EQ(grid->editRow(), 4);
+    EXPECT_NE(grid->editor(), nullptr);
+    auto* second = static_cast<CountingEditor*>(grid->editor());
+    grid->closeEditor(CloseEditorAction::Cancel);
+    EXPECT_EQ(second->transfers, 0) << "cancelling transfers nothing";
+
+    for (int code : {WXK_RETURN, WXK_F2}) {
+        grid->setSelection(ModelSelection(ModelIndex(5, 3)));
+        key(wxEVT_KEY_DOWN, code);
+        EXPECT_EQ(grid->editRow(), 5);
+        EXPECT_EQ(grid->editColumn(), 3);
+        grid->closeEditor(CloseEditorAction::Cancel);
+    }
+}
+
+TEST_F(GridInputWindow, BeginEditOnTheEditedCellOnlyFocuses)
+{
+    wxWindow* const editor = grid->beginEdit(2, 2, 1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grid->beginEdit(2, 2, 1), editor);
+    EXPECT_EQ(grid->created, 1);
+}
+
+TEST_F(GridInputWindow, TabOnTheLastCellKeepsEditingThere)
+{
+    grid->beginEdit(19, 3, 1);
+    wxWindow* const editor = grid->editor();
+    key(wxEVT_KEY_DOWN, WXK_TAB);
+    EXPECT_EQ(grid->editor(), editor);
+    EXPECT_EQ(grid->editRow(), 19);
+    EXPECT_EQ(grid->editColumn(), 3);
+
+    key(wxEVT_KEY_DOWN, WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(grid->editRow(), 19);
+    EXPECT_EQ(grid->editColumn(), 2);
+    key(wxEVT_KEY_DOWN, WXK_TAB);
+    EXPECT_EQ(grid->editColumn(), 3);
+}
+
+TEST_F(GridInputWindow, HandledEditorClosingKeepsTheEditorAlive)
+{
+    grid->beginEdit(1, 1, 0);
+    const wxWeakRef<wxWindow> editor(grid->editor());
+    ASSERT_TRUE(editor);
+    bool sawDisposed = true;
+    auto connection = grid->editorClosing.connect([&](wxWindow*, CloseEditorAction, bool& handled, bool& disposed) {
+        handled = true;
+        sawDisposed = disposed;
+    });
+    grid->closeEditor(CloseEditorAction::Commit);
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(editor);
+    EXPECT_FALSE(sawDisposed);
+    EXPECT_EQ(grid->editor(), nullptr);
+    editor->Destroy();
+}
+
+TEST_F(GridInputWindow, ReleasedEditorGoesAfterTheEvent)
+{
+    grid->beginEdit(1, 1, 0);
+    const wxWeakRef<wxWindow> editor(grid->editor());
+    grid->closeEditor(CloseEditorAction::Commit);
+    EXPECT_TRUE(editor) << "not destroyed during the call";
+    testsupport::runEventLoopUntil([&] { return !editor; });
+    EXPECT_FALSE(editor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A slot that destroys the grid
+
+TEST_F(GridInputWindow, HandlingStopsWhenASlotDestroysTheGrid)
+{
+    // A press slot, then a double-click slot; a new grid for each.
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        const wxWeakRef<wxWindow> watched(grid);
+        InputGrid* const doomed = grid;
+        auto destroy = [doomed](GridCellEvent&) { doomed->Destroy(); };
+        if (which == 0)
+            grid->cellMouseDown.connect(destroy);
+        else
+            grid->cellMouseDoubleClick.connect(destroy);
+        const wxPoint p = middle(1, 1);
+        wxMouseEvent e = mouse(which == 0 ? wxEVT_LEFT_DOWN : wxEVT_LEFT_DCLICK, p.x, p.y);
+        doomed->onViewportMouse(e);
+        EXPECT_FALSE(watched);
+        grid = new InputGrid(frame.get());
+        grid->SetClientSize(wxSize(300, 200));
+    }
+}
+
+} // namespace

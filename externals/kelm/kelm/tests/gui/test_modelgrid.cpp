@@ -1,0 +1,512 @@
+// The model-bound grid over a small list model: binding, selection and the user's presses,
+// keys and check boxes, driven by synthesised events.
+#include "gui/kelm_gui_wx_modelgrid.h"
+
+#include "base/kelm_exception.h"
+#include "data/kelm_variant.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelproxyhide.h"
+#include "model/kelm_modelproxysort.h"
+#include "model/kelm_modelproxytree.h"
+#include "test_gui_app.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+#include <typeinfo>
+#include <string>
+#include <vector>
+
+using kelm::CloseEditorAction;
+using kelm::Model;
+using kelm::ModelIndex;
+using kelm::ModelSelection;
+using kelm::gui::wx::GridCellEvent;
+using kelm::gui::wx::ModelEditorFactory;
+using kelm::gui::wx::ModelEditorStyle;
+using kelm::gui::wx::ModelGrid;
+
+namespace {
+
+constexpr int Whole = ModelIndex::AllColumns;
+
+// Rows of two columns; column 1 is checkable. refuseChecks makes every check write fail.
+class RowsModel : public Model
+{
+public:
+    explicit RowsModel(int rows) : m_checks(rows, false) {}
+
+    using Model::rowCount;
+    int rowCount(const ModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_checks.size());
+    }
+    int columnCount(const ModelIndex& /*parent*/) const override { return 2; }
+    kelm::String displayText(const ModelIndex& index, int /*role*/) const override
+    {
+        return kelm::String::Format(L"r%d", index.row());
+    }
+    int flags(const ModelIndex& index) const override
+    {
+        return kelm::ModelFlag::Default | (index.column() == 1 ? kelm::ModelFlag::Checkable : 0);
+    }
+    kelm::Variant data(const ModelIndex& index, int role) const override
+    {
+        if (role == kelm::ValueRole::CheckState && index.row() >= 0 && index.row() < rowCount())
+            return kelm::Variant(m_checks[index.row()]);
+        return kelm::Variant();
+    }
+    bool setData(const ModelIndex& index, int role, const kelm::Variant& value) override
+    {
+        if (refuseChecks || role != kelm::ValueRole::CheckState || index.row() < 0 || index.row() >= rowCount())
+            return false;
+        m_checks[index.row()] = value.toBool();
+        return true;
+    }
+    void insert(int first, int count)
+    {
+        m_checks.insert(m_checks.begin() + first, count, false);
+        rowsInserted.emit(ModelIndex::invalid(), first, first + count - 1);
+    }
+    void removeLast()
+    {
+        m_checks.pop_back();
+        rowsRemoved.emit(ModelIndex::invalid(), rowCount(), rowCount());
+    }
+    bool checked(int row) const { return m_checks[row]; }
+
+    bool refuseChecks = false;
+
+private:
+    std::vector<bool> m_checks;
+};
+
+class TextFactory : public ModelEditorFactory
+{
+public:
+    bool editsRootModel() const override { return false; }
+    wxWindow* createEditor(wxWindow* parent, Model&, const ModelIndex&, const ModelEditorStyle&,
+                           kelm::ModelEditorHost*) override
+    {
+        return new wxTextCtrl(parent, wxID_ANY);
+    }
+};
+
+std::vector<int> rowsOf(const ModelSelection& selection)
+{
+    return selection.sortedRows();
+}
+
+class ModelGridTest : public ::testing::Test
+{
+protected:
+    ModelGridTest() : frame(new wxFrame(nullptr, wxID_ANY, L"Grid", wxPoint(40, 40), wxSize(600, 500)))
+    {
+        grid = new ModelGrid(frame.get());
+        frame->Show();
+        grid->SetClientSize(wxSize(300, 200));
+        grid->setModel(model.get());
+        testsupport::runPendingEvents();
+    }
+
+    void send(wxEventType type, int row, int column, int modifiers = 0, wxPoint offset = wxPoint(0, 0))
+    {
+        const wxRect r = grid->cellRectInView(row, column);
+        wxMouseEvent e(type);
+        e.m_x = r.x + r.width / 2 + offset.x;
+        e.m_y = r.y + r.height / 2 + offset.y;
+        e.m_leftDown = type == wxEVT_LEFT_DOWN || (type == wxEVT_MOTION && (modifiers & 0x100) != 0);
+        e.m_rightDown = type == wxEVT_RIGHT_DOWN;
+        e.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        e.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+        e.SetEventObject(grid->viewport());
+        grid->onViewportMouse(e);
+    }
+    void key(wxEventType type, int code, int modifiers = wxMOD_NONE)
+    {
+        wxKeyEvent e(type);
+        e.m_keyCode = code;
+        e.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+        e.SetEventObject(grid->viewport());
+        if (type == wxEVT_KEY_DOWN)
+            grid->onKeyDown(e);
+        else
+            grid->onKeyUp(e);
+    }
+    ModelSelection rows(std::initializer_list<int> list)
+    {
+        ModelSelection s;
+        for (int r : list)
+            s.add(ModelIndex(r, Whole));
+        return s;
+    }
+
+    std::unique_ptr<RowsModel> model = std::make_unique<RowsModel>(30);
+    testgui::Owned<wxFrame> frame;
+    ModelGrid* grid = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Binding and selection
+
+TEST_F(ModelGridTest, BindingTheSameModelAgainChangesNothing)
+{
+    int changes = 0;
+    grid->modelChanged.connect([&](Model*) { ++changes; });
+    grid->setSelection(ModelSelection(ModelIndex(2, 0)));
+    grid->setModel(model.get());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->rowAxis().count(), 30);
+    EXPECT_EQ(grid->colAxis().count(), 2);
+}
+
+TEST_F(ModelGridTest, RowsBelowTheViewChangeTheCountAndRepaintNothing)
+{
+    int first = 0;
+    int last = 0;
+    grid->visibleRows(&first, &last);
+    ASSERT_LT(last, 25);
+    {
+        wxMemoryDC dc;
+        grid->prepareBufferDC(dc);
+        grid->renderToBuffer(dc);
+        dc.SelectObject(wxNullBitmap);
+    }
+    ASSERT_TRUE(grid->dirtyCells().isEmpty());
+    model->insert(28, 2);
+    EXPECT_EQ(grid->rowAxis().count(), 32);
+    EXPECT_TRUE(grid->dirtyCells().isEmpty());
+    model->removeLast();
+    EXPECT_EQ(grid->rowAxis().count(), 31);
+    EXPECT_TRUE(grid->dirtyCells().isEmpty());
+
+    model->insert(0, 1);
+    EXPECT_FALSE(grid->dirtyCells().isEmpty()) << "rows in view are repainted";
+}
+
+TEST_F(ModelGridTest, EqualSelectionEmitsNothingAndTheUnitShapesIt)
+{
+    int changes = 0;
+    grid->selectionChanged.connect([&](const ModelSelection&) { ++changes; });
+    grid->setSelection(ModelSelection(ModelIndex(3, 1)));
+    grid->setSelection(ModelSelection(ModelIndex(3, 1)));
+    EXPECT_EQ(changes, 1);
+
+    grid->setSelectionUnit(1);
+    grid->setSelection(ModelSelection(ModelIndex(4, 1)));
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_TRUE(grid->selection().at(0).isWholeRow());
+
+    grid->setSelectionUnit(3);
+    grid->setSelection(ModelSelection(ModelIndex(5, 1)));
+    EXPECT_FALSE(grid->selection().at(0).isWholeRow()) << "one index stays a cell";
+    ModelSelection two(ModelIndex(5, 1));
+    two.add(ModelIndex(7, 0));
+    grid->setSelection(two);
+    for (const ModelIndex& index : grid->selection())
+        EXPECT_TRUE(index.isWholeRow());
+}
+
+TEST_F(ModelGridTest, RemovedRowLeavesTheSelectionAtTheNextLayoutChange)
+{
+    grid->setSelection(rows({10, 29}));
+    int rootChanges = 0;
+    grid->rootSelectionChanged.connect([&](const ModelSelection&) { ++rootChanges; });
+    model->removeLast();
+    model->structureChanged.emit();
+    EXPECT_EQ(rowsOf(grid->selection()), std::vector<int>{10});
+    EXPECT_EQ(rowsOf(grid->rootSelection()), std::vector<int>{10});
+    EXPECT_GE(rootChanges, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presses
+
+TEST_F(ModelGridTest, PressOnASelectedRowWaitsForTheReleaseOrStartsADrag)
+{
+    grid->setSelectionMode(4);
+    grid->setSelectionUnit(1);
+    grid->setSelection(rows({2, 3, 4}));
+    int drags = 0;
+    grid->dragStarted.connect([&](GridCellEvent&) { ++drags; });
+
+    send(wxEVT_LEFT_DOWN, 3, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4}));
+    EXPECT_TRUE(grid->pendingClick());
+    send(wxEVT_LEFT_UP, 3, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), std::vector<int>{3}) << "a release without motion selects the row";
+
+    grid->setSelection(rows({2, 3, 4}));
+    send(wxEVT_LEFT_DOWN, 3, 0);
+    send(wxEVT_MOTION, 3, 0, 0x100, wxPoint(1, 1));
+    EXPECT_EQ(drags, 0) << "within the drag distance";
+    send(wxEVT_MOTION, 4, 0, 0x100, wxPoint(0, 0));
+    send(wxEVT_MOTION, 5, 0, 0x100, wxPoint(0, 0));
+    EXPECT_EQ(drags, 1);
+    send(wxEVT_LEFT_UP, 5, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4})) << "never reduced by the drag";
+}
+
+TEST_F(ModelGridTest, ModesBuildTheSelectionFromPresses)
+{
+    grid->setSelectionUnit(1);
+    grid->setSelectionMode(5);
+    send(wxEVT_LEFT_DOWN, 2, 0);
+    send(wxEVT_LEFT_UP, 2, 0);
+    send(wxEVT_LEFT_DOWN, 4, 0);
+    send(wxEVT_LEFT_UP, 4, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 4}));
+    send(wxEVT_LEFT_DOWN, 2, 0);
+    send(wxEVT_LEFT_UP, 2, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), std::vector<int>{4}) << "a plain press toggles";
+    send(wxEVT_LEFT_DOWN, 8, 0);
+    send(wxEVT_LEFT_UP, 8, 0);
+    send(wxEVT_LEFT_DOWN, 6, 0, wxMOD_SHIFT);
+    send(wxEVT_LEFT_UP, 6, 0, wxMOD_SHIFT);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{4, 6, 7, 8})) << "Shift adds the range";
+}
+
+TEST_F(ModelGridTest, RightPressKeepsASelectedRowsSelection)
+{
+    grid->setSelectionMode(4);
+    grid->setSelectionUnit(1);
+    grid->setSelection(rows({1, 2}));
+    send(wxEVT_RIGHT_DOWN, 2, 0);
+    send(wxEVT_RIGHT_UP, 2, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{1, 2}));
+    send(wxEVT_RIGHT_DOWN, 5, 0);
+    send(wxEVT_RIGHT_UP, 5, 0);
+    EXPECT_EQ(rowsOf(grid->selection()), std::vector<int>{5});
+}
+
+TEST_F(ModelGridTest, DoubleClickActivatesThenFlipsTheCheck)
+{
+    std::vector<std::string> events;
+    grid->activated.connect([&](const ModelIndex&) { events.push_back(model->checked(3) ? "activated on" : "activated off"); });
+    grid->checkToggled.connect([&](const ModelIndex&, bool on) { events.push_back(on ? "checked" : "cleared"); });
+    send(wxEVT_LEFT_DCLICK, 3, 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"activated off", "checked"}));
+    EXPECT_TRUE(model->checked(3));
+}
+
+TEST_F(ModelGridTest, RefusedCheckWriteChangesNothing)
+{
+    model->refuseChecks = true;
+    int toggles = 0;
+    grid->checkToggled.connect([&](const ModelIndex&, bool) { ++toggles; });
+    grid->toggleCheck(ModelIndex(3, 1));
+    grid->toggleCheck(ModelIndex(3, 0));   // not checkable
+    EXPECT_EQ(toggles, 0);
+    EXPECT_FALSE(model->checked(3));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+TEST_F(ModelGridTest, ShiftDownExtendsFromTheAnchorAndStopsAtTheEnd)
+{
+    grid->setSelectionMode(4);
+    ModelSelection start(ModelIndex(2, 0), ModelIndex(3, 0), *model);
+    grid->setSelection(start);
+    key(wxEVT_KEY_DOWN, WXK_DOWN, wxMOD_SHIFT);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4}));
+
+    grid->setSelection(ModelSelection(ModelIndex(28, 0), ModelIndex(29, 0), *model));
+    key(wxEVT_KEY_DOWN, WXK_DOWN, wxMOD_SHIFT);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{28, 29}));
+}
+
+TEST_F(ModelGridTest, ArrowsOnAnEmptySelection)
+{
+    key(wxEVT_KEY_DOWN, WXK_DOWN);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0), ModelIndex(0, 0));
+    grid->clearSelection();
+    key(wxEVT_KEY_DOWN, WXK_UP);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0), ModelIndex(29, 0));
+    EXPECT_FALSE(grid->moveCursor(0, 1)) << "past the last row";
+    EXPECT_EQ(grid->selection().at(0), ModelIndex(29, 0));
+}
+
+TEST_F(ModelGridTest, EnterActivatesOnReleaseAndFlipsTheCheck)
+{
+    grid->setEditTriggers(0);
+    int activations = 0;
+    grid->activated.connect([&](const ModelIndex&) { ++activations; });
+    grid->setSelection(ModelSelection(ModelIndex(6, 1)));
+    key(wxEVT_KEY_DOWN, WXK_RETURN);
+    EXPECT_EQ(activations, 0);
+    EXPECT_TRUE(model->checked(6));
+    key(wxEVT_KEY_UP, WXK_RETURN);
+    EXPECT_EQ(activations, 1);
+    key(wxEVT_KEY_UP, WXK_RETURN);
+    EXPECT_EQ(activations, 1) << "a release without its press";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing through a factory
+
+TEST_F(ModelGridTest, FactoryEditorReleasedAfterTheModelDiedThrows)
+{
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    wxWindow* const editor = grid->beginEdit(1, 0, 0);
+    ASSERT_NE(editor, nullptr);
+    model.reset();
+    try {
+        grid->releaseEditor(editor, 1, 0);
+        FAIL() << "no exception";
+    } catch (const kelm::Exception& e) {
+        EXPECT_STREQ(e.what(), "Model must not be destroyed before the editor");
+    }
+    grid->setEditorFactory(nullptr);
+    grid->closeEditor(CloseEditorAction::Cancel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drop indicators
+
+TEST_F(ModelGridTest, DropIndicatorsDrawOnTheEdgesOrAsAnOutline)
+{
+    grid->SetClientSize(wxSize(400, 300));
+    testsupport::runPendingEvents();
+    const wxRect row = grid->rowRect(2);
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    // The pixel at (x, y) of the rendered content after the indicator change.
+    auto pixelAfter = [&](auto change, int x, int y) {
+        change();
+        wxMemoryDC dc;
+        grid->prepareBufferDC(dc);
+        grid->renderToBuffer(dc);
+        wxColour c;
+        dc.GetPixel(x, y, &c);
+        dc.SelectObject(wxNullBitmap);
+        return c;
+    };
+    const int x = row.x + row.width / 2;
+    EXPECT_EQ(pixelAfter([&] { grid->setDropInsertIndicator(ModelIndex(2, Whole), true); }, x, row.GetTop()), highlight);
+    EXPECT_NE(pixelAfter([&] {}, x, row.GetBottom()), highlight);
+    EXPECT_EQ(pixelAfter([&] { grid->setDropInsertIndicator(ModelIndex(2, Whole), false); }, x, row.GetBottom()),
+              highlight);
+    EXPECT_NE(pixelAfter([&] {}, x, row.GetTop()), highlight);
+    EXPECT_EQ(pixelAfter([&] {
+                  grid->clearDropIndicators();
+                  grid->setDropTargetIndicator(ModelIndex(2, 0));
+              },
+              grid->cellRect(2, 0).x + 1, row.y + row.height / 2),
+              highlight)
+        << "the outline's left side";
+    EXPECT_NE(pixelAfter([&] { grid->clearDropIndicators(); }, grid->cellRect(2, 0).x + 1, row.y + row.height / 2),
+              highlight);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Over proxies
+
+TEST_F(ModelGridTest, ProxiesShowRowsInsertedAtTheSource)
+{
+    kelm::ModelProxySort sort;
+    kelm::ModelProxyHide hide;
+    kelm::ModelProxyTree tree;
+    Model* const proxies[] = {&sort, &hide, &tree};
+    for (Model* proxy : proxies) {
+        SCOPED_TRACE(typeid(*proxy).name());
+        RowsModel source(5);
+        static_cast<kelm::ModelProxy*>(proxy)->setSourceModel(&source);
+        grid->setModel(proxy);
+        ASSERT_EQ(grid->rowAxis().count(), 5);
+        source.insert(2, 3);
+        EXPECT_EQ(grid->rowAxis().count(), 8);
+        grid->setModel(nullptr);
+        static_cast<kelm::ModelProxy*>(proxy)->setSourceModel(nullptr);
+    }
+}
+
+TEST_F(ModelGridTest, SelectionFollowsItsItemsThroughAReSort)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    grid->setKeepSelectionBySource(true);
+    grid->setModel(&sort);
+    grid->setSelection(ModelSelection(sort.mapFromRoot(ModelIndex(3, 0))));
+    ASSERT_EQ(grid->rootSelection().size(), 1u);
+    EXPECT_EQ(grid->rootSelection().at(0).row(), 3);
+
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    ASSERT_EQ(grid->rootSelection().size(), 1u);
+    EXPECT_EQ(grid->rootSelection().at(0).row(), 3);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->cellText(grid->selection().at(0).row(), 0), L"r3");
+    grid->setModel(nullptr);
+}
+
+TEST_F(ModelGridTest, OpenEditorFollowsItsItemThroughAReSortAndClosesOnAnotherSelection)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setKeepSelectionBySource(true);
+    grid->setModel(&sort);
+    const ModelIndex item = sort.mapFromRoot(ModelIndex(3, 0));
+    grid->setSelection(ModelSelection(item));
+    const wxWeakRef<wxWindow> editor(grid->beginEdit(item.row(), 0, 0));
+    ASSERT_TRUE(editor);
+
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    ASSERT_EQ(grid->editor(), editor.get()) << "still open";
+    EXPECT_EQ(grid->cellText(grid->editRow(), 0), L"r3");
+
+    std::vector<CloseEditorAction> closings;
+    grid->editorClosing.connect([&](wxWindow*, CloseEditorAction action, bool&, bool&) { closings.push_back(action); });
+    grid->setSelection(ModelSelection(sort.mapFromRoot(ModelIndex(5, 0))));
+    EXPECT_EQ(grid->editor(), nullptr);
+    EXPECT_EQ(closings, std::vector<CloseEditorAction>{CloseEditorAction::Commit});
+    grid->setModel(nullptr);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screenshots
+
+TEST_F(ModelGridTest, ScreenshotOfAnOpenEditor)
+{
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setSelection(ModelSelection(ModelIndex(2, 0)));
+    wxWindow* const editor = grid->beginEdit(2, 0, 1);
+    ASSERT_NE(editor, nullptr);
+    static_cast<wxTextCtrl*>(editor)->SetValue(L"edited");
+    EXPECT_TRUE(grid->cellRectInView(2, 0).Contains(editor->GetRect().GetTopLeft() + wxPoint(1, 1)));
+    testsupport::saveScreenshot(frame.get(), "modelgrid_editor");
+    grid->closeEditor(CloseEditorAction::Cancel);
+    grid->setEditorFactory(nullptr);
+}
+
+TEST_F(ModelGridTest, ScreenshotOfDropIndicators)
+{
+    auto* second = new ModelGrid(frame.get());
+    second->SetPosition(wxPoint(310, 0));
+    second->SetClientSize(wxSize(280, 200));
+    second->setModel(model.get());
+    grid->setDropInsertIndicator(ModelIndex(3, Whole), true);
+    second->setDropTargetIndicator(ModelIndex(3, 0));
+    grid->Refresh();
+    second->Refresh();
+    testsupport::saveScreenshot(frame.get(), "modelgrid_drop_indicators");
+    second->setModel(nullptr);
+}
+
+} // namespace
