@@ -5,6 +5,7 @@
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_menu.h"
+#include "bench_toolkit.h"
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>
@@ -24,17 +25,7 @@ using namespace kelm::gui::wx;
 constexpr int ActionCount = 2000;
 constexpr int FirstId = 20000;
 
-bool toolkitReady()
-{
-    static const bool ready = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());   // the toolkit owns its application object
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ready;
-}
+using benchsupport::toolkitReady;
 
 // The actions with their menu and tool bars, made once for all runs.
 class Scene

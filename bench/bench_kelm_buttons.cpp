@@ -5,6 +5,7 @@
 
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_label.h"
+#include "bench_toolkit.h"
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -17,17 +18,7 @@ namespace {
 
 using namespace kelm::gui::wx;
 
-bool toolkitReady()
-{
-    static const bool ready = [] {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());   // the toolkit owns its application object
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ready;
-}
+using benchsupport::toolkitReady;
 
 wxFrame* frame()
 {

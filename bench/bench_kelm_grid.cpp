@@ -5,6 +5,7 @@
 
 #include "gui/kelm_gui_wx_abstractgrid.h"
 #include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "bench_toolkit.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -24,20 +25,7 @@ constexpr int RowCount = 100000;
 constexpr int ColumnCount = 5;
 constexpr int ScrollsPerRun = 100;
 
-// The toolkit is started once per run; other benchmarks may have started it already.
-bool toolkitReady()
-{
-    static const bool ready = [] {
-        if (wxTheApp != nullptr)
-            return true;
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());   // the toolkit owns its application object
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ready;
-}
+using benchsupport::toolkitReady;
 
 class ChannelGrid : public AbstractGrid
 {

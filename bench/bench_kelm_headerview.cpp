@@ -6,6 +6,7 @@
 #include "gui/kelm_gui_wx_headerctrl.h"
 #include "gui/kelm_gui_wx_headerview.h"
 #include "model/kelm_model.h"
+#include "bench_toolkit.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -24,21 +25,7 @@ using namespace kelm::gui::wx;
 constexpr int ColumnCount = 3000;
 constexpr int TitleLength = 4000;
 
-// The toolkit is started once per run; the action benchmarks, registered first, may have
-// started it already.
-bool toolkitReady()
-{
-    static const bool ready = [] {
-        if (wxTheApp != nullptr)
-            return true;
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());   // the toolkit owns its application object
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ready;
-}
+using benchsupport::toolkitReady;
 
 class WideModel : public kelm::Model
 {

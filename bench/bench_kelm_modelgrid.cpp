@@ -5,6 +5,7 @@
 
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_model.h"
+#include "bench_toolkit.h"
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -26,19 +27,7 @@ using namespace kelm::gui::wx;
 constexpr int RowCount = 100000;
 constexpr int ColumnCount = 4;
 
-bool toolkitReady()
-{
-    static const bool ready = [] {
-        if (wxTheApp != nullptr)
-            return true;
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp());   // the toolkit owns its application object
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    return ready;
-}
+using benchsupport::toolkitReady;
 
 class ListModel : public Model
 {
