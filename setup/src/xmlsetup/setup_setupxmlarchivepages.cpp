@@ -5,6 +5,7 @@
 
 #include "channels/setup_channel.h"
 #include "channels/setup_setupchannel.h"
+#include "fonts/setup_fonts.h"
 #include "gauges/setup_gauge.h"
 #include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugegroup.h"
@@ -21,7 +22,10 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "codec/kelm_digest.h"
+#include "data/kelm_gaugefont.h"
 #include "model/kelm_properties.h"
+#include "model/kelm_propertybase2.h"
+#include "model/kelm_undopropertypolicy.h"
 #include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
 #include "xml/kelm_xmldoc.h"
@@ -90,6 +94,30 @@ bool isEventGauge(SetupItem& item)
 {
     std::uint16_t code = 0;
     return item.getValueTP(VID_GAUGE, code) && code == EventGaugeCode;
+}
+
+// A font travels in its own archive form, one child element per field: its property has no
+// text to read back.
+template <class T>
+bool serializeFontProperty(kelm::Property& property, kelm::Archive& archive)
+{
+    using FontProperty = kelm::PropertyBase2<kelm::IntToType<1>, T, kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>>;
+    auto* const font = dynamic_cast<FontProperty*>(&property);
+    if (!font)
+        return false;
+    kelm::GaugeFont value = font->value();
+    value.serialize(archive);
+    if (archive.isLoading())
+        font->setIfDifferent(value);
+    return true;
+}
+
+void serializeProperty(kelm::Property& property, kelm::Archive& archive)
+{
+    if (serializeFontProperty<const kelm::GaugeFont&>(property, archive) ||
+        serializeFontProperty<kelm::GaugeFont>(property, archive))
+        return;
+    property.serialize(archive);
 }
 
 kelm::String referencedName(SetupItem& item, std::uint16_t referenceId)
@@ -173,7 +201,7 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
         if (!document.beginElement(name.wc_str()))
             continue;
         try {
-            row->property->serialize(document);
+            serializeProperty(*row->property, document);
         } catch (const kelm::Exception& e) {
             m_report.addError(kelm::translate(L"Error serializing property '%0': %1").arg(name).arg(e.message()),
                               document.currentLine());
