@@ -32,10 +32,14 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -463,6 +467,16 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
     if (!m_document.beginElement(L"events"))
         return;
     checkChildNames({"event"});
+    // The page's events by key and name: a file of thousands of events compares each new one
+    // with the few of its key and name, not with every gauge of the page.
+    std::map<std::pair<std::uint8_t, std::wstring>, std::vector<kelm::RCPtr<SetupItem>>> events;
+    const auto eventKey = [](SetupItem& item) {
+        return std::make_pair(KeyId{}.readFrom(item), item.getString(VID_NAME).toStdWString());
+    };
+    if (const kelm::RCPtr<SetupGroup> gauges = gaugeGroupOf(*pageItem))
+        for (std::int32_t index = 0; index < gauges->size(); ++index)
+            if (const kelm::RCPtr<SetupItem> item = gauges->itemAt(index); item && isEventGauge(*item))
+                events[eventKey(*item)].push_back(item);
     kelm::ArchiveChildElementCursor cursor(L"event", m_document);
     while (cursor.nextChildElement()) {
         checkChildNames({"name", "rate", "key_id", "source"});
@@ -475,20 +489,16 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
         exchangeSetting(m_document, L"key_id", KeyId{}, *event);
 
         // An event the page holds already (equivalent name, same key) is not doubled.
-        const std::uint8_t key = KeyId{}.readFrom(*event);
-        bool duplicate = false;
-        const kelm::RCPtr<SetupGroup> gauges = gaugeGroupOf(*pageItem);
-        for (std::int32_t index = 0; gauges && index < gauges->size() && !duplicate; ++index) {
-            const kelm::RCPtr<SetupItem> other = gauges->itemAt(index);
-            if (!other || other.get() == event.get() || !isEventGauge(*other))
-                continue;
-            duplicate = KeyId{}.readFrom(*other) == key &&
-                        OB5_isValueEquivalent(VID_NAME, other->storageItem(), event->storageItem()) != 0;
-        }
+        std::vector<kelm::RCPtr<SetupItem>>& same = events[eventKey(*event)];
+        const bool duplicate = std::any_of(same.begin(), same.end(), [&event](const kelm::RCPtr<SetupItem>& other) {
+            return other->isAttached() &&
+                   OB5_isValueEquivalent(VID_NAME, other->storageItem(), event->storageItem()) != 0;
+        });
         if (duplicate) {
             event->removeFromParent();
             continue;
         }
+        same.push_back(event);
         kelm::String source;
         if (!m_document.serializeChild(L"source", source) || source.empty())
             continue;

@@ -132,6 +132,8 @@ TEST_F(SetupXmlPagesTest, PagesAndGaugesTheImportCannotTakeAreReported)
         // A page of a number the display lacks is passed over, whatever it holds.
         {"<page id=\"9999\"><gauges><gauge type=\"FOO\"/></gauges><bogus/></page>", {}, ""},
         {"<page><gauges><gauge type=\"VALUE\"/></gauges></page>", {"Invalid page ID"}, ""},
+        // 65535 is a number like any other: this display has no such page.
+        {"<page id=\"65535\"><gauges><gauge type=\"FOO\"/></gauges></page>", {}, ""},
         {"<page id=\"1\"><gauges><gauge type=\"FOO\"/><gauge type=\"value\"/></gauges></page>",
          {"Gauge type not handled: FOO"}, "VALUE"},
         {"<page id=\"1\"><gauges><gauge/><gauge type=\"\"/><gauge type=\"Shape\"/></gauges></page>",
