@@ -134,8 +134,13 @@ kelm::String referencedName(SetupItem& item, std::uint16_t referenceId)
 // number would put the page's content onto page 0 or another page.
 std::uint16_t pageNumberOf(const kelm::String& text)
 {
-    bool ok = false;
-    const std::uint32_t number = kelm::StringToUInt32(text, &ok);
+    const std::wstring digits = text.toStdWString();
+    std::uint32_t number = 0;
+    bool ok = !digits.empty() && digits.size() <= 5;
+    for (const wchar_t ch : digits) {
+        ok = ok && ch >= L'0' && ch <= L'9';
+        number = number * 10 + static_cast<std::uint32_t>(ch - L'0');
+    }
     if (!ok || number > 0xFFFF)
         throw kelm::BadStringConversion(
             kelm::translate(L"Converting: \"%1\" to type: %2").arg(text).arg(L"unsigned short"));

@@ -7,6 +7,8 @@
 
 #include "storage_ids.h"
 
+#include "base/kelm_exception.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -286,4 +288,130 @@ TEST_F(SetupXmlPagesTest, EventsAreReadOnceWithTheirSourcesAndNeverAsGauges)
     EXPECT_TRUE(second.report.empty()) << displayTextsOf(second.report).front();
     EXPECT_EQ(eventsOf(*second.setup->page(1)), events);
     EXPECT_EQ(exported(*second.setup), file);
+}
+
+// ---- pages from outside ----
+
+TEST_F(SetupXmlPagesTest, PageIdsThatAreNoSixteenBitNumberEndTheImportAtTheirLine)
+{
+    for (const char* id : {"abc", "", "-1", "65536", "1x", "4294967297", "0x10", "1.5"}) {
+        SCOPED_TRACE(std::string("id \"") + id + "\"");
+        const SetupXmlImportResult result =
+            import(pagesOf("<page id=\"1\"/>\n<page id=\"" + std::string(id) + "\"><keypad_events/></page>"));
+        EXPECT_FALSE(result.setup);
+        ASSERT_EQ(result.report.size(), 1U);
+        EXPECT_EQ(result.report.entries().front().level, SetupXmlReport::Error);
+        EXPECT_EQ(result.report.entries().front().line, 4);
+    }
+}
+
+TEST_F(SetupXmlPagesTest, EverySixteenBitPageNumberReachesOnlyItsOwnPage)
+{
+    // Each page of the file carries its number in its one keypad event; a number that lost
+    // its upper bits would land on a page the display has.
+    std::string pages;
+    for (std::uint32_t number = 0; number <= 0xFFFF; ++number)
+        pages += "<page id=\"" + std::to_string(number) + "\"><keypad_events><keypad_event><key_type>" +
+                 std::to_string(number) + "</key_type></keypad_event></keypad_events></page>";
+    const SetupXmlImportResult result = import(pagesOf(pages));
+    ASSERT_TRUE(result.setup);
+    EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+    Screen* const screen = screenOf(*result.setup);
+    ASSERT_TRUE(screen);
+    std::vector<std::uint16_t> numbers = screen->pageNumbers();
+    numbers.push_back(0);
+    for (const std::uint16_t number : numbers) {
+        SCOPED_TRACE("page " + std::to_string(number));
+        SetupItem& page = *pageOf(*result.setup, number)->pageItem();
+        ASSERT_EQ(page.childCount(TID_KEYPAD_EVENT), 1);
+        EXPECT_EQ(storedValue<std::uint16_t>(*page.childAt(TID_KEYPAD_EVENT, 0), VID_IDNUM, 0), number);
+    }
+}
+
+TEST_F(SetupXmlPagesTest, TenThousandKeypadEventsAndEventsComeBackInOrder)
+{
+    std::string keypad;
+    std::string events;
+    for (int i = 0; i < 10000; ++i) {
+        keypad += "<keypad_event><key_id>" + std::to_string(i % 256) + "</key_id><priority>" + std::to_string(i) +
+                  "</priority><output>Nothing" + std::to_string(i % 3) + "</output></keypad_event>";
+        events += "<event><name>E" + std::to_string(i) + "</name><key_id>" + std::to_string(i % 256) +
+                  "</key_id><source>Gone</source></event>";
+    }
+    const SetupXmlImportResult result = import(
+        pagesOf("<page id=\"1\"><keypad_events>" + keypad + "</keypad_events><events>" + events + "</events></page>"));
+    ASSERT_TRUE(result.setup);
+    // Every reference to nothing is named (the report keeps the first ten thousand), none is bound.
+    EXPECT_EQ(textsOf(result.report).front(), "Page 1: Keypad event output not found: Nothing0");
+    EXPECT_EQ(textsOf(result.report).back(), "10000 further messages were left out");
+    SetupItem& page = *result.setup->page(1);
+    const std::vector<std::string> keypadEvents = keypadEventsOf(page);
+    ASSERT_EQ(keypadEvents.size(), 10000U);
+    for (int i : {0, 1, 255, 256, 9999})
+        EXPECT_EQ(keypadEvents[static_cast<std::size_t>(i)],
+                  std::to_string(i % 256) + " 0 0 " + std::to_string(i) + " 0 <none>");
+    const std::vector<std::string> all = eventsOf(page);
+    ASSERT_GE(all.size(), 10000U);
+    EXPECT_EQ(all[all.size() - 10000], "E0|0|0|<none>");
+    EXPECT_EQ(all.back(), "E9999|15|0|<none>");
+
+    const std::string file = exported(*result.setup);
+    const SetupXmlImportResult second = setupxml::importSetupXmlText(file);
+    ASSERT_TRUE(second.setup);
+    EXPECT_TRUE(second.report.empty()) << displayTextsOf(second.report).front();
+    EXPECT_EQ(keypadEventsOf(*second.setup->page(1)), keypadEvents);
+    EXPECT_EQ(eventsOf(*second.setup->page(1)), all);
+}
+
+TEST_F(SetupXmlPagesTest, GroupTreesAThousandLevelsDeepMeetALimitNotTheEndOfTheStack)
+{
+    const auto nestedGroups = [](int levels) {
+        std::string nested = "<gauge type=\"VALUE\"/>";
+        for (int level = 0; level < levels; ++level)
+            nested = "<gauge type=\"GROUP\"><gauges>" + nested + "</gauges></gauge>";
+        return pagesOf("<page id=\"1\"><gauges>" + nested + "</gauges></page>");
+    };
+    // As deep as the markup reader goes, the groups are passed over beyond the limit.
+    const SetupXmlImportResult result = import(nestedGroups(500));
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(textsOf(result.report), std::vector<std::string>{"Gauge groups nested deeper than 32 levels were not imported"});
+    // A thousand levels are two thousand elements: the reader's own depth guard ends the import.
+    EXPECT_THROW(import(nestedGroups(1000)), kelm::Exception);
+
+    // A setup whose tree is deeper than the file takes (built here, not read) is written
+    // whole, without running out of stack.
+    const std::shared_ptr<SetupModel> setup = newSetupModel(XmlTestDisplay);
+    GaugeModel& gauges = gaugesOf(*setup, 1);
+    {
+        kelm::SetupUndoScope scope(*setup, kelm::String(L"build"));
+        gauges.clear();
+        const GaugeRect at{{4, 6}, {40, 30}};
+        std::shared_ptr<Gauge> group = gauges.addGauge(GaugeGroup::TypeCode, at);
+        for (int level = 1; level < 1000 && group; ++level)
+            group = gauges.addGauge(GaugeGroup::TypeCode, at, *group->asGroup());
+        ASSERT_TRUE(group);
+        gauges.addGauge(6, at, *group->asGroup());
+    }
+    const std::string file = exported(*setup);
+    std::size_t groups = 0;
+    for (std::size_t at = file.find("type=\"GROUP\""); at != std::string::npos; at = file.find("type=\"GROUP\"", at + 1))
+        ++groups;
+    EXPECT_EQ(groups, 1000U);
+    EXPECT_THROW(setupxml::importSetupXmlText(file), kelm::Exception);
+}
+
+TEST_F(SetupXmlPagesTest, AHundredThousandUnknownPropertiesAreEachNamedOnce)
+{
+    std::string properties;
+    for (int i = 0; i < 100000; ++i)
+        properties += "<p" + std::to_string(i % 7) + " value=\"1\"/>";
+    const SetupXmlImportResult result = import(pagesOf("<page id=\"1\"><properties>" + properties +
+                                                       "</properties><gauges><gauge type=\"VALUE\"><properties>" +
+                                                       properties + "</properties></gauge></gauges></page>"));
+    ASSERT_TRUE(result.setup);
+    const std::vector<std::string> texts = textsOf(result.report);
+    ASSERT_EQ(texts.size(), 10001U);
+    EXPECT_EQ(texts.front(), "Unknown element \"p0\" in \"properties\"");
+    EXPECT_EQ(texts[6], "Unknown element \"p6\" in \"properties\"");
+    EXPECT_EQ(texts.back(), "190000 further messages were left out");
 }
