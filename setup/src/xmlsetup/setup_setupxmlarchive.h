@@ -60,7 +60,8 @@ public:
     static constexpr int MaxFiltersPerList = 64;
     // Gauge groups deeper than this are not imported: the gauge tree's walks recurse.
     static constexpr int MaxGaugeDepth = 32;
-    // Reads of one property group at most, for a property set that keeps changing.
+    // Reads of one property group after the first at most, for a property set that keeps
+    // changing.
     static constexpr int MaxPropertyReads = 1000;
 
     SetupXmlArchive(SetupModel& setup, kelm::ArchiveXmlDoc& document, SetupXmlReport& report);

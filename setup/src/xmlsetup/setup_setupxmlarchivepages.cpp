@@ -261,7 +261,7 @@ void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properti
     kelm::Sha1::Digest next = propertyDigest(*set);
     // Each read stores only values that differ, so once the set stands still a further read
     // would change nothing.
-    for (int reads = 1; next != digest && reads < MaxPropertyReads; ++reads) {
+    for (int repeats = 0; next != digest && repeats < MaxPropertyReads; ++repeats) {
         digest = next;
         snapshot = m_document.createMemento();
         serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);

@@ -4,6 +4,7 @@
 #include "xmlsetup/test_setupxmlpagesfixture.h"
 
 #include "gauges/setup_gaugeshape.h"
+#include "gauges/test_gaugetree.h"
 #include "xmlsetup/setup_setupxmlarchive.h"
 
 #include "storage_ids.h"
@@ -240,4 +241,54 @@ TEST_F(SetupXmlPropertyGroups, ASecondReadSetsThePropertiesTheFirstReadBroughtIn
     EXPECT_EQ(storedValue<std::uint8_t>(*target->item(), VID_SHAPE, 0), ShapeGauge::Marker);
     EXPECT_EQ(storedValue<double>(*target->item(), VID_ASPECT_RATIO, 0), 2.5);
     EXPECT_EQ(storedValue<double>(*target->item(), VID_SIZEXPCNT, 0), 45.0);
+}
+
+namespace {
+
+// A number the file always gives as 1 and that never takes it, so that each read of the
+// group sets it once more.
+class Probe : public kelm::GuardedObject
+{
+public:
+    double value() const { return 0; }
+    void set(double) { ++reads; }
+    int reads = 0;
+};
+
+// Code 7 while a test runs: each new property table has one row more than the one before,
+// so the set never stands still.
+class RestlessGauge : public gaugetest::SwatchGauge
+{
+public:
+    using SwatchGauge::SwatchGauge;
+    void defineProperties(kelm::Properties& properties) override
+    {
+        SwatchGauge::defineProperties(properties);
+        properties.addProperty(&probe, &Probe::value, &Probe::set, kelm::RealPropertyPolicy{},
+                               described(L"gauge/probe", L"Probe"));
+        for (int i = 0; i < defines % 3; ++i)
+            properties.addProperty(&probe, &Probe::value, &Probe::set, kelm::RealPropertyPolicy{},
+                                   described(L"", (L"Extra " + std::to_wstring(defines)).c_str()));
+    }
+    Probe probe;
+};
+
+} // namespace
+
+TEST_F(SetupXmlPropertyGroups, AGroupWhoseSetNeverStandsStillIsReadAThousandTimesMore)
+{
+    RestlessGauge* made = nullptr;
+    gaugetest::KindScope kind(7, [&made](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code) {
+        auto gauge = std::make_shared<RestlessGauge>(model, item, code);
+        made = gauge.get();
+        return std::shared_ptr<Gauge>(gauge);
+    });
+    const SetupXmlImportResult result =
+        import(pagesOf("<page id=\"1\"><gauges><gauge type=\"TEXT\"><properties><probe value=\"1\"/>"
+                       "</properties></gauge></gauges></page>"));
+    ASSERT_TRUE(result.setup);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+    // The first read and at most a thousand repetitions.
+    EXPECT_EQ(made->probe.reads, 1 + SetupXmlArchive::MaxPropertyReads);
 }
