@@ -31,6 +31,16 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     small->setNotes(L"seed");
     out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*small)));
 
+    // Pages with a gauge of every kind, nested groups, keypad events and events.
+    for (const std::uint16_t displayType : {std::uint16_t{9}, fuzz::widestGaugeDisplay()}) {
+        try {
+            const std::shared_ptr<SetupModel> paged = newSetupModel(displayType);
+            fuzz::addPageSeedContent(*paged);
+            out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*paged)));
+        } catch (const kelm::Exception&) {
+        }
+    }
+
     // CAN ports of every form: an OBDII port and a ViVuR port with a signal of its own, and a
     // CAN FD display with a multiplexed message.
     const std::shared_ptr<SetupModel> type8 = newSetupModel(8);

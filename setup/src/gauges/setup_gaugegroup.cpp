@@ -75,6 +75,12 @@ std::unique_ptr<kelm::Properties> GaugeGroup::makePropertySet()
     return set;
 }
 
+kelm::Properties& GaugeGroup::ownProperties()
+{
+    kelm::Properties& whole = properties();
+    return m_ownProperties && !isDetached() ? *m_ownProperties : whole;
+}
+
 void GaugeGroup::defineProperties(kelm::Properties& properties)
 {
     if (m_multiProperties == nullptr || &properties != m_multiProperties)

@@ -65,6 +65,10 @@ public:
     void setRectangle(const GaugeRect& rectangle) override;
     void moveBy(GaugePoint offset) override;
 
+    // The group's own rows, without its members': properties() built afresh, then its own
+    // part (the whole set of a detached group).
+    kelm::Properties& ownProperties();
+
     const kelm::Uuid& uuid() const { return m_uuid; }
     // The UUID the group item holds now (nil when unreadable).
     kelm::Uuid readUuid() const;

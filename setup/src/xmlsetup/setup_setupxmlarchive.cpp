@@ -136,7 +136,7 @@ void SetupXmlArchive::save()
     m_document.serializeAttribute(L"screen_height", height);
     saveCanPorts();
     saveChannels();
-    // The pages come here.
+    savePages();
     const kelm::RCPtr<SetupItem> setupItem = m_setup.setupItem();
     if (setupItem && setupItem->childCount(TID_COLOUR_GRADIENT) >= 2)
         saveColourMapPresets();
@@ -160,6 +160,7 @@ void SetupXmlArchive::load()
     loadCanPorts();
     loadChannels();
     bindPendingInputs();
-    // The pages, the LEDs with their rules and the logging come here.
+    loadPages();
+    // The LEDs with their rules and the logging come here.
     bindPendingInputs();
 }
