@@ -143,7 +143,8 @@ void SetupXmlArchive::save()
     saveSharedSensors();
     if (m_setup.graphicModelOrNull())
         saveGraphics();
-    // The LEDs, the LED rules and the logging come here.
+    serializeLeds();
+    serializeLogging();
 }
 
 void SetupXmlArchive::load()
@@ -160,6 +161,8 @@ void SetupXmlArchive::load()
     loadCanPorts();
     loadChannels();
     bindPendingInputs();
-    // The pages, the LEDs with their rules and the logging come here.
+    // The pages come here.
+    serializeLeds();
+    serializeLogging();
     bindPendingInputs();
 }

@@ -135,6 +135,10 @@ public:
     void saveGraphics();
     void loadGraphics();
 
+    // ---- LEDs with their rules, logging: one routine for both directions ----
+    void serializeLeds();
+    void serializeLogging();
+
 private:
     struct PendingInput
     {
@@ -161,6 +165,8 @@ private:
     void addShared(const kelm::RCPtr<SetupItem>& sensor);
     void bindSource(SetupChannel& channel, std::uint16_t index, const kelm::GuardedPtr<Channel>& source);
     void checkChildrenOf(std::uint32_t parent, std::initializer_list<std::string_view> names);
+    void checkLedRuleNames();
+    void checkLoggerChannelNames();
     PendingItem& pendingFor(const kelm::RCPtr<SetupItem>& item);
     kelm::RCPtr<SetupItem> findOutputItem(const kelm::String& name) const;
     kelm::RCPtr<SetupItem> createPredefined(const kelm::String& name, bool& alarmExisted);
