@@ -38,8 +38,14 @@ void SetupXmlArchive::serializeLeds()
         if (m_document.isLoading()) {
             if (present) {
                 checkChildNames({"inputs"});
-                if (gauge)
+                // The file's assignment is the whole one: an LED it leaves unset stays unset
+                // rather than keeping what the new setup's default content gave it.
+                if (gauge) {
+                    for (std::uint16_t id = FirstLedReference; id <= LastLedReference; ++id)
+                        if (gauge->getReference(id))
+                            gauge->removeReference(id);
                     loadInputs(gauge, kelm::String(), false);
+                }
             }
         } else if (gauge) {
             InputsScope inputs(m_document);
