@@ -424,10 +424,10 @@ void LoggerSetup::load(kelm::ArchiveXmlDoc& archive, const Warning& warning)
     if (!item)
         return;
 
+    // A file's "0" turns a stored log always off; off is then the absence of the value.
     bool logAlways = false;
-    if (archive.serializeChild(L"log_always", logAlways) && logAlways &&
-        !item->storedValueTP<bool>(VID_BOOL).value_or(false))
-        item->insertValueT(VID_BOOL, true);
+    if (archive.serializeChild(L"log_always", logAlways) && item->storedValueTP<bool>(VID_BOOL) != logAlways)
+        item->insertValueT(VID_BOOL, logAlways);
     if (item->hasValue(VID_BOOL) && !item->storedValueTP<bool>(VID_BOOL).value_or(false))
         item->deleteValue(VID_BOOL);
 

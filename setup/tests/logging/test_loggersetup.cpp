@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,9 @@ TEST_F(LoggerSetupTest, TheLoggerItemIsMadeOnceAndItsGaugeTypeCorrected)
             item->insertValueT(VID_GAUGE, std::uint16_t{21});
     }
     const kelm::RCPtr<SetupItem> found = m_logger.findLoggerItem();
-    if (found)
+    if (found) {
         EXPECT_EQ(storedValue<std::uint16_t>(*found, VID_GAUGE, 0), 21);
+    }
     const kelm::RCPtr<SetupItem> item = m_logger.loggerItem();
     ASSERT_TRUE(item);
     EXPECT_EQ(storedValue<std::uint16_t>(*item, VID_GAUGE, 0), LoggerSetup::LoggerGaugeType);
@@ -253,4 +255,56 @@ TEST_F(LoggerSetupTest, AReferenceLoopIsNotLoggable)
     EXPECT_EQ(effectiveLogRate(*a), NotLogged);
     setItemLogRate(*a, 3);
     EXPECT_FALSE(LoggerChannel::fromChannel(channelOfItem(a)).item());
+}
+
+// Reading the XML form onto a logger that already holds values: the file's elements apply
+// with the exclusions, in the order on/off, start, stop.
+TEST_F(LoggerSetupTest, ReadingOntoASetLoggerAppliesTheFilesValues)
+{
+    channelItem(L"A");
+    channelItem(L"B");
+    struct Case
+    {
+        const char* label;
+        std::function<void(LoggerSetup&)> before;
+        std::string body;
+        bool logAlways;
+        bool loop;
+        std::vector<std::uint16_t> triggers;
+    } cases[] = {
+        {"on/off after start and stop",
+         [&](LoggerSetup& l) {
+             l.setStartTrigger(m_setup->findChannel(L"A", ChannelFilterFlag::Output)->primaryChannel()->item());
+             l.setStopTrigger(m_setup->findChannel(L"B", ChannelFilterFlag::Output)->primaryChannel()->item());
+         },
+         "<single_trigger>B</single_trigger>", false, false, {1}},
+        {"log always turned off", [](LoggerSetup& l) { l.setLogAlways(true); }, "<log_always>0</log_always>", false, false, {}},
+        {"log always kept when the file is silent", [](LoggerSetup& l) { l.setLogAlways(true); }, "", true, false, {}},
+        {"loop logging turned off", [](LoggerSetup& l) { l.setLoopLogging(true); }, "<loop_logging>0</loop_logging>", false,
+         false, {}},
+        {"log always on, then a trigger clears it", [](LoggerSetup&) {},
+         "<log_always>1</log_always><start_trigger>A</start_trigger>", false, false, {2}},
+        {"an empty trigger changes nothing", [](LoggerSetup& l) { l.setLogAlways(true); },
+         "<single_trigger></single_trigger><loop_logging>1</loop_logging>", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"read"));
+        m_logger.setLogAlways(false);
+        m_logger.setLoopLogging(false);
+        c.before(m_logger);
+        const std::string file = "<?xml version=\"1.0\"?><display_setup>" + c.body + "</display_setup>";
+        kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
+        archive.parse(file.data(), file.data() + file.size());
+        ASSERT_TRUE(archive.beginElement(L"display_setup"));
+        std::vector<std::string> warnings;
+        m_logger.serialize(archive, [&](const kelm::String& text) { warnings.push_back(text.toUtf8()); });
+        archive.endElement();
+        EXPECT_TRUE(warnings.empty()) << c.label << ": " << warnings.front();
+        EXPECT_EQ(m_logger.logAlways(), c.logAlways) << c.label;
+        EXPECT_EQ(m_logger.loopLogging(), c.loop) << c.label;
+        EXPECT_EQ(triggersOf(m_logger), c.triggers) << c.label;
+        if (!c.logAlways) {
+            EXPECT_FALSE(m_logger.loggerItem()->hasValue(VID_BOOL)) << c.label;
+        }
+    }
 }
