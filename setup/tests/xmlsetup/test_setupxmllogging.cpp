@@ -254,3 +254,32 @@ TEST_F(SetupXmlLogging, UnknownElementsOfTheLoggersListAreNamed)
                                         "line 8: Unknown element \"y\" in \"channel\"",
                                         "line 7: Logged channel not found: Nope"}));
 }
+
+// A logger with everything off writes no value; the imported one must not take any value the
+// new setup's default logger holds.
+TEST_F(SetupXmlLogging, ALoggerWithEverythingOffComesBackOff)
+{
+    const kelm::RCPtr<SetupItem> a = triggerItem(L"Trig A");
+    const struct
+    {
+        const char* label;
+        std::function<void(LoggerSetup&)> set;
+        std::string values;
+    } cases[] = {
+        {"all off", [](LoggerSetup&) {}, "always 0 loop 0"},
+        {"log always and loop", [](LoggerSetup& l) { l.setLogAlways(true); l.setLoopLogging(true); }, "always 1 loop 1"},
+        {"stop only", [&](LoggerSetup& l) { l.setStopTrigger(a); }, "always 0 loop 0 3=Trig A"},
+    };
+    for (const auto& c : cases) {
+        {
+            const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"logger"));
+            LoggerSetup logger(m_setup);
+            logger.setLogAlways(false);
+            logger.setLoopLogging(false);
+            c.set(logger);
+        }
+        const SetupXmlImportResult back = importBack();
+        ASSERT_TRUE(back.setup) << c.label;
+        EXPECT_EQ(loggerValues(back.setup), c.values) << c.label;
+    }
+}
