@@ -306,3 +306,66 @@ TEST_F(SetupXmlLeds, BadRuleElementsAreReportedAndOversizedNumbersEndTheImport)
     EXPECT_EQ(word.report.entries()[0].level, SetupXmlReport::Warning);
     EXPECT_EQ(ruleGroups(*word.setup).back(), "  rule R 0 0");
 }
+
+// The new setup's default content assigns LEDs on some display types: a file's "leds" is the
+// whole assignment, while a file without the element leaves the defaults alone.
+TEST_F(SetupXmlLeds, AFileWithoutLedsKeepsTheDefaultAssignment)
+{
+    const std::uint16_t type = displayTypeWhere([](const DisplayDefinition& d) { return d.leds && !d.leds->items.empty(); });
+    ASSERT_NE(type, 0);
+    const std::vector<std::string> defaults = ledReferences(*newSetupModel(type));
+    ASSERT_FALSE(defaults.empty()) << "the display type's default content assigns no LED";
+    const std::string channel = "<channels><channel type=\"Maths\"><name>Mine</name></channel></channels>\n";
+    struct Case
+    {
+        const char* label;
+        std::string body;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"no leds", channel, defaults},
+        {"empty leds", channel + "<leds/>", {}},
+        {"one input", channel + "<leds><inputs><input id=\"2\">Mine</input></inputs></leds>", {"2=Mine"}},
+    };
+    for (const Case& c : cases) {
+        const SetupXmlImportResult result = setupxml::importSetupXmlText(xmlFile(c.body, type));
+        ASSERT_TRUE(result.setup) << c.label;
+        EXPECT_TRUE(result.report.empty()) << c.label << ": " << displayTextsOf(result.report).front();
+        EXPECT_EQ(ledReferences(*result.setup), c.references) << c.label;
+    }
+}
+
+TEST_F(SetupXmlLeds, NumbersBeyondTheirWidthsEndTheImportAndHugeListsAreRead)
+{
+    const std::uint16_t type = ruleDisplayType();
+    ASSERT_NE(type, 0);
+    for (const char* priority : {"65536", "-1", "0x10000"}) {
+        const SetupXmlImportResult result = setupxml::importSetupXmlText(xmlFile(
+            std::string("<led_rules><group name=\"G\"><rule name=\"R\" priority=\"") + priority + "\"/></group></led_rules>",
+            type));
+        EXPECT_FALSE(result.setup) << priority;
+        ASSERT_EQ(result.report.size(), 1u) << priority;
+        EXPECT_EQ(result.report.entries()[0].level, SetupXmlReport::Error) << priority;
+    }
+
+    // Many groups and rules, and many LED inputs of which every fourth is out of range.
+    std::string rules = "<led_rules>";
+    for (int g = 0; g < 2000; ++g)
+        rules += "<group name=\"G" + std::to_string(g) + "\"><pages>{pages:[1]}</pages><rule name=\"R\" bitmask=\"" +
+                 std::to_string(g) + "\"><conditions/></rule></group>";
+    rules += "</led_rules>\n";
+    std::string inputs = "<channels><channel type=\"Maths\"><name>Real</name></channel></channels>\n<leds><inputs>";
+    int outOfRange = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int id = i % 4 == 0 ? 65 + i : 1 + i % 64;
+        outOfRange += id > 64 ? 1 : 0;
+        inputs += "<input id=\"" + std::to_string(id) + "\">Real</input>";
+    }
+    inputs += "</inputs></leds>\n";
+    const SetupXmlImportResult result = setupxml::importSetupXmlText(xmlFile(inputs + rules, type));
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(result.report.size(), static_cast<std::size_t>(outOfRange));
+    const std::vector<std::string> groups = ruleGroups(*result.setup);
+    ASSERT_EQ(groups.size(), 1u + 2 * 2000);
+    EXPECT_EQ(groups.back(), "  rule R 0 1999");
+    EXPECT_FALSE(ledReferences(*result.setup).empty());
+}
