@@ -5,7 +5,10 @@
 #include "xmlsetup/test_setupxmlfixture.h"
 
 #include "catalogue/setup_displaydefinition.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannel.h"
 #include "leds/setup_ledrulesmodel.h"
+#include "logging/setup_loggersetup.h"
 
 #include "model/kelm_setupundoscope.h"
 #include "xml/kelm_archivexmldoc.h"
@@ -14,7 +17,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -368,4 +373,79 @@ TEST_F(SetupXmlLeds, NumbersBeyondTheirWidthsEndTheImportAndHugeListsAreRead)
     ASSERT_EQ(groups.size(), 1u + 2 * 2000);
     EXPECT_EQ(groups.back(), "  rule R 0 1999");
     EXPECT_FALSE(ledReferences(*result.setup).empty());
+}
+
+// A display type with LEDs, rules and a logger: the three sections of one generated setup come
+// back together, the logger's channel list beside the channel list.
+TEST_F(SetupXmlLeds, LedsRulesAndTheLoggerOfAGeneratedSetupComeBackTogether)
+{
+    const std::uint16_t type = displayTypeWhere(
+        [](const DisplayDefinition& d) { return d.hasLogging && d.leds && d.leds->supports_led_rules && !d.leds->items.empty(); });
+    ASSERT_NE(type, 0);
+    const std::shared_ptr<SetupModel> setup = newSetupModel(type);
+    const kelm::RCPtr<SetupItem> start = setup->addChannelWithTID(TID_MATHS, L"Start");
+    const kelm::RCPtr<SetupItem> stop = setup->addChannelWithTID(TID_MATHS, L"Stop");
+    setup->flushNodeEvents();
+
+    // Channels on sources of their own, logged at several rates.
+    std::vector<std::pair<std::string, LogRate>> rates;
+    {
+        const LogRate codes[] = {0, 3, 6, 9, NotLogged, 2};
+        std::vector<const SetupItem*> taken;
+        const kelm::RefCountedGuardedPtr<ChannelFilterModel> outputs =
+            setup->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::Output));
+        for (int row = 0; outputs && row < outputs->rowCount() && rates.size() < std::size(codes); ++row) {
+            const kelm::GuardedPtr<UnifiedChannel> channel = outputs->channelAt(row);
+            const LoggerChannel logged = channel && channel->canBeLogged() ? LoggerChannel::fromChannel(channel) : LoggerChannel();
+            if (!logged.item() ||
+                std::find(taken.begin(), taken.end(), logged.item().get()) != taken.end())
+                continue;
+            taken.push_back(logged.item().get());
+            const LogRate code = codes[rates.size()];
+            logged.setRate(code);
+            rates.emplace_back(channel->name().toUtf8(), code);
+        }
+    }
+    ASSERT_GE(rates.size(), 4u);
+    {
+        const kelm::SetupUndoScope scope(*setup, kelm::String(L"generate"));
+        LoggerSetup logger(setup);
+        logger.setLogAlways(false);
+        logger.setStartTrigger(channelOfItem(start)->primaryChannel()->item());
+        logger.setStopTrigger(channelOfItem(stop)->primaryChannel()->item());
+
+        const kelm::RCPtr<SetupItemImpl> gauge = ledGaugeOf(*setup);
+        ASSERT_TRUE(gauge);
+        gauge->setReference(1, VID_NAME, *start);
+        gauge->setReference(2, VID_NAME, *stop);
+
+        const kelm::RCPtr<SetupItemImpl> channels = setup->setupItem();
+        const kelm::RCPtr<SetupItem> all = channels->childAt(TID_LED_GROUP, 0);
+        for (const auto& [name, priority, mask] : {std::tuple{L"Shift", 7, 3ull}, std::tuple{L"Limiter", 1, 1ull << 40}}) {
+            const kelm::RCPtr<SetupItem> rule = all->insertChild(TID_LED_RULE, -1);
+            rule->setString(VID_NAME, name);
+            rule->insertValueT(VID_PRIORITY, static_cast<std::uint16_t>(priority));
+            rule->insertValueT(VID_BITMASK_64, static_cast<std::uint64_t>(mask));
+        }
+        const kelm::RCPtr<SetupItem> pits = channels->insertChild(TID_LED_GROUP, -1);
+        pits->setString(VID_NAME, L"Pits");
+        pits->setUtf8(VID_CONNECTOR_JSON, "{\"pages\":[1,3]}");
+        pits->insertChild(TID_LED_RULE, -1)->setString(VID_NAME, L"Pit lane");
+    }
+    setup->flushNodeEvents();
+
+    const std::shared_ptr<SetupModel> back = roundTrip(*setup);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ledReferences(*back), ledReferences(*setup));
+    EXPECT_EQ(ruleGroups(*back), ruleGroups(*setup));
+    EXPECT_EQ(ruleGroups(*back).size(), 5u);
+    LoggerSetup logger(back);
+    EXPECT_FALSE(logger.logAlways());
+    EXPECT_FALSE(logger.trigger(LoggerSetup::SingleTrigger));
+    EXPECT_EQ(nameOfItem(logger.trigger(LoggerSetup::StartTrigger)), "Start");
+    EXPECT_EQ(nameOfItem(logger.trigger(LoggerSetup::StopTrigger)), "Stop");
+    for (const auto& [name, code] : rates) {
+        const kelm::GuardedPtr<Channel> channel = back->findChannel(kelm::String::fromUtf8(name), ChannelFilterFlag::Output);
+        EXPECT_EQ(LoggerChannel::fromChannel(channel).rate(), code) << name;
+    }
 }
