@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -282,4 +283,42 @@ TEST_F(SetupXmlLogging, ALoggerWithEverythingOffComesBackOff)
         ASSERT_TRUE(back.setup) << c.label;
         EXPECT_EQ(loggerValues(back.setup), c.values) << c.label;
     }
+}
+
+// Whatever the spelling, a rate text is a code of the table, "-", or a warning that leaves the
+// channel's rate alone; a long list is read through.
+TEST_F(SetupXmlLogging, RateTextsInAnySpellingAndLongListsAreReadSafely)
+{
+    const kelm::GuardedPtr<UnifiedChannel> channel = loggableChannel();
+    ASSERT_TRUE(channel);
+    const std::string name = channel->name().toUtf8();
+    const std::string longText(5000, 'z');
+    struct Case
+    {
+        std::string rate;
+        bool known;
+    } cases[] = {
+        {"", false}, {"6", false}, {"255", false}, {"10 Hz", false}, {"1KHZ", false},
+        {"5M", false}, {"--", false}, {"10Hz\xc2\xa0", false}, {longText, false}, {"1Hz", true},
+        // Element text comes trimmed.
+        {" 10Hz\n", true},
+    };
+    std::string body = "<channels/>\n<channels>";
+    for (const Case& c : cases)
+        body += "<channel><name>" + name + "</name><rate>10Hz</rate></channel><channel><name>" + name + "</name><rate>" +
+                c.rate + "</rate></channel>\n";
+    // A rate element without text, and none at all, are unknown texts too.
+    body += "<channel><name>" + name + "</name><rate/></channel><channel><name>" + name + "</name></channel>\n";
+    for (int i = 0; i < 1000; ++i)
+        body += "<channel><name>" + name + "</name><rate>" + (i % 2 ? "2Hz" : "nope") + "</rate></channel>";
+    body += "</channels>";
+    const SetupXmlImportResult result = import(body);
+    ASSERT_TRUE(result.setup);
+    std::size_t unknown = 0;
+    for (const std::string& text : textsOf(result.report))
+        unknown += text.rfind(name + ": Unknown log rate \"", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(unknown, result.report.size());
+    EXPECT_EQ(unknown, std::size(cases) - 2 + 2 + 500);
+    // The last known text stands: "2Hz" then "nope".
+    EXPECT_EQ(LoggerChannel::fromChannel(result.setup->findChannel(channel->name(), ChannelFilterFlag::Output)).rate(), 8);
 }
