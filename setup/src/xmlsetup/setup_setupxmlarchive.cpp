@@ -143,7 +143,8 @@ void SetupXmlArchive::save()
     saveSharedSensors();
     if (m_setup.graphicModelOrNull())
         saveGraphics();
-    // The LEDs, the LED rules and the logging come here.
+    serializeLeds();
+    serializeLogging();
 }
 
 void SetupXmlArchive::load()
@@ -161,6 +162,7 @@ void SetupXmlArchive::load()
     loadChannels();
     bindPendingInputs();
     loadPages();
-    // The LEDs with their rules and the logging come here.
+    serializeLeds();
+    serializeLogging();
     bindPendingInputs();
 }

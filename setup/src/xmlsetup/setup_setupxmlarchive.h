@@ -172,6 +172,10 @@ public:
     // folder words, cut at "[", with "_" for "/" and spaces, "item_" before a leading digit.
     static kelm::String propertyElementName(const kelm::String& key);
 
+    // ---- LEDs with their rules, logging: one routine for both directions ----
+    void serializeLeds();
+    void serializeLogging();
+
 private:
     struct PendingInput
     {
@@ -202,6 +206,8 @@ private:
     void loadStablePropertyGroup(const std::function<kelm::Properties&()>& table);
     void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
     kelm::RCPtr<SetupItem> channelItemNamed(const kelm::String& name, bool& found) const;
+    void checkLedRuleNames();
+    void checkLoggerChannelNames();
     PendingItem& pendingFor(const kelm::RCPtr<SetupItem>& item);
     kelm::RCPtr<SetupItem> findOutputItem(const kelm::String& name) const;
     kelm::RCPtr<SetupItem> createPredefined(const kelm::String& name, bool& alarmExisted);
