@@ -288,6 +288,8 @@ void BM_SetupXmlWholeFile(benchmark::State& state)
             benchmark::DoNotOptimize(at);
         }, 1);
     }
+    // The floor under the import: the new setup it fills, made with its default content.
+    const double newSetup = secondsOf([] { benchmark::DoNotOptimize(newForImport(LargeDisplayType).get()); }, 3);
     const double rounds = static_cast<double>(state.iterations());
     int pages = 0;
     int gauges = 0;
@@ -297,6 +299,7 @@ void BM_SetupXmlWholeFile(benchmark::State& state)
     state.counters["export+import_ms"] = 1000 * (exporting + importing) / rounds;
     state.counters["goal_ms"] = 200;
     state.counters["tokenizer_ms"] = 1000 * tokenizing / rounds;
+    state.counters["new_setup_ms"] = 1000 * newSetup;
     state.counters["import/tokenizer"] = importing / tokenizing;
     state.counters["export/tokenizer"] = exporting / tokenizing;
     state.counters["bytes"] = static_cast<double>(text.size());
