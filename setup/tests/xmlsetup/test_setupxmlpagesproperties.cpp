@@ -96,6 +96,14 @@ TEST(SetupXmlPropertyNames, KeysBecomeElementNamesInTheStepsOrder)
         {"2nd Colour", "item_2nd_Colour"},
         {"gauge/ 7 x", "item_7_x"},
         {"[all]", ""},
+        // "Shape/" is tried before "Graph/": what "Graph/" leaves keeps its "Shape/".
+        {"Graph/Shape/x", "Shape_x"},
+        {"screen/screen/x", "screen_x"},
+        // The cut comes before the trim, the trim before the replacements.
+        {"gauge/ line [a/b] c", "line"},
+        {"a/ b", "a__b"},
+        {"Screen/x", "Screen_x"},
+        {"9", "item_9"},
         {"plain", "plain"},
     };
     for (const auto& [key, name] : cases)
