@@ -65,8 +65,8 @@ public:
     void setRectangle(const GaugeRect& rectangle) override;
     void moveBy(GaugePoint offset) override;
 
-    // The group's own rows, without its members': properties() built afresh, then its own
-    // part (the whole set of a detached group).
+    // The group's own rows, without its members', built afresh; the group's set and its
+    // members' sets stay as they are.
     kelm::Properties& ownProperties();
 
     const kelm::Uuid& uuid() const { return m_uuid; }
@@ -120,6 +120,7 @@ private:
     bool m_groupFlag = false;
     bool m_expanded = true;
     std::unique_ptr<kelm::Properties> m_ownProperties;
+    std::unique_ptr<kelm::Properties> m_storedProperties;
     MultiProperties* m_multiProperties = nullptr;
     kelm::SignalConnection m_sourcesConnection;
 };

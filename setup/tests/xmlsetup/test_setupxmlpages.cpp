@@ -415,3 +415,42 @@ TEST_F(SetupXmlPagesTest, AHundredThousandUnknownPropertiesAreEachNamedOnce)
     EXPECT_EQ(texts[6], "Unknown element \"p6\" in \"properties\"");
     EXPECT_EQ(texts.back(), "190000 further messages were left out");
 }
+
+TEST_F(SetupXmlPagesTest, PropertyValuesOfTheWrongTypeAreErrorsOfTheirOwnAndEveryGaugeComesOver)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(XmlTestDisplay);
+    GaugeModel& gauges = gaugesOf(*setup, 1);
+    {
+        kelm::SetupUndoScope scope(*setup, kelm::String(L"build"));
+        gauges.clear();
+        for (const std::uint16_t code : setup->displayDefinition().supportedGaugeTypeSet)
+            if (*gaugeTypeCodeName(code) != '\0')
+                gauges.addGauge(code, GaugeRect{{2, 2}, {30, 20}});
+    }
+    const std::string tree = treeOf(*setup, 1);
+    ASSERT_FALSE(tree.empty());
+    // Every value of page 1 becomes a text no number, colour or choice reads.
+    std::string file = exported(*setup);
+    const std::size_t begin = file.find("<page id=\"1\"");
+    const std::size_t end = file.find("</page>", begin);
+    ASSERT_NE(end, std::string::npos);
+    std::string page = file.substr(begin, end - begin);
+    std::size_t values = 0;
+    for (std::size_t at = page.find("value=\""); at != std::string::npos; at = page.find("value=\"", at + 1)) {
+        const std::size_t close = page.find('"', at + 7);
+        page.replace(at + 7, close - at - 7, "#?");
+        ++values;
+    }
+    ASSERT_GT(values, 0U);
+    file.replace(begin, end - begin, page);
+
+    const SetupXmlImportResult result = setupxml::importSetupXmlText(file);
+    ASSERT_TRUE(result.setup);
+    EXPECT_FALSE(result.report.empty());
+    for (const SetupXmlReportEntry& entry : result.report.entries()) {
+        EXPECT_EQ(entry.level, SetupXmlReport::Error);
+        EXPECT_EQ(entry.text.toUtf8().rfind("Error serializing property '", 0), 0U) << entry.text.toUtf8();
+        EXPECT_GT(entry.line, 0);
+    }
+    EXPECT_EQ(treeOf(*result.setup, 1), tree);
+}

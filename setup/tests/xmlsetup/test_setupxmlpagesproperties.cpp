@@ -96,6 +96,14 @@ TEST(SetupXmlPropertyNames, KeysBecomeElementNamesInTheStepsOrder)
         {"2nd Colour", "item_2nd_Colour"},
         {"gauge/ 7 x", "item_7_x"},
         {"[all]", ""},
+        // "Shape/" is tried before "Graph/": what "Graph/" leaves keeps its "Shape/".
+        {"Graph/Shape/x", "Shape_x"},
+        {"screen/screen/x", "screen_x"},
+        // The cut comes before the trim, the trim before the replacements.
+        {"gauge/ line [a/b] c", "line"},
+        {"a/ b", "a__b"},
+        {"Screen/x", "Screen_x"},
+        {"9", "item_9"},
         {"plain", "plain"},
     };
     for (const auto& [key, name] : cases)
@@ -291,4 +299,30 @@ TEST_F(SetupXmlPropertyGroups, AGroupWhoseSetNeverStandsStillIsReadAThousandTime
     EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
     // The first read and at most a thousand repetitions.
     EXPECT_EQ(made->probe.reads, 1 + SetupXmlArchive::MaxPropertyReads);
+}
+
+TEST_F(SetupXmlPropertyGroups, TheExportBuildsEachGaugesTableOnceHoweverDeepItsGroups)
+{
+    gaugetest::SwatchGauge* made = nullptr;
+    gaugetest::KindScope kind(7, [&made](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code) {
+        auto gauge = std::make_shared<gaugetest::SwatchGauge>(model, item, code);
+        made = gauge.get();
+        return std::shared_ptr<Gauge>(gauge);
+    });
+    GaugeModel& gauges = gaugesOf(*m_setup, 1);
+    {
+        kelm::SetupUndoScope scope(*m_setup, kelm::String(L"build"));
+        gauges.clear();
+        const GaugeRect at{{4, 6}, {40, 30}};
+        std::shared_ptr<Gauge> group = gauges.addGauge(GaugeGroup::TypeCode, at);
+        for (int level = 1; level < 20; ++level)
+            group = gauges.addGauge(GaugeGroup::TypeCode, at, *group->asGroup());
+        gauges.addGauge(7, at, *group->asGroup());
+    }
+    ASSERT_TRUE(made);
+    // A group's rows in the file are its own: the members' tables are not built for them.
+    const int before = made->defines;
+    const std::string file = exported(*m_setup);
+    EXPECT_EQ(made->defines - before, 1);
+    EXPECT_NE(file.find("type=\"TEXT\""), std::string::npos);
 }
