@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,4 +82,34 @@ TEST(LEDRulesModel, WritesGroupsAndRulesInTheirStoredOrder)
     }
     archive.endElement();
     EXPECT_EQ(saved(*other), text);
+}
+
+// Reading never replaces: the predefined group takes the rules again, other groups come twice.
+TEST(LEDRulesModel, ReadingTheSameArchiveTwiceAddsTwice)
+{
+    XmlSetupCompanions companions;
+    const std::uint16_t type = ruleDisplayType();
+    ASSERT_NE(type, 0);
+    const std::shared_ptr<SetupModel> setup = newSetupModel(type);
+    const std::string file = "<?xml version=\"1.0\"?><led_rules>"
+                             "<group name=\"All Screens\" predefined=\"1\"><pages>{pages:[2]}</pages>"
+                             "<rule name=\"A\" priority=\"2\" bitmask=\"0x5\"/></group>"
+                             "<group name=\"Pits\"><pages>{pages:[1]}</pages><rule name=\"P\"/></group></led_rules>";
+    for (int pass = 0; pass < 2; ++pass) {
+        kelm::ArchiveXmlDoc archive(kelm::Archive::Load);
+        archive.parse(file.data(), file.data() + file.size());
+        ASSERT_TRUE(archive.beginElement(L"led_rules"));
+        const kelm::SetupUndoScope scope(*setup, kelm::String(L"read"));
+        std::vector<std::string> warnings;
+        LEDRulesModel(*setup, *setup->displayDefinition().leds)
+            .serialize(archive, [&](const kelm::String& text) { warnings.push_back(text.toUtf8()); });
+        EXPECT_TRUE(warnings.empty());
+    }
+    EXPECT_EQ(saved(*setup), "<led_rules>"
+                             "<group name=\"All Screens\" predefined=\"1\"><pages>{pages:[0]}</pages>"
+                             "<rule name=\"A\" priority=\"2\" bitmask=\"5\"><conditions/></rule>"
+                             "<rule name=\"A\" priority=\"2\" bitmask=\"5\"><conditions/></rule></group>"
+                             "<group name=\"Pits\"><pages>{pages:[1]}</pages><rule name=\"P\" priority=\"0\" bitmask=\"0\"><conditions/></rule></group>"
+                             "<group name=\"Pits\"><pages>{pages:[1]}</pages><rule name=\"P\" priority=\"0\" bitmask=\"0\"><conditions/></rule></group>"
+                             "</led_rules>");
 }

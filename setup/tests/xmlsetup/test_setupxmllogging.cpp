@@ -322,3 +322,22 @@ TEST_F(SetupXmlLogging, RateTextsInAnySpellingAndLongListsAreReadSafely)
     // The last known text stands: "2Hz" then "nope".
     EXPECT_EQ(LoggerChannel::fromChannel(result.setup->findChannel(channel->name(), ChannelFilterFlag::Output)).rate(), 8);
 }
+
+// The LED rules model and the logger are built for the export too: on no display type may that
+// change the setup.
+TEST_F(SetupXmlLogging, AnExportChangesNoDisplayTypesSetup)
+{
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        std::shared_ptr<SetupModel> setup;
+        try {
+            setup = newSetupModel(static_cast<std::uint16_t>(entry.id));
+        } catch (const kelm::Exception&) {
+            continue;
+        }
+        setup->flushNodeEvents();
+        const std::int64_t revision = setup->revision();
+        const std::string first = exported(*setup);
+        EXPECT_EQ(setup->revision(), revision) << entry.model.toUtf8();
+        EXPECT_EQ(exported(*setup), first) << entry.model.toUtf8();
+    }
+}
