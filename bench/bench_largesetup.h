@@ -54,6 +54,8 @@ struct LargeStoreSizes
     int keypadEvents = 100;
     int fontTables = 2;
     std::size_t fontTableBytes = 256 * 1024;
+    // The gauges' kinds (VID_GAUGE), taken in turn: equal shares of each.
+    std::vector<std::uint16_t> gaugeKinds = {3};
 };
 
 inline OB5_Item appendStoreItem(OB5_Item parent, std::uint16_t typeId)
@@ -88,7 +90,8 @@ inline void fillLargeStore(OB5_Item root, const LargeStoreSizes& sizes = {})
         OB5_setValue(page, VID_BK_RGB, &background, sizeof background);
         for (int g = 0; g < sizes.gaugesPerPage; ++g) {
             const OB5_Item gauge = appendStoreItem(page, TID_GAUGE);
-            const std::uint16_t type = 3;
+            const std::uint16_t type =
+                sizes.gaugeKinds.empty() ? std::uint16_t{3} : sizes.gaugeKinds[static_cast<std::size_t>(g) % sizes.gaugeKinds.size()];
             const std::uint16_t x = static_cast<std::uint16_t>(g * 10);
             OB5_setValue(gauge, VID_GAUGE, &type, sizeof type);
             OB5_setValue(gauge, VID_POSX, &x, sizeof x);

@@ -1,15 +1,26 @@
-// Export and import of the XML setup file of a setup with 2 000 channels in scalar -> maths ->
-// alarm chains, and of one with 1 000 CAN receive signals on two ports (half of them
-// multiplexed, each with a one-filter chain), beside the bare tokenizer over the same text:
-// the ratios tell how much the file's own work costs over reading its markup.
+// Export and import of the whole XML setup file of the large setup (2 000 channels in scalar ->
+// maths -> alarm chains, 40 pages of 60 gauges of every kind the display makes, keypad events),
+// opened from its file so that the pages' gauge models hold its gauges; and of a setup with
+// 1 000 CAN receive signals on two ports (half of them multiplexed, each with a one-filter
+// chain). Beside them the bare tokenizer over the same text: the ratios tell how much the
+// file's own work costs over reading its markup. Goal: export plus import of the large setup
+// under 200 ms (release build, one core).
 #include "bench_largesetup.h"
 
 #include "can/setup_cansetupsignal.h"
+#include "catalogue/setup_displaydefinition.h"
+#include "catalogue/setup_displaytypes.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannelmodel.h"
-#include "model/setup_setupfactory.h"
+#include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugemodel.h"
 #include "graphics/setup_graphicmodels.h"
 #include "leds/setup_ledsetup.h"
+#include "model/setup_setupfactory.h"
+#include "screens/setup_screen.h"
+#include "screens/setup_screengraphics.h"
+#include "screens/setup_screenpage.h"
 #include "xmlsetup/setup_setupxmlfile.h"
 
 #include "xml/kelm_markuptokenizer.h"
@@ -18,14 +29,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 constexpr int Channels = 2000;
 constexpr int CanSignals = 1000;
+constexpr std::uint16_t LargeDisplayType = 9;
 
 void installCompanions()
 {
@@ -33,16 +50,77 @@ void installCompanions()
         installUnifiedChannelModelCompanion();
         installGraphicModelCompanions();
         installLedSetupCompanion();
+        installScreenGraphicsCompanion();
+        installScreenCompanion();
         return true;
     }();
     static_cast<void>(installed);
 }
 
+// The kinds the large setup's display makes as gauges and the file names, groups left out (an
+// empty group is no gauge a page shows): the generator's gauges take them in equal shares.
+std::vector<std::uint16_t> fileGaugeKinds()
+{
+    DisplayDefinition definition;
+    definition.setDisplayType(LargeDisplayType);
+    std::vector<std::uint16_t> kinds;
+    for (const GaugeKindEntry& kind : gaugeKinds())
+        if (kind.makesGauge && *kind.codeName != 0 && kind.code != GaugeGroup::TypeCode &&
+            definition.supportedGaugeTypeSet.contains(kind.code))
+            kinds.push_back(kind.code);
+    return kinds;
+}
+
+// The large store saved once and opened as a setup model, as the designer opens a file.
 const std::shared_ptr<SetupModel>& source()
 {
     installCompanions();
-    static const std::shared_ptr<SetupModel> setup = bench::largeSetup(Channels);
+    static const std::shared_ptr<SetupModel> setup = [] {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() /
+            ("bench-setupxml-" + std::to_string(::getpid()) + "." +
+             setupExtensionForDisplayType(LargeDisplayType).toUtf8());
+        {
+            Obsidia5::Session session;
+            bench::LargeStoreSizes sizes;
+            sizes.channels = Channels;
+            sizes.gaugeKinds = fileGaugeKinds();
+            bench::fillLargeStore(OB5_getRoot(session.handle()), sizes);
+            session.saveToFile(path.wstring());
+        }
+        std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return opened;
+    }();
     return setup;
+}
+
+// The gauges the opened setup's gauge models hold, groups' members included.
+int gaugeCount(const GaugeGroup& group)
+{
+    int count = 0;
+    for (const std::shared_ptr<Gauge>& gauge : group.children()) {
+        ++count;
+        if (const GaugeGroup* const inner = gauge->asGroup())
+            count += gaugeCount(*inner);
+    }
+    return count;
+}
+
+void countPagesAndGauges(SetupModel& setup, int& pages, int& gauges)
+{
+    pages = 0;
+    gauges = 0;
+    const Screen* const screen = screenOf(setup);
+    if (!screen)
+        return;
+    for (const std::uint16_t number : screen->pageNumbers())
+        if (const std::shared_ptr<ScreenPage> page = screen->screenPage(number)) {
+            ++pages;
+            if (page->gaugeModel())
+                gauges += gaugeCount(page->gaugeModel()->root());
+        }
 }
 
 const std::string& exportedText()
@@ -179,6 +257,57 @@ void BM_SetupXmlAgainstTheTokenizer(benchmark::State& state)
     state.counters["export/tokenizer"] = exporting / tokenizer;
 }
 
+// The whole file of the large setup once more, as the numbers to read beside the goal: export,
+// import, the tokenizer over the same text, both ratios, and what the file held.
+void BM_SetupXmlWholeFile(benchmark::State& state)
+{
+    SetupModel& setup = *source();
+    const std::string& text = exportedText();
+    double exporting = 0;
+    double importing = 0;
+    double tokenizing = 0;
+    int importedGauges = 0;
+    for (auto _ : state) {
+        exporting += secondsOf([&setup] {
+            std::string out;
+            setupxml::exportSetupXmlText(setup, out);
+            benchmark::DoNotOptimize(out.data());
+        }, 1);
+        importing += secondsOf([&text, &importedGauges] {
+            const SetupXmlImportResult result = setupxml::importSetupXmlText(text);
+            int pages = 0;
+            if (result.setup)
+                countPagesAndGauges(*result.setup, pages, importedGauges);
+        }, 1);
+        tokenizing += secondsOf([&text] {
+            NoHandler handler;
+            kelm::MarkupTokenizer<char, NoHandler> tokenizer(handler);
+            std::size_t at = 0;
+            while (at < text.size() && tokenizer.step(text[at], at))
+                ++at;
+            benchmark::DoNotOptimize(at);
+        }, 1);
+    }
+    // The floor under the import: the new setup it fills, made with its default content.
+    const double newSetup = secondsOf([] { benchmark::DoNotOptimize(newForImport(LargeDisplayType).get()); }, 3);
+    const double rounds = static_cast<double>(state.iterations());
+    int pages = 0;
+    int gauges = 0;
+    countPagesAndGauges(setup, pages, gauges);
+    state.counters["export_ms"] = 1000 * exporting / rounds;
+    state.counters["import_ms"] = 1000 * importing / rounds;
+    state.counters["export+import_ms"] = 1000 * (exporting + importing) / rounds;
+    state.counters["goal_ms"] = 200;
+    state.counters["tokenizer_ms"] = 1000 * tokenizing / rounds;
+    state.counters["new_setup_ms"] = 1000 * newSetup;
+    state.counters["import/tokenizer"] = importing / tokenizing;
+    state.counters["export/tokenizer"] = exporting / tokenizing;
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["pages"] = pages;
+    state.counters["gauges"] = gauges;
+    state.counters["imported_gauges"] = importedGauges;
+}
+
 void BM_SetupXmlCanExportPlusImport(benchmark::State& state)
 {
     SetupModel& setup = *canSource();
@@ -222,3 +351,4 @@ BENCHMARK(BM_SetupXmlExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlExportPlusImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlAgainstTheTokenizer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetupXmlWholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,10 +6,16 @@
 
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
+#include "catalogue/setup_displaydefinition.h"
+#include "catalogue/setup_displaytypes.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "logging/setup_loggersetup.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
+
+#include "model/kelm_setupundoscope.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +36,16 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     small->flushNodeEvents();
     small->setNotes(L"seed");
     out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*small)));
+
+    // Pages with a gauge of every kind, nested groups, keypad events and events.
+    for (const std::uint16_t displayType : {std::uint16_t{9}, fuzz::widestGaugeDisplay()}) {
+        try {
+            const std::shared_ptr<SetupModel> paged = newSetupModel(displayType);
+            fuzz::addPageSeedContent(*paged);
+            out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*paged)));
+        } catch (const kelm::Exception&) {
+        }
+    }
 
     // CAN ports of every form: an OBDII port and a ViVuR port with a signal of its own, and a
     // CAN FD display with a multiplexed message.
@@ -66,6 +82,64 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         canFd->flushNodeEvents();
         out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*canFd)));
     }
+
+    // LED assignments with two rule groups on the first display type with LED rules, and the
+    // logger with triggers and rates on a display with logging.
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        DisplayDefinition definition;
+        definition.setDisplayType(static_cast<std::uint16_t>(entry.id));
+        if (!definition.leds || !definition.leds->supports_led_rules)
+            continue;
+        const std::shared_ptr<SetupModel> leds = newSetupModel(static_cast<std::uint16_t>(entry.id));
+        const kelm::RCPtr<SetupItem> source = leds->addChannelWithTID(TID_MATHS, L"Led source");
+        leds->flushNodeEvents();
+        {
+            const kelm::SetupUndoScope scope(*leds, kelm::String(L"seed"));
+            if (auto* ledSetup = dynamic_cast<LEDSetup*>(&leds->ledSetup()); ledSetup && ledSetup->ledGauge()) {
+                ledSetup->ledGauge()->setReference(1, VID_NAME, *source);
+                ledSetup->ledGauge()->setReference(2, VID_NAME, *source);
+            }
+            const kelm::RCPtr<SetupItemImpl> channels = leds->setupItem();
+            const kelm::RCPtr<SetupItem> group = channels->insertChild(TID_LED_GROUP, -1);
+            group->setString(VID_NAME, L"Pits");
+            group->setUtf8(VID_CONNECTOR_JSON, "{\"pages\":[1,2]}");
+            for (const kelm::RCPtr<SetupItem>& owner : {channels->childAt(TID_LED_GROUP, 0), group}) {
+                const kelm::RCPtr<SetupItem> rule = owner->insertChild(TID_LED_RULE, -1);
+                rule->setString(VID_NAME, L"Rule");
+                rule->insertValueT(VID_PRIORITY, std::uint16_t{2});
+                rule->insertValueT(VID_BITMASK_64, std::uint64_t{0x8000000000000001});
+            }
+        }
+        out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*leds)));
+        break;
+    }
+    std::uint16_t loggingType = 3;
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        DisplayDefinition definition;
+        definition.setDisplayType(static_cast<std::uint16_t>(entry.id));
+        if (definition.hasLogging) {
+            loggingType = static_cast<std::uint16_t>(entry.id);
+            break;
+        }
+    }
+    const std::shared_ptr<SetupModel> logged = newSetupModel(loggingType);
+    const kelm::RCPtr<SetupItem> start = logged->addChannelWithTID(TID_MATHS, L"Start");
+    const kelm::RCPtr<SetupItem> stop = logged->addChannelWithTID(TID_MATHS, L"Stop");
+    logged->flushNodeEvents();
+    {
+        const kelm::SetupUndoScope scope(*logged, kelm::String(L"seed"));
+        LoggerSetup logger(logged);
+        logger.setLoopLogging(true);
+        logger.setStartTrigger(start);
+        logger.setStopTrigger(stop);
+        const kelm::RefCountedGuardedPtr<ChannelFilterModel> outputs =
+            logged->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::Output));
+        LogRate rate = 0;
+        for (int row = 0; outputs && row < outputs->rowCount() && rate < 10; ++row)
+            if (const LoggerChannel channel = LoggerChannel::fromChannel(outputs->channelAt(row)); channel.item())
+                channel.setRate(rate++);
+    }
+    out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*logged)));
     return out;
 }
 

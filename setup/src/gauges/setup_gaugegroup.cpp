@@ -75,6 +75,16 @@ std::unique_ptr<kelm::Properties> GaugeGroup::makePropertySet()
     return set;
 }
 
+kelm::Properties& GaugeGroup::ownProperties()
+{
+    // Built apart from the group's set: that one holds every member's set, and building it
+    // for each group of a tree would build the members' sets once per level above them.
+    m_storedProperties = std::make_unique<kelm::Properties>(item() ? &setup() : nullptr);
+    if (!isDetached())
+        Gauge::defineProperties(*m_storedProperties);
+    return *m_storedProperties;
+}
+
 void GaugeGroup::defineProperties(kelm::Properties& properties)
 {
     if (m_multiProperties == nullptr || &properties != m_multiProperties)

@@ -65,6 +65,10 @@ public:
     void setRectangle(const GaugeRect& rectangle) override;
     void moveBy(GaugePoint offset) override;
 
+    // The group's own rows, without its members', built afresh; the group's set and its
+    // members' sets stay as they are.
+    kelm::Properties& ownProperties();
+
     const kelm::Uuid& uuid() const { return m_uuid; }
     // The UUID the group item holds now (nil when unreadable).
     kelm::Uuid readUuid() const;
@@ -116,6 +120,7 @@ private:
     bool m_groupFlag = false;
     bool m_expanded = true;
     std::unique_ptr<kelm::Properties> m_ownProperties;
+    std::unique_ptr<kelm::Properties> m_storedProperties;
     MultiProperties* m_multiProperties = nullptr;
     kelm::SignalConnection m_sourcesConnection;
 };

@@ -136,14 +136,15 @@ void SetupXmlArchive::save()
     m_document.serializeAttribute(L"screen_height", height);
     saveCanPorts();
     saveChannels();
-    // The pages come here.
+    savePages();
     const kelm::RCPtr<SetupItem> setupItem = m_setup.setupItem();
     if (setupItem && setupItem->childCount(TID_COLOUR_GRADIENT) >= 2)
         saveColourMapPresets();
     saveSharedSensors();
     if (m_setup.graphicModelOrNull())
         saveGraphics();
-    // The LEDs, the LED rules and the logging come here.
+    serializeLeds();
+    serializeLogging();
 }
 
 void SetupXmlArchive::load()
@@ -160,6 +161,8 @@ void SetupXmlArchive::load()
     loadCanPorts();
     loadChannels();
     bindPendingInputs();
-    // The pages, the LEDs with their rules and the logging come here.
+    loadPages();
+    serializeLeds();
+    serializeLogging();
     bindPendingInputs();
 }

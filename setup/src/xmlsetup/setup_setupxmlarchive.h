@@ -16,6 +16,7 @@
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -27,12 +28,16 @@
 
 class CanPortSettings;
 class CanSetupSignal;
+class Gauge;
+class GaugeGroup;
 class InputModifierChain;
+class ScreenPage;
 class SetupChannel;
 class SetupModel;
 
 namespace kelm {
 class ArchiveXmlDoc;
+class Properties;
 }
 
 // The kinds whose predefined channels still carry a "sensor" element: "Maths", "Logic",
@@ -53,6 +58,11 @@ public:
     static constexpr int CanOutputOption = 0x10000;
     // The filters one filter list may bring; the rest are left out with a warning.
     static constexpr int MaxFiltersPerList = 64;
+    // Gauge groups deeper than this are not imported: the gauge tree's walks recurse.
+    static constexpr int MaxGaugeDepth = 32;
+    // Reads of one property group after the first at most, for a property set that keeps
+    // changing.
+    static constexpr int MaxPropertyReads = 1000;
 
     SetupXmlArchive(SetupModel& setup, kelm::ArchiveXmlDoc& document, SetupXmlReport& report);
     SetupXmlArchive(const SetupXmlArchive&) = delete;
@@ -115,7 +125,8 @@ public:
     // not kept (65 would replace a channel's sensor reference).
     void loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm::String& inputUnits, bool channelInputs = true);
     void bindPendingInputs();
-    void loadFilterLists(const kelm::RCPtr<SetupItem>& item);
+    // A channel's lists (inputs 1 to 64, 67, 68), or with gaugeInputs a gauge's (66, 75, 76).
+    void loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool gaugeInputs = false);
     void loadFilters(InputModifierChain& chain);
     void loadSharedSensors();
     kelm::RCPtr<SetupItem> loadSensor();
@@ -134,6 +145,36 @@ public:
     void loadColourMapPresets();
     void saveGraphics();
     void loadGraphics();
+
+    // ---- pages, their keypad events, events and gauge trees ----
+    void savePages();
+    // Nothing when the screen has no page of that number.
+    void savePage(std::uint16_t pageNumber);
+    void savePageContent(ScreenPage& page);
+    void saveKeypadEvents(ScreenPage& page);
+    // Nothing for a kind without a type word.
+    void saveGauge(Gauge& gauge);
+    // Only into the pages the new setup has.
+    void loadPages();
+    void loadPageContent(ScreenPage& page);
+    void loadKeypadEvents(ScreenPage& page);
+    // The "gauge" children of the current element's "gauges"; parent null: onto the page.
+    void loadGauges(ScreenPage& page, GaugeGroup* parent, int level = 1);
+    void loadGauge(ScreenPage& page, GaugeGroup* parent, int level = 1);
+    // The object's "properties" under the current element: written once; read again while the
+    // read changes which properties the object offers.
+    void serializePropertyGroup(ScreenPage& page);
+    void serializePropertyGroup(Gauge& gauge);
+    // One "properties" element of the document's current element, in the table's order.
+    void serializeProperties(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
+
+    // The element a property is stored under: its key (else its label) without the leading
+    // folder words, cut at "[", with "_" for "/" and spaces, "item_" before a leading digit.
+    static kelm::String propertyElementName(const kelm::String& key);
+
+    // ---- LEDs with their rules, logging: one routine for both directions ----
+    void serializeLeds();
+    void serializeLogging();
 
 private:
     struct PendingInput
@@ -161,6 +202,12 @@ private:
     void addShared(const kelm::RCPtr<SetupItem>& sensor);
     void bindSource(SetupChannel& channel, std::uint16_t index, const kelm::GuardedPtr<Channel>& source);
     void checkChildrenOf(std::uint32_t parent, std::initializer_list<std::string_view> names);
+    // The repeated read of one property group; table gives the object's set as it is now.
+    void loadStablePropertyGroup(const std::function<kelm::Properties&()>& table);
+    void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
+    kelm::RCPtr<SetupItem> channelItemNamed(const kelm::String& name, bool& found) const;
+    void checkLedRuleNames();
+    void checkLoggerChannelNames();
     PendingItem& pendingFor(const kelm::RCPtr<SetupItem>& item);
     kelm::RCPtr<SetupItem> findOutputItem(const kelm::String& name) const;
     kelm::RCPtr<SetupItem> createPredefined(const kelm::String& name, bool& alarmExisted);
@@ -185,4 +232,6 @@ private:
     std::set<const SetupItem*> m_created;
     // The line of the input being bound; 0 outside the binding.
     int m_bindingLine = 0;
+    // The page whose too deep gauge groups were reported.
+    const ScreenPage* m_depthReported = nullptr;
 };

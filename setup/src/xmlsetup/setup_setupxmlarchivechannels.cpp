@@ -670,7 +670,7 @@ void SetupXmlArchive::bindSource(SetupChannel& channel, std::uint16_t index, con
     last->setReference(FirstInput, VID_NAME, *target->item());
 }
 
-void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item)
+void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool gaugeInputs)
 {
     if (!item)
         return;
@@ -679,7 +679,8 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item)
         std::uint16_t id = FirstInput;
         m_document.serializeAttribute(L"id", id);
         // As for inputs: a chain on 65 would take the place of the sensor reference.
-        if (!isChannelInputIndex(id)) {
+        const bool valid = gaugeInputs ? id == 66 || id == 75 || id == 76 : isChannelInputIndex(id);
+        if (!valid) {
             addWarning(kelm::translate(L"%0: Invalid input id %1").arg(item->getString(VID_NAME)).arg(id));
             continue;
         }

@@ -35,7 +35,8 @@ private:
     ScopedChannelCompanion m_channels;
 };
 
-// A display type of the ordinary family, with logging.
+// A display type of the ordinary family, without LEDs and without logging: the tests of those
+// sections pick a display type that has them.
 inline constexpr std::uint16_t XmlTestDisplay = 9;
 
 inline std::string modelNameOf(std::uint16_t displayType)

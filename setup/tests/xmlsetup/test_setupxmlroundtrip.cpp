@@ -1,9 +1,10 @@
 // Whole files both ways: a setup exported, imported and exported again gives the same file,
-// and the imported setup holds what the source held. The later sections join these tests by
-// being part of the file.
+// and the imported setup holds what the source held: channels, CAN ports, graphics, pages with
+// their gauge trees and events, LEDs with their rules, and the logger.
 #include "xmlsetup/setup_setupxmlfile.h"
 
 #include "xmlsetup/test_setupxmlfixture.h"
+#include "xmlsetup/test_setupxmlwholesetup.h"
 
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
@@ -63,6 +64,14 @@ std::vector<ChannelSummary> channelsOf(SetupModel& setup)
 class SetupXmlRoundTrip : public ::testing::Test
 {
 protected:
+    SetupXmlRoundTrip()
+    {
+        // The pages travel only with the screens the designer installs.
+        installScreenGraphicsCompanion();
+        installScreenCompanion();
+    }
+    ~SetupXmlRoundTrip() override { setupCompanionFactories() = m_savedCompanions; }
+
     // X1, then S1 from it, then X2 from S1: no remark, and X2 is X1.
     std::shared_ptr<SetupModel> roundTrip(SetupModel& source, const std::string& label)
     {
@@ -77,6 +86,7 @@ protected:
         return result.setup;
     }
 
+    SetupCompanionFactories m_savedCompanions = setupCompanionFactories();
     XmlSetupCompanions m_companions;
 };
 
@@ -94,8 +104,10 @@ TEST_F(SetupXmlRoundTrip, TheDefaultSetupOfEveryDisplayTypeComesBackWhole)
         }
         ++tried;
         const std::shared_ptr<SetupModel> back = roundTrip(*source, entry.model.toUtf8());
-        if (back)
-            EXPECT_EQ(channelsOf(*back), channelsOf(*source)) << entry.model.toUtf8();
+        if (!back)
+            continue;
+        EXPECT_EQ(channelsOf(*back), channelsOf(*source)) << entry.model.toUtf8();
+        wholesetup::expectSameLines(wholesetup::wholeSetupOf(*back), wholesetup::wholeSetupOf(*source), entry.model.toUtf8());
     }
     EXPECT_GT(tried, 3);
 }
@@ -178,9 +190,12 @@ TEST_F(SetupXmlRoundTrip, AGeneratedSetupComesBackWhole)
         map.writeAsPreset(*item);
     }
     setup->flushNodeEvents();
+    // Pages with gauges of every kind, events, LEDs and the logger where the display has them.
+    wholesetup::addWholeFileContent(*setup);
 
     const std::shared_ptr<SetupModel> back = roundTrip(*setup, "generated");
     ASSERT_TRUE(back);
+    wholesetup::expectSameLines(wholesetup::wholeSetupOf(*back), wholesetup::wholeSetupOf(*setup), "generated");
     const std::vector<ChannelSummary> before = channelsOf(*setup);
     const std::vector<ChannelSummary> after = channelsOf(*back);
     EXPECT_EQ(after.size(), before.size());

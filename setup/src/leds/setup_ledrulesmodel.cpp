@@ -1,0 +1,151 @@
+#include "leds/setup_ledrulesmodel.h"
+
+#include "document/setup_setup.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_xmldoc.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace {
+
+LedRuleConditionsArchive& conditionsArchive()
+{
+    static LedRuleConditionsArchive archive;
+    return archive;
+}
+
+// Whether the archive's current element holds an element: conditions left in a file that
+// this program cannot read.
+bool holdsElements(const kelm::ArchiveXmlDoc& archive)
+{
+    const kelm::XmlDoc& document = *archive.document();
+    const kelm::XmlNodeIndex current = archive.cursor().current();
+    if (document.kind(current) != kelm::XmlNodeKind::Element)
+        return false;
+    for (kelm::XmlNodeIndex child = document.firstChild(current); child != 0; child = document.nextSibling(child))
+        if (document.kind(child) == kelm::XmlNodeKind::Element)
+            return true;
+    return false;
+}
+
+template <class T>
+T storedOr(SetupItem& item, std::uint16_t vid, T fallback)
+{
+    return item.storedValueTP<T>(vid).value_or(fallback);
+}
+
+} // namespace
+
+void setLedRuleConditionsArchive(LedRuleConditionsArchive archive)
+{
+    conditionsArchive() = std::move(archive);
+}
+
+LEDRulesModel::LEDRulesModel(Setup& setup, const DisplayLEDs& leds)
+    : m_channels(setup.setupItem()), m_leds(leds)
+{
+    if (m_channels)
+        m_groups = m_channels->childGroup(TID_LED_GROUP, true);
+    if (!m_groups || m_groups->size() == 0)
+        throw kelm::Exception(kelm::translate(L"All Screens LED group not found in setup."));
+}
+
+void LEDRulesModel::serialize(kelm::ArchiveXmlDoc& archive, const Warning& warning)
+{
+    if (!archive.isLoading()) {
+        for (std::int32_t index = 0; index < m_groups->size(); ++index)
+            if (const kelm::RCPtr<SetupItem> group = m_groups->itemAt(index))
+                saveGroup(archive, *group, warning);
+        return;
+    }
+    kelm::ArchiveChildElementCursor cursor(L"group", archive);
+    while (cursor.nextChildElement())
+        loadGroup(archive, warning);
+}
+
+void LEDRulesModel::saveGroup(kelm::ArchiveXmlDoc& archive, SetupItem& group, const Warning& warning)
+{
+    kelm::ArchiveElementScope scope(archive, true);
+    archive.beginElement(L"group");
+    kelm::String name = group.getString(VID_NAME);
+    archive.serializeAttribute(L"name", name);
+    if (storedOr<std::uint8_t>(group, VID_PREDEFINED, 0) != 0) {
+        bool predefined = true;
+        archive.serializeAttribute(L"predefined", predefined);
+    }
+    kelm::String pages = group.getString(VID_CONNECTOR_JSON);
+    archive.serializeChild(L"pages", pages);
+    for (std::int32_t index = 0, count = group.childCount(TID_LED_RULE); index < count; ++index)
+        if (const kelm::RCPtr<SetupItem> rule = group.childAt(TID_LED_RULE, index))
+            saveRule(archive, *rule, warning);
+}
+
+void LEDRulesModel::saveRule(kelm::ArchiveXmlDoc& archive, SetupItem& rule, const Warning& warning)
+{
+    kelm::ArchiveElementScope scope(archive, true);
+    archive.beginElement(L"rule");
+    kelm::String name = rule.getString(VID_NAME);
+    std::uint16_t priority = storedOr<std::uint16_t>(rule, VID_PRIORITY, 0);
+    std::uint64_t bitmask = storedOr<std::uint64_t>(rule, VID_BITMASK_64, 0);
+    archive.serializeAttribute(L"name", name);
+    archive.serializeAttribute(L"priority", priority);
+    archive.serializeAttribute(L"bitmask", bitmask);
+    kelm::ArchiveElementScope conditions(archive, true);
+    archive.beginElement(L"conditions");
+    if (const LedRuleConditionsArchive& hook = conditionsArchive())
+        hook(rule, m_leds, archive);
+    else if (rule.childCount(TID_CONDITION) > 0 && warning)
+        warning(kelm::translate(L"LED rule \"%0\": its conditions were not exported").arg(name));
+}
+
+void LEDRulesModel::loadGroup(kelm::ArchiveXmlDoc& archive, const Warning& warning)
+{
+    kelm::String name;
+    bool predefined = false;
+    kelm::String pages;
+    archive.serializeAttribute(L"name", name);
+    archive.serializeAttribute(L"predefined", predefined);
+    const bool hasPages = archive.serializeChild(L"pages", pages);
+
+    kelm::RCPtr<SetupItem> group;
+    if (predefined)
+        group = m_channels->findLocalUtf16(TID_LED_GROUP, VID_NAME, name.wc_str());
+    if (!group) {
+        group = m_channels->insertChild(TID_LED_GROUP, -1);
+        group->setString(VID_NAME, name);
+        if (hasPages)
+            group->setUtf8(VID_CONNECTOR_JSON, pages.toUtf8().c_str());
+    }
+    kelm::ArchiveChildElementCursor cursor(L"rule", archive);
+    while (cursor.nextChildElement())
+        loadRule(archive, *group, warning);
+}
+
+void LEDRulesModel::loadRule(kelm::ArchiveXmlDoc& archive, SetupItem& group, const Warning& warning)
+{
+    kelm::String name;
+    std::uint16_t priority = 0;
+    std::uint64_t bitmask = 0;
+    archive.serializeAttribute(L"name", name);
+    archive.serializeAttribute(L"priority", priority);
+    archive.serializeAttribute(L"bitmask", bitmask);
+    const kelm::RCPtr<SetupItem> rule = group.insertChild(TID_LED_RULE, -1);
+    rule->setString(VID_NAME, name);
+    rule->insertValueT(VID_PRIORITY, priority);
+    rule->insertValueT(VID_BITMASK_64, bitmask);
+
+    kelm::ArchiveElementScope conditions(archive, true);
+    if (!archive.beginElement(L"conditions"))
+        return;
+    if (const LedRuleConditionsArchive& hook = conditionsArchive())
+        hook(*rule, m_leds, archive);
+    else if (holdsElements(archive) && warning)
+        warning(kelm::translate(L"LED rule \"%0\": its conditions were not imported").arg(name));
+}

@@ -1,0 +1,54 @@
+// The LED rule groups and rules of a setup as they are stored: TID_LED_GROUP children of the
+// channels item, group 0 being "All Screens", each holding its TID_LED_RULE children. This is
+// the part that reads and writes them through an XML archive; a rule's conditions go through
+// the hook their own model installs.
+#pragma once
+
+#include "catalogue/setup_displayleds.h"
+#include "document/setup_node.h"
+
+#include "base/kelm_string.h"
+#include "core/kelm_rcobject.h"
+
+#include <functional>
+
+class Setup;
+
+namespace kelm {
+class ArchiveXmlDoc;
+}
+
+// Reads or writes one rule's conditions inside its open "conditions" element, by the archive's
+// direction.
+using LedRuleConditionsArchive = std::function<void(SetupItem& rule, const DisplayLEDs& leds, kelm::ArchiveXmlDoc& archive)>;
+
+// Process-wide, GUI thread only; an empty function removes the hook.
+void setLedRuleConditionsArchive(LedRuleConditionsArchive archive);
+
+class LEDRulesModel
+{
+public:
+    using Warning = std::function<void(const kelm::String& text)>;
+
+    // kelm::Exception "All Screens LED group not found in setup." when the channels item holds
+    // no LED group.
+    LEDRulesModel(Setup& setup, const DisplayLEDs& leds);
+
+    // Inside the open "led_rules" element: writes every group with its rules in order, or reads
+    // the element's groups, adding to a predefined group of the same name and appending the
+    // rest. Rules are always appended. Conditions that cannot travel without the hook are
+    // named to warning.
+    void serialize(kelm::ArchiveXmlDoc& archive, const Warning& warning = {});
+
+    const kelm::RCPtr<SetupGroup>& groups() const { return m_groups; }
+
+private:
+    void saveGroup(kelm::ArchiveXmlDoc& archive, SetupItem& group, const Warning& warning);
+    void loadGroup(kelm::ArchiveXmlDoc& archive, const Warning& warning);
+    void saveRule(kelm::ArchiveXmlDoc& archive, SetupItem& rule, const Warning& warning);
+    void loadRule(kelm::ArchiveXmlDoc& archive, SetupItem& group, const Warning& warning);
+
+    kelm::RCPtr<SetupItemImpl> m_channels;
+    kelm::RCPtr<SetupGroup> m_groups;
+    DisplayLEDs m_leds;
+};

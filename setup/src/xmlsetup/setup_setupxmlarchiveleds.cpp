@@ -1,0 +1,82 @@
+// The LEDs of the XML setup file: "leds" holds the LED gauge's references 1 to 64 as input
+// records, bound with the other inputs once the channels stand; "led_rules" holds the rule
+// groups and rules as the LED rules model writes them.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "catalogue/setup_displaydefinition.h"
+#include "leds/setup_ledrulesmodel.h"
+#include "leds/setup_ledsetup.h"
+#include "model/setup_setupmodel.h"
+
+#include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_xmldoc.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::uint16_t FirstLedReference = 1;
+constexpr std::uint16_t LastLedReference = 64;
+
+kelm::RCPtr<SetupItemImpl> ledGaugeOf(SetupModel& setup)
+{
+    const auto* leds = dynamic_cast<const LEDSetup*>(&setup.ledSetup());
+    return leds ? leds->ledGauge() : nullptr;
+}
+
+} // namespace
+
+void SetupXmlArchive::serializeLeds()
+{
+    const std::shared_ptr<const DisplayLEDs>& leds = m_setup.displayDefinition().leds;
+    if (!leds)
+        return;
+    if (!leds->items.empty()) {
+        kelm::ArchiveElementScope scope(m_document, true);
+        const bool present = m_document.beginElement(L"leds");
+        const kelm::RCPtr<SetupItemImpl> gauge = ledGaugeOf(m_setup);
+        if (m_document.isLoading()) {
+            if (present) {
+                checkChildNames({"inputs"});
+                // The file's assignment is the whole one: an LED it leaves unset stays unset
+                // rather than keeping what the new setup's default content gave it.
+                if (gauge) {
+                    for (std::uint16_t id = FirstLedReference; id <= LastLedReference; ++id)
+                        if (gauge->getReference(id))
+                            gauge->removeReference(id);
+                    loadInputs(gauge, kelm::String(), false);
+                }
+            }
+        } else if (gauge) {
+            InputsScope inputs(m_document);
+            for (std::uint16_t id = FirstLedReference; id <= LastLedReference; ++id)
+                if (const kelm::RCPtr<SetupItem> channel = gauge->getReference(id))
+                    saveItemInput(*channel, id, inputs);
+        }
+    }
+    if (!leds->supports_led_rules)
+        return;
+    LEDRulesModel rules(m_setup, *leds);
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"led_rules"))
+        return;
+    if (m_document.isLoading())
+        checkLedRuleNames();
+    rules.serialize(m_document, [this](const kelm::String& text) { addWarning(text); });
+}
+
+// A rule's "conditions" belong to its conditions model and are not checked here.
+void SetupXmlArchive::checkLedRuleNames()
+{
+    checkChildNames({"group"});
+    const kelm::XmlDoc& document = *m_document.document();
+    const auto elementsNamed = [&](kelm::XmlNodeIndex parent, std::string_view name, auto&& visit) {
+        for (kelm::XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child))
+            if (document.kind(child) == kelm::XmlNodeKind::Element && document.nameEquals(child, name))
+                visit(child);
+    };
+    elementsNamed(m_document.cursor().current(), "group", [&](kelm::XmlNodeIndex group) {
+        checkChildrenOf(group, {"pages", "rule"});
+        elementsNamed(group, "rule", [&](kelm::XmlNodeIndex rule) { checkChildrenOf(rule, {"conditions"}); });
+    });
+}

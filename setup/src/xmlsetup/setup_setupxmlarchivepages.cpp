@@ -1,0 +1,564 @@
+// The pages of the XML setup file: per page its property group, its keypad events, its event
+// gauges and its tree of gauges with their own property groups and filter lists. Import fills
+// only the pages the new setup has and creates none.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "channels/setup_channel.h"
+#include "channels/setup_setupchannel.h"
+#include "fonts/setup_fonts.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugefactory.h"
+#include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugekinds.h"
+#include "gauges/setup_gaugemodel.h"
+#include "model/setup_setupmodel.h"
+#include "screens/setup_screen.h"
+#include "screens/setup_screenpage.h"
+#include "sensors/setup_sensorproperties.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_codepage.h"
+#include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
+#include "codec/kelm_digest.h"
+#include "data/kelm_gaugefont.h"
+#include "model/kelm_properties.h"
+#include "model/kelm_propertybase2.h"
+#include "model/kelm_undopropertypolicy.h"
+#include "text/kelm_stringconvert.h"
+#include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_xmldoc.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwctype>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t EventGaugeCode = 16;
+constexpr std::uint16_t OutputReference = 66;
+constexpr std::uint16_t SourceReference = 1;
+constexpr std::uint16_t GaugeFilterInputs[] = {66, 75, 76};
+constexpr unsigned Utf16Le = 1200;
+
+using KeyId = VidProperty<VID_KEY_ID, std::uint8_t>;
+using EventType = VidProperty<VID_EVENT_TYPE, std::uint8_t>;
+using KeyType = VidProperty<VID_IDNUM, std::uint16_t>;
+using Priority = VidProperty<VID_PRIORITY, std::uint16_t>;
+using ScreenNumber = VidProperty<VID_COUNT, std::uint16_t>;
+using EventRate = VidProperty<VID_REL_RATE, std::uint8_t>;
+using EventName = VidPropertyString<VID_NAME>;
+
+bool isStored(const kelm::FlatProperty& row)
+{
+    return row.property && !(row.descriptor && row.descriptor->notArchived());
+}
+
+kelm::String storedName(const kelm::Property& property)
+{
+    return property.name().empty() ? property.label() : property.name();
+}
+
+// SHA-1 over the UTF-16LE names of the stored properties, in table order.
+kelm::Sha1::Digest propertyDigest(kelm::Properties& table)
+{
+    kelm::Sha1 digest;
+    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
+        if (!row || !isStored(*row))
+            continue;
+        const kelm::String name = storedName(*row->property);
+        const std::string bytes = kelm::wideToCodePage(name.wc_str(), name.length(), Utf16Le);
+        digest.update(bytes.data(), bytes.size());
+    }
+    return digest.final();
+}
+
+// The gauge's set as the file holds it: a group's own rows, not its members'.
+kelm::Properties& archivedProperties(Gauge& gauge)
+{
+    if (GaugeGroup* const group = gauge.asGroup())
+        return group->ownProperties();
+    return gauge.properties();
+}
+
+kelm::RCPtr<SetupGroup> gaugeGroupOf(SetupItem& page)
+{
+    return page.childGroup(TID_GAUGE, false);
+}
+
+bool isEventGauge(SetupItem& item)
+{
+    std::uint16_t code = 0;
+    return item.getValueTP(VID_GAUGE, code) && code == EventGaugeCode;
+}
+
+// A font travels in its own archive form, one child element per field: its property has no
+// text to read back.
+template <class T>
+bool serializeFontProperty(kelm::Property& property, kelm::Archive& archive)
+{
+    using FontProperty = kelm::PropertyBase2<kelm::IntToType<1>, T, kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>>;
+    auto* const font = dynamic_cast<FontProperty*>(&property);
+    if (!font)
+        return false;
+    kelm::GaugeFont value = font->value();
+    value.serialize(archive);
+    if (archive.isLoading())
+        font->setIfDifferent(value);
+    return true;
+}
+
+void serializeProperty(kelm::Property& property, kelm::Archive& archive)
+{
+    if (serializeFontProperty<const kelm::GaugeFont&>(property, archive) ||
+        serializeFontProperty<kelm::GaugeFont>(property, archive))
+        return;
+    property.serialize(archive);
+}
+
+kelm::String referencedName(SetupItem& item, std::uint16_t referenceId)
+{
+    const kelm::RCPtr<SetupItem> target = item.getReference(referenceId);
+    return target ? target->getString(VID_NAME) : kelm::String();
+}
+
+// Strictly, whatever the file's other numbers allow: a page number that is not wholly a
+// number would put the page's content onto page 0 or another page.
+std::uint16_t pageNumberOf(const kelm::String& text)
+{
+    const std::wstring digits = text.toStdWString();
+    std::uint32_t number = 0;
+    bool ok = !digits.empty() && digits.size() <= 5;
+    for (const wchar_t ch : digits) {
+        ok = ok && ch >= L'0' && ch <= L'9';
+        number = number * 10 + static_cast<std::uint32_t>(ch - L'0');
+    }
+    if (!ok || number > 0xFFFF)
+        throw kelm::BadStringConversion(
+            kelm::translate(L"Converting: \"%1\" to type: %2").arg(text).arg(L"unsigned short"));
+    return static_cast<std::uint16_t>(number);
+}
+
+} // namespace
+
+kelm::String SetupXmlArchive::propertyElementName(const kelm::String& key)
+{
+    std::wstring text = key.toStdWString();
+    for (const wchar_t* prefix : {L"screen/", L"gauge/", L"Shape/", L"Graph/", L"Warning/"}) {
+        const std::wstring word(prefix);
+        if (text.compare(0, word.size(), word) == 0)
+            text.erase(0, word.size());
+    }
+    if (const std::size_t bracket = text.find(L'['); bracket != std::wstring::npos)
+        text.erase(bracket);
+    std::size_t first = 0;
+    while (first < text.size() && std::iswspace(static_cast<wint_t>(text[first])))
+        ++first;
+    std::size_t last = text.size();
+    while (last > first && std::iswspace(static_cast<wint_t>(text[last - 1])))
+        --last;
+    text = text.substr(first, last - first);
+    for (wchar_t& ch : text)
+        if (ch == L'/' || ch == L' ')
+            ch = L'_';
+    if (!text.empty() && text.front() >= L'0' && text.front() <= L'9')
+        text.insert(0, L"item_");
+    return kelm::String(text);
+}
+
+// The setup item a channel name stands for (channel filter 1, its primary channel's item);
+// found tells whether any channel has the name.
+kelm::RCPtr<SetupItem> SetupXmlArchive::channelItemNamed(const kelm::String& name, bool& found) const
+{
+    found = false;
+    if (name.empty())
+        return {};
+    const kelm::GuardedPtr<Channel> channel = m_setup.findChannel(name, ChannelFilterFlags::fromWord(1));
+    if (!channel)
+        return {};
+    found = true;
+    const kelm::GuardedPtr<SetupChannel> primary = channel->primaryChannel();
+    return primary ? primary->item() : kelm::RCPtr<SetupItem>();
+}
+
+// ---- property groups ----
+
+void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::Properties& table)
+{
+    kelm::ArchiveElementScope scope(document, true);
+    if (!document.beginElement(L"properties"))
+        return;
+    // The rows are held: a property's own write may rebuild the owner's set.
+    const auto rows = table.flatList().rows();
+    for (const std::shared_ptr<kelm::FlatProperty>& row : rows) {
+        if (!row || !isStored(*row))
+            continue;
+        const kelm::String name = propertyElementName(storedName(*row->property));
+        // A key that is all bracket gives no element name: it cannot be stored.
+        if (name.empty())
+            continue;
+        kelm::ArchiveElementScope element(document, true);
+        // A property the file does not hold keeps its value.
+        if (!document.beginElement(name.wc_str()))
+            continue;
+        try {
+            serializeProperty(*row->property, document);
+        } catch (const kelm::Exception& e) {
+            m_report.addError(kelm::translate(L"Error serializing property '%0': %1").arg(name).arg(e.message()),
+                              document.currentLine());
+        }
+    }
+}
+
+void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table)
+{
+    const kelm::XmlDoc& xml = *document.document();
+    kelm::XmlNodeIndex properties = 0;
+    for (kelm::XmlNodeIndex child = xml.firstChild(document.cursor().current()); child != 0;
+         child = xml.nextSibling(child)) {
+        if (xml.kind(child) == kelm::XmlNodeKind::Element && xml.nameEquals(child, "properties")) {
+            properties = child;
+            break;
+        }
+    }
+    if (properties == 0)
+        return;
+    // How many elements of each name the stored properties take.
+    std::unordered_map<std::string, int> takers;
+    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows())
+        if (row && isStored(*row))
+            ++takers[propertyElementName(storedName(*row->property)).toUtf8()];
+    for (kelm::XmlNodeIndex child = xml.firstChild(properties); child != 0; child = xml.nextSibling(child)) {
+        if (xml.kind(child) != kelm::XmlNodeKind::Element)
+            continue;
+        const std::string name(xml.spanBytes(xml.nameSpan(child)));
+        const auto taker = takers.find(name);
+        if (taker != takers.end() && taker->second > 0) {
+            --taker->second;
+            continue;
+        }
+        m_report.addWarning(
+            kelm::translate(L"Unknown element \"%0\" in \"%1\"").arg(kelm::String::fromUtf8(name)).arg(L"properties"),
+            xml.lineOf(child));
+    }
+}
+
+void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properties&()>& table)
+{
+    kelm::RCPtr<kelm::ArchiveMemento> snapshot = m_document.createMemento();
+    kelm::Properties* set = &table();
+    kelm::Sha1::Digest digest = propertyDigest(*set);
+    serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
+    set = &table();
+    kelm::Sha1::Digest next = propertyDigest(*set);
+    // Each read stores only values that differ, so once the set stands still a further read
+    // would change nothing.
+    for (int repeats = 0; next != digest && repeats < MaxPropertyReads; ++repeats) {
+        digest = next;
+        snapshot = m_document.createMemento();
+        serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
+        set = &table();
+        next = propertyDigest(*set);
+    }
+    checkPropertyElements(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
+}
+
+void SetupXmlArchive::serializePropertyGroup(ScreenPage& page)
+{
+    if (!m_document.isLoading()) {
+        serializeProperties(m_document, page.properties());
+        return;
+    }
+    loadStablePropertyGroup([&page]() -> kelm::Properties& { return page.properties(); });
+}
+
+void SetupXmlArchive::serializePropertyGroup(Gauge& gauge)
+{
+    if (!m_document.isLoading()) {
+        serializeProperties(m_document, archivedProperties(gauge));
+        return;
+    }
+    loadStablePropertyGroup([&gauge]() -> kelm::Properties& { return archivedProperties(gauge); });
+}
+
+// ---- save ----
+
+void SetupXmlArchive::savePages()
+{
+    // A setup without its screens model (tools and tests that install no screen) has no
+    // pages to give.
+    const Screen* const screen = screenOf(m_setup);
+    if (!screen)
+        return;
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"pages");
+    savePage(0);
+    for (const std::uint16_t number : screen->pageNumbers())
+        if (number != 0)
+            savePage(number);
+}
+
+void SetupXmlArchive::savePage(std::uint16_t pageNumber)
+{
+    const Screen* const screen = screenOf(m_setup);
+    const std::shared_ptr<ScreenPage> page = screen ? screen->screenPage(pageNumber) : nullptr;
+    if (!page || !page->pageItem())
+        return;
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"page");
+    m_document.serializeAttribute(L"id", pageNumber);
+    savePageContent(*page);
+}
+
+void SetupXmlArchive::savePageContent(ScreenPage& page)
+{
+    serializePropertyGroup(page);
+    saveKeypadEvents(page);
+    GaugeModel* const model = page.gaugeModel();
+    if (!model)
+        return;
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"gauges");
+    for (const std::shared_ptr<Gauge>& gauge : model->root().children())
+        if (gauge)
+            saveGauge(*gauge);
+}
+
+void SetupXmlArchive::saveKeypadEvents(ScreenPage& page)
+{
+    SetupItem& pageItem = *page.pageItem();
+    if (const std::int32_t count = pageItem.childCount(TID_KEYPAD_EVENT); count > 0) {
+        kelm::ArchiveElementScope scope(m_document, true);
+        m_document.beginElement(L"keypad_events");
+        for (std::int32_t index = 0; index < count; ++index) {
+            const kelm::RCPtr<SetupItem> event = pageItem.childAt(TID_KEYPAD_EVENT, index);
+            if (!event)
+                continue;
+            kelm::ArchiveElementScope element(m_document, true);
+            m_document.beginElement(L"keypad_event");
+            exchangeSetting(m_document, L"key_id", KeyId{}, *event);
+            exchangeSetting(m_document, L"event_type", EventType{}, *event);
+            exchangeSetting(m_document, L"key_type", KeyType{}, *event);
+            exchangeSetting(m_document, L"priority", Priority{}, *event);
+            exchangeSetting(m_document, L"screen", ScreenNumber{}, *event);
+            if (event->getReference(OutputReference)) {
+                kelm::String output = referencedName(*event, OutputReference);
+                m_document.serializeChild(L"output", output);
+            }
+        }
+    }
+
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"events");
+    const kelm::RCPtr<SetupGroup> gauges = gaugeGroupOf(pageItem);
+    for (std::int32_t index = 0; gauges && index < gauges->size(); ++index) {
+        const kelm::RCPtr<SetupItem> item = gauges->itemAt(index);
+        if (!item || !isEventGauge(*item))
+            continue;
+        kelm::ArchiveElementScope element(m_document, true);
+        m_document.beginElement(L"event");
+        exchangeSetting(m_document, L"name", EventName{}, *item);
+        exchangeSetting(m_document, L"rate", EventRate{1}, *item);
+        exchangeSetting(m_document, L"key_id", KeyId{}, *item);
+        if (item->getReference(SourceReference)) {
+            kelm::String source = referencedName(*item, SourceReference);
+            m_document.serializeChild(L"source", source);
+        }
+    }
+}
+
+void SetupXmlArchive::saveGauge(Gauge& gauge)
+{
+    const std::string word = gaugeTypeCodeName(gauge.typeCode());
+    if (word.empty())
+        return;
+    kelm::ArchiveElementScope scope(m_document, true);
+    m_document.beginElement(L"gauge");
+    kelm::String type = kelm::String::fromUtf8(word.c_str());
+    m_document.serializeAttribute(L"type", type);
+    serializePropertyGroup(gauge);
+    if (gauge.item())
+        for (const std::uint16_t input : GaugeFilterInputs)
+            saveFilterList(gauge.item(), input);
+    if (GaugeGroup* const group = gauge.asGroup()) {
+        kelm::ArchiveElementScope children(m_document, true);
+        m_document.beginElement(L"gauges");
+        for (const std::shared_ptr<Gauge>& child : group->children())
+            if (child)
+                saveGauge(*child);
+    }
+}
+
+// ---- load ----
+
+void SetupXmlArchive::loadPages()
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"pages"))
+        return;
+    checkChildNames({"page"});
+    const Screen* const screen = screenOf(m_setup);
+    kelm::ArchiveChildElementCursor cursor(L"page", m_document);
+    while (cursor.nextChildElement()) {
+        // 65535 is a page number like any other (most display types' alarm page); only a
+        // page without a number is passed over.
+        kelm::String id;
+        if (!m_document.serializeAttribute(L"id", id)) {
+            addError(kelm::translate(L"Invalid page ID"));
+            continue;
+        }
+        const std::uint16_t number = pageNumberOf(id);
+        const std::shared_ptr<ScreenPage> page = screen ? screen->screenPage(number) : nullptr;
+        if (!page || !page->pageItem())
+            continue;
+        checkChildNames({"properties", "keypad_events", "events", "gauges"});
+        loadPageContent(*page);
+    }
+}
+
+void SetupXmlArchive::loadPageContent(ScreenPage& page)
+{
+    serializePropertyGroup(page);
+    loadKeypadEvents(page);
+    loadGauges(page, nullptr);
+}
+
+void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
+{
+    const kelm::RCPtr<SetupItemImpl>& pageItem = page.pageItem();
+    {
+        kelm::ArchiveElementScope scope(m_document, true);
+        if (m_document.beginElement(L"keypad_events")) {
+            checkChildNames({"keypad_event"});
+            pageItem->childGroup(TID_KEYPAD_EVENT, true);
+            pageItem->clearChildGroup(TID_KEYPAD_EVENT);
+            kelm::ArchiveChildElementCursor cursor(L"keypad_event", m_document);
+            while (cursor.nextChildElement()) {
+                checkChildNames({"key_id", "event_type", "key_type", "priority", "screen", "output"});
+                const kelm::RCPtr<SetupItem> event =
+                    pageItem->insertChild(TID_KEYPAD_EVENT, pageItem->childCount(TID_KEYPAD_EVENT));
+                if (!event)
+                    continue;
+                exchangeSetting(m_document, L"key_id", KeyId{}, *event);
+                exchangeSetting(m_document, L"event_type", EventType{}, *event);
+                exchangeSetting(m_document, L"key_type", KeyType{}, *event);
+                exchangeSetting(m_document, L"priority", Priority{}, *event);
+                exchangeSetting(m_document, L"screen", ScreenNumber{}, *event);
+                kelm::String output;
+                if (!m_document.serializeChild(L"output", output) || output.empty())
+                    continue;
+                bool found = false;
+                if (const kelm::RCPtr<SetupItem> target = channelItemNamed(output, found))
+                    event->setReference(OutputReference, VID_NAME, *target);
+                else if (found)
+                    event->removeReference(OutputReference);
+                else
+                    addWarning(kelm::translate(L"Page %0: Keypad event output not found: %1")
+                                   .arg(page.number())
+                                   .arg(output));
+            }
+        }
+    }
+
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"events"))
+        return;
+    checkChildNames({"event"});
+    // The page's events by key and name: a file of thousands of events compares each new one
+    // with the few of its key and name, not with every gauge of the page.
+    std::map<std::pair<std::uint8_t, std::wstring>, std::vector<kelm::RCPtr<SetupItem>>> events;
+    const auto eventKey = [](SetupItem& item) {
+        return std::make_pair(KeyId{}.readFrom(item), item.getString(VID_NAME).toStdWString());
+    };
+    if (const kelm::RCPtr<SetupGroup> gauges = gaugeGroupOf(*pageItem))
+        for (std::int32_t index = 0; index < gauges->size(); ++index)
+            if (const kelm::RCPtr<SetupItem> item = gauges->itemAt(index); item && isEventGauge(*item))
+                events[eventKey(*item)].push_back(item);
+    kelm::ArchiveChildElementCursor cursor(L"event", m_document);
+    while (cursor.nextChildElement()) {
+        checkChildNames({"name", "rate", "key_id", "source"});
+        const kelm::RCPtr<SetupItem> event = pageItem->insertChild(TID_GAUGE, pageItem->childCount(TID_GAUGE));
+        if (!event)
+            continue;
+        event->insertValueT<std::uint16_t>(VID_GAUGE, EventGaugeCode);
+        exchangeSetting(m_document, L"name", EventName{}, *event);
+        exchangeSetting(m_document, L"rate", EventRate{1}, *event);
+        exchangeSetting(m_document, L"key_id", KeyId{}, *event);
+
+        // An event the page holds already (equivalent name, same key) is not doubled.
+        std::vector<kelm::RCPtr<SetupItem>>& same = events[eventKey(*event)];
+        const bool duplicate = std::any_of(same.begin(), same.end(), [&event](const kelm::RCPtr<SetupItem>& other) {
+            return other->isAttached() &&
+                   OB5_isValueEquivalent(VID_NAME, other->storageItem(), event->storageItem()) != 0;
+        });
+        if (duplicate) {
+            event->removeFromParent();
+            continue;
+        }
+        same.push_back(event);
+        kelm::String source;
+        if (!m_document.serializeChild(L"source", source) || source.empty())
+            continue;
+        bool found = false;
+        if (const kelm::RCPtr<SetupItem> target = channelItemNamed(source, found))
+            event->setReference(SourceReference, VID_NAME, *target);
+        else if (found)
+            event->removeReference(SourceReference);
+        else
+            addWarning(
+                kelm::translate(L"%0: Event source not found: %1").arg(event->getString(VID_NAME)).arg(source));
+    }
+}
+
+void SetupXmlArchive::loadGauges(ScreenPage& page, GaugeGroup* parent, int level)
+{
+    kelm::ArchiveElementScope scope(m_document, true);
+    if (!m_document.beginElement(L"gauges"))
+        return;
+    checkChildNames({"gauge"});
+    kelm::ArchiveChildElementCursor cursor(L"gauge", m_document);
+    while (cursor.nextChildElement()) {
+        if (level > MaxGaugeDepth) {
+            if (m_depthReported != &page) {
+                m_depthReported = &page;
+                addError(kelm::translate(L"Gauge groups nested deeper than %0 levels were not imported")
+                             .arg(MaxGaugeDepth));
+            }
+            return;
+        }
+        loadGauge(page, parent, level);
+    }
+}
+
+void SetupXmlArchive::loadGauge(ScreenPage& page, GaugeGroup* parent, int level)
+{
+    checkChildNames({"properties", "filters", "gauges"});
+    kelm::String type;
+    m_document.serializeAttribute(L"type", type);
+    const std::uint16_t code = type.empty() ? 0 : gaugeTypeFromName(type.toUtf8());
+    if (code == 0) {
+        addError(kelm::translate(L"Gauge type not handled: %1").arg(type));
+        return;
+    }
+    GaugeModel* const model = page.gaugeModel();
+    const GaugeRect rectangle{{0, 0}, {10, 10}};
+    std::shared_ptr<Gauge> gauge;
+    if (model)
+        gauge = parent ? model->addGauge(code, rectangle, *parent) : model->addGauge(code, rectangle);
+    if (!gauge) {
+        addError(kelm::translate(L"Gauge could not be created: %1").arg(type));
+        return;
+    }
+    serializePropertyGroup(*gauge);
+    loadFilterLists(gauge->item(), true);
+    if (GaugeGroup* const group = gauge->asGroup())
+        loadGauges(page, group, level + 1);
+}

@@ -1,0 +1,328 @@
+// The property groups of pages and gauges in the XML setup file: element names, what is and
+// is not written, errors of single properties, elements nobody reads, and the repeated read of
+// a gauge whose properties depend on a value.
+#include "xmlsetup/test_setupxmlpagesfixture.h"
+
+#include "gauges/setup_gaugeshape.h"
+#include "gauges/test_gaugetree.h"
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+#include "core/kelm_guardedobject.h"
+#include "model/kelm_properties.h"
+#include "model/kelm_valuepolicies.h"
+#include "xml/kelm_archivexmldoc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two numbers and a flag, whose text is "1" or "0" and nothing else.
+class Owner : public kelm::GuardedObject
+{
+public:
+    double a() const { return m_a; }
+    void setA(double v) { m_a = v; }
+    bool b() const { return m_b; }
+    void setB(bool v) { m_b = v; }
+    double c() const { return m_c; }
+    void setC(double v) { m_c = v; }
+
+private:
+    double m_a = 1;
+    bool m_b = false;
+    double m_c = 3;
+};
+
+std::shared_ptr<kelm::PropertyDescription> described(const wchar_t* key, const wchar_t* label, std::uint32_t flags = 0)
+{
+    auto description = kelm::makePropertyDescription(key, label, L"");
+    description->flags = flags;
+    return description;
+}
+
+// The owner's rows: a under a folder key, b, a preview of c that is not stored, c under a
+// label only, and a second row of a whose key differs only after "[".
+struct OwnerSet
+{
+    explicit OwnerSet(Owner& owner)
+    {
+        set.addProperty(&owner, &Owner::a, &Owner::setA, kelm::RealPropertyPolicy{},
+                        described(L"gauge/Graph/line width[px]", L"Line width"));
+        set.addProperty(&owner, &Owner::b, &Owner::setB, kelm::BoolPropertyPolicy{}, described(L"gauge/b", L"B"));
+        set.addProperty(&owner, &Owner::c, &Owner::setC, kelm::RealPropertyPolicy{},
+                        described(L"gauge/preview", L"Preview", kelm::PropertyDescription::NotArchived));
+        set.addProperty(&owner, &Owner::c, &Owner::setC, kelm::RealPropertyPolicy{}, described(L"", L"2nd Colour"));
+        set.addProperty(&owner, &Owner::a, &Owner::setA, kelm::RealPropertyPolicy{},
+                        described(L"gauge/Graph/line width[mm]", L"Line width again"));
+    }
+    kelm::Properties set;
+};
+
+std::vector<std::string> childNames(const std::string& xml)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = xml.find("<properties>"); at != std::string::npos;) {
+        at = xml.find('<', at + 1);
+        if (at == std::string::npos || xml.compare(at, 2, "</") == 0)
+            break;
+        const std::size_t end = xml.find_first_of(" />", at);
+        names.push_back(xml.substr(at + 1, end - at - 1));
+        at = xml.find('>', at);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(SetupXmlPropertyNames, KeysBecomeElementNamesInTheStepsOrder)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"gauge/Graph/line width[px]", "line_width"},
+        {"screen/gauge/Shape/Graph/Warning/x", "x"},
+        // Each folder word only at the front of what the step before left, and only once.
+        {"Shape/gauge/x", "gauge_x"},
+        {"gauge/gauge/x", "gauge_x"},
+        {"Warning/Shape/x", "Shape_x"},
+        {"gauge/shape/x", "shape_x"},
+        {"  a b [c] d", "a_b"},
+        {"2nd Colour", "item_2nd_Colour"},
+        {"gauge/ 7 x", "item_7_x"},
+        {"[all]", ""},
+        // "Shape/" is tried before "Graph/": what "Graph/" leaves keeps its "Shape/".
+        {"Graph/Shape/x", "Shape_x"},
+        {"screen/screen/x", "screen_x"},
+        // The cut comes before the trim, the trim before the replacements.
+        {"gauge/ line [a/b] c", "line"},
+        {"a/ b", "a__b"},
+        {"Screen/x", "Screen_x"},
+        {"9", "item_9"},
+        {"plain", "plain"},
+    };
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(SetupXmlArchive::propertyElementName(kelm::String::fromUtf8(key.c_str())).toUtf8(), name) << key;
+}
+
+class SetupXmlPropertyGroups : public SetupXmlPagesTest
+{
+protected:
+    std::string saved(kelm::Properties& set)
+    {
+        kelm::ArchiveXmlDoc document(kelm::Archive::Save);
+        SetupXmlReport report;
+        {
+            SetupXmlArchive archive(*m_setup, document, report);
+            kelm::ArchiveElementScope scope(document, true);
+            document.beginElement(L"gauge");
+            archive.serializeProperties(document, set);
+        }
+        EXPECT_TRUE(report.empty());
+        std::string text;
+        document.toUtf8(text);
+        return text;
+    }
+
+    SetupXmlReport loaded(kelm::Properties& set, const std::string& properties)
+    {
+        const std::string text = "<gauge>\n<properties>\n" + properties + "\n</properties>\n</gauge>";
+        kelm::ArchiveXmlDoc document(kelm::Archive::Load);
+        document.parse(text.data(), text.data() + text.size());
+        SetupXmlReport report;
+        SetupXmlArchive archive(*m_setup, document, report);
+        kelm::ArchiveElementScope scope(document, true);
+        document.beginElement(L"gauge");
+        archive.serializeProperties(document, set);
+        return report;
+    }
+
+    std::shared_ptr<SetupModel> m_setup = newSetupModel(XmlTestDisplay);
+};
+
+TEST_F(SetupXmlPropertyGroups, StoredPropertiesAreWrittenInTableOrderUnderTheirNames)
+{
+    Owner owner;
+    OwnerSet rows(owner);
+    const std::string text = saved(rows.set);
+    EXPECT_EQ(childNames(text), (std::vector<std::string>{"line_width", "b", "item_2nd_Colour", "line_width"})) << text;
+    EXPECT_EQ(text.find("preview"), std::string::npos);
+}
+
+TEST_F(SetupXmlPropertyGroups, AFailingPropertyIsReportedAtItsLineAndTheNextOneIsRead)
+{
+    Owner owner;
+    OwnerSet rows(owner);
+    // Elements of one name go to the properties of that name in table order.
+    const SetupXmlReport report = loaded(rows.set, "<line_width value=\"5\"/>\n<b value=\"abc\"/>\n"
+                                                   "<item_2nd_Colour value=\"7\"/>\n<line_width value=\"8\"/>\n"
+                                                   "<preview value=\"9\"/>");
+    ASSERT_EQ(report.size(), 1U);
+    EXPECT_EQ(report.entries().front().level, SetupXmlReport::Error);
+    EXPECT_EQ(report.entries().front().text.toUtf8().rfind("Error serializing property 'b': ", 0), 0U)
+        << report.entries().front().text.toUtf8();
+    EXPECT_EQ(report.entries().front().line, 4);
+    EXPECT_EQ(owner.a(), 8);
+    EXPECT_FALSE(owner.b());
+    EXPECT_EQ(owner.c(), 7);
+
+    // A property the file leaves out keeps its value.
+    Owner other;
+    OwnerSet otherRows(other);
+    EXPECT_TRUE(loaded(otherRows.set, "<b value=\"1\"/>").empty());
+    EXPECT_EQ(other.a(), 1);
+    EXPECT_TRUE(other.b());
+    EXPECT_EQ(other.c(), 3);
+}
+
+TEST_F(SetupXmlPropertyGroups, ElementsNoStoredPropertyTakesAreNamedWithTheirLines)
+{
+    // Through a page's property group, which checks what its object's table took.
+    const std::shared_ptr<ScreenPage> page = pageOf(*m_setup, 1);
+    ASSERT_TRUE(page);
+    const std::string pageFile = exported(*m_setup);
+    const std::string section = pageFile.substr(pageFile.find("<page id=\"1\""));
+    const std::size_t end = section.find("</properties>");
+    ASSERT_NE(end, std::string::npos);
+    const std::string properties = section.substr(section.find("<properties>"), end - section.find("<properties>"));
+    const std::string body = pagesOf("<page id=\"1\">" + properties +
+                                     "\n<x value=\"1\"/>\n</properties></page>");
+    const SetupXmlImportResult result = import(body);
+    ASSERT_TRUE(result.setup);
+    ASSERT_EQ(result.report.size(), 1U) << displayTextsOf(result.report).front();
+    EXPECT_EQ(result.report.entries().front().text.toUtf8(), "Unknown element \"x\" in \"properties\"");
+    EXPECT_EQ(result.report.entries().front().level, SetupXmlReport::Warning);
+    EXPECT_GT(result.report.entries().front().line, 3);
+
+    // One element more of a name than properties of it is named as well.
+    const std::size_t first = properties.find('<', 1);
+    const std::string element = properties.substr(first, properties.find('>', first) + 1 - first);
+    const SetupXmlImportResult twice = import(pagesOf("<page id=\"1\">" + properties + element + "</properties></page>"));
+    ASSERT_TRUE(twice.setup);
+    ASSERT_EQ(twice.report.size(), 1U);
+    EXPECT_NE(twice.report.entries().front().text.toUtf8().find("Unknown element"), std::string::npos);
+}
+
+TEST_F(SetupXmlPropertyGroups, ASecondReadSetsThePropertiesTheFirstReadBroughtIn)
+{
+    const_cast<DisplayDefinition&>(m_setup->displayDefinition()).hasShapeMarkers = true;
+    GaugeModel& gauges = gaugesOf(*m_setup, 1);
+    kelm::SetupUndoScope scope(*m_setup, kelm::String(L"build"));
+    const GaugeRect at{{10, 10}, {40, 40}};
+    const auto source = std::dynamic_pointer_cast<ShapeGauge>(gauges.addGauge(ShapeGauge::TypeCode, at));
+    ASSERT_TRUE(source);
+    source->setShapeType(ShapeGauge::Marker);
+    source->item()->insertValueT<double>(VID_ASPECT_RATIO, 2.5);
+    source->item()->insertValueT<double>(VID_SIZEXPCNT, 45.0);
+    source->load();
+
+    kelm::ArchiveXmlDoc out(kelm::Archive::Save);
+    SetupXmlReport report;
+    {
+        SetupXmlArchive archive(*m_setup, out, report);
+        kelm::ArchiveElementScope element(out, true);
+        out.beginElement(L"gauge");
+        archive.serializePropertyGroup(*source);
+    }
+    std::string text;
+    out.toUtf8(text);
+
+    // A rectangle offers no marker rows until its shape is read.
+    const auto target = std::dynamic_pointer_cast<ShapeGauge>(gauges.addGauge(ShapeGauge::TypeCode, at));
+    ASSERT_TRUE(target);
+    const std::size_t rowsBefore = target->properties().flatList().rows().size();
+    kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+    in.parse(text.data(), text.data() + text.size());
+    {
+        SetupXmlArchive archive(*m_setup, in, report);
+        kelm::ArchiveElementScope element(in, true);
+        in.beginElement(L"gauge");
+        archive.serializePropertyGroup(*target);
+    }
+    EXPECT_TRUE(report.empty()) << displayTextsOf(report).front();
+    EXPECT_GT(target->properties().flatList().rows().size(), rowsBefore);
+    EXPECT_EQ(storedValue<std::uint8_t>(*target->item(), VID_SHAPE, 0), ShapeGauge::Marker);
+    EXPECT_EQ(storedValue<double>(*target->item(), VID_ASPECT_RATIO, 0), 2.5);
+    EXPECT_EQ(storedValue<double>(*target->item(), VID_SIZEXPCNT, 0), 45.0);
+}
+
+namespace {
+
+// A number the file always gives as 1 and that never takes it, so that each read of the
+// group sets it once more.
+class Probe : public kelm::GuardedObject
+{
+public:
+    double value() const { return 0; }
+    void set(double) { ++reads; }
+    int reads = 0;
+};
+
+// Code 7 while a test runs: each new property table has one row more than the one before,
+// so the set never stands still.
+class RestlessGauge : public gaugetest::SwatchGauge
+{
+public:
+    using SwatchGauge::SwatchGauge;
+    void defineProperties(kelm::Properties& properties) override
+    {
+        SwatchGauge::defineProperties(properties);
+        properties.addProperty(&probe, &Probe::value, &Probe::set, kelm::RealPropertyPolicy{},
+                               described(L"gauge/probe", L"Probe"));
+        for (int i = 0; i < defines % 3; ++i)
+            properties.addProperty(&probe, &Probe::value, &Probe::set, kelm::RealPropertyPolicy{},
+                                   described(L"", (L"Extra " + std::to_wstring(defines)).c_str()));
+    }
+    Probe probe;
+};
+
+} // namespace
+
+TEST_F(SetupXmlPropertyGroups, AGroupWhoseSetNeverStandsStillIsReadAThousandTimesMore)
+{
+    RestlessGauge* made = nullptr;
+    gaugetest::KindScope kind(7, [&made](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code) {
+        auto gauge = std::make_shared<RestlessGauge>(model, item, code);
+        made = gauge.get();
+        return std::shared_ptr<Gauge>(gauge);
+    });
+    const SetupXmlImportResult result =
+        import(pagesOf("<page id=\"1\"><gauges><gauge type=\"TEXT\"><properties><probe value=\"1\"/>"
+                       "</properties></gauge></gauges></page>"));
+    ASSERT_TRUE(result.setup);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+    // The first read and at most a thousand repetitions.
+    EXPECT_EQ(made->probe.reads, 1 + SetupXmlArchive::MaxPropertyReads);
+}
+
+TEST_F(SetupXmlPropertyGroups, TheExportBuildsEachGaugesTableOnceHoweverDeepItsGroups)
+{
+    gaugetest::SwatchGauge* made = nullptr;
+    gaugetest::KindScope kind(7, [&made](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code) {
+        auto gauge = std::make_shared<gaugetest::SwatchGauge>(model, item, code);
+        made = gauge.get();
+        return std::shared_ptr<Gauge>(gauge);
+    });
+    GaugeModel& gauges = gaugesOf(*m_setup, 1);
+    {
+        kelm::SetupUndoScope scope(*m_setup, kelm::String(L"build"));
+        gauges.clear();
+        const GaugeRect at{{4, 6}, {40, 30}};
+        std::shared_ptr<Gauge> group = gauges.addGauge(GaugeGroup::TypeCode, at);
+        for (int level = 1; level < 20; ++level)
+            group = gauges.addGauge(GaugeGroup::TypeCode, at, *group->asGroup());
+        gauges.addGauge(7, at, *group->asGroup());
+    }
+    ASSERT_TRUE(made);
+    // A group's rows in the file are its own: the members' tables are not built for them.
+    const int before = made->defines;
+    const std::string file = exported(*m_setup);
+    EXPECT_EQ(made->defines - before, 1);
+    EXPECT_NE(file.find("type=\"TEXT\""), std::string::npos);
+}
