@@ -345,8 +345,8 @@ void MasterChannelModel::syncChannelGroup(ChannelGroupEntry& entry)
 }
 
 // Items are appended far more often than inserted elsewhere: when every item the entry lacks
-// stands after the last one it holds, the new channels follow the entry's and, when those
-// close the flat list, the list's, without a pass over either. False, with nothing done,
+// stands after the last one it holds, the new channels follow the entry's, in the flat list
+// too once it is in entry order, without a pass over either. False, with nothing done,
 // otherwise.
 bool MasterChannelModel::appendNewTail(ChannelGroupEntry& entry)
 {
@@ -360,10 +360,18 @@ bool MasterChannelModel::appendNewTail(ChannelGroupEntry& entry)
         return false;
     // The load lists by channel group type first; only a list in entry order ends with the
     // last entry's channels as a rebuild would list them.
-    const bool listedLast =
-        m_rowsInEntryOrder && !m_rows.empty() && m_rows.back().get() == channels.back().get();
     if (first == size)
         return true;
+    // In entry order the entry's channels stand together, so the new ones follow its last
+    // one, as a rebuild would place them.
+    std::size_t at = m_rows.size();
+    bool inPlace = false;
+    if (m_rowsInEntryOrder) {
+        const int last = position(kelm::GuardedPtr<SetupChannel>(channels.back().get()));
+        inPlace = last >= 0;
+        if (inPlace)
+            at = static_cast<std::size_t>(last) + 1;
+    }
     for (std::int32_t index = first; index < size; ++index) {
         const kelm::RCPtr<SetupItem> item = entry.group->itemAt(index);
         if (!item)
@@ -372,11 +380,11 @@ bool MasterChannelModel::appendNewTail(ChannelGroupEntry& entry)
         SetupChannel& channel = *channels.back();
         adopt(channel);
         noteAdded(channel);
-        if (listedLast)
-            m_rows.emplace_back(&channel);
+        if (inPlace)
+            insertRow(at++, channel);
     }
     m_channelsAdded = true;
-    if (!listedLast)
+    if (!inPlace)
         rebuildFlatList();
     return true;
 }
@@ -697,30 +705,56 @@ int MasterChannelModel::position(const kelm::GuardedPtr<SetupChannel>& channel) 
         const auto found = m_rowOf.find(wanted);
         if (found == m_rowOf.end())
             return -1;
-        if (found->second < m_rows.size() && m_rows[found->second].get() == wanted)
-            return kelm::narrow_cast<int>(found->second);
-        m_rowOf.clear();
-        m_rowsIndexed = 0;
+        const std::size_t row = shiftedRow(found->second.row, found->second.since);
+        if (row < m_rows.size() && m_rows[row].get() == wanted)
+            return kelm::narrow_cast<int>(row);
+        forgetRowIndex();
     }
     return -1;
 }
 
-void MasterChannelModel::forgetRowIndex()
+void MasterChannelModel::forgetRowIndex() const
 {
     m_rowOf.clear();
+    m_rowInserts.clear();
     m_rowsIndexed = 0;
 }
 
 void MasterChannelModel::indexNewRows() const
 {
-    if (m_rowsIndexed > m_rows.size()) {
-        m_rowOf.clear();
-        m_rowsIndexed = 0;
-    }
+    if (m_rowsIndexed > m_rows.size())
+        forgetRowIndex();
     for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed) {
         if (const SetupChannel* const channel = m_rows[m_rowsIndexed].get())
-            m_rowOf.insert_or_assign(channel, m_rowsIndexed);
+            m_rowOf.insert_or_assign(channel, RowIndexEntry{m_rowsIndexed, m_rowInserts.size()});
     }
+}
+
+std::size_t MasterChannelModel::shiftedRow(std::size_t row, std::size_t since) const
+{
+    for (std::size_t insert = since; insert < m_rowInserts.size(); ++insert) {
+        if (row >= m_rowInserts[insert])
+            ++row;
+    }
+    return row;
+}
+
+void MasterChannelModel::insertRow(std::size_t at, SetupChannel& channel)
+{
+    // Past this many logged inserts a look-up costs more than indexing the rows again.
+    constexpr std::size_t MaxLoggedInserts = 16;
+    at = std::min(at, m_rows.size());
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), kelm::GuardedPtr<SetupChannel>(&channel));
+    // Rows not indexed yet are taken in at their places by the next look-up.
+    if (at >= m_rowsIndexed)
+        return;
+    if (m_rowInserts.size() >= MaxLoggedInserts) {
+        forgetRowIndex();
+        return;
+    }
+    m_rowInserts.push_back(at);
+    m_rowOf.insert_or_assign(&channel, RowIndexEntry{at, m_rowInserts.size()});
+    ++m_rowsIndexed;
 }
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::addChannel(int kind, const kelm::String& name)
@@ -785,11 +819,8 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
     const auto neighbour = before ? listed(before) : (first ? listed(first) : m_rows.end());
     if (neighbour == m_rows.end())
         rebuildFlatList();
-    else {
-        const auto at = m_rows.insert(before ? std::next(neighbour) : neighbour, kelm::GuardedPtr<SetupChannel>(&channel));
-        // The rows before the new one keep their places: only those from it on are indexed again.
-        m_rowsIndexed = std::min(m_rowsIndexed, static_cast<std::size_t>(at - m_rows.begin()));
-    }
+    else
+        insertRow(static_cast<std::size_t>((before ? std::next(neighbour) : neighbour) - m_rows.begin()), channel);
     return true;
 }
 

@@ -130,8 +130,12 @@ private:
     void adopt(SetupChannel& channel);
     void forget(SetupChannel& channel);
     void unindexName(SetupChannel& channel);
-    void forgetRowIndex();
+    void forgetRowIndex() const;
     void indexNewRows() const;
+    // Inserts the row and keeps the row index valid without indexing the rows after it again.
+    void insertRow(std::size_t at, SetupChannel& channel);
+    // The row an index entry names today, through the inserts made since it was taken.
+    std::size_t shiftedRow(std::size_t row, std::size_t since) const;
 
     // Repairs of older setups, run once by load.
     void fixupChannels();
@@ -166,9 +170,18 @@ private:
     std::vector<kelm::String> m_touchedNames;
     // The channels by their cached names, which findByName compares.
     std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>> m_byName;
-    // The rows of the channels, for position: rows appended since, and the rows from one
-    // inserted among them on, are taken in on the next look-up; any other change of the rows
-    // drops it (forgetRowIndex).
-    mutable std::unordered_map<const SetupChannel*, std::size_t> m_rowOf;
+    // The rows of the channels, for position: rows appended since are taken in on the next
+    // look-up; a row inserted among them is logged (its place then), and an entry taken
+    // before it is shifted past the inserts logged after the entry, so that an insert costs
+    // no pass over the rows after it. Any other change of the rows drops the index
+    // (forgetRowIndex), and so does a log grown long enough to slow every look-up.
+    struct RowIndexEntry
+    {
+        std::size_t row = 0;
+        // The length of m_rowInserts when the row was taken.
+        std::size_t since = 0;
+    };
+    mutable std::unordered_map<const SetupChannel*, RowIndexEntry> m_rowOf;
+    mutable std::vector<std::size_t> m_rowInserts;
     mutable std::size_t m_rowsIndexed = 0;
 };

@@ -625,11 +625,23 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows
     }
     if (taken.size() <= 1)
         return taken;
-    // Several: the refresh goes in row order, as a pass over the rows would.
+    // Several: the refresh goes in row order, as a pass over the rows would. A few are
+    // compared directly, which beats hashing every row.
+    constexpr std::size_t FewDirty = 8;
+    std::vector<const UnifiedChannel*> few;
+    if (taken.size() <= FewDirty) {
+        for (const kelm::GuardedPtr<UnifiedChannel>& channel : taken)
+            few.push_back(channel.get());
+    }
+    const std::size_t wanted = taken.size();
     taken.clear();
     for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
-        if (dirty.contains(row.get()))
+        const bool isDirty = few.empty() ? dirty.contains(row.get())
+                                         : std::find(few.begin(), few.end(), row.get()) != few.end();
+        if (isDirty)
             taken.emplace_back(row.get());
+        if (taken.size() == wanted)
+            break;
     }
     return taken;
 }

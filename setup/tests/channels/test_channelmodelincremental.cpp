@@ -1,11 +1,12 @@
 // The unified model follows only what changed: it refreshes the channels flagged for a reload
 // instead of asking every row, its filter views take in inserted rows (appended at the end or
 // placed among the rows, as a CAN signal is) without a pass over the rest and find names
-// through an index, and the master list finds a channel's position from
-// its end. After any sequence of adds, renames, kind changes, sources, removals, undo and redo,
-// each must equal what a full recompute gives: no row left dirty, every view equal to one
-// built afresh, every name look-up equal to a scan, every position equal to a scan from the
-// front.
+// through an index, and the master list places appended channels without a rebuild and finds
+// a channel's position through an index shifted past inserts. After any sequence of adds,
+// renames, kind changes, sources, removals, undo and redo, each must equal what a full
+// recompute gives: no row left dirty, every view equal to one built afresh, every name look-up
+// equal to a scan, every position equal to a scan from the front, and the master list, once
+// rebuilt, equal to its channel groups read in order.
 #include "can/setup_cansetupsignal.h"
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_inputmodifierchain.h"
@@ -99,10 +100,41 @@ protected:
             }
             ASSERT_EQ(master().position(listed[row]), scanned) << "row " << row;
         }
+        if (m_masterInGroupOrder) {
+            ASSERT_EQ(master().channels(), channelsInGroupOrder());
+        }
+    }
+
+    // What the master list holds once rebuilt: every equipment group's items' channel groups,
+    // by group type and then by item, the external equipment first.
+    std::vector<kelm::GuardedPtr<SetupChannel>> channelsInGroupOrder()
+    {
+        std::vector<kelm::RCPtr<SetupGroup>> equipment;
+        for (const std::uint16_t typeId : model().externalEquipmentTypes()) {
+            if (kelm::RCPtr<SetupGroup> group = model().rootItem()->childGroup(typeId, true))
+                equipment.push_back(std::move(group));
+        }
+        equipment.push_back(model().setupItem()->parentGroup());
+        std::vector<kelm::GuardedPtr<SetupChannel>> rows;
+        for (const kelm::RCPtr<SetupGroup>& group : equipment) {
+            for (const std::uint16_t typeId : {TID_A2D, TID_SOURCE, TID_SPEED_SSR, TID_VIVUR_CAN_SOURCE,
+                                               TID_UBLOX_GPS_SOURCE, TID_OUTPUT}) {
+                for (std::int32_t index = 0; index < group->size(); ++index) {
+                    const kelm::RCPtr<SetupGroup> channelGroup = group->itemAt(index)->childGroup(typeId, true);
+                    for (std::int32_t item = 0; channelGroup && item < channelGroup->size(); ++item) {
+                        if (kelm::GuardedPtr<SetupChannel> channel = channelOfItem(channelGroup->itemAt(item)))
+                            rows.push_back(std::move(channel));
+                    }
+                }
+            }
+        }
+        return rows;
     }
 
     ScopedChannelCompanion m_companion;
     std::vector<kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_views;
+    // Set once the list was rebuilt at least once: the load lists by group type first.
+    bool m_masterInGroupOrder = false;
 };
 
 } // namespace
@@ -270,8 +302,13 @@ TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryView
             ++placedInside;
         ++undone;
     };
-    // First a removal of signals among others, undone one by one.
-    for (int port : {0, 1, 0, 1, 0, 1})
+    // First a removal of signals among others, undone one by one. The first signal's source
+    // goes among the rows, which rebuilds the master list once; from then on the list is
+    // compared with the channel groups.
+    create(0);
+    m_masterInGroupOrder = true;
+    expectEqualsAFullRecompute("first signal");
+    for (int port : {1, 0, 1, 0, 1})
         create(port);
     for (int k = 0; k < 2; ++k) {
         const std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
