@@ -60,10 +60,13 @@ void checkFont(ArchiveXmlDoc& archive)
 void readAll(ArchiveXmlDoc& archive)
 {
     try {
+        // Each read takes the element's next value: the UTF-8 read goes through a copy at the
+        // same place, so both see the first value even where an element holds several.
+        const kelm::RCPtr<kelm::ArchiveMemento> sameValue = archive.createMemento();
         String text;
         archive.read(text);
         std::string utf8;
-        archive.readUtf8(utf8);
+        sameValue->readUtf8(utf8);
         FUZZ_CHECK(String::fromUtf8(utf8) == text, "the text and the UTF-8 of a value differ: " + fuzz::hex(utf8));
     } catch (const kelm::Exception&) {
         // invalid UTF-8 in a value to decode
