@@ -7,6 +7,7 @@
 
 #include "gui/kelm_gui_wx_checkbox.h"
 #include "gui/kelm_gui_wx_coloursource.h"
+#include "test_editsupport.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -24,6 +25,10 @@ using testgui::Owned;
 
 namespace {
 
+using testgui::retype;
+using testgui::enter;
+using testgui::loseFocus;
+
 class EditWiringTest : public ::testing::Test
 {
 protected:
@@ -32,17 +37,6 @@ protected:
         m_panel = new wxPanel(m_frame.get());
     }
 
-    static void retype(TextEdit& edit, const String& text)
-    {
-        edit.SelectAll();
-        edit.WriteText(text);
-    }
-    static void enter(TextEdit& edit) { edit.onEnter(); }
-    static void loseFocus(TextEdit& edit)
-    {
-        wxFocusEvent event(wxEVT_KILL_FOCUS, edit.GetId());
-        edit.onKillFocus(event);
-    }
     // The user's click on the box: its state, then its event.
     static void click(CheckBox& box)
     {

@@ -4,6 +4,7 @@
 
 #include "gui/kelm_gui_wx_checkbox.h"
 #include "xml/kelm_settingsproperty.h"
+#include "test_editsupport.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -22,6 +23,10 @@ using testgui::Owned;
 
 namespace {
 
+using testgui::retype;
+using testgui::enter;
+using testgui::loseFocus;
+
 class NumberEditTest : public ::testing::Test
 {
 protected:
@@ -30,17 +35,6 @@ protected:
         m_panel = new wxPanel(m_frame.get());
     }
 
-    static void retype(TextEdit& edit, const String& text)
-    {
-        edit.SelectAll();
-        edit.WriteText(text);
-    }
-    static void enter(TextEdit& edit) { edit.onEnter(); }
-    static void loseFocus(TextEdit& edit)
-    {
-        wxFocusEvent event(wxEVT_KILL_FOCUS, edit.GetId());
-        edit.onKillFocus(event);
-    }
 
     template <class Value, class Edit>
     static std::vector<Value>& record(Edit& edit, std::vector<Value>& values)

@@ -1,6 +1,7 @@
 #include "gui/kelm_gui_wx_spinbox.h"
 
 #include "test_gui_app.h"
+#include "test_editsupport.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -19,6 +20,8 @@ using namespace kelm::gui::wx;
 using testgui::Owned;
 
 namespace {
+
+using testgui::retype;
 
 TEST(SpinRulesTest, ClampAndLogarithmicSteps)
 {
@@ -62,11 +65,6 @@ protected:
         m_sizer->Add(box, 0, wxEXPAND | wxALL, 4);
         m_panel->Layout();
         return box;
-    }
-    static void retype(TextEdit& edit, const String& text)
-    {
-        edit.SelectAll();
-        edit.WriteText(text);
     }
     static void key(SpinBoxBase& box, wxWindow* target, int code)
     {

@@ -5,6 +5,7 @@
 #include "test_gui_app.h"
 
 #include "gui/kelm_gui_wx_coloursource.h"
+#include "test_editsupport.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -24,6 +25,9 @@ using testgui::Owned;
 
 namespace {
 
+using testgui::retype;
+using testgui::loseFocus;
+
 static_assert(std::is_base_of_v<Buddyable, SpinBox> && std::is_base_of_v<Buddyable, SpinBoxDouble>);
 static_assert(!std::is_base_of_v<Buddyable, SpinBoxGeneric>, "a generic value has no number to drag");
 
@@ -35,16 +39,6 @@ protected:
         m_panel = new wxPanel(m_frame.get());
     }
 
-    static void retype(TextEdit& edit, const String& text)
-    {
-        edit.SelectAll();
-        edit.WriteText(text);
-    }
-    static void loseFocus(TextEdit& edit)
-    {
-        wxFocusEvent event(wxEVT_KILL_FOCUS, edit.GetId());
-        edit.onKillFocus(event);
-    }
 
     Owned<wxFrame> m_frame;
     wxPanel* m_panel = nullptr;
