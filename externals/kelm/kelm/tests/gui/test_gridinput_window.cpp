@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -68,6 +70,8 @@ public:
     wxWindow* createEditor(int /*row*/, int /*column*/) override
     {
         ++created;
+        if (makeEditor)
+            return makeEditor(viewport());
         return editable ? new CountingEditor(viewport()) : nullptr;
     }
     bool tabStaysInGrid(wxKeyEvent& /*event*/) override { return true; }
@@ -92,6 +96,7 @@ public:
 
     std::vector<std::string> texts;
     std::vector<std::string> calls;
+    std::function<wxWindow*(wxWindow*)> makeEditor;   // replaces the text editor when set
     int invalidations = 0;
     int created = 0;
     bool editable = true;
@@ -407,6 +412,104 @@ TEST_F(GridInputWindow, HandlingStopsWhenASlotDestroysTheGrid)
         grid = new InputGrid(frame.get());
         grid->SetClientSize(wxSize(300, 200));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editors in dialogs, typed keys and the editor's place
+
+TEST_F(GridInputWindow, EscapeInAnEditorInsideADialogCancelsOnlyTheEdit)
+{
+    for (const bool passThrough : {false, true}) {
+        SCOPED_TRACE(passThrough);
+        testgui::Owned<wxDialog> dialog(new wxDialog(nullptr, wxID_ANY, L"Dialog", wxPoint(60, 60), wxSize(400, 300)));
+        auto* const inDialog = new InputGrid(dialog.get());
+        inDialog->SetClientSize(wxSize(300, 200));
+        if (passThrough)
+            inDialog->enableEscapePassThrough();
+        dialog->Show();
+        testsupport::runPendingEvents();
+        auto* const editor = static_cast<CountingEditor*>(inDialog->beginEdit(2, 2, 1));
+        ASSERT_NE(editor, nullptr);
+        editor->SetFocus();
+        testsupport::runPendingEvents();
+
+        // As the toolkit delivers a key: the hook from the focused window upwards, then,
+        // unless the hook was handled without allowing it, the key-down to the focused window.
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = WXK_ESCAPE;
+        hook.SetEventObject(editor);
+        const bool handled = editor->GetEventHandler()->ProcessEvent(hook);
+        if ((!handled || hook.IsNextEventAllowed()) && inDialog->editor() == editor) {
+            wxKeyEvent down(wxEVT_KEY_DOWN);
+            down.m_keyCode = WXK_ESCAPE;
+            down.SetEventObject(editor);
+            editor->GetEventHandler()->ProcessEvent(down);
+        }
+        EXPECT_EQ(inDialog->editor(), nullptr) << "the edit is cancelled";
+        EXPECT_EQ(editor->transfers, 0);
+        EXPECT_TRUE(dialog->IsShown()) << "the dialog stays open";
+        testsupport::runPendingEvents();
+    }
+}
+
+// Not a text entry: records the key events its own handlers see.
+class KeyPanel : public wxPanel
+{
+public:
+    explicit KeyPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+    {
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+            seen.push_back("down " + std::to_string(e.GetKeyCode()) + (e.GetModifiers() != 0 ? " modified" : ""));
+            e.Skip();
+        });
+        Bind(wxEVT_CHAR, [this](wxKeyEvent& e) { seen.push_back("char " + std::to_string(e.GetUnicodeKey())); });
+        Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { seen.push_back("up " + std::to_string(e.GetKeyCode())); });
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(GridInputWindow, TypedKeyIsReplayedToAnEditorThatIsNoTextEntry)
+{
+    KeyPanel* panel = nullptr;
+    grid->makeEditor = [&](wxWindow* parent) { return panel = new KeyPanel(parent); };
+    grid->setEditTriggers(0x80);
+    grid->setSelection(ModelSelection(ModelIndex(3, 0)));
+    key(wxEVT_KEY_DOWN, 'B', wxMOD_SHIFT, L'B');
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(grid->editor(), panel);
+    EXPECT_EQ(panel->seen, (std::vector<std::string>{"down 66", "char 66", "up 66"}));
+    grid->closeEditor(CloseEditorAction::Cancel);
+}
+
+TEST_F(GridInputWindow, EditorFollowsItsCellThroughSizeAndScrollChanges)
+{
+    grid->setRowCount(60);
+    grid->beginEdit(5, 2, 0);
+    wxWindow* const editor = grid->editor();
+    ASSERT_NE(editor, nullptr);
+    // The editor's offset from its cell and its size difference stay what they were.
+    auto placement = [&] {
+        const wxRect cell = grid->cellRectInView(5, 2);
+        const wxRect e = editor->GetRect();
+        return std::vector<int>{e.x - cell.x, e.y - cell.y, e.width - cell.width, e.height - cell.height};
+    };
+    const std::vector<int> start = placement();
+    const wxRect first = editor->GetRect();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"column width", [&] { grid->setColWidth(1, 160); }},
+        {"own column width", [&] { grid->setColWidth(2, 60); }},
+        {"row height", [&] { grid->setRowHeight(31); }},
+        {"line width", [&] { grid->setGridLineWidth(3); }},
+        {"scroll", [&] { grid->Scroll(0, 2); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        testsupport::runPendingEvents();
+        EXPECT_EQ(placement(), start);
+    }
+    EXPECT_NE(editor->GetRect(), first) << "the changes moved the cell";
+    grid->closeEditor(CloseEditorAction::Cancel);
 }
 
 } // namespace
