@@ -5,6 +5,8 @@
 #include "base/kelm_exception.h"
 #include "data/kelm_variant.h"
 #include "model/kelm_model.h"
+#include "gui/kelm_gui_gridaxis.h"
+#include "gui/kelm_gui_gridgeometry.h"
 #include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"
 #include "model/kelm_modelproxytree.h"
@@ -17,7 +19,10 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <string>
 #include <vector>
@@ -46,7 +51,7 @@ public:
     {
         return parent.isValid() ? 0 : static_cast<int>(m_checks.size());
     }
-    int columnCount(const ModelIndex& /*parent*/) const override { return 2; }
+    int columnCount(const ModelIndex& /*parent*/) const override { return columns; }
     kelm::String displayText(const ModelIndex& index, int /*role*/) const override
     {
         return kelm::String::Format(L"r%d", index.row());
@@ -81,6 +86,7 @@ public:
     bool checked(int row) const { return m_checks[row]; }
 
     bool refuseChecks = false;
+    int columns = 2;
 
 private:
     std::vector<bool> m_checks;
@@ -104,7 +110,7 @@ std::vector<int> rowsOf(const ModelSelection& selection)
 
 class ModelGridTest : public ::testing::Test
 {
-protected:
+public:
     ModelGridTest() : frame(new wxFrame(nullptr, wxID_ANY, L"Grid", wxPoint(40, 40), wxSize(600, 500)))
     {
         grid = new ModelGrid(frame.get());
@@ -507,6 +513,332 @@ TEST_F(ModelGridTest, ScreenshotOfDropIndicators)
     second->Refresh();
     testsupport::saveScreenshot(frame.get(), "modelgrid_drop_indicators");
     second->setModel(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers, colours and the auto-sizing grid
+
+TEST_F(ModelGridTest, AutoGridSharesTheWidthAndFollowsTheRenderer)
+{
+    auto* const autoGrid = new kelm::gui::wx::ModelGridAuto(frame.get());
+    autoGrid->SetClientSize(wxSize(301, 200));
+    autoGrid->setModel(model.get());
+    testsupport::runPendingEvents();
+    EXPECT_NE(dynamic_cast<kelm::gui::GridAxisAutoVariable*>(&autoGrid->colAxis()), nullptr);
+    EXPECT_TRUE(autoGrid->ellipsizeText());
+    EXPECT_EQ(autoGrid->colAxis().total(), autoGrid->viewport()->GetClientSize().x) << "columns fill the view";
+
+    wxFont big = autoGrid->GetFont();
+    big.SetPointSize(big.GetPointSize() * 3);
+    autoGrid->SetFont(big);
+    EXPECT_EQ(static_cast<int>(autoGrid->rowAxis().defaultSize()),
+              autoGrid->cellRenderer()->preferredHeight(autoGrid));
+    const float plainHeight = grid->rowAxis().defaultSize();
+    grid->SetFont(big);
+    EXPECT_EQ(grid->rowAxis().defaultSize(), plainHeight) << "the plain grid keeps its row height";
+    autoGrid->setModel(nullptr);
+    autoGrid->Destroy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection details
+
+TEST_F(ModelGridTest, SelectionFromAnotherModelOfTheChain)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    grid->setModel(&sort);
+    ModelSelection inSource(ModelIndex(3, 0));
+    inSource.add(ModelIndex(7, 0));
+    grid->setSelectionFromModel(inSource, &source);
+    ASSERT_EQ(grid->selection().size(), 2u);
+    for (const ModelIndex& index : grid->selection())
+        EXPECT_TRUE(grid->cellText(index.row(), 0) == L"r3" || grid->cellText(index.row(), 0) == L"r7");
+    EXPECT_EQ(rowsOf(grid->selectionInModel(&source)), (std::vector<int>{3, 7}));
+    EXPECT_EQ(rowsOf(grid->rootSelection()), (std::vector<int>{3, 7}));
+    grid->setModel(nullptr);
+    EXPECT_TRUE(grid->selectionInModel(&source).isEmpty());
+}
+
+TEST_F(ModelGridTest, ControlPressInUnitThreeTogglesWholeRows)
+{
+    grid->setSelectionUnit(3);
+    for (int mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        grid->setSelectionMode(mode);
+        grid->setSelection(rows({2, 4}));
+        ASSERT_TRUE(grid->selection().at(0).isWholeRow());
+        send(wxEVT_LEFT_DOWN, 4, 1, wxMOD_CONTROL);
+        send(wxEVT_LEFT_UP, 4, 1, wxMOD_CONTROL);
+        EXPECT_EQ(rowsOf(grid->selection()), std::vector<int>{2}) << "the pressed row goes as a whole";
+        send(wxEVT_LEFT_DOWN, 6, 1, wxMOD_CONTROL);
+        send(wxEVT_LEFT_UP, 6, 1, wxMOD_CONTROL);
+        EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 6}));
+        for (const ModelIndex& index : grid->selection())
+            EXPECT_TRUE(index.isWholeRow());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check boxes, one-column keys and context menus
+
+TEST_F(ModelGridTest, ClickInsideTheCheckBoxFlipsIt)
+{
+    const wxRect cell = grid->cellRect(3, 1);
+    const wxRect box = grid->cellRenderer()->checkBoxRect(
+        cell, kelm::gui::wx::GridColumnStyle{grid->columnAlignment(1), grid});
+    ASSERT_FALSE(box.IsEmpty());
+    std::vector<bool> toggles;
+    grid->checkToggled.connect([&](const ModelIndex& index, bool on) {
+        EXPECT_EQ(index.row(), 3);
+        toggles.push_back(on);
+    });
+    auto clickAt = [&](wxPoint p) {
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent e(type);
+            e.m_x = p.x;
+            e.m_y = p.y;
+            e.m_leftDown = type == wxEVT_LEFT_DOWN;
+            e.SetEventObject(grid->viewport());
+            grid->onViewportMouse(e);
+        }
+    };
+    const wxPoint inside(box.x + box.width / 2, box.y + box.height / 2);
+    wxPoint outside(cell.GetRight() - 2, cell.y + cell.height / 2);
+    ASSERT_FALSE(box.Contains(outside));
+
+    clickAt(inside);
+    EXPECT_TRUE(model->checked(3));
+    clickAt(outside);
+    EXPECT_TRUE(model->checked(3)) << "outside the box";
+    clickAt(inside);
+    EXPECT_FALSE(model->checked(3));
+    EXPECT_EQ(toggles, (std::vector<bool>{true, false}));
+
+    model->refuseChecks = true;
+    clickAt(inside);
+    EXPECT_FALSE(model->checked(3));
+    EXPECT_EQ(toggles.size(), 2u) << "a refused write announces nothing";
+}
+
+// Records the expandByKey calls.
+class ExpandingGrid : public ModelGrid
+{
+public:
+    using ModelGrid::ModelGrid;
+    void expandByKey(const ModelIndex& index, bool expand) override { calls.emplace_back(index.row(), expand); }
+    std::vector<std::pair<int, bool>> calls;
+};
+
+TEST_F(ModelGridTest, OneColumnTurnsLeftAndRightIntoExpanding)
+{
+    RowsModel single(6);
+    single.columns = 1;
+    auto* const tree = new ExpandingGrid(frame.get());
+    tree->SetClientSize(wxSize(200, 150));
+    tree->setModel(&single);
+    tree->setSelection(ModelSelection(ModelIndex(2, 0)));
+    for (int code : {WXK_RIGHT, WXK_LEFT}) {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        tree->onKeyDown(e);
+    }
+    EXPECT_EQ(tree->calls, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
+    EXPECT_EQ(tree->selection().at(0), ModelIndex(2, 0)) << "no cursor move";
+
+    // Two columns: the cursor moves.
+    tree->setModel(model.get());
+    tree->setSelection(ModelSelection(ModelIndex(2, 0)));
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = WXK_RIGHT;
+    tree->onKeyDown(e);
+    EXPECT_EQ(tree->calls.size(), 2u);
+    EXPECT_EQ(tree->selection().at(0), ModelIndex(2, 1));
+    tree->setModel(nullptr);
+    tree->Destroy();
+}
+
+TEST_F(ModelGridTest, ContextMenuAnnouncesTheFirstRootIndex)
+{
+    RowsModel source(8);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    grid->setModel(&sort);
+    const wxPoint where(120, 130);
+    {
+        wxContextMenuEvent e(wxEVT_CONTEXT_MENU, grid->GetId(), where);
+        grid->onContextMenu(e);
+        EXPECT_TRUE(e.GetSkipped()) << "no listener: the menu event goes on";
+    }
+    std::vector<ModelIndex> requested;
+    std::vector<std::pair<ModelIndex, wxPoint>> at;
+    grid->contextMenuRequested.connect([&](const ModelIndex& index) { requested.push_back(index); });
+    grid->contextMenuAt.connect([&](const ModelIndex& index, wxPoint p) { at.emplace_back(index, p); });
+
+    wxContextMenuEvent empty(wxEVT_CONTEXT_MENU, grid->GetId(), where);
+    grid->onContextMenu(empty);
+    EXPECT_FALSE(empty.GetSkipped());
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_FALSE(requested[0].isValid()) << "without a selection";
+
+    grid->setSelection(ModelSelection(sort.mapFromRoot(ModelIndex(5, 0))));
+    wxContextMenuEvent e(wxEVT_CONTEXT_MENU, grid->GetId(), where);
+    grid->onContextMenu(e);
+    ASSERT_EQ(requested.size(), 2u);
+    EXPECT_EQ(requested[1], ModelIndex(5, 0)) << "the root model's index";
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_EQ(at[1].first, ModelIndex(5, 0));
+    EXPECT_EQ(at[1].second, where) << "screen coordinates as the event carries them";
+    grid->setModel(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A dead model, and slots that destroy the grid
+
+TEST_F(ModelGridTest, DeadModelIsAnsweredWithDefaults)
+{
+    grid->setSelection(ModelSelection(ModelIndex(2, 1)));
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    model.reset();
+    EXPECT_EQ(grid->model(), nullptr);
+    EXPECT_TRUE(grid->cellText(2, 0).empty());
+    EXPECT_EQ(grid->columnSpan(2, 0), 1);
+    EXPECT_EQ(grid->cellHoverFlags(2, 1) & kelm::gui::CellState::CheckBox, 0);
+    EXPECT_FALSE(grid->indexAtPoint(5, 5).isValid());
+    EXPECT_FALSE(grid->mapToRoot(ModelIndex(1, 0)).isValid());
+    EXPECT_FALSE(grid->moveCursor(0, 1));
+    EXPECT_EQ(grid->createEditor(2, 0), nullptr);
+    grid->toggleCheck(ModelIndex(2, 1));
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
+        send(type, 3, 1, type == wxEVT_MOTION ? 0x100 : 0);
+    for (int code : {int(WXK_DOWN), int(WXK_RETURN), int(WXK_SPACE), int(WXK_END), int(WXK_DELETE), int(WXK_F2), int('A')}) {
+        key(wxEVT_KEY_DOWN, code);
+        key(wxEVT_KEY_UP, code);
+    }
+    wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, grid->GetId(), wxPoint(0, 0));
+    grid->onContextMenu(menu);
+    {
+        wxMemoryDC dc;
+        grid->prepareBufferDC(dc);
+        grid->renderToBuffer(dc);
+        dc.SelectObject(wxNullBitmap);
+    }
+    grid->clearSelection();
+    EXPECT_FALSE(grid->hasSelection());
+    grid->setEditorFactory(nullptr);
+}
+
+TEST_F(ModelGridTest, SlotsThatDestroyTheGridEndTheHandling)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ModelGrid&, std::function<void()>)> connect;
+        std::function<void(ModelGridTest&)> act;
+    };
+    const Case cases[] = {
+        {"cellClicked", [](ModelGrid& g, auto kill) { g.cellClicked.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DOWN, 2, 0); }},
+        {"rootCellClicked",
+         [](ModelGrid& g, auto kill) { g.rootCellClicked.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DOWN, 2, 0); }},
+        {"selectionChanged",
+         [](ModelGrid& g, auto kill) { g.selectionChanged.connect([kill](const ModelSelection&) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DOWN, 2, 0); }},
+        {"rootSelectionChanged",
+         [](ModelGrid& g, auto kill) { g.rootSelectionChanged.connect([kill](const ModelSelection&) { kill(); }); },
+         [](ModelGridTest& t) { t.key(wxEVT_KEY_DOWN, WXK_DOWN); }},
+        {"cellDoubleClicked",
+         [](ModelGrid& g, auto kill) { g.cellDoubleClicked.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DCLICK, 2, 1); }},
+        {"activated", [](ModelGrid& g, auto kill) { g.activated.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DCLICK, 2, 1); }},
+        {"rootActivated",
+         [](ModelGrid& g, auto kill) { g.rootActivated.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DCLICK, 2, 1); }},
+        {"checkToggled",
+         [](ModelGrid& g, auto kill) { g.checkToggled.connect([kill](const ModelIndex&, bool) { kill(); }); },
+         [](ModelGridTest& t) { t.send(wxEVT_LEFT_DCLICK, 2, 1); }},
+        {"activated on Enter",
+         [](ModelGrid& g, auto kill) { g.activated.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) {
+             t.grid->setEditTriggers(0);
+             t.grid->setSelection(ModelSelection(ModelIndex(2, 1)));
+             t.key(wxEVT_KEY_DOWN, WXK_RETURN);
+             t.key(wxEVT_KEY_UP, WXK_RETURN);
+         }},
+        {"dragStarted", [](ModelGrid& g, auto kill) { g.dragStarted.connect([kill](GridCellEvent&) { kill(); }); },
+         [](ModelGridTest& t) {
+             t.grid->setSelectionMode(4);
+             t.grid->setSelection(ModelSelection(ModelIndex(2, 0)));
+             t.send(wxEVT_LEFT_DOWN, 2, 0);
+             t.send(wxEVT_MOTION, 6, 0, 0x100);
+         }},
+        {"contextMenuRequested",
+         [](ModelGrid& g, auto kill) { g.contextMenuRequested.connect([kill](const ModelIndex&) { kill(); }); },
+         [](ModelGridTest& t) {
+             wxContextMenuEvent e(wxEVT_CONTEXT_MENU, wxID_ANY, wxPoint(0, 0));
+             t.grid->onContextMenu(e);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxWeakRef<wxWindow> watched(grid);
+        ModelGrid* const doomed = grid;
+        c.connect(*grid, [doomed] { doomed->Destroy(); });
+        c.act(*this);
+        EXPECT_FALSE(watched);
+        grid = new ModelGrid(frame.get());
+        grid->SetClientSize(wxSize(300, 200));
+        grid->setModel(model.get());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Over proxies stacked on a sort
+
+TEST_F(ModelGridTest, SelectionFollowsRootItemsThroughEachProxyAfterAReSort)
+{
+    kelm::ModelProxyHide hide;
+    kelm::ModelProxyTree tree;
+    kelm::ModelProxy* const outer[] = {nullptr, &hide, &tree};
+    for (kelm::ModelProxy* proxy : outer) {
+        SCOPED_TRACE(proxy != nullptr ? typeid(*proxy).name() : "sort alone");
+        RowsModel source(30);
+        kelm::ModelProxySort sort;
+        sort.setSourceModel(&source);
+        sort.setSort(0, kelm::ModelSortMode::Ascending);
+        Model* shown = &sort;
+        if (proxy != nullptr) {
+            proxy->setSourceModel(&sort);
+            shown = proxy;
+        }
+        grid->setKeepSelectionBySource(true);
+        grid->setModel(shown);
+        ModelSelection item(grid->mapFromRoot(ModelIndex(13, 0)));
+        ASSERT_TRUE(item.at(0).isValid());
+        grid->setSelection(item);
+        grid->ensureCurrentVisible();
+
+        sort.setSort(0, kelm::ModelSortMode::Descending);
+        ASSERT_EQ(grid->rootSelection().size(), 1u);
+        EXPECT_EQ(grid->rootSelection().at(0).row(), 13);
+        ASSERT_EQ(grid->selection().size(), 1u);
+        const int row = grid->selection().at(0).row();
+        EXPECT_EQ(grid->cellText(row, 0), L"r13");
+        EXPECT_TRUE(grid->isCellVisible(row, 0)) << "kept in view";
+
+        source.insert(0, 3);
+        EXPECT_EQ(grid->rowAxis().count(), 33);
+        grid->setModel(nullptr);
+        if (proxy != nullptr)
+            proxy->setSourceModel(nullptr);
+    }
+    grid->setKeepSelectionBySource(false);
 }
 
 } // namespace
