@@ -114,6 +114,9 @@ void AbstractModelGrid::setModel(Model* model)
     onModelLayout();
     if (!self)
         return;
+    bindHeaders(model);
+    if (!self)
+        return;
     if (model != nullptr)
         connectModel(*model);
     relayout();
@@ -129,6 +132,9 @@ void AbstractModelGrid::clearModel()
     clearSelection();
     if (!self)
         return;
+    bindHeaders(nullptr);
+    if (!self)
+        return;
     m_model = nullptr;
     rowAxis().setCount(0);
     invalidate();
@@ -141,9 +147,27 @@ void AbstractModelGrid::resyncWithModel()
     if (model == nullptr)
         return;
     colAxis().setCount(model->columnCount(ModelIndex::invalid()));
+    const GuardedPtr<AbstractModelGrid> self(this);
+    if (GridHeader* const header = columnHeader()) {
+        header->setModel(model);
+        if (!self)
+            return;
+        syncColumnHeader();
+    }
     positionViewport();
     refreshHeaders();
     onModelLayout();
+}
+
+void AbstractModelGrid::bindHeaders(Model* model)
+{
+    const GuardedPtr<AbstractModelGrid> self(this);
+    if (GridHeader* const header = columnHeader())
+        header->setModel(model);
+    if (!self)
+        return;
+    if (GridHeader* const header = rowHeader())
+        header->setModel(model);
 }
 
 void AbstractModelGrid::updateAxisCounts()

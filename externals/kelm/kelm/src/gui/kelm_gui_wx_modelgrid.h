@@ -127,6 +127,8 @@ private:
     Model* liveModel() const { return m_model.get(); }
     void connectModel(Model& model);
     void disconnectModel();
+    // Both headers, when set, get model (null detaches them).
+    void bindHeaders(Model* model);
     // The selection shaped by the unit and cut to the indexes valid in model.
     ModelSelection shaped(const ModelSelection& selection, const Model& model) const;
     ModelIndex pressedIndex(int row, int column);

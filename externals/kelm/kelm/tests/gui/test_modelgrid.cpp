@@ -518,6 +518,44 @@ TEST_F(ModelGridTest, ScreenshotOfDropIndicators)
 // ---------------------------------------------------------------------------------------------
 // Headers, colours and the auto-sizing grid
 
+// Records the models it is bound to.
+class ModelHeader : public kelm::gui::wx::GridHeader
+{
+public:
+    explicit ModelHeader(std::vector<Model*>* bound) : m_bound(bound) {}
+    wxWindow* window() override { return nullptr; }
+    wxSize size() override { return wxSize(0, 0); }
+    void place(const wxRect&) override {}
+    void setScrollOffset(int) override {}
+    int itemCount() override { return 0; }
+    void setItemSize(int, int) override {}
+    void setAllItemSizes(int) override {}
+    void setItemAlignment(int, int) override {}
+    void setModel(Model* model) override { m_bound->push_back(model); }
+
+private:
+    std::vector<Model*>* m_bound;
+};
+
+TEST_F(ModelGridTest, HeadersFollowBindingAndDetaching)
+{
+    std::vector<Model*> columns;
+    std::vector<Model*> rows;
+    grid->setColumnHeader(kelm::GuardedPtr<kelm::gui::wx::GridHeader>(new ModelHeader(&columns)));
+    grid->setRowHeader(kelm::GuardedPtr<kelm::gui::wx::GridHeader>(new ModelHeader(&rows)));
+    RowsModel other(4);
+    grid->setModel(&other);
+    ASSERT_FALSE(columns.empty());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(columns.back(), &other);
+    EXPECT_EQ(rows.back(), &other);
+
+    grid->clearModel();
+    EXPECT_EQ(columns.back(), nullptr);
+    EXPECT_EQ(rows.back(), nullptr);
+    EXPECT_EQ(grid->model(), nullptr);
+}
+
 TEST_F(ModelGridTest, AutoGridSharesTheWidthAndFollowsTheRenderer)
 {
     auto* const autoGrid = new kelm::gui::wx::ModelGridAuto(frame.get());
