@@ -273,6 +273,7 @@ public:
     wxColour textColour();
     void setAlternateRows(bool on);
     void setEllipsizeText(bool on);
+    bool disabledLookWhenDisabled() const noexcept { return m_disabledLookWhenDisabled; }
     void disableDisabledLook();
     void centreVertically();
     void centreByDefault();

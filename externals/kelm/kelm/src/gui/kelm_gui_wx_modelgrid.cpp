@@ -365,6 +365,33 @@ bool AbstractModelGrid::tabStaysInGrid(wxKeyEvent& /*event*/)
     return (flags & ModelFlag::Checkable) != 0 && (flags & ModelFlag::Editable) != 0;
 }
 
+void AbstractModelGrid::cellColours(GridCellRenderInfo& info, wxColour* background, wxColour* text)
+{
+    AbstractGrid::cellColours(info, background, text);
+    Model* const model = liveModel();
+    if (model == nullptr || (info.state & CellState::Selected) != 0)
+        return;
+    const ModelIndex index = indexOf(info.row, info.column);
+    // A disabled window shows the model's colours halfway to its disabled pair.
+    const bool fade = !IsEnabled() && disabledLookWhenDisabled();
+    const auto apply = [&](wxColour* out, int role, const wxColour& disabled) {
+        if (out == nullptr)
+            return;
+        const std::optional<ModelColour> colour = model->attribute(index, role);
+        if (!colour)
+            return;
+        if (!fade) {
+            *out = wxColour(colour->red, colour->green, colour->blue, colour->alpha);
+            return;
+        }
+        const auto half = [](int from, int to) { return static_cast<unsigned char>(from + (to - from) / 2); };
+        *out = wxColour(half(colour->red, disabled.Red()), half(colour->green, disabled.Green()),
+                        half(colour->blue, disabled.Blue()), half(colour->alpha, disabled.Alpha()));
+    };
+    apply(background, ValueRole::BackgroundColour, backgroundColour());
+    apply(text, ValueRole::TextColour, textColour());
+}
+
 void AbstractModelGrid::ensureCurrentVisible()
 {
     if (!m_selection.isEmpty())

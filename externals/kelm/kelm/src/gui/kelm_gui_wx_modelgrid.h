@@ -70,6 +70,7 @@ public:
     bool isCellSelected(int row, int column) override;
     bool deleteSelection() override;
     bool tabStaysInGrid(wxKeyEvent& event) override;
+    void cellColours(GridCellRenderInfo& info, wxColour* background, wxColour* text) override;
     void ensureCurrentVisible() override;
     void ensureIndexVisible(const ModelIndex& index) override;
     void editCurrent(int focusMode) override;

@@ -556,6 +556,63 @@ TEST_F(ModelGridTest, HeadersFollowBindingAndDetaching)
     EXPECT_EQ(grid->model(), nullptr);
 }
 
+// Colours of roles 15 and 16 for the cells of row 1.
+class ColouredModel : public RowsModel
+{
+public:
+    ColouredModel() : RowsModel(5) {}
+    std::optional<kelm::ModelColour> attribute(const ModelIndex& index, int role) const override
+    {
+        if (index.row() != 1)
+            return std::nullopt;
+        if (role == kelm::ValueRole::BackgroundColour)
+            return kelm::ModelColour{200, 100, 40, 255};
+        if (role == kelm::ValueRole::TextColour)
+            return kelm::ModelColour{10, 220, 60, 255};
+        return std::nullopt;
+    }
+};
+
+TEST_F(ModelGridTest, CellColoursComeFromTheModelAndFadeWhenDisabled)
+{
+    ColouredModel coloured;
+    grid->setModel(&coloured);
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    auto coloursOf = [&](int row, int state) {
+        kelm::gui::wx::GridCellRenderInfo info(*grid, dc, wxRect(0, 0, 10, 10), row, 0, state);
+        wxColour background;
+        wxColour text;
+        grid->cellColours(info, &background, &text);
+        return std::pair(background, text);
+    };
+    auto halfway = [](const wxColour& a, const wxColour& b) {
+        return wxColour((a.Red() + b.Red()) / 2, (a.Green() + b.Green()) / 2, (a.Blue() + b.Blue()) / 2);
+    };
+    auto near = [](const wxColour& a, const wxColour& b) {
+        return std::abs(a.Red() - b.Red()) <= 1 && std::abs(a.Green() - b.Green()) <= 1 &&
+               std::abs(a.Blue() - b.Blue()) <= 1;
+    };
+    const wxColour background(200, 100, 40);
+    const wxColour text(10, 220, 60);
+
+    EXPECT_EQ(coloursOf(1, 0), std::pair(background, text));
+    const auto plain = coloursOf(2, 0);
+    EXPECT_NE(plain.first, background) << "rows without colours keep the grid's";
+    const auto selected = coloursOf(1, kelm::gui::CellState::Selected);
+    EXPECT_NE(selected.first, background) << "a selected cell keeps the selection colours";
+    EXPECT_EQ(selected, coloursOf(2, kelm::gui::CellState::Selected));
+
+    grid->Enable(false);
+    const auto disabled = coloursOf(1, 0);
+    EXPECT_PRED2(near, disabled.first, halfway(background, grid->backgroundColour()));
+    EXPECT_PRED2(near, disabled.second, halfway(text, grid->textColour()));
+    grid->disableDisabledLook();
+    EXPECT_EQ(coloursOf(1, 0), std::pair(background, text)) << "no disabled look, no fading";
+    grid->Enable(true);
+    grid->setModel(nullptr);
+}
+
 TEST_F(ModelGridTest, AutoGridSharesTheWidthAndFollowsTheRenderer)
 {
     auto* const autoGrid = new kelm::gui::wx::ModelGridAuto(frame.get());
