@@ -446,6 +446,8 @@ void AbstractModelGrid::setSelection(const ModelSelection& selection)
     ModelSelection next = shaped(selection, *model);
     if (next.isEmpty())
         next.setAnchorAndCurrent(ModelIndex::invalid(), ModelIndex::invalid());
+    else if (!next.contains(next.current()))
+        next.setAnchorAndCurrent(next.anchor(), next.anchor());   // the cursor is always selected
     if (next == m_selection) {
         m_selection.setAnchorAndCurrent(next.anchor(), next.current());
         return;

@@ -638,6 +638,20 @@ TEST_F(ModelGridTest, AutoGridSharesTheWidthAndFollowsTheRenderer)
 // ---------------------------------------------------------------------------------------------
 // Selection details
 
+TEST_F(ModelGridTest, SetSelectionFixesAnchorAndCurrent)
+{
+    ModelSelection s(ModelIndex(4, 0));
+    s.add(ModelIndex(6, 0));
+    s.setAnchorAndCurrent(ModelIndex(4, 0), ModelIndex(9, 0));
+    grid->setSelection(s);
+    EXPECT_EQ(grid->selection().anchor(), ModelIndex(4, 0));
+    EXPECT_EQ(grid->selection().current(), ModelIndex(4, 0)) << "a current index that is not selected";
+
+    grid->setSelection(ModelSelection());
+    EXPECT_FALSE(grid->selection().anchor().isValid());
+    EXPECT_FALSE(grid->selection().current().isValid());
+}
+
 TEST_F(ModelGridTest, SelectionFromAnotherModelOfTheChain)
 {
     RowsModel source(12);
