@@ -470,10 +470,23 @@ void AbstractModelGrid::setSelection(const ModelSelection& selection)
         // A re-sort moved the edited item: the editor goes with it.
         const ModelIndex view = m_rootSelection.isEmpty() ? ModelIndex::invalid() : model->mapFromRoot(m_rootSelection.at(0));
         if (view.isValid()) {
+            const wxRect before = m_editor->GetRect();
             m_editRow = view.row();
             if (!view.isWholeRow())
                 m_editColumn = view.column();
             repositionEditor();
+            const wxRect after = m_editor->GetRect();
+            if (after != before) {
+                // The view moves with the item, so the editor stays where the user saw it.
+                int ux = 0;
+                int uy = 0;
+                GetScrollPixelsPerUnit(&ux, &uy);
+                int vx = 0;
+                int vy = 0;
+                GetViewStart(&vx, &vy);
+                Scroll(ux > 0 ? vx + (after.x - before.x) / ux : -1, uy > 0 ? vy + (after.y - before.y) / uy : -1);
+                repositionEditor();
+            }
         } else {
             closeEditor(CloseEditorAction::Commit);
             if (!self)

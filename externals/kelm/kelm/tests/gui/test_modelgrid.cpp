@@ -950,4 +950,32 @@ TEST_F(ModelGridTest, SelectionFollowsRootItemsThroughEachProxyAfterAReSort)
     grid->setKeepSelectionBySource(false);
 }
 
+TEST_F(ModelGridTest, OpenEditorStaysInPlaceOnScreenThroughAReSort)
+{
+    RowsModel source(30);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    TextFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setKeepSelectionBySource(true);
+    grid->setModel(&sort);
+    const ModelIndex item = sort.mapFromRoot(ModelIndex(13, 0));
+    ASSERT_EQ(item.row(), 5);   // r0 r1 r10 r11 r12 r13
+    grid->setSelection(ModelSelection(item));
+    const wxWeakRef<wxWindow> editor(grid->beginEdit(item.row(), 0, 0));
+    ASSERT_TRUE(editor);
+    const wxPoint before = editor->GetPosition();
+
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    ASSERT_EQ(grid->editor(), editor.get());
+    EXPECT_EQ(grid->editRow(), 24);
+    EXPECT_EQ(editor->GetPosition(), before) << "the grid scrolled by the editor's move";
+    EXPECT_TRUE(grid->cellRectInView(24, 0).Contains(editor->GetRect().GetTopLeft() + wxPoint(1, 1)));
+    grid->closeEditor(CloseEditorAction::Cancel);
+    grid->setModel(nullptr);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
 } // namespace
