@@ -978,4 +978,212 @@ TEST_F(ModelGridTest, OpenEditorStaysInPlaceOnScreenThroughAReSort)
     testsupport::runPendingEvents();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Factories, presses and drags, root selections
+
+// Records what it was asked to edit; column 0 of rows from 20 on is not editable.
+class RecordingFactory : public ModelEditorFactory
+{
+public:
+    explicit RecordingFactory(bool root) : m_root(root) {}
+    bool editsRootModel() const override { return m_root; }
+    wxWindow* createEditor(wxWindow* parent, Model& model, const ModelIndex& index, const ModelEditorStyle&,
+                           kelm::ModelEditorHost*) override
+    {
+        created.emplace_back(&model, index);
+        return new wxTextCtrl(parent, wxID_ANY);
+    }
+    void destroyEditor(wxWindow* editor, Model& model, const ModelIndex& index) override
+    {
+        released.emplace_back(&model, index);
+        ModelEditorFactory::destroyEditor(editor, model, index);
+    }
+    std::vector<std::pair<Model*, ModelIndex>> created;
+    std::vector<std::pair<Model*, ModelIndex>> released;
+
+private:
+    bool m_root;
+};
+
+class PartlyEditable : public RowsModel
+{
+public:
+    PartlyEditable() : RowsModel(30) {}
+    int flags(const ModelIndex& index) const override
+    {
+        const int f = RowsModel::flags(index);
+        return index.row() >= 20 && index.column() == 0 ? f & ~kelm::ModelFlag::Editable : f;
+    }
+};
+
+TEST_F(ModelGridTest, FactoryEditsTheRootModelWhenItAsksTo)
+{
+    PartlyEditable source;
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    grid->setModel(&sort);
+    const ModelIndex view = sort.mapFromRoot(ModelIndex(3, 0));
+    for (const bool root : {true, false}) {
+        SCOPED_TRACE(root);
+        RecordingFactory factory(root);
+        grid->setEditorFactory(&factory);
+        ASSERT_NE(grid->beginEdit(view.row(), 0, 0), nullptr);
+        grid->closeEditor(CloseEditorAction::Cancel);
+        const std::pair<Model*, ModelIndex> expected =
+            root ? std::pair<Model*, ModelIndex>(&source, ModelIndex(3, 0)) : std::pair<Model*, ModelIndex>(&sort, view);
+        EXPECT_EQ(factory.created, std::vector{expected});
+        EXPECT_EQ(factory.released, std::vector{expected});
+
+        EXPECT_EQ(grid->beginEdit(sort.mapFromRoot(ModelIndex(25, 0)).row(), 0, 0), nullptr) << "not editable";
+        EXPECT_EQ(factory.created.size(), 1u);
+        grid->setEditorFactory(nullptr);
+        testsupport::runPendingEvents();
+    }
+    grid->setModel(nullptr);
+}
+
+TEST_F(ModelGridTest, SelectLastRowSelectsAndEditsItsFirstCell)
+{
+    RecordingFactory factory(false);
+    grid->setEditorFactory(&factory);
+    grid->selectLastRow();
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0), ModelIndex(29, 0));
+    EXPECT_NE(grid->editor(), nullptr);
+    EXPECT_EQ(grid->editRow(), 29);
+    EXPECT_EQ(grid->editColumn(), 0);
+    grid->closeEditor(CloseEditorAction::Cancel);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
+TEST_F(ModelGridTest, PressBelowTheLastRowPressesTheLastRow)
+{
+    RowsModel small(3);
+    grid->setModel(&small);
+    grid->setSelection(ModelSelection(ModelIndex(1, 0)));
+    const wxRect last = grid->cellRectInView(2, 0);
+    wxMouseEvent e(wxEVT_LEFT_DOWN);
+    e.m_x = last.x + 5;
+    e.m_y = last.GetBottom() + 30;
+    e.m_leftDown = true;
+    e.SetEventObject(grid->viewport());
+    grid->onViewportMouse(e);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0), ModelIndex(2, 0)) << "the press is clamped to the cells";
+    e.SetEventType(wxEVT_LEFT_UP);
+    e.m_leftDown = false;
+    grid->onViewportMouse(e);
+    grid->setModel(model.get());
+}
+
+TEST_F(ModelGridTest, DragSelectGrowsAndShrinksFromThePress)
+{
+    grid->setSelectionUnit(1);
+    grid->setSelectionMode(4);
+    grid->setSelection(rows({9}));
+    send(wxEVT_LEFT_DOWN, 2, 0);
+    send(wxEVT_MOTION, 5, 0, 0x100);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4, 5}));
+    send(wxEVT_MOTION, 3, 0, 0x100);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3})) << "shrinks back towards the press";
+    send(wxEVT_LEFT_UP, 3, 0);
+
+    // Mode 5 keeps what was selected before the press.
+    grid->setSelectionMode(5);
+    grid->setSelection(rows({9}));
+    send(wxEVT_LEFT_DOWN, 2, 0);
+    send(wxEVT_MOTION, 4, 0, 0x100);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4, 9}));
+    send(wxEVT_LEFT_UP, 4, 0);
+    // A press that unselects its row drags the range out of the selection.
+    send(wxEVT_LEFT_DOWN, 3, 0);
+    send(wxEVT_MOTION, 4, 0, 0x100);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 9}));
+    send(wxEVT_LEFT_UP, 4, 0);
+}
+
+TEST_F(ModelGridTest, DragOnPressStartsTheDragWithTheFirstMotion)
+{
+    grid->setSelectionMode(4);
+    grid->setSelectionUnit(1);
+    grid->setDragOnPress(true);
+    int drags = 0;
+    grid->dragStarted.connect([&](GridCellEvent&) { ++drags; });
+    grid->setSelection(rows({2, 3}));
+    send(wxEVT_LEFT_DOWN, 3, 0);
+    send(wxEVT_MOTION, 3, 0, 0x100, wxPoint(1, 0));
+    EXPECT_EQ(drags, 1) << "within the drag distance";
+    EXPECT_EQ(grid->pressTracker().row(), -1) << "the press is the drag's now";
+    send(wxEVT_LEFT_UP, 3, 0);
+    grid->setDragOnPress(false);
+}
+
+TEST_F(ModelGridTest, RootSelectionIsShapedAndShownThroughTheProxy)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    RecordingFactory factory(false);
+    grid->setEditorFactory(&factory);
+    grid->setModel(&sort);
+    grid->setSelectionUnit(1);
+    const ModelIndex edited = sort.mapFromRoot(ModelIndex(1, 0));
+    grid->beginEdit(edited.row(), 0, 0);
+    ASSERT_NE(grid->editor(), nullptr);
+    std::vector<std::string> signals;
+    grid->selectionChanged.connect([&](const ModelSelection&) { signals.push_back("view"); });
+    grid->rootSelectionChanged.connect([&](const ModelSelection&) { signals.push_back("root"); });
+    std::vector<CloseEditorAction> closings;
+    grid->editorClosing.connect([&](wxWindow*, CloseEditorAction a, bool&, bool&) { closings.push_back(a); });
+
+    ModelSelection root(ModelIndex(4, 1));
+    root.add(ModelIndex(40, 0));   // not in the model
+    grid->setRootSelection(root);
+    EXPECT_EQ(grid->editor(), nullptr);
+    EXPECT_EQ(closings, std::vector<CloseEditorAction>{CloseEditorAction::Commit});
+    EXPECT_EQ(signals, (std::vector<std::string>{"view", "root"}));
+    ASSERT_EQ(grid->rootSelection().size(), 1u);
+    EXPECT_EQ(grid->rootSelection().at(0), ModelIndex(4, Whole));
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0).row(), sort.mapFromRoot(ModelIndex(4, 0)).row());
+    EXPECT_TRUE(grid->hasRootSelection());
+    grid->setModel(nullptr);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
+// Records the indexes whose drop rectangle it was asked to shape.
+class ShapingGrid : public ModelGrid
+{
+public:
+    using ModelGrid::ModelGrid;
+    void adjustDropIndicatorRect(wxRect& rect, const wxRect& cell, const ModelIndex& index) override
+    {
+        EXPECT_EQ(rect, cell);
+        shaped.push_back(index);
+    }
+    std::vector<ModelIndex> shaped;
+};
+
+TEST_F(ModelGridTest, DropRectangleIsShapedForTheFirstColumnAndWholeRows)
+{
+    auto* const shaping = new ShapingGrid(frame.get());
+    shaping->SetClientSize(wxSize(300, 200));
+    shaping->setModel(model.get());
+    const ModelIndex cases[] = {ModelIndex(2, Whole), ModelIndex(2, 0), ModelIndex(2, 1)};
+    for (const ModelIndex& index : cases) {
+        shaping->setDropTargetIndicator(index);
+        wxMemoryDC dc;
+        shaping->prepareBufferDC(dc);
+        shaping->renderToBuffer(dc);
+        dc.SelectObject(wxNullBitmap);
+    }
+    EXPECT_EQ(shaping->shaped, (std::vector<ModelIndex>{ModelIndex(2, Whole), ModelIndex(2, 0)}));
+    shaping->setModel(nullptr);
+    shaping->Destroy();
+}
+
 } // namespace
