@@ -512,4 +512,49 @@ TEST_F(GridInputWindow, EditorFollowsItsCellThroughSizeAndScrollChanges)
     grid->closeEditor(CloseEditorAction::Cancel);
 }
 
+TEST_F(GridInputWindow, EndingsFromOutsideTheGrid)
+{
+    auto* const elsewhere = new wxTextCtrl(frame.get(), wxID_ANY, L"", wxPoint(350, 300));
+    // As the application reports a focus change (the native one needs an active window).
+    auto moveFocus = [](wxWindow* from, wxWindow* to) { testsupport::testApp().focusChanged.emit(from, to); };
+    const struct
+    {
+        const char* name;
+        bool cancelOnFocusLoss;
+        std::function<void(wxWindow* editor)> end;
+        bool open;                 // the editor is still the grid's afterwards
+        int closings;              // editorClosing emissions
+    } cases[] = {
+        {"the editor closes itself", false, [](wxWindow* e) { e->Close(); }, false, 0},
+        {"the grid closes", false, [&](wxWindow*) { grid->Close(); }, false, 1},
+        {"focus leaves, cancelling", true, [&](wxWindow* e) { moveFocus(e, elsewhere); }, false, 1},
+        {"focus leaves, kept", false, [&](wxWindow* e) { moveFocus(e, elsewhere); }, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->cancelEditOnFocusLoss = c.cancelOnFocusLoss;
+        auto* const editor = static_cast<CountingEditor*>(grid->beginEdit(3, 1, 1));
+        ASSERT_NE(editor, nullptr);
+        moveFocus(nullptr, editor);
+        ASSERT_TRUE(grid->hasFocusFlag());
+        const wxWeakRef<wxWindow> alive(editor);
+        std::vector<CloseEditorAction> closings;
+        kelm::SignalConnection connection = grid->editorClosing.connect([&](wxWindow*, CloseEditorAction action, bool&, bool&) {
+            closings.push_back(action);
+            EXPECT_EQ(editor->transfers, 0) << "nothing is committed";
+        });
+        c.end(editor);
+        testsupport::runPendingEvents();
+        EXPECT_EQ(grid->editor() == editor, c.open);
+        EXPECT_EQ(static_cast<int>(closings.size()), c.closings);
+        for (CloseEditorAction action : closings)
+            EXPECT_EQ(action, CloseEditorAction::Cancel);
+        connection.disconnect();
+        grid->closeEditor(CloseEditorAction::Cancel);
+        if (alive && !c.open && closings.empty())
+            alive->Destroy();   // forgotten, not released: its own close handling is the owner's
+        testsupport::runPendingEvents();
+    }
+}
+
 } // namespace
