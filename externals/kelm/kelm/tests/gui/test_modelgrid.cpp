@@ -1186,4 +1186,93 @@ TEST_F(ModelGridTest, DropRectangleIsShapedForTheFirstColumnAndWholeRows)
     shaping->Destroy();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Cell answers from the model
+
+// Row r: column 0 checkable with check state r % 3, column 1 highlighted from row 2 on, the
+// cell (1, 0) two columns wide, texts that name their role; removeRows is recorded.
+class AnswersModel : public RowsModel
+{
+public:
+    AnswersModel() : RowsModel(6) {}
+    kelm::String displayText(const ModelIndex& index, int role) const override
+    {
+        return kelm::String::Format(L"%d:%d,%d", role, index.row(), index.column());
+    }
+    int flags(const ModelIndex& index) const override
+    {
+        int f = kelm::ModelFlag::Default;
+        if (index.column() == 0)
+            f |= kelm::ModelFlag::Checkable;
+        if (index.column() == 1 && index.row() >= 2)
+            f |= kelm::ModelFlag::Highlight;
+        return f;
+    }
+    kelm::Variant data(const ModelIndex& index, int role) const override
+    {
+        return role == kelm::ValueRole::CheckState ? kelm::Variant(index.row() % 3) : kelm::Variant();
+    }
+    int columnSpan(const ModelIndex& index) const override { return index == ModelIndex(1, 0) ? 2 : 1; }
+    bool removeRows(const ModelSelection& selection) override
+    {
+        removed.push_back(selection.sortedRows());
+        return true;
+    }
+    std::vector<std::vector<int>> removed;
+};
+
+TEST_F(ModelGridTest, CellAnswersComeFromTheModel)
+{
+    AnswersModel answers;
+    grid->setModel(&answers);
+    EXPECT_EQ(grid->cellText(3, 1), L"5:3,1");
+    EXPECT_EQ(grid->cellToolTip(3, 1), L"6:3,1");
+    EXPECT_EQ(grid->columnSpan(1, 0), 2);
+    EXPECT_EQ(grid->columnSpan(2, 0), 1);
+
+    using namespace kelm::gui::CellState;
+    grid->setSelection(ModelSelection(ModelIndex(4, 1)));
+    const struct
+    {
+        int row, column, state;
+    } cases[] = {
+        {0, 0, CheckBox},                 // check state 0
+        {1, 0, CheckBox | Checked},       // 1
+        {2, 0, CheckBox | Undetermined},  // 2
+        {1, 1, 0},
+        {2, 1, Disabled},                 // flag 0x40 is passed on as 0x20
+        {4, 1, Disabled | Selected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+        EXPECT_EQ(grid->cellHoverFlags(c.row, c.column), c.state);
+    }
+    grid->setModel(nullptr);
+}
+
+TEST_F(ModelGridTest, DeleteRemovesTheSelectedRowsAndTabStaysOnACheckableEditableCell)
+{
+    AnswersModel answers;
+    grid->setModel(&answers);
+    grid->setSelection(rows({1, 3}));
+    for (const bool enabled : {false, true}) {
+        grid->deleteKeyEnabled = enabled;
+        key(wxEVT_KEY_DOWN, WXK_DELETE);
+    }
+    EXPECT_EQ(answers.removed, (std::vector<std::vector<int>>{{1, 3}})) << "only while the key is enabled";
+
+    wxKeyEvent tab(wxEVT_KEY_DOWN);
+    tab.m_keyCode = WXK_TAB;
+    const std::pair<ModelSelection, bool> cases[] = {
+        {ModelSelection(ModelIndex(2, 0)), true},    // checkable and editable
+        {ModelSelection(ModelIndex(2, 1)), false},   // not checkable
+        {ModelSelection(ModelIndex(2, 0), ModelIndex(3, 0), answers), false},
+    };
+    for (const auto& [selection, stays] : cases) {
+        grid->setSelection(selection);
+        EXPECT_EQ(grid->tabStaysInGrid(tab), stays);
+    }
+    grid->setModel(nullptr);
+}
+
 } // namespace
