@@ -7,6 +7,7 @@
 #include "model/kelm_model.h"
 #include "gui/kelm_gui_gridaxis.h"
 #include "gui/kelm_gui_gridgeometry.h"
+#include "gui/kelm_gui_wx_textedit.h"
 #include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"
 #include "model/kelm_modelproxytree.h"
@@ -1273,6 +1274,38 @@ TEST_F(ModelGridTest, DeleteRemovesTheSelectedRowsAndTabStaysOnACheckableEditabl
         EXPECT_EQ(grid->tabStaysInGrid(tab), stays);
     }
     grid->setModel(nullptr);
+}
+
+// The toolkit's text edit as the factory's editor, filled from the edit text.
+class TextEditFactory : public ModelEditorFactory
+{
+public:
+    bool editsRootModel() const override { return false; }
+    wxWindow* createEditor(wxWindow* parent, Model&, const ModelIndex&, const ModelEditorStyle&,
+                           kelm::ModelEditorHost*) override
+    {
+        return new kelm::gui::wx::TextEdit(parent, L"");
+    }
+};
+
+TEST_F(ModelGridTest, TypingStartsATextEditWithTheTypedLetter)
+{
+    TextEditFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setEditTriggers(0x80);
+    grid->setSelection(ModelSelection(ModelIndex(4, 0)));
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = 'A';
+    e.m_uniChar = L'a';
+    e.SetEventObject(grid->viewport());
+    grid->onKeyDown(e);
+    auto* const editor = dynamic_cast<kelm::gui::wx::TextEdit*>(grid->editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grid->editRow(), 4);
+    EXPECT_EQ(editor->GetValue(), L"a");
+    grid->closeEditor(CloseEditorAction::Cancel);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
 }
 
 } // namespace
