@@ -1308,4 +1308,53 @@ TEST_F(ModelGridTest, TypingStartsATextEditWithTheTypedLetter)
     testsupport::runPendingEvents();
 }
 
+TEST_F(ModelGridTest, RowAndColumnUnitsInPressesAndKeys)
+{
+    grid->setSelectionMode(4);
+    grid->setSelectionUnit(1);
+    send(wxEVT_LEFT_DOWN, 2, 1);
+    send(wxEVT_LEFT_UP, 2, 1);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0), ModelIndex(2, Whole));
+    send(wxEVT_LEFT_DOWN, 4, 0, wxMOD_SHIFT);
+    send(wxEVT_LEFT_UP, 4, 0, wxMOD_SHIFT);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4}));
+    key(wxEVT_KEY_DOWN, WXK_DOWN, wxMOD_SHIFT);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{2, 3, 4, 5}));
+    for (const ModelIndex& index : grid->selection())
+        EXPECT_TRUE(index.isWholeRow());
+    key(wxEVT_KEY_DOWN, WXK_DOWN);
+    EXPECT_EQ(rowsOf(grid->selection()), (std::vector<int>{3, 4, 5, 6})) << "the rows move together";
+
+    grid->setSelectionUnit(2);
+    send(wxEVT_LEFT_DOWN, 7, 1);
+    send(wxEVT_LEFT_UP, 7, 1);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->selection().at(0).row(), -1) << "the whole column";
+    EXPECT_EQ(grid->selection().at(0).column(), 1);
+    EXPECT_TRUE(grid->isCellSelected(20, 1));
+    EXPECT_FALSE(grid->isCellSelected(20, 0));
+}
+
+TEST_F(ModelGridTest, CheckBoxClickInAScrolledGrid)
+{
+    grid->Scroll(0, 12);
+    int sx = 0;
+    int sy = 0;
+    grid->scrollOffset(&sx, &sy);
+    ASSERT_GT(sy, 0);
+    const wxRect box = grid->cellRenderer()->checkBoxRect(
+        grid->cellRect(20, 1), kelm::gui::wx::GridColumnStyle{grid->columnAlignment(1), grid});
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent e(type);
+        e.m_x = box.x + box.width / 2 - sx;
+        e.m_y = box.y + box.height / 2 - sy;
+        e.m_leftDown = type == wxEVT_LEFT_DOWN;
+        e.SetEventObject(grid->viewport());
+        grid->onViewportMouse(e);
+    }
+    EXPECT_TRUE(model->checked(20));
+    EXPECT_FALSE(model->checked(20 - sy / static_cast<int>(grid->rowAxis().defaultSize())));
+}
+
 } // namespace
