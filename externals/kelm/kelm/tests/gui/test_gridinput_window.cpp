@@ -92,11 +92,18 @@ public:
         AbstractGrid::onCellClick(e);
     }
 
+    void onCellDrag(GridCellEvent& e) override
+    {
+        drags.emplace_back(e.row, e.column);
+        AbstractGrid::onCellDrag(e);
+    }
+
     static std::string cell(const GridCellEvent& e) { return std::to_string(e.row) + "," + std::to_string(e.column); }
 
     std::vector<std::string> texts;
     std::vector<std::string> calls;
     std::function<wxWindow*(wxWindow*)> makeEditor;   // replaces the text editor when set
+    std::vector<std::pair<int, int>> drags;           // (row, column) of every onCellDrag
     int invalidations = 0;
     int created = 0;
     bool editable = true;
@@ -555,6 +562,49 @@ TEST_F(GridInputWindow, EndingsFromOutsideTheGrid)
             alive->Destroy();   // forgotten, not released: its own close handling is the owner's
         testsupport::runPendingEvents();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drags in cells
+
+TEST_F(GridInputWindow, DragInCellsFollowsThePointerAndTheAutoScroller)
+{
+    const wxSize client = grid->viewport()->GetClientSize();
+    for (const bool autoScroll : {false, true}) {
+        SCOPED_TRACE(autoScroll);
+        grid->autoScrollEnabled = autoScroll;
+        grid->Scroll(0, 0);
+        grid->drags.clear();
+        const wxPoint start = middle(2, 1);
+        send(wxEVT_LEFT_DOWN, start.x, start.y);
+        const wxPoint inside = middle(4, 1);
+        send(wxEVT_MOTION, inside.x, inside.y, true);
+        ASSERT_FALSE(grid->drags.empty());
+        EXPECT_EQ(grid->drags.back(), std::pair(4, 1));
+        EXPECT_TRUE(grid->dragging());
+        if (autoScroll) {
+            // Below the view: the auto-scroller moves the drag cell one row per step, up to the last.
+            send(wxEVT_MOTION, inside.x, client.y + 15, true);
+            std::vector<std::pair<int, int>> steps;
+            for (int i = 0; i < 25; ++i) {
+                grid->drags.clear();
+                grid->onAutoScroll(wxVERTICAL, 3);
+                ASSERT_EQ(grid->drags.size(), 1u);
+                steps.push_back(grid->drags.back());
+            }
+            EXPECT_EQ(steps.back(), std::pair(19, 1)) << "clamped to the last row";
+            for (std::size_t i = 1; i < steps.size(); ++i)
+                EXPECT_LE(steps[i].first - steps[i - 1].first, 1);
+            EXPECT_TRUE(grid->isCellVisible(19, 1));
+        }
+        const wxPoint end = middle(4, 1);
+        send(wxEVT_LEFT_UP, end.x, end.y);
+        EXPECT_FALSE(grid->dragging());
+        grid->drags.clear();
+        grid->onAutoScroll(wxVERTICAL, 1);
+        EXPECT_TRUE(grid->drags.empty()) << "the gesture has ended";
+    }
+    grid->autoScrollEnabled = false;
 }
 
 } // namespace
