@@ -4,10 +4,10 @@
 
 #include "base/kelm_exception.h"
 #include "data/kelm_variant.h"
-#include "model/kelm_model.h"
 #include "gui/kelm_gui_gridaxis.h"
 #include "gui/kelm_gui_gridgeometry.h"
 #include "gui/kelm_gui_wx_textedit.h"
+#include "model/kelm_model.h"
 #include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"
 #include "model/kelm_modelproxytree.h"
@@ -24,8 +24,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 using kelm::CloseEditorAction;
