@@ -1358,4 +1358,32 @@ TEST_F(ModelGridTest, CheckBoxClickInAScrolledGrid)
     EXPECT_FALSE(model->checked(20 - sy / static_cast<int>(grid->rowAxis().defaultSize())));
 }
 
+TEST_F(ModelGridTest, FilteringAndSortingProxiesShowRowsInsertedAtTheSource)
+{
+    for (const bool hideFirst : {true, false}) {
+        SCOPED_TRACE(hideFirst ? "hide filtering row 0" : "sort sorting");
+        RowsModel source(6);
+        kelm::ModelProxyHide hide;
+        kelm::ModelProxySort sort;
+        kelm::ModelProxy* proxy = &sort;
+        int shown = 6;
+        if (hideFirst) {
+            hide.setFilter([](Model*, int row) { return row == 0; });
+            proxy = &hide;
+            shown = 5;
+        }
+        proxy->setSourceModel(&source);
+        if (hideFirst)
+            hide.refilter();
+        else
+            sort.setSort(0, kelm::ModelSortMode::Descending);
+        grid->setModel(proxy);
+        ASSERT_EQ(grid->rowAxis().count(), shown);
+        source.insert(3, 3);
+        EXPECT_EQ(grid->rowAxis().count(), shown + 3);
+        grid->setModel(nullptr);
+        proxy->setSourceModel(nullptr);
+    }
+}
+
 } // namespace
