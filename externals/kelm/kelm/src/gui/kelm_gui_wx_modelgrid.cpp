@@ -565,9 +565,17 @@ void AbstractModelGrid::refreshCells(const ModelSelection& cells)
         syncSecondarySelection();
         return;
     }
-    // The items stay selected wherever the source put them.
     const bool wasVisible = anySelectedCellVisible();
-    Model* const root = model->rootModel();
+    reselectRootItems(*model);
+    if (self && wasVisible)
+        ensureCurrentVisible();
+}
+
+void AbstractModelGrid::reselectRootItems(Model& model)
+{
+    // The items stay selected wherever the source put them.
+    const GuardedPtr<AbstractModelGrid> self(this);
+    Model* const root = model.rootModel();
     const ModelSelection kept = root != nullptr ? validIn(m_rootSelection, *root) : m_rootSelection;
     if (!(kept == m_rootSelection)) {
         m_rootSelection = kept;
@@ -575,9 +583,7 @@ void AbstractModelGrid::refreshCells(const ModelSelection& cells)
         if (!self)
             return;
     }
-    setSelection(model->mapSelectionFromRoot(m_rootSelection));
-    if (self && wasVisible)
-        ensureCurrentVisible();
+    setSelection(model.mapSelectionFromRoot(m_rootSelection));
 }
 
 bool AbstractModelGrid::anySelectedCellVisible()
@@ -595,6 +601,11 @@ void AbstractModelGrid::revalidateSelection()
     Model* const model = liveModel();
     if (model == nullptr) {
         clearSelection();
+        return;
+    }
+    if (m_keepSelectionBySource) {
+        // After a layout change the view's indexes may name other items; the root's do not.
+        reselectRootItems(*model);
         return;
     }
     const ModelSelection valid = validIn(m_selection, *model);

@@ -132,6 +132,8 @@ private:
     void bindHeaders(Model* model);
     // The selection shaped by the unit and cut to the indexes valid in model.
     ModelSelection shaped(const ModelSelection& selection, const Model& model) const;
+    // With keepSelectionBySource: the root selection, cut to the root model, shown again.
+    void reselectRootItems(Model& model);
     ModelIndex pressedIndex(int row, int column);
     void pressSelect(GridCellEvent& event, const ModelIndex& index);
     void resolvePendingClick();

@@ -1386,4 +1386,29 @@ TEST_F(ModelGridTest, FilteringAndSortingProxiesShowRowsInsertedAtTheSource)
     }
 }
 
+TEST_F(ModelGridTest, KeptSelectionSurvivesRowsAppendedToASortedSource)
+{
+    RowsModel source(12);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&source);
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    grid->setKeepSelectionBySource(true);
+    grid->setModel(&sort);
+    grid->setSelection(ModelSelection(sort.mapFromRoot(ModelIndex(3, 0))));
+    std::vector<int> announced;
+    grid->rootSelectionChanged.connect([&](const ModelSelection& s) {
+        announced.push_back(s.isEmpty() ? -1 : s.at(0).row());
+    });
+
+    ASSERT_EQ(grid->selection().at(0).row(), 5);   // r0 r1 r10 r11 r2 r3
+    source.insert(12, 3);                          // r12 to r14 sort in before r2
+    ASSERT_EQ(grid->rootSelection().size(), 1u);
+    EXPECT_EQ(grid->rootSelection().at(0).row(), 3);
+    ASSERT_EQ(grid->selection().size(), 1u);
+    EXPECT_EQ(grid->cellText(grid->selection().at(0).row(), 0), L"r3");
+    EXPECT_TRUE(announced.empty()) << "the root item never changed";
+    grid->setModel(nullptr);
+    grid->setKeepSelectionBySource(false);
+}
+
 } // namespace
