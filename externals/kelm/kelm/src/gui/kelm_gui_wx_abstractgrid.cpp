@@ -144,13 +144,18 @@ void GridViewport::onCaptureLost(wxMouseCaptureLostEvent& event)
 
 void GridViewport::onCharHookEvent(wxKeyEvent& event)
 {
-    // With the pass-through, Escape goes to the focused editor inside the viewport instead of
-    // the dialog's Escape handling.
+    // With the pass-through, Escape stops here instead of reaching the dialog's Escape
+    // handling: it cancels an open edit, or goes on to the focused window as a key-down. An
+    // editor that handles no Escape itself would otherwise leave the edit open.
     if (m_escapePassThrough) {
         const int modifiers = (event.AltDown() ? 1 : 0) | (event.ControlDown() ? 2 : 0) | (event.ShiftDown() ? 4 : 0);
         wxWindow* const focus = wxWindow::FindFocus();
         const bool inside = focus != nullptr && (focus == this || IsDescendant(focus));
         if (inside && m_chords.count({event.GetKeyCode(), modifiers}) != 0) {
+            if (m_grid->editor() != nullptr) {
+                m_grid->closeEditor(CloseEditorAction::Cancel);
+                return;
+            }
             event.DoAllowNextEvent();
             return;
         }

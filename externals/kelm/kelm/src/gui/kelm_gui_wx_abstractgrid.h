@@ -72,6 +72,8 @@ class GridHeader : public RefCountedGuardedObject
 {
 public:
     virtual wxWindow* window() = 0;
+    // Binds the header to the grid's model; headers that show nothing of it ignore it.
+    virtual void setModel(Model* /*model*/) {}
     virtual wxSize size() = 0;
     virtual void place(const wxRect& rect) = 0;
     virtual void setScrollOffset(int offset) = 0;
@@ -251,6 +253,9 @@ public:
     wxRect cellAreaRect();
     wxRect viewportRect();
 
+    // The headers set with setColumnHeader and setRowHeader; null when none is alive.
+    GridHeader* columnHeader() const { return m_columnHeader.get(); }
+    GridHeader* rowHeader() const { return m_rowHeader.get(); }
     void layoutHeaders();
     void updateVirtualSize();
     void positionViewport();
@@ -268,6 +273,7 @@ public:
     wxColour textColour();
     void setAlternateRows(bool on);
     void setEllipsizeText(bool on);
+    bool disabledLookWhenDisabled() const noexcept { return m_disabledLookWhenDisabled; }
     void disableDisabledLook();
     void centreVertically();
     void centreByDefault();

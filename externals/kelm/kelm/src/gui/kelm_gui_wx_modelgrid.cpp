@@ -114,6 +114,9 @@ void AbstractModelGrid::setModel(Model* model)
     onModelLayout();
     if (!self)
         return;
+    bindHeaders(model);
+    if (!self)
+        return;
     if (model != nullptr)
         connectModel(*model);
     relayout();
@@ -129,6 +132,9 @@ void AbstractModelGrid::clearModel()
     clearSelection();
     if (!self)
         return;
+    bindHeaders(nullptr);
+    if (!self)
+        return;
     m_model = nullptr;
     rowAxis().setCount(0);
     invalidate();
@@ -141,9 +147,27 @@ void AbstractModelGrid::resyncWithModel()
     if (model == nullptr)
         return;
     colAxis().setCount(model->columnCount(ModelIndex::invalid()));
+    const GuardedPtr<AbstractModelGrid> self(this);
+    if (GridHeader* const header = columnHeader()) {
+        header->setModel(model);
+        if (!self)
+            return;
+        syncColumnHeader();
+    }
     positionViewport();
     refreshHeaders();
     onModelLayout();
+}
+
+void AbstractModelGrid::bindHeaders(Model* model)
+{
+    const GuardedPtr<AbstractModelGrid> self(this);
+    if (GridHeader* const header = columnHeader())
+        header->setModel(model);
+    if (!self)
+        return;
+    if (GridHeader* const header = rowHeader())
+        header->setModel(model);
 }
 
 void AbstractModelGrid::updateAxisCounts()
@@ -341,6 +365,33 @@ bool AbstractModelGrid::tabStaysInGrid(wxKeyEvent& /*event*/)
     return (flags & ModelFlag::Checkable) != 0 && (flags & ModelFlag::Editable) != 0;
 }
 
+void AbstractModelGrid::cellColours(GridCellRenderInfo& info, wxColour* background, wxColour* text)
+{
+    AbstractGrid::cellColours(info, background, text);
+    Model* const model = liveModel();
+    if (model == nullptr || (info.state & CellState::Selected) != 0)
+        return;
+    const ModelIndex index = indexOf(info.row, info.column);
+    // A disabled window shows the model's colours halfway to its disabled pair.
+    const bool fade = !IsEnabled() && disabledLookWhenDisabled();
+    const auto apply = [&](wxColour* out, int role, const wxColour& disabled) {
+        if (out == nullptr)
+            return;
+        const std::optional<ModelColour> colour = model->attribute(index, role);
+        if (!colour)
+            return;
+        if (!fade) {
+            *out = wxColour(colour->red, colour->green, colour->blue, colour->alpha);
+            return;
+        }
+        const auto half = [](int from, int to) { return static_cast<unsigned char>(from + (to - from) / 2); };
+        *out = wxColour(half(colour->red, disabled.Red()), half(colour->green, disabled.Green()),
+                        half(colour->blue, disabled.Blue()), half(colour->alpha, disabled.Alpha()));
+    };
+    apply(background, ValueRole::BackgroundColour, backgroundColour());
+    apply(text, ValueRole::TextColour, textColour());
+}
+
 void AbstractModelGrid::ensureCurrentVisible()
 {
     if (!m_selection.isEmpty())
@@ -395,6 +446,8 @@ void AbstractModelGrid::setSelection(const ModelSelection& selection)
     ModelSelection next = shaped(selection, *model);
     if (next.isEmpty())
         next.setAnchorAndCurrent(ModelIndex::invalid(), ModelIndex::invalid());
+    else if (!next.contains(next.current()))
+        next.setAnchorAndCurrent(next.anchor(), next.anchor());   // the cursor is always selected
     if (next == m_selection) {
         m_selection.setAnchorAndCurrent(next.anchor(), next.current());
         return;
@@ -417,10 +470,23 @@ void AbstractModelGrid::setSelection(const ModelSelection& selection)
         // A re-sort moved the edited item: the editor goes with it.
         const ModelIndex view = m_rootSelection.isEmpty() ? ModelIndex::invalid() : model->mapFromRoot(m_rootSelection.at(0));
         if (view.isValid()) {
+            const wxRect before = m_editor->GetRect();
             m_editRow = view.row();
             if (!view.isWholeRow())
                 m_editColumn = view.column();
             repositionEditor();
+            const wxRect after = m_editor->GetRect();
+            if (after != before) {
+                // The view moves with the item, so the editor stays where the user saw it.
+                int ux = 0;
+                int uy = 0;
+                GetScrollPixelsPerUnit(&ux, &uy);
+                int vx = 0;
+                int vy = 0;
+                GetViewStart(&vx, &vy);
+                Scroll(ux > 0 ? vx + (after.x - before.x) / ux : -1, uy > 0 ? vy + (after.y - before.y) / uy : -1);
+                repositionEditor();
+            }
         } else {
             closeEditor(CloseEditorAction::Commit);
             if (!self)
@@ -499,9 +565,17 @@ void AbstractModelGrid::refreshCells(const ModelSelection& cells)
         syncSecondarySelection();
         return;
     }
-    // The items stay selected wherever the source put them.
     const bool wasVisible = anySelectedCellVisible();
-    Model* const root = model->rootModel();
+    reselectRootItems(*model);
+    if (self && wasVisible)
+        ensureCurrentVisible();
+}
+
+void AbstractModelGrid::reselectRootItems(Model& model)
+{
+    // The items stay selected wherever the source put them.
+    const GuardedPtr<AbstractModelGrid> self(this);
+    Model* const root = model.rootModel();
     const ModelSelection kept = root != nullptr ? validIn(m_rootSelection, *root) : m_rootSelection;
     if (!(kept == m_rootSelection)) {
         m_rootSelection = kept;
@@ -509,9 +583,7 @@ void AbstractModelGrid::refreshCells(const ModelSelection& cells)
         if (!self)
             return;
     }
-    setSelection(model->mapSelectionFromRoot(m_rootSelection));
-    if (self && wasVisible)
-        ensureCurrentVisible();
+    setSelection(model.mapSelectionFromRoot(m_rootSelection));
 }
 
 bool AbstractModelGrid::anySelectedCellVisible()
@@ -529,6 +601,11 @@ void AbstractModelGrid::revalidateSelection()
     Model* const model = liveModel();
     if (model == nullptr) {
         clearSelection();
+        return;
+    }
+    if (m_keepSelectionBySource) {
+        // After a layout change the view's indexes may name other items; the root's do not.
+        reselectRootItems(*model);
         return;
     }
     const ModelSelection valid = validIn(m_selection, *model);

@@ -70,6 +70,7 @@ public:
     bool isCellSelected(int row, int column) override;
     bool deleteSelection() override;
     bool tabStaysInGrid(wxKeyEvent& event) override;
+    void cellColours(GridCellRenderInfo& info, wxColour* background, wxColour* text) override;
     void ensureCurrentVisible() override;
     void ensureIndexVisible(const ModelIndex& index) override;
     void editCurrent(int focusMode) override;
@@ -127,8 +128,12 @@ private:
     Model* liveModel() const { return m_model.get(); }
     void connectModel(Model& model);
     void disconnectModel();
+    // Both headers, when set, get model (null detaches them).
+    void bindHeaders(Model* model);
     // The selection shaped by the unit and cut to the indexes valid in model.
     ModelSelection shaped(const ModelSelection& selection, const Model& model) const;
+    // With keepSelectionBySource: the root selection, cut to the root model, shown again.
+    void reselectRootItems(Model& model);
     ModelIndex pressedIndex(int row, int column);
     void pressSelect(GridCellEvent& event, const ModelIndex& index);
     void resolvePendingClick();

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/textctrl.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::CloseEditorAction;
@@ -68,6 +71,8 @@ public:
     wxWindow* createEditor(int /*row*/, int /*column*/) override
     {
         ++created;
+        if (makeEditor)
+            return makeEditor(viewport());
         return editable ? new CountingEditor(viewport()) : nullptr;
     }
     bool tabStaysInGrid(wxKeyEvent& /*event*/) override { return true; }
@@ -88,10 +93,18 @@ public:
         AbstractGrid::onCellClick(e);
     }
 
+    void onCellDrag(GridCellEvent& e) override
+    {
+        drags.emplace_back(e.row, e.column);
+        AbstractGrid::onCellDrag(e);
+    }
+
     static std::string cell(const GridCellEvent& e) { return std::to_string(e.row) + "," + std::to_string(e.column); }
 
     std::vector<std::string> texts;
     std::vector<std::string> calls;
+    std::function<wxWindow*(wxWindow*)> makeEditor;   // replaces the text editor when set
+    std::vector<std::pair<int, int>> drags;           // (row, column) of every onCellDrag
     int invalidations = 0;
     int created = 0;
     bool editable = true;
@@ -407,6 +420,192 @@ TEST_F(GridInputWindow, HandlingStopsWhenASlotDestroysTheGrid)
         grid = new InputGrid(frame.get());
         grid->SetClientSize(wxSize(300, 200));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editors in dialogs, typed keys and the editor's place
+
+TEST_F(GridInputWindow, EscapeInAnEditorInsideADialogCancelsOnlyTheEdit)
+{
+    for (const bool passThrough : {false, true}) {
+        SCOPED_TRACE(passThrough);
+        testgui::Owned<wxDialog> dialog(new wxDialog(nullptr, wxID_ANY, L"Dialog", wxPoint(60, 60), wxSize(400, 300)));
+        auto* const inDialog = new InputGrid(dialog.get());
+        inDialog->SetClientSize(wxSize(300, 200));
+        if (passThrough)
+            inDialog->enableEscapePassThrough();
+        dialog->Show();
+        testsupport::runPendingEvents();
+        auto* const editor = static_cast<CountingEditor*>(inDialog->beginEdit(2, 2, 1));
+        ASSERT_NE(editor, nullptr);
+        editor->SetFocus();
+        testsupport::runPendingEvents();
+
+        // As the toolkit delivers a key: the hook from the focused window upwards, then,
+        // unless the hook was handled without allowing it, the key-down to the focused window.
+        wxKeyEvent hook(wxEVT_CHAR_HOOK);
+        hook.m_keyCode = WXK_ESCAPE;
+        hook.SetEventObject(editor);
+        const bool handled = editor->GetEventHandler()->ProcessEvent(hook);
+        if ((!handled || hook.IsNextEventAllowed()) && inDialog->editor() == editor) {
+            wxKeyEvent down(wxEVT_KEY_DOWN);
+            down.m_keyCode = WXK_ESCAPE;
+            down.SetEventObject(editor);
+            editor->GetEventHandler()->ProcessEvent(down);
+        }
+        EXPECT_EQ(inDialog->editor(), nullptr) << "the edit is cancelled";
+        EXPECT_EQ(editor->transfers, 0);
+        EXPECT_TRUE(dialog->IsShown()) << "the dialog stays open";
+        testsupport::runPendingEvents();
+    }
+}
+
+// Not a text entry: records the key events its own handlers see.
+class KeyPanel : public wxPanel
+{
+public:
+    explicit KeyPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
+    {
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+            seen.push_back("down " + std::to_string(e.GetKeyCode()) + (e.GetModifiers() != 0 ? " modified" : ""));
+            e.Skip();
+        });
+        Bind(wxEVT_CHAR, [this](wxKeyEvent& e) { seen.push_back("char " + std::to_string(e.GetUnicodeKey())); });
+        Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) { seen.push_back("up " + std::to_string(e.GetKeyCode())); });
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(GridInputWindow, TypedKeyIsReplayedToAnEditorThatIsNoTextEntry)
+{
+    KeyPanel* panel = nullptr;
+    grid->makeEditor = [&](wxWindow* parent) { return panel = new KeyPanel(parent); };
+    grid->setEditTriggers(0x80);
+    grid->setSelection(ModelSelection(ModelIndex(3, 0)));
+    key(wxEVT_KEY_DOWN, 'B', wxMOD_SHIFT, L'B');
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(grid->editor(), panel);
+    EXPECT_EQ(panel->seen, (std::vector<std::string>{"down 66", "char 66", "up 66"}));
+    grid->closeEditor(CloseEditorAction::Cancel);
+}
+
+TEST_F(GridInputWindow, EditorFollowsItsCellThroughSizeAndScrollChanges)
+{
+    grid->setRowCount(60);
+    grid->beginEdit(5, 2, 0);
+    wxWindow* const editor = grid->editor();
+    ASSERT_NE(editor, nullptr);
+    // The editor's offset from its cell and its size difference stay what they were.
+    auto placement = [&] {
+        const wxRect cell = grid->cellRectInView(5, 2);
+        const wxRect e = editor->GetRect();
+        return std::vector<int>{e.x - cell.x, e.y - cell.y, e.width - cell.width, e.height - cell.height};
+    };
+    const std::vector<int> start = placement();
+    const wxRect first = editor->GetRect();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"column width", [&] { grid->setColWidth(1, 160); }},
+        {"own column width", [&] { grid->setColWidth(2, 60); }},
+        {"row height", [&] { grid->setRowHeight(31); }},
+        {"line width", [&] { grid->setGridLineWidth(3); }},
+        {"scroll", [&] { grid->Scroll(0, 2); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        testsupport::runPendingEvents();
+        EXPECT_EQ(placement(), start);
+    }
+    EXPECT_NE(editor->GetRect(), first) << "the changes moved the cell";
+    grid->closeEditor(CloseEditorAction::Cancel);
+}
+
+TEST_F(GridInputWindow, EndingsFromOutsideTheGrid)
+{
+    auto* const elsewhere = new wxTextCtrl(frame.get(), wxID_ANY, L"", wxPoint(350, 300));
+    // As the application reports a focus change (the native one needs an active window).
+    auto moveFocus = [](wxWindow* from, wxWindow* to) { testsupport::testApp().focusChanged.emit(from, to); };
+    const struct
+    {
+        const char* name;
+        bool cancelOnFocusLoss;
+        std::function<void(wxWindow* editor)> end;
+        bool open;                 // the editor is still the grid's afterwards
+        int closings;              // editorClosing emissions
+    } cases[] = {
+        {"the editor closes itself", false, [](wxWindow* e) { e->Close(); }, false, 0},
+        {"the grid closes", false, [&](wxWindow*) { grid->Close(); }, false, 1},
+        {"focus leaves, cancelling", true, [&](wxWindow* e) { moveFocus(e, elsewhere); }, false, 1},
+        {"focus leaves, kept", false, [&](wxWindow* e) { moveFocus(e, elsewhere); }, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid->cancelEditOnFocusLoss = c.cancelOnFocusLoss;
+        auto* const editor = static_cast<CountingEditor*>(grid->beginEdit(3, 1, 1));
+        ASSERT_NE(editor, nullptr);
+        moveFocus(nullptr, editor);
+        ASSERT_TRUE(grid->hasFocusFlag());
+        const wxWeakRef<wxWindow> alive(editor);
+        std::vector<CloseEditorAction> closings;
+        kelm::SignalConnection connection = grid->editorClosing.connect([&](wxWindow*, CloseEditorAction action, bool&, bool&) {
+            closings.push_back(action);
+            EXPECT_EQ(editor->transfers, 0) << "nothing is committed";
+        });
+        c.end(editor);
+        testsupport::runPendingEvents();
+        EXPECT_EQ(grid->editor() == editor, c.open);
+        EXPECT_EQ(static_cast<int>(closings.size()), c.closings);
+        for (CloseEditorAction action : closings)
+            EXPECT_EQ(action, CloseEditorAction::Cancel);
+        connection.disconnect();
+        grid->closeEditor(CloseEditorAction::Cancel);
+        if (alive && !c.open && closings.empty())
+            alive->Destroy();   // forgotten, not released: its own close handling is the owner's
+        testsupport::runPendingEvents();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drags in cells
+
+TEST_F(GridInputWindow, DragInCellsFollowsThePointerAndTheAutoScroller)
+{
+    const wxSize client = grid->viewport()->GetClientSize();
+    for (const bool autoScroll : {false, true}) {
+        SCOPED_TRACE(autoScroll);
+        grid->autoScrollEnabled = autoScroll;
+        grid->Scroll(0, 0);
+        grid->drags.clear();
+        const wxPoint start = middle(2, 1);
+        send(wxEVT_LEFT_DOWN, start.x, start.y);
+        const wxPoint inside = middle(4, 1);
+        send(wxEVT_MOTION, inside.x, inside.y, true);
+        ASSERT_FALSE(grid->drags.empty());
+        EXPECT_EQ(grid->drags.back(), std::pair(4, 1));
+        EXPECT_TRUE(grid->dragging());
+        if (autoScroll) {
+            // Below the view: the auto-scroller moves the drag cell one row per step, up to the last.
+            send(wxEVT_MOTION, inside.x, client.y + 15, true);
+            std::vector<std::pair<int, int>> steps;
+            for (int i = 0; i < 25; ++i) {
+                grid->drags.clear();
+                grid->onAutoScroll(wxVERTICAL, 3);
+                ASSERT_EQ(grid->drags.size(), 1u);
+                steps.push_back(grid->drags.back());
+            }
+            EXPECT_EQ(steps.back(), std::pair(19, 1)) << "clamped to the last row";
+            for (std::size_t i = 1; i < steps.size(); ++i)
+                EXPECT_LE(steps[i].first - steps[i - 1].first, 1);
+            EXPECT_TRUE(grid->isCellVisible(19, 1));
+        }
+        const wxPoint end = middle(4, 1);
+        send(wxEVT_LEFT_UP, end.x, end.y);
+        EXPECT_FALSE(grid->dragging());
+        grid->drags.clear();
+        grid->onAutoScroll(wxVERTICAL, 1);
+        EXPECT_TRUE(grid->drags.empty()) << "the gesture has ended";
+    }
+    grid->autoScrollEnabled = false;
 }
 
 } // namespace
