@@ -11,10 +11,13 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/graphics.h>
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace kelm {
@@ -87,6 +91,106 @@ private:
     wxMemoryDC* m_dc;
     bool m_selected = false;
 };
+
+// The Cairo context under a DC, or null.
+cairo_t* cairoOf(wxDC& dc)
+{
+    wxGraphicsContext* const context = dc.GetGraphicsContext();
+    if (context == nullptr || context->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer())
+        return nullptr;
+    return static_cast<cairo_t*>(context->GetNativeContext());
+}
+
+// An image made for uploading to one X display's windows, kept between paints. Cairo uploads a
+// plain image to an X window through a shared memory segment that it lets go as soon as the
+// image is gone, so every paint would map new segments and fault in every page of the picture
+// again; from this image, itself in such a segment, the picture goes to the window directly.
+class UploadImage
+{
+public:
+    static UploadImage& instance()
+    {
+        static UploadImage image;
+        return image;
+    }
+    // At the program's end the X display may be closed before this goes: the image is left to
+    // the end of the process rather than handed back to a display that is gone.
+    ~UploadImage() { static_cast<void>(m_image.release()); }
+    UploadImage(const UploadImage&) = delete;
+    UploadImage& operator=(const UploadImage&) = delete;
+
+    // An image of at least width x height that uploads well to target, or null.
+    cairo_surface_t* forTarget(cairo_surface_t* target, int width, int height)
+    {
+        if (m_image != nullptr && m_device == cairo_surface_get_device(target) && m_width >= width &&
+            m_height >= height)
+            return m_image.get();
+        const int w = std::max(width, m_device == cairo_surface_get_device(target) ? m_width : 0);
+        const int h = std::max(height, m_device == cairo_surface_get_device(target) ? m_height : 0);
+        m_image.reset();
+        m_device = nullptr;
+        cairo_surface_t* const image = cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return nullptr;
+        }
+        m_image.reset(image);
+        m_device = cairo_surface_get_device(target);
+        m_width = w;
+        m_height = h;
+        return image;
+    }
+
+private:
+    UploadImage() = default;
+
+    struct Destroy
+    {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    std::unique_ptr<cairo_surface_t, Destroy> m_image;
+    cairo_device_t* m_device = nullptr;   // compared only, never used
+    int m_width = 0;
+    int m_height = 0;
+};
+
+// The picture's top-left width x height pixels onto an X window, as a plain copying blit puts
+// them there, through the kept upload image. False where that does not apply: the caller blits.
+bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int height)
+{
+    cairo_t* const window = cairoOf(paintDC);
+    cairo_t* const buffer = cairoOf(memoryDC);
+    if (window == nullptr || buffer == nullptr || memoryDC.GetContentScaleFactor() != 1.0 ||
+        paintDC.GetLogicalFunction() != wxCOPY)
+        return false;
+    double sx = 0, sy = 0;
+    memoryDC.GetUserScale(&sx, &sy);
+    if (sx != 1.0 || sy != 1.0)
+        return false;
+    cairo_surface_t* const target = cairo_get_target(window);
+    cairo_surface_t* const picture = cairo_get_target(buffer);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB ||
+        cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_surface_t* const image = UploadImage::instance().forTarget(target, width, height);
+    if (image == nullptr)
+        return false;
+    cairo_surface_flush(picture);
+    cairo_t* const copy = cairo_create(image);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(copy, picture, 0, 0);
+    cairo_rectangle(copy, 0, 0, width, height);
+    cairo_fill(copy);
+    cairo_destroy(copy);
+    // The blit's own steps: the rectangle at the origin filled from the picture, pixel for pixel.
+    cairo_save(window);
+    cairo_rectangle(window, 0, 0, width, height);
+    cairo_set_source_surface(window, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(window), CAIRO_FILTER_NEAREST);
+    cairo_fill(window);
+    cairo_restore(window);
+    return true;
+}
 
 } // namespace
 
@@ -561,7 +665,8 @@ void AbstractGrid::blitBuffer(wxDC& memoryDC, wxDC& paintDC)
         return;
     memoryDC.SetDeviceOrigin(0, 0);
     const wxSize client = m_viewport->GetClientSize();
-    paintDC.Blit(0, 0, client.x + 1, client.y + 1, &memoryDC, 0, 0, wxCOPY);
+    if (!blitThroughUploadImage(static_cast<wxMemoryDC&>(memoryDC), paintDC, client.x + 1, client.y + 1))
+        paintDC.Blit(0, 0, client.x + 1, client.y + 1, &memoryDC, 0, 0, wxCOPY);
 }
 
 
