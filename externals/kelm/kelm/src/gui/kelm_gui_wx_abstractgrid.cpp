@@ -20,6 +20,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -101,61 +102,77 @@ cairo_t* cairoOf(wxDC& dc)
     return static_cast<cairo_t*>(context->GetNativeContext());
 }
 
-// An image made for uploading to one X display's windows, kept between paints. Cairo uploads a
+// Images made for uploading to one X display's windows, kept between paints. Cairo uploads a
 // plain image to an X window through a shared memory segment that it lets go as soon as the
 // image is gone, so every paint would map new segments and fault in every page of the picture
-// again; from this image, itself in such a segment, the picture goes to the window directly.
-class UploadImage
+// again; from these images, themselves in such segments, the picture goes to the window
+// directly. Writing into one waits until the X server has read what it held: two take turns, so
+// the one written is not the one the server was given last.
+class UploadImages
 {
 public:
-    static UploadImage& instance()
+    static UploadImages& instance()
     {
-        static UploadImage image;
-        return image;
+        static UploadImages images;
+        return images;
     }
-    // At the program's end the X display may be closed before this goes: the image is left to
+    // At the program's end the X display may be closed before this goes: the images are left to
     // the end of the process rather than handed back to a display that is gone.
-    ~UploadImage() { static_cast<void>(m_image.release()); }
-    UploadImage(const UploadImage&) = delete;
-    UploadImage& operator=(const UploadImage&) = delete;
+    ~UploadImages()
+    {
+        for (auto& slot : m_slots)
+            static_cast<void>(slot.image.release());
+    }
+    UploadImages(const UploadImages&) = delete;
+    UploadImages& operator=(const UploadImages&) = delete;
 
     // An image of at least width x height that uploads well to target, or null.
-    cairo_surface_t* forTarget(cairo_surface_t* target, int width, int height)
+    cairo_surface_t* next(cairo_surface_t* target, int width, int height)
     {
-        if (m_image != nullptr && m_device == cairo_surface_get_device(target) && m_width >= width &&
-            m_height >= height)
-            return m_image.get();
-        const int w = std::max(width, m_device == cairo_surface_get_device(target) ? m_width : 0);
-        const int h = std::max(height, m_device == cairo_surface_get_device(target) ? m_height : 0);
-        m_image.reset();
-        m_device = nullptr;
+        if (cairo_surface_get_device(target) != m_device) {
+            for (auto& slot : m_slots)
+                slot = Slot();
+            m_device = cairo_surface_get_device(target);
+        }
+        Slot& slot = m_slots[m_next];
+        m_next = (m_next + 1) % m_slots.size();
+        if (slot.image != nullptr && slot.width >= width && slot.height >= height)
+            return slot.image.get();
+        // Grows only, as the back buffer does.
+        const int w = std::max(width, slot.width);
+        const int h = std::max(height, slot.height);
+        slot = Slot();
         cairo_surface_t* const image = cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, w, h);
         if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(image);
             return nullptr;
         }
-        m_image.reset(image);
-        m_device = cairo_surface_get_device(target);
-        m_width = w;
-        m_height = h;
+        slot.image.reset(image);
+        slot.width = w;
+        slot.height = h;
         return image;
     }
 
 private:
-    UploadImage() = default;
+    UploadImages() = default;
 
     struct Destroy
     {
         void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
     };
-    std::unique_ptr<cairo_surface_t, Destroy> m_image;
+    struct Slot
+    {
+        std::unique_ptr<cairo_surface_t, Destroy> image;
+        int width = 0;
+        int height = 0;
+    };
+    std::array<Slot, 2> m_slots;
+    std::size_t m_next = 0;
     cairo_device_t* m_device = nullptr;   // compared only, never used
-    int m_width = 0;
-    int m_height = 0;
 };
 
 // The picture's top-left width x height pixels onto an X window, as a plain copying blit puts
-// them there, through the kept upload image. False where that does not apply: the caller blits.
+// them there, through a kept upload image. False where that does not apply: the caller blits.
 bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int height)
 {
     cairo_t* const window = cairoOf(paintDC);
@@ -172,19 +189,28 @@ bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int 
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB ||
         cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE)
         return false;
-    cairo_surface_t* const image = UploadImage::instance().forTarget(target, width, height);
+    cairo_surface_t* const image = UploadImages::instance().next(target, width, height);
     if (image == nullptr)
         return false;
+    // A paint's context is clipped to what needs drawing: only that part is copied and sent.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(window, &x1, &y1, &x2, &y2);
+    const int left = std::clamp(static_cast<int>(std::floor(x1)), 0, width);
+    const int top = std::clamp(static_cast<int>(std::floor(y1)), 0, height);
+    const int right = std::clamp(static_cast<int>(std::ceil(x2)), 0, width);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(y2)), 0, height);
+    if (left >= right || top >= bottom)
+        return true;
     cairo_surface_flush(picture);
     cairo_t* const copy = cairo_create(image);
     cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(copy, picture, 0, 0);
-    cairo_rectangle(copy, 0, 0, width, height);
+    cairo_rectangle(copy, left, top, right - left, bottom - top);
     cairo_fill(copy);
     cairo_destroy(copy);
-    // The blit's own steps: the rectangle at the origin filled from the picture, pixel for pixel.
+    // The blit's own steps: the rectangle filled from the picture, pixel for pixel.
     cairo_save(window);
-    cairo_rectangle(window, 0, 0, width, height);
+    cairo_rectangle(window, left, top, right - left, bottom - top);
     cairo_set_source_surface(window, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(window), CAIRO_FILTER_NEAREST);
     cairo_fill(window);

@@ -316,9 +316,10 @@ std::vector<unsigned char> drawablePixels(cairo_surface_t* drawable, const wxSiz
 
 TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
 {
-    // The picture goes to an X drawable through an image kept between paints: a client that
-    // grows needs a larger one, a smaller grid after it uses part of it; every time the drawable
-    // shows the client's part of the buffer, and nothing of the picture before.
+    // The picture goes to an X drawable through images kept between paints: a client that grows
+    // needs larger ones, a smaller grid after it uses part of one; every time the drawable shows
+    // the client's part of the buffer, nothing of the picture before, and outside a paint's clip
+    // nothing of the buffer.
     PaintedGrid p(100, 5);
     auto& grid = *p.f.grid;
     grid.setCellRenderer(new CellColourRenderer);
@@ -328,7 +329,12 @@ TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
     struct Step {
         wxSize client;
         int top;
-    } steps[] = {{{300, 160}, 0}, {{420, 260}, 7}, {{200, 100}, 30}, {{300, 160}, 2}};
+        wxRect clip;   // empty: none
+    } steps[] = {
+        {{300, 160}, 0, {}}, {{420, 260}, 7, {}}, {{200, 100}, 30, {}}, {{300, 160}, 2, {}},
+        {{300, 160}, 5, {17, 33, 120, 40}}, {{420, 260}, 9, {0, 200, 500, 100}},
+    };
+    const unsigned char before[] = {255, 0, 255};
     for (const Step& step : steps) {
         grid.SetClientSize(step.client);
         testsupport::runPendingEvents();
@@ -345,19 +351,25 @@ TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
         cairo_surface_t* const drawable = cairo_surface_create_similar(
             cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA, client.x + 1, client.y + 1);
         {
-            // A picture the blit must cover.
             cairo_t* const cr = cairo_create(drawable);
-            cairo_set_source_rgb(cr, 1.0, 0.0, 1.0);
+            cairo_set_source_rgb(cr, before[0] / 255.0, before[1] / 255.0, before[2] / 255.0);
             cairo_paint(cr);
             wxGCDC target(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
             cairo_destroy(cr);   // the graphics context holds its own reference
+            if (!step.clip.IsEmpty())
+                target.SetClippingRegion(step.clip);
             grid.blitBuffer(memory, target);
         }
         cairo_surface_flush(drawable);
         memory.SelectObject(wxNullBitmap);
         const wxImage buffer = grid.backBuffer().ConvertToImage().GetSubImage(wxRect(client));
-        const std::vector<unsigned char> want(buffer.GetData(), buffer.GetData() + client.x * client.y * 3);
-        EXPECT_TRUE(want == drawablePixels(drawable, client)) << client.x << "x" << client.y;
+        std::vector<unsigned char> want(buffer.GetData(), buffer.GetData() + client.x * client.y * 3);
+        if (!step.clip.IsEmpty())
+            for (int y = 0; y < client.y; ++y)
+                for (int x = 0; x < client.x; ++x)
+                    if (!step.clip.Contains(x, y))
+                        std::copy(before, before + 3, want.begin() + 3 * (y * client.x + x));
+        EXPECT_TRUE(want == drawablePixels(drawable, client)) << client.x << "x" << client.y << " top " << step.top;
         cairo_surface_destroy(drawable);
     }
 }
