@@ -67,7 +67,7 @@ void setTextColour(wxDC& dc, const wxColour& colour)
 
 // A DC over a graphics context measures every text it draws, only to grow its bounding box,
 // which no grid reads; and the Cairo context makes a new Pango context and layout for every text
-// it draws or measures, which costs more than shaping the text. One layout serves every line
+// it draws or measures, on top of shaping the text. One layout serves every line
 // here: created on the first Cairo context, brought up to date with each context it is used on
 // (transformation and font options, as a new layout would take them), its font set when the
 // DC's font changes.
