@@ -1,6 +1,10 @@
 #include "gui/kelm_gui_gridgeometry.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <utility>
 
 namespace kelm::gui {
 
@@ -23,18 +27,18 @@ constexpr int ControlUndetermined = 0x80;
 CellLabelLayout layoutCellLabel(String text, wxRect r, int horizontal, int vertical, bool ellipsize,
                                 int textHeight, const wx::TextMeasurer& measureText)
 {
-    // Alignment and the ellipsis fit ask for the same text's width: each measurement is a text
-    // layout of its own, so the last one is kept.
-    String measuredText;
-    int measuredWidth = 0;
-    bool measured = false;
+    // Alignment and the ellipsis fit ask for the same texts' widths, the cut text's often not
+    // last: each measurement is a text layout of its own, so the last few are kept.
+    constexpr std::size_t Kept = 4;
+    std::array<std::pair<String, int>, Kept> measured;
+    std::size_t count = 0;
     const wx::TextMeasurer measure = [&](const String& t) {
-        if (!measured || t != measuredText) {
-            measuredWidth = measureText(t);
-            measuredText = t;
-            measured = true;
-        }
-        return measuredWidth;
+        for (std::size_t i = 0; i < std::min(count, Kept); ++i)
+            if (measured[i].first == t)
+                return measured[i].second;
+        const int width = measureText(t);
+        measured[count++ % Kept] = {t, width};
+        return width;
     };
     int flags = 0;
     bool shortened = false;

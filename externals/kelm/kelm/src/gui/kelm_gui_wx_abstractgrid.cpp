@@ -11,17 +11,22 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/graphics.h>
 #include <wx/log.h>
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace kelm {
@@ -87,6 +92,131 @@ private:
     wxMemoryDC* m_dc;
     bool m_selected = false;
 };
+
+// The Cairo context under a DC, or null.
+cairo_t* cairoOf(wxDC& dc)
+{
+    wxGraphicsContext* const context = dc.GetGraphicsContext();
+    if (context == nullptr || context->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer())
+        return nullptr;
+    return static_cast<cairo_t*>(context->GetNativeContext());
+}
+
+// Images made for uploading to one X display's windows, kept between paints. Cairo uploads a
+// plain image to an X window through a shared memory segment that it lets go as soon as the
+// image is gone, so every paint would map new segments and fault in every page of the picture
+// again; from these images, themselves in such segments, the picture goes to the window
+// directly. Writing into one waits until the X server has read what it held: two take turns, so
+// the one written is not the one the server was given last.
+class UploadImages
+{
+public:
+    static UploadImages& instance()
+    {
+        static UploadImages images;
+        return images;
+    }
+    // At the program's end the X display may be closed before this goes: the images are left to
+    // the end of the process rather than handed back to a display that is gone.
+    ~UploadImages()
+    {
+        for (auto& slot : m_slots)
+            static_cast<void>(slot.image.release());
+    }
+    UploadImages(const UploadImages&) = delete;
+    UploadImages& operator=(const UploadImages&) = delete;
+
+    // An image of at least width x height that uploads well to target, or null.
+    cairo_surface_t* next(cairo_surface_t* target, int width, int height)
+    {
+        if (cairo_surface_get_device(target) != m_device) {
+            for (auto& slot : m_slots)
+                slot = Slot();
+            m_device = cairo_surface_get_device(target);
+        }
+        Slot& slot = m_slots[m_next];
+        m_next = (m_next + 1) % m_slots.size();
+        if (slot.image != nullptr && slot.width >= width && slot.height >= height)
+            return slot.image.get();
+        // Grows only, as the back buffer does.
+        const int w = std::max(width, slot.width);
+        const int h = std::max(height, slot.height);
+        slot = Slot();
+        cairo_surface_t* const image = cairo_surface_create_similar_image(target, CAIRO_FORMAT_ARGB32, w, h);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return nullptr;
+        }
+        slot.image.reset(image);
+        slot.width = w;
+        slot.height = h;
+        return image;
+    }
+
+private:
+    UploadImages() = default;
+
+    struct Destroy
+    {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    struct Slot
+    {
+        std::unique_ptr<cairo_surface_t, Destroy> image;
+        int width = 0;
+        int height = 0;
+    };
+    std::array<Slot, 2> m_slots;
+    std::size_t m_next = 0;
+    cairo_device_t* m_device = nullptr;   // compared only, never used
+};
+
+// The picture's top-left width x height pixels onto an X window, as a plain copying blit puts
+// them there, through a kept upload image. False where that does not apply: the caller blits.
+bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int height)
+{
+    cairo_t* const window = cairoOf(paintDC);
+    cairo_t* const buffer = cairoOf(memoryDC);
+    if (window == nullptr || buffer == nullptr || memoryDC.GetContentScaleFactor() != 1.0 ||
+        paintDC.GetLogicalFunction() != wxCOPY)
+        return false;
+    double sx = 0, sy = 0;
+    memoryDC.GetUserScale(&sx, &sy);
+    if (sx != 1.0 || sy != 1.0)
+        return false;
+    cairo_surface_t* const target = cairo_get_target(window);
+    cairo_surface_t* const picture = cairo_get_target(buffer);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB ||
+        cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    cairo_surface_t* const image = UploadImages::instance().next(target, width, height);
+    if (image == nullptr)
+        return false;
+    // A paint's context is clipped to what needs drawing: only that part is copied and sent.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(window, &x1, &y1, &x2, &y2);
+    const int left = std::clamp(static_cast<int>(std::floor(x1)), 0, width);
+    const int top = std::clamp(static_cast<int>(std::floor(y1)), 0, height);
+    const int right = std::clamp(static_cast<int>(std::ceil(x2)), 0, width);
+    const int bottom = std::clamp(static_cast<int>(std::ceil(y2)), 0, height);
+    if (left >= right || top >= bottom)
+        return true;
+    cairo_surface_flush(picture);
+    cairo_t* const copy = cairo_create(image);
+    cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(copy, picture, 0, 0);
+    cairo_rectangle(copy, left, top, right - left, bottom - top);
+    cairo_fill(copy);
+    cairo_destroy(copy);
+    // The blit's own steps: the rectangle filled from the picture, pixel for pixel.
+    cairo_save(window);
+    cairo_rectangle(window, left, top, right - left, bottom - top);
+    cairo_set_source_surface(window, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(window), CAIRO_FILTER_NEAREST);
+    cairo_fill(window);
+    cairo_restore(window);
+    return true;
+}
 
 } // namespace
 
@@ -566,7 +696,8 @@ void AbstractGrid::blitBuffer(wxDC& memoryDC, wxDC& paintDC)
         return;
     memoryDC.SetDeviceOrigin(0, 0);
     const wxSize client = m_viewport->GetClientSize();
-    paintDC.Blit(0, 0, client.x + 1, client.y + 1, &memoryDC, 0, 0, wxCOPY);
+    if (!blitThroughUploadImage(static_cast<wxMemoryDC&>(memoryDC), paintDC, client.x + 1, client.y + 1))
+        paintDC.Blit(0, 0, client.x + 1, client.y + 1, &memoryDC, 0, 0, wxCOPY);
 }
 
 

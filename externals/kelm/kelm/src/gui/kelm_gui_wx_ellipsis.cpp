@@ -2,6 +2,7 @@
 
 #include <wx/dc.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace kelm::gui::wx {
@@ -64,15 +65,33 @@ String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& meas
     if (maxWidth < 0)
         return String();
     cutToCharacterCount(text, maxWidth);
-    if (text.length() <= 1 || measure(text) <= maxWidth)
+    if (text.length() <= 1)
         return text;
-    String kept = text.Left(text.length() - 1);
-    String candidate = appendEllipsis(kept);
-    while (measure(candidate) > maxWidth && kept.length() >= 2) {
-        kept.RemoveLast();
-        candidate = appendEllipsis(kept);
+    const int whole = measure(text);
+    if (whole <= maxWidth)
+        return text;
+    // The candidates keep `kept` characters and add "…", from one character less than the text
+    // down to one: the longest that fits, else the shortest. A candidate is no narrower than a
+    // shorter one, so the walk starts where the average character width puts the cut (less one
+    // character for the ellipsis) and goes up or down from there, rather than measuring every
+    // length from the top.
+    const std::size_t longest = text.length() - 1;
+    const auto candidate = [&text](std::size_t kept) { return appendEllipsis(text.Left(kept)); };
+    const auto fits = [&](std::size_t kept) { return measure(candidate(kept)) <= maxWidth; };
+    const auto estimate = static_cast<long long>(text.length()) * maxWidth / whole - 1;
+    std::size_t kept = static_cast<std::size_t>(std::clamp<long long>(estimate, 1, static_cast<long long>(longest)));
+    if (fits(kept)) {
+        while (kept < longest && fits(kept + 1))
+            ++kept;
+    } else {
+        // One character and "…" is the answer whether it fits or not.
+        while (kept > 1) {
+            --kept;
+            if (kept == 1 || fits(kept))
+                break;
+        }
     }
-    return candidate;
+    return candidate(kept);
 }
 
 String shortenPath(const String& path, int maxWidth, wxDC& dc)

@@ -31,7 +31,9 @@ void truncateWithEllipsis(String& text, int maxWidth, wxDC& dc);
 void truncateWithEllipsis(String& text, int maxWidth, const TextMeasurer& measure);
 
 // The same as a copy, whose first candidate keeps one character more (the text less its last
-// character, then "…"): it stops at one character and "…", even when that is too wide.
+// character, then "…"): the longest candidate that fits, else one character and "…", even when
+// that is too wide. A longer candidate is taken to be no narrower than a shorter one, so only the
+// candidates around the fitting length are measured.
 String truncatedWithEllipsis(String text, int maxWidth, wxDC& dc);
 String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& measure);
 

@@ -7,12 +7,17 @@
 #include "gui/kelm_gui_wx_ellipsis.h"
 
 #include <wx/dc.h>
+#include <wx/fontutil.h>
 #include <wx/graphics.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/window.h>
 
+#include <gdk/gdk.h>
+#include <pango/pangocairo.h>
+
 #include <list>
+#include <memory>
 #include <utility>
 
 namespace kelm::gui::wx {
@@ -60,21 +65,119 @@ void setTextColour(wxDC& dc, const wxColour& colour)
         dc.SetTextForeground(colour);
 }
 
-// One line of text at its top-left corner. A DC over a graphics context measures every text it
-// draws, only to grow its bounding box, which no grid reads: the context draws it alone, in the
-// font and colour the DC gave it. Other DCs, a DC without a font, an opaque text background and
-// raster operations other than a plain copy keep the DC's own drawing.
-void drawSingleLine(wxDC& dc, const String& text, const wxPoint& at)
+// A DC over a graphics context measures every text it draws, only to grow its bounding box,
+// which no grid reads; and the Cairo context makes a new Pango context and layout for every text
+// it draws or measures, on top of shaping the text. One layout serves every line
+// here: created on the first Cairo context, brought up to date with each context it is used on
+// (transformation and font options, as a new layout would take them), its font set when the
+// DC's font changes.
+class SharedTextLayout
+{
+public:
+    static SharedTextLayout& instance()
+    {
+        static SharedTextLayout layout;
+        return layout;
+    }
+
+    SharedTextLayout(const SharedTextLayout&) = delete;
+    SharedTextLayout& operator=(const SharedTextLayout&) = delete;
+
+    // The Cairo context of dc with the layout holding text in dc's font, or null when the DC's
+    // own text calls must be used.
+    cairo_t* prepare(wxDC& dc, const String& text)
+    {
+        wxGraphicsContext* const context = dc.GetGraphicsContext();
+        if (context == nullptr || context->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer())
+            return nullptr;
+        auto* const cairo = static_cast<cairo_t*>(context->GetNativeContext());
+        const wxFont& font = dc.GetFont();
+        if (cairo == nullptr || !font.IsOk() || font.GetUnderlined() || font.GetStrikethrough() ||
+            !unscaledFonts())
+            return nullptr;
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        if (!utf8)
+            return nullptr;
+        if (m_layout == nullptr)
+            m_layout.reset(pango_cairo_create_layout(cairo));
+        else
+            pango_cairo_update_layout(cairo, m_layout.get());
+        if (!m_font.IsOk() || !m_font.IsSameAs(font)) {
+            pango_layout_set_font_description(m_layout.get(), font.GetNativeFontInfo()->description);
+            m_font = font;
+        }
+        pango_layout_set_text(m_layout.get(), utf8.data(), static_cast<int>(utf8.length()));
+        return cairo;
+    }
+
+    PangoLayout* layout() const noexcept { return m_layout.get(); }
+
+private:
+    SharedTextLayout() = default;
+
+    // The Cairo context scales every font by the screen's font resolution over 96 before it
+    // uses it; the layout carries the font as it is, so it stands in only where that is 1.
+    static bool unscaledFonts()
+    {
+        GdkScreen* const screen = gdk_screen_get_default();
+        return screen == nullptr || gdk_screen_get_resolution(screen) == 96.0;
+    }
+
+    struct Unref
+    {
+        void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+    };
+    std::unique_ptr<PangoLayout, Unref> m_layout;
+    wxFont m_font;
+};
+
+} // namespace
+
+void gridCellDrawTextLine(wxDC& dc, const String& text, const wxPoint& at)
 {
     if (text.empty())
         return;
-    wxGraphicsContext* const context = dc.GetGraphicsContext();
-    if (context == nullptr || !dc.GetFont().IsOk() || dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT ||
-        dc.GetLogicalFunction() != wxCOPY) {
+    // A filled text background and raster operations other than a plain copy are the DC's.
+    if (dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT || dc.GetLogicalFunction() != wxCOPY) {
         dc.DrawText(text, at);
         return;
     }
-    context->DrawText(text, at.x, at.y);
+    SharedTextLayout& shared = SharedTextLayout::instance();
+    cairo_t* const cairo = shared.prepare(dc, text);
+    if (cairo == nullptr) {
+        if (wxGraphicsContext* const context = dc.GetGraphicsContext(); context != nullptr && dc.GetFont().IsOk())
+            context->DrawText(text, at.x, at.y);
+        else
+            dc.DrawText(text, at);
+        return;
+    }
+    // The text colour as the context's font carries it.
+    const wxColour& colour = dc.GetTextForeground();
+    cairo_set_source_rgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_move_to(cairo, at.x, at.y);
+    pango_cairo_show_layout(cairo, shared.layout());
+}
+
+int gridCellTextLineWidth(wxDC& dc, const String& text)
+{
+    if (text.empty())
+        return dc.GetTextExtent(text).x;
+    SharedTextLayout& shared = SharedTextLayout::instance();
+    if (shared.prepare(dc, text) == nullptr)
+        return dc.GetTextExtent(text).x;
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(shared.layout(), &width, &height);
+    return width;
+}
+
+namespace {
+
+// The grid's measurer: the shared layout's widths.
+TextMeasurer gridTextMeasurer(wxDC& dc)
+{
+    return [&dc](const String& text) { return gridCellTextLineWidth(dc, text); };
 }
 
 } // namespace
@@ -153,9 +256,9 @@ void drawCellLabel(const BasicGridCellRenderPolicy& policy, GridCellRenderInfo& 
     // Every measurement is a text layout of its own: the height only when it places the text.
     const CellLabelLayout label =
         layoutCellLabel(info.text, info.contentRect, horizontal, vertical, info.grid->ellipsizeText(),
-                        vertical != 0 ? textHeight(dc) : 0, dcTextMeasurer(dc));
+                        vertical != 0 ? textHeight(dc) : 0, gridTextMeasurer(dc));
     if (label.exact && label.text.Find(L'\n') == wxNOT_FOUND)
-        drawSingleLine(dc, label.text, label.rect.GetTopLeft());
+        gridCellDrawTextLine(dc, label.text, label.rect.GetTopLeft());
     else
         dc.DrawLabel(label.text, wxNullBitmap, label.rect, label.flags, -1);
     if (policy.pen.IsOk())

@@ -108,6 +108,13 @@ wxSize themedCheckBoxSize(const wxWindow* window);
 // A rectangle of the window's check-box size centred in rect.
 wxRect centredRect(const wxRect& rect, const wxWindow* window);
 wxRect checkBoxRect(const wxRect& rect, const GridColumnStyle& style);
+// One line of text with its top-left corner at `at`, in the DC's font and text colour, and a
+// line's width. On a DC over a Cairo context both go through one Pango layout kept for every
+// call instead of a new one each; other DCs, and fonts the layout does not carry the same way
+// (underlined, struck through, or a system font scaling), use the DC's own text calls. The
+// pixels and widths are those of the DC's own text calls either way.
+void gridCellDrawTextLine(wxDC& dc, const String& text, const wxPoint& at);
+int gridCellTextLineWidth(wxDC& dc, const String& text);
 // The bold variant of font, from a most-recently-used list of eight.
 wxFont boldFontOf(const wxFont& font);
 // How many fonts the bold list holds now, and whether it holds font (for tests of its bound).

@@ -7,12 +7,20 @@
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
 
+#include <wx/dcclient.h>
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
+
+#include <cairo.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -277,6 +285,92 @@ TEST(AbstractGridPainting, IncrementalRendersMatchAFullOne)
         testsupport::runPendingEvents();
         grid.Scroll(st.x, st.y);
         EXPECT_TRUE(incrementalMatchesFull()) << st.width << "x" << st.height << " at " << st.x << "," << st.y;
+    }
+}
+
+// The pixels an X drawable (an off-screen pixmap made like the viewport's window, so nothing can
+// cover it) holds at its top left.
+std::vector<unsigned char> drawablePixels(cairo_surface_t* drawable, const wxSize& size)
+{
+    cairo_surface_t* const image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.x, size.y);
+    cairo_t* const cr = cairo_create(image);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, drawable, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    std::vector<unsigned char> rgb;
+    const unsigned char* const data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            std::uint32_t argb = 0;
+            std::memcpy(&argb, data + y * stride + 4 * x, 4);
+            rgb.push_back(static_cast<unsigned char>(argb >> 16));
+            rgb.push_back(static_cast<unsigned char>(argb >> 8));
+            rgb.push_back(static_cast<unsigned char>(argb));
+        }
+    cairo_surface_destroy(image);
+    return rgb;
+}
+
+TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
+{
+    // The picture goes to an X drawable through images kept between paints: a client that grows
+    // needs larger ones, a smaller grid after it uses part of one; every time the drawable shows
+    // the client's part of the buffer, nothing of the picture before, and outside a paint's clip
+    // nothing of the buffer.
+    PaintedGrid p(100, 5);
+    auto& grid = *p.f.grid;
+    grid.setCellRenderer(new CellColourRenderer);
+    grid.setGridLineWidth(1);
+    for (int c = 0; c < 5; ++c)
+        grid.setColWidth(c, 90);
+    struct Step {
+        wxSize client;
+        int top;
+        wxRect clip;   // empty: none
+    } steps[] = {
+        {{300, 160}, 0, {}}, {{420, 260}, 7, {}}, {{200, 100}, 30, {}}, {{300, 160}, 2, {}},
+        {{300, 160}, 5, {17, 33, 120, 40}}, {{420, 260}, 9, {0, 200, 500, 100}},
+    };
+    const unsigned char before[] = {255, 0, 255};
+    for (const Step& step : steps) {
+        grid.SetClientSize(step.client);
+        testsupport::runPendingEvents();
+        grid.Scroll(0, step.top);
+        grid.invalidate();
+        const wxSize client = grid.viewport()->GetClientSize();
+        wxMemoryDC memory;
+        grid.prepareBufferDC(memory);
+        grid.renderToBuffer(memory);
+
+        wxClientDC window(grid.viewport());
+        auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+        ASSERT_EQ(cairo_surface_get_type(cairo_get_target(windowCairo)), CAIRO_SURFACE_TYPE_XLIB);
+        cairo_surface_t* const drawable = cairo_surface_create_similar(
+            cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA, client.x + 1, client.y + 1);
+        {
+            cairo_t* const cr = cairo_create(drawable);
+            cairo_set_source_rgb(cr, before[0] / 255.0, before[1] / 255.0, before[2] / 255.0);
+            cairo_paint(cr);
+            wxGCDC target(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+            cairo_destroy(cr);   // the graphics context holds its own reference
+            if (!step.clip.IsEmpty())
+                target.SetClippingRegion(step.clip);
+            grid.blitBuffer(memory, target);
+        }
+        cairo_surface_flush(drawable);
+        memory.SelectObject(wxNullBitmap);
+        const wxImage buffer = grid.backBuffer().ConvertToImage().GetSubImage(wxRect(client));
+        std::vector<unsigned char> want(buffer.GetData(), buffer.GetData() + client.x * client.y * 3);
+        if (!step.clip.IsEmpty())
+            for (int y = 0; y < client.y; ++y)
+                for (int x = 0; x < client.x; ++x)
+                    if (!step.clip.Contains(x, y))
+                        std::copy(before, before + 3, want.begin() + 3 * (y * client.x + x));
+        EXPECT_TRUE(want == drawablePixels(drawable, client)) << client.x << "x" << client.y << " top " << step.top;
+        cairo_surface_destroy(drawable);
     }
 }
 

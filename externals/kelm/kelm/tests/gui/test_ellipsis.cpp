@@ -97,6 +97,60 @@ TEST(Ellipsis, TheCopysFirstCandidateKeepsOneCharacterMore)
         expectTruncation(&narrowEllipsis, c);
 }
 
+// Narrow and wide letters, so the average width misjudges where a text's cut falls.
+int proportional(const String& text)
+{
+    int width = 0;
+    for (const wxUniChar ch : text)
+        width += ch == EllipsisChar ? 8 : ch == L'i' || ch == L'l' ? 3 : ch == L'm' || ch == L'W' ? 14 : 7;
+    return width;
+}
+
+// The copy's rule measured from the top: the text less one character, then one less, down to
+// one character and "…".
+String longestFittingFromTheTop(const String& text, int maxWidth, const TextMeasurer& measure)
+{
+    String kept = text.Left(text.length() - 1);
+    String candidate = appendEllipsis(kept);
+    while (measure(candidate) > maxWidth && kept.length() >= 2) {
+        kept.RemoveLast();
+        candidate = appendEllipsis(kept);
+    }
+    return candidate;
+}
+
+TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateAtEveryWidth)
+{
+    const wchar_t* const texts[] = {
+        L"Channel 12345.3", L"iiiiiiiiiiiiiiiWWWWWWWWWW", L"WWWWWWWWWWiiiiiiiiiiiiiii", L"milliliter mmm",
+        L"ab", L"abc",
+    };
+    const TextMeasurer measurers[] = {&proportional, &tenPerCharacter, &narrowEllipsis};
+    for (const TextMeasurer& measure : measurers)
+        for (const wchar_t* text : texts)
+            for (int width = 0; width <= measure(text) + 1; ++width) {
+                String cut(text);
+                if (cut.length() > static_cast<std::size_t>(width))
+                    cut.Truncate(static_cast<std::size_t>(width));
+                const String want =
+                    cut.length() <= 1 || measure(cut) <= width ? cut : longestFittingFromTheTop(cut, width, measure);
+                EXPECT_EQ(truncatedWithEllipsis(String(text), width, measure), want) << text << " at " << width;
+            }
+}
+
+TEST(Ellipsis, TheCopyMeasuresOnlyCandidatesNearTheCut)
+{
+    // 60 characters cut to 10: measuring down from the top would take 50 candidates.
+    int calls = 0;
+    const TextMeasurer counting = [&calls](const String& text) {
+        ++calls;
+        return tenPerCharacter(text);
+    };
+    const String text(60, L'x');
+    EXPECT_EQ(truncatedWithEllipsis(text, 110, counting), String(10, L'x') + String(1, EllipsisChar));
+    EXPECT_LE(calls, 4);
+}
+
 TEST(Ellipsis, AMeasurerThatAnswersZeroLeavesEveryTextAsItIs)
 {
     const Case cases[] = {

@@ -10,11 +10,13 @@
 
 #include <wx/dcmemory.h>
 #include <wx/renderer.h>
+#include <wx/settings.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,9 +99,10 @@ TEST(GridCellLabel, MeasuresEachTextOnce)
         {"centre cut fits", L"abc", 1, 0, true, 1},
         {"right", L"abc", 2, 0, false, 1},
         {"right cut fits", L"abc", 2, 2, true, 1},
-        // Cut: the whole text once, then each shorter candidate once.
-        {"right cut", L"abcdefghijklmnop", 2, 0, true, 4},
-        {"centre cut", L"abcdefghijklmnop", 1, 0, true, 4},
+        // Cut: the whole text once, then the candidate where the average width puts the cut and
+        // the one after it, which no longer fits; the cut text's width is not asked again.
+        {"right cut", L"abcdefghijklmnop", 2, 0, true, 3},
+        {"centre cut", L"abcdefghijklmnop", 1, 0, true, 3},
     };
     for (const auto& c : cases) {
         int calls = 0;
@@ -452,6 +455,63 @@ TEST(GridCellRenderer, TextLooksAsTheDCDrawsIt)
         }
         EXPECT_TRUE(samePicture(pixelsOf(drawn, wxRect(size)), pixelsOf(reference, wxRect(size)), size.x))
             << c.name;
+    }
+}
+
+TEST(GridCellTextLine, DrawsAndMeasuresAsTheDCDoes)
+{
+    // The line drawing keeps one text layout across calls, DCs and fonts: each case, drawn after
+    // the others, must still give the DC's own pixels and width, in a scaled DC too (the layout
+    // takes each context's transformation) and with fonts it leaves to the DC (underlined).
+    const wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        wxFont font;
+        wxColour colour;
+        double scale;
+        wxPoint at;
+        int depth;
+    } cases[] = {
+        {"plain", L"Channel 12345.3", base, *wxBLACK, 1.0, {2, 2}, 32},
+        {"bold", L"Channel 12345.3", base.Bold(), wxColour(200, 30, 40), 1.0, {2, 2}, 32},
+        {"plain again", L"Channel 12345.3", base, wxColour(0, 0, 160), 1.0, {7, 5}, 24},
+        {"large italic", L"Wavy \u00e4\u00f6\u00fc \u2026", wxFontInfo(17).Italic(), *wxBLACK, 1.0, {1, 0}, 32},
+        {"scaled", L"Scaled text", base, *wxBLACK, 2.0, {1, 1}, 32},
+        {"unscaled after scaled", L"Scaled text", base, *wxBLACK, 1.0, {1, 1}, 32},
+        {"underlined", L"Underlined", base.Underlined(), *wxBLACK, 1.0, {3, 3}, 32},
+        {"struck", L"Struck", base.Strikethrough(), *wxRED, 1.0, {3, 3}, 32},
+        {"tab", L"a\tb", base, *wxBLACK, 1.0, {0, 0}, 32},
+        {"empty", L"", base, *wxBLACK, 1.0, {0, 0}, 32},
+    };
+    const wxSize size(220, 48);
+    for (const auto& c : cases) {
+        const auto paint = [&](bool throughLine) {
+            wxBitmap bitmap(size, c.depth);
+            int width = 0;
+            {
+                wxMemoryDC dc(bitmap);
+                dc.SetBackground(*wxWHITE_BRUSH);
+                dc.Clear();
+                dc.SetUserScale(c.scale, c.scale);
+                dc.SetFont(c.font);
+                dc.SetTextForeground(c.colour);
+                if (throughLine) {
+                    wx::gridCellDrawTextLine(dc, c.text, c.at);
+                    width = wx::gridCellTextLineWidth(dc, c.text);
+                } else {
+                    dc.DrawText(c.text, c.at);
+                    width = dc.GetTextExtent(c.text).x;
+                }
+            }
+            return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
+        };
+        const auto line = paint(true);
+        const auto own = paint(false);
+        EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << c.name;
+        EXPECT_EQ(line.second, own.second) << c.name;
+        if (std::string(c.name) != "empty")
+            EXPECT_GT(own.second, 0) << c.name << ": the case draws something";
     }
 }
 
