@@ -8,6 +8,8 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 
+#include <algorithm>
+
 namespace kelm::gui::wx {
 
 namespace {
@@ -72,16 +74,20 @@ TaskButton::TaskButton(wxWindow* parent, wxWindowID id, const Info& info)
     m_canvas.attach(this, [this](wxBitmap& bitmap, const wxSize& area) { paint(bitmap, area); }, {});
 }
 
-void TaskButton::paint(wxBitmap& bitmap, const wxSize& size)
+void TaskButton::paint(wxBitmap& bitmap, const wxSize& requested)
 {
+    if (!bitmap.IsOk())
+        return;
+    // Never more pixels than the bitmap holds, whatever size is asked for.
+    const wxSize size(std::min(requested.x, bitmap.GetWidth()), std::min(requested.y, bitmap.GetHeight()));
+    if (size.x <= 0 || size.y <= 0)
+        return;
     const bool focused = wxWindow::FindFocus() == this;
     {
         PixelCanvas pixels(size.x, size.y);
         drawTaskButtonFrame(pixels, taskButtonLook(hovered, focused, darkTheme()));
         pixels.copyInto(bitmap);
     }
-    if (size.x <= 0 || size.y <= 0 || !bitmap.IsOk())
-        return;
     wxMemoryDC dc(bitmap);
     dc.SetClippingRegion(0, 0, size.x, size.y);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

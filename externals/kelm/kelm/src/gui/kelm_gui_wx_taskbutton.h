@@ -49,7 +49,8 @@ public:
     int noteLineHeight() const noexcept { return m_noteLineHeight; }
     const Canvas& canvas() const noexcept { return m_canvas; }
 
-    // Draws the button into bitmap over size: the frame of the state, then icon and texts.
+    // Draws the button into bitmap over size (cut to the bitmap): the frame of the state,
+    // then icon and texts.
     void paint(wxBitmap& bitmap, const wxSize& size);
 
 private:

@@ -3,6 +3,8 @@
 #include "gui/kelm_gui_selfpaint.h"
 #include "gui/kelm_gui_wx_dpi.h"
 
+#include <algorithm>
+
 namespace kelm::gui::wx {
 
 Throbber::Throbber(wxWindow* parent, ClockSource& clock) : Panel(parent, 0L), m_clock(clock)
@@ -74,8 +76,12 @@ void Throbber::redraw()
         parent->Update();
 }
 
-void Throbber::paint(wxBitmap& bitmap, const wxSize& size)
+void Throbber::paint(wxBitmap& bitmap, const wxSize& requested)
 {
+    if (!bitmap.IsOk())
+        return;
+    // Never more pixels than the bitmap holds, whatever size is asked for.
+    const wxSize size(std::min(requested.x, bitmap.GetWidth()), std::min(requested.y, bitmap.GetHeight()));
     PixelCanvas pixels(size.x, size.y);
     const wxColour background = backgroundColour();
     const wxColour colour = m_explicitForeground ? GetForegroundColour() : throbberColour(background);

@@ -37,7 +37,8 @@ public:
     virtual void onTick();
     virtual void onIdle(wxIdleEvent& event);
 
-    // The background, then while running the arc at the clock's time.
+    // The background, then while running the arc at the clock's time; over size cut to the
+    // bitmap.
     void paint(wxBitmap& bitmap, const wxSize& size);
 
     void setSquareSize(int side);

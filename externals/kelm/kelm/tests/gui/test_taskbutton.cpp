@@ -391,6 +391,8 @@ TEST_F(TaskButtonWindowTest, EmptyHugeAndBrokenContentDrawsWithinTheBitmap)
     // A bitmap smaller than the size asked for is drawn only as far as it goes.
     wxBitmap small(4, 4, 24);
     huge->paint(small, wxSize(400, 40));
+    huge->paint(small, wxSize(1000000, 1000000));
+    huge->paint(small, wxSize(-5, 3));
     wxBitmap invalid;
     huge->paint(invalid, wxSize(10, 10));
 }

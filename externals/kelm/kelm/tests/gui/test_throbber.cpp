@@ -384,6 +384,12 @@ TEST_F(ThrobberWindowTest, ResizedToNothingPaintsNothingOutside)
         wxBitmap bitmap(1, 1, 24);
         throbber->paint(bitmap, size);
     }
+    // Asked for more than the bitmap holds, only the bitmap is drawn.
+    wxBitmap small(3, 3, 24);
+    throbber->paint(small, wxSize(1000000, 1000000));
+    throbber->paint(small, wxSize(-1, -1));
+    wxBitmap invalid;
+    throbber->paint(invalid, wxSize(16, 16));
 }
 
 TEST(ProgressBar, ReportsAChangeOfStateOnlyOnce)
@@ -436,6 +442,7 @@ void shootThrobbers(int theme)
     frame->SetSizerAndFit(row);
     frame->Show();
     ASSERT_TRUE(runEventLoopUntil([&frame] { return frame->IsShownOnScreen(); }));
+    EXPECT_EQ(wide->GetSize(), wxSize(32, 20));
     const std::string name = std::string("throbbers_") + (theme != 0 ? "dark" : "light");
     EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), name).empty());
     for (wxWindow* child : frame->GetChildren())
