@@ -117,7 +117,9 @@ void AuiToolbarArt::drawToolButton(wxDC& dc, wxWindow* window, const wxAuiToolBa
 {
     const TextMeasures text = measureText(dc, m_font, m_flags, item);
     const bool disabled = (item.GetState() & wxAUI_BUTTON_STATE_DISABLED) != 0;
-    const wxBitmap bitmap = disabled ? item.GetDisabledBitmapFor(window) : item.GetBitmapFor(window);
+    // Tool bars make no disabled bitmaps of their own: the current bitmap of a disabled item is
+    // its disabled one when set, else one greyed from its normal bitmap.
+    const wxBitmap bitmap = disabled ? item.GetCurrentBitmapFor(window) : item.GetBitmapFor(window);
     const wxSize b = bitmap.IsOk() ? bitmap.GetLogicalSize() : wxSize(0, 0);
 
     wxPoint bitmapAt(0, 0);

@@ -169,6 +169,35 @@ TEST_F(AuiToolbarArtTest, ToolBackgroundsByState)
     EXPECT_EQ(rgba(at(checked, 15, 15)), rgba(art.checkedColour()));
 }
 
+// A disabled tool still shows its icon: its own disabled bitmap when it has one, else one
+// greyed from its normal bitmap (tool bars make none themselves).
+TEST_F(AuiToolbarArtTest, DisabledToolsShowAnIcon)
+{
+    AuiToolbarArt art;
+    const wxBitmap green = testgui::solidIcon(wxColour(0, 200, 0)).bitmapForWindow(frame.get());
+    const wxBitmap grey = testgui::solidIcon(wxColour(90, 90, 90)).bitmapForWindow(frame.get());
+    for (wxItemKind kind : {wxITEM_NORMAL, wxITEM_DROPDOWN})
+        for (bool ownDisabled : {false, true}) {
+            wxAuiToolBarItem tool = item(ToolStateDisabled, kind, {}, green);
+            if (ownDisabled)
+                tool.SetDisabledBitmap(wxBitmapBundle(grey));
+            const wxImage image = draw([&](wxDC& dc) {
+                if (kind == wxITEM_DROPDOWN)
+                    art.DrawDropDownButton(dc, frame.get(), tool, rect);
+                else
+                    art.DrawButton(dc, frame.get(), tool, rect);
+            });
+            // The 16-pixel bitmap centred on the tool's left part or the whole tool.
+            const int dw = kind == wxITEM_DROPDOWN ? art.GetElementSize(wxAUI_TBART_DROPDOWN_SIZE) : 0;
+            const wxColour middle = at(image, rect.x + (rect.width - dw) / 2, rect.y + rect.height / 2);
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", own " << ownDisabled);
+            EXPECT_NE(rgba(middle), rgba(wxColour(1, 2, 3)));
+            EXPECT_NE(rgba(middle), rgba(wxColour(0, 200, 0)));
+            if (ownDisabled)
+                EXPECT_EQ(rgba(middle), rgba(wxColour(90, 90, 90)));
+        }
+}
+
 TEST_F(AuiToolbarArtTest, PlainBackgroundCoversOnePixelMore)
 {
     AuiToolbarArt art;
