@@ -9,6 +9,7 @@
 
 #include "gui/kelm_gui_selfpaint.h"
 #include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/kelm_gui_wx_metrics.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
@@ -355,6 +356,71 @@ TEST_F(TaskButtonWindowTest, EnterLeaveAndFocusSwitchTheFrame)
     sendMouse(button, wxEVT_LEAVE_WINDOW);
     focus(other, button);
     EXPECT_EQ(topMiddle(button), none);
+}
+
+// Icon, title, note lines and detail where the padding puts them: the icon at the left
+// margin centred on the title, the texts in a column right of it, the note's empty middle
+// line left blank, the detail one gap below the note. Painted over a size taller than the
+// button so that the detail, which the size leaves out, shows.
+TEST_F(TaskButtonWindowTest, ContentSitsInThePaddedColumn)
+{
+    const wxColour red(220, 0, 0);
+    TaskButton* const button = add({testgui::solidIcon(red, 24), L"HHH", L"a\n\nb", L"HHH"});
+    const wxSize size(300, 220);
+    wxBitmap bitmap(size.x, size.y, 24);
+    button->paint(bitmap, size);
+    const wxImage image = bitmap.ConvertToImage();
+    const auto at = [&image](int x, int y) {
+        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+    };
+
+    const int p = standardPadding();
+    wxScreenDC dc;
+    dc.SetFont(button->textStyles().titleFont);
+    const int th = dc.GetTextExtent(L"HHH").y;
+    const int iconTop = static_cast<int>(th * 0.5 + p - 24 * 0.5);
+    ASSERT_GE(iconTop, 1);
+    EXPECT_EQ(at(p, iconTop), red);
+    EXPECT_EQ(at(p + 23, iconTop + 23), red);
+    EXPECT_EQ(at(p - 1, iconTop), *wxWHITE);
+    EXPECT_EQ(at(p, iconTop - 1), *wxWHITE);
+    EXPECT_EQ(at(p + 24, iconTop), *wxWHITE);
+    EXPECT_EQ(at(p, iconTop + 24), *wxWHITE);
+
+    // Rows of ink right of the icon: 'n' note colour or title colour (both blue), 'k' black.
+    const int x = p + 24 + p;
+    const auto rowInk = [&](int y, char kind) {
+        for (int column = p + 24; column < size.x; ++column) {
+            const wxColour c = at(column, y);
+            if (c == *wxWHITE)
+                continue;
+            EXPECT_GE(column, x) << "ink left of the text column at row " << y;
+            const bool black = c.Blue() < 80 && c.Red() < 80;
+            const bool blue = c.Blue() > c.Red() + 40;
+            if ((kind == 'k' && black) || (kind == 'b' && blue))
+                return true;
+        }
+        return false;
+    };
+    const auto bandHasInk = [&](int from, int to, char kind) {
+        bool ink = false;
+        for (int y = from; y < to; ++y)
+            ink = rowInk(y, kind) || ink;
+        return ink;
+    };
+    const int line = button->noteLineHeight();
+    ASSERT_GT(line, 2);
+    const int noteTop = p + p + th;
+    EXPECT_FALSE(bandHasInk(0, p, 'b'));
+    EXPECT_TRUE(bandHasInk(p, p + th, 'b'));
+    EXPECT_FALSE(bandHasInk(p + th, noteTop, 'b'));
+    EXPECT_TRUE(bandHasInk(noteTop, noteTop + line, 'b'));
+    EXPECT_FALSE(bandHasInk(noteTop + line + 1, noteTop + 2 * line - 1, 'b'));
+    EXPECT_TRUE(bandHasInk(noteTop + 2 * line, noteTop + 3 * line, 'b'));
+    const int detailTop = noteTop + 3 * line + p;
+    EXPECT_FALSE(bandHasInk(0, detailTop, 'k'));
+    EXPECT_TRUE(bandHasInk(detailTop, detailTop + line, 'k'));
+    EXPECT_FALSE(bandHasInk(detailTop + line + 1, size.y, 'k'));
 }
 
 TEST_F(TaskButtonWindowTest, ClicksStillReachTheParentAsButtonCommands)

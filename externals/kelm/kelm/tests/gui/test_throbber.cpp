@@ -155,6 +155,27 @@ TEST(ThrobberDrawing, ArcContrastsAndStaysOnItsCircle)
     }
 }
 
+// The arc runs from the start angle down to the end angle: the middle of that span is inked,
+// the point opposite to it is not. A wrong direction would draw the other part of the circle.
+TEST(ThrobberDrawing, ArcCoversTheSpanFromStartDownToEnd)
+{
+    const wxColour background(250, 250, 250);
+    for (std::uint32_t now : {0U, 500U, 1234U, 2200U, 4294967295U}) {
+        PixelCanvas canvas(64, 64);
+        drawThrobber(canvas, background, true, *wxBLACK, now);
+        const ThrobberGeometry g = throbberGeometry(64, 64);
+        const ThrobberAngles a = throbberAngles(now);
+        ASSERT_LT(a.start - a.end, 2 * Pi - 0.5) << now;
+        const auto pixelAt = [&](double angle) {
+            return canvas.pixel(static_cast<int>(g.centreX + g.radius * std::cos(angle)),
+                                static_cast<int>(g.centreY + g.radius * std::sin(angle)));
+        };
+        const double middle = (a.start + a.end) / 2;
+        EXPECT_EQ(pixelAt(middle), *wxBLACK) << now;
+        EXPECT_EQ(pixelAt(middle + Pi), background) << now;
+    }
+}
+
 TEST(ThrobberDrawing, StoppedDrawsOnlyTheBackground)
 {
     PixelCanvas canvas(16, 16);
