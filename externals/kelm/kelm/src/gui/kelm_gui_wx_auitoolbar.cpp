@@ -58,6 +58,9 @@ void AuiToolbarArt::updateColours()
 {
     m_checkedColour = systemColourBlend(13, 0.6);
     m_highlightColour = systemColourBlend(18, 0.2);
+    // The generic art shades bars and separators from the platform's colours, which do not
+    // follow our theme: shade them from our face colour instead.
+    m_baseColour = systemColour(15);
 }
 
 wxAuiToolBarArt* AuiToolbarArt::Clone()

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace kelm::gui::wx;
@@ -196,6 +197,31 @@ TEST_F(AuiToolbarArtTest, DisabledToolsShowAnIcon)
             if (ownDisabled)
                 EXPECT_EQ(rgba(middle), rgba(wxColour(90, 90, 90)));
         }
+}
+
+// The shaded background of bars without the plain style follows the theme's face colour, so
+// that labels in the button text colour stay readable on it in both themes.
+TEST_F(AuiToolbarArtTest, ShadedBackgroundFollowsTheFaceColour)
+{
+    const auto luma = [](const wxColour& c) { return 0.299 * c.Red() + 0.587 * c.Green() + 0.114 * c.Blue(); };
+    for (int theme : {0, 1}) {
+        const testgui::ScopedDesktopColours colours(theme != 0);
+        const testgui::ScopedTheme scoped(theme);
+        AuiToolbarArt art;
+        for (bool renewed : {false, true}) {
+            if (renewed)
+                art.UpdateColoursFromSystem();
+            const wxImage image = draw([&](wxDC& dc) { art.DrawBackground(dc, frame.get(), wxRect(0, 0, 40, 30)); });
+            const double face = luma(systemColour(15));
+            const double text = luma(systemColour(18));
+            SCOPED_TRACE(testing::Message() << "theme " << theme << ", renewed " << renewed);
+            ASSERT_GT(std::abs(face - text), 100);
+            for (int y = 4; y < 26; ++y) {
+                const double shade = luma(at(image, 20, y));
+                EXPECT_LT(std::abs(shade - face), std::abs(shade - text)) << "row " << y;
+            }
+        }
+    }
 }
 
 TEST_F(AuiToolbarArtTest, PlainBackgroundCoversOnePixelMore)
