@@ -352,6 +352,39 @@ TEST_F(AuiToolbarArtTest, ToolBarWearsTheArt)
     EXPECT_EQ(bar->GetToolCount(), 4U);
 }
 
+// A shown bar whose tools lack bitmaps, labels or both, in every text placement, paints
+// without fault (the sanitizers watch) and keeps its tools.
+TEST_F(AuiToolbarArtTest, ShownBarWithBareToolsPaints)
+{
+    frame->Show();
+    ASSERT_TRUE(runEventLoopUntil([this] { return frame->IsShownOnScreen(); }));
+    for (long text : {0L, long(wxAUI_TB_TEXT)})
+        for (long placement : {0L, long(wxAUI_TB_HORZ_TEXT)}) {
+            auto* const bar = new AuiToolBar(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxAUI_TB_DEFAULT_STYLE | text | placement);
+            bar->AddTool(20, wxString(), wxBitmapBundle());
+            bar->AddTool(21, L"Only a label", wxBitmapBundle(), wxString(), wxITEM_CHECK);
+            bar->AddTool(22, wxString(), wxBitmapBundle());
+            bar->SetToolDropDown(22, true);
+            bar->AddTool(23, L"Drop-down label", wxBitmapBundle());
+            bar->SetToolDropDown(23, true);
+            bar->EnableTool(23, false);
+            bar->ToggleTool(21, true);
+            bar->Realize();
+            for (int id : {20, 21, 22})
+                if (wxAuiToolBarItem* const tool = bar->FindTool(id))
+                    tool->SetState(tool->GetState() | wxAUI_BUTTON_STATE_HOVER);
+            bar->SetSize(wxSize(400, 40));
+            bar->Refresh();
+            bar->Update();
+            EXPECT_EQ(bar->GetToolCount(), 4U);
+            bar->SetSize(wxSize(1, 1));
+            bar->Refresh();
+            bar->Update();
+            bar->Destroy();
+        }
+}
+
 // --- Screenshots for people. ---
 
 void shootToolBar(int theme)
