@@ -203,6 +203,31 @@ TEST_F(TaskButtonLookTest, FrameLinesSitWhereTheTableSays)
             ASSERT_EQ(at(plain, x, y), *wxWHITE) << x << ", " << y;
 }
 
+// Along the sides too: column 1 (and w - 2) is the inner line, column 2 (and w - 3) the fill,
+// each following its own vertical gradient, and the fill is level along every row.
+TEST_F(TaskButtonLookTest, SidesFollowTheirOwnVerticalGradients)
+{
+    constexpr int w = 40;
+    constexpr int h = 30;
+    const wxImage image = frameImage(true, true, false, w, h);
+    const auto red = [&image](int x, int y) { return int(image.GetRed(x, y)); };
+    const auto lerp = [](int from, int to, double t) { return from + (to - from) * t; };
+    for (int y = 4; y <= h - 5; ++y) {
+        const double inner = lerp(0xEB, 0xDB, (y + 0.5 - 1.5) / (h - 3.0));
+        const double fill = lerp(0xDD, 0xC2, (y + 0.5 - 2.0) / (h - 4.0));
+        EXPECT_NEAR(red(1, y), inner, 3) << y;
+        EXPECT_NEAR(red(w - 2, y), inner, 3) << y;
+        EXPECT_NEAR(red(2, y), fill, 3) << y;
+        EXPECT_NEAR(red(w - 3, y), fill, 3) << y;
+        for (int x = 3; x < w - 3; ++x)
+            ASSERT_EQ(red(x, y), red(2, y)) << x << ", " << y;
+    }
+    EXPECT_NEAR(red(w / 2, 1), 0xEB, 3);
+    EXPECT_NEAR(red(w / 2, h - 2), 0xDB, 3);
+    EXPECT_NEAR(red(w / 2, 2), 0xDD, 3);
+    EXPECT_NEAR(red(w / 2, h - 3), 0xC2, 3);
+}
+
 TEST_F(TaskButtonLookTest, TinyAndEmptyCanvasesDrawInsideOnly)
 {
     for (const wxSize& size : {wxSize(0, 0), wxSize(1, 1), wxSize(2, 2), wxSize(3, 3), wxSize(0, 30),
