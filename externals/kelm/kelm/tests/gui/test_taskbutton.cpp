@@ -448,6 +448,24 @@ TEST_F(TaskButtonWindowTest, ContentSitsInThePaddedColumn)
     EXPECT_FALSE(bandHasInk(detailTop + line + 1, size.y, 'k'));
 }
 
+// The canvas paints every pixel: erasing is consumed, not passed on to the default erase;
+// enter and leave go on to the base button after switching the frame.
+TEST_F(TaskButtonWindowTest, EraseIsConsumedAndMouseEventsPassOn)
+{
+    TaskButton* const button = add({{}, L"Open", {}, {}});
+    show();
+    wxEraseEvent erase(button->GetId(), nullptr);
+    erase.SetEventObject(button);
+    EXPECT_TRUE(button->ProcessWindowEvent(erase));
+    EXPECT_FALSE(erase.GetSkipped());
+    for (wxEventType type : {wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOTION}) {
+        wxMouseEvent mouse(type);
+        mouse.SetEventObject(button);
+        button->ProcessWindowEvent(mouse);
+        EXPECT_TRUE(mouse.GetSkipped()) << type;
+    }
+}
+
 TEST_F(TaskButtonWindowTest, ClicksStillReachTheParentAsButtonCommands)
 {
     TaskButton* const button = add({{}, L"Go", {}, {}}, 4321);
