@@ -330,6 +330,21 @@ TEST_F(ThrobberWindowTest, RunningConnectsOnceToTheSharedClock)
     EXPECT_EQ(throbber->ticks, 2);
 }
 
+// A running throbber that goes away leaves the shared clock ticking without it.
+TEST_F(ThrobberWindowTest, DestroyedWhileRunningLeavesTheClock)
+{
+    const kelm::RefCountedGuardedPtr<AnimTimer> timer = AnimTimer::shared60();
+    ASSERT_NE(timer.get(), nullptr);
+    auto* const second = new CountingThrobber(frame.get(), clock);
+    second->setRunning(true);
+    throbber->setRunning(true);
+    timer->tick.emit();
+    EXPECT_EQ(second->ticks, 1);
+    delete second;
+    timer->tick.emit();
+    EXPECT_EQ(throbber->ticks, 2);
+}
+
 TEST_F(ThrobberWindowTest, EachChangeOfRunningRedrawsOnce)
 {
     frame->Show();
