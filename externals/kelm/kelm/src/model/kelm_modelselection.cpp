@@ -5,9 +5,36 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace kelm {
+
+namespace {
+
+// Below this many entries a scan of the list is cheaper than keeping the row index.
+constexpr std::size_t IndexedFrom = 32;
+
+bool identical(const ModelIndex& a, const ModelIndex& b) noexcept
+{
+    return a.row() == b.row() && a.column() == b.column() && a.node() == b.node();
+}
+
+} // namespace
+
+// Rebuilds the row index when it leaves scope, however the change in between ended: an
+// operation that rewrites entries in place drops the index first.
+class ModelSelection::Reindex
+{
+public:
+    explicit Reindex(ModelSelection& selection) noexcept : m_selection(selection) { m_selection.dropIndex(); }
+    ~Reindex() { m_selection.rebuildIndex(); }
+    Reindex(const Reindex&) = delete;
+    Reindex& operator=(const Reindex&) = delete;
+
+private:
+    ModelSelection& m_selection;
+};
 
 const ModelSelection& ModelSelection::empty()
 {
@@ -62,8 +89,87 @@ bool ModelSelection::covers(const ModelIndex& entry, const ModelIndex& index)
 
 bool ModelSelection::contains(const ModelIndex& index) const
 {
+    // An entry covers a real row only from that row or from row -1; a probe of row -1 may be
+    // covered from any row.
+    if (m_indexed && index.row() != -1)
+        return coveredOnRow(index.row(), index) || coveredOnRow(-1, index);
     return std::any_of(m_indexes.begin(), m_indexes.end(),
                        [&index](const ModelIndex& entry) { return covers(entry, index); });
+}
+
+bool ModelSelection::coveredOnRow(int row, const ModelIndex& index) const
+{
+    const auto [first, last] = m_byRow.equal_range(row);
+    return std::any_of(first, last, [&index](const RowIndex::value_type& slot) { return covers(slot.second.entry, index); });
+}
+
+// Whether an entry equals index; equal entries have index's row.
+bool ModelSelection::hasEqual(const ModelIndex& index) const
+{
+    if (!m_indexed)
+        return std::find(m_indexes.begin(), m_indexes.end(), index) != m_indexes.end();
+    const auto [first, last] = m_byRow.equal_range(index.row());
+    return std::any_of(first, last, [&index](const RowIndex::value_type& slot) { return slot.second.entry == index; });
+}
+
+void ModelSelection::append(const ModelIndex& index)
+{
+    m_indexes.push_back(index);
+    if (!m_indexed) {
+        if (m_indexes.size() >= IndexedFrom)
+            rebuildIndex();
+        return;
+    }
+    try {
+        indexEntry(index);
+    } catch (...) {
+        dropIndex();
+    }
+}
+
+void ModelSelection::indexEntry(const ModelIndex& entry)
+{
+    auto [first, last] = m_byRow.equal_range(entry.row());
+    for (; first != last; ++first) {
+        if (identical(first->second.entry, entry)) {
+            ++first->second.count;
+            return;
+        }
+    }
+    m_byRow.emplace(entry.row(), Slot{entry, 1});
+}
+
+void ModelSelection::unindexEntry(const ModelIndex& entry) noexcept
+{
+    auto [first, last] = m_byRow.equal_range(entry.row());
+    for (; first != last; ++first) {
+        if (identical(first->second.entry, entry)) {
+            if (--first->second.count == 0)
+                m_byRow.erase(first);
+            return;
+        }
+    }
+}
+
+void ModelSelection::rebuildIndex() noexcept
+{
+    dropIndex();
+    if (m_indexes.size() < IndexedFrom)
+        return;
+    try {
+        m_byRow.reserve(m_indexes.size());
+        for (const ModelIndex& entry : m_indexes)
+            indexEntry(entry);
+        m_indexed = true;
+    } catch (...) {
+        dropIndex();
+    }
+}
+
+void ModelSelection::dropIndex() noexcept
+{
+    m_byRow.clear();
+    m_indexed = false;
 }
 
 std::vector<int> ModelSelection::rowList() const
@@ -102,7 +208,7 @@ bool ModelSelection::add(const ModelIndex& index)
 {
     if (index.isInvalid() || contains(index))
         return false;
-    m_indexes.push_back(index);
+    append(index);
     return true;
 }
 
@@ -118,14 +224,18 @@ void ModelSelection::toggle(const ModelIndex& index)
     if (contains(index))
         remove(index);
     else
-        m_indexes.push_back(index);
+        append(index);
 }
 
 bool ModelSelection::remove(const ModelIndex& index)
 {
+    if (m_indexed && !hasEqual(index))
+        return false;
     const auto found = std::find(m_indexes.begin(), m_indexes.end(), index);
     if (found == m_indexes.end())
         return false;
+    if (m_indexed)
+        unindexEntry(*found);
     m_indexes.erase(found);
     return true;
 }
@@ -133,6 +243,7 @@ bool ModelSelection::remove(const ModelIndex& index)
 template <class Predicate>
 bool ModelSelection::removeIf(Predicate predicate)
 {
+    const Reindex reindex(*this);
     const auto kept = std::remove_if(m_indexes.begin(), m_indexes.end(), predicate);
     const bool removed = kept != m_indexes.end();
     m_indexes.erase(kept, m_indexes.end());
@@ -201,9 +312,53 @@ bool ModelSelection::selectRange(const ModelIndex& from, const ModelIndex& to, c
 
 bool ModelSelection::deselectRange(const ModelIndex& from, const ModelIndex& to, const Model& model)
 {
-    return walkRange(
-        from, to, [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); },
-        [this](const ModelIndex& index) { return remove(index); });
+    const auto candidate = [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); };
+    if (!m_indexed)
+        return walkRange(from, to, candidate, [this](const ModelIndex& index) { return remove(index); });
+
+    // Each cell of the walk removes the first entry equal to it. Cells of different rows or
+    // columns match different entries, so one pass over the entries removes for all of them at
+    // once. Only a model that answers two cells of the walk with the same row and column
+    // needs the walk's own order.
+    std::vector<ModelIndex> hits;
+    walkRange(from, to, candidate, [this, &hits](const ModelIndex& index) {
+        if (hasEqual(index))
+            hits.push_back(index);
+        return false;
+    });
+    if (hits.empty())
+        return false;
+    struct Pending
+    {
+        const ModelIndex* cell;
+        bool used;
+    };
+    const auto key = [](const ModelIndex& index) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(index.row())) << 32) |
+               static_cast<std::uint32_t>(index.column());
+    };
+    std::unordered_map<std::uint64_t, Pending> pending;
+    pending.reserve(hits.size());
+    for (const ModelIndex& hit : hits) {
+        if (!pending.emplace(key(hit), Pending{&hit, false}).second) {
+            bool any = false;
+            for (const ModelIndex& each : hits)
+                any = remove(each) || any;
+            return any;
+        }
+    }
+    const Reindex reindex(*this);
+    std::deque<ModelIndex> kept;
+    for (const ModelIndex& entry : m_indexes) {
+        const auto found = pending.find(key(entry));
+        if (found != pending.end() && !found->second.used && entry == *found->second.cell) {
+            found->second.used = true;
+            continue;
+        }
+        kept.push_back(entry);
+    }
+    m_indexes.swap(kept);
+    return true;
 }
 
 namespace {
@@ -222,6 +377,7 @@ ModelIndex withColumn(const ModelIndex& index, int column)
 
 void ModelSelection::setWholeRows()
 {
+    const Reindex reindex(*this);
     m_anchor = withColumn(m_anchor, ModelIndex::AllColumns);
     m_current = withColumn(m_current, ModelIndex::AllColumns);
     for (ModelIndex& entry : m_indexes)
@@ -230,6 +386,7 @@ void ModelSelection::setWholeRows()
 
 void ModelSelection::setWholeColumns()
 {
+    const Reindex reindex(*this);
     m_anchor = withRow(m_anchor, -1);
     m_current = withRow(m_current, -1);
     for (ModelIndex& entry : m_indexes)
@@ -270,6 +427,8 @@ bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)
     std::optional<ModelIndex> anchor = model.offsetIndex(m_anchor, columnDelta, rowDelta);
     std::optional<ModelIndex> current = model.offsetIndex(m_current, columnDelta, rowDelta);
     m_indexes.swap(moved.m_indexes);
+    m_byRow.swap(moved.m_byRow);
+    std::swap(m_indexed, moved.m_indexed);
     if (anchor)
         m_anchor = std::move(*anchor);
     if (current)
@@ -286,6 +445,7 @@ void ModelSelection::setAnchorAndCurrent(const ModelIndex& anchor, const ModelIn
 void ModelSelection::clear()
 {
     m_indexes.clear();
+    dropIndex();
     m_anchor = ModelIndex::invalid();
     m_current = ModelIndex::invalid();
 }
@@ -293,6 +453,8 @@ void ModelSelection::clear()
 void ModelSelection::swap(ModelSelection& other) noexcept
 {
     m_indexes.swap(other.m_indexes);
+    m_byRow.swap(other.m_byRow);
+    std::swap(m_indexed, other.m_indexed);
     std::swap(m_anchor, other.m_anchor);
     std::swap(m_current, other.m_current);
 }

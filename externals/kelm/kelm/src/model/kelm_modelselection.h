@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kelm {
@@ -116,6 +117,26 @@ public:
     friend bool operator==(const ModelSelection& a, const ModelSelection& b);
 
 private:
+    // The entries again by row, beside the ordered list once the list is long enough that
+    // scanning it for coverage costs more than keeping them: identical entries (same row,
+    // column and node) share one slot with their number. Only a cache: when it cannot be kept
+    // (no memory), lookups scan the list.
+    struct Slot
+    {
+        ModelIndex entry;
+        std::size_t count;
+    };
+    using RowIndex = std::unordered_multimap<int, Slot>;
+    class Reindex;
+
+    bool coveredOnRow(int row, const ModelIndex& index) const;
+    bool hasEqual(const ModelIndex& index) const;
+    void append(const ModelIndex& index);
+    void indexEntry(const ModelIndex& entry);
+    void unindexEntry(const ModelIndex& entry) noexcept;
+    void rebuildIndex() noexcept;
+    void dropIndex() noexcept;
+
     static bool isUnselectable(const Model& model, const ModelIndex& entry);
     template <class Candidate, class Visit>
     static bool walkRange(const ModelIndex& from, const ModelIndex& to, Candidate candidate, Visit visit);
@@ -125,6 +146,8 @@ private:
     std::deque<ModelIndex> m_indexes;
     ModelIndex m_anchor;
     ModelIndex m_current;
+    RowIndex m_byRow;
+    bool m_indexed = false;
 };
 
 } // namespace kelm
