@@ -3,6 +3,7 @@
 #include "model/kelm_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -15,10 +16,7 @@ namespace {
 // Below this many entries a scan of the list is cheaper than keeping the row index.
 constexpr std::size_t IndexedFrom = 32;
 
-bool identical(const ModelIndex& a, const ModelIndex& b) noexcept
-{
-    return a.row() == b.row() && a.column() == b.column() && a.node() == b.node();
-}
+enum SlotState : std::uint8_t { Empty, Live, Deleted };
 
 } // namespace
 
@@ -91,31 +89,46 @@ bool ModelSelection::contains(const ModelIndex& index) const
 {
     // An entry covers a real row only from that row or from row -1; a probe of row -1 may be
     // covered from any row.
-    if (m_indexed && index.row() != -1)
-        return coveredOnRow(index.row(), index) || coveredOnRow(-1, index);
+    if (isIndexed() && index.row() != -1) {
+        const auto covering = [&index](const ModelIndex& entry) { return covers(entry, index); };
+        return anyOnRow(index.row(), covering) || anyOnRow(-1, covering);
+    }
     return std::any_of(m_indexes.begin(), m_indexes.end(),
                        [&index](const ModelIndex& entry) { return covers(entry, index); });
 }
 
-bool ModelSelection::coveredOnRow(int row, const ModelIndex& index) const
+std::size_t ModelSelection::home(int row) const noexcept
 {
-    const auto [first, last] = m_byRow.equal_range(row);
-    return std::any_of(first, last, [&index](const RowIndex::value_type& slot) { return covers(slot.second.entry, index); });
+    // Fibonacci hashing: consecutive rows, the usual case, land far apart.
+    const unsigned bits = static_cast<unsigned>(std::countr_zero(m_slots.size()));
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) * 0x9E3779B97F4A7C15ULL) >>
+                                    (64 - bits));
+}
+
+template <class Test>
+bool ModelSelection::anyOnRow(int row, Test test) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home(row); m_slots[i].state != Empty; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.state == Live && slot.row == row && test(ModelIndex(slot.row, slot.column, slot.node)))
+            return true;
+    }
+    return false;
 }
 
 // Whether an entry equals index; equal entries have index's row.
 bool ModelSelection::hasEqual(const ModelIndex& index) const
 {
-    if (!m_indexed)
+    if (!isIndexed())
         return std::find(m_indexes.begin(), m_indexes.end(), index) != m_indexes.end();
-    const auto [first, last] = m_byRow.equal_range(index.row());
-    return std::any_of(first, last, [&index](const RowIndex::value_type& slot) { return slot.second.entry == index; });
+    return anyOnRow(index.row(), [&index](const ModelIndex& entry) { return entry == index; });
 }
 
 void ModelSelection::append(const ModelIndex& index)
 {
     m_indexes.push_back(index);
-    if (!m_indexed) {
+    if (!isIndexed()) {
         if (m_indexes.size() >= IndexedFrom)
             rebuildIndex();
         return;
@@ -127,25 +140,66 @@ void ModelSelection::append(const ModelIndex& index)
     }
 }
 
+// Moves the live slots into a table of at least twice count slots, at least 64.
+void ModelSelection::resizeSlots(std::size_t count)
+{
+    std::vector<Slot> old(std::bit_ceil(std::max<std::size_t>(64, 2 * count)), Slot{0, 0, nullptr, 0, Empty});
+    old.swap(m_slots);
+    m_liveSlots = 0;
+    m_filledSlots = 0;
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.state != Live)
+            continue;
+        std::size_t i = home(slot.row);
+        while (m_slots[i].state != Empty)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+        ++m_liveSlots;
+        ++m_filledSlots;
+    }
+}
+
+// At most half the slots are ever filled, so every probe ends at an empty slot; a full
+// table grows to a quarter filled by live slots, deleted ones dropped.
 void ModelSelection::indexEntry(const ModelIndex& entry)
 {
-    auto [first, last] = m_byRow.equal_range(entry.row());
-    for (; first != last; ++first) {
-        if (identical(first->second.entry, entry)) {
-            ++first->second.count;
+    if (2 * (m_filledSlots + 1) > m_slots.size())
+        resizeSlots(2 * (m_liveSlots + 1));
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t free = m_slots.size();
+    std::size_t i = home(entry.row());
+    for (; m_slots[i].state != Empty; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.state == Deleted) {
+            if (free == m_slots.size())
+                free = i;
+            continue;
+        }
+        if (slot.row == entry.row() && slot.column == entry.column() && slot.node == entry.node()) {
+            ++slot.count;
             return;
         }
     }
-    m_byRow.emplace(entry.row(), Slot{entry, 1});
+    if (free == m_slots.size()) {
+        free = i;
+        ++m_filledSlots;
+    }
+    m_slots[free] = Slot{entry.row(), entry.column(), entry.node(), 1, Live};
+    ++m_liveSlots;
 }
 
 void ModelSelection::unindexEntry(const ModelIndex& entry) noexcept
 {
-    auto [first, last] = m_byRow.equal_range(entry.row());
-    for (; first != last; ++first) {
-        if (identical(first->second.entry, entry)) {
-            if (--first->second.count == 0)
-                m_byRow.erase(first);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home(entry.row()); m_slots[i].state != Empty; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.state == Live && slot.row == entry.row() && slot.column == entry.column() &&
+            slot.node == entry.node()) {
+            if (--slot.count == 0) {
+                slot.state = Deleted;
+                --m_liveSlots;
+            }
             return;
         }
     }
@@ -157,10 +211,9 @@ void ModelSelection::rebuildIndex() noexcept
     if (m_indexes.size() < IndexedFrom)
         return;
     try {
-        m_byRow.reserve(m_indexes.size());
+        resizeSlots(m_indexes.size() + 1);
         for (const ModelIndex& entry : m_indexes)
             indexEntry(entry);
-        m_indexed = true;
     } catch (...) {
         dropIndex();
     }
@@ -168,8 +221,9 @@ void ModelSelection::rebuildIndex() noexcept
 
 void ModelSelection::dropIndex() noexcept
 {
-    m_byRow.clear();
-    m_indexed = false;
+    std::vector<Slot>().swap(m_slots);
+    m_liveSlots = 0;
+    m_filledSlots = 0;
 }
 
 std::vector<int> ModelSelection::rowList() const
@@ -229,12 +283,12 @@ void ModelSelection::toggle(const ModelIndex& index)
 
 bool ModelSelection::remove(const ModelIndex& index)
 {
-    if (m_indexed && !hasEqual(index))
+    if (isIndexed() && !hasEqual(index))
         return false;
     const auto found = std::find(m_indexes.begin(), m_indexes.end(), index);
     if (found == m_indexes.end())
         return false;
-    if (m_indexed)
+    if (isIndexed())
         unindexEntry(*found);
     m_indexes.erase(found);
     return true;
@@ -313,7 +367,7 @@ bool ModelSelection::selectRange(const ModelIndex& from, const ModelIndex& to, c
 bool ModelSelection::deselectRange(const ModelIndex& from, const ModelIndex& to, const Model& model)
 {
     const auto candidate = [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); };
-    if (!m_indexed)
+    if (!isIndexed())
         return walkRange(from, to, candidate, [this](const ModelIndex& index) { return remove(index); });
 
     // Each cell of the walk removes the first entry equal to it. Cells of different rows or
@@ -427,8 +481,9 @@ bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)
     std::optional<ModelIndex> anchor = model.offsetIndex(m_anchor, columnDelta, rowDelta);
     std::optional<ModelIndex> current = model.offsetIndex(m_current, columnDelta, rowDelta);
     m_indexes.swap(moved.m_indexes);
-    m_byRow.swap(moved.m_byRow);
-    std::swap(m_indexed, moved.m_indexed);
+    m_slots.swap(moved.m_slots);
+    std::swap(m_liveSlots, moved.m_liveSlots);
+    std::swap(m_filledSlots, moved.m_filledSlots);
     if (anchor)
         m_anchor = std::move(*anchor);
     if (current)
@@ -453,8 +508,9 @@ void ModelSelection::clear()
 void ModelSelection::swap(ModelSelection& other) noexcept
 {
     m_indexes.swap(other.m_indexes);
-    m_byRow.swap(other.m_byRow);
-    std::swap(m_indexed, other.m_indexed);
+    m_slots.swap(other.m_slots);
+    std::swap(m_liveSlots, other.m_liveSlots);
+    std::swap(m_filledSlots, other.m_filledSlots);
     std::swap(m_anchor, other.m_anchor);
     std::swap(m_current, other.m_current);
 }

@@ -7,9 +7,9 @@
 #include "model/kelm_modelindex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace kelm {
@@ -118,24 +118,31 @@ public:
 
 private:
     // The entries again by row, beside the ordered list once the list is long enough that
-    // scanning it for coverage costs more than keeping them: identical entries (same row,
-    // column and node) share one slot with their number. Only a cache: when it cannot be kept
-    // (no memory), lookups scan the list.
+    // scanning it for coverage costs more than keeping them: an open-addressing table of
+    // slots, one per distinct entry (row, column and node) with the number of such entries.
+    // The list's entries keep the nodes alive. Only a cache: when it cannot be kept (no
+    // memory), lookups scan the list.
     struct Slot
     {
-        ModelIndex entry;
-        std::size_t count;
+        std::int32_t row;
+        std::int32_t column;
+        ModelPrivate* node;
+        std::uint32_t count;
+        std::uint8_t state;   // SlotState
     };
-    using RowIndex = std::unordered_multimap<int, Slot>;
     class Reindex;
 
-    bool coveredOnRow(int row, const ModelIndex& index) const;
+    std::size_t home(int row) const noexcept;
+    template <class Test>
+    bool anyOnRow(int row, Test test) const;
     bool hasEqual(const ModelIndex& index) const;
     void append(const ModelIndex& index);
     void indexEntry(const ModelIndex& entry);
     void unindexEntry(const ModelIndex& entry) noexcept;
+    void resizeSlots(std::size_t count);
     void rebuildIndex() noexcept;
     void dropIndex() noexcept;
+    bool isIndexed() const noexcept { return !m_slots.empty(); }
 
     static bool isUnselectable(const Model& model, const ModelIndex& entry);
     template <class Candidate, class Visit>
@@ -146,8 +153,9 @@ private:
     std::deque<ModelIndex> m_indexes;
     ModelIndex m_anchor;
     ModelIndex m_current;
-    RowIndex m_byRow;
-    bool m_indexed = false;
+    std::vector<Slot> m_slots;      // empty when not indexed; else a power of two
+    std::size_t m_liveSlots = 0;
+    std::size_t m_filledSlots = 0;  // live and deleted
 };
 
 } // namespace kelm

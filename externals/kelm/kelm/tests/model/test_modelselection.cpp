@@ -534,3 +534,31 @@ TEST(ModelSelectionMany, CopiesAreIndependent)
     EXPECT_FALSE(copy.contains(ModelIndex(Many, 0)));
     EXPECT_TRUE(copy.add(ModelIndex(Many, 0)));
 }
+
+TEST(ModelSelectionMany, LongToggleChurnKeepsOrderAndAnswers)
+{
+    // Every even row off, rows above on, then the even rows on again: removals in the middle
+    // mixed with growth, as a long run of Ctrl+clicks makes.
+    ModelSelection selection = manyCells(1);
+    for (int row = 0; row < Many; row += 2)
+        selection.toggle(ModelIndex(row, 0));
+    for (int row = Many; row < 3 * Many; ++row)
+        selection.toggle(ModelIndex(row, 0));
+    for (int row = 0; row < Many; row += 2)
+        selection.toggle(ModelIndex(row, 0));
+
+    std::vector<ModelIndex> expected;
+    for (int row = 1; row < Many; row += 2)
+        expected.emplace_back(row, 0);
+    for (int row = Many; row < 3 * Many; ++row)
+        expected.emplace_back(row, 0);
+    for (int row = 0; row < Many; row += 2)
+        expected.emplace_back(row, 0);
+    EXPECT_EQ(entries(selection), expected);
+    for (int row = 0; row <= 3 * Many; ++row) {
+        ASSERT_EQ(selection.contains(ModelIndex(row, 0)), row < 3 * Many) << row;
+        ASSERT_FALSE(selection.contains(ModelIndex(row, 1))) << row;
+    }
+    EXPECT_TRUE(selection.contains(ModelIndex(-1, 0)));
+    EXPECT_FALSE(selection.contains(ModelIndex(-1, 1)));
+}
