@@ -3,8 +3,8 @@
 #include "model/kelm_model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -16,16 +16,18 @@ namespace {
 // Below this many entries a scan of the list is cheaper than keeping the row index.
 constexpr std::size_t IndexedFrom = 32;
 
-enum SlotState : std::uint8_t { Empty, Live, Deleted };
+// Columns no index holds (they are cut to 31 bits) mark the free slots of the row index.
+constexpr std::int32_t EmptyColumn = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t DeletedColumn = std::numeric_limits<std::int32_t>::max();
 
 } // namespace
 
 // Rebuilds the row index when it leaves scope, however the change in between ended: an
-// operation that rewrites entries in place drops the index first.
+// operation that rewrites entries in place sets the index aside first.
 class ModelSelection::Reindex
 {
 public:
-    explicit Reindex(ModelSelection& selection) noexcept : m_selection(selection) { m_selection.dropIndex(); }
+    explicit Reindex(ModelSelection& selection) noexcept : m_selection(selection) { m_selection.m_indexed = false; }
     ~Reindex() { m_selection.rebuildIndex(); }
     Reindex(const Reindex&) = delete;
     Reindex& operator=(const Reindex&) = delete;
@@ -99,19 +101,18 @@ bool ModelSelection::contains(const ModelIndex& index) const
 
 std::size_t ModelSelection::home(int row) const noexcept
 {
-    // Fibonacci hashing: consecutive rows, the usual case, land far apart.
-    const unsigned bits = static_cast<unsigned>(std::countr_zero(m_slots.size()));
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) * 0x9E3779B97F4A7C15ULL) >>
-                                    (64 - bits));
+    // Fibonacci hashing spreads consecutive rows, the usual case; the high half of its product
+    // with the size maps the hash onto a table of any size below 2^32.
+    const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(((hash >> 32) * m_slots.size()) >> 32);
 }
 
 template <class Test>
 bool ModelSelection::anyOnRow(int row, Test test) const
 {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = home(row); m_slots[i].state != Empty; i = (i + 1) & mask) {
+    for (std::size_t i = home(row); m_slots[i].column != EmptyColumn; i = next(i)) {
         const Slot& slot = m_slots[i];
-        if (slot.state == Live && slot.row == row && test(ModelIndex(slot.row, slot.column, slot.node)))
+        if (slot.row == row && slot.column != DeletedColumn && test(ModelIndex(slot.row, slot.column, slot.node)))
             return true;
     }
     return false;
@@ -129,7 +130,8 @@ void ModelSelection::append(const ModelIndex& index)
 {
     m_indexes.push_back(index);
     if (!isIndexed()) {
-        if (m_indexes.size() >= IndexedFrom)
+        // Longer unindexed lists exist only after a rebuild failed; they stay scanned.
+        if (m_indexes.size() == IndexedFrom)
             rebuildIndex();
         return;
     }
@@ -140,80 +142,74 @@ void ModelSelection::append(const ModelIndex& index)
     }
 }
 
-// Moves the live slots into a table of at least twice count slots, at least 64.
+// Moves the live slots into a table of count slots, at least 64.
 void ModelSelection::resizeSlots(std::size_t count)
 {
-    std::vector<Slot> old(std::bit_ceil(std::max<std::size_t>(64, 2 * count)), Slot{0, 0, nullptr, 0, Empty});
+    std::vector<Slot> old(std::max<std::size_t>(64, count), Slot{0, EmptyColumn, nullptr});
     old.swap(m_slots);
     m_liveSlots = 0;
     m_filledSlots = 0;
-    const std::size_t mask = m_slots.size() - 1;
     for (const Slot& slot : old) {
-        if (slot.state != Live)
+        if (slot.column == EmptyColumn || slot.column == DeletedColumn)
             continue;
         std::size_t i = home(slot.row);
-        while (m_slots[i].state != Empty)
-            i = (i + 1) & mask;
+        while (m_slots[i].column != EmptyColumn)
+            i = next(i);
         m_slots[i] = slot;
         ++m_liveSlots;
         ++m_filledSlots;
     }
 }
 
-// At most half the slots are ever filled, so every probe ends at an empty slot; a full
-// table grows to a quarter filled by live slots, deleted ones dropped.
+// At most three quarters of the slots are filled, so every probe ends at an empty slot; a
+// full table moves its live slots, deleted ones dropped, into one twice their number.
 void ModelSelection::indexEntry(const ModelIndex& entry)
 {
-    if (2 * (m_filledSlots + 1) > m_slots.size())
+    if (4 * (m_filledSlots + 1) > 3 * m_slots.size())
         resizeSlots(2 * (m_liveSlots + 1));
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t free = m_slots.size();
     std::size_t i = home(entry.row());
-    for (; m_slots[i].state != Empty; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (slot.state == Deleted) {
-            if (free == m_slots.size())
-                free = i;
-            continue;
-        }
-        if (slot.row == entry.row() && slot.column == entry.column() && slot.node == entry.node()) {
-            ++slot.count;
-            return;
-        }
-    }
-    if (free == m_slots.size()) {
-        free = i;
+    while (m_slots[i].column != EmptyColumn && m_slots[i].column != DeletedColumn)
+        i = next(i);
+    if (m_slots[i].column == EmptyColumn)
         ++m_filledSlots;
-    }
-    m_slots[free] = Slot{entry.row(), entry.column(), entry.node(), 1, Live};
+    m_slots[i] = Slot{entry.row(), entry.column(), entry.node()};
     ++m_liveSlots;
 }
 
 void ModelSelection::unindexEntry(const ModelIndex& entry) noexcept
 {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = home(entry.row()); m_slots[i].state != Empty; i = (i + 1) & mask) {
+    for (std::size_t i = home(entry.row()); m_slots[i].column != EmptyColumn; i = next(i)) {
         Slot& slot = m_slots[i];
-        if (slot.state == Live && slot.row == entry.row() && slot.column == entry.column() &&
-            slot.node == entry.node()) {
-            if (--slot.count == 0) {
-                slot.state = Deleted;
-                --m_liveSlots;
-            }
+        if (slot.row == entry.row() && slot.column == entry.column() && slot.node == entry.node()) {
+            slot.column = DeletedColumn;
+            --m_liveSlots;
             return;
         }
     }
 }
 
+// A table already of a fitting size is emptied and used again: a fresh one costs the
+// operating system's page faults on every slot.
 void ModelSelection::rebuildIndex() noexcept
 {
-    dropIndex();
-    if (m_indexes.size() < IndexedFrom)
+    m_indexed = false;
+    const std::size_t wanted = 2 * (m_indexes.size() + 1);
+    if (m_indexes.size() < IndexedFrom) {
+        dropIndex();
         return;
+    }
     try {
-        resizeSlots(m_indexes.size() + 1);
+        if (m_slots.size() >= wanted && m_slots.size() <= 4 * wanted) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot{0, EmptyColumn, nullptr});
+            m_liveSlots = 0;
+            m_filledSlots = 0;
+        } else {
+            dropIndex();
+            resizeSlots(wanted);
+        }
         for (const ModelIndex& entry : m_indexes)
             indexEntry(entry);
+        m_indexed = true;
     } catch (...) {
         dropIndex();
     }
@@ -224,6 +220,7 @@ void ModelSelection::dropIndex() noexcept
     std::vector<Slot>().swap(m_slots);
     m_liveSlots = 0;
     m_filledSlots = 0;
+    m_indexed = false;
 }
 
 std::vector<int> ModelSelection::rowList() const
@@ -297,11 +294,12 @@ bool ModelSelection::remove(const ModelIndex& index)
 template <class Predicate>
 bool ModelSelection::removeIf(Predicate predicate)
 {
+    const auto first = std::find_if(m_indexes.begin(), m_indexes.end(), predicate);
+    if (first == m_indexes.end())
+        return false;
     const Reindex reindex(*this);
-    const auto kept = std::remove_if(m_indexes.begin(), m_indexes.end(), predicate);
-    const bool removed = kept != m_indexes.end();
-    m_indexes.erase(kept, m_indexes.end());
-    return removed;
+    m_indexes.erase(std::remove_if(first, m_indexes.end(), predicate), m_indexes.end());
+    return true;
 }
 
 void ModelSelection::removeRow(int row)
@@ -431,9 +429,11 @@ ModelIndex withColumn(const ModelIndex& index, int column)
 
 void ModelSelection::setWholeRows()
 {
-    const Reindex reindex(*this);
     m_anchor = withColumn(m_anchor, ModelIndex::AllColumns);
     m_current = withColumn(m_current, ModelIndex::AllColumns);
+    if (std::all_of(m_indexes.begin(), m_indexes.end(), [](const ModelIndex& entry) { return entry.isWholeRow(); }))
+        return;
+    const Reindex reindex(*this);
     for (ModelIndex& entry : m_indexes)
         entry = withColumn(entry, ModelIndex::AllColumns);
 }
@@ -484,6 +484,7 @@ bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)
     m_slots.swap(moved.m_slots);
     std::swap(m_liveSlots, moved.m_liveSlots);
     std::swap(m_filledSlots, moved.m_filledSlots);
+    std::swap(m_indexed, moved.m_indexed);
     if (anchor)
         m_anchor = std::move(*anchor);
     if (current)
@@ -511,6 +512,7 @@ void ModelSelection::swap(ModelSelection& other) noexcept
     m_slots.swap(other.m_slots);
     std::swap(m_liveSlots, other.m_liveSlots);
     std::swap(m_filledSlots, other.m_filledSlots);
+    std::swap(m_indexed, other.m_indexed);
     std::swap(m_anchor, other.m_anchor);
     std::swap(m_current, other.m_current);
 }
