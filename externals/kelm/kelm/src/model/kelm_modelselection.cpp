@@ -4,10 +4,37 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace kelm {
+
+namespace {
+
+// Below this many entries a scan of the list is cheaper than keeping the row index.
+constexpr std::size_t IndexedFrom = 32;
+
+// Columns no index holds (they are cut to 31 bits) mark the free slots of the row index.
+constexpr std::int32_t EmptyColumn = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t DeletedColumn = std::numeric_limits<std::int32_t>::max();
+
+} // namespace
+
+// Rebuilds the row index when it leaves scope, however the change in between ended: an
+// operation that rewrites entries in place sets the index aside first.
+class ModelSelection::Reindex
+{
+public:
+    explicit Reindex(ModelSelection& selection) noexcept : m_selection(selection) { m_selection.m_indexed = false; }
+    ~Reindex() { m_selection.rebuildIndex(); }
+    Reindex(const Reindex&) = delete;
+    Reindex& operator=(const Reindex&) = delete;
+
+private:
+    ModelSelection& m_selection;
+};
 
 const ModelSelection& ModelSelection::empty()
 {
@@ -62,8 +89,138 @@ bool ModelSelection::covers(const ModelIndex& entry, const ModelIndex& index)
 
 bool ModelSelection::contains(const ModelIndex& index) const
 {
+    // An entry covers a real row only from that row or from row -1; a probe of row -1 may be
+    // covered from any row.
+    if (isIndexed() && index.row() != -1) {
+        const auto covering = [&index](const ModelIndex& entry) { return covers(entry, index); };
+        return anyOnRow(index.row(), covering) || anyOnRow(-1, covering);
+    }
     return std::any_of(m_indexes.begin(), m_indexes.end(),
                        [&index](const ModelIndex& entry) { return covers(entry, index); });
+}
+
+std::size_t ModelSelection::home(int row) const noexcept
+{
+    // Fibonacci hashing spreads consecutive rows, the usual case; the high half of its product
+    // with the size maps the hash onto a table of any size below 2^32.
+    const std::uint64_t hash = static_cast<std::uint64_t>(static_cast<std::uint32_t>(row)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(((hash >> 32) * m_slots.size()) >> 32);
+}
+
+template <class Test>
+bool ModelSelection::anyOnRow(int row, Test test) const
+{
+    for (std::size_t i = home(row); m_slots[i].column != EmptyColumn; i = next(i)) {
+        const Slot& slot = m_slots[i];
+        if (slot.row == row && slot.column != DeletedColumn && test(ModelIndex(slot.row, slot.column, slot.node)))
+            return true;
+    }
+    return false;
+}
+
+// Whether an entry equals index; equal entries have index's row.
+bool ModelSelection::hasEqual(const ModelIndex& index) const
+{
+    if (!isIndexed())
+        return std::find(m_indexes.begin(), m_indexes.end(), index) != m_indexes.end();
+    return anyOnRow(index.row(), [&index](const ModelIndex& entry) { return entry == index; });
+}
+
+void ModelSelection::append(const ModelIndex& index)
+{
+    m_indexes.push_back(index);
+    if (!isIndexed()) {
+        // Longer unindexed lists exist only after a rebuild failed; they stay scanned.
+        if (m_indexes.size() == IndexedFrom)
+            rebuildIndex();
+        return;
+    }
+    try {
+        indexEntry(index);
+    } catch (...) {
+        dropIndex();
+    }
+}
+
+// Moves the live slots into a table of count slots, at least 64.
+void ModelSelection::resizeSlots(std::size_t count)
+{
+    std::vector<Slot> old(std::max<std::size_t>(64, count), Slot{0, EmptyColumn, nullptr});
+    old.swap(m_slots);
+    m_liveSlots = 0;
+    m_filledSlots = 0;
+    for (const Slot& slot : old) {
+        if (slot.column == EmptyColumn || slot.column == DeletedColumn)
+            continue;
+        std::size_t i = home(slot.row);
+        while (m_slots[i].column != EmptyColumn)
+            i = next(i);
+        m_slots[i] = slot;
+        ++m_liveSlots;
+        ++m_filledSlots;
+    }
+}
+
+// At most three quarters of the slots are filled, so every probe ends at an empty slot; a
+// full table moves its live slots, deleted ones dropped, into one twice their number.
+void ModelSelection::indexEntry(const ModelIndex& entry)
+{
+    if (4 * (m_filledSlots + 1) > 3 * m_slots.size())
+        resizeSlots(2 * (m_liveSlots + 1));
+    std::size_t i = home(entry.row());
+    while (m_slots[i].column != EmptyColumn && m_slots[i].column != DeletedColumn)
+        i = next(i);
+    if (m_slots[i].column == EmptyColumn)
+        ++m_filledSlots;
+    m_slots[i] = Slot{entry.row(), entry.column(), entry.node()};
+    ++m_liveSlots;
+}
+
+void ModelSelection::unindexEntry(const ModelIndex& entry) noexcept
+{
+    for (std::size_t i = home(entry.row()); m_slots[i].column != EmptyColumn; i = next(i)) {
+        Slot& slot = m_slots[i];
+        if (slot.row == entry.row() && slot.column == entry.column() && slot.node == entry.node()) {
+            slot.column = DeletedColumn;
+            --m_liveSlots;
+            return;
+        }
+    }
+}
+
+// A table already of a fitting size is emptied and used again: a fresh one costs the
+// operating system's page faults on every slot.
+void ModelSelection::rebuildIndex() noexcept
+{
+    m_indexed = false;
+    const std::size_t wanted = 2 * (m_indexes.size() + 1);
+    if (m_indexes.size() < IndexedFrom) {
+        dropIndex();
+        return;
+    }
+    try {
+        if (m_slots.size() >= wanted && m_slots.size() <= 4 * wanted) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot{0, EmptyColumn, nullptr});
+            m_liveSlots = 0;
+            m_filledSlots = 0;
+        } else {
+            dropIndex();
+            resizeSlots(wanted);
+        }
+        for (const ModelIndex& entry : m_indexes)
+            indexEntry(entry);
+        m_indexed = true;
+    } catch (...) {
+        dropIndex();
+    }
+}
+
+void ModelSelection::dropIndex() noexcept
+{
+    std::vector<Slot>().swap(m_slots);
+    m_liveSlots = 0;
+    m_filledSlots = 0;
+    m_indexed = false;
 }
 
 std::vector<int> ModelSelection::rowList() const
@@ -102,7 +259,7 @@ bool ModelSelection::add(const ModelIndex& index)
 {
     if (index.isInvalid() || contains(index))
         return false;
-    m_indexes.push_back(index);
+    append(index);
     return true;
 }
 
@@ -118,14 +275,18 @@ void ModelSelection::toggle(const ModelIndex& index)
     if (contains(index))
         remove(index);
     else
-        m_indexes.push_back(index);
+        append(index);
 }
 
 bool ModelSelection::remove(const ModelIndex& index)
 {
+    if (isIndexed() && !hasEqual(index))
+        return false;
     const auto found = std::find(m_indexes.begin(), m_indexes.end(), index);
     if (found == m_indexes.end())
         return false;
+    if (isIndexed())
+        unindexEntry(*found);
     m_indexes.erase(found);
     return true;
 }
@@ -133,10 +294,12 @@ bool ModelSelection::remove(const ModelIndex& index)
 template <class Predicate>
 bool ModelSelection::removeIf(Predicate predicate)
 {
-    const auto kept = std::remove_if(m_indexes.begin(), m_indexes.end(), predicate);
-    const bool removed = kept != m_indexes.end();
-    m_indexes.erase(kept, m_indexes.end());
-    return removed;
+    const auto first = std::find_if(m_indexes.begin(), m_indexes.end(), predicate);
+    if (first == m_indexes.end())
+        return false;
+    const Reindex reindex(*this);
+    m_indexes.erase(std::remove_if(first, m_indexes.end(), predicate), m_indexes.end());
+    return true;
 }
 
 void ModelSelection::removeRow(int row)
@@ -201,9 +364,53 @@ bool ModelSelection::selectRange(const ModelIndex& from, const ModelIndex& to, c
 
 bool ModelSelection::deselectRange(const ModelIndex& from, const ModelIndex& to, const Model& model)
 {
-    return walkRange(
-        from, to, [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); },
-        [this](const ModelIndex& index) { return remove(index); });
+    const auto candidate = [&model](int row, int column) { return model.index(row, column, ModelIndex::invalid()); };
+    if (!isIndexed())
+        return walkRange(from, to, candidate, [this](const ModelIndex& index) { return remove(index); });
+
+    // Each cell of the walk removes the first entry equal to it. Cells of different rows or
+    // columns match different entries, so one pass over the entries removes for all of them at
+    // once. Only a model that answers two cells of the walk with the same row and column
+    // needs the walk's own order.
+    std::vector<ModelIndex> hits;
+    walkRange(from, to, candidate, [this, &hits](const ModelIndex& index) {
+        if (hasEqual(index))
+            hits.push_back(index);
+        return false;
+    });
+    if (hits.empty())
+        return false;
+    struct Pending
+    {
+        const ModelIndex* cell;
+        bool used;
+    };
+    const auto key = [](const ModelIndex& index) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(index.row())) << 32) |
+               static_cast<std::uint32_t>(index.column());
+    };
+    std::unordered_map<std::uint64_t, Pending> pending;
+    pending.reserve(hits.size());
+    for (const ModelIndex& hit : hits) {
+        if (!pending.emplace(key(hit), Pending{&hit, false}).second) {
+            bool any = false;
+            for (const ModelIndex& each : hits)
+                any = remove(each) || any;
+            return any;
+        }
+    }
+    const Reindex reindex(*this);
+    std::deque<ModelIndex> kept;
+    for (const ModelIndex& entry : m_indexes) {
+        const auto found = pending.find(key(entry));
+        if (found != pending.end() && !found->second.used && entry == *found->second.cell) {
+            found->second.used = true;
+            continue;
+        }
+        kept.push_back(entry);
+    }
+    m_indexes.swap(kept);
+    return true;
 }
 
 namespace {
@@ -224,12 +431,16 @@ void ModelSelection::setWholeRows()
 {
     m_anchor = withColumn(m_anchor, ModelIndex::AllColumns);
     m_current = withColumn(m_current, ModelIndex::AllColumns);
+    if (std::all_of(m_indexes.begin(), m_indexes.end(), [](const ModelIndex& entry) { return entry.isWholeRow(); }))
+        return;
+    const Reindex reindex(*this);
     for (ModelIndex& entry : m_indexes)
         entry = withColumn(entry, ModelIndex::AllColumns);
 }
 
 void ModelSelection::setWholeColumns()
 {
+    const Reindex reindex(*this);
     m_anchor = withRow(m_anchor, -1);
     m_current = withRow(m_current, -1);
     for (ModelIndex& entry : m_indexes)
@@ -270,6 +481,10 @@ bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)
     std::optional<ModelIndex> anchor = model.offsetIndex(m_anchor, columnDelta, rowDelta);
     std::optional<ModelIndex> current = model.offsetIndex(m_current, columnDelta, rowDelta);
     m_indexes.swap(moved.m_indexes);
+    m_slots.swap(moved.m_slots);
+    std::swap(m_liveSlots, moved.m_liveSlots);
+    std::swap(m_filledSlots, moved.m_filledSlots);
+    std::swap(m_indexed, moved.m_indexed);
     if (anchor)
         m_anchor = std::move(*anchor);
     if (current)
@@ -286,6 +501,7 @@ void ModelSelection::setAnchorAndCurrent(const ModelIndex& anchor, const ModelIn
 void ModelSelection::clear()
 {
     m_indexes.clear();
+    dropIndex();
     m_anchor = ModelIndex::invalid();
     m_current = ModelIndex::invalid();
 }
@@ -293,6 +509,10 @@ void ModelSelection::clear()
 void ModelSelection::swap(ModelSelection& other) noexcept
 {
     m_indexes.swap(other.m_indexes);
+    m_slots.swap(other.m_slots);
+    std::swap(m_liveSlots, other.m_liveSlots);
+    std::swap(m_filledSlots, other.m_filledSlots);
+    std::swap(m_indexed, other.m_indexed);
     std::swap(m_anchor, other.m_anchor);
     std::swap(m_current, other.m_current);
 }

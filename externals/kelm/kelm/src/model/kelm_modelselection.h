@@ -7,6 +7,7 @@
 #include "model/kelm_modelindex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -116,6 +117,31 @@ public:
     friend bool operator==(const ModelSelection& a, const ModelSelection& b);
 
 private:
+    // The entries again by row, beside the ordered list once the list is long enough that
+    // scanning it for coverage costs more than keeping them: an open-addressing table with
+    // one slot per entry. The list's entries keep the nodes alive. Only a cache: when it
+    // cannot be kept (no memory), lookups scan the list.
+    struct Slot
+    {
+        std::int32_t row;
+        std::int32_t column;   // EmptyColumn or DeletedColumn in a free slot
+        ModelPrivate* node;
+    };
+    class Reindex;
+
+    std::size_t home(int row) const noexcept;
+    std::size_t next(std::size_t slot) const noexcept { return slot + 1 == m_slots.size() ? 0 : slot + 1; }
+    template <class Test>
+    bool anyOnRow(int row, Test test) const;
+    bool hasEqual(const ModelIndex& index) const;
+    void append(const ModelIndex& index);
+    void indexEntry(const ModelIndex& entry);
+    void unindexEntry(const ModelIndex& entry) noexcept;
+    void resizeSlots(std::size_t count);
+    void rebuildIndex() noexcept;
+    void dropIndex() noexcept;
+    bool isIndexed() const noexcept { return m_indexed; }
+
     static bool isUnselectable(const Model& model, const ModelIndex& entry);
     template <class Candidate, class Visit>
     static bool walkRange(const ModelIndex& from, const ModelIndex& to, Candidate candidate, Visit visit);
@@ -125,6 +151,10 @@ private:
     std::deque<ModelIndex> m_indexes;
     ModelIndex m_anchor;
     ModelIndex m_current;
+    std::vector<Slot> m_slots;       // may outlive the index, for the next rebuild
+    std::size_t m_liveSlots = 0;
+    std::size_t m_filledSlots = 0;   // live and deleted
+    bool m_indexed = false;
 };
 
 } // namespace kelm

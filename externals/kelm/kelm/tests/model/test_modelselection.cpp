@@ -1,10 +1,12 @@
 #include "model/kelm_modelselection.h"
 
+#include "base/kelm_exception.h"
 #include "model/kelm_model.h"
 #include "testsupport_kelm.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -271,4 +273,292 @@ TEST(ModelSelection, OffsetMovesOnlyTheRealHalfOfWholeRowsAndColumns)
     EXPECT_EQ(entries(rows), (std::vector<ModelIndex>{{2, Whole}, {3, Whole}}));
     EXPECT_FALSE(rows.offset(model, 0, 1)) << "row 4 does not exist";
     EXPECT_EQ(entries(rows), (std::vector<ModelIndex>{{2, Whole}, {3, Whole}}));
+}
+
+// Selections of hundreds of entries, as a select-all or Shift+End makes: the same answers as a
+// short selection gives, whatever changed the entries last.
+namespace {
+
+constexpr int Many = 300;
+
+// A node equal to every node of the same key, as a model whose nodes are rebuilt would make.
+class KeyedNode : public kelm::ModelPrivate
+{
+public:
+    explicit KeyedNode(int key) : m_key(key) {}
+    bool isEquivalent(const kelm::ModelPrivate& other) const noexcept override
+    {
+        const auto* keyed = dynamic_cast<const KeyedNode*>(&other);
+        return keyed != nullptr && keyed->m_key == m_key;
+    }
+
+private:
+    int m_key;
+};
+
+ModelSelection manyCells(int columns)
+{
+    ModelSelection selection;
+    for (int row = 0; row < Many; ++row) {
+        for (int column = 0; column < columns; ++column)
+            selection.add(ModelIndex(row, column));
+    }
+    return selection;
+}
+
+} // namespace
+
+TEST(ModelSelectionMany, CoverageAndAppendingMatchShortSelections)
+{
+    const GridModel model(Many + 10, 3);
+    struct Case
+    {
+        const char* name;
+        ModelSelection selection;
+        ModelIndex probe;
+        bool covered;
+    };
+    const ModelSelection rows(ModelIndex(0, Whole), ModelIndex(Many - 1, Whole), model);
+    const ModelSelection cells = manyCells(2);
+    ModelSelection columns = manyCells(1);
+    columns.add(ModelIndex(-1, 2));
+    const Case cases[] = {
+        {"cell in a whole row", rows, ModelIndex(5, 2), true},
+        {"whole row held", rows, ModelIndex(Many - 1, Whole), true},
+        {"row below the rows", rows, ModelIndex(Many, 0), false},
+        {"whole column over whole rows", rows, ModelIndex(-1, 1), true},
+        {"cell with a node", rows, ModelIndex(5, 0, new Node), false},
+        {"cell held", cells, ModelIndex(Many / 2, 1), true},
+        {"column not held", cells, ModelIndex(Many / 2, 2), false},
+        {"whole row over cells", cells, ModelIndex(7, Whole), true},
+        {"whole column over cells", cells, ModelIndex(-1, 1), true},
+        {"whole column not held", cells, ModelIndex(-1, 2), false},
+        {"cell in a whole column", columns, ModelIndex(Many + 5, 2), true},
+        {"whole row in a whole column", columns, ModelIndex(Many + 5, Whole), true},
+        {"negative row", cells, ModelIndex(-2, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.selection.contains(c.probe), c.covered);
+        ModelSelection grown = c.selection;
+        EXPECT_EQ(grown.add(c.probe), !c.covered);
+        ASSERT_EQ(grown.size(), c.selection.size() + (c.covered ? 0 : 1));
+        EXPECT_EQ(grown.at(static_cast<std::ptrdiff_t>(grown.size()) - 1),
+                  c.covered ? c.selection.at(static_cast<std::ptrdiff_t>(c.selection.size()) - 1) : c.probe);
+        EXPECT_FALSE(grown.add(c.probe)) << "a second add finds the first";
+    }
+}
+
+TEST(ModelSelectionMany, RangeWalksKeepTheWalkOrder)
+{
+    const GridModel model(Many, 3);
+    ModelSelection selection(ModelIndex(Many - 1, 2), ModelIndex(0, 0), model);
+    ASSERT_EQ(selection.size(), static_cast<std::size_t>(Many) * 3);
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(selection.size()); ++i)
+        ASSERT_EQ(selection.at(i), ModelIndex(static_cast<int>(i / 3), static_cast<int>(i % 3)));
+    EXPECT_EQ(selection.anchor(), ModelIndex(Many - 1, 2));
+    EXPECT_EQ(selection.current(), ModelIndex(0, 0));
+
+    // A second range over part of the first adds only what is new, after the old entries.
+    EXPECT_TRUE(selection.addRange(ModelIndex(Many - 2, Whole), ModelIndex(Many + 1, Whole)));
+    EXPECT_EQ(selection.size(), static_cast<std::size_t>(Many) * 3 + 2);
+    EXPECT_EQ(selection.at(Many * 3), ModelIndex(Many, Whole));
+    EXPECT_EQ(selection.at(Many * 3 + 1), ModelIndex(Many + 1, Whole));
+    EXPECT_FALSE(selection.selectRange(ModelIndex(10, 0), ModelIndex(20, 2), model));
+}
+
+TEST(ModelSelectionMany, DuplicatesLeaveOneAtATime)
+{
+    // Two cells a row become two equal whole rows.
+    ModelSelection selection = manyCells(2);
+    selection.toRows();
+    ASSERT_EQ(selection.size(), static_cast<std::size_t>(Many) * 2);
+    const ModelIndex row(40, Whole);
+    EXPECT_TRUE(selection.remove(row));
+    EXPECT_TRUE(selection.contains(row));
+    EXPECT_FALSE(selection.add(ModelIndex(40, 1)));
+    selection.toggle(row);
+    EXPECT_FALSE(selection.contains(row));
+    EXPECT_FALSE(selection.remove(row));
+    EXPECT_EQ(selection.size(), static_cast<std::size_t>(Many) * 2 - 2);
+    EXPECT_EQ(selection.at(79), ModelIndex(39, Whole));
+    EXPECT_EQ(selection.at(80), ModelIndex(41, Whole));
+    selection.toggle(row);
+    EXPECT_EQ(selection.at(static_cast<std::ptrdiff_t>(selection.size()) - 1), row);
+    EXPECT_TRUE(selection.contains(ModelIndex(40, 2)));
+}
+
+TEST(ModelSelectionMany, ToggleRemovesInPlaceAndAppendsAtTheEnd)
+{
+    ModelSelection selection = manyCells(1);
+    selection.toggle(ModelIndex(100, 0));
+    EXPECT_EQ(selection.size(), static_cast<std::size_t>(Many) - 1);
+    EXPECT_EQ(selection.at(99), ModelIndex(99, 0));
+    EXPECT_EQ(selection.at(100), ModelIndex(101, 0));
+    EXPECT_FALSE(selection.contains(ModelIndex(100, Whole)));
+    selection.toggle(ModelIndex(100, 0));
+    EXPECT_EQ(selection.at(Many - 1), ModelIndex(100, 0));
+    // Covered but not equal: nothing to remove, nothing added.
+    selection.toggle(ModelIndex(5, Whole));
+    EXPECT_EQ(selection.size(), static_cast<std::size_t>(Many));
+    selection.toggle(ModelIndex(Many, 1));
+    EXPECT_EQ(selection.at(Many), ModelIndex(Many, 1));
+}
+
+TEST(ModelSelectionMany, NodesCompareByTheirEquivalence)
+{
+    // Every entry on one cell, each under a node of its own: the entries of a tree's first
+    // rows under many parents.
+    ModelSelection keyed;
+    ModelSelection plain;
+    for (int key = 0; key < Many; ++key) {
+        ASSERT_TRUE(keyed.add(ModelIndex(0, 0, new KeyedNode(key))));
+        ASSERT_TRUE(plain.add(ModelIndex(0, 0, new Node)));
+    }
+    EXPECT_TRUE(keyed.contains(ModelIndex(0, 0, new KeyedNode(7))));
+    EXPECT_TRUE(keyed.contains(ModelIndex(0, Whole, new KeyedNode(Many - 1))));
+    EXPECT_FALSE(keyed.add(ModelIndex(0, 0, new KeyedNode(3))));
+    EXPECT_FALSE(keyed.contains(ModelIndex(0, 0)));
+    EXPECT_FALSE(keyed.contains(ModelIndex(1, 0, new KeyedNode(3))));
+    EXPECT_TRUE(keyed.remove(ModelIndex(0, 0, new KeyedNode(3))));
+    EXPECT_FALSE(keyed.contains(ModelIndex(0, 0, new KeyedNode(3))));
+    EXPECT_EQ(keyed.size(), static_cast<std::size_t>(Many) - 1);
+    EXPECT_TRUE(keyed.add(ModelIndex(0, 0, new KeyedNode(3))));
+
+    EXPECT_TRUE(plain.contains(ModelIndex(0, Whole, plain.at(Many / 2).node())));
+    EXPECT_FALSE(plain.contains(ModelIndex(0, 0, new Node)));
+    EXPECT_TRUE(plain.add(ModelIndex(0, 0, new Node)));
+}
+
+// Every operation that changes entries other than by appending leaves lookups that see the
+// entries as they are now.
+TEST(ModelSelectionMany, LookupsFollowEveryChange)
+{
+    const GridModel model(Many + 1, 3, {7});
+    struct Case
+    {
+        const char* name;
+        std::function<void(ModelSelection&)> change;
+        std::vector<std::pair<ModelIndex, bool>> probes;   // index, covered afterwards
+    };
+    const std::vector<Case> cases = {
+        {"removeRow", [](ModelSelection& s) { s.removeRow(5); }, {{{5, 0}, false}, {{6, 1}, true}}},
+        {"removeUnselectable", [&model](ModelSelection& s) { EXPECT_TRUE(s.removeUnselectable(model)); },
+         {{{7, 0}, false}, {{8, 0}, true}}},
+        {"offset", [&model](ModelSelection& s) { EXPECT_TRUE(s.offset(model, 0, 1)); },
+         {{{0, 0}, false}, {{Many, 1}, true}}},
+        {"setWholeRows", [](ModelSelection& s) { s.setWholeRows(); }, {{{3, 2}, true}, {{Many, 0}, false}}},
+        {"toColumns", [](ModelSelection& s) { s.toColumns(); }, {{{Many + 50, 1}, true}, {{2, 2}, false}}},
+        {"removeWholeRows after setWholeRows",
+         [](ModelSelection& s) {
+             s.setWholeRows();
+             s.removeWholeRows();
+         },
+         {{{3, 0}, false}}},
+        {"deselectRange", [&model](ModelSelection& s) { EXPECT_TRUE(s.deselectRange(ModelIndex(10, 0), ModelIndex(19, 1), model)); },
+         {{{10, 0}, false}, {{19, 1}, false}, {{9, 1}, true}, {{20, 0}, true}}},
+        {"clear", [](ModelSelection& s) { s.clear(); }, {{{0, 0}, false}}},
+        {"swap with a short one",
+         [](ModelSelection& s) {
+             ModelSelection other(ModelIndex(Many + 3, 2));
+             s.swap(other);
+         },
+         {{{0, 0}, false}, {{Many + 3, 2}, true}}},
+        {"move assignment",
+         [](ModelSelection& s) { s = ModelSelection(ModelIndex(Many + 3, 2)); },
+         {{{0, 0}, false}, {{Many + 3, 2}, true}}},
+        {"copy assignment of a long one",
+         [](ModelSelection& s) {
+             ModelSelection other = manyCells(1);
+             other.removeRow(1);
+             s = other;
+         },
+         {{{1, 0}, false}, {{0, 1}, false}, {{2, 0}, true}}},
+        {"setWholeColumns stopping at a node",
+         [](ModelSelection& s) {
+             s.add(ModelIndex(Many, 2, new Node));
+             EXPECT_THROW(s.setWholeColumns(), kelm::Exception);
+         },
+         {{{Many + 50, 0}, true}, {{Many + 50, 2}, false}, {{-1, 1}, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelSelection selection = manyCells(2);
+        c.change(selection);
+        for (const auto& [probe, covered] : c.probes) {
+            SCOPED_TRACE(::testing::PrintToString(probe));
+            EXPECT_EQ(selection.contains(probe), covered);
+            const std::size_t size = selection.size();
+            EXPECT_EQ(selection.add(probe), !covered);
+            EXPECT_EQ(selection.size(), size + (covered ? 0 : 1));
+            EXPECT_TRUE(selection.contains(probe));
+        }
+    }
+}
+
+TEST(ModelSelectionMany, DeselectRangeRemovesOneEqualEntryPerCell)
+{
+    const GridModel model(Many, 3);
+    ModelSelection selection = manyCells(2);
+    selection.toRows();
+    const ModelSelection before = selection;
+    // Cells are covered by the whole rows but equal to none of them.
+    EXPECT_FALSE(selection.deselectRange(ModelIndex(0, 0), ModelIndex(Many - 1, 2), model));
+    EXPECT_EQ(selection, before);
+
+    EXPECT_TRUE(selection.deselectRange(ModelIndex(10, Whole), ModelIndex(19, Whole), model));
+    ASSERT_EQ(selection.size(), static_cast<std::size_t>(Many) * 2 - 10);
+    EXPECT_EQ(selection.at(19), ModelIndex(9, Whole));
+    for (int row = 10; row < 20; ++row)
+        EXPECT_EQ(selection.at(20 + row - 10), ModelIndex(row, Whole)) << "the second of each pair stays";
+    EXPECT_EQ(selection.at(30), ModelIndex(20, Whole));
+    EXPECT_TRUE(selection.deselectRange(ModelIndex(19, Whole), ModelIndex(10, Whole), model));
+    EXPECT_FALSE(selection.contains(ModelIndex(15, 1)));
+    EXPECT_FALSE(selection.deselectRange(ModelIndex(10, Whole), ModelIndex(19, Whole), model));
+    EXPECT_EQ(selection.anchor(), before.anchor());
+    EXPECT_EQ(selection.current(), before.current());
+}
+
+TEST(ModelSelectionMany, CopiesAreIndependent)
+{
+    ModelSelection original = manyCells(1);
+    ModelSelection copy = original;
+    copy.toggle(ModelIndex(3, 0));
+    copy.add(ModelIndex(Many, 0));
+    EXPECT_TRUE(original.contains(ModelIndex(3, 0)));
+    EXPECT_FALSE(original.contains(ModelIndex(Many, 0)));
+    EXPECT_FALSE(copy.contains(ModelIndex(3, 0)));
+    EXPECT_FALSE(original == copy);
+    ModelSelection moved = std::move(copy);
+    EXPECT_TRUE(moved.contains(ModelIndex(Many, 0)));
+    EXPECT_FALSE(copy.contains(ModelIndex(Many, 0)));
+    EXPECT_TRUE(copy.add(ModelIndex(Many, 0)));
+}
+
+TEST(ModelSelectionMany, LongToggleChurnKeepsOrderAndAnswers)
+{
+    // Every even row off, rows above on, then the even rows on again: removals in the middle
+    // mixed with growth, as a long run of Ctrl+clicks makes.
+    ModelSelection selection = manyCells(1);
+    for (int row = 0; row < Many; row += 2)
+        selection.toggle(ModelIndex(row, 0));
+    for (int row = Many; row < 3 * Many; ++row)
+        selection.toggle(ModelIndex(row, 0));
+    for (int row = 0; row < Many; row += 2)
+        selection.toggle(ModelIndex(row, 0));
+
+    std::vector<ModelIndex> expected;
+    for (int row = 1; row < Many; row += 2)
+        expected.emplace_back(row, 0);
+    for (int row = Many; row < 3 * Many; ++row)
+        expected.emplace_back(row, 0);
+    for (int row = 0; row < Many; row += 2)
+        expected.emplace_back(row, 0);
+    EXPECT_EQ(entries(selection), expected);
+    for (int row = 0; row <= 3 * Many; ++row) {
+        ASSERT_EQ(selection.contains(ModelIndex(row, 0)), row < 3 * Many) << row;
+        ASSERT_FALSE(selection.contains(ModelIndex(row, 1))) << row;
+    }
+    EXPECT_TRUE(selection.contains(ModelIndex(-1, 0)));
+    EXPECT_FALSE(selection.contains(ModelIndex(-1, 1)));
 }

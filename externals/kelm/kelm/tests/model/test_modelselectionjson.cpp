@@ -35,6 +35,24 @@ TEST(ModelSelectionJson, EntryBelowTheTopLevelAsItsPath)
     EXPECT_EQ(selection.toJsonText(tree), R"({"indices": [[[0,0],[1,0]]]})");
 }
 
+TEST(ModelSelectionJson, LongSelectionWritesItsEntriesInTheirOrder)
+{
+    testsupport::WordList list;
+    for (int row = 0; row < 40; ++row)
+        list.append(L"w");
+    ModelSelection selection(ModelIndex(0, ModelIndex::AllColumns), ModelIndex(39, ModelIndex::AllColumns));
+    selection.toggle(ModelIndex(5, ModelIndex::AllColumns));   // out of its place, back at the end
+    selection.toggle(ModelIndex(5, ModelIndex::AllColumns));
+    selection.add(ModelIndex(7, 0));                            // covered: not written twice
+    std::string expected = R"({"indices": [)";
+    for (int row = 0; row < 40; ++row) {
+        if (row != 5)
+            expected += "[" + std::to_string(row) + ",-1],";
+    }
+    expected += "[5,-1]]}";
+    EXPECT_EQ(selection.toJsonText(list), expected);
+}
+
 TEST(ModelSelectionJson, WritesIntoAnOpenDocument)
 {
     testsupport::WordList list({L"a"});
