@@ -374,6 +374,69 @@ TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
     }
 }
 
+TEST(AbstractGridPainting, TheBlitOntoATransformedDCMatchesTheDCsOwnBlit)
+{
+    // A DC the caller moved, scaled or set to another raster operation gets the picture as its
+    // own blit puts it there.
+    PaintedGrid p(100, 5);
+    auto& grid = *p.f.grid;
+    grid.setCellRenderer(new CellColourRenderer);
+    grid.setGridLineWidth(1);
+    grid.SetClientSize(260, 140);
+    testsupport::runPendingEvents();
+    grid.invalidate();
+    const struct {
+        const char* name;
+        wxPoint deviceOrigin;
+        double scale;
+        double logicalScale;
+        wxRasterOperationMode function;
+    } cases[] = {
+        {"moved", {9, 4}, 1.0, 1.0, wxCOPY},
+        {"doubled", {0, 0}, 2.0, 1.0, wxCOPY},
+        {"halved", {0, 0}, 0.5, 1.0, wxCOPY},
+        {"a third larger and moved", {-5, 3}, 4.0 / 3.0, 1.0, wxCOPY},
+        {"logically doubled", {0, 0}, 1.0, 2.0, wxCOPY},
+        {"inverted", {0, 0}, 1.0, 1.0, wxINVERT},
+    };
+    const wxSize client = grid.viewport()->GetClientSize();
+    const wxSize area(2 * client.x + 20, 2 * client.y + 20);
+    for (const auto& c : cases) {
+        wxMemoryDC memory;
+        grid.prepareBufferDC(memory);
+        grid.renderToBuffer(memory);
+        wxClientDC window(grid.viewport());
+        auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+        const auto blitted = [&](bool throughGrid) {
+            cairo_surface_t* const drawable =
+                cairo_surface_create_similar(cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA, area.x, area.y);
+            {
+                cairo_t* const cr = cairo_create(drawable);
+                cairo_set_source_rgb(cr, 1, 0, 1);
+                cairo_paint(cr);
+                wxGCDC target(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+                cairo_destroy(cr);
+                target.SetDeviceOrigin(c.deviceOrigin.x, c.deviceOrigin.y);
+                target.SetUserScale(c.scale, c.scale);
+                target.SetLogicalScale(c.logicalScale, c.logicalScale);
+                target.SetLogicalFunction(c.function);
+                if (throughGrid)
+                    grid.blitBuffer(memory, target);
+                else {
+                    memory.SetDeviceOrigin(0, 0);
+                    target.Blit(0, 0, client.x + 1, client.y + 1, &memory, 0, 0, wxCOPY);
+                }
+            }
+            cairo_surface_flush(drawable);
+            std::vector<unsigned char> pixels = drawablePixels(drawable, area);
+            cairo_surface_destroy(drawable);
+            return pixels;
+        };
+        EXPECT_TRUE(blitted(true) == blitted(false)) << c.name;
+        memory.SelectObject(wxNullBitmap);
+    }
+}
+
 TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)
 {
     PaintedGrid p;
