@@ -374,6 +374,78 @@ TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
     }
 }
 
+TEST(AbstractGridPainting, GridsInTwoWindowsBlittingInTurnEachShowTheirOwnPicture)
+{
+    // The kept upload images serve every grid: grids of other sizes in other windows, painting
+    // in turn, whole or clipped, each leave on their window their own picture of the moment and
+    // nothing of the other's.
+    PaintedGrid a(100, 5), b(60, 3);
+    const wxSize clients[] = {{300, 160}, {180, 260}};
+    PaintedGrid* const grids[] = {&a, &b};
+    struct Target {
+        cairo_surface_t* drawable = nullptr;
+        std::vector<unsigned char> want;
+        wxSize client;
+    } targets[2];
+    for (int g = 0; g < 2; ++g) {
+        auto& grid = *grids[g]->f.grid;
+        grid.setCellRenderer(new CellColourRenderer);
+        grid.setGridLineWidth(1);
+        grid.SetClientSize(clients[g]);
+        testsupport::runPendingEvents();
+        targets[g].client = grid.viewport()->GetClientSize();
+        wxClientDC window(grid.viewport());
+        auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+        targets[g].drawable = cairo_surface_create_similar(cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA,
+                                                           targets[g].client.x + 1, targets[g].client.y + 1);
+        cairo_t* const cr = cairo_create(targets[g].drawable);
+        cairo_set_source_rgb(cr, 1, 0, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        for (int i = 0; i < targets[g].client.x * targets[g].client.y; ++i)
+            targets[g].want.insert(targets[g].want.end(), {255, 0, 255});
+    }
+    const struct {
+        int grid;
+        int top;
+        wxRect clip;   // empty: none
+    } steps[] = {
+        {0, 0, {}}, {1, 3, {}}, {0, 11, {20, 30, 100, 50}}, {1, 7, {0, 100, 90, 90}},
+        {0, 2, {150, 0, 200, 20}}, {0, 4, {5, 5, 10, 10}}, {1, 0, {}}, {0, 9, {}},
+    };
+    for (const auto& step : steps) {
+        auto& grid = *grids[step.grid]->f.grid;
+        Target& target = targets[step.grid];
+        grid.Scroll(0, step.top);
+        grid.invalidate();
+        wxMemoryDC memory;
+        grid.prepareBufferDC(memory);
+        grid.renderToBuffer(memory);
+        {
+            cairo_t* const cr = cairo_create(target.drawable);
+            wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+            cairo_destroy(cr);
+            if (!step.clip.IsEmpty())
+                dc.SetClippingRegion(step.clip);
+            grid.blitBuffer(memory, dc);
+        }
+        cairo_surface_flush(target.drawable);
+        memory.SelectObject(wxNullBitmap);
+        const wxImage buffer = grid.backBuffer().ConvertToImage().GetSubImage(wxRect(target.client));
+        for (int y = 0; y < target.client.y; ++y)
+            for (int x = 0; x < target.client.x; ++x)
+                if (step.clip.IsEmpty() || step.clip.Contains(x, y))
+                    std::copy(buffer.GetData() + 3 * (y * target.client.x + x),
+                              buffer.GetData() + 3 * (y * target.client.x + x) + 3,
+                              target.want.begin() + 3 * (y * target.client.x + x));
+        for (int g = 0; g < 2; ++g)
+            EXPECT_TRUE(targets[g].want == drawablePixels(targets[g].drawable, targets[g].client))
+                << "grid " << g << " after grid " << step.grid << " at " << step.top;
+    }
+    for (Target& target : targets)
+        cairo_surface_destroy(target.drawable);
+}
+
 TEST(AbstractGridPainting, TheBlitOntoATransformedDCMatchesTheDCsOwnBlit)
 {
     // A DC the caller moved, scaled or set to another raster operation gets the picture as its
