@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -507,6 +508,52 @@ TEST(AbstractGridPainting, TheBlitOntoATransformedDCMatchesTheDCsOwnBlit)
         EXPECT_TRUE(blitted(true) == blitted(false)) << c.name;
         memory.SelectObject(wxNullBitmap);
     }
+}
+
+TEST(AbstractGridPainting, TranslucentPixelsOfAPictureGoOnTheWindowAsTheDCsOwnBlitPutsThem)
+{
+    // A picture whose pixels are opaque, half covering and clear, blitted to a window that
+    // already shows something: the picture is laid over it, not put in its place.
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    const wxSize client = grid.viewport()->GetClientSize();
+    const wxSize size(client.x + 1, client.y + 1);
+    wxImage image(size);
+    image.InitAlpha();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            image.SetRGB(x, y, 200, static_cast<unsigned char>(x % 256), 40);
+            image.SetAlpha(x, y, y < size.y / 3 ? 255 : y < 2 * size.y / 3 ? 128 : 0);
+        }
+    wxBitmap picture(image, 32);
+    wxClientDC window(grid.viewport());
+    auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+    const auto blitted = [&](bool throughGrid) {
+        cairo_surface_t* const drawable =
+            cairo_surface_create_similar(cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA, size.x, size.y);
+        {
+            cairo_t* const cr = cairo_create(drawable);
+            cairo_set_source_rgb(cr, 0, 0.5, 1);
+            cairo_paint(cr);
+            wxGCDC target(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+            cairo_destroy(cr);
+            wxMemoryDC memory(picture);
+            if (throughGrid)
+                grid.blitBuffer(memory, target);
+            else
+                target.Blit(0, 0, size.x, size.y, &memory, 0, 0, wxCOPY);
+        }
+        cairo_surface_flush(drawable);
+        std::vector<unsigned char> pixels = drawablePixels(drawable, client);
+        cairo_surface_destroy(drawable);
+        return pixels;
+    };
+    // The DC's blit goes through the bitmap's unpremultiplied pixels: a level apart at most.
+    const std::vector<unsigned char> got = blitted(true);
+    const std::vector<unsigned char> want = blitted(false);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_LE(std::abs(got[i] - want[i]), 1) << "pixel " << i / 3 % client.x << ", " << i / 3 / client.x;
 }
 
 TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)
