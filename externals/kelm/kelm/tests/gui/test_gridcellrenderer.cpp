@@ -12,9 +12,12 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <gdk/gdk.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -577,6 +580,46 @@ TEST(GridCellTextLine, HostileTextsInEveryFontDrawAndMeasureAsTheDCDoes)
             EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << f.name << ": " << text.Left(24);
             EXPECT_EQ(line.second, own.second) << f.name << ": " << text.Left(24);
         }
+}
+
+TEST(GridCellTextLine, AtAnotherFontResolutionDrawsAndMeasuresAsTheDCDoes)
+{
+    // Where the screen's font resolution is not 96, the DC's text is scaled by it.
+    GdkScreen* const screen = gdk_screen_get_default();
+    ASSERT_NE(screen, nullptr);
+    const double resolution = gdk_screen_get_resolution(screen);
+    const std::unique_ptr<GdkScreen, std::function<void(GdkScreen*)>> restore(
+        screen, [resolution](GdkScreen* s) { gdk_screen_set_resolution(s, resolution); });
+    const wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxSize size(220, 48);
+    for (const double dpi : {120.0, 72.0, 96.0}) {
+        gdk_screen_set_resolution(screen, dpi);
+        for (const wxFont& font : {base, base.Bold(), wxFont(wxFontInfo(15))}) {
+            const auto paint = [&](bool throughLine) {
+                wxBitmap bitmap(size, 32);
+                int width = 0;
+                {
+                    wxMemoryDC dc(bitmap);
+                    dc.SetBackground(*wxWHITE_BRUSH);
+                    dc.Clear();
+                    dc.SetFont(font);
+                    dc.SetTextForeground(*wxBLACK);
+                    if (throughLine) {
+                        wx::gridCellDrawTextLine(dc, L"Channel 12345.3", {2, 2});
+                        width = wx::gridCellTextLineWidth(dc, L"Channel 12345.3");
+                    } else {
+                        dc.DrawText(L"Channel 12345.3", {2, 2});
+                        width = dc.GetTextExtent(L"Channel 12345.3").x;
+                    }
+                }
+                return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
+            };
+            const auto line = paint(true);
+            const auto own = paint(false);
+            EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << dpi << " dpi";
+            EXPECT_EQ(line.second, own.second) << dpi << " dpi";
+        }
+    }
 }
 
 TEST(GridCellRenderer, RepaintsAfterAChangeMatchAFreshGrid)
