@@ -180,10 +180,16 @@ bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int 
     if (window == nullptr || buffer == nullptr || memoryDC.GetContentScaleFactor() != 1.0 ||
         paintDC.GetLogicalFunction() != wxCOPY)
         return false;
-    double sx = 0, sy = 0;
-    memoryDC.GetUserScale(&sx, &sy);
-    if (sx != 1.0 || sy != 1.0)
-        return false;
+    // A scaled blit filters the picture as the DC's own does: either side scaled is the DC's.
+    for (const wxDC* const dc : {static_cast<const wxDC*>(&memoryDC), static_cast<const wxDC*>(&paintDC)}) {
+        double sx = 0, sy = 0;
+        dc->GetUserScale(&sx, &sy);
+        if (sx != 1.0 || sy != 1.0)
+            return false;
+        dc->GetLogicalScale(&sx, &sy);
+        if (sx != 1.0 || sy != 1.0)
+            return false;
+    }
     cairo_surface_t* const target = cairo_get_target(window);
     cairo_surface_t* const picture = cairo_get_target(buffer);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_XLIB ||

@@ -18,6 +18,14 @@ void cutToCharacterCount(String& text, int maxWidth)
         text.Truncate(static_cast<std::size_t>(maxWidth));
 }
 
+// Whether a text may hold characters that a font shapes together with their neighbours
+// (combining marks, joining and reordering scripts, ligatures of emoji): there a longer text can
+// be narrower than a shorter one, as a lam that joins the alef after it is.
+bool mayShapeAcrossCharacters(const String& text)
+{
+    return std::any_of(text.begin(), text.end(), [](const wxUniChar ch) { return ch.GetValue() >= 0x300; });
+}
+
 } // namespace
 
 TextMeasurer dcTextMeasurer(wxDC& dc)
@@ -78,6 +86,13 @@ String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& meas
     const std::size_t longest = text.length() - 1;
     const auto candidate = [&text](std::size_t kept) { return appendEllipsis(text.Left(kept)); };
     const auto fits = [&](std::size_t kept) { return measure(candidate(kept)) <= maxWidth; };
+    if (mayShapeAcrossCharacters(text)) {
+        // Widths need not grow with the length: every candidate from the top.
+        std::size_t kept = longest;
+        while (kept > 1 && !fits(kept))
+            --kept;
+        return candidate(kept);
+    }
     const auto estimate = static_cast<long long>(text.length()) * maxWidth / whole - 1;
     std::size_t kept = static_cast<std::size_t>(std::clamp<long long>(estimate, 1, static_cast<long long>(longest)));
     if (fits(kept)) {

@@ -32,8 +32,9 @@ void truncateWithEllipsis(String& text, int maxWidth, const TextMeasurer& measur
 
 // The same as a copy, whose first candidate keeps one character more (the text less its last
 // character, then "…"): the longest candidate that fits, else one character and "…", even when
-// that is too wide. A longer candidate is taken to be no narrower than a shorter one, so only the
-// candidates around the fitting length are measured.
+// that is too wide. In texts of Latin letters, digits and signs (nothing from U+0300 up) a longer
+// candidate is no narrower than a shorter one, so only the candidates around the fitting length
+// are measured; other texts are measured from the top.
 String truncatedWithEllipsis(String text, int maxWidth, wxDC& dc);
 String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& measure);
 

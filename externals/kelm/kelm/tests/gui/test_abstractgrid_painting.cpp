@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -372,6 +373,187 @@ TEST(AbstractGridPainting, TheBlitPutsTheBufferOnTheWindow)
         EXPECT_TRUE(want == drawablePixels(drawable, client)) << client.x << "x" << client.y << " top " << step.top;
         cairo_surface_destroy(drawable);
     }
+}
+
+TEST(AbstractGridPainting, GridsInTwoWindowsBlittingInTurnEachShowTheirOwnPicture)
+{
+    // The kept upload images serve every grid: grids of other sizes in other windows, painting
+    // in turn, whole or clipped, each leave on their window their own picture of the moment and
+    // nothing of the other's.
+    PaintedGrid a(100, 5), b(60, 3);
+    const wxSize clients[] = {{300, 160}, {180, 260}};
+    PaintedGrid* const grids[] = {&a, &b};
+    struct Target {
+        cairo_surface_t* drawable = nullptr;
+        std::vector<unsigned char> want;
+        wxSize client;
+    } targets[2];
+    for (int g = 0; g < 2; ++g) {
+        auto& grid = *grids[g]->f.grid;
+        grid.setCellRenderer(new CellColourRenderer);
+        grid.setGridLineWidth(1);
+        grid.SetClientSize(clients[g]);
+        testsupport::runPendingEvents();
+        targets[g].client = grid.viewport()->GetClientSize();
+        wxClientDC window(grid.viewport());
+        auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+        targets[g].drawable = cairo_surface_create_similar(cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA,
+                                                           targets[g].client.x + 1, targets[g].client.y + 1);
+        cairo_t* const cr = cairo_create(targets[g].drawable);
+        cairo_set_source_rgb(cr, 1, 0, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        for (int i = 0; i < targets[g].client.x * targets[g].client.y; ++i)
+            targets[g].want.insert(targets[g].want.end(), {255, 0, 255});
+    }
+    const struct {
+        int grid;
+        int top;
+        wxRect clip;   // empty: none
+    } steps[] = {
+        {0, 0, {}}, {1, 3, {}}, {0, 11, {20, 30, 100, 50}}, {1, 7, {0, 100, 90, 90}},
+        {0, 2, {150, 0, 200, 20}}, {0, 4, {5, 5, 10, 10}}, {1, 0, {}}, {0, 9, {}},
+    };
+    for (const auto& step : steps) {
+        auto& grid = *grids[step.grid]->f.grid;
+        Target& target = targets[step.grid];
+        grid.Scroll(0, step.top);
+        grid.invalidate();
+        wxMemoryDC memory;
+        grid.prepareBufferDC(memory);
+        grid.renderToBuffer(memory);
+        {
+            cairo_t* const cr = cairo_create(target.drawable);
+            wxGCDC dc(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+            cairo_destroy(cr);
+            if (!step.clip.IsEmpty())
+                dc.SetClippingRegion(step.clip);
+            grid.blitBuffer(memory, dc);
+        }
+        cairo_surface_flush(target.drawable);
+        memory.SelectObject(wxNullBitmap);
+        const wxImage buffer = grid.backBuffer().ConvertToImage().GetSubImage(wxRect(target.client));
+        for (int y = 0; y < target.client.y; ++y)
+            for (int x = 0; x < target.client.x; ++x)
+                if (step.clip.IsEmpty() || step.clip.Contains(x, y))
+                    std::copy(buffer.GetData() + 3 * (y * target.client.x + x),
+                              buffer.GetData() + 3 * (y * target.client.x + x) + 3,
+                              target.want.begin() + 3 * (y * target.client.x + x));
+        for (int g = 0; g < 2; ++g)
+            EXPECT_TRUE(targets[g].want == drawablePixels(targets[g].drawable, targets[g].client))
+                << "grid " << g << " after grid " << step.grid << " at " << step.top;
+    }
+    for (Target& target : targets)
+        cairo_surface_destroy(target.drawable);
+}
+
+TEST(AbstractGridPainting, TheBlitOntoATransformedDCMatchesTheDCsOwnBlit)
+{
+    // A DC the caller moved, scaled or set to another raster operation gets the picture as its
+    // own blit puts it there.
+    PaintedGrid p(100, 5);
+    auto& grid = *p.f.grid;
+    grid.setCellRenderer(new CellColourRenderer);
+    grid.setGridLineWidth(1);
+    grid.SetClientSize(260, 140);
+    testsupport::runPendingEvents();
+    grid.invalidate();
+    const struct {
+        const char* name;
+        wxPoint deviceOrigin;
+        double scale;
+        double logicalScale;
+        wxRasterOperationMode function;
+    } cases[] = {
+        {"moved", {9, 4}, 1.0, 1.0, wxCOPY},
+        {"doubled", {0, 0}, 2.0, 1.0, wxCOPY},
+        {"halved", {0, 0}, 0.5, 1.0, wxCOPY},
+        {"a third larger and moved", {-5, 3}, 4.0 / 3.0, 1.0, wxCOPY},
+        {"logically doubled", {0, 0}, 1.0, 2.0, wxCOPY},
+        {"inverted", {0, 0}, 1.0, 1.0, wxINVERT},
+    };
+    const wxSize client = grid.viewport()->GetClientSize();
+    const wxSize area(2 * client.x + 20, 2 * client.y + 20);
+    for (const auto& c : cases) {
+        wxMemoryDC memory;
+        grid.prepareBufferDC(memory);
+        grid.renderToBuffer(memory);
+        wxClientDC window(grid.viewport());
+        auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+        const auto blitted = [&](bool throughGrid) {
+            cairo_surface_t* const drawable =
+                cairo_surface_create_similar(cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA, area.x, area.y);
+            {
+                cairo_t* const cr = cairo_create(drawable);
+                cairo_set_source_rgb(cr, 1, 0, 1);
+                cairo_paint(cr);
+                wxGCDC target(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+                cairo_destroy(cr);
+                target.SetDeviceOrigin(c.deviceOrigin.x, c.deviceOrigin.y);
+                target.SetUserScale(c.scale, c.scale);
+                target.SetLogicalScale(c.logicalScale, c.logicalScale);
+                target.SetLogicalFunction(c.function);
+                if (throughGrid)
+                    grid.blitBuffer(memory, target);
+                else {
+                    memory.SetDeviceOrigin(0, 0);
+                    target.Blit(0, 0, client.x + 1, client.y + 1, &memory, 0, 0, wxCOPY);
+                }
+            }
+            cairo_surface_flush(drawable);
+            std::vector<unsigned char> pixels = drawablePixels(drawable, area);
+            cairo_surface_destroy(drawable);
+            return pixels;
+        };
+        EXPECT_TRUE(blitted(true) == blitted(false)) << c.name;
+        memory.SelectObject(wxNullBitmap);
+    }
+}
+
+TEST(AbstractGridPainting, TranslucentPixelsOfAPictureGoOnTheWindowAsTheDCsOwnBlitPutsThem)
+{
+    // A picture whose pixels are opaque, half covering and clear, blitted to a window that
+    // already shows something: the picture is laid over it, not put in its place.
+    PaintedGrid p;
+    auto& grid = *p.f.grid;
+    const wxSize client = grid.viewport()->GetClientSize();
+    const wxSize size(client.x + 1, client.y + 1);
+    wxImage image(size);
+    image.InitAlpha();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            image.SetRGB(x, y, 200, static_cast<unsigned char>(x % 256), 40);
+            image.SetAlpha(x, y, y < size.y / 3 ? 255 : y < 2 * size.y / 3 ? 128 : 0);
+        }
+    wxBitmap picture(image, 32);
+    wxClientDC window(grid.viewport());
+    auto* const windowCairo = static_cast<cairo_t*>(window.GetGraphicsContext()->GetNativeContext());
+    const auto blitted = [&](bool throughGrid) {
+        cairo_surface_t* const drawable =
+            cairo_surface_create_similar(cairo_get_target(windowCairo), CAIRO_CONTENT_COLOR_ALPHA, size.x, size.y);
+        {
+            cairo_t* const cr = cairo_create(drawable);
+            cairo_set_source_rgb(cr, 0, 0.5, 1);
+            cairo_paint(cr);
+            wxGCDC target(wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr));
+            cairo_destroy(cr);
+            wxMemoryDC memory(picture);
+            if (throughGrid)
+                grid.blitBuffer(memory, target);
+            else
+                target.Blit(0, 0, size.x, size.y, &memory, 0, 0, wxCOPY);
+        }
+        cairo_surface_flush(drawable);
+        std::vector<unsigned char> pixels = drawablePixels(drawable, client);
+        cairo_surface_destroy(drawable);
+        return pixels;
+    };
+    // The DC's blit goes through the bitmap's unpremultiplied pixels: a level apart at most.
+    const std::vector<unsigned char> got = blitted(true);
+    const std::vector<unsigned char> want = blitted(false);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_LE(std::abs(got[i] - want[i]), 1) << "pixel " << i / 3 % client.x << ", " << i / 3 / client.x;
 }
 
 TEST(AbstractGridPainting, TheKeptPictureMovesWithTheScroll)

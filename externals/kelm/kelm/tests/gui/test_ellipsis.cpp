@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -136,6 +137,67 @@ TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateAtEveryWidth)
                     cut.length() <= 1 || measure(cut) <= width ? cut : longestFittingFromTheTop(cut, width, measure);
                 EXPECT_EQ(truncatedWithEllipsis(String(text), width, measure), want) << text << " at " << width;
             }
+}
+
+// Ten pixels a character, eight for "…", but a lam followed by an alef joins it in one narrow
+// sign of six: the text grows narrower by a character, as fonts draw it.
+int lamAlef(const String& text)
+{
+    int width = 0;
+    for (std::size_t i = 0; i < text.length(); ++i) {
+        if (text[i] == L'\u0644' && i + 1 < text.length() && text[i + 1] == L'\u0627') {
+            width += 6;
+            ++i;
+        } else
+            width += text[i] == EllipsisChar ? 8 : 10;
+    }
+    return width;
+}
+
+// What the copy gives at every width, against the rule measured from the top.
+void expectTheLongestFittingAtEveryWidth(const String& text, const TextMeasurer& measure)
+{
+    for (int width = 0; width <= measure(text) + 1; ++width) {
+        String cut(text);
+        if (cut.length() > static_cast<std::size_t>(width))
+            cut.Truncate(static_cast<std::size_t>(width));
+        const String want =
+            cut.length() <= 1 || measure(cut) <= width ? cut : longestFittingFromTheTop(cut, width, measure);
+        EXPECT_EQ(truncatedWithEllipsis(text, width, measure), want) << text << " at " << width;
+    }
+}
+
+TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateWhereWidthsShrinkWithLength)
+{
+    // Where a character joins the one before it, a candidate one longer can be narrower: the
+    // longest that fits may lie above one that does not, whether the guess falls above or
+    // below it.
+    const wchar_t* const texts[] = {
+        L"\u0633\u0644\u0627\u0645",                                    // salam: lam-alef at the third
+        L"\u0633\u0644\u0627\u0645 WWWWWWWWWWWW",                       // the guess falls short of it
+        L"ab\u0644\u0627\u0644\u0627\u0644\u0627\u0644\u0627 iiiiiiii",  // several in a row
+    };
+    for (const wchar_t* text : texts)
+        expectTheLongestFittingAtEveryWidth(String(text), &lamAlef);
+}
+
+TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateInARealFont)
+{
+    // The default font shapes these as its texts are drawn: joined Arabic letters, combining
+    // accents, a right-to-left word amid left-to-right ones, and Latin text as a control.
+    wxBitmap bitmap(10, 10);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*wxNORMAL_FONT);
+    const TextMeasurer measure = dcTextMeasurer(dc);
+    const wchar_t* const texts[] = {
+        L"\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645",
+        L"\u0633\u0644\u0627\u0645 WWWWWWWWWWWWWWWW",
+        L"Cafe\u0301 cre\u0300me bru\u0302le\u0301e",
+        L"abc \u05e9\u05dc\u05d5\u05dd def",
+        L"AVAVA To Ty Wa iiiiWWWW",
+    };
+    for (const wchar_t* text : texts)
+        expectTheLongestFittingAtEveryWidth(String(text), measure);
 }
 
 TEST(Ellipsis, TheCopyMeasuresOnlyCandidatesNearTheCut)

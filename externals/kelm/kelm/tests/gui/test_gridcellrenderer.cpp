@@ -12,9 +12,12 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <gdk/gdk.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -512,6 +515,110 @@ TEST(GridCellTextLine, DrawsAndMeasuresAsTheDCDoes)
         EXPECT_EQ(line.second, own.second) << c.name;
         if (std::string(c.name) != "empty")
             EXPECT_GT(own.second, 0) << c.name << ": the case draws something";
+    }
+}
+
+TEST(GridCellTextLine, HostileTextsInEveryFontDrawAndMeasureAsTheDCDoes)
+{
+    // Every text in every font, one after the other through the one kept layout: shaping,
+    // direction, fallback glyphs, controls and a line far wider than the picture must come out
+    // as the DC's own text drawing and width.
+    const wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const struct {
+        const char* name;
+        wxFont font;
+    } fonts[] = {
+        {"default", base},
+        {"bold italic", base.Bold().Italic()},
+        {"tiny", wxFontInfo(6)},
+        {"fractional", wxFontInfo(13.5)},
+        {"pixel sized", wxFontInfo(wxSize(0, 19))},
+        {"monospace", wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)},
+        {"serif light", wxFontInfo(12).Family(wxFONTFAMILY_ROMAN).Light()},
+        {"unknown face", wxFontInfo(11).FaceName("No Such Face At All")},
+    };
+    String longLine;
+    for (int i = 0; i < 150; ++i)
+        longLine += L"Long line 0123456789 ";
+    const String texts[] = {
+        L"\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645",   // joined, right to left
+        L"abc \u05e9\u05dc\u05d5\u05dd 123 def",                      // a right-to-left run amid
+        L"Cafe\u0301 a\u0308\u0323 \u0915\u094d\u0937\u093f",         // combining marks, a conjunct
+        L"\U0001F600 \U0001F44D\U0001F3FD x",                          // emoji, a modifier
+        L"\uE000\U000F0000\u4E2D\u6587",                              // no glyph in any font
+        L"a\u200Bb\u200Dc\u00ADd\uFEFFe",                             // zero-width characters
+        L"a\rb",                                                      // controls pango breaks at
+        L"a\u2028b\u2029c",
+        L"tab\tand\ttab",
+        L" ",
+        longLine,
+    };
+    const wxSize size(300, 64);
+    for (const auto& f : fonts)
+        for (const String& text : texts) {
+            const auto paint = [&](bool throughLine) {
+                wxBitmap bitmap(size, 32);
+                int width = 0;
+                {
+                    wxMemoryDC dc(bitmap);
+                    dc.SetBackground(*wxWHITE_BRUSH);
+                    dc.Clear();
+                    dc.SetFont(f.font);
+                    dc.SetTextForeground(wxColour(20, 40, 200, 160));
+                    if (throughLine) {
+                        wx::gridCellDrawTextLine(dc, text, {3, 2});
+                        width = wx::gridCellTextLineWidth(dc, text);
+                    } else {
+                        dc.DrawText(text, {3, 2});
+                        width = dc.GetTextExtent(text).x;
+                    }
+                }
+                return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
+            };
+            const auto line = paint(true);
+            const auto own = paint(false);
+            EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << f.name << ": " << text.Left(24);
+            EXPECT_EQ(line.second, own.second) << f.name << ": " << text.Left(24);
+        }
+}
+
+TEST(GridCellTextLine, AtAnotherFontResolutionDrawsAndMeasuresAsTheDCDoes)
+{
+    // Where the screen's font resolution is not 96, the DC's text is scaled by it.
+    GdkScreen* const screen = gdk_screen_get_default();
+    ASSERT_NE(screen, nullptr);
+    const double resolution = gdk_screen_get_resolution(screen);
+    const std::unique_ptr<GdkScreen, std::function<void(GdkScreen*)>> restore(
+        screen, [resolution](GdkScreen* s) { gdk_screen_set_resolution(s, resolution); });
+    const wxFont base = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxSize size(220, 48);
+    for (const double dpi : {120.0, 72.0, 96.0}) {
+        gdk_screen_set_resolution(screen, dpi);
+        for (const wxFont& font : {base, base.Bold(), wxFont(wxFontInfo(15))}) {
+            const auto paint = [&](bool throughLine) {
+                wxBitmap bitmap(size, 32);
+                int width = 0;
+                {
+                    wxMemoryDC dc(bitmap);
+                    dc.SetBackground(*wxWHITE_BRUSH);
+                    dc.Clear();
+                    dc.SetFont(font);
+                    dc.SetTextForeground(*wxBLACK);
+                    if (throughLine) {
+                        wx::gridCellDrawTextLine(dc, L"Channel 12345.3", {2, 2});
+                        width = wx::gridCellTextLineWidth(dc, L"Channel 12345.3");
+                    } else {
+                        dc.DrawText(L"Channel 12345.3", {2, 2});
+                        width = dc.GetTextExtent(L"Channel 12345.3").x;
+                    }
+                }
+                return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
+            };
+            const auto line = paint(true);
+            const auto own = paint(false);
+            EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << dpi << " dpi";
+            EXPECT_EQ(line.second, own.second) << dpi << " dpi";
+        }
     }
 }
 
