@@ -8,6 +8,7 @@
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_label.h"
+#include "gui/kelm_gui_wx_panel.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
@@ -16,6 +17,7 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/mstream.h>
+#include <wx/time.h>
 
 #include <gtest/gtest.h>
 
@@ -412,7 +414,8 @@ void screenshotNotifications(bool dark)
     const testgui::ScopedTheme theme(dark ? 1 : 0);
     NotificationController own;
     Owned<wxFrame> main(new wxFrame(nullptr, wxID_ANY, L"ScreenMill", wxPoint(0, 0), wxSize(900, 560)));
-    main->SetBackgroundColour(kelm::gui::wx::systemColour(12));
+    auto* const client = new kelm::gui::wx::Panel(main.get());
+    client->setBackgroundColour(kelm::gui::wx::SmartColour(15));
     main->Show();
     runPendingEvents();
     own.setMainWindow(main.get());
@@ -431,6 +434,10 @@ void screenshotNotifications(bool dark)
          {{L"Details", L"Shows the font list", {}, false}});
     make(Notification::Information, L"A new version is available. <a href=\"notes\">Release notes</a>",
          {{L"Later", L"", {}, true}, {L"Update", L"Downloads the update", {}, true}});
+    main->SendSizeEvent();
+    // Let the windows paint before the pixels are read.
+    const wxLongLong until = wxGetLocalTimeMillis() + 300;
+    runEventLoopUntil([&] { return wxGetLocalTimeMillis() > until; });
     runPendingEvents();
     testsupport::saveScreenshot(main.get(), dark ? "notifications_dark" : "notifications_light");
     for (const auto& notification : shown)

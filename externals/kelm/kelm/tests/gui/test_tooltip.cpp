@@ -4,12 +4,16 @@
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_htmlview.h"
 #include "gui/kelm_gui_wx_metrics.h"
+#include "gui/kelm_gui_wx_button.h"
+#include "gui/kelm_gui_wx_panel.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/time.h>
 
 #include <gtest/gtest.h>
 
@@ -243,12 +247,40 @@ TEST_F(ToolTipWindow, ShowForMovesToTheWindowAndTakesItsText)
     EXPECT_TRUE(tip->refreshText());
     EXPECT_EQ(tip->text(), L"Saved");
 
-    testsupport::saveScreenshot(m_frame.get(), "tooltip_over_button");
     // The button takes the tip with it.
     wxWeakRef<ToolTip> watched(tip);
     m_button->Destroy();
     runPendingEvents();
     EXPECT_FALSE(watched);
+}
+
+void screenshotTip(bool dark)
+{
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme theme(dark ? 1 : 0);
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"tips", wxPoint(0, 0), wxSize(420, 200)));
+    auto* const panel = new kelm::gui::wx::Panel(frame.get());
+    panel->setBackgroundColour(kelm::gui::wx::SmartColour(15));
+    auto* const button = new kelm::gui::wx::Button(panel, L"Export");
+    button->SetPosition(wxPoint(30, 30));
+    button->SetToolTip(L"<!--html--><b>Export</b><br/>Writes the page as a PNG file.<br/>Shortcut: <i>Ctrl+E</i>");
+    frame->Show();
+    runPendingEvents();
+    auto* const tip = new ToolTip(frame.get());
+    tip->showFor(button, button->ClientToScreen(wxPoint(20, 10)));
+    // Let both windows paint before the pixels are read.
+    const wxLongLong until = wxGetLocalTimeMillis() + 300;
+    testsupport::runEventLoopUntil([&] { return wxGetLocalTimeMillis() > until; });
+    tip->Refresh();
+    tip->Update();
+    runPendingEvents();
+    testsupport::saveScreenshot(frame.get(), dark ? "tooltip_over_button_dark" : "tooltip_over_button_light");
+}
+
+TEST(ToolTipScreenshots, OverAButtonInBothThemes)
+{
+    screenshotTip(false);
+    screenshotTip(true);
 }
 
 } // namespace
