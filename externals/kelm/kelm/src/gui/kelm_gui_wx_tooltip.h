@@ -5,7 +5,6 @@
 
 #include "gui/kelm_gui_wx_smartcolour.h"
 #include "gui/kelm_gui_wx_transientwindow.h"
-#include "xml/kelm_xmlcodec.h"
 
 namespace kelm::gui::wx {
 
@@ -21,7 +20,6 @@ public:
     SmartColour textColour;
     SmartColour linkColour;
     String body;
-    XmlCodec codec;
 
     String html(const String& body) const;
     String html() const { return html(body); }
