@@ -339,6 +339,14 @@ TEST_F(NotificationTest, DismissingAHiddenPanelHidesAtOnce)
     EXPECT_TRUE(controller().notifications().empty());
     EXPECT_TRUE(fading->fading());
     EXPECT_FALSE(fading->fadingIn());
+
+    // Not held by a shared pointer: close cannot name it and leaves the list alone.
+    controller().add(std::make_shared<Notification>());
+    Notification loose;
+    loose.close();
+    loose.setLifetime(10);
+    EXPECT_FALSE(loose.isShown());
+    EXPECT_EQ(controller().notifications().size(), 1u);
 }
 
 TEST_F(NotificationTest, LinksGoToTheHandlerUnchanged)
