@@ -43,8 +43,11 @@ void HtmlView::setScrollTarget(wxWindow* target)
         GetTargetWindow()->SetToolTip(tip->GetTip());
 }
 
-void HtmlView::OnLinkClicked(const wxHtmlLinkInfo&)
+void HtmlView::OnLinkClicked(const wxHtmlLinkInfo& link)
 {
+    wxHtmlLinkEvent event(GetId(), link);
+    event.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(event);
 }
 
 void HtmlView::DoSetToolTipText(const wxString& tip)

@@ -33,8 +33,8 @@ public:
     wxWindow* scrollTarget() const { return GetTargetWindow(); }
 
 protected:
-    // The link event (wxEVT_HTML_LINK_CLICKED) has gone to the handlers; following the link
-    // is theirs to decide, so nothing more happens here.
+    // Hands the link to the handlers as wxEVT_HTML_LINK_CLICKED; following it is theirs to
+    // decide, so the view never loads it, handled or not.
     void OnLinkClicked(const wxHtmlLinkInfo& link) override;
     void DoSetToolTipText(const wxString& tip) override;
     void DoSetToolTip(wxToolTip* tip) override;

@@ -3,9 +3,12 @@
 #include "test_gui_app.h"
 
 #include <wx/frame.h>
+#include <wx/html/htmlcell.h>
 #include <wx/panel.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using kelm::String;
 using kelm::gui::wx::HtmlView;
@@ -15,7 +18,7 @@ using testsupport::runPendingEvents;
 
 namespace {
 
-// Reaches the view's own link step, which runs when no handler took the link event.
+// Reaches the view's own link step directly, with no handler bound.
 class LinkView : public HtmlView
 {
 public:
@@ -67,6 +70,46 @@ TEST_F(HtmlViewTest, LinksAreNeverFollowedByTheView)
     runPendingEvents();
     EXPECT_EQ(m_view->ToText().Trim(true).Trim(false), L"start");
     EXPECT_TRUE(m_view->GetOpenedPage().empty());
+}
+
+// A click on a link as the view's own cells deliver it: the handlers get the target as
+// written, and the view stays on its page.
+TEST_F(HtmlViewTest, ClickedLinksReachTheHandlersUnchanged)
+{
+    std::vector<String> clicked;
+    m_view->Bind(wxEVT_HTML_LINK_CLICKED, [&clicked](wxHtmlLinkEvent& event) {
+        clicked.push_back(event.GetLinkInfo().GetHref());
+    });
+    struct Case
+    {
+        const wchar_t* written;
+        const wchar_t* target;
+    } cases[] = {
+        {L"notes?a=1&amp;b", L"notes?a=1&b"},
+        {L"memory:elsewhere.html", L"memory:elsewhere.html"},
+        {L"file:///etc/hostname", L"file:///etc/hostname"},
+        {L"#part", L"#part"},
+    };
+    for (const Case& c : cases) {
+        const String target = c.target;
+        clicked.clear();
+        m_view->SetPage(L"<p>start <a href=\"" + String(c.written) + L"\">link</a></p>");
+        wxHtmlContainerCell* const root = m_view->GetInternalRepresentation();
+        const wxHtmlCell* found = nullptr;
+        for (wxHtmlTerminalCellsInterator cell(root->GetFirstTerminal(), nullptr); cell && found == nullptr; ++cell)
+            if (cell->GetLink() != nullptr)
+                found = *cell;
+        ASSERT_NE(found, nullptr) << target;
+        const wxPoint at = found->GetAbsPos(root) + wxPoint(1, 1);
+        wxHtmlCell* const link = root->FindCellByPos(at.x, at.y);
+        ASSERT_NE(link, nullptr) << target;
+        const wxMouseEvent up(wxEVT_LEFT_UP);
+        EXPECT_TRUE(link->ProcessMouseClick(m_view, wxPoint(1, 1), up)) << target;
+        runPendingEvents();
+        EXPECT_EQ(clicked, std::vector<String>{target});
+        EXPECT_EQ(m_view->ToText().Trim(true).Trim(false), L"start link") << target;
+        EXPECT_TRUE(m_view->GetOpenedPage().empty()) << target;
+    }
 }
 
 TEST_F(HtmlViewTest, ScrollTargetGetsTheToolTip)
