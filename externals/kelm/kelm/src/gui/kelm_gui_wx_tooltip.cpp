@@ -122,7 +122,10 @@ void ToolTip::place(wxWindow* window, const wxPoint& mouse)
     if (window == nullptr)
         return;
     TipPlacement placement;
-    placement.size = bestSize();
+    // The view gets the size its page was laid out for; the padding and the frame's border
+    // come on top, or the page would wrap again and lose its last line.
+    const int padding = 2 * standardPadding();
+    placement.size = bestSize() + (GetSize() - GetClientSize()) + wxSize(padding, padding);
     placement.clientOrigin = window->ClientToScreen(wxPoint(0, 0));
     placement.windowSize = window->GetSize();
     const int display = wxDisplay::GetFromPoint(placement.clientOrigin);

@@ -228,6 +228,32 @@ TEST_F(ToolTipWindow, SizeIsCachedUntilTheTextChanges)
     tip->Destroy();
 }
 
+// The frame leaves the view the size the page was laid out for: padding and border around
+// it do not wrap the text again or cut its last line.
+TEST_F(ToolTipWindow, ShownTipHoldsTheWholeLaidOutPage)
+{
+    const wchar_t* const texts[] = {
+        L"Short",
+        L"Writes the page as a PNG file.",
+        L"<!--html--><b>Export</b><br/>Writes the page as a PNG file.<br/>Shortcut: <i>Ctrl+E</i>",
+        L"one\ntwo\nthree\nfour",
+    };
+    auto* const tip = new ToolTip(m_frame.get());
+    for (const wchar_t* const text : texts) {
+        m_button->SetToolTip(text);
+        tip->showFor(m_button, m_button->ClientToScreen(wxPoint(10, 10)));
+        runPendingEvents();
+        const wxSize best = tip->bestSize();
+        const wxSize view = tip->htmlView()->GetClientSize();
+        EXPECT_GE(view.GetWidth(), best.GetWidth()) << String(text);
+        EXPECT_GE(view.GetHeight(), best.GetHeight()) << String(text);
+        // Laid out again at the size shown, the page is as high as when it was measured.
+        EXPECT_EQ(tip->htmlView()->rootHeight(), best.GetHeight()) << String(text);
+        tip->Hide();
+    }
+    tip->Destroy();
+}
+
 TEST_F(ToolTipWindow, ShowForMovesToTheWindowAndTakesItsText)
 {
     auto* const tip = new ToolTip(m_frame.get());
