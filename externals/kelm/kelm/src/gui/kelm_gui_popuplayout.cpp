@@ -50,12 +50,14 @@ wxSize tipLayoutSize(const TipLayout& layout, int scaledWidth, int scaledPadding
 wxRect placeTip(const TipPlacement& p)
 {
     const wxRect& area = p.workArea;
-    const int sx = p.clientOrigin.x;
     const int sy = p.clientOrigin.y;
     const int windowBottom = sy + p.windowSize.GetHeight() - 1;
     const int roomBelow = area.GetY() + area.GetHeight() - windowBottom;
     const int roomAbove = sy - area.GetY();
-    const int height = std::min(p.size.GetHeight(), std::max(roomAbove, roomBelow));
+    // A window reaching past both edges of the area leaves no room on either side; the tip
+    // is then cut at the area's height only, never to nothing or less.
+    const int room = std::max(roomAbove, roomBelow);
+    const int height = std::min(p.size.GetHeight(), room > 0 ? room : area.GetHeight());
     const int width = std::max(p.size.GetWidth(), p.minimumWidth);
 
     const int areaRight = area.GetX() + area.GetWidth() - 1;

@@ -54,7 +54,8 @@ struct TipPlacement
     int pointerGap = 24;    // below the pointer over windows taller than a line
 };
 // The tip's rectangle: inside the work area horizontally; beside a one-line window on the
-// side with more room (cut to that room), 24 pixels under the pointer over taller windows.
+// side with more room (cut to that room, or to the area when neither side has any), 24 pixels
+// under the pointer over taller windows.
 wxRect placeTip(const TipPlacement& placement);
 
 // Top-left corners of pop-ups of sizes, oldest first, stacked upwards from anchor (the

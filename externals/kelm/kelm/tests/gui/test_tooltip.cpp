@@ -142,6 +142,11 @@ TEST(TipPlacement, BesideTheWindowInsideTheWorkArea)
          {110, -70, 150, 40}},
         {"area below a bar", {150, 5000}, {100, 1150}, {80, 20}, {0, 200, 1600, 1000}, {110, 1160}, 1,
          {110, 200, 150, 950}},
+        // A window reaching past both edges of the area (a large canvas scrolled into view)
+        // leaves no room on either side: the tip keeps its height, at most the area's.
+        {"window past both edges", {150, 40}, {100, -100}, {600, 1500}, screen, {300, 250}, 1, {300, 274, 150, 40}},
+        {"long text past both edges", {150, 5000}, {100, -100}, {600, 1500}, screen, {300, 250}, 1,
+         {300, 274, 150, 1200}},
     };
     for (const Case& c : cases) {
         TipPlacement p;
