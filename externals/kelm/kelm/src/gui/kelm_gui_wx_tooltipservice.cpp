@@ -102,8 +102,13 @@ ToolTipService::ToolTipService(ClockSource& clock, std::unique_ptr<ToolTipHost> 
 
 ToolTipService::~ToolTipService()
 {
-    if (App* const app = App::instance(); app != nullptr && m_hookAdded)
-        app->removeEventHook(this, &ToolTipService::eventHook);
+    if (App* const app = App::instance(); app != nullptr) {
+        if (m_hookAdded)
+            app->removeEventHook(this, &ToolTipService::eventHook);
+        // Without the service nothing would show tips at all.
+        if (isRunning())
+            wxToolTip::Enable(true);
+    }
 }
 
 void ToolTipService::start()

@@ -86,7 +86,8 @@ public:
     static ToolTipService& instance();
 
     ToolTipService(ClockSource& clock, std::unique_ptr<ToolTipHost> host);
-    // Removes the hook while the App lives; the timer connection falls silent by itself.
+    // Removes the hook and gives the native tips back while the App lives; the timer
+    // connection falls silent by itself.
     ~ToolTipService() override;
     ToolTipService(const ToolTipService&) = delete;
     ToolTipService& operator=(const ToolTipService&) = delete;

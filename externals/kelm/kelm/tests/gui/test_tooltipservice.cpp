@@ -9,7 +9,10 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include <wx/tooltip.h>
+
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 
@@ -292,6 +295,34 @@ TEST(ToolTipServiceWindows, EventsReachTheServiceThroughTheAppHooks)
     // The hook went with the service.
     wxMouseEvent motion(wxEVT_MOTION);
     frame->GetEventHandler()->ProcessEvent(motion);
+}
+
+// Native tips are off while a service runs and come back once it is gone, so a service
+// that ends before the App does not leave the application without any tips.
+TEST(ToolTipServiceWindows, NativeTipsAreOffOnlyWhileAServiceLives)
+{
+    const auto nativeTips = [] {
+        gboolean enabled = FALSE;
+        g_object_get(gtk_settings_get_default(), "gtk-enable-tooltips", &enabled, nullptr);
+        return enabled != FALSE;
+    };
+    wxToolTip::Enable(true);
+    ASSERT_TRUE(nativeTips());
+    FakeClock clock;
+    {
+        ToolTipService service(clock, std::make_unique<FakeTip>());
+        EXPECT_TRUE(nativeTips());
+        service.start();
+        EXPECT_FALSE(nativeTips());
+    }
+    EXPECT_TRUE(nativeTips());
+    {
+        // Never started: it leaves the setting as it found it.
+        wxToolTip::Enable(false);
+        ToolTipService idle(clock, std::make_unique<FakeTip>());
+    }
+    EXPECT_FALSE(nativeTips());
+    wxToolTip::Enable(true);
 }
 
 } // namespace
