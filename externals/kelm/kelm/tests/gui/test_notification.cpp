@@ -257,6 +257,28 @@ TEST_F(NotificationTest, FadesInAndOutAfterItsLifetimeAndStaysFindable)
     EXPECT_EQ(controller().find("TrackDbModel/error"), notification);
 }
 
+// Closed after its lifetime ended but before its frame was destroyed: the hidden panel is
+// handed to the deferred destruction a second time, and still goes once.
+TEST_F(NotificationTest, ClosedBetweenFadeOutAndDestruction)
+{
+    const auto notification = Notification::info(L"short-lived");
+    notification->id = "short";
+    notification->setLifetime(100);
+    NotificationPanel* const panel = notification->panel.get();
+    const wxWeakRef<NotificationPopupFrame> frame(panel->popupFrame());
+    for (const std::int64_t at : {300, 420, 450, 800})
+        tickAt(panel, at);
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(notification->isShown());
+    EXPECT_EQ(controller().find("short"), notification);
+    notification->close();
+    EXPECT_EQ(controller().find("short"), nullptr);
+    EXPECT_TRUE(runEventLoopUntil([&] { return !frame; }));
+    EXPECT_EQ(notification->panel.get(), nullptr);
+    notification->close();
+    notification->setLifetime(10);
+}
+
 TEST_F(NotificationTest, WithoutLifetimeTheFadeInStopsTheTimer)
 {
     const auto shown = Notification::info(L"stays");
@@ -413,6 +435,39 @@ TEST(NotificationControllerOwn, NotificationsBeforeTheMainWindowAreNeverShown)
         panel->dismiss();
     }
     runPendingEvents();
+}
+
+// Pop-ups outlive their controller: the fade runs to its end, the close button and the
+// buttons still work, and every frame goes.
+TEST(NotificationControllerOwn, PopupsFinishAfterTheControllerIsGone)
+{
+    std::int64_t now = 0;
+    NotificationPanel::setClock([&now] { return now; });
+    Owned<wxFrame> main(new wxFrame(nullptr, wxID_ANY, L"own main", wxPoint(40, 40), wxSize(500, 400)));
+    main->Show();
+    runPendingEvents();
+    std::vector<wxWeakRef<NotificationPanel>> panels;
+    int acted = 0;
+    {
+        NotificationController own;
+        own.setMainWindow(main.get());
+        for (int i = 0; i < 3; ++i) {
+            auto notification = std::make_shared<Notification>();
+            notification->buttons = {{L"Act and close", L"", [&acted] { ++acted; }, true}};
+            own.add(notification);
+            panels.emplace_back(notification->panel.get());
+        }
+        panels[0]->dismiss();
+        panels[1]->setLifetime(100);
+    }
+    panels[2]->closeButton()->clicked.emit();
+    for (now = 0; now <= 1000; now += NotificationPanel::TickMilliseconds)
+        for (const wxWeakRef<NotificationPanel>& panel : panels)
+            if (panel)
+                panel->onTimer();
+    EXPECT_TRUE(runEventLoopUntil([&] { return !panels[0] && !panels[1] && !panels[2]; }));
+    EXPECT_EQ(acted, 0);
+    NotificationPanel::setClock({});
 }
 
 void screenshotNotifications(bool dark)
