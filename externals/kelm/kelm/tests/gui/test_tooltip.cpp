@@ -206,6 +206,26 @@ TEST_F(ToolTipWindow, ShowsPlainAndHtmlTextsAsTheirCharacters)
     tip->Destroy();
 }
 
+// Characters beyond ASCII travel as references; the view must know every one it is given.
+TEST_F(ToolTipWindow, ShowsEveryCharacterOfAPlainText)
+{
+    auto* const tip = new ToolTip(m_frame.get());
+    const std::pair<wchar_t, wchar_t> ranges[] = {{0xA1, 0x24F}, {0x370, 0x3FF}, {0x2010, 0x2044},
+                                                   {0x20A0, 0x20BF}, {0x2100, 0x22FF}, {0x2500, 0x266F}};
+    for (const auto& [first, last] : ranges) {
+        String text;
+        for (wchar_t c = first; c <= last; ++c)
+            if (c != 0xAD && !(c >= 0x2028 && c <= 0x202F))   // the soft hyphen and the separators lay out as nothing
+                text += c;
+        tip->setText(text);
+        const String shown = tip->htmlView()->ToText().Trim(true).Trim(false);
+        for (std::size_t i = 0; i < text.length(); ++i)
+            EXPECT_NE(shown.find(text[i]), String::npos)
+                << "U+" << std::hex << static_cast<unsigned>(text[i]) << " shown as " << shown.ToStdString();
+    }
+    tip->Destroy();
+}
+
 TEST_F(ToolTipWindow, SizeIsCachedUntilTheTextChanges)
 {
     auto* const tip = new ToolTip(m_frame.get());
