@@ -17,7 +17,9 @@
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
 #include <wx/time.h>
+#include <wx/toolbar.h>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,25 @@ TEST_F(NotificationTest, ThreeStackAtTheBottomRightAndFollowTheMainWindow)
     EXPECT_EQ(second->panel.get(), nullptr);
     controller().relayout();
     checkStack({first, third});
+}
+
+// A tool bar takes its room from the client area: the pop-ups keep to the corner of what is
+// left, the last pixel a child filling the client area covers.
+TEST_F(NotificationTest, AnchorIsTheClientCornerBelowAToolBar)
+{
+    wxToolBar* const bar = m_main->CreateToolBar();
+    bar->AddTool(wxID_ANY, L"tool", wxBitmap(wxImage(16, 16)));
+    bar->Realize();
+    auto* const filling = new wxPanel(m_main.get());
+    m_main->SendSizeEvent();
+    runPendingEvents();
+    ASSERT_GT(bar->GetSize().GetHeight(), 0);
+    ASSERT_EQ(filling->GetSize(), m_main->GetClientSize());
+    const wxPoint corner = filling->ClientToScreen(wxPoint(filling->GetSize().x - 1, filling->GetSize().y - 1));
+    const auto shown = Notification::info(L"below a tool bar");
+    controller().relayout();
+    const int gap = dpiScale(m_main.get(), 10);
+    EXPECT_EQ(popupRect(shown).GetBottomRight(), corner - wxPoint(gap, gap) - wxPoint(1, 1));
 }
 
 TEST_F(NotificationTest, BurstOfSizeEventsPostsOneRelayout)
