@@ -12,11 +12,10 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <cstdint>
 #include <memory>
-
-class wxWindow;
 
 namespace kelm {
 class ClockSource;
