@@ -3,7 +3,9 @@
 // settings archive loading a stream. A tree that was read is written (plain or laid out) and
 // read again: it must read and give the same tree (comments are not written; laid out, the
 // blanks at the ends of texts are the layout's), and unless laid out the
-// text settles after one trip.
+// text settles after one trip. Every text is also escaped as protected and as display text
+// (TAB, LF and CR kept as they are): the entity table's reader must give it back from either,
+// and display text must hold no markup character.
 #include "fuzz_support.h"
 
 #include "base/kelm_exception.h"
@@ -11,6 +13,7 @@
 #include "xml/kelm_archivexml.h"
 #include "xml/kelm_dom.h"
 #include "xml/kelm_xmlcodec.h"
+#include "xml/kelm_xmlescape.h"
 
 #include <algorithm>
 #include <sstream>
@@ -152,6 +155,19 @@ void checkTrip(const Dom& dom, bool layout)
     FUZZ_CHECK(written(third, layout) == second, "a tree writes another text after two trips: " + second.toUtf8());
 }
 
+void checkEscaping(const String& text)
+{
+    XmlCodec codec;
+    const String protectedText = codec.escape(text);
+    FUZZ_CHECK(kelm::xmlUnescape(protectedText, kelm::XmlEntityNames::Codec) == text,
+               "protected text does not read back: " + protectedText.toUtf8());
+    codec.setProtectedText(false);
+    const String display = codec.escape(text);
+    FUZZ_CHECK(kelm::xmlUnescape(display, kelm::XmlEntityNames::Table) == text,
+               "display text does not read back: " + display.toUtf8());
+    FUZZ_CHECK(display.find_first_of(L"<>") == String::npos, "display text holds markup: " + display.toUtf8());
+}
+
 void readArchive(const std::string& bytes)
 {
     std::istringstream in(bytes);
@@ -201,6 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A raw NUL is no XML character in a parser's input: kept out of the texts the oracle parses.
     if (selector % 3 != 2)
         std::erase(bytes, '\0');
+    if (selector % 3 != 2)
+        checkEscaping(String::fromUtf8(bytes));
     switch (selector % 3) {
     case 0:
         if (!codec.parseString(dom, String::fromUtf8(bytes)).ok)

@@ -242,7 +242,8 @@ void XmlCodec::escapeText(const String& in, String& out, bool attributeMode, boo
     if (!protectBlanks || out.empty())
         return;
     // TAB, LF and CR would come back as blanks: they travel by name.
-    out = replaceAll(replaceAll(replaceAll(out, L"\t", L"&tab;"), L"\n", L"&lf;"), L"\r", L"&cr;");
+    if (m_protectedText)
+        out = replaceAll(replaceAll(replaceAll(out, L"\t", L"&tab;"), L"\n", L"&lf;"), L"\r", L"&cr;");
     out = replaceAll(out, L"  ", L" &nbsp;");
     if (out[0] == L' ')
         out = L"&nbsp;" + out.mid(1);

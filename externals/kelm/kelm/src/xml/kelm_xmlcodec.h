@@ -34,6 +34,12 @@ public:
     void setNewlines(bool newlines) noexcept { m_newlines = newlines; }
     void setUseTabs(bool useTabs) noexcept { m_useTabs = useTabs; }
     void setIndentStep(int indentStep) noexcept { m_indentStep = indentStep; }
+    // Protected text (the default) writes TAB, LF and CR by name so they survive the codec's
+    // own blank collapsing when read back. Display text keeps them as they are, for a reader
+    // such as an HTML view that treats them as white space and where "\n" is still there to
+    // be turned into a line break.
+    void setProtectedText(bool protectedText) noexcept { m_protectedText = protectedText; }
+    bool protectedText() const noexcept { return m_protectedText; }
 
     // The declaration (when set) and the document node.
     void writeToString(const Dom& dom, String& out);
@@ -45,7 +51,7 @@ public:
 
     // References for the characters XML text cannot hold as they are (the apostrophe, and
     // the double quote outside attributes, excepted); with protectBlanks doubled, leading and
-    // trailing blanks as "&nbsp;".
+    // trailing blanks as "&nbsp;" and, in protected text, TAB, LF and CR by name.
     void escapeText(const String& in, String& out, bool attributeMode, bool protectBlanks) const;
     String escape(const String& text) const;
 
@@ -71,6 +77,7 @@ private:
     bool m_newlines = false;
     bool m_declaration = true;
     bool m_escaping = true;
+    bool m_protectedText = true;
     int m_indentStep = 4;
     bool m_useTabs = true;
     int m_indent = 0;

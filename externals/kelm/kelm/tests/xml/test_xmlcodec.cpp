@@ -87,6 +87,34 @@ TEST(XmlCodec, EscapesTextAndBlanks)
     }
 }
 
+TEST(XmlCodec, DisplayTextKeepsLineBreaksTabsAndQuotes)
+{
+    XmlCodec codec;
+    codec.setProtectedText(false);
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* escaped;
+    } cases[] = {
+        {L"two\nlines\tand\r", L"two\nlines\tand\r"},
+        {L"a < b & c\nd", L"a &lt; b &amp; c\nd"},
+        {L"\"q\" 'a'", L"\"q\" 'a'"},
+        {L"x  y", L"x &nbsp;y"},
+        {L" \n ", L"&nbsp;\n&nbsp;"},
+        {L" ", L"&nbsp;"},
+        {L"\u0001\u00E9\u20AC", L"&#x1;&eacute;&euro;"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(codec.escape(c.text), c.escaped) << String(c.text);
+        // The table reads "&nbsp;" as the ordinary blank, so the display text reads back whole.
+        EXPECT_EQ(kelm::xmlUnescape(codec.escape(c.text)), c.text) << String(c.text);
+    }
+    // The option is the codec's only difference: protected text still names the controls.
+    codec.setProtectedText(true);
+    EXPECT_EQ(codec.escape(L"a\nb"), L"a&lf;b");
+}
+
 TEST(XmlCodec, ReadsTextsThroughTheUnescaper)
 {
     struct Case

@@ -1,0 +1,328 @@
+#include "gui/kelm_gui_wx_tooltipservice.h"
+
+#include "gui/kelm_gui_wx_tooltip.h"
+#include "system/kelm_clock.h"
+#include "test_gui_app.h"
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <wx/tooltip.h>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <memory>
+
+using kelm::String;
+using kelm::gui::wx::KwxToolTipQueryEvent;
+using kelm::gui::wx::toolTipOwner;
+using kelm::gui::wx::toolTipTextOf;
+using kelm::gui::wx::ToolTipHost;
+using kelm::gui::wx::ToolTipService;
+using testgui::Owned;
+using testsupport::runPendingEvents;
+
+namespace {
+
+class FakeClock final : public kelm::ClockSource
+{
+public:
+    std::uint32_t timerMilliseconds() override { return now; }
+    std::uint64_t counter() override { return now; }
+    std::int64_t counterFrequency() override { return 1000; }
+    std::uint32_t localTimeOfDayMilliseconds() override { return now; }
+
+    std::uint32_t now = 1000;
+};
+
+// Records what the service asks of its tip; the text is looked up as the real tip does.
+class FakeTip final : public ToolTipHost
+{
+public:
+    bool tipShown() const override { return shown; }
+    bool tipHolds(const wxWindow*) const override { return false; }
+    wxWindow* tipParent() const override { return parent; }
+    void hideTip() override { shown = false; }
+    bool refreshTipText() override
+    {
+        const String current = toolTipTextOf(parent);
+        const bool changed = current != text;
+        text = current;
+        return changed;
+    }
+    void placeTip(wxWindow*, const wxPoint& mouse) override { position = mouse; }
+    void showTipFor(wxWindow* owner, const wxPoint& mouse) override
+    {
+        parent = owner;
+        text = toolTipTextOf(owner);
+        position = mouse;
+        shown = true;
+        ++shows;
+    }
+
+    bool shown = false;
+    wxWindow* parent = nullptr;
+    String text;
+    wxPoint position;
+    int shows = 0;
+};
+
+void sendMouse(ToolTipService& service, wxWindow* window, wxEventType type, const wxPoint& at)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    event.SetPosition(at);
+    EXPECT_EQ(service.filterEvent(event), -1);
+}
+
+// A frame whose panel answers the query for a button without a text of its own with the
+// item under the pointer; a second button has its own text.
+class ToolTipServiceTest : public ::testing::Test
+{
+protected:
+    ToolTipServiceTest()
+    {
+        auto* const panel = new wxPanel(m_frame.get());
+        m_items = new wxButton(panel, wxID_ANY, L"items", wxPoint(10, 10), wxSize(120, 28));
+        m_other = new wxButton(panel, wxID_ANY, L"other", wxPoint(10, 60), wxSize(120, 28));
+        m_other->SetToolTip(L"other tip");
+        panel->Bind(kelm::gui::wx::kwxEVT_TOOLTIP_QUERY, [this](KwxToolTipQueryEvent& event) {
+            if (event.window.get() == m_items)
+                event.text = item;
+            else
+                event.Skip();
+        });
+        m_frame->Show();
+        runPendingEvents();
+    }
+
+    // The tip after a tick at the given clock reading.
+    bool tickAt(std::uint32_t now)
+    {
+        clock.now = now;
+        service.onTick();
+        return tip->shown;
+    }
+
+    Owned<wxFrame> m_frame{new wxFrame(nullptr, wxID_ANY, L"service", wxPoint(50, 50), wxSize(400, 300))};
+    wxButton* m_items = nullptr;
+    wxButton* m_other = nullptr;
+    String item = L"item 1";
+    FakeClock clock;
+    FakeTip* tip = new FakeTip;
+    ToolTipService service{clock, std::unique_ptr<ToolTipHost>(tip)};
+};
+
+TEST_F(ToolTipServiceTest, ShowsAfterTheDwellAndHidesAfterTheShowTime)
+{
+    EXPECT_DOUBLE_EQ(service.dwellTime(), 0.5);
+    EXPECT_DOUBLE_EQ(service.showTime(), 5.0);
+    EXPECT_FALSE(service.isRunning());
+    sendMouse(service, m_other, wxEVT_ENTER_WINDOW, {5, 5});
+    sendMouse(service, m_other, wxEVT_MOTION, {6, 5});
+    EXPECT_EQ(service.hoveredWindow(), m_other);
+    EXPECT_EQ(service.mousePosition(), m_other->ClientToScreen(wxPoint(6, 5)));
+    EXPECT_FALSE(tickAt(1500));
+    EXPECT_TRUE(tickAt(1501));
+    EXPECT_EQ(tip->parent, m_other);
+    EXPECT_EQ(tip->text, L"other tip");
+    EXPECT_TRUE(tickAt(6500));
+    EXPECT_FALSE(tickAt(6501));
+    EXPECT_EQ(tip->shows, 1);
+}
+
+TEST_F(ToolTipServiceTest, ShowTimeZeroNeverShows)
+{
+    for (const double showTime : {0.0, -1.0}) {
+        service.setShowTime(showTime);
+        const std::uint32_t rest = clock.now;
+        sendMouse(service, m_other, wxEVT_MOTION, {5, 5});
+        for (const std::uint32_t after : {400u, 501u, 1000u, 8000u})
+            EXPECT_FALSE(tickAt(rest + after)) << showTime << " after " << after;
+    }
+    EXPECT_EQ(tip->shows, 0);
+}
+
+TEST_F(ToolTipServiceTest, RestingAgainMovesTheTipAndRefreshesItsText)
+{
+    sendMouse(service, m_items, wxEVT_MOTION, {5, 5});
+    ASSERT_TRUE(tickAt(1600));
+    EXPECT_EQ(tip->text, L"item 1");
+
+    // Moving within the control keeps the tip; once at rest it follows with the new item.
+    clock.now = 2000;
+    item = L"item 2";
+    sendMouse(service, m_items, wxEVT_MOTION, {60, 8});
+    EXPECT_TRUE(tip->shown);
+    EXPECT_TRUE(tickAt(2300));
+    EXPECT_EQ(tip->position, m_items->ClientToScreen(wxPoint(5, 5)));
+    EXPECT_TRUE(tickAt(2501));
+    EXPECT_EQ(tip->position, m_items->ClientToScreen(wxPoint(60, 8)));
+    EXPECT_EQ(tip->text, L"item 2");
+    EXPECT_EQ(tip->shows, 1);
+}
+
+TEST_F(ToolTipServiceTest, EscapeAndAnotherWindowHide)
+{
+    sendMouse(service, m_items, wxEVT_MOTION, {5, 5});
+    ASSERT_TRUE(tickAt(1600));
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    EXPECT_EQ(service.filterEvent(escape), -1);
+    EXPECT_FALSE(tip->shown);
+    EXPECT_EQ(service.hoveredWindow(), nullptr);
+    // Hidden until the pointer moves and rests again.
+    EXPECT_FALSE(tickAt(2000));
+    sendMouse(service, m_items, wxEVT_MOTION, {6, 5});
+    EXPECT_FALSE(tickAt(2400));
+    EXPECT_TRUE(tickAt(2501));
+
+    // Another key leaves it; motion over another window hides it at once.
+    wxKeyEvent other(wxEVT_CHAR);
+    other.m_keyCode = 'a';
+    service.filterEvent(other);
+    EXPECT_TRUE(tip->shown);
+    sendMouse(service, m_other, wxEVT_MOTION, {5, 5});
+    EXPECT_FALSE(tip->shown);
+    EXPECT_TRUE(tickAt(3100));
+    EXPECT_EQ(tip->parent, m_other);
+
+    // After leaving, the tip stays until one of those happens; no window is hovered then.
+    sendMouse(service, m_other, wxEVT_LEAVE_WINDOW, {5, 5});
+    EXPECT_EQ(service.hoveredWindow(), nullptr);
+    EXPECT_TRUE(tip->shown);
+    EXPECT_TRUE(tickAt(4000));
+}
+
+TEST_F(ToolTipServiceTest, ClockCountsAcrossTheTimerWrap)
+{
+    FakeClock nearWrap;
+    nearWrap.now = 0xFFFFFF00u;
+    auto* const fake = new FakeTip;
+    ToolTipService wrapping(nearWrap, std::unique_ptr<ToolTipHost>(fake));
+    EXPECT_EQ(wrapping.clock(), 0xFFFFFF00LL);
+    sendMouse(wrapping, m_other, wxEVT_MOTION, {5, 5});
+    nearWrap.now = 0x100;   // 512 ms later, past the wrap
+    wrapping.onTick();
+    EXPECT_EQ(wrapping.clock(), 0xFFFFFF00LL + 512);
+    EXPECT_TRUE(fake->shown);
+}
+
+TEST_F(ToolTipServiceTest, HoveredWindowDestroyedDuringTheDwellIsDropped)
+{
+    sendMouse(service, m_items, wxEVT_MOTION, {5, 5});
+    m_items->Destroy();
+    EXPECT_EQ(service.hoveredWindow(), nullptr);
+    EXPECT_FALSE(tickAt(1600));
+}
+
+TEST(ToolTipText, SearchesAncestorsPastTopLevelWindows)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"texts"));
+    auto* const panel = new wxPanel(frame.get());
+    auto* const inPanel = new wxButton(panel, wxID_ANY, L"b");
+    panel->SetToolTip(L"panel text");
+    EXPECT_EQ(toolTipTextOf(inPanel), L"panel text");
+    EXPECT_EQ(toolTipOwner(inPanel), inPanel);
+    EXPECT_EQ(toolTipTextOf(nullptr), L"");
+    EXPECT_EQ(toolTipOwner(nullptr), nullptr);
+
+    auto* const dialog = new wxDialog(frame.get(), wxID_ANY, L"dialog");
+    auto* const inDialog = new wxButton(dialog, wxID_ANY, L"d");
+    EXPECT_EQ(toolTipTextOf(inDialog), L"");
+    EXPECT_EQ(toolTipOwner(inDialog), nullptr);
+    frame->SetToolTip(L"frame text");
+    EXPECT_EQ(toolTipTextOf(inDialog), L"frame text");
+    EXPECT_EQ(toolTipOwner(inDialog), inDialog);
+    dialog->Destroy();
+
+    // The query event carries the asked window's id and goes up like a command event.
+    KwxToolTipQueryEvent query(inPanel);
+    EXPECT_EQ(query.GetId(), inPanel->GetId());
+    EXPECT_TRUE(query.ShouldPropagate());
+    query.text = L"t";
+    const std::unique_ptr<wxEvent> copy(query.Clone());
+    EXPECT_EQ(static_cast<KwxToolTipQueryEvent&>(*copy).text, L"t");
+    EXPECT_EQ(static_cast<KwxToolTipQueryEvent&>(*copy).window.get(), inPanel);
+}
+
+TEST(ToolTipServiceWindows, EventsReachTheServiceThroughTheAppHooks)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"hooks", wxPoint(60, 60), wxSize(300, 200)));
+    auto* const button = new wxButton(frame.get(), wxID_ANY, L"b", wxPoint(10, 10), wxSize(100, 28));
+    button->SetToolTip(L"through the hook");
+    frame->Show();
+    runPendingEvents();
+    FakeClock clock;
+    {
+        ToolTipService service(clock, kelm::gui::wx::makeToolTipWindowHost());
+        service.start();
+        service.start();
+        EXPECT_TRUE(service.isRunning());
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(button);
+        motion.SetPosition(wxPoint(4, 4));
+        button->GetEventHandler()->ProcessEvent(motion);
+        EXPECT_EQ(service.hoveredWindow(), button);
+
+        // The real tip: made on first need, shown for the button.
+        clock.now += 600;
+        service.onTick();
+        ASSERT_TRUE(service.host().tipShown());
+        EXPECT_EQ(service.host().tipParent(), button);
+
+        // The button takes its tip with it; the next one is made anew.
+        auto* const second = new wxButton(frame.get(), wxID_ANY, L"c", wxPoint(10, 60), wxSize(100, 28));
+        second->SetToolTip(L"second");
+        button->Destroy();
+        runPendingEvents();
+        EXPECT_FALSE(service.host().tipShown());
+        EXPECT_EQ(service.host().tipParent(), nullptr);
+        // A new event: the toolkit filters an event only on its first processing.
+        wxMouseEvent over(wxEVT_MOTION);
+        over.SetEventObject(second);
+        second->GetEventHandler()->ProcessEvent(over);
+        EXPECT_EQ(service.hoveredWindow(), second);
+        EXPECT_EQ(toolTipOwner(second), second);
+        clock.now += 600;
+        service.onTick();
+        EXPECT_TRUE(service.host().tipShown());
+        EXPECT_EQ(service.host().tipParent(), second);
+    }
+    // The hook went with the service.
+    wxMouseEvent motion(wxEVT_MOTION);
+    frame->GetEventHandler()->ProcessEvent(motion);
+}
+
+// Native tips are off while a service runs and come back once it is gone, so a service
+// that ends before the App does not leave the application without any tips.
+TEST(ToolTipServiceWindows, NativeTipsAreOffOnlyWhileAServiceLives)
+{
+    const auto nativeTips = [] {
+        gboolean enabled = FALSE;
+        g_object_get(gtk_settings_get_default(), "gtk-enable-tooltips", &enabled, nullptr);
+        return enabled != FALSE;
+    };
+    wxToolTip::Enable(true);
+    ASSERT_TRUE(nativeTips());
+    FakeClock clock;
+    {
+        ToolTipService service(clock, std::make_unique<FakeTip>());
+        EXPECT_TRUE(nativeTips());
+        service.start();
+        EXPECT_FALSE(nativeTips());
+    }
+    EXPECT_TRUE(nativeTips());
+    {
+        // Never started: it leaves the setting as it found it.
+        wxToolTip::Enable(false);
+        ToolTipService idle(clock, std::make_unique<FakeTip>());
+    }
+    EXPECT_FALSE(nativeTips());
+    wxToolTip::Enable(true);
+}
+
+} // namespace
