@@ -205,15 +205,30 @@ InputModifierChain::Walk InputModifierChain::walk() const
     Walk result;
     if (!isLive())
         return result;
-    // A chain that leads back to its own item is a cycle too.
-    ItemSet met{m_item.get()};
+    // A chain that leads back to its own item is a cycle too. Chains are short: the items met
+    // are looked up in the list itself, and only a long chain gets a set.
+    constexpr std::size_t ListedLimit = 32;
+    ItemSet met;
+    const auto metBefore = [&](const SetupItem* item) {
+        if (item == m_item.get())
+            return true;
+        if (result.modifiers.size() < ListedLimit)
+            return std::any_of(result.modifiers.begin(), result.modifiers.end(),
+                               [item](const ItemPtr& modifier) { return modifier.get() == item; });
+        if (met.empty())
+            for (const ItemPtr& modifier : result.modifiers)
+                met.insert(modifier.get());
+        return met.contains(item);
+    };
     ItemPtr current = m_item->getReference(m_rid);
-    while (current && met.insert(current.get()).second) {
+    while (current && !metBefore(current.get())) {
         if (!isModifierItem(*current)) {
             result.end = std::move(current);
             return result;
         }
         result.modifiers.push_back(current);
+        if (!met.empty())
+            met.insert(current.get());
         current = current->getReference(NextReference);
     }
     return result;

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +39,7 @@ class SetupModel;
 namespace kelm {
 class ArchiveXmlDoc;
 class Properties;
+class Property;
 }
 
 // The kinds whose predefined channels still carry a "sensor" element: "Maths", "Logic",
@@ -202,6 +204,23 @@ private:
     void addShared(const kelm::RCPtr<SetupItem>& sensor);
     void bindSource(SetupChannel& channel, std::uint16_t index, const kelm::GuardedPtr<Channel>& source);
     void checkChildrenOf(std::uint32_t parent, std::initializer_list<std::string_view> names);
+    // What a stored property's name gives, worked out once per name: every gauge of a kind
+    // offers the same names, and a group is read at least twice.
+    struct PropertyNames
+    {
+        kelm::String element;
+        std::string elementUtf8;
+        // The name as UTF-16LE, the bytes of the set's digest; made on the first load.
+        std::string digestBytes;
+        bool digestReady = false;
+    };
+    struct WideNameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::wstring_view name) const noexcept { return std::hash<std::wstring_view>{}(name); }
+    };
+    PropertyNames& propertyNames(const kelm::Property& property);
+    const std::string& propertyDigestBytes(const kelm::Property& property);
     // The repeated read of one property group; table gives the object's set as it is now.
     void loadStablePropertyGroup(const std::function<kelm::Properties&()>& table);
     void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
@@ -232,6 +251,7 @@ private:
     std::set<const SetupItem*> m_created;
     // The line of the input being bound; 0 outside the binding.
     int m_bindingLine = 0;
+    std::unordered_map<std::wstring, PropertyNames, WideNameHash, std::equal_to<>> m_propertyNames;
     // The page whose too deep gauge groups were reported.
     const ScreenPage* m_depthReported = nullptr;
 };

@@ -37,6 +37,7 @@
 #include <cwctype>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,20 +63,21 @@ bool isStored(const kelm::FlatProperty& row)
     return row.property && !(row.descriptor && row.descriptor->notArchived());
 }
 
-kelm::String storedName(const kelm::Property& property)
+const kelm::String& storedName(const kelm::Property& property)
 {
     return property.name().empty() ? property.label() : property.name();
 }
 
-// SHA-1 over the UTF-16LE names of the stored properties, in table order.
-kelm::Sha1::Digest propertyDigest(kelm::Properties& table)
+// SHA-1 over the UTF-16LE names of the stored properties, in table order; bytesOf gives a
+// property's name bytes.
+template <class BytesOf>
+kelm::Sha1::Digest propertyDigest(kelm::Properties& table, BytesOf bytesOf)
 {
     kelm::Sha1 digest;
     for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
         if (!row || !isStored(*row))
             continue;
-        const kelm::String name = storedName(*row->property);
-        const std::string bytes = kelm::wideToCodePage(name.wc_str(), name.length(), Utf16Le);
+        const std::string& bytes = bytesOf(*row->property);
         digest.update(bytes.data(), bytes.size());
     }
     return digest.final();
@@ -191,6 +193,29 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::channelItemNamed(const kelm::String& nam
 
 // ---- property groups ----
 
+SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Property& property)
+{
+    const kelm::String& stored = storedName(property);
+    const std::wstring_view key(stored.wc_str(), stored.length());
+    if (const auto found = m_propertyNames.find(key); found != m_propertyNames.end())
+        return found->second;
+    PropertyNames names;
+    names.element = propertyElementName(stored);
+    names.elementUtf8 = names.element.toUtf8();
+    return m_propertyNames.emplace(std::wstring(key), std::move(names)).first->second;
+}
+
+const std::string& SetupXmlArchive::propertyDigestBytes(const kelm::Property& property)
+{
+    PropertyNames& names = propertyNames(property);
+    if (!names.digestReady) {
+        const kelm::String& stored = storedName(property);
+        names.digestBytes = kelm::wideToCodePage(stored.wc_str(), stored.length(), Utf16Le);
+        names.digestReady = true;
+    }
+    return names.digestBytes;
+}
+
 void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::Properties& table)
 {
     kelm::ArchiveElementScope scope(document, true);
@@ -201,7 +226,7 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
     for (const std::shared_ptr<kelm::FlatProperty>& row : rows) {
         if (!row || !isStored(*row))
             continue;
-        const kelm::String name = propertyElementName(storedName(*row->property));
+        const kelm::String& name = propertyNames(*row->property).element;
         // A key that is all bracket gives no element name: it cannot be stored.
         if (name.empty())
             continue;
@@ -231,34 +256,44 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
     }
     if (properties == 0)
         return;
-    // How many elements of each name the stored properties take.
-    std::unordered_map<std::string, int> takers;
+    // How many elements of each name the stored properties take (views of the cached names).
+    std::unordered_map<std::string_view, int> takers;
     for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows())
         if (row && isStored(*row))
-            ++takers[propertyElementName(storedName(*row->property)).toUtf8()];
+            ++takers[propertyNames(*row->property).elementUtf8];
+    std::string name;
     for (kelm::XmlNodeIndex child = xml.firstChild(properties); child != 0; child = xml.nextSibling(child)) {
         if (xml.kind(child) != kelm::XmlNodeKind::Element)
             continue;
-        const std::string name(xml.spanBytes(xml.nameSpan(child)));
-        const auto taker = takers.find(name);
+        const kelm::XmlSpan span = xml.nameSpan(child);
+        std::string_view view = xml.spanView(child, span);
+        if (view.size() != span.length) {
+            name = xml.spanBytes(span);
+            view = name;
+        }
+        const auto taker = takers.find(view);
         if (taker != takers.end() && taker->second > 0) {
             --taker->second;
             continue;
         }
-        m_report.addWarning(
-            kelm::translate(L"Unknown element \"%0\" in \"%1\"").arg(kelm::String::fromUtf8(name)).arg(L"properties"),
-            xml.lineOf(child));
+        m_report.addWarning(kelm::translate(L"Unknown element \"%0\" in \"%1\"")
+                                .arg(kelm::String::fromUtf8(std::string(view)))
+                                .arg(L"properties"),
+                            xml.lineOf(child));
     }
 }
 
 void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properties&()>& table)
 {
     kelm::RCPtr<kelm::ArchiveMemento> snapshot = m_document.createMemento();
+    const auto bytesOf = [this](const kelm::Property& property) -> const std::string& {
+        return propertyDigestBytes(property);
+    };
     kelm::Properties* set = &table();
-    kelm::Sha1::Digest digest = propertyDigest(*set);
+    kelm::Sha1::Digest digest = propertyDigest(*set, bytesOf);
     serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
     set = &table();
-    kelm::Sha1::Digest next = propertyDigest(*set);
+    kelm::Sha1::Digest next = propertyDigest(*set, bytesOf);
     // Each read stores only values that differ, so once the set stands still a further read
     // would change nothing.
     for (int repeats = 0; next != digest && repeats < MaxPropertyReads; ++repeats) {
@@ -266,7 +301,7 @@ void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properti
         snapshot = m_document.createMemento();
         serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
         set = &table();
-        next = propertyDigest(*set);
+        next = propertyDigest(*set, bytesOf);
     }
     checkPropertyElements(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
 }

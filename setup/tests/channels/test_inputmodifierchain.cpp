@@ -400,6 +400,43 @@ TEST_F(InputModifierChainTest, AStoredCycleEndsEveryWalk)
     EXPECT_FALSE(chain.firstItem());
 }
 
+// Long stored chains: the walk's record of the items it met must hold past any length, with a
+// cycle closing early or late in the chain, on the owner, or a source at the end.
+TEST_F(InputModifierChainTest, LongStoredChainsEndAtTheirSourceOrTheirCycle)
+{
+    constexpr int Length = 70;
+    struct Case
+    {
+        const char* name;
+        int closesOn;   // index of the modifier the last one links back to; -1 the owner, -2 a source
+    };
+    const Case cases[] = {
+        {"a source after all modifiers", -2},
+        {"a cycle onto the first modifier", 0},
+        {"a cycle onto a modifier in the middle", 40},
+        {"a cycle onto the last modifier", Length - 1},
+        {"a cycle onto the owner", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemPtr owner, source;
+        Items items;
+        build([&] {
+            const std::wstring suffix = std::to_wstring(c.closesOn + 2);
+            owner = channel(kelm::String(L"Owner" + suffix));
+            source = channel(kelm::String(L"Source" + suffix));
+            for (int i = 0; i < Length; ++i)
+                items.push_back(storedModifier(kelm::String(L"M" + suffix + L"." + std::to_wstring(i))));
+            const ItemPtr end = c.closesOn == -2 ? source : c.closesOn == -1 ? owner : items[c.closesOn];
+            linkChain(owner, SourceInput, items, end);
+        });
+        InputModifierChain chain(owner, SourceInput);
+        EXPECT_EQ(chain.items(), items);
+        EXPECT_EQ(chain.lastModifier(), items.back());
+        EXPECT_EQ(chain.sourceItem(), c.closesOn == -2 ? source : ItemPtr());
+    }
+}
+
 TEST_F(InputModifierChainTest, ACycleClosingOnAModifierIsNoSecondUser)
 {
     // RPM -> A -> B -> C -> B: C's link back to B closes the cycle and does not make B shared.
