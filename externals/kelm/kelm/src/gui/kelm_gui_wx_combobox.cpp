@@ -142,7 +142,10 @@ void ListViewComboPopup::OnPopup()
 
 wxSize ListViewComboPopup::GetAdjustedSize(int minWidth, int /*prefHeight*/, int maxHeight)
 {
-    const wxSize best = GetBestSize();
+    wxSize best = GetBestSize();
+    const int rowsHeight = listRowsHeight(this);
+    if (rowsHeight > 0)
+        best.y = rowsHeight;
     return fittedPopupSize(best, minWidth, maxHeight > 0 ? maxHeight : best.y);
 }
 

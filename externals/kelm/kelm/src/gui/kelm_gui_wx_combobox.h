@@ -268,6 +268,9 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// The height a list box needs to show every row without scrolling; -1 when unknown.
+int listRowsHeight(wxListBox* list);
+
 // The dark face of a combo: background, text (the hint in grey when value is empty), button
 // face, border when drawBorder, and the downward arrow.
 void drawComboFace(wxDC& dc, const wxRect& client, const ComboThemeColours& colours, const String& value,

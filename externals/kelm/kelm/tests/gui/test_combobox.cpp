@@ -486,10 +486,15 @@ TEST_F(ComboFixture, OpenListKeysChooseOnce)
 TEST_F(ComboFixture, PopupFitsItsRows)
 {
     ComboBox* const combo = readOnly({L"Alpha", L"Bravo", L"Charlie"});
-    const wxSize size = combo->popup()->GetAdjustedSize(150, 400, 400);
-    EXPECT_EQ(size.x, std::max(150, combo->popup()->GetBestSize().x));
+    ListViewComboPopup* const list = combo->popup();
+    const wxSize size = list->GetAdjustedSize(150, 400, 400);
+    EXPECT_EQ(size.x, std::max(150, list->GetBestSize().x));
     EXPECT_LT(size.y, 400);
-    EXPECT_EQ(size.y, combo->popup()->GetBestSize().y);
+    const int three = listRowsHeight(list);
+    EXPECT_EQ(size.y, three);
+    combo->appendItems({L"Delta"});
+    EXPECT_GT(listRowsHeight(list), three);   // every row counts
+    EXPECT_EQ(list->GetAdjustedSize(150, 400, 30).y, 30);
 }
 
 TEST_F(ComboFixture, ItemsBestSizeFollowsTheWidestRow)
