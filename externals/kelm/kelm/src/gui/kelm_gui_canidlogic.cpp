@@ -54,6 +54,13 @@ std::optional<std::uint32_t> readDigits(const std::wstring& digits, int base)
     return static_cast<std::uint32_t>(value);
 }
 
+// The register form shapes hexadecimal texts only: decimal display shows, and so reads, the
+// plain identifier.
+bool registerForm(unsigned flags)
+{
+    return (flags & CanIdRegisterForm) != 0 && (flags & CanIdDecimal) == 0;
+}
+
 } // namespace
 
 String formatCanId(CanId id, unsigned flags)
@@ -89,7 +96,7 @@ std::optional<std::uint32_t> parseCanIdNumber(const String& text, unsigned flags
 
 std::optional<CanId> parseExtendedCanId(std::uint32_t value, unsigned flags)
 {
-    if ((flags & CanIdRegisterForm) != 0)
+    if (registerForm(flags))
         return CanId::extended(value >> 3);
     if ((value & ~(CanId::IdentifierMask | CanId::ExtendedFlag)) != 0)
         return std::nullopt;
@@ -98,7 +105,7 @@ std::optional<CanId> parseExtendedCanId(std::uint32_t value, unsigned flags)
 
 std::optional<CanId> parseStandardCanId(std::uint32_t value, unsigned flags)
 {
-    const std::uint32_t identifier = (flags & CanIdRegisterForm) != 0 ? value >> 5 : value;
+    const std::uint32_t identifier = registerForm(flags) ? value >> 5 : value;
     if (identifier > CanId::StandardLimit)
         return std::nullopt;
     return CanId(identifier);
@@ -106,7 +113,7 @@ std::optional<CanId> parseStandardCanId(std::uint32_t value, unsigned flags)
 
 bool valueWantsExtended(std::uint32_t value, unsigned flags)
 {
-    if ((flags & CanIdRegisterForm) != 0)
+    if (registerForm(flags))
         return (value >> 5) > CanId::StandardLimit;
     return (value & CanId::ExtendedFlag) != 0 || (value & CanId::IdentifierMask) >= 2048;
 }

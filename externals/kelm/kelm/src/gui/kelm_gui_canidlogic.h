@@ -32,7 +32,8 @@ std::optional<std::uint32_t> parseCanIdNumber(const String& text, unsigned flags
 
 // The identifier a typed value gives in each form, or nothing when it does not fit that
 // form: a standard identifier above 0x7FF (after the register shift), an extended value with
-// bits above 28 other than the extended marker.
+// bits above 28 other than the extended marker. The register shift applies with hexadecimal
+// display only, as formatCanId shows decimal identifiers unshifted.
 std::optional<CanId> parseExtendedCanId(std::uint32_t value, unsigned flags);
 std::optional<CanId> parseStandardCanId(std::uint32_t value, unsigned flags);
 

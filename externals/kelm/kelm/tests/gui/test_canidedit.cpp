@@ -104,6 +104,7 @@ TEST(CanIdText, ValuesInEachForm)
     EXPECT_EQ(parseExtendedCanId(0x20000005, Hex), CanId(0x20000005));   // the marker may be typed
     EXPECT_EQ(parseExtendedCanId(0x40000005, Hex), std::nullopt);        // bit 30 is no identifier bit
     EXPECT_EQ(parseExtendedCanId(0xFFFFFFF8, Register), CanId(0x3FFFFFFF));
+    EXPECT_EQ(parseStandardCanId(291, Decimal | Register), CanId(291));
 }
 
 TEST(CanIdEditState, TypedTextChoosesTheForm)
@@ -119,6 +120,8 @@ TEST(CanIdEditState, TypedTextChoosesTheForm)
         {0x100, Register, L"FFE0", 0x7FF},            // the shown register text reads back standard
         {0x100, Register, L"10000", 0x20002000},      // beyond bits 5-15: extended, >> 3
         {0x20000001, Register, L"8", 0x20000001},
+        {0x100, Decimal | Register, L"291", 291},     // decimal shows and reads plain identifiers
+        {0x20000100, Decimal | Register, L"70000", 0x20000000 | 70000},
     };
     for (const auto& c : cases) {
         CanIdEditState state(CanId(c.start), c.flags);
