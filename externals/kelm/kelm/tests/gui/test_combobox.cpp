@@ -509,6 +509,23 @@ TEST_F(ComboFixture, ItemsBestSizeFollowsTheWidestRow)
     EXPECT_EQ(combo->GetMinSize(), wide);
 }
 
+TEST_F(ComboFixture, DoubleClickCyclesThroughTheRows)
+{
+    auto* const combo = new ComboBox(panel, L"Bravo", {L"Alpha", L"Bravo"});
+    EXPECT_EQ(combo->currentRow(), 1);
+    EXPECT_EQ(combo->lastSelection(), 1);   // the constructor's value is reported
+    combo->enableDoubleClickCycling();
+    combo->enableDoubleClickCycling();   // bound once, not twice
+    SelectionJournal journal(*combo);
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetEventObject(combo->GetTextCtrl());
+    combo->GetTextCtrl()->ProcessWindowEvent(click);
+    EXPECT_EQ(combo->currentRow(), 0);   // from the last row back to the first
+    combo->GetTextCtrl()->ProcessWindowEvent(click);
+    EXPECT_EQ(combo->currentRow(), 1);
+    EXPECT_EQ(journal.take(), (Events{"index 0", "text Alpha", "item Alpha", "index 1", "text Bravo", "item Bravo"}));
+}
+
 TEST_F(ComboFixture, KeepsTextEntryKeys)
 {
     ComboBox* const combo = readOnly({L"A"});
