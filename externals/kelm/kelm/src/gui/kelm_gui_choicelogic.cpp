@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace kelm::gui::wx {
 
 int editDistance(std::wstring_view a, std::wstring_view b)
 {
+    return editDistance(a, b, std::numeric_limits<int>::max());
+}
+
+int editDistance(std::wstring_view a, std::wstring_view b, int limit)
+{
     if (a.size() < b.size())
         std::swap(a, b);
+    // Every unit of the longer text beyond the shorter one costs an insertion at least.
+    if (static_cast<std::size_t>(std::max(limit, 0)) <= a.size() - b.size())
+        return limit;
     // b is the shorter text: two rows of its length.
     std::vector<int> previous(b.size() + 1);
     std::vector<int> current(b.size() + 1);
@@ -17,13 +26,18 @@ int editDistance(std::wstring_view a, std::wstring_view b)
         previous[j] = static_cast<int>(j);
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = static_cast<int>(i);
+        int rowMinimum = current[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const int substitute = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
             current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+            rowMinimum = std::min(rowMinimum, current[j]);
         }
+        // The distance never falls below a row's smallest entry.
+        if (rowMinimum >= limit)
+            return limit;
         previous.swap(current);
     }
-    return previous[b.size()];
+    return std::min(previous[b.size()], limit);
 }
 
 int wordCount(std::wstring_view text)
@@ -61,9 +75,11 @@ int findBestMatch(int count, const RowText& rowText, std::wstring_view text)
     const int words = wordCount(text);
     int best = -1;
     int bestDistance = 0;
-    for (int row = 0; row < count; ++row) {
+    for (int row = 0; row < count && (best < 0 || bestDistance > 0); ++row) {
         const std::wstring full = rowText(row);
-        const int distance = editDistance(leadingWords(full, words), text);
+        // Only a strictly smaller distance replaces the best row, so the work may stop there.
+        const int limit = best < 0 ? std::numeric_limits<int>::max() : bestDistance;
+        const int distance = editDistance(leadingWords(full, words), text, limit);
         if (best < 0 || distance < bestDistance) {
             best = row;
             bestDistance = distance;

@@ -19,6 +19,8 @@ using RowText = std::function<std::wstring(int row)>;
 
 // Insert, delete and substitute cost 1; UTF-16 units compared exactly. Two rows of memory.
 int editDistance(std::wstring_view a, std::wstring_view b);
+// The same, but limit once the distance is known to reach it (the smaller of the two).
+int editDistance(std::wstring_view a, std::wstring_view b, int limit);
 // Words are maximal runs of units other than U+0020.
 int wordCount(std::wstring_view text);
 // text cut at the space that follows its words-th word; shorter texts stay whole.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ TEST(ComboTypeAhead, EditDistance)
     for (const auto& c : cases) {
         EXPECT_EQ(editDistance(c.a, c.b), c.want) << c.a << " / " << c.b;
         EXPECT_EQ(editDistance(c.b, c.a), c.want);
+        for (int limit = 0; limit <= c.want + 1; ++limit)
+            EXPECT_EQ(editDistance(c.a, c.b, limit), std::min(limit, c.want)) << c.a << " / " << c.b << " limit " << limit;
     }
 }
 
@@ -73,6 +76,9 @@ TEST(ComboTypeAhead, BestMatchComparesAsManyWordsAsTyped)
     EXPECT_EQ(bestMatch(rows, L"Oil"), 0);        // first row on ties
     EXPECT_EQ(bestMatch(rows, L"oil"), 0);        // distance 1 beats the rest
     EXPECT_EQ(bestMatch({}, L"x"), -1);
+    // Later rows only replace the best with a strictly smaller distance, bounded or not.
+    EXPECT_EQ(bestMatch({L"abcd", L"abce", L"abcf"}, L"abcx"), 0);
+    EXPECT_EQ(bestMatch({L"zzzzzz", L"abcx", L"abcx"}, L"abcx"), 1);
 }
 
 TEST(ComboTypeAhead, FirstCharacterWrapsAfterTheCurrentRow)
