@@ -489,6 +489,31 @@ TEST_F(ComboFixture, OpenListKeysChooseOnce)
     EXPECT_EQ(journal.take(), (Events{"index 0", "text Alpha", "item Alpha"}));
 }
 
+TEST_F(ComboFixture, HoverFollowsTheMouseInTheOpenList)
+{
+    ComboBox* const combo = readOnly({L"Alpha", L"Bravo", L"Charlie"});
+    frame->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return frame->IsShownOnScreen(); }));
+    combo->ShowPopup();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([combo] { return combo->IsPopupShown(); }));
+    ListViewComboPopup* const list = combo->popup();
+    testsupport::runEventLoopUntil([list] { return list->IsShownOnScreen(); });
+    const int rowHeight = (listRowsHeight(list) - 4) / 3;
+    SelectionJournal journal(*combo);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(wxPoint(10, rowHeight + rowHeight / 2));
+    list->onMotion(motion);
+    EXPECT_EQ(list->hoverRow, 1);
+    EXPECT_TRUE(motion.GetSkipped());
+    EXPECT_TRUE(journal.take().empty());   // hovering chooses nothing
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    list->onLeftDown(press);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    list->onLeftUp(release);
+    EXPECT_FALSE(combo->IsPopupShown());
+    EXPECT_EQ(journal.take(), (Events{"index 1", "text Bravo", "item Bravo"}));
+}
+
 TEST_F(ComboFixture, PopupFitsItsRows)
 {
     ComboBox* const combo = readOnly({L"Alpha", L"Bravo", L"Charlie"});
