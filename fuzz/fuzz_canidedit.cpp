@@ -1,6 +1,7 @@
 // Typed CAN identifier numbers as the identifier edit takes them over: a refused text leaves
 // the identifier alone, an accepted number reads back from its own hexadecimal and decimal
-// texts, and the identifier's shown text takes over again as the same identifier.
+// texts, the identifier's shown text takes over again as the same identifier, and the two top
+// flags survive typing.
 #include "fuzz_support.h"
 #include "fuzz_text.h"
 
@@ -13,22 +14,12 @@
 using kelm::CanId;
 using kelm::gui::wx::CanIdEditState;
 
-namespace {
-
-// Bits 30 and 31 are no identifier bits: a typed number never carries them.
-std::uint32_t identifierForm(CanId id)
-{
-    return id.isNone() ? id.value() : id.value() & 0x3FFFFFFFu;
-}
-
-} // namespace
-
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
     return {fuzz::selectedSeed(0, "0x7FF"), fuzz::selectedSeed(2, "2048"),   fuzz::selectedSeed(1, "FFE0"),
             fuzz::selectedSeed(6, ""),      fuzz::selectedSeed(0, "0x12G"),  fuzz::selectedSeed(2, "-5"),
             fuzz::selectedSeed(3, "$1F"),   fuzz::selectedSeed(0, "b101"),   fuzz::selectedSeed(0, "10h"),
-            fuzz::selectedSeed(8, "20000005"), fuzz::selectedSeed(16, " 0x800 ")};
+            fuzz::selectedSeed(8, "20000005"), fuzz::selectedSeed(16, " 0x800 "), fuzz::selectedSeed(0x68, "5"), fuzz::selectedSeed(0x40, "800")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -57,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "decimal text reads back wrong");
     }
 
-    const CanId start((selector & 8u) != 0 ? 0x20000000u | 0x123u : 0x123u);
+    // Bits 5 and 6 of the selector give the start identifier's two top flags, which the edit keeps.
+    const std::uint32_t topFlags = std::uint32_t(selector & 0x60u) << 25;
+    const CanId start(((selector & 8u) != 0 ? 0x20000000u | 0x123u : 0x123u) | topFlags);
     CanIdEditState state(start, flags);
     if (clearable)
         state.setClearable();
@@ -77,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again.setClearable();
     if (standardOnly)
         again.setStandardOnly();
-    again.parseText(state.displayText());
-    FUZZ_CHECK(identifierForm(again.canId()) == identifierForm(state.canId()),
+    const bool retaken = again.parseText(state.displayText());
+    FUZZ_CHECK(!retaken && again.canId() == state.canId(),
                "the shown text " + state.displayText().toUtf8() + " takes over as another identifier");
+    if (!state.canId().isNone())
+        FUZZ_CHECK((state.canId().value() & 0xC0000000u) == topFlags,
+                   "a typed identifier lost the top flags");
     return 0;
 }

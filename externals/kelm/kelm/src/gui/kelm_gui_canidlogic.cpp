@@ -75,7 +75,11 @@ String formatCanId(CanId id, unsigned flags)
         v = extended ? std::uint64_t(n) * 8 : std::uint64_t(n) * 32;
         width = extended ? 8 : 4;
     }
-    return String(L"0x") + String::number(static_cast<unsigned long long>(v), 16).fitted(width, L'0');
+    // Padded, never cut: a word wider than its form shows every digit.
+    String digits = String::number(static_cast<unsigned long long>(v), 16);
+    if (static_cast<int>(digits.length()) < width)
+        digits.padTo(width, L'0');
+    return String(L"0x") + digits;
 }
 
 std::optional<std::uint32_t> parseCanIdNumber(const String& text, unsigned flags)
@@ -163,7 +167,12 @@ bool CanIdEditState::parseText(const String& text)
         m_extendedAllowed && (m_canId.isExtended() || valueWantsExtended(*value, m_displayFlags));
     const std::optional<CanId> id =
         extended ? parseExtendedCanId(*value, m_displayFlags) : parseStandardCanId(*value, m_displayFlags);
-    return id && setCanId(*id);
+    if (!id)
+        return false;
+    // The text holds no top flags: the typed identifier keeps the current ones, so taking
+    // over the shown text changes nothing.
+    const std::uint32_t flags = m_canId.isNone() ? 0u : m_canId.value() & ~(CanId::IdentifierMask | CanId::ExtendedFlag);
+    return setCanId(CanId(id->value() | flags));
 }
 
 bool CanIdEditState::toggleExtended()

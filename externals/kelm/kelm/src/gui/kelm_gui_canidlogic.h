@@ -64,7 +64,7 @@ public:
 
     // The user paths; each is true when the identifier changed.
     // A committed text: empty clears a clearable field; otherwise a number that does not fit
-    // the chosen form, or no number, changes nothing.
+    // the chosen form, or no number, changes nothing. The typed identifier keeps bits 30-31.
     bool parseText(const String& text);
     bool toggleExtended();
     bool clear() { return setCanId(CanId::none()); }

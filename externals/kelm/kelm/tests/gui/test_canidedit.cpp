@@ -55,6 +55,11 @@ TEST(CanIdText, FormatsEachDisplayForm)
         {291, Decimal, "291"},
         {0x20000000 | 70000, Decimal, "70000"},
         {0x7FF, Decimal | Register, "2047"},         // decimal wins over the register form
+        // A word whose identifier is wider than its form: every digit shown, never cut to the
+        // field width (a cut text taken over again would be another identifier).
+        {0x1234, Hex, "0x1234"},
+        {0x1234, Register, "0x24680"},
+        {0xC0012345, Hex, "0x12345"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(narrow(formatCanId(CanId(c.id), c.flags)), c.want) << std::hex << c.id << " flags " << c.flags;
@@ -132,6 +137,76 @@ TEST(CanIdEditState, TypedTextChoosesTheForm)
     }
 }
 
+TEST(CanIdEditState, TwentyNineBitEdges)
+{
+    constexpr std::uint32_t Refused = 0xDEADBEEF;   // the start identifier stays
+    struct Case { std::uint32_t start; unsigned flags; bool standardOnly; const wchar_t* text; std::uint32_t want; } cases[] = {
+        {0x100, Hex, false, L"7FF", 0x7FF},
+        {0x100, Hex, false, L"800", 0x20000800},
+        {0x100, Hex, false, L"1FFFFFFF", 0x3FFFFFFF},
+        {0x100, Hex, false, L"20000000", 0x20000000},   // the marker alone: extended 0
+        {0x100, Hex, false, L"3FFFFFFF", 0x3FFFFFFF},
+        {0x100, Hex, false, L"40000000", Refused},
+        {0x100, Hex, false, L"FFFFFFFF", Refused},      // not a way to type none
+        {0x20000100, Hex, false, L"7FF", 0x200007FF},
+        {0x20000100, Hex, false, L"1FFFFFFF", 0x3FFFFFFF},
+        {0x20000100, Hex, false, L"20000000", 0x20000000},
+        {0x20000100, Hex, false, L"40000000", Refused},
+        {0x100, Decimal, false, L"536870911", 0x3FFFFFFF},
+        {0x100, Decimal, false, L"2047", 0x7FF},
+        {0x100, Register, false, L"FFE0", 0x7FF},
+        {0x100, Register, false, L"10000", 0x20002000},
+        {0x100, Register, false, L"FFFFFFF8", 0x3FFFFFFF},
+        {0x100, Hex, true, L"7FF", 0x7FF},
+        {0x100, Hex, true, L"800", Refused},
+        {0x100, Hex, true, L"1FFFFFFF", Refused},
+        {0x100, Hex, true, L"20000000", Refused},
+        {0x100, Register, true, L"FFE0", 0x7FF},
+        {0x100, Register, true, L"10000", Refused},
+        {0x100, Decimal, true, L"2048", Refused},
+    };
+    for (const auto& c : cases) {
+        CanIdEditState state(CanId(c.start), c.flags);
+        if (c.standardOnly)
+            state.setStandardOnly();
+        const bool changed = state.parseText(c.text);
+        const std::uint32_t want = c.want == Refused ? c.start : c.want;
+        EXPECT_EQ(state.canId(), CanId(want)) << narrow(c.text) << " from " << std::hex << c.start;
+        EXPECT_EQ(changed, want != c.start) << narrow(c.text);
+    }
+}
+
+// Bits 30 and 31 are no part of the shown text: taking over what the field shows changes
+// nothing, and a typed number keeps them as the S/E toggle does.
+TEST(CanIdEditState, ShownTextTakesOverAsTheSameIdentifier)
+{
+    for (const std::uint32_t id : {0x123u, 0x7FFu, 0x20000000u, 0x3FFFFFFFu, 0xC0000123u, 0x40000005u, 0xE0000123u,
+                                   0xBFFFFFFFu, 0x800007FFu}) {
+        for (const unsigned flags : {Hex, Register, Decimal, Decimal | Register}) {
+            CanIdEditState state(CanId(id), flags);
+            const String shownText = state.displayText();
+            EXPECT_FALSE(state.parseText(shownText)) << narrow(shownText) << " of " << std::hex << id;
+            EXPECT_EQ(state.canId(), CanId(id)) << narrow(shownText) << " flags " << flags;
+        }
+    }
+}
+
+TEST(CanIdEditState, TypedNumbersKeepTheTopFlags)
+{
+    struct Case { std::uint32_t start; unsigned flags; const wchar_t* text; std::uint32_t want; } cases[] = {
+        {0xC0000123, Hex, L"456", 0xC0000456},
+        {0x40000123, Hex, L"800", 0x60000800},          // switched to extended, flag kept
+        {0xE0000123, Hex, L"5", 0xE0000005},
+        {0x80000123, Decimal, L"2047", 0x800007FF},
+        {0xA0000001, Register, L"10", 0xA0000002},
+    };
+    for (const auto& c : cases) {
+        CanIdEditState state(CanId(c.start), c.flags);
+        EXPECT_TRUE(state.parseText(c.text)) << narrow(c.text);
+        EXPECT_EQ(state.canId(), CanId(c.want)) << narrow(c.text) << " from " << std::hex << c.start;
+    }
+}
+
 TEST(CanIdEditState, RefusedTextsChangeNothing)
 {
     for (const wchar_t* text : {L"0x12G", L"0x", L"-5", L"1234567890123456789012345678901234567890", L"40000000", L""}) {
@@ -164,7 +239,7 @@ TEST(CanIdEditState, StandardOnlyRefusesWhatDoesNotFit)
     EXPECT_FALSE(state.parseText(L"0x800"));
     EXPECT_EQ(state.canId(), CanId(0xC00002BC));
     EXPECT_TRUE(state.parseText(L"0x7FF"));
-    EXPECT_EQ(state.canId(), CanId(0x7FF));
+    EXPECT_EQ(state.canId(), CanId(0xC00007FF));   // the typed identifier keeps the top flags
     // Code may still hand it an extended identifier: it takes the standard form.
     EXPECT_TRUE(state.setCanId(CanId(0x20012345)));
     EXPECT_EQ(state.canId(), CanId(0x345));
@@ -282,6 +357,17 @@ TEST_F(CanIdEditFixture, TypedNumbersAreTakenOverOnEnter)
     EXPECT_EQ(edit->canId(), CanId(0x20000005));
     EXPECT_EQ(changes, (std::vector<std::uint32_t>{0x20000800, 0x20000005}));
     EXPECT_EQ(entered.back(), 0x20000005u);
+}
+
+TEST_F(CanIdEditFixture, EnterOnTheShownTextReportsNothing)
+{
+    CanIdEdit* const flagged = make(0xE0000123);
+    std::vector<std::uint32_t> entered;
+    flagged->enterPressed.connect([&entered](CanId id) { entered.push_back(id.value()); });
+    testgui::enter(*flagged->edit());
+    EXPECT_EQ(flagged->canId(), CanId(0xE0000123));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(entered, (std::vector<std::uint32_t>{0xE0000123}));
 }
 
 TEST_F(CanIdEditFixture, JunkRevertsAndReportsNothing)
