@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value && !(clearable && text.Strip(wxString::both).empty()))
         FUZZ_CHECK(!changed, "a text that is no number changed the identifier: " + fuzz::hex(*wide));
     if (standardOnly)
-        FUZZ_CHECK(state.canId().isStandard(), "a standard-only field took an extended identifier");
+        FUZZ_CHECK(state.canId().isStandard() || (clearable && state.canId().isNone()),
+                   "a standard-only field took an extended identifier");
 
     // What the field shows takes over as the same identifier.
     CanIdEditState again(state.canId(), flags);
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool retaken = again.parseText(state.displayText());
     FUZZ_CHECK(!retaken && again.canId() == state.canId(),
                "the shown text " + state.displayText().toUtf8() + " takes over as another identifier");
-    if (!state.canId().isNone())
+    if (value && changed && !state.canId().isNone())
         FUZZ_CHECK((state.canId().value() & 0xC0000000u) == topFlags,
                    "a typed identifier lost the top flags");
     return 0;

@@ -129,9 +129,11 @@ CanIdEditState::CanIdEditState(CanId id, unsigned flags)
 
 bool CanIdEditState::setCanId(CanId id)
 {
+    // None stays none wherever the field may be cleared, standard-only or not; otherwise it
+    // is 0.
     CanId b = m_extendedAllowed ? id : id.standardForm();
-    if (!m_clearable && id.isNone())
-        b = CanId(0);
+    if (id.isNone())
+        b = m_clearable ? id : CanId(0);
     if (b == m_canId)
         return false;
     m_canId = b;
@@ -153,7 +155,7 @@ bool CanIdEditState::setDisplayFlags(unsigned flags)
 bool CanIdEditState::setStandardOnly()
 {
     m_extendedAllowed = false;
-    return setCanId(m_canId.standardForm());
+    return setCanId(m_canId);
 }
 
 bool CanIdEditState::parseText(const String& text)

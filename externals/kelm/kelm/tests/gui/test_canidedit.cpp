@@ -247,6 +247,24 @@ TEST(CanIdEditState, StandardOnlyRefusesWhatDoesNotFit)
     EXPECT_EQ(state.canId(), CanId(0));
 }
 
+// The clear button of a standard-only field clears it: none is no standard identifier, but
+// it is no extended one either.
+TEST(CanIdEditState, StandardOnlyClearableFieldTakesNone)
+{
+    CanIdEditState state(CanId(0x20000456), Hex);
+    state.setClearable();
+    EXPECT_TRUE(state.setStandardOnly());
+    EXPECT_EQ(state.canId(), CanId(0x456));
+    EXPECT_TRUE(state.clear());
+    EXPECT_TRUE(state.canId().isNone());
+    EXPECT_EQ(narrow(state.markerText()), " - ");
+    EXPECT_TRUE(state.parseText(L"12"));
+    EXPECT_TRUE(state.parseText(L""));
+    EXPECT_TRUE(state.canId().isNone());
+    EXPECT_FALSE(state.setStandardOnly());   // again: none stays
+    EXPECT_TRUE(state.canId().isNone());
+}
+
 TEST(CanIdEditState, NoneWithoutClearableIsZero)
 {
     CanIdEditState state(CanId(0x55), Hex);
