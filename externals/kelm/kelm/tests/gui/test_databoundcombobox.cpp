@@ -80,6 +80,64 @@ TEST(DataBoundComboBox, OneByteValuesCompareTheLowByte)
     EXPECT_EQ(journal.take().back(), "value 5");
 }
 
+namespace {
+
+// Rows carrying raw words; the value selected answers at T's width only.
+template <class T>
+int rowSelectedFor(T value)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Widths"));
+    auto* const combo = new DataBoundComboBox<T>(frame.get());
+    for (const std::uintptr_t word : {std::uintptr_t{0x7}, std::uintptr_t{0xAB0001}, std::uintptr_t{0x1'0000'0002},
+                                      std::uintptr_t{0x5'0000'0102}, std::uintptr_t{0x100}})
+        combo->append(L"row", reinterpret_cast<void*>(word));
+    std::vector<T> values;
+    combo->valueChanged.connect([&values](T changed) { values.push_back(changed); });
+    if (!combo->selectValue(value))
+        return -1;
+    EXPECT_EQ(values, std::vector<T>{value});
+    return combo->currentRow();
+}
+
+} // namespace
+
+TEST(DataBoundComboBox, ValuesCompareAtTheirWidth)
+{
+    EXPECT_EQ(rowSelectedFor<unsigned char>(0x01), 1);     // low byte of 0xAB0001
+    EXPECT_EQ(rowSelectedFor<unsigned char>(0x00), 4);     // low byte of 0x100
+    EXPECT_EQ(rowSelectedFor<bool>(false), 4);
+    EXPECT_EQ(rowSelectedFor<bool>(true), 0);
+    EXPECT_EQ(rowSelectedFor<unsigned short>(0x0001), 1);
+    EXPECT_EQ(rowSelectedFor<unsigned short>(0x0102), 3);
+    EXPECT_EQ(rowSelectedFor<unsigned short>(0x00AB), -1);
+    EXPECT_EQ(rowSelectedFor<unsigned int>(0x2u), 2);       // bits above 32 are no part of the value
+    EXPECT_EQ(rowSelectedFor<int>(0x102), 3);
+    EXPECT_EQ(rowSelectedFor<unsigned int>(0xAB0001u), 1);
+    EXPECT_EQ(rowSelectedFor<unsigned int>(0x1u), -1);
+    EXPECT_EQ(rowSelectedFor<kelm::YesNoDefault>(static_cast<kelm::YesNoDefault>(7)), 0);
+}
+
+TEST(DataBoundComboBox, CurrentRowWinsOverAnEarlierEqualRow)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Equal rows"));
+    auto* const combo = new DataBoundComboBox<int>(frame.get());
+    combo->appendValue(L"first", 3);
+    combo->appendValue(L"second", 3);
+    combo->appendValue(L"other", 4);
+    combo->selectRow(1);
+    Journal journal(*combo);
+    EXPECT_TRUE(combo->selectValue(3));
+    EXPECT_EQ(combo->currentRow(), 1);
+    EXPECT_TRUE(journal.take().empty());
+    EXPECT_TRUE(combo->selectValue(4));
+    EXPECT_TRUE(combo->selectValue(4));
+    EXPECT_EQ(journal.take(), (Events{"index 2", "text other", "item other", "value 4"}));
+    // A row without client data reads as 0.
+    combo->appendItems({L"plain"});
+    EXPECT_TRUE(combo->selectValue(0));
+    EXPECT_EQ(combo->currentRow(), 3);
+}
+
 TEST(DataBoundComboBox, DestroyedBySlotEmitsNoValue)
 {
     Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Destroyed"));
