@@ -1,6 +1,7 @@
 #include "gui/kelm_gui_choicelogic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -174,15 +175,27 @@ wxSize fittedPopupSize(const wxSize& listBest, int minWidth, int maxHeight)
 
 double sliderFraction(int value, int minimum, int maximum)
 {
-    const int range = maximum - minimum;
+    // In 64 bits: the widest int range overflows int.
+    const long long range = static_cast<long long>(maximum) - minimum;
     if (range == 0)
         return 0.0;
-    return static_cast<double>(value - minimum) / range;
+    return static_cast<double>(static_cast<long long>(value) - minimum) / static_cast<double>(range);
 }
 
 int sliderValueFromFraction(int minimum, int maximum, double fraction)
 {
-    return static_cast<int>(minimum + static_cast<double>(maximum - minimum) * fraction);
+    // A fraction that is no number gives the minimum; beyond int the value saturates, as a
+    // cast out of range is undefined.
+    if (std::isnan(fraction))
+        return minimum;
+    const double value = minimum + (static_cast<double>(maximum) - minimum) * fraction;
+    if (std::isnan(value))
+        return minimum;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
 }
 
 } // namespace kelm::gui::wx

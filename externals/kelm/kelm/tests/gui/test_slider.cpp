@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <vector>
 
 using namespace kelm::gui::wx;
@@ -22,6 +25,8 @@ TEST(SliderRules, Fraction)
 {
     struct Case { int value, minimum, maximum; double want; } cases[] = {
         {100, 0, 200, 0.5}, {0, 0, 200, 0.0}, {200, 0, 200, 1.0}, {-5, -10, 10, 0.25}, {7, 7, 7, 0.0},
+        // The widest range must not overflow int.
+        {0, INT_MIN, INT_MAX, 2147483648.0 / 4294967295.0}, {INT_MAX, INT_MIN, INT_MAX, 1.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(sliderFraction(c.value, c.minimum, c.maximum), c.want) << c.value;
@@ -31,6 +36,10 @@ TEST(SliderRules, ValueFromFractionTruncatesTowardZero)
 {
     struct Case { int minimum, maximum; double fraction; int want; } cases[] = {
         {0, 200, 0.333, 66}, {0, 200, 0.999, 199}, {-100, 0, 0.333, -66}, {0, 200, 1.5, 300}, {5, 5, 0.7, 5},
+        // A fraction from a broken zoom sum lands on a defined int, never beyond int.
+        {0, 200, std::nan(""), 0}, {10, 200, std::nan(""), 10},
+        {0, 200, HUGE_VAL, INT_MAX}, {0, 200, -HUGE_VAL, INT_MIN}, {0, 200, 1e300, INT_MAX},
+        {INT_MIN, INT_MAX, 1.0, INT_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sliderValueFromFraction(c.minimum, c.maximum, c.fraction), c.want) << c.fraction;
