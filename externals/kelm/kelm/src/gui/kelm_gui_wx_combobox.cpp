@@ -378,10 +378,12 @@ bool ComboBox::setValueText(const String& text)
             m_lastSelection = m_popup->popupValue;
     } else {
         wxTextCtrl* const field = GetTextCtrl();
-        changed = field == nullptr || field->GetValue() != text;
+        // The reported row is the one carrying the text, or none; a new row under the same
+        // text is a change as well, or it would never be reported.
+        const int row = carried == text ? m_popup->popupValue : -1;
+        changed = field == nullptr || field->GetValue() != text || row != m_lastSelection;
         SetText(text);
-        // The reported row is the one carrying the text, or none.
-        m_lastSelection = carried == text ? m_popup->popupValue : -1;
+        m_lastSelection = row;
     }
     if (changed)
         onSelectionChanged(m_lastSelection);

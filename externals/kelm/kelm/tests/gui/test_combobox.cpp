@@ -100,6 +100,43 @@ TEST(ComboTypeAhead, FirstCharacterWrapsAfterTheCurrentRow)
     EXPECT_EQ(findByFirstChar(3, rowsOf(words), -1, L'x'), 2);
 }
 
+TEST(ComboTypeAhead, HostileRows)
+{
+    const std::wstring grin = L"\U0001F600";   // outside the BMP
+    const std::wstring beam = L"\U0001F601";
+    struct Case { std::vector<std::wstring> rows; std::wstring text; int want; } cases[] = {
+        {{L"", L"a"}, L"a", 1},
+        {{L"   ", L"x"}, L"x", 1},                  // a row of blanks has no word: compared whole
+        {{L"abc", L"ABC"}, L"ABC", 1},              // case-sensitive
+        {{L"  Oil temp", L"Oil"}, L"Oil", 1},        // leading blanks stay in the cut row
+        {{L"Oil\ttemp", L"Oilx"}, L"Oil", 1},       // only U+0020 separates words
+        {{L"Oil\u00A0temp", L"Oilx"}, L"Oil", 1},
+        {{grin, beam}, beam, 1},
+        {{beam + L" x", grin + L" x"}, grin, 1},
+        {{L"b", L"c"}, L" ", 0},                     // no word typed: every row ties
+        {{L"Oil temp", L"Oil"}, L"Oil ", 0},         // a trailing blank still counts one word
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(bestMatch(cases[i].rows, cases[i].text), cases[i].want) << "case " << i;
+}
+
+TEST(ComboTypeAhead, FirstCharacterEdges)
+{
+    const std::vector<std::wstring> rows = {L"", L"b", L"B", L"", L"Bx"};
+    const RowText text = rowsOf(rows);
+    struct Case { int current; wchar_t c; int want; } cases[] = {
+        {-1, L'B', 2}, {2, L'B', 4}, {4, L'B', 2},
+        {10, L'B', 2},    // a current row beyond the rows searches from row 0
+        {-5, L'b', 1},
+        {1, L'b', 1},     // only the current row matches: it is found last
+        {0, L'\0', 0},    // no row starts with NUL; nearest to it is an empty row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(findByFirstChar(static_cast<int>(rows.size()), text, c.current, c.c), c.want) << c.current << " " << int(c.c);
+    const std::vector<std::wstring> blanks = {L"", L"", L""};
+    EXPECT_EQ(findByFirstChar(3, rowsOf(blanks), 1, L'A'), 0);   // all one edit away: the first row
+}
+
 TEST(ComboTypeAhead, BufferStartsAgainAfterTheTimeout)
 {
     TypeAheadBuffer buffer;
@@ -456,6 +493,23 @@ TEST_F(ComboFixture, SetValueText)
     EXPECT_TRUE(editable->setValueText(L"Alpha"));   // a row's text reports that row
     EXPECT_EQ(journal.take(), (Events{"index 0", "text Alpha", "item Alpha"}));
     EXPECT_FALSE(editable->setValueText(L"Alpha"));
+}
+
+// The user typed a row's text into an editable combo; the code then shows that text. The
+// row under it changed, so it is reported, once.
+TEST_F(ComboFixture, EditableRowChangeUnderTheSameTextIsReported)
+{
+    auto* const editable = new ComboBox(panel);
+    editable->appendItems({L"Alpha", L"Bravo"});
+    editable->selectRow(0);
+    SelectionJournal journal(*editable);
+    editable->GetTextCtrl()->ChangeValue(L"Bravo");
+    EXPECT_TRUE(editable->setValueText(L"Bravo"));
+    EXPECT_EQ(editable->currentRow(), 1);
+    EXPECT_EQ(journal.take(), (Events{"index 1", "text Bravo", "item Bravo"}));
+    editable->syncSelection();
+    EXPECT_FALSE(editable->setValueText(L"Bravo"));
+    EXPECT_TRUE(journal.take().empty());
 }
 
 TEST_F(ComboFixture, OpenListKeysChooseOnce)
