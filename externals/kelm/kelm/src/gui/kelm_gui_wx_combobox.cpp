@@ -140,6 +140,20 @@ void ListViewComboPopup::OnPopup()
         SetSelection(popupValue);
 }
 
+void ListViewComboPopup::PaintComboControl(wxDC& dc, const wxRect& rect)
+{
+    wxComboPopup::PaintComboControl(dc, rect);
+    wxComboCtrl* const combo = GetComboCtrl();
+    if (combo == nullptr || !combo->HasFlag(wxCB_READONLY) || !combo->GetValue().empty())
+        return;
+    const wxString hint = combo->GetHint();
+    if (hint.empty())
+        return;
+    dc.SetFont(combo->GetFont());
+    dc.SetTextForeground(systemColour(17));
+    dc.DrawText(hint, rect.x + std::max(combo->GetMargins().x, 0) + 3, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+}
+
 wxSize ListViewComboPopup::GetAdjustedSize(int minWidth, int /*prefHeight*/, int maxHeight)
 {
     wxSize best = GetBestSize();

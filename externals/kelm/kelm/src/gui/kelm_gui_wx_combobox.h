@@ -77,6 +77,9 @@ public:
     // As wide as the combo asks and the rows need, as high as the rows need up to maxHeight.
     wxSize GetAdjustedSize(int minWidth, int prefHeight, int maxHeight) override;
     void OnPopup() override;
+    // The closed read-only face: GTK's generic combo draws no hint there, so an empty value
+    // shows the hint in the grey text colour.
+    void PaintComboControl(wxDC& dc, const wxRect& rect) override;
 
     // Handlers, public so tests can send made events.
     void onMotion(wxMouseEvent& event);

@@ -664,6 +664,42 @@ bool lit(unsigned char r, unsigned char g, unsigned char b)
 
 } // namespace
 
+// The light face of a read-only combo: GTK's own painting, plus the hint when nothing is
+// selected.
+TEST(ComboFacePainting, ReadOnlyHintInTheLightTheme)
+{
+    const testgui::ScopedTheme scopedTheme(0);
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Hint"));
+    auto* const combo = new ComboBox(frame.get(), wxCB_READONLY);
+    combo->appendItems({L"Port 1", L"Port 2"});
+    const auto painted = [combo] {
+        wxBitmap bitmap(160, 24, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        combo->popup()->PaintComboControl(dc, wxRect(0, 0, 160, 24));
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    const auto differing = [](const wxImage& a, const wxImage& b) {
+        int count = 0;
+        for (int y = 0; y < a.GetHeight(); ++y)
+            for (int x = 0; x < a.GetWidth(); ++x)
+                count += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                                 a.GetBlue(x, y) != b.GetBlue(x, y)
+                             ? 1
+                             : 0;
+        return count;
+    };
+    const wxImage bare = painted();
+    combo->setHint(L"Choose a port");
+    EXPECT_GT(differing(painted(), bare), 20);
+    combo->selectRow(0);   // a value hides the hint
+    const wxImage valued = painted();
+    combo->setHint(L"");
+    EXPECT_EQ(differing(painted(), valued), 0);
+}
+
 TEST(ComboFacePainting, HintBorderAndArrow)
 {
     const wxRect textArea(0, 0, 100, 24);
