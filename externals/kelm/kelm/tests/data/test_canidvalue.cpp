@@ -18,6 +18,14 @@ TEST(CanIdValue, FormsOfOneWord)
         {0xE0000456, false, true, false, 0x456, 0xC0000456},
         {0xFFFFFFFF, true, false, false, 0x1FFFFFFF, 0},        // none has bit 29 but is not extended
         {0, false, false, true, 0, 0},
+        // The edges of the two widths and of the none word.
+        {0x7FF, false, false, true, 0x7FF, 0x7FF},
+        {0x800, false, false, true, 0x800, 0},                  // a wide word without bit 29 stays standard
+        {0x1FFFFFFF, false, false, true, 0x1FFFFFFF, 0x7FF},
+        {0x20000000, false, true, false, 0, 0},
+        {0xDFFFFFFF, false, false, true, 0x1FFFFFFF, 0xC00007FF},   // all bits but 29: not none
+        {0xBFFFFFFF, false, true, false, 0x1FFFFFFF, 0x800007FF},
+        {0xFFFFFFFE, false, true, false, 0x1FFFFFFE, 0xC00007FE},
     };
     for (const auto& c : cases) {
         const CanId id(c.word);
