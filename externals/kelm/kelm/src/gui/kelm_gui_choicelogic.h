@@ -17,7 +17,8 @@ namespace kelm::gui::wx {
 // The text of row i of a list of count rows.
 using RowText = std::function<std::wstring(int row)>;
 
-// Insert, delete and substitute cost 1; UTF-16 units compared exactly. Two rows of memory.
+// Insert, delete and substitute cost 1; string units compared exactly, no case folding or
+// normalisation (a character outside the BMP is one unit here, two in UTF-16). Two rows of memory.
 int editDistance(std::wstring_view a, std::wstring_view b);
 // The same, but limit once the distance is known to reach it (the smaller of the two).
 int editDistance(std::wstring_view a, std::wstring_view b, int limit);
