@@ -64,6 +64,20 @@ void SetupXmlArchive::serializeLeds()
                             }
                         inputs.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
                     }
+                } else {
+                    // A display type without an LED gauge has nowhere to put them.
+                    kelm::ArchiveElementScope inputsScope(m_document, true);
+                    if (m_document.beginElement(L"inputs")) {
+                        checkChildNames({"input"});
+                        kelm::ArchiveChildElementCursor cursor(L"input", m_document);
+                        while (cursor.nextChildElement()) {
+                            kelm::String id;
+                            kelm::String name;
+                            m_document.serializeAttribute(L"id", id);
+                            m_document.serializeText(name);
+                            addWarning(kelm::translate(L"LED %0: its input \"%1\" was not imported").arg(id).arg(name));
+                        }
+                    }
                 }
             }
         } else if (gauge) {

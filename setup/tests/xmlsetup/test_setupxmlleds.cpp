@@ -223,6 +223,36 @@ TEST_F(SetupXmlLeds, OfDuplicateLedInputsTheLastStandsAndTheOthersAreNotBound)
     EXPECT_EQ(ledReferences(*result.setup), (std::vector<std::string>{"1=B", "3=A"}));
 }
 
+// A display type whose LED set has no LED gauge cannot take LED inputs: each is named.
+TEST_F(SetupXmlLeds, LedInputsOfADisplayWithoutAnLedGaugeAreNamed)
+{
+    std::uint16_t type = 0;
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        std::shared_ptr<SetupModel> setup;
+        try {
+            setup = newSetupModel(static_cast<std::uint16_t>(entry.id));
+        } catch (const kelm::Exception&) {
+            continue;
+        }
+        const std::shared_ptr<const DisplayLEDs>& leds = setup->displayDefinition().leds;
+        const auto* ledSetup = dynamic_cast<const LEDSetup*>(&setup->ledSetup());
+        if (leds && !leds->items.empty() && (!ledSetup || !ledSetup->ledGauge())) {
+            type = static_cast<std::uint16_t>(entry.id);
+            break;
+        }
+    }
+    ASSERT_NE(type, 0) << "every display type with LEDs has an LED gauge";
+    const SetupXmlImportResult result = setupxml::importSetupXmlText(
+        xmlFile("<channels><channel type=\"Maths\"><name>Real</name></channel></channels>\n"
+                "<leds>\n<inputs>\n<input id=\"1\">Real</input>\n<input id=\"70\">Nope</input>\n<odd/>\n</inputs>\n</leds>",
+                type));
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(displayTextsOf(result.report),
+              (std::vector<std::string>{"line 8: Unknown element \"odd\" in \"inputs\"",
+                                        "line 6: LED 1: its input \"Real\" was not imported",
+                                        "line 7: LED 70: its input \"Nope\" was not imported"}));
+}
+
 TEST_F(SetupXmlLeds, APredefinedGroupTakesTheRulesAndTheOthersAreAppendedInOrder)
 {
     const std::uint16_t type = ruleDisplayType();
