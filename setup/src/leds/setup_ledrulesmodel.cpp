@@ -51,8 +51,10 @@ void setLedRuleConditionsArchive(LedRuleConditionsArchive archive)
 LEDRulesModel::LEDRulesModel(Setup& setup, const DisplayLEDs& leds)
     : m_channels(setup.setupItem()), m_leds(leds)
 {
+    // Only looked up: a group made here would be left empty in the setup by the exception
+    // below, and an export must change nothing.
     if (m_channels)
-        m_groups = m_channels->childGroup(TID_LED_GROUP, true);
+        m_groups = m_channels->childGroup(TID_LED_GROUP, false);
     if (!m_groups || m_groups->size() == 0)
         throw kelm::Exception(kelm::translate(L"All Screens LED group not found in setup."));
 }

@@ -31,7 +31,7 @@ public:
     using Warning = std::function<void(const kelm::String& text)>;
 
     // kelm::Exception "All Screens LED group not found in setup." when the channels item holds
-    // no LED group.
+    // no LED group; the setup is left as it was.
     LEDRulesModel(Setup& setup, const DisplayLEDs& leds);
 
     // Inside the open "led_rules" element: writes every group with its rules in order, or reads

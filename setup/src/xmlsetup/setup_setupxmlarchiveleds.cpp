@@ -8,10 +8,15 @@
 #include "leds/setup_ledsetup.h"
 #include "model/setup_setupmodel.h"
 
+#include "base/kelm_stringarg.h"
 #include "xml/kelm_archivexmldoc.h"
 #include "xml/kelm_xmldoc.h"
 
+#include <bitset>
 #include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,6 +50,34 @@ void SetupXmlArchive::serializeLeds()
                         if (gauge->getReference(id))
                             gauge->removeReference(id);
                     loadInputs(gauge, kelm::String(), false);
+                    // Of several inputs of one LED the last is the one that stands: the others
+                    // are not bound at all, each binding being far dearer than this pass.
+                    if (const auto at = m_pendingIndex.find(gauge.get()); at != m_pendingIndex.end()) {
+                        std::vector<PendingInput>& inputs = m_pending[at->second].inputs;
+                        std::bitset<LastLedReference + 1> taken;
+                        std::vector<PendingInput> kept;
+                        for (auto input = inputs.rbegin(); input != inputs.rend(); ++input)
+                            if (input->index >= taken.size() || !taken.test(input->index)) {
+                                if (input->index < taken.size())
+                                    taken.set(input->index);
+                                kept.push_back(std::move(*input));
+                            }
+                        inputs.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
+                    }
+                } else {
+                    // A display type without an LED gauge has nowhere to put them.
+                    kelm::ArchiveElementScope inputsScope(m_document, true);
+                    if (m_document.beginElement(L"inputs")) {
+                        checkChildNames({"input"});
+                        kelm::ArchiveChildElementCursor cursor(L"input", m_document);
+                        while (cursor.nextChildElement()) {
+                            kelm::String id;
+                            kelm::String name;
+                            m_document.serializeAttribute(L"id", id);
+                            m_document.serializeText(name);
+                            addWarning(kelm::translate(L"LED %0: its input \"%1\" was not imported").arg(id).arg(name));
+                        }
+                    }
                 }
             }
         } else if (gauge) {

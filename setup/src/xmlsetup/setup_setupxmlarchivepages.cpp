@@ -173,6 +173,18 @@ kelm::String SetupXmlArchive::propertyElementName(const kelm::String& key)
             ch = L'_';
     if (!text.empty() && text.front() >= L'0' && text.front() <= L'9')
         text.insert(0, L"item_");
+    // What the steps leave must still be a name the file's reader takes (ASCII letters, "_"
+    // and ":" to begin, digits, "-" and "." after): any other character becomes "_", and a
+    // name that cannot begin as it stands, the empty one too, gets "item_" in front. The
+    // reader derives the same name, so the element is found again.
+    const auto isNameStart = [](wchar_t ch) {
+        return (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z') || ch == L'_' || ch == L':';
+    };
+    for (wchar_t& ch : text)
+        if (!isNameStart(ch) && !(ch >= L'0' && ch <= L'9') && ch != L'-' && ch != L'.')
+            ch = L'_';
+    if (text.empty() || !isNameStart(text.front()))
+        text.insert(0, L"item_");
     return kelm::String(text);
 }
 

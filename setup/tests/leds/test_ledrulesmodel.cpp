@@ -6,11 +6,14 @@
 
 #include "catalogue/setup_displaydefinition.h"
 
+#include "base/kelm_exception.h"
 #include "model/kelm_setupundoscope.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,4 +115,36 @@ TEST(LEDRulesModel, ReadingTheSameArchiveTwiceAddsTwice)
                              "<group name=\"Pits\"><pages>{pages:[1]}</pages><rule name=\"P\" priority=\"0\" bitmask=\"0\"><conditions/></rule></group>"
                              "<group name=\"Pits\"><pages>{pages:[1]}</pages><rule name=\"P\" priority=\"0\" bitmask=\"0\"><conditions/></rule></group>"
                              "</led_rules>");
+}
+
+// The refusal comes before anything is made: a setup whose export fails stays as it was.
+TEST(LEDRulesModel, ASetupWithoutLedGroupsIsRefusedAndLeftAsItWas)
+{
+    XmlSetupCompanions companions;
+    std::shared_ptr<SetupModel> setup;
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        DisplayDefinition definition;
+        definition.setDisplayType(static_cast<std::uint16_t>(entry.id));
+        if (definition.leds && definition.leds->supports_led_rules)
+            continue;
+        setup = newSetupModel(static_cast<std::uint16_t>(entry.id));
+        if (!setup->setupItem()->childGroup(TID_LED_GROUP, false))
+            break;
+        setup.reset();
+    }
+    ASSERT_TRUE(setup) << "no display type without an LED group";
+    const kelm::RCPtr<SetupItemImpl> channels = setup->setupItem();
+    const std::vector<std::uint16_t> kinds = channels->childTypeIds();
+    const std::int64_t revision = setup->revision();
+    DisplayLEDs leds;
+    leds.supports_led_rules = true;
+    try {
+        LEDRulesModel model(*setup, leds);
+        ADD_FAILURE() << "a setup without LED groups was taken";
+    } catch (const kelm::Exception& e) {
+        EXPECT_EQ(e.message(), L"All Screens LED group not found in setup.");
+    }
+    EXPECT_EQ(channels->childGroup(TID_LED_GROUP, false), nullptr);
+    EXPECT_EQ(channels->childTypeIds(), kinds);
+    EXPECT_EQ(setup->revision(), revision);
 }

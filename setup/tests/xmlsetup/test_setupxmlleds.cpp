@@ -8,6 +8,7 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "leds/setup_ledrulesmodel.h"
+#include "leds/setup_ledsetup.h"
 #include "logging/setup_loggersetup.h"
 
 #include "model/kelm_setupundoscope.h"
@@ -192,6 +193,64 @@ TEST_F(SetupXmlLeds, LedInputsOutsideTheLedRangeOrWithoutAChannelAreReported)
     const std::vector<std::string> references = ledReferences(*result.setup);
     EXPECT_NE(std::find(references.begin(), references.end(), "5=Real"), references.end());
     EXPECT_EQ(std::find(references.begin(), references.end(), "2=Nope"), references.end());
+}
+
+// Of several inputs of one LED the last stands, as if each had been bound in turn; the ones
+// before it are not bound at all, so neither is a channel they name looked for.
+TEST_F(SetupXmlLeds, OfDuplicateLedInputsTheLastStandsAndTheOthersAreNotBound)
+{
+    const std::uint16_t type = displayTypeWhere([](const DisplayDefinition& d) { return d.leds && !d.leds->items.empty(); });
+    ASSERT_NE(type, 0);
+    std::string body = "<channels><channel type=\"Maths\"><name>A</name></channel>"
+                       "<channel type=\"Maths\"><name>B</name></channel></channels>\n<leds>\n<inputs>\n";
+    const auto input = [&](int id, const char* name) {
+        body += "<input id=\"" + std::to_string(id) + "\">" + name + "</input>";
+    };
+    for (int i = 0; i < 10000; ++i)
+        input(1, i % 2 == 0 ? "A" : "B");
+    // A missing channel before the last input is never looked for; one in the last is.
+    for (int i = 0; i < 5000; ++i)
+        input(3, "Nope");
+    input(3, "A");
+    input(2, "A");
+    body += "\n";
+    input(2, "Gone");
+    body += "\n</inputs>\n</leds>";
+    const SetupXmlImportResult result = setupxml::importSetupXmlText(xmlFile(body, type));
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(displayTextsOf(result.report),
+              (std::vector<std::string>{"line 7: " + nameOfItem(ledGaugeOf(*result.setup)) + ": Input not found: Gone"}));
+    EXPECT_EQ(ledReferences(*result.setup), (std::vector<std::string>{"1=B", "3=A"}));
+}
+
+// A display type whose LED set has no LED gauge cannot take LED inputs: each is named.
+TEST_F(SetupXmlLeds, LedInputsOfADisplayWithoutAnLedGaugeAreNamed)
+{
+    std::uint16_t type = 0;
+    for (const DisplayTypeEntry& entry : displayTypeTable()) {
+        std::shared_ptr<SetupModel> setup;
+        try {
+            setup = newSetupModel(static_cast<std::uint16_t>(entry.id));
+        } catch (const kelm::Exception&) {
+            continue;
+        }
+        const std::shared_ptr<const DisplayLEDs>& leds = setup->displayDefinition().leds;
+        const auto* ledSetup = dynamic_cast<const LEDSetup*>(&setup->ledSetup());
+        if (leds && !leds->items.empty() && (!ledSetup || !ledSetup->ledGauge())) {
+            type = static_cast<std::uint16_t>(entry.id);
+            break;
+        }
+    }
+    ASSERT_NE(type, 0) << "every display type with LEDs has an LED gauge";
+    const SetupXmlImportResult result = setupxml::importSetupXmlText(
+        xmlFile("<channels><channel type=\"Maths\"><name>Real</name></channel></channels>\n"
+                "<leds>\n<inputs>\n<input id=\"1\">Real</input>\n<input id=\"70\">Nope</input>\n<odd/>\n</inputs>\n</leds>",
+                type));
+    ASSERT_TRUE(result.setup);
+    EXPECT_EQ(displayTextsOf(result.report),
+              (std::vector<std::string>{"line 8: Unknown element \"odd\" in \"inputs\"",
+                                        "line 6: LED 1: its input \"Real\" was not imported",
+                                        "line 7: LED 70: its input \"Nope\" was not imported"}));
 }
 
 TEST_F(SetupXmlLeds, APredefinedGroupTakesTheRulesAndTheOthersAreAppendedInOrder)

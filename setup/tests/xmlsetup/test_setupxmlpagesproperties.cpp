@@ -95,7 +95,7 @@ TEST(SetupXmlPropertyNames, KeysBecomeElementNamesInTheStepsOrder)
         {"  a b [c] d", "a_b"},
         {"2nd Colour", "item_2nd_Colour"},
         {"gauge/ 7 x", "item_7_x"},
-        {"[all]", ""},
+        {"[all]", "item_"},
         // "Shape/" is tried before "Graph/": what "Graph/" leaves keeps its "Shape/".
         {"Graph/Shape/x", "Shape_x"},
         {"screen/screen/x", "screen_x"},
@@ -105,6 +105,30 @@ TEST(SetupXmlPropertyNames, KeysBecomeElementNamesInTheStepsOrder)
         {"Screen/x", "Screen_x"},
         {"9", "item_9"},
         {"plain", "plain"},
+    };
+    for (const auto& [key, name] : cases)
+        EXPECT_EQ(SetupXmlArchive::propertyElementName(kelm::String::fromUtf8(key.c_str())).toUtf8(), name) << key;
+}
+
+// What the steps leave is made a name the file's reader takes: letters, digits, "_", ":", "-"
+// and "." of ASCII, never beginning with a digit, "-" or ".".
+TEST(SetupXmlPropertyNames, NamesTheStepsLeaveInvalidBecomeValidNames)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a&b", "a_b"},
+        {"x<y>", "x_y_"},
+        {"say \"hi\"", "say__hi_"},
+        {"it's", "it_s"},
+        {"", "item_"},
+        {"  ", "item_"},
+        {"Gr\xC3\xB6\xC3\x9F" "e", "Gr__e"},
+        {"\xC3\xA9t\xC3\xA9", "_t_"},
+        {"-x", "item_-x"},
+        {".5", "item_.5"},
+        {"#1", "_1"},
+        {"gauge/100%", "item_100_"},
+        {"a.b-c:d_e", "a.b-c:d_e"},
+        {"tab\there", "tab_here"},
     };
     for (const auto& [key, name] : cases)
         EXPECT_EQ(SetupXmlArchive::propertyElementName(kelm::String::fromUtf8(key.c_str())).toUtf8(), name) << key;
@@ -152,6 +176,46 @@ TEST_F(SetupXmlPropertyGroups, StoredPropertiesAreWrittenInTableOrderUnderTheirN
     const std::string text = saved(rows.set);
     EXPECT_EQ(childNames(text), (std::vector<std::string>{"line_width", "b", "item_2nd_Colour", "line_width"})) << text;
     EXPECT_EQ(text.find("preview"), std::string::npos);
+}
+
+// Labels that are no element names as they stand: the file they give parses, and each value
+// comes back to its own property.
+TEST_F(SetupXmlPropertyGroups, PropertiesWithoutAValidNameComeBackFromTheFile)
+{
+    struct Owner3 : kelm::GuardedObject
+    {
+        double a() const { return values[0]; }
+        void setA(double v) { values[0] = v; }
+        double b() const { return values[1]; }
+        void setB(double v) { values[1] = v; }
+        double c() const { return values[2]; }
+        void setC(double v) { values[2] = v; }
+        double values[3] = {0, 0, 0};
+    };
+    const auto rowsOf = [](Owner3& owner, kelm::Properties& set) {
+        set.addProperty(&owner, &Owner3::a, &Owner3::setA, kelm::RealPropertyPolicy{}, described(L"", L"Fuel & Oil"));
+        set.addProperty(&owner, &Owner3::b, &Owner3::setB, kelm::RealPropertyPolicy{}, described(L"gauge/<\"x\">", L"X"));
+        set.addProperty(&owner, &Owner3::c, &Owner3::setC, kelm::RealPropertyPolicy{}, described(L"", L"Gr\u00F6\u00DFe"));
+    };
+    Owner3 source;
+    source.values[0] = 1.5;
+    source.values[1] = -2;
+    source.values[2] = 11.0 / 3.0;
+    kelm::Properties written;
+    rowsOf(source, written);
+    const std::string text = saved(written);
+    EXPECT_EQ(childNames(text), (std::vector<std::string>{"Fuel___Oil", "__x__", "Gr__e"})) << text;
+
+    const std::size_t begin = text.find("<properties>") + std::string("<properties>").size();
+    const std::string properties = text.substr(begin, text.find("</properties>") - begin);
+    Owner3 target;
+    kelm::Properties read;
+    rowsOf(target, read);
+    const SetupXmlReport report = loaded(read, properties);
+    EXPECT_TRUE(report.empty()) << displayTextsOf(report).front();
+    EXPECT_EQ(target.values[0], 1.5);
+    EXPECT_EQ(target.values[1], -2);
+    EXPECT_EQ(target.values[2], 11.0 / 3.0);
 }
 
 TEST_F(SetupXmlPropertyGroups, AFailingPropertyIsReportedAtItsLineAndTheNextOneIsRead)

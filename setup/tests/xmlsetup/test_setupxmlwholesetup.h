@@ -27,12 +27,14 @@
 #include "model/kelm_properties.h"
 #include "model/kelm_property.h"
 #include "model/kelm_setupundoscope.h"
+#include "text/kelm_numbertext.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/colour.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -53,6 +55,20 @@ inline kelm::Properties& storedPropertiesOf(Gauge& gauge)
     return gauge.properties();
 }
 
+// The value as the lines compare it: a real with every digit, since its display text keeps
+// only six and two values that differ in the seventh would pass for equal.
+inline std::string comparedValueText(const kelm::Property& property)
+{
+    try {
+        const kelm::Variant value = property.toVariant();
+        if (value.kind() == kelm::VariantKind::Double || value.kind() == kelm::VariantKind::Float)
+            return kelm::doubleToShortestString(value.toDouble()).toUtf8();
+    } catch (const std::exception&) {
+        // A value without a variant form compares by its text.
+    }
+    return property.valueText().toUtf8();
+}
+
 // "name=value" per stored property, in table order.
 inline void addPropertyLines(std::vector<std::string>& lines, kelm::Properties& table, const std::string& indent)
 {
@@ -61,7 +77,7 @@ inline void addPropertyLines(std::vector<std::string>& lines, kelm::Properties& 
             continue;
         const kelm::Property& property = *row->property;
         const kelm::String name = property.name().empty() ? property.label() : property.name();
-        lines.push_back(indent + name.toUtf8() + "=" + property.valueText().toUtf8());
+        lines.push_back(indent + name.toUtf8() + "=" + comparedValueText(property));
     }
 }
 
@@ -257,19 +273,6 @@ inline void setNonDefaultValues(Gauge& gauge)
             }
         } catch (const kelm::Exception&) {
             // A value the kind refuses keeps the one it had.
-        }
-    }
-    // Real numbers travel as their property's text, which keeps six significant digits: a
-    // value derived from others (a limiter's increment of a third) is set to that text here,
-    // so that what comes back can be compared exactly.
-    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
-        if (!row || !isStoredRow(*row) || !row->property->isEditable())
-            continue;
-        try {
-            const kelm::VariantKind kind = row->property->toVariant().kind();
-            if (kind == kelm::VariantKind::Double || kind == kelm::VariantKind::Float)
-                row->property->setValueText(row->property->valueText());
-        } catch (const kelm::Exception&) {
         }
     }
 }

@@ -88,12 +88,21 @@ bool Property::isDetached() const
     return false;
 }
 
+bool Property::isSaving(const Archive& archive)
+{
+    return !archive.isLoading();
+}
+
+void Property::saveValueText(Archive& archive, String text)
+{
+    archive.serializeAttribute(L"value", text);
+}
+
 void Property::serialize(Archive& archive)
 {
     String text;
     if (!archive.isLoading()) {
-        text = valueText();
-        archive.serializeAttribute(L"value", text);
+        saveValueText(archive, valueText());
         return;
     }
     const bool present = archive.serializeAttribute(L"value", text);

@@ -91,9 +91,9 @@ public:
     // Whether the property no longer reaches its owner.
     virtual bool isDetached() const;                            // false
     virtual void detach() = 0;
-    // The attribute "value" of the archive's current element. Loading sets the text found
-    // (the empty text when the attribute is absent) and then marks the property inherited
-    // exactly when the attribute was absent.
+    // The attribute "value" of the archive's current element, written as the display text.
+    // Loading sets the text found (the empty text when the attribute is absent) and then
+    // marks the property inherited exactly when the attribute was absent.
     virtual void serialize(Archive& archive);
     virtual bool isMultiProperty() const;                       // false
     virtual bool isValueUniform() const;                        // true
@@ -121,6 +121,11 @@ public:
 
 protected:
     Property() = default;
+
+    // For a serialize of a subclass that writes another text than valueText.
+    static bool isSaving(const Archive& archive);
+    // Writes text as the attribute "value" of the archive's current element.
+    static void saveValueText(Archive& archive, String text);
 
 private:
     void endListenerWalk(bool wasNotifying);

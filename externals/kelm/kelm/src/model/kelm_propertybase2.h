@@ -74,6 +74,22 @@ public:
         }
     }
 
+    // A policy whose display text loses part of the value (a real's six digits) saves its
+    // stored text instead, which its text reading takes as it takes the display text, so
+    // older files still read. Otherwise, and on loading, the base form.
+    void serialize(Archive& archive) override
+    {
+        if constexpr (requires(const Policy& policy, const Value& v) {
+                          { policy.storedTextOf(v) } -> std::convertible_to<String>;
+                      }) {
+            if (isSaving(archive)) {
+                saveValueText(archive, valuePolicy().storedTextOf(value()));
+                return;
+            }
+        }
+        Property::serialize(archive);
+    }
+
     using Property::createEditor;
     // The policies' editors come with the editor toolkit.
     wxWindow* createEditor(Model* /*model*/, wxWindow* /*parent*/) override { return nullptr; }

@@ -97,6 +97,11 @@ String RealPropertyPolicy::textOf(double value) const
     return String(digits);
 }
 
+String RealPropertyPolicy::storedTextOf(double value) const
+{
+    return std::isfinite(value) ? doubleToShortestString(value) : textOf(value);
+}
+
 std::optional<double> RealPropertyPolicy::parseText(const String& text) const
 {
     if (allowEmpty && text.empty())

@@ -181,6 +181,9 @@ struct RealPropertyPolicy : PropertyPolicy
     std::function<String(double)> formatter;
 
     String textOf(double value) const;
+    // What an archive keeps: the shortest text that reads back to the same number, where the
+    // display text keeps six significant digits or the decimals; textOf for NaN and infinities.
+    String storedTextOf(double value) const;
     // Text that is no number is ignored.
     std::optional<double> parseText(const String& text) const;
     Variant variantOf(double value) const { return Variant(value); }

@@ -1,12 +1,18 @@
 #include "model/kelm_property.h"
 
+#include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
+#include "model/kelm_property2.h"
+#include "model/kelm_propertyaccessor.h"
+#include "model/kelm_valuepolicies.h"
 #include "test_propertyhelpers.h"
 
 #include "testsupport_eventloop.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -199,6 +205,98 @@ TEST(Property, LoadingWithoutTheAttributeMarksThePropertyInherited)
         TextProperty property(L"old");
         testsupport::loadElement(property, c.xml);
         EXPECT_EQ(property.calls, c.calls) << c.xml;
+    }
+}
+
+namespace {
+
+class Reading : public kelm::GuardedObject
+{
+public:
+    double value() const { return m_value; }
+    void setValue(double value) { m_value = value; }
+
+private:
+    double m_value = 0.0;
+};
+
+RCPtr<Property> realOf(Reading& owner, const kelm::RealPropertyPolicy& policy)
+{
+    using Accessor = kelm::PropertyAccessorMfn<Reading, decltype(&Reading::value), decltype(&Reading::setValue)>;
+    return kelm::makeRC<kelm::Property2<Accessor, kelm::RealPropertyPolicy>>(
+        Accessor(&owner, &Reading::value, &Reading::setValue), kelm::makePropertyDescription(L"p", L"P", L""), policy);
+}
+
+kelm::RealPropertyPolicy realPolicy(std::int32_t decimals, std::int32_t minDecimals = -1, bool allowEmpty = false)
+{
+    kelm::RealPropertyPolicy policy;
+    policy.decimals = decimals;
+    policy.minDecimals = minDecimals;
+    policy.allowEmpty = allowEmpty;
+    return policy;
+}
+
+bool sameReal(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+} // namespace
+
+// The display text of a real keeps six significant digits or the policy's decimals; what is
+// saved is the value itself, and it reads back unchanged.
+TEST(Property, ARealIsSavedAsTheShortestTextThatReadsItBack)
+{
+    const double Nan = std::numeric_limits<double>::quiet_NaN();
+    const double Inf = std::numeric_limits<double>::infinity();
+    const struct Case
+    {
+        kelm::RealPropertyPolicy policy;
+        double value;
+        const char* saved;
+    } cases[] = {
+        {realPolicy(-1), 11.0 / 3.0, "3.6666666666666665"},
+        {realPolicy(-1), 0.1 + 0.2, "0.30000000000000004"},
+        {realPolicy(-1), 1234567.0, "1234567"},
+        {realPolicy(-1), 1e-300 / 3.0, "3.3333333333333334e-301"},
+        {realPolicy(-1, 2), 1.5, "1.5"},
+        // Rounded to its decimals on the way in; the stored value is what is saved.
+        {realPolicy(2), 2.0 / 3.0, "0.67"},
+        {realPolicy(-1, -1, true), Nan, ""},
+        {realPolicy(-1), Inf, "inf"},
+        {realPolicy(-1), -Inf, "-inf"},
+    };
+    for (const Case& c : cases) {
+        Reading source;
+        const RCPtr<Property> written = realOf(source, c.policy);
+        written->setFromVariant(kelm::Variant(c.value));
+        const std::string element = testsupport::savedElement(*written);
+        EXPECT_EQ(element, std::string("<p value=\"") + c.saved + "\"/>\n") << c.saved;
+
+        Reading target;
+        target.setValue(42.0);
+        const RCPtr<Property> read = realOf(target, c.policy);
+        testsupport::loadElement(*read, element);
+        EXPECT_TRUE(sameReal(target.value(), source.value())) << element << " read " << target.value();
+        EXPECT_EQ(std::signbit(target.value()), std::signbit(source.value())) << element;
+        EXPECT_EQ(testsupport::savedElement(*read), element);
+    }
+
+}
+
+// Files written before reals were saved exactly hold their display texts.
+TEST(Property, SixDigitTextsOfRealsStillRead)
+{
+    const struct Case
+    {
+        const char* text;
+        double value;
+    } cases[] = {{"3.66667", 3.66667}, {"1.23457e+06", 1234570.0}, {"0.5", 0.5}};
+    for (const Case& c : cases) {
+        Reading owner;
+        const RCPtr<Property> property = realOf(owner, realPolicy(-1));
+        testsupport::loadElement(*property, std::string("<p value=\"") + c.text + "\"/>");
+        EXPECT_EQ(owner.value(), c.value) << c.text;
     }
 }
 
