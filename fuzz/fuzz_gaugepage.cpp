@@ -36,12 +36,6 @@
 #include <string_view>
 #include <vector>
 
-// Rendering resolves native fonts: fontconfig keeps caches it never releases.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 namespace {
 
 constexpr std::size_t MaxItems = 24;

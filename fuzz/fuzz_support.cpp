@@ -107,3 +107,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     }
     return 0;
 }
+
+// Any harness whose input reaches a gauge or page drawing resolves native fonts, and
+// fontconfig keeps caches it never releases.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
