@@ -5,13 +5,17 @@
 #include "gui/kelm_gui_wx_msgbox.h"
 
 #include "test_dialogsupport.h"
+#include "test_editsupport.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_customdialog.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_richtextedit.h"
+#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/kelm_gui_wx_textstyles.h"
 
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
@@ -31,6 +35,8 @@ using testgui::Owned;
 using testgui::ScopedPresenter;
 
 namespace {
+
+constexpr int NonStock = 23456;
 
 // --- Rules without windows ---
 
@@ -82,8 +88,9 @@ TEST(MessageBoxRules, ButtonsFromFlags)
             EXPECT_EQ(buttons[i].id, c.buttons[i].id) << i;
             EXPECT_EQ(buttons[i].flags, c.buttons[i].isDefault ? 1 : 0) << i;
             EXPECT_EQ(buttons[i].alignment, wxALIGN_RIGHT) << i;
-            if (wxIsStockID(c.buttons[i].id))
+            if (wxIsStockID(c.buttons[i].id)) {
                 EXPECT_EQ(buttons[i].label, wxGetStockLabel(c.buttons[i].id, wxSTOCK_WITH_MNEMONIC)) << i;
+            }
             EXPECT_FALSE(buttons[i].label.empty()) << i;
             EXPECT_TRUE(buttons[i].icon.isEmpty()) << i;
         }
@@ -524,6 +531,169 @@ TEST(DetailedBox, IsSizedScaledWithReadOnlyDetails)
     // Without details there is no details row.
     showDetailedMessage(L"Import failed", String(), {});
     EXPECT_TRUE(seen.details.empty());
+}
+
+// --- The custom dialog itself ---
+
+class CustomDialogTest : public testing::Test
+{
+protected:
+    CustomDialog* make(const String& message)
+    {
+        dialog = std::make_unique<Owned<CustomDialog>>(new CustomDialog(frame.get(), L"title", message));
+        return dialog->get();
+    }
+
+    Owned<wxFrame> frame{new wxFrame(nullptr, wxID_ANY, L"owner")};
+    std::unique_ptr<Owned<CustomDialog>> dialog;
+};
+
+TEST_F(CustomDialogTest, MessageRows)
+{
+    CustomDialog* const empty = make(String());
+    EXPECT_EQ(empty->contentSizer()->GetItemCount(), 0u);
+    EXPECT_EQ(empty->bodyLabel(), nullptr);
+
+    const struct
+    {
+        const wchar_t* message;
+        const wchar_t* heading;   // null: none
+        const wchar_t* body;
+    } cases[] = {
+        {L"A\n\nB", L"A", L"B"},
+        {L"A\n\n", L"A", L""},
+        {L"A\nB\n\nC", nullptr, L"A\nB\n\nC"},
+        {L"R&D\n\nfees & costs", L"R&D", L"fees & costs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String(c.message));
+        CustomDialog* const box = make(c.message);
+        ASSERT_NE(box->bodyLabel(), nullptr);
+        EXPECT_EQ(wxControl::RemoveMnemonics(box->bodyLabel()->fullText()), String(c.body));
+        EXPECT_EQ(box->bodyLabel()->GetLabelText(), String(c.body));
+        EXPECT_EQ(box->contentSizer()->GetItemCount(), 1u);
+        if (c.heading == nullptr) {
+            EXPECT_EQ(box->headingLabel(), nullptr);
+            continue;
+        }
+        ASSERT_NE(box->headingLabel(), nullptr);
+        EXPECT_EQ(box->headingLabel()->GetLabelText(), String(c.heading));
+        EXPECT_EQ(box->headingLabel()->GetForegroundColour(), mainInstructionColour());
+        box->mainSizer()->SetSizeHints(box);
+        box->Layout();
+        EXPECT_LT(box->headingLabel()->GetPosition().y, box->bodyLabel()->GetPosition().y);
+    }
+}
+
+TEST_F(CustomDialogTest, ButtonsLabelsDefaultsAndEndings)
+{
+    CustomDialog* const box = make(L"Question");
+    kelm::gui::wx::Button* const ok = box->addButton(wxID_OK, String(), 0, 0, Icon());
+    kelm::gui::wx::Button* const stay = box->addButton(wxID_CANCEL, L"Stay", 3, wxALIGN_CENTRE, Icon());
+    kelm::gui::wx::Button* const odd = box->addButton(NonStock, String(), 0, wxALIGN_RIGHT, Icon());
+    EXPECT_EQ(ok->GetLabel(), wxGetStockLabel(wxID_OK, wxSTOCK_WITH_MNEMONIC));
+    EXPECT_EQ(odd->GetLabel(), L"_");
+    EXPECT_EQ(idsOf(box->buttonGroup(ButtonGroup::Left)), (std::vector<int>{wxID_OK}));
+    EXPECT_EQ(idsOf(box->buttonGroup(ButtonGroup::Centre)), (std::vector<int>{wxID_CANCEL}));
+    EXPECT_EQ(idsOf(box->buttonGroup(ButtonGroup::Right)), (std::vector<int>{NonStock}));
+    EXPECT_EQ(box->GetDefaultItem(), nullptr);   // flags 3 is not 1
+
+    box->Show();
+    testgui::click(stay);
+    EXPECT_FALSE(box->hasEnded());
+    testgui::click(odd);
+    EXPECT_TRUE(box->hasEnded());
+    EXPECT_EQ(box->GetReturnCode(), NonStock);
+}
+
+TEST_F(CustomDialogTest, TaskStyleRightAlignsWideButtonsTenApart)
+{
+    CustomDialog* const box = make(L"Task");
+    box->applyTaskStyle();
+    EXPECT_EQ(box->GetBackgroundColour(), systemColour(wxSYS_COLOUR_WINDOW));
+    EXPECT_EQ(box->mainSizer()->GetItem(box->contentSizer())->GetBorder(), 20);
+    std::vector<kelm::gui::wx::Button*> buttons;
+    for (const int alignment : {0, int(wxALIGN_CENTRE), int(wxALIGN_RIGHT)})
+        buttons.push_back(box->addButton(NonStock + alignment, L"A", 0, alignment, Icon()));
+    EXPECT_EQ(idsOf(box->buttonGroup(ButtonGroup::Right)),
+              (std::vector<int>{NonStock, NonStock + wxALIGN_CENTRE, NonStock + wxALIGN_RIGHT}));
+    box->mainSizer()->SetSizeHints(box);
+    box->Layout();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_GE(buttons[i]->GetSize().x, dpiScale(box, 86)) << i;
+        if (i > 0) {
+            EXPECT_EQ(buttons[i]->GetPosition().x - buttons[i - 1]->GetRect().GetRight() - 1, dpiScale(box, 10)) << i;
+        }
+    }
+}
+
+TEST_F(CustomDialogTest, EscapeAndTheCloseBoxEndWithCancelWithoutButtons)
+{
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "escape" : "close box");
+        int code = 0;
+        const ScopedPresenter presenter([&code, escape](wxDialog& shown) {
+            shown.Show();
+            if (escape)
+                testgui::sendKey(&shown, wxEVT_CHAR_HOOK, WXK_ESCAPE);
+            else
+                shown.Close();
+            code = shown.GetReturnCode();
+            return code;
+        });
+        EXPECT_EQ(AppCustomMessageBox(L"nothing to press", Icon(), {}, frame.get(), String()), wxID_CANCEL);
+        EXPECT_EQ(code, wxID_CANCEL);
+    }
+}
+
+TEST_F(CustomDialogTest, TextEditDialogHandsBackTheTextHoweverItEnds)
+{
+    const struct
+    {
+        const char* how;
+        int expected;
+    } cases[] = {{"enter", wxID_OK}, {"cancel", wxID_CANCEL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string how = c.how;
+        const ScopedPresenter presenter([&how](wxDialog& shown) {
+            shown.Show();
+            TextEdit* const edit = testgui::windowsOf<TextEdit>(&shown).at(0);
+            EXPECT_EQ(edit->GetStringSelection(), L"Gauges");
+            testgui::retype(*edit, L"Gauges 2");
+            if (how == "enter")
+                testgui::enter(*edit);
+            else
+                testgui::click(testgui::windowWithId<kelm::gui::wx::Button>(&shown, wxID_CANCEL));
+            return shown.GetReturnCode();
+        });
+        String text = L"Gauges";
+        EXPECT_EQ(showTextEditDialog(L"Window title", text, Icon(), {{wxID_OK, {}, 1, wxALIGN_CENTRE, {}, {}},
+                                                                    {wxID_CANCEL, {}, 0, wxALIGN_CENTRE, {}, {}}}),
+                  c.expected);
+        EXPECT_EQ(text, String(L"Gauges 2"));
+    }
+}
+
+TEST(CustomDialogArt, ArtIdsForIconFlags)
+{
+    const struct
+    {
+        int flag;
+        const wchar_t* art;
+    } cases[] = {
+        {wxICON_WARNING, L"wxART_WARNING"},         {wxICON_ERROR, L"wxART_ERROR"},
+        {wxICON_QUESTION, L"wxART_QUESTION"},       {wxICON_INFORMATION, L"wxART_INFORMATION"},
+        {wxICON_ERROR | wxICON_WARNING, L"wxART_WARNING"}, {0, L"wxART_WARNING"},
+        {-1, L"wxART_WARNING"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(artIdForIcon(c.flag), String(c.art)) << c.flag;
+    // Whatever the icon theme has, the answer is an icon or the empty icon, never a broken one.
+    const Icon error = messageBoxArtIcon(wxICON_ERROR);
+    if (!error.isEmpty()) {
+        EXPECT_TRUE(error.toBitmapBundle().IsOk());
+    }
 }
 
 } // namespace
