@@ -6,10 +6,14 @@
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 
+#include "testsupport_eventloop.h"
+#include "testsupport_gui.h"
+
 #include <wx/dialog.h>
 #include <wx/window.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,5 +83,26 @@ inline void click(wxWindow* button)
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
 }
+
+// Shows each dialog, saves its screenshot under name once it is painted, then answers.
+class ScreenshotPresenter
+{
+public:
+    ScreenshotPresenter(const std::string& name, int answer)
+        : m_scope([this, name, answer](wxDialog& dialog) {
+              dialog.Show();
+              testsupport::runPendingEvents();
+              saved = !testsupport::saveScreenshot(&dialog, name).empty();
+              dialog.Hide();
+              return answer;
+          })
+    {
+    }
+
+    bool saved = false;
+
+private:
+    ScopedPresenter m_scope;
+};
 
 } // namespace testgui

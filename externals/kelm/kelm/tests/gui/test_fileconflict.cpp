@@ -6,6 +6,7 @@
 
 #include "test_dialogsupport.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_checkbox.h"
@@ -275,6 +276,19 @@ TEST(CheckFileOverwrite, OddPathsGiveDefinedAnswers)
         EXPECT_EQ(!allowed, lastErrorText().EndsWith(path) && !lastErrorText().empty()) << path;
     }
     fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+TEST_F(ConflictDialog, Screenshots)
+{
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedDesktopColours colours(theme == 1);
+        const testgui::ScopedTheme scoped(theme);
+        const testgui::ScreenshotPresenter shot(std::string("fileconflict_") + (theme == 1 ? "dark" : "light"),
+                                                wxID_CANCEL);
+        bool applyToAll = false;
+        EXPECT_EQ(askFileConflict(FileConflict(pathText(dir / "data.tar.gz")), nullptr, &applyToAll), wxID_CANCEL);
+        EXPECT_TRUE(shot.saved);
+    }
 }
 
 } // namespace

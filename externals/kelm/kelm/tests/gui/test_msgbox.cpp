@@ -696,4 +696,32 @@ TEST(CustomDialogArt, ArtIdsForIconFlags)
     }
 }
 
+TEST(MessageBoxScreenshots, ThemedBoxInBothThemesAndTheDetailedBox)
+{
+    const testgui::ScopedApplicationTitle title(L"KELM Screen Mill");
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedDesktopColours colours(theme == 1);
+        const testgui::ScopedTheme scoped(theme);
+        const std::string suffix = theme == 1 ? "dark" : "light";
+        {
+            const testgui::ScreenshotPresenter shot("messagebox_" + suffix, wxID_NO);
+            const Icon icon = testgui::solidIcon(wxColour(70, 130, 220), 48);
+            EXPECT_EQ(AppCustomMessageBox(L"Save the changes to the setup?\n\nThe setup \"Race car\" was changed "
+                                          L"since it was opened. Unsaved changes are lost.",
+                                          icon, buttonsForFlags(wxYES | wxNO | wxNO_DEFAULT), nullptr, String()),
+                      wxID_NO);
+            EXPECT_TRUE(shot.saved);
+        }
+        {
+            const testgui::ScreenshotPresenter shot("detailedbox_" + suffix, wxID_OK);
+            EXPECT_EQ(AppDetailedMessageBox(L"The import finished with errors.",
+                                            L"line 3: unknown unit \"kph\"\nline 9: channel name is empty\n"
+                                            L"line 12: value 1e999 is out of range",
+                                            testgui::solidIcon(wxColour(210, 60, 60), 48), makeOkButtonList()),
+                      wxID_OK);
+            EXPECT_TRUE(shot.saved);
+        }
+    }
+}
+
 } // namespace

@@ -196,4 +196,19 @@ TEST_F(PromptTest, BadInputGivesDefinedPrompts)
     EXPECT_TRUE(AppGetPasswordFromUser(nullptr, L"&&&\n\n\n", Icon(), L"&").empty());
 }
 
+TEST(PromptScreenshots, PasswordPrompt)
+{
+    const testgui::ScopedApplicationTitle title(L"KELM Screen Mill");
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedDesktopColours colours(theme == 1);
+        const testgui::ScopedTheme scoped(theme);
+        const testgui::ScreenshotPresenter shot(std::string("passwordprompt_") + (theme == 1 ? "dark" : "light"),
+                                                wxID_CANCEL);
+        EXPECT_TRUE(AppGetPasswordFromUser(nullptr, L"The setup is protected. Enter its password to extract it.",
+                                           testgui::solidIcon(wxColour(230, 170, 40), 32), L"Extract setup")
+                        .empty());
+        EXPECT_TRUE(shot.saved);
+    }
+}
+
 } // namespace

@@ -14,6 +14,7 @@
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_panel.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_taskbutton.h"
 #include "gui/kelm_gui_wx_textstyles.h"
 
@@ -269,6 +270,29 @@ TEST_F(TaskDialogTest, TextsAndWrapping)
     EXPECT_EQ(wxControl::RemoveMnemonics(task->contentLabel()->fullText()), config.content);
     EXPECT_EQ(task->GetTitle(), L"");
     EXPECT_EQ(task->GetWindowStyleFlag() & TaskDialog::Style, TaskDialog::Style);
+}
+
+TEST(TaskDialogScreenshots, CommandLinksAndFooterInBothThemes)
+{
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedDesktopColours colours(theme == 1);
+        const testgui::ScopedTheme scoped(theme);
+        TaskDialog::Config config;
+        config.title = L"Export";
+        config.mainInstruction = L"The destination file already exists";
+        config.content = L"gauges.png";
+        addTaskButton(config.commandLinks, wxID_REPLACE, L"Replace the file in the destination", 1, 0,
+                      testgui::solidIcon(wxColour(200, 60, 60), 24), L"The existing file will be overwritten.");
+        addTaskButton(config.commandLinks, wxID_COPY, L"Keep both files", 0, 0, testgui::solidIcon(wxColour(60, 160, 60), 24),
+                      L"The copied file will be called \"gauges (1).png\".");
+        addTaskButton(config.buttons, wxID_OK, String());
+        addTaskButton(config.buttons, wxID_CANCEL, String());
+        config.checkBoxText = L"Apply to all conflicts";
+        Owned<TaskDialog> dialog(new TaskDialog(nullptr, config));
+        const testgui::ScreenshotPresenter shot(std::string("taskdialog_") + (theme == 1 ? "dark" : "light"), wxID_OK);
+        EXPECT_EQ(presentModal(*dialog.get()), wxID_OK);
+        EXPECT_TRUE(shot.saved);
+    }
 }
 
 } // namespace
