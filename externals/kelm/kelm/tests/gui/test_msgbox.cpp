@@ -724,4 +724,26 @@ TEST(MessageBoxScreenshots, ThemedBoxInBothThemesAndTheDetailedBox)
     }
 }
 
+// Real modal loops, ended by a click posted before the loop starts.
+TEST(MessageBoxWindows, RealThemedBoxEndsWithThePostedClick)
+{
+    const testgui::ScopedTheme theme(1);
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"owner"));
+    frame->Show();
+    for (const int choice : {wxID_YES, wxID_NO}) {
+        wxTheApp->CallAfter([choice] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* const box = dynamic_cast<CustomDialog*>(window); box != nullptr && box->IsModal())
+                    testgui::click(testgui::windowWithId<kelm::gui::wx::Button>(box, choice));
+        });
+        EXPECT_EQ(AppMessageBox(L"Keep the change?", wxYES | wxNO | wxICON_QUESTION, frame.get()), choice);
+    }
+    wxTheApp->CallAfter([] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* const box = dynamic_cast<CustomDialog*>(window); box != nullptr && box->IsModal())
+                testgui::sendKey(box, wxEVT_CHAR_HOOK, WXK_ESCAPE);
+    });
+    EXPECT_EQ(AppCustomMessageBox(L"no buttons", Icon(wxBitmap()), {}, frame.get(), String()), wxID_CANCEL);
+}
+
 } // namespace

@@ -211,4 +211,28 @@ TEST(PromptScreenshots, PasswordPrompt)
     }
 }
 
+TEST_F(PromptTest, RealPromptTakesTheTypedTextOnOk)
+{
+    frame->Show();
+    wxTheApp->CallAfter([] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* const box = dynamic_cast<CustomDialog*>(window); box != nullptr && box->IsModal()) {
+                testgui::retype(*testgui::windowsOf<TextEdit>(box).at(0), L"typed over");
+                clickButton(*box, wxID_OK);
+            }
+    });
+    EXPECT_EQ(AppGetTextFromUser(L"Name", L"old", Icon(), frame.get(), String()), String(L"typed over"));
+}
+
+TEST_F(PromptTest, KeepsTheParentItIsGiven)
+{
+    wxWindow* seenParent = nullptr;
+    const ScopedPresenter presenter([&seenParent](wxDialog& dialog) {
+        seenParent = dialog.GetParent();
+        return wxID_CANCEL;
+    });
+    AppGetTextFromUser(L"Name", String(), Icon(), frame.get(), String());
+    EXPECT_EQ(seenParent, frame.get());
+}
+
 } // namespace

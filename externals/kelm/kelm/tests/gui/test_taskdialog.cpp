@@ -272,6 +272,17 @@ TEST_F(TaskDialogTest, TextsAndWrapping)
     EXPECT_EQ(task->GetWindowStyleFlag() & TaskDialog::Style, TaskDialog::Style);
 }
 
+TEST_F(TaskDialogTest, WithoutLayoutNowTheDialogHasNoSizer)
+{
+    TaskDialog::Config config;
+    config.layoutNow = false;
+    addTaskButton(config.buttons, wxID_OK, String());
+    TaskDialog* const task = make(config);
+    EXPECT_EQ(task->GetSizer(), nullptr);
+    EXPECT_NE(task->contentPanel()->GetSizer(), nullptr);
+    EXPECT_NE(task->footerPanel()->GetSizer(), nullptr);
+}
+
 TEST(TaskDialogScreenshots, CommandLinksAndFooterInBothThemes)
 {
     for (const int theme : {0, 1}) {
