@@ -59,6 +59,7 @@ public:
     // contradict each other in a vertical box.
     LayoutBox& addUncentred(wxWindow* window, int proportion = 0, int flags = 0, int border = 0,
                             wxSizerItem** createdItem = nullptr);
+    // The evaluated box takes ownership of the sizer.
     LayoutBox& add(wxSizer* sizer, int proportion = 0, int flags = 0, int border = 0,
                    wxSizerItem** createdItem = nullptr);
     LayoutBox& add(const LayoutBox& box, int proportion = 0, int flags = 0, int border = 0,
@@ -77,7 +78,8 @@ public:
 
     // Creates the box's sizer (gap -1 takes givenGap) and its sizer item with proportion,
     // flags and border, then appends every item; nested boxes get this box's gap as
-    // theirs to take. The caller owns the item, and through it the sizer.
+    // theirs to take. The caller owns the item, and through it the sizer. Evaluate a box
+    // once: a window or sizer belongs to one sizer only.
     std::unique_ptr<wxSizerItem> evaluate(int givenGap, int proportion, int flags, int border) const;
 
 private:
