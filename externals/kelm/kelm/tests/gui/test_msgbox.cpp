@@ -392,6 +392,18 @@ TEST_F(ThemedBox, YesNoQuestionGivesYesThenNoAtTheRightWithoutDefault)
     EXPECT_EQ(seen.body, String(L"Save the changes?"));
 }
 
+TEST_F(ThemedBox, NoIconFlagShowsAnEmptyImage)
+{
+    SeenDialog seen;
+    const ScopedPresenter presenter([&seen](wxDialog& dialog) {
+        seen = look(dialog);
+        return wxID_OK;
+    });
+    EXPECT_EQ(AppMessageBox(L"Plain", wxOK | wxICON_NONE, frame.get()), wxID_OK);
+    EXPECT_TRUE(seen.image.isEmpty());
+    EXPECT_EQ(seen.rightIds, (std::vector<int>{wxID_OK}));
+}
+
 TEST_F(ThemedBox, NoDefaultMakesNoTheFocusedDefaultButton)
 {
     frame->Show();
