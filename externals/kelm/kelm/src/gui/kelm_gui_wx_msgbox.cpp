@@ -305,8 +305,13 @@ String promptForText(const String& message, const Icon& icon, wxWindow* parent, 
 
     const int id = dialog->ShowModal();
     String text;
-    if (id == wxID_OK && guarded)
-        text = guarded->GetValue();
+    if (guarded) {
+        if (id == wxID_OK)
+            text = guarded->GetValue();
+        // The dialog lingers until it is deleted at idle time; a password must not linger
+        // in its edit meanwhile (the entry wipes the text it drops).
+        guarded->ChangeValue(String());
+    }
     if (dialog)
         dialog->Destroy();
     return text;

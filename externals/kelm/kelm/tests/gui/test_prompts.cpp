@@ -196,6 +196,37 @@ TEST_F(PromptTest, BadInputGivesDefinedPrompts)
     EXPECT_TRUE(AppGetPasswordFromUser(nullptr, L"&&&\n\n\n", Icon(), L"&").empty());
 }
 
+// Once the prompt has answered, the returned text is the only copy of the password: the
+// dialog waits for deletion until the next idle time, and its edit must not hold it meanwhile.
+TEST_F(PromptTest, NoWindowKeepsThePasswordOnceAnswered)
+{
+    const String secret = L"s3cret-Pass";
+    const struct
+    {
+        const char* how;
+        Ending end;
+        const wchar_t* expected;
+    } cases[] = {
+        {"ok", [](wxDialog& d) { clickButton(d, wxID_OK); }, L"s3cret-Pass"},
+        {"enter", [](wxDialog& d) { testgui::enter(*editOf(d)); }, L"s3cret-Pass"},
+        {"cancel", [](wxDialog& d) { clickButton(d, wxID_CANCEL); }, L""},
+        {"close box", [](wxDialog& d) { d.Close(); }, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const ScopedPresenter presenter([&](wxDialog& dialog) {
+            dialog.Show();
+            editOf(dialog)->SetValue(secret);
+            c.end(dialog);
+            return dialog.GetReturnCode();
+        });
+        EXPECT_EQ(AppGetPasswordFromUser(frame.get(), L"Password", Icon(), String()), String(c.expected));
+        for (wxWindow* window : wxTopLevelWindows)
+            for (TextEdit* edit : testgui::windowsOf<TextEdit>(window))
+                EXPECT_FALSE(edit->GetValue().Contains(secret)) << window->GetLabel();
+    }
+}
+
 TEST(PromptScreenshots, PasswordPrompt)
 {
     const testgui::ScopedApplicationTitle title(L"KELM Screen Mill");
