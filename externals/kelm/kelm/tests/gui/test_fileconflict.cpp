@@ -278,6 +278,61 @@ TEST(CheckFileOverwrite, OddPathsGiveDefinedAnswers)
     fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
+// Names with placeholders, mnemonics and markup are shown as written, in the note too.
+TEST_F(ConflictDialog, OddNamesAreShownAsWritten)
+{
+    const struct
+    {
+        const char* name;
+        const char* copy;
+    } cases[] = {
+        {"%0.txt", "%0 (1).txt"},
+        {"50% off %1 %2.log", "50% off %1 %2 (1).log"},
+        {"R&D <b>notes<i>.md", "R&D <b>notes<i> (1).md"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        touch(dir / c.name);
+        SeenConflict seen;
+        const ScopedPresenter presenter([&seen](wxDialog& dialog) {
+            seen = look(dialog);
+            return wxID_CANCEL;
+        });
+        EXPECT_EQ(askFileConflict(FileConflict(pathText(dir / c.name)), frame.get()), wxID_CANCEL);
+        ASSERT_EQ(seen.notes.size(), 3u);
+        EXPECT_EQ(seen.notes[1], String(L"The copied file will be called \"") + String::fromUtf8(c.copy) + L"\".");
+        EXPECT_EQ(seen.content, String::fromUtf8(c.name));
+        EXPECT_FALSE(fs::exists(dir / c.copy));
+    }
+}
+
+TEST(CheckFileOverwrite, NamesOddPathsAsWritten)
+{
+    const testsupport::TempDir dir;
+    const testgui::ScopedTheme theme(0);
+    const AutomationScope scope;
+    for (const char* name : {"%0.smp", "%1 and %2.smp", "a&b <i>.smp", "tab\there.smp"}) {
+        SCOPED_TRACE(name);
+        touch(dir / name);
+        const String path = pathText(dir / name);
+        String question;
+        const ScopedPresenter presenter([&question](wxDialog& dialog) {
+            if (auto* const box = dynamic_cast<wxMessageDialog*>(&dialog))
+                question = box->GetMessage();
+            return wxID_NO;
+        });
+        setLastErrorText(String());
+        EXPECT_FALSE(checkFileOverwrite(path, allowFileOverwrite));
+        EXPECT_EQ(question, String(L"Save Project: Overwrite file?\n") + path);
+        setLastErrorText(String());
+        EXPECT_FALSE(checkFileOverwrite(path, 0));
+        EXPECT_EQ(lastErrorText(),
+                  String(L"File already exists and overwrites are not allowed by the file options "
+                         L"(OverwriteAllow == false).\n") +
+                      path);
+    }
+}
+
 TEST_F(ConflictDialog, Screenshots)
 {
     for (const int theme : {0, 1}) {
