@@ -5,12 +5,26 @@
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "gui/kelm_gui_wx_taskdialog.h"
 #include "system/kelm_filename.h"
-#include "system/kelm_fileinfo.h"
 #include "system/kelm_path.h"
 
 #include <wx/weakref.h>
 
+#include <sys/stat.h>
+
 namespace kelm::gui::wx::msgbox {
+
+namespace {
+
+// Something is at path itself: "*" and "?" are ordinary characters of a name here, and a
+// link counts even when it points nowhere, since writing through it would create its
+// target.
+bool somethingAt(const String& path)
+{
+    struct stat status {};
+    return !path.empty() && ::lstat(systemPath(path).c_str(), &status) == 0;
+}
+
+} // namespace
 
 FileConflict::FileConflict(const String& path)
     : path(path),
@@ -49,7 +63,7 @@ int askFileConflict(const FileConflict& conflict, wxWindow* parent, bool* applyT
 
 bool checkFileOverwrite(const String& path, int fileOptions)
 {
-    if (messageBoxSuppression() == 0 || !PathExists(path))
+    if (messageBoxSuppression() == 0 || !somethingAt(path))
         return true;
     if ((fileOptions & allowFileOverwrite) == 0) {
         setLastErrorText(

@@ -40,7 +40,8 @@ struct FileConflict
 int askFileConflict(const FileConflict& conflict, wxWindow* parent, bool* applyToAll = nullptr);
 
 // Whether the caller may write to path. Outside automation calls (the thread's
-// suppression counter is 0) and when nothing exists at path: yes. Under automation the
+// suppression counter is 0) and when nothing is at path (taken literally; a dangling link
+// is something): yes. Under automation the
 // options decide: allowFileOverwrite with silentFileOverwrite yes; allowFileOverwrite alone
 // asks the user with a Yes/No box although boxes are suppressed, because the script asked
 // for that question: the script waits until the user answers. Without allowFileOverwrite,

@@ -333,6 +333,37 @@ TEST(CheckFileOverwrite, NamesOddPathsAsWritten)
     }
 }
 
+// The overwrite check looks at the path itself: "*" and "?" are ordinary characters of a
+// name, and a link is something there even when it points nowhere (writing through it
+// would create its target).
+TEST(CheckFileOverwrite, LooksAtThePathItselfNotAPatternOrALinksTarget)
+{
+    const testsupport::TempDir dir;
+    touch(dir / "abc.smp");
+    touch(dir / "q1.smp");
+    touch(dir / "star*.smp");
+    fs::create_symlink(dir / "gone.smp", dir / "dangling.smp");
+    fs::create_symlink(dir / "abc.smp", dir / "link.smp");
+    const auto before = listing(dir.path());
+    const struct
+    {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"a*.smp", false},   {"q?.smp", false},   {"*", false},          {"star*.smp", true},
+        {"dangling.smp", true}, {"link.smp", true}, {"abc.smp", true},
+    };
+    const AutomationScope scope;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String path = pathText(dir / c.name);
+        setLastErrorText(String());
+        EXPECT_EQ(checkFileOverwrite(path, 0), !c.taken);
+        EXPECT_EQ(lastErrorText().empty(), !c.taken);
+    }
+    EXPECT_EQ(listing(dir.path()), before);
+}
+
 TEST_F(ConflictDialog, Screenshots)
 {
     for (const int theme : {0, 1}) {
