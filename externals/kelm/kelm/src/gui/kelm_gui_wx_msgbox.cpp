@@ -74,6 +74,14 @@ wxWindow* prepareParent(wxWindow* parent)
     return parent;
 }
 
+// The native box takes Yes only with No, and OK not with them.
+bool nativeBoxCanShow(long flags)
+{
+    const bool yes = (flags & wxYES) != 0;
+    const bool no = (flags & wxNO) != 0;
+    return yes == no && !(yes && (flags & wxOK) != 0);
+}
+
 int nativeMessageBox(const String& message, long flags, wxWindow* parent)
 {
     parent = prepareParent(parent);
@@ -216,7 +224,8 @@ String promptTitle(const String& caption)
 int AppMessageBox(const String& message, long flags, wxWindow* parent)
 {
     log(messageBoxLogLine(message, flags));
-    if (darkTheme())
+    // Buttons the native box refuses still get a box with exactly those buttons.
+    if (darkTheme() || !nativeBoxCanShow(flags))
         return AppCustomMessageBox(message, iconForFlags(flags), buttonsForFlags(flags), parent, applicationTitle());
     return nativeMessageBox(message, flags, parent);
 }

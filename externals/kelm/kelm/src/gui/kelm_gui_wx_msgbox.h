@@ -84,7 +84,8 @@ String promptTitle(const String& caption);
 
 // ---- The boxes. GUI thread; none of them tests the counter itself.
 
-// The buttons and icon of flags; the id of the chosen button.
+// The buttons and icon of flags; the id of the chosen button. Flags the native box refuses
+// (Yes without No, OK with Yes and No) get the themed box in the light theme too.
 int AppMessageBox(const String& message, long flags, wxWindow* parent = nullptr);
 // The message with icon and the described buttons, in task style; the id that ended it.
 int AppCustomMessageBox(const String& message, const Icon& icon, const TaskDialog::Buttons& buttons,

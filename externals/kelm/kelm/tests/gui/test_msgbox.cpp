@@ -501,6 +501,37 @@ TEST(NativeBox, TakesTheTopWindowAsParentAfterClosingTheSplash)
     EXPECT_EQ(style & (wxYES | wxNO | wxICON_QUESTION), 0x40A);
 }
 
+// Flags the native box refuses (Yes without No, OK with Yes and No, no button at all) still
+// give a defined box with the buttons the flags name, without a toolkit assertion.
+TEST(NativeBox, FlagsItCannotShowGiveADefinedBox)
+{
+    const testgui::ScopedTheme theme(0);
+    const testgui::ScopedApplicationTitle title(L"KELM Screen Mill");
+    Owned<wxFrame> owner(new wxFrame(nullptr, wxID_ANY, L"owner"));
+    const long cases[] = {0, wxYES, wxNO, wxOK | wxYES | wxNO, wxYES | wxICON_WARNING, wxCANCEL, wxNO_DEFAULT | wxNO};
+    for (const long flags : cases) {
+        SCOPED_TRACE(flags);
+        const testgui::AssertRecorder asserts;
+        int shown = 0;
+        const ScopedPresenter presenter([&shown](wxDialog&) {
+            ++shown;
+            return wxID_CANCEL;
+        });
+        EXPECT_EQ(AppMessageBox(L"odd flags", flags, owner.get()), wxID_CANCEL);
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(asserts.messages().empty()) << asserts.messages().front();
+    }
+    // Yes alone is answered by the one Yes button it names.
+    std::vector<int> ids;
+    const ScopedPresenter presenter([&ids](wxDialog& dialog) {
+        for (kelm::gui::wx::Button* button : testgui::windowsOf<kelm::gui::wx::Button>(&dialog))
+            ids.push_back(button->GetId());
+        return wxID_YES;
+    });
+    EXPECT_EQ(AppMessageBox(L"only yes", wxYES, owner.get()), wxID_YES);
+    EXPECT_EQ(ids, (std::vector<int>{wxID_YES}));
+}
+
 TEST(NativeBox, DisablesOtherWindowsOnlyWhileItRuns)
 {
     const testgui::ScopedTheme theme(0);
