@@ -186,6 +186,24 @@ TEST_F(ConflictDialog, SkipOnlyWhenAllowedAndTheCheckBoxOnlyWhenAsked)
     EXPECT_EQ(listing(dir.path()), before);
 }
 
+// Replace and skip both ask to be the default; the one built last, skip, is it when offered:
+// pressing Enter writes nothing.
+TEST_F(ConflictDialog, SkipIsTheDefaultWhenOfferedElseReplace)
+{
+    for (const int allowSkip : {1, 0, 7}) {
+        SCOPED_TRACE(allowSkip);
+        FileConflict conflict(pathText(dir / "data.tar.gz"));
+        conflict.allowSkip = allowSkip;
+        SeenConflict seen;
+        const ScopedPresenter presenter([&seen](wxDialog& dialog) {
+            seen = look(dialog);
+            return wxID_CANCEL;
+        });
+        EXPECT_EQ(askFileConflict(conflict, frame.get()), wxID_CANCEL);
+        EXPECT_EQ(seen.defaultId, allowSkip != 0 ? wxID_IGNORE : wxID_REPLACE);
+    }
+}
+
 TEST_F(ConflictDialog, RealDialogEndsWithTheClickedChoice)
 {
     frame->Show();
