@@ -164,6 +164,32 @@ TEST_F(PromptTest, ShowUnmasksThePasswordAndUntickingMasksItAgain)
     EXPECT_EQ(label, L"Show");
 }
 
+// Switching the masking keeps what was typed, and OK then hands it back however it shows.
+TEST_F(PromptTest, ShowingThePasswordKeepsWhatWasTyped)
+{
+    for (const int ticks : {1, 2, 3}) {
+        SCOPED_TRACE(ticks);
+        String shown;
+        const ScopedPresenter presenter([&](wxDialog& dialog) {
+            dialog.Show();
+            editOf(dialog)->SetValue(L"pa ss&%0");
+            CheckBox* const show = testgui::windowsOf<CheckBox>(&dialog).at(0);
+            for (int i = 0; i < ticks; ++i) {
+                const bool tick = i % 2 == 0;
+                show->SetValue(tick);
+                wxCommandEvent event(wxEVT_CHECKBOX, show->GetId());
+                event.SetInt(tick ? 1 : 0);
+                show->onCheckBox(event);
+            }
+            shown = editOf(dialog)->GetValue();
+            clickButton(dialog, wxID_OK);
+            return dialog.GetReturnCode();
+        });
+        EXPECT_EQ(AppGetPasswordFromUser(frame.get(), L"Password", Icon(), String()), String(L"pa ss&%0"));
+        EXPECT_EQ(shown, String(L"pa ss&%0"));
+    }
+}
+
 TEST_F(PromptTest, AskTextHasNoDefaultAndNoCaption)
 {
     String value = L"unset";
