@@ -4,6 +4,7 @@
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "text/kelm_colourtext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -120,6 +121,58 @@ wxColour BlendColour(const wxColour& a, const wxColour& b, double t)
 {
     return wxColour(blendByte(a.Red(), b.Red(), t), blendByte(a.Green(), b.Green(), t), blendByte(a.Blue(), b.Blue(), t),
                     255);
+}
+
+Hsv rgbToHsv(const wxColour& colour)
+{
+    const double r = colour.Red() / 255.0;
+    const double g = colour.Green() / 255.0;
+    const double b = colour.Blue() / 255.0;
+    const double high = std::max({r, g, b});
+    const double low = std::min({r, g, b});
+    const double range = high - low;
+    Hsv hsv;
+    hsv.value = high;
+    hsv.saturation = high > 0 ? range / high : 0;
+    if (range > 0) {
+        if (high == r)
+            hsv.hue = 60 * std::fmod((g - b) / range, 6.0);
+        else if (high == g)
+            hsv.hue = 60 * ((b - r) / range + 2);
+        else
+            hsv.hue = 60 * ((r - g) / range + 4);
+        if (hsv.hue < 0)
+            hsv.hue += 360;
+    }
+    return hsv;
+}
+
+wxColour hsvToRgb(const Hsv& hsv, unsigned char alpha)
+{
+    const auto toByte = [](double unit) {
+        return static_cast<unsigned char>(std::clamp(unit * 255 + 1e-9, 0.0, 255.0));
+    };
+    const double value = std::clamp(hsv.value, 0.0, 1.0);
+    const double saturation = std::clamp(hsv.saturation, 0.0, 1.0);
+    if (saturation <= 0)
+        return wxColour(toByte(value), toByte(value), toByte(value), alpha);
+    double hue = std::fmod(hsv.hue, 360.0);
+    if (hue < 0)
+        hue += 360;
+    const double chroma = value * saturation;
+    const double sector = hue / 60;
+    const double x = chroma * (1 - std::fabs(std::fmod(sector, 2.0) - 1));
+    const double m = value - chroma;
+    double r = 0, g = 0, b = 0;
+    switch (static_cast<int>(sector)) {
+    case 0: r = chroma; g = x; break;
+    case 1: r = x; g = chroma; break;
+    case 2: g = chroma; b = x; break;
+    case 3: g = x; b = chroma; break;
+    case 4: r = x; b = chroma; break;
+    default: r = chroma; b = x; break;
+    }
+    return wxColour(toByte(r + m), toByte(g + m), toByte(b + m), alpha);
 }
 
 wxColour systemColourBlend(int index, double t)

@@ -31,6 +31,19 @@ wxColour BlendColour(const wxColour& a, const wxColour& b, double t);
 // From ButtonFace (system colour 15) towards the system colour of index.
 wxColour systemColourBlend(int index, double t);
 
+// Hue in degrees [0, 360), saturation and value in [0, 1].
+struct Hsv
+{
+    double hue = 0;
+    double saturation = 0;
+    double value = 0;
+};
+// The standard conversions; red, green and blue are truncated to bytes (after a guard of
+// 1e-9 against a product such as 0.8 × 240 landing just below its whole number), and a
+// saturation of 0 gives grey.
+Hsv rgbToHsv(const wxColour& colour);
+wxColour hsvToRgb(const Hsv& hsv, unsigned char alpha = 255);
+
 Rgba colourToRgba(const wxColour& colour);
 wxColour rgbaToColour(const Rgba& colour);
 ModelColour rgbaToModelColour(const Rgba& colour);
