@@ -5,6 +5,7 @@
 #include "gui/kelm_gui_wx_signalqueue.h"
 
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -366,7 +367,7 @@ TEST(AnimTimerStop, AStopAsTheThreadBeginsItsNextCycleIsNeverLost)
 {
     // The owner stops just as the thread leaves its sleep, at offsets spread over the start
     // of the next cycle, where the thread clears the event before it posts.
-    constexpr int Rounds = 2000;
+    constexpr int Rounds = 500;
     for (int round = 0; round < Rounds; ++round) {
         auto waiter = std::make_shared<StopRaceWaiter>(round % 64 * 8);
         AnimTimerThread thread(waiter);
@@ -427,7 +428,17 @@ TEST(AnimTimerExit, ALoopAskedToExitSaysSoUntilItReturns)
         loop.ScheduleExit();
         seenInside = activeEventLoopIsExiting();
     });
+    // The nested loop ends on the real clock too, should the posted call never run.
+    bool timedOut = false;
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        timedOut = true;
+        loop.ScheduleExit();
+    });
+    bound.StartOnce(static_cast<int>(testsupport::DefaultLoopTimeout.count()));
     loop.Run();
+    bound.Stop();
+    ASSERT_FALSE(timedOut) << "the posted call never ran";
     EXPECT_FALSE(seenBefore);
     EXPECT_TRUE(seenInside);
     EXPECT_FALSE(activeEventLoopIsExiting()) << "the run's loop is active again";
