@@ -103,10 +103,10 @@ bool AnimTimerWakeEvent::waitFor(std::chrono::milliseconds timeout)
     return m_changed.wait_for(lock, timeout, [this] { return m_set; });
 }
 
-bool AnimTimerWakeEvent::waitUntil(const std::function<bool()>& done)
+bool AnimTimerWakeEvent::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this, &done] { return m_set || done(); });
+    m_changed.wait_for(lock, timeout, [this, &done] { return m_set || done(); });
     return m_set;
 }
 
@@ -189,6 +189,12 @@ void AnimTimerThread::run()
             sleepMs = m_periodMs;
         }
         m_event.reset();
+        // A stop clears the flag before it sets the event. One whose set() the reset above
+        // undid shows here; otherwise the event is still set and the wait ends at once. Without
+        // this look the thread would wait a whole TickWait for a tick nobody handles, and the
+        // owner's join with it.
+        if (!isRunning())
+            break;
         // The route is the App's queue while one lives, and stays safe while it goes.
         postSignal(tickSignal);
         m_waiter->wait(m_event, TickWait);

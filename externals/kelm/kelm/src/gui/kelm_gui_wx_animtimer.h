@@ -29,9 +29,9 @@ public:
     bool isSet() const;
     // Waits until the event is set, at most timeout; true when it was set.
     bool waitFor(std::chrono::milliseconds timeout);
-    // Waits without a time limit until the event is set or done() holds; done is asked under
-    // the event's lock on entry and after every set() and notify(). True when set.
-    bool waitUntil(const std::function<bool()>& done);
+    // Waits until the event is set or done() holds, at most timeout; done is asked under the
+    // event's lock on entry and after every set() and notify(). True when set.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Wakes waitUntil so that it asks its condition again.
     void notify();
 

@@ -5,6 +5,7 @@
 #include "gui/kelm_gui_wx_signalqueue.h"
 
 #include <wx/evtloop.h>
+#include <wx/timer.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using kelm::GuardedPtr;
@@ -49,11 +51,19 @@ public:
             m_timeouts.push_back(timeout.count());
         }
         m_changed.notify_all();
-        const bool set = event.waitUntil([this, start, timeout] { return m_now.load() - start >= timeout.count(); });
+        // Bounded on the real clock too: a wait nobody ends (a lost wake-up, a join on a clock
+        // nobody advances) fails the test instead of hanging the run.
+        bool ranOut = false;
+        const bool set = event.waitUntil(
+            [this, start, timeout] { return m_now.load() - start >= timeout.count(); }, testsupport::DefaultLoopTimeout);
+        if (!set)
+            ranOut = m_now.load() - start >= timeout.count();
         {
             const std::lock_guard lock(m_mutex);
             m_event = nullptr;
             m_results.push_back(set);
+            if (!set && !ranOut)
+                ++m_stalled;
         }
         m_changed.notify_all();
         return set;
@@ -97,6 +107,12 @@ public:
                                   [this] { return m_event != nullptr && !m_event->isSet(); });
     }
 
+    // Waits that ended on the real-time bound: the clock thread was left waiting.
+    int stalled() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_stalled;
+    }
     int waits() const
     {
         const std::lock_guard lock(m_mutex);
@@ -124,6 +140,7 @@ private:
     std::atomic<std::int64_t> m_now{0};
     AnimTimerWakeEvent* m_event = nullptr;
     int m_waits = 0;
+    int m_stalled = 0;
     std::vector<std::int64_t> m_sleeps;
     std::vector<std::int64_t> m_timeouts;
     std::vector<bool> m_results;
@@ -138,12 +155,80 @@ struct SteppedTimer
         timer->tick.connect([this] { ++ticks; });
     }
 
+    // Joins the thread first: a wait it was left in shows up as stalled.
+    ~SteppedTimer()
+    {
+        timer.reset();
+        EXPECT_EQ(waiter->stalled(), 0) << "the clock thread waited for a tick nobody handled";
+    }
+    SteppedTimer(const SteppedTimer&) = delete;
+    SteppedTimer& operator=(const SteppedTimer&) = delete;
+
     // Handles the tick the thread posted last, as the GUI thread's queue would.
     void handleTick() { testApp().drainSignals(); }
 
     std::shared_ptr<SteppedWaiter> waiter = std::make_shared<SteppedWaiter>();
     RefCountedGuardedPtr<AnimTimer> timer;
     int ticks = 0;
+};
+
+// Waits until condition holds, at most DefaultLoopTimeout, without blocking: a thread that
+// spins reacts within a few instructions of the one it watches.
+template <class Condition>
+bool spinUntil(Condition condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + testsupport::DefaultLoopTimeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Runs a clock thread's cycles back to back and tells a wait that began after the owner's
+// stop with the event clear: that stop was lost, and the owner's join would wait for a tick
+// nobody handles.
+class StopRaceWaiter final : public AnimTimerWaiter
+{
+public:
+    // The thread spins this long on leaving a sleep, to spread where the stop lands.
+    explicit StopRaceWaiter(int spin) : m_spin(spin) {}
+
+    bool wait(AnimTimerWakeEvent& event, milliseconds /*timeout*/) override
+    {
+        ++m_waits;
+        const bool set = event.waitUntil([this] { return m_stopped.load(); }, testsupport::DefaultLoopTimeout);
+        if (!set)
+            m_lost = true;
+        return set;
+    }
+
+    void sleep(milliseconds /*duration*/) override
+    {
+        ++m_sleeps;
+        for (int i = 0; i < m_spin; ++i)
+            m_spun.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Owner, once its stop request has returned: ends a wait the stop did not end.
+    void stopped(AnimTimerWakeEvent& event)
+    {
+        m_stopped = true;
+        event.notify();
+    }
+
+    bool awaitWaits(int n) const { return spinUntil([this, n] { return m_waits.load() >= n; }); }
+    bool awaitSleeps(int n) const { return spinUntil([this, n] { return m_sleeps.load() >= n; }); }
+    bool lost() const { return m_lost.load(); }
+
+private:
+    const int m_spin;
+    std::atomic<int> m_spun{0};
+    std::atomic<int> m_waits{0};
+    std::atomic<int> m_sleeps{0};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_lost{false};
 };
 
 // A loop that says its exit was scheduled, made the active one for a scope.
@@ -275,6 +360,27 @@ TEST(AnimTimerHandshake, ASubscriberThatReleasesTheTimerDuringItsTickEndsItSafel
     testApp().drainSignals();
     EXPECT_EQ(ticks, 1);
     EXPECT_FALSE(watch) << "destroyed inside its own tick, thread joined";
+    EXPECT_EQ(waiter->stalled(), 0);
+}
+
+TEST(AnimTimerStop, AStopAsTheThreadBeginsItsNextCycleIsNeverLost)
+{
+    // The owner stops just as the thread leaves its sleep, at offsets spread over the start
+    // of the next cycle, where the thread clears the event before it posts.
+    constexpr int Rounds = 500;
+    for (int round = 0; round < Rounds; ++round) {
+        auto waiter = std::make_shared<StopRaceWaiter>(round % 64 * 8);
+        AnimTimerThread thread(waiter);
+        thread.start();
+        ASSERT_TRUE(waiter->awaitWaits(1)) << round;
+        thread.wakeEvent().set();   // as the GUI thread does once it handled the tick
+        ASSERT_TRUE(waiter->awaitSleeps(1)) << round;
+        thread.requestStop();
+        waiter->stopped(thread.wakeEvent());
+        thread.join();
+        ASSERT_FALSE(waiter->lost()) << "round " << round << ": the stop was cleared and the thread waited on";
+        testApp().drainSignals();
+    }
 }
 
 TEST(AnimTimerExit, WhileTheLoopIsExitingNoTickIsEmittedAndTheThreadPollsSlowly)
@@ -322,7 +428,17 @@ TEST(AnimTimerExit, ALoopAskedToExitSaysSoUntilItReturns)
         loop.ScheduleExit();
         seenInside = activeEventLoopIsExiting();
     });
+    // The nested loop ends on the real clock too, should the posted call never run.
+    bool timedOut = false;
+    wxTimer bound;
+    bound.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        timedOut = true;
+        loop.ScheduleExit();
+    });
+    bound.StartOnce(static_cast<int>(testsupport::DefaultLoopTimeout.count()));
     loop.Run();
+    bound.Stop();
+    ASSERT_FALSE(timedOut) << "the posted call never ran";
     EXPECT_FALSE(seenBefore);
     EXPECT_TRUE(seenInside);
     EXPECT_FALSE(activeEventLoopIsExiting()) << "the run's loop is active again";
