@@ -469,6 +469,11 @@ bool ModelSelection::removeUnselectable(const Model& model)
     return removeIf([&model](const ModelIndex& entry) { return isUnselectable(model, entry); });
 }
 
+bool ModelSelection::keepIf(const std::function<bool(const ModelIndex&)>& keep)
+{
+    return removeIf([&keep](const ModelIndex& entry) { return !keep(entry); });
+}
+
 bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)
 {
     ModelSelection moved;
