@@ -593,3 +593,45 @@ TEST(ModelSelectionReference, KeepIfKeepsAnAcceptedEntryEqualToARejectedOne)
     ASSERT_EQ(selection.size(), 1u);
     EXPECT_EQ(selection.at(0).node(), first);
 }
+
+// A model answering two cells of a walk with one cell: each of them takes out one equal
+// entry, as the walk does, so a row held twice loses both entries.
+TEST(ModelSelectionReference, DeselectRangeOverCellsTheModelFoldsTogether)
+{
+    ChangingModel model;
+    model.rows = 40;
+    model.make = ChangingModel::Make::Folding;
+    struct Case
+    {
+        const char* name;
+        int from;
+        int to;
+        std::size_t removed;
+    };
+    // Rows 0 to 39 twice each, as whole rows.
+    const Case cases[] = {
+        {"through the end", 37, 42, 4},   // 37, 38, then 39 for 39..42: both of it
+        {"past the end only", 40, 44, 2},
+        {"before the end", 10, 12, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelSelection selection;
+        Reference reference;
+        for (int row = 0; row < model.rows; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                selection.add(ModelIndex(row, column));
+                reference.add(ModelIndex(row, column));
+            }
+        }
+        selection.toRows();
+        reference.removeRow(-1);
+        reference.setWholeRows();
+        const ModelIndex from(c.from, Whole);
+        const ModelIndex to(c.to, Whole);
+        EXPECT_TRUE(selection.deselectRange(from, to, model));
+        EXPECT_TRUE(reference.deselectRange(from, to, model));
+        EXPECT_TRUE(sameAs(selection, reference));
+        EXPECT_EQ(selection.size(), 80u - c.removed);
+    }
+}
