@@ -635,3 +635,41 @@ TEST(ModelSelectionReference, DeselectRangeOverCellsTheModelFoldsTogether)
         EXPECT_EQ(selection.size(), 80u - c.removed);
     }
 }
+
+// A model that fails part-way through the entries must not leave them half moved: the nodes
+// of the entries after the failure are still theirs, and the selection is as it was.
+TEST(ModelSelectionReference, ThrowingModelLeavesTheEntriesAsTheyWere)
+{
+    class FailingModel : public ChangingModel
+    {
+    public:
+        mutable int callsLeft = 0;
+        int flags(const ModelIndex& index) const override
+        {
+            if (--callsLeft < 0)
+                throw kelm::Exception("flags failed");
+            return index.row() % 2 == 0 ? 6 : kelm::ModelFlag::Default;
+        }
+    };
+    for (const int length : {10, 100}) {
+        for (const int callsBeforeFailing : {0, 3, length / 2, length - 1}) {
+            SCOPED_TRACE(::testing::Message() << length << " entries, failing after " << callsBeforeFailing);
+            FailingModel model;
+            model.rows = 1000;
+            ModelSelection selection;
+            for (int row = 0; row < length; ++row)
+                selection.add(ModelIndex(row, 0, new KeyedNode(row)));
+            Reference before;
+            before.entries.assign(selection.begin(), selection.end());
+
+            model.callsLeft = callsBeforeFailing;
+            EXPECT_THROW(selection.removeUnselectable(model), kelm::Exception);
+            EXPECT_TRUE(sameAs(selection, before));
+            model.callsLeft = callsBeforeFailing;
+            EXPECT_THROW(selection.keepIf([&model](const ModelIndex& index) { return model.flags(index) != 6; }),
+                         kelm::Exception);
+            EXPECT_TRUE(sameAs(selection, before));
+            EXPECT_TRUE(selection.contains(ModelIndex(length - 1, 0, new KeyedNode(length - 1))));
+        }
+    }
+}
