@@ -1,7 +1,8 @@
 // The model selection alone at 10 000 and 100 000 rows: selecting every row by range, the
 // range of a Shift+End from row 3, adding row by row, one Ctrl+click toggle in a full
 // selection, deselecting half by range, and copying a full selection. None of these may grow
-// faster than the number of rows times its logarithm.
+// faster than the number of rows times its logarithm. Keeping what a shrunken model still has
+// of a full selection is one pass too.
 
 #include "model/kelm_model.h"
 #include "model/kelm_modelselection.h"
@@ -101,5 +102,20 @@ void SelectionCopyFull(benchmark::State& state)
     }
 }
 BENCHMARK(SelectionCopyFull)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What a grid keeps of 100 000 selected rows once its model has shrunk to the argument's rows:
+// a copy with the rows the model no longer has left out.
+void SelectionKeepRowsAfterShrink(benchmark::State& state)
+{
+    const ListModel model(100000);
+    const ModelSelection full(ModelIndex(0, Whole), ModelIndex(99999, Whole), model);
+    const int left = rows(state);
+    for (auto _ : state) {
+        ModelSelection kept = full;
+        kept.keepIf([left](const ModelIndex& index) { return index.row() < left; });
+        benchmark::DoNotOptimize(kept.size());
+    }
+}
+BENCHMARK(SelectionKeepRowsAfterShrink)->Arg(10)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace

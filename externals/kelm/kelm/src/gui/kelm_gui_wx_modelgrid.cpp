@@ -38,17 +38,13 @@ bool isKnown(const Model& model, const ModelIndex& index)
     return model.isValidIndex(index);
 }
 
-// The entries of selection that model knows, anchor and current kept. Large selections are
-// usually valid throughout: they are copied, and only unknown entries are taken out.
+// The entries of selection that model knows, in their order, anchor and current kept. One
+// pass: a long selection left mostly unknown by a shrunken model must not pay a search and an
+// erase in the list for each entry it loses.
 ModelSelection validIn(const ModelSelection& selection, const Model& model)
 {
-    std::vector<ModelIndex> unknown;
-    for (const ModelIndex& index : selection)
-        if (!isKnown(model, index))
-            unknown.push_back(index);
     ModelSelection result = selection;
-    for (const ModelIndex& index : unknown)
-        result.remove(index);
+    result.keepIf([&model](const ModelIndex& index) { return isKnown(model, index); });
     result.setAnchorAndCurrent(selection.anchor(), selection.current());
     return result;
 }

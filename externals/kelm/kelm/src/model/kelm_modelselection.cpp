@@ -294,11 +294,26 @@ bool ModelSelection::remove(const ModelIndex& index)
 template <class Predicate>
 bool ModelSelection::removeIf(Predicate predicate)
 {
-    const auto first = std::find_if(m_indexes.begin(), m_indexes.end(), predicate);
-    if (first == m_indexes.end())
+    // Every entry is judged before any moves: a predicate that asks a model may throw, and
+    // entries left half moved would have lost their nodes.
+    std::vector<char> gone(m_indexes.size());
+    bool any = false;
+    for (std::size_t i = 0; i < m_indexes.size(); ++i) {
+        gone[i] = predicate(m_indexes[i]) ? 1 : 0;
+        any = any || gone[i] != 0;
+    }
+    if (!any)
         return false;
     const Reindex reindex(*this);
-    m_indexes.erase(std::remove_if(first, m_indexes.end(), predicate), m_indexes.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_indexes.size(); ++i) {
+        if (gone[i] != 0)
+            continue;
+        if (kept != i)
+            m_indexes[kept] = std::move(m_indexes[i]);
+        ++kept;
+    }
+    m_indexes.erase(m_indexes.begin() + static_cast<std::ptrdiff_t>(kept), m_indexes.end());
     return true;
 }
 
@@ -467,6 +482,11 @@ void ModelSelection::toColumns()
 bool ModelSelection::removeUnselectable(const Model& model)
 {
     return removeIf([&model](const ModelIndex& entry) { return isUnselectable(model, entry); });
+}
+
+bool ModelSelection::keepIf(const std::function<bool(const ModelIndex&)>& keep)
+{
+    return removeIf([&keep](const ModelIndex& entry) { return !keep(entry); });
 }
 
 bool ModelSelection::offset(const Model& model, int columnDelta, int rowDelta)

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ public:
     void toColumns();
     // True when something was removed; the rest keep their order.
     bool removeUnselectable(const Model& model);
+    // Keeps the entries keep accepts, in their order, in one pass; true when something was
+    // removed. Unlike removing the rejected ones one by one with remove, an entry equal to a
+    // rejected one but accepted itself stays.
+    bool keepIf(const std::function<bool(const ModelIndex&)>& keep);
 
     // Moves every entry by the deltas with Model::offsetIndex. All or nothing: when one entry
     // cannot move, false and nothing changes. Anchor and current move by the same deltas, each

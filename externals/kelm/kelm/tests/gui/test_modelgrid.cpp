@@ -105,6 +105,10 @@ public:
     }
 };
 
+class RowNode : public kelm::ModelPrivate
+{
+};
+
 std::vector<int> rowsOf(const ModelSelection& selection)
 {
     return selection.sortedRows();
@@ -231,6 +235,41 @@ TEST_F(ModelGridTest, RemovedRowLeavesTheSelectionAtTheNextLayoutChange)
     EXPECT_EQ(rowsOf(grid->selection()), std::vector<int>{10});
     EXPECT_EQ(rowsOf(grid->rootSelection()), std::vector<int>{10});
     EXPECT_GE(rootChanges, 1);
+}
+
+TEST_F(ModelGridTest, ShrunkenModelKeepsTheKnownEntriesInTheirOrder)
+{
+    // A long selection of every kind of entry, most of it beyond the rows the model keeps.
+    model->columns = 8;
+    for (int i = 0; i < 25; ++i)
+        model->insert(model->rowCount(), 20);
+    model->structureChanged.emit();
+    // Whole columns first: they cover nodeless whole rows, so those rows carry a node.
+    ModelSelection selection;
+    selection.add(ModelIndex(-1, 2));
+    selection.add(ModelIndex(-1, 7));   // a column the model loses
+    for (int row = model->rowCount() - 1; row >= 0; row -= 3)
+        selection.add(row % 2 == 0 ? ModelIndex(row, Whole, new RowNode) : ModelIndex(row, 1));
+    selection.setAnchorAndCurrent(ModelIndex(400, 1), ModelIndex(7, 1));
+    grid->setSelection(selection);
+    ASSERT_EQ(grid->selection(), selection);
+    ASSERT_GT(selection.size(), 150u);
+
+    model->columns = 3;
+    while (model->rowCount() > 12)
+        model->removeLast();
+    model->structureChanged.emit();
+
+    ModelSelection expected = selection;   // the entries the model still knows, one by one
+    for (const ModelIndex& index : selection) {
+        const bool known = index.row() == -1 ? index.column() < 3 : index.row() < 12;
+        if (!known)
+            expected.remove(index);
+    }
+    EXPECT_EQ(grid->selection(), expected);
+    EXPECT_EQ(grid->selection().size(), 5u);   // column 2 and rows 10, 7, 4, 1
+    EXPECT_EQ(grid->selection().anchor(), selection.anchor());
+    EXPECT_EQ(grid->selection().current(), selection.current());
 }
 
 // ---------------------------------------------------------------------------------------------
