@@ -69,7 +69,8 @@ public:
         }
         point.m_x = std::clamp(point.m_x, -CoordinateLimit, CoordinateLimit);
         point.m_y = std::clamp(point.m_y, -CoordinateLimit, CoordinateLimit);
-        const double column = std::floor(point.m_x);
+        // Shifted to be positive, truncation is the floor, without a library call per point.
+        const auto column = static_cast<long>(point.m_x + CoordinateLimit);
         if (m_count == 0 || column != m_column) {
             flush();
             m_column = column;
@@ -132,7 +133,7 @@ private:
     std::vector<std::size_t>& m_lineStarts;
     std::array<wxPoint2DDouble, SmallRun> m_small{};
     std::size_t m_count = 0;
-    double m_column = 0.0;
+    long m_column = 0;
     wxPoint2DDouble m_first, m_last, m_low, m_high;
     std::size_t m_lowSeq = 0;
     std::size_t m_highSeq = 0;
@@ -163,33 +164,6 @@ const ChartDataSet::Column* ChartDataSet::yColumn() const
 }
 
 ChartLayer2DLine::ChartLayer2DLine(std::shared_ptr<ChartDataSet> dataSet) : m_dataSet(std::move(dataSet)) {}
-
-void ChartLayer2DLine::sampleParameters(double start, double end, double step,
-                                        const std::function<void(double)>& sample)
-{
-    if (!std::isfinite(start) || !std::isfinite(end))
-        return;
-    if (!(start < end)) {
-        sample(end);
-        return;
-    }
-    const double distance = end - start;
-    // A step below the resolution of the parameter at either end could never reach the end.
-    const bool regular = std::isfinite(step) && step > 0.0 && distance / step < static_cast<double>(MaxSamples) &&
-                         start + step > start && end + step > end;
-    if (regular) {
-        std::size_t taken = 0;
-        for (double t = start; t < end && taken < MaxSamples; t += step, ++taken)
-            sample(t);
-        sample(end);
-        return;
-    }
-    for (std::size_t i = 0; i < MaxSamples; ++i) {
-        const double f = static_cast<double>(i) / static_cast<double>(MaxSamples - 1);
-        const double t = std::isfinite(distance) ? start + distance * f : start * (1.0 - f) + end * f;
-        sample(i + 1 == MaxSamples ? end : t);
-    }
-}
 
 bool ChartLayer2DLine::updateMappings(const Chart2D& chart, const ChartDataSet::Column& x,
                                       const ChartDataSet::Column& y)

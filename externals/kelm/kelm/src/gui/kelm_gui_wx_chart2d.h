@@ -11,7 +11,9 @@
 #include <wx/gdicmn.h>
 #include <wx/geometry.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -120,7 +122,8 @@ public:
     // The parameters sampled from start while below end by step, then end itself; a step
     // that is not positive and finite, or too many samples, give MaxSamples evenly spread.
     // Calls sample(t) for each; nothing for a start or an end that is not finite.
-    static void sampleParameters(double start, double end, double step, const std::function<void(double)>& sample);
+    template <class Sample>
+    static void sampleParameters(double start, double end, double step, Sample&& sample);
 
 private:
     bool updateMappings(const Chart2D& chart, const ChartDataSet::Column& x, const ChartDataSet::Column& y);
@@ -133,6 +136,33 @@ private:
     std::vector<std::size_t> m_lineStarts;
     bool m_straight = true;
 };
+
+template <class Sample>
+void ChartLayer2DLine::sampleParameters(double start, double end, double step, Sample&& sample)
+{
+    if (!std::isfinite(start) || !std::isfinite(end))
+        return;
+    if (!(start < end)) {
+        sample(end);
+        return;
+    }
+    const double distance = end - start;
+    // A step below the resolution of the parameter at either end could never reach the end.
+    const bool regular = std::isfinite(step) && step > 0.0 && distance / step < static_cast<double>(MaxSamples) &&
+                         start + step > start && end + step > end;
+    if (regular) {
+        std::size_t taken = 0;
+        for (double t = start; t < end && taken < MaxSamples; t += step, ++taken)
+            sample(t);
+        sample(end);
+        return;
+    }
+    for (std::size_t i = 0; i < MaxSamples; ++i) {
+        const double f = static_cast<double>(i) / static_cast<double>(MaxSamples - 1);
+        const double t = std::isfinite(distance) ? start + distance * f : start * (1.0 - f) + end * f;
+        sample(i + 1 == MaxSamples ? end : t);
+    }
+}
 
 // One per distinct axis in use.
 struct ChartAxisLayout

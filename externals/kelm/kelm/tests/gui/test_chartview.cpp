@@ -303,3 +303,19 @@ TEST(Chart2DViewScreenshots, LightAndDark)
     shootChartView(false);
     shootChartView(true);
 }
+
+TEST(MainStatusText, NeedsATopFrameWithAStatusBar)
+{
+    Owned<wxFrame> bare(new wxFrame(nullptr, wxID_ANY, L"No status bar"));
+    Owned<wxFrame> framed(new wxFrame(nullptr, wxID_ANY, L"Status bar"));
+    framed->CreateStatusBar(2);
+    framed->SetStatusText(L"kept", 1);
+    wxTheApp->SetTopWindow(bare.get());
+    setMainStatusText(L"lost");
+    EXPECT_EQ(framed->GetStatusBar()->GetStatusText(0), "");
+    wxTheApp->SetTopWindow(framed.get());
+    setMainStatusText(L"shown");
+    EXPECT_EQ(framed->GetStatusBar()->GetStatusText(0), "shown");
+    EXPECT_EQ(framed->GetStatusBar()->GetStatusText(1), "kept");
+    wxTheApp->SetTopWindow(nullptr);
+}
