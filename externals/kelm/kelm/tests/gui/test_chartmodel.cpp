@@ -3,6 +3,7 @@
 // values, and bad data that must neither hang nor throw.
 
 #include "test_chartsupport.h"
+#include "test_gui_app.h"
 
 #include "gui/kelm_gui_wx_chart2d.h"
 
@@ -503,4 +504,73 @@ TEST(Chart2D, BadDataDrawsSomethingSensibleOrNothing)
         }
         EXPECT_NO_THROW((void)layer->cursorValues(chart, chart.plotRect().x + 1)) << c.what;
     }
+}
+
+TEST(Chart2D, TickLabelsSitBesideTheirTicks)
+{
+    Chart2D chart;
+    const auto x = axis(true, 0, 50);
+    const auto y = axis(false, -100, 100);
+    addLine(chart, dataSet(x, y));
+    RecordingRenderer renderer;
+    chart.layout(wxRect(0, 0, 600, 400), renderer);
+    chart.paint(renderer);
+    const wxRect plot = chart.plotRect();
+    const ChartAxisLayout* const xLayout = chart.axisLayout(x.get());
+    const ChartAxisLayout* const yLayout = chart.axisLayout(y.get());
+    ASSERT_TRUE(xLayout && yLayout);
+
+    // Where the labelled ticks are, from the generators the chart placed.
+    std::vector<int> xTicks;
+    std::vector<int> yTicks;
+    for (int i = 0; i <= xLayout->ticks.tickCount(); ++i)
+        if (xLayout->ticks.isLabelled(i) && xLayout->ticks.tickPosition(i) < plot.width)
+            xTicks.push_back(plot.x + xLayout->ticks.tickPosition(i));
+    for (int i = 0; i <= yLayout->ticks.tickCount(); ++i)
+        if (yLayout->ticks.isLabelled(i) && yLayout->ticks.tickPosition(i) < plot.height)
+            yTicks.push_back(plot.GetBottom() - yLayout->ticks.tickPosition(i));
+    ASSERT_GE(xTicks.size(), 2u);
+    ASSERT_GE(yTicks.size(), 2u);
+
+    std::vector<int> xCentres;
+    std::vector<int> yCentres;
+    int previousRight = std::numeric_limits<int>::min();
+    for (const ChartCall* call : renderer.named("drawText")) {
+        const int width = RecordingRenderer::CharWidth * static_cast<int>(call->text.size());
+        const int left = static_cast<int>(call->values[0]);
+        const int top = static_cast<int>(call->values[1]) + 2;
+        if (top > plot.GetBottom()) {
+            // Below the axis line (the plot's border row) by the gap and a major tick.
+            EXPECT_EQ(top, plot.GetBottom() + 1 + Gap + ChartAxisLayout::MajorTickLength) << call->text;
+            xCentres.push_back(left + width / 2);
+            EXPECT_GE(left, previousRight + 5) << call->text;
+            previousRight = left + width;
+        } else {
+            // Right-aligned against the left axis line, centred on its tick.
+            EXPECT_EQ(left + width, plot.x - 1 - Gap - ChartAxisLayout::MajorTickLength) << call->text;
+            yCentres.push_back(top + RecordingRenderer::TextHeight / 2);
+        }
+    }
+    EXPECT_EQ(xCentres, xTicks);
+    EXPECT_EQ(yCentres, yTicks);
+}
+
+TEST(Chart2D, ThemeChosenWhenBuilt)
+{
+    const Chart2D light;
+    const ChartDataSet lightData;
+    EXPECT_EQ(light.palette(), Chart2D::lightPalette());
+    EXPECT_EQ(lightData.lineColour, wxColour(255, 0, 0));
+    {
+        const testgui::ScopedTheme theme(1);
+        const Chart2D dark;
+        const ChartDataSet darkData;
+        EXPECT_EQ(dark.palette(), Chart2D::darkPalette());
+        EXPECT_EQ(darkData.lineColour, wxColour(238, 51, 51));
+        EXPECT_EQ(dark.palette()[Chart2D::PlotBorder], wxColour(136, 136, 136));
+        // Charts built earlier keep their palette.
+        EXPECT_EQ(light.palette(), Chart2D::lightPalette());
+    }
+    EXPECT_EQ(Chart2D::lightPalette()[Chart2D::ZeroLine], wxColour(170, 170, 238));
+    EXPECT_EQ(Chart2D().titleFont().GetWeight(), wxFONTWEIGHT_BOLD);
 }
