@@ -330,3 +330,29 @@ TEST(AxisTickGen, LogarithmicPositions)
     gen.setup(0.0, 1.0, 200, nullptr, false, true, true);
     EXPECT_FALSE(gen.hasTicks());
 }
+
+TEST(AxisTickGen, MeasuresWithAPlainFont)
+{
+    const wxFont font(wxFontInfo(10));
+    auto metrics = std::make_shared<kelm::gui::wx::AxisTickGenMetricsWxFont>(font);
+    const wxSize outside = metrics->textExtent(L"0000");
+    metrics->begin();
+    const wxSize inside = metrics->textExtent(L"0000");
+    metrics->end();
+    EXPECT_GT(inside.GetWidth(), 0);
+    EXPECT_EQ(inside, outside);
+    // Measured labels far wider than the tick spacing are thinned out.
+    AxisTickGen gen;
+    gen.setLabelSpacing(40, 40);
+    gen.setAutoDecimals(true);
+    gen.setup(0.0, 10.0, 400, metrics, false, true, false);
+    const int width = metrics->textExtent(L"10").GetWidth();
+    EXPECT_EQ(gen.labelSkip() == 1, width + AxisTickGen::LabelClearance <= 40) << width;
+    // Without an override the spacing comes from the font's "00", never below 40 pixels: at
+    // most ten steps on 400 pixels.
+    AxisTickGen measured;
+    measured.setFont(font);
+    measured.setup(0.0, 100.0, 400, nullptr, false, true, false);
+    EXPECT_TRUE(measured.hasTicks());
+    EXPECT_GE(measured.majorStep(), 10.0);
+}
