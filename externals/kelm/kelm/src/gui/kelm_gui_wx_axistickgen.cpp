@@ -461,7 +461,14 @@ int AxisTickGen::zeroPosition() const
         return 0;
     if (!(m_span > 0.0) || !std::isfinite(m_span))
         return -1;
-    return toPixel(std::trunc(-m_min / (m_span / m_pixelLength)));
+    // On the tick of value 0 when there is one: dividing by span / length first rounds
+    // differently and put the zero line a pixel beside its grid line (99 for 100).
+    if (m_hasTicks) {
+        const double index = std::round(-m_firstTick / m_minorStep);
+        if (index >= 0.0 && index <= m_tickCount && tickValue(static_cast<int>(index)) == 0.0)
+            return tickPosition(static_cast<int>(index));
+    }
+    return toPixel(std::trunc(-m_min / m_span * m_pixelLength));
 }
 
 String AxisTickGen::longestLabel() const

@@ -264,10 +264,11 @@ TEST(Chart2D, ZeroLineOnlyInsideThePlot)
     {
         double yMin, yMax;
         bool drawn;
-    } cases[] = {{-1, 1, true}, {0, 5, false}, {-5, 0, false}, {1, 5, false}, {-10, 30, true}};
+    } cases[] = {{-1, 1, true}, {0, 5, false}, {-5, 0, false}, {1, 5, false}, {-10, 30, true}, {-3.5, 3.5, true}};
     for (const Case& c : cases) {
         Chart2D chart;
         chart.palette()[Chart2D::ZeroLine] = wxColour(1, 2, 3);
+        chart.palette()[Chart2D::MajorGrid] = wxColour(4, 5, 6);
         addLine(chart, dataSet(axis(true, 0, 5), axis(false, c.yMin, c.yMax)));
         RecordingRenderer renderer;
         chart.layout(wxRect(0, 0, 400, 300), renderer);
@@ -282,9 +283,15 @@ TEST(Chart2D, ZeroLineOnlyInsideThePlot)
             continue;
         }
         ASSERT_EQ(zero.size(), 1u) << c.yMin << " to " << c.yMax;
-        const int position = static_cast<int>(-c.yMin / ((c.yMax - c.yMin) / plot.height));
+        const int position = static_cast<int>(-c.yMin / (c.yMax - c.yMin) * plot.height);
         EXPECT_EQ(zero[0]->values, (std::vector<double>{double(plot.x), double(plot.GetBottom() - position),
                                                         double(plot.GetRight() + 1), double(plot.GetBottom() - position)}));
+        // The zero line covers the major grid line of 0, not a row beside it.
+        bool onGrid = false;
+        for (const ChartCall* call : renderer.named("dcLine"))
+            if (call->colour == wxColour(4, 5, 6) && call->values == zero[0]->values)
+                onGrid = true;
+        EXPECT_TRUE(onGrid) << c.yMin << " to " << c.yMax << " on " << plot.height;
     }
 }
 

@@ -108,7 +108,31 @@ TEST(AxisTickGen, MajorTicksAndTheirPositions)
 
     AxisTickGen symmetric = ticks(-3.5, 3.5, 200);
     EXPECT_EQ(majorValues(symmetric), (std::vector<double>{-2.0, 0.0, 2.0}));
-    EXPECT_EQ(symmetric.zeroPosition(), 99); // 3.5 / (7 / 200) falls just short of 100
+    EXPECT_EQ(symmetric.zeroPosition(), 100);
+}
+
+TEST(AxisTickGen, ZeroPositionIsTheZeroTick)
+{
+    // The zero line is drawn at the value 0's position and the grid line at tick 0's: both
+    // must be the same pixel, whatever the rounding of the range.
+    struct Case
+    {
+        double min, max;
+        unsigned length;
+    } cases[] = {{-3.5, 3.5, 200}, {-1.0, 1.0, 300}, {-0.3, 0.7, 177}, {-10.0, 30.0, 263},
+                 {-7.0, 3.0, 99},  {-0.1, 0.2, 1000}, {-2.5e-7, 1e-7, 311}, {-123.0, 77.0, 451}};
+    for (const Case& c : cases) {
+        AxisTickGen gen = ticks(c.min, c.max, c.length);
+        bool found = false;
+        for (int i = 0; i <= gen.tickCount(); ++i)
+            if (gen.tickValue(i) == 0.0) {
+                found = true;
+                EXPECT_EQ(gen.zeroPosition(), gen.tickPosition(i)) << c.min << " to " << c.max << " on " << c.length;
+            }
+        EXPECT_TRUE(found) << c.min << " to " << c.max;
+    }
+    // Without a tick at 0 the position is still the value's.
+    EXPECT_EQ(ticks(2.0, 12.0, 100).zeroPosition(), -20);
 }
 
 TEST(AxisTickGen, NiceRules)
