@@ -15,8 +15,8 @@ namespace kelm::gui::wx {
 
 namespace {
 
-// Cairo keeps coordinates in 24.8 fixed point: points far outside the plot are pulled in to
-// this distance, which the plot's clip hides anyway.
+// Cairo keeps coordinates in 24.8 fixed point: segments reaching far outside the plot are cut
+// at this distance, which the plot's clip hides anyway.
 constexpr double CoordinateLimit = 1.0e6;
 constexpr int MaxCursorDecimals = 15;
 const wxString MarginText = L"0000";
@@ -67,8 +67,6 @@ public:
             breakLine();
             return;
         }
-        point.m_x = std::clamp(point.m_x, -CoordinateLimit, CoordinateLimit);
-        point.m_y = std::clamp(point.m_y, -CoordinateLimit, CoordinateLimit);
         // Shifted to be positive, truncation is the floor, without a library call per point.
         const auto column = static_cast<long>(point.m_x + CoordinateLimit);
         if (m_count == 0 || column != m_column) {
@@ -140,6 +138,93 @@ private:
     bool m_newLine = true;
 };
 
+// Cuts each segment to the square of CoordinateLimit before the reducer sees it. Pulling each
+// point in on its own would turn the segment and draw a wrong line across the plot; a part
+// of the line outside the square is left out, so leaving and entering again breaks the line.
+class SegmentCutter
+{
+public:
+    explicit SegmentCutter(ColumnReducer& reducer) : m_reducer(reducer) {}
+
+    void add(wxPoint2DDouble point)
+    {
+        const bool inside = isInside(point);
+        if (!m_havePrevious) {
+            if (inside)
+                m_reducer.add(point);
+        } else if (inside && m_previousInside) {
+            m_reducer.add(point);
+        } else {
+            wxPoint2DDouble from = m_previous;
+            wxPoint2DDouble to = point;
+            if (cut(from, to)) {
+                if (!m_previousInside) {
+                    m_reducer.breakLine();
+                    m_reducer.add(from);
+                }
+                m_reducer.add(to);
+            }
+        }
+        m_previous = point;
+        m_previousInside = inside;
+        m_havePrevious = true;
+    }
+
+    void breakLine()
+    {
+        m_reducer.breakLine();
+        m_havePrevious = false;
+    }
+
+private:
+    static bool isInside(wxPoint2DDouble p)
+    {
+        return std::fabs(p.m_x) <= CoordinateLimit && std::fabs(p.m_y) <= CoordinateLimit;
+    }
+
+    // The part of from..to inside the square (Liang-Barsky); false when none.
+    static bool cut(wxPoint2DDouble& from, wxPoint2DDouble& to)
+    {
+        const double dx = to.m_x - from.m_x;
+        const double dy = to.m_y - from.m_y;
+        double enter = 0.0;
+        double leave = 1.0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {from.m_x + CoordinateLimit, CoordinateLimit - from.m_x, from.m_y + CoordinateLimit,
+                             CoordinateLimit - from.m_y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0)
+                    return false;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0.0)
+                enter = std::max(enter, r);
+            else
+                leave = std::min(leave, r);
+        }
+        if (!(enter <= leave))
+            return false;
+        const wxPoint2DDouble start = from;
+        if (enter > 0.0)
+            from = wxPoint2DDouble(start.m_x + enter * dx, start.m_y + enter * dy);
+        if (leave < 1.0)
+            to = wxPoint2DDouble(start.m_x + leave * dx, start.m_y + leave * dy);
+        // Rounding may leave a cut end a hair outside.
+        for (wxPoint2DDouble* end : {&from, &to}) {
+            end->m_x = std::clamp(end->m_x, -CoordinateLimit, CoordinateLimit);
+            end->m_y = std::clamp(end->m_y, -CoordinateLimit, CoordinateLimit);
+        }
+        return true;
+    }
+
+    ColumnReducer& m_reducer;
+    wxPoint2DDouble m_previous;
+    bool m_previousInside = false;
+    bool m_havePrevious = false;
+};
+
 } // namespace
 
 ChartDataSet::ChartDataSet()
@@ -193,18 +278,19 @@ void ChartLayer2DLine::draw(Chart2D& chart, ChartRenderer& renderer)
         return;
 
     ColumnReducer reducer(m_points, m_lineStarts);
+    SegmentCutter cutter(reducer);
     bool havePrevious = false;
     wxPoint2DDouble previous;
     sampleParameters(m_dataSet->parameterStart, m_dataSet->parameterEnd, m_dataSet->step, [&](double t) {
         const wxPoint2DDouble point(m_xMapping.map(x->value(t)), m_yMapping.map(y->value(t)));
         if (!std::isfinite(point.m_x) || !std::isfinite(point.m_y)) {
-            reducer.breakLine();
+            cutter.breakLine();
             havePrevious = false;
             return;
         }
         if (!m_straight && havePrevious)
-            reducer.add(wxPoint2DDouble(point.m_x, previous.m_y));
-        reducer.add(point);
+            cutter.add(wxPoint2DDouble(point.m_x, previous.m_y));
+        cutter.add(point);
         previous = point;
         havePrevious = true;
     });

@@ -467,6 +467,46 @@ TEST(ChartLayer2DLine, BreaksTheLineAtValuesThatAreNotFinite)
     EXPECT_EQ(layer->points().size(), 4u);
 }
 
+TEST(ChartLayer2DLine, PointsFarOffThePlotKeepTheLinesDirection)
+{
+    // y = k x sampled so far beyond the axes that the pixels leave what the graphics library
+    // can hold: what is drawn must still lie on the line through the origin's pixel.
+    struct Case
+    {
+        double k;
+        double start, end, step;
+    } cases[] = {
+        {2.0, 0.0, 1e7, 1e7},  {-3.0, -1e7, 1e7, 1e7}, {0.5, 0.0, 1e12, 1e12},
+        {2.0, -1e9, 1e9, 1e9}, {1e-3, 0.0, 1e9, 1e9},  {7.0, -1e8, 0.0, 1e8},
+    };
+    for (const Case& c : cases) {
+        Chart2D chart;
+        const double k = c.k;
+        auto data = dataSet(axis(true, -1, 1), axis(false, -1, 1), [k](double t) { return k * t; });
+        data->parameterStart = c.start;
+        data->parameterEnd = c.end;
+        data->step = c.step;
+        addLine(chart, data);
+        RecordingRenderer renderer;
+        layoutWithPlotWidth(chart, renderer, 300);
+        chart.paint(renderer);
+        const wxRect plot = chart.plotRect();
+        const double ox = plot.x + plot.width / 2.0;
+        const double oy = plot.y + plot.height / 2.0;
+        const double dx = plot.width / 2.0;
+        const double dy = -k * plot.height / 2.0;
+        const auto points = polylinePoints(renderer);
+        ASSERT_GE(points.size(), 2u) << k;
+        for (const wxPoint2DDouble& p : points) {
+            const double cross = (p.m_x - ox) * dy - (p.m_y - oy) * dx;
+            const double scale = std::hypot(dx, dy) * std::max(1.0, std::hypot(p.m_x - ox, p.m_y - oy));
+            EXPECT_LT(std::fabs(cross) / scale, 1e-9) << "k " << k << " at " << p.m_x << ", " << p.m_y;
+            EXPECT_LE(std::fabs(p.m_x), 1e7);
+            EXPECT_LE(std::fabs(p.m_y), 1e7);
+        }
+    }
+}
+
 TEST(Chart2D, BadDataDrawsSomethingSensibleOrNothing)
 {
     struct Case
