@@ -347,6 +347,11 @@ String AxisTickGen::labelFor(double value) const
             text += L"-";
             value = -value;
         }
+        // Rounded to the shown decimals before splitting, so that 59.96 s carries into the
+        // minutes instead of reading ":60.0" (or ":010.0" for 9.96 s).
+        const double power = std::pow(10.0, std::clamp(m_decimals, 0, MaxLabelDecimals));
+        if (const double rounded = std::round(value * power) / power; std::isfinite(rounded))
+            value = rounded;
         bool hours = false;
         if (value > 3600.0) {
             const double whole = std::floor(value / 3600.0);

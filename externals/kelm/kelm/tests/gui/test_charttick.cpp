@@ -230,9 +230,19 @@ TEST(AxisTickGen, TimeLabels)
         const char* text;
     } cases[] = {
         {65.2, "1:05.2"}, {3725.5, "1h02:05.5"}, {0.0, "0:00.0"}, {59.5, "0:59.5"}, {3600.0, "60:00.0"}, {-65.2, "-1:05.2"},
+        // Tick arithmetic lands a hair below whole minutes and hours: the seconds rounded up
+        // must carry, never read ":60.0".
+        {59.99999999, "1:00.0"}, {119.96, "2:00.0"}, {9.96, "0:10.0"}, {7199.99999, "2h00:00.0"},
+        {3659.97, "1h01:00.0"}, {-59.99999999, "-1:00.0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gen.labelFor(c.seconds), c.text) << c.seconds;
+
+    // The same on a real axis: 58 to 62 s in tenths.
+    AxisTickGen axis = ticks(58.0, 62.0, 400, false, true);
+    for (int i = 0; i <= axis.tickCount(); ++i)
+        if (axis.isMajor(i))
+            EXPECT_EQ(axis.labelText(i).find(L":60"), kelm::String::npos) << axis.labelText(i).ToStdString();
 }
 
 TEST(AxisTickGen, LabelSkipAvoidsCollisions)
