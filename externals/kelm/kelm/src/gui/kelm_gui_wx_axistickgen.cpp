@@ -63,6 +63,18 @@ double unscale(double nice, int exponent)
     return exponent >= 0 ? nice * std::pow(10.0, exponent) : nice / std::pow(10.0, -exponent);
 }
 
+// Without trailing zeros of the fraction and a bare point.
+String trimmedFraction(String fixedText)
+{
+    if (fixedText.find(L'.') == String::npos)
+        return fixedText;
+    while (!fixedText.empty() && fixedText.Last() == L'0')
+        fixedText.RemoveLast();
+    if (!fixedText.empty() && fixedText.Last() == L'.')
+        fixedText.RemoveLast();
+    return fixedText;
+}
+
 int decimalsOf(const String& fixedText)
 {
     const auto point = fixedText.find(L'.');
@@ -375,8 +387,12 @@ String AxisTickGen::labelFor(double value) const
         return text;
     }
     if (m_autoDecimals && m_decimals >= 0) {
-        formatNumberTo(value, 'f', -1, text);
-        if (decimalsOf(text) > m_decimals)
+        // Up to 10 decimals, but none past a double's 15 significant digits: a tick at
+        // 1e7 + 0.3 is 10000000.3000000007 and must not count as needing 10 decimals.
+        const double magnitude = std::fabs(value) >= 1.0 ? std::floor(std::log10(std::fabs(value))) + 1.0 : 1.0;
+        const int shown = std::isfinite(magnitude) ? static_cast<int>(std::clamp(15.0 - magnitude, 0.0, 10.0)) : 10;
+        formatNumberTo(value, 'f', shown, text);
+        if (decimalsOf(trimmedFraction(text)) > m_decimals)
             return String();
         formatNumberTo(value, 'f', m_decimals, text);
         return text;

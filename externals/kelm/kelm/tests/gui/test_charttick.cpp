@@ -220,6 +220,32 @@ TEST(AxisTickGen, NumericLabels)
     EXPECT_EQ(plain.labelFor(0.25), "0.25");
 }
 
+TEST(AxisTickGen, EveryMajorTickOfAnOffsetRangeIsLabelled)
+{
+    // Tick values far from 0 carry rounding noise below the step (1e7 + 0.3 is
+    // 10000000.3000000007): the label must still be the tick's, not empty.
+    struct Case
+    {
+        double min, max;
+        unsigned length;
+    } cases[] = {{1e7, 1e7 + 1.0, 400},    {-1e6 - 0.5, -1e6 + 0.5, 400}, {123456.7, 123457.9, 300},
+                 {1e9 + 0.1, 1e9 + 0.9, 400}, {0.1, 0.9, 300}};
+    for (const Case& c : cases) {
+        AxisTickGen gen = ticks(c.min, c.max, c.length);
+        int majors = 0;
+        for (int i = 0; i <= gen.tickCount(); ++i) {
+            if (!gen.isMajor(i) || gen.tickPosition(i) > static_cast<int>(c.length))
+                continue;
+            ++majors;
+            const std::string text = gen.labelText(i).ToStdString();
+            EXPECT_FALSE(text.empty()) << c.min << " tick " << i;
+            if (!text.empty())
+                EXPECT_NEAR(std::stod(text), gen.tickValue(i), gen.majorStep() / 100) << text;
+        }
+        EXPECT_GE(majors, 2) << c.min;
+    }
+}
+
 TEST(AxisTickGen, TimeLabels)
 {
     AxisTickGen gen = ticks(0.0, 1.0, 400, false, true);
