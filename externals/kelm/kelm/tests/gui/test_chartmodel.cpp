@@ -530,6 +530,10 @@ TEST(Chart2D, BadDataDrawsSomethingSensibleOrNothing)
         {"NaN parameter", 0, 5, 0, 5, NaN, 5, 1, [](double t) { return t; }, {400, 300}},
         {"size 0x0", 0, 5, 0, 5, 0, 5, 1, [](double t) { return t; }, {0, 0}},
         {"smaller than the margins", 0, 5, 0, 5, 0, 5, 1, [](double t) { return t; }, {30, 20}},
+        {"negative size", 0, 5, 0, 5, 0, 5, 1, [](double t) { return t; }, {-50, -40}},
+        {"a billion pixels", 0, 5, -1, 1, 0, 5, 0.001, [](double t) { return std::sin(t); }, {1000000000, 1000000000}},
+        {"tiny ranges far from 0", 1e15, 1e15 + 1, -1e-300, 1e-300, 1e15, 1e15 + 1, 0.25,
+         [](double t) { return t * 1e-310; }, {400, 300}},
     };
     for (const Case& c : cases) {
         Chart2D chart;
