@@ -412,10 +412,13 @@ TEST(ChartLayer2DLine, CursorValues)
         double xMax;
         int pixel;     // from the plot's left, on a plot 300 wide
         double x;
-    } cases[] = {{5, 150, 2.5}, {5, 100, 1.67}, {5000, 100, 1667}, {5000, 150, 2500}, {0.005, 100, 0.00167}};
+        double xMin = 0;
+    } cases[] = {{5, 150, 2.5}, {5, 100, 1.67}, {5000, 100, 1667}, {5000, 150, 2500}, {0.005, 100, 0.00167},
+                 // Halves go away from zero, on both sides of it.
+                 {150, 1, 1}, {150, 3, 2}, {0, 299, -1, -150}, {0, 297, -2, -150}, {0, 150, -2500, -5000}};
     for (const Case& c : cases) {
         Chart2D chart;
-        auto layer = addLine(chart, dataSet(axis(true, 0, c.xMax), axis(false, 0, 5), [](double t) { return 2 * t; },
+        auto layer = addLine(chart, dataSet(axis(true, c.xMin, c.xMax), axis(false, 0, 5), [](double t) { return 2 * t; },
                                             [](double v) { return v / 4; }));
         RecordingRenderer renderer;
         layoutWithPlotWidth(chart, renderer, 300);
