@@ -23,6 +23,7 @@ constexpr double ZeroSnap = 1.0e-9;
 // The value 0 needs no decimals at all: it takes no part in choosing them.
 constexpr int NoDecimals = 9999;
 constexpr int MaxLabelDecimals = 15;
+constexpr double FixedNotationLimit = 1.0e18;
 // A logarithmic axis over more decades than this gets none.
 constexpr int MaxDecades = 700;
 constexpr int TicksPerDecade = 9;
@@ -386,7 +387,9 @@ String AxisTickGen::labelFor(double value) const
         formatNumberTo(value, 'f', m_decimals, text);
         return text;
     }
-    if (m_autoDecimals && m_decimals >= 0) {
+    // Far beyond the 15 digits a double holds, fixed notation writes noise (1e300 would be
+    // 301 characters wide): such values take the general notation below.
+    if (m_autoDecimals && m_decimals >= 0 && std::fabs(value) < FixedNotationLimit) {
         // Up to 10 decimals, but none past a double's 15 significant digits: a tick at
         // 1e7 + 0.3 is 10000000.3000000007 and must not count as needing 10 decimals.
         const double magnitude = std::fabs(value) >= 1.0 ? std::floor(std::log10(std::fabs(value))) + 1.0 : 1.0;

@@ -246,6 +246,36 @@ TEST(AxisTickGen, EveryMajorTickOfAnOffsetRangeIsLabelled)
     }
 }
 
+TEST(AxisTickGen, HugeValuesGetShortLabels)
+{
+    // Fixed notation of 1e300 is 301 digits, all past the 15th noise: such a label would
+    // take the whole chart. Values this large are written in general notation.
+    struct Case
+    {
+        double min, max;
+    } cases[] = {{0.0, 1e300}, {-1e300, 1e300}, {1e20, 5e20}, {-3.5, 1e200}, {1e15, 1e15 + 1e3}};
+    for (const Case& c : cases) {
+        AxisTickGen gen = ticks(c.min, c.max, 400);
+        ASSERT_TRUE(gen.hasTicks()) << c.max;
+        int labelled = 0;
+        for (int i = 0; i <= gen.tickCount(); ++i) {
+            if (!gen.isMajor(i) || gen.tickPosition(i) > 400)
+                continue;
+            const std::string text = gen.labelText(i).ToStdString();
+            EXPECT_LE(text.size(), 20u) << text;
+            if (text.empty())
+                continue;
+            ++labelled;
+            EXPECT_NEAR(std::stod(text), gen.tickValue(i), gen.majorStep() / 100) << text;
+        }
+        EXPECT_GE(labelled, 2) << c.min << " to " << c.max;
+        EXPECT_LE(gen.longestLabel().length(), 20u) << c.max;
+    }
+    // Below that, fixed notation as before.
+    EXPECT_EQ(ticks(0.0, 4e14, 400).labelFor(3e14), "300000000000000");
+    EXPECT_EQ(ticks(1e15, 1e15 + 1e3, 400).labelFor(1e15 + 200), "1000000000000200");
+}
+
 TEST(AxisTickGen, TimeLabels)
 {
     AxisTickGen gen = ticks(0.0, 1.0, 400, false, true);
