@@ -24,6 +24,7 @@ constexpr double ZeroSnap = 1.0e-9;
 constexpr int NoDecimals = 9999;
 constexpr int MaxLabelDecimals = 15;
 constexpr double FixedNotationLimit = 1.0e18;
+constexpr double TimeNotationLimit = 1.0e15;
 // A logarithmic axis over more decades than this gets none.
 constexpr int MaxDecades = 700;
 constexpr int TicksPerDecade = 9;
@@ -354,7 +355,8 @@ String AxisTickGen::labelText(int i) const
 String AxisTickGen::labelFor(double value) const
 {
     String text;
-    if (m_timeFormat && !m_logarithmic) {
+    // Beyond this hours and seconds no longer split exactly; no clock needs them anyway.
+    if (m_timeFormat && !m_logarithmic && std::fabs(value) < TimeNotationLimit) {
         String number;
         if (value < 0.0) {
             text += L"-";
@@ -383,13 +385,13 @@ String AxisTickGen::labelFor(double value) const
         text += (value < 10.0 ? String(L":0%0") : String(L":%0")).arg(number).toString();
         return text;
     }
-    if (m_logarithmic) {
+    if (m_logarithmic && std::fabs(value) < FixedNotationLimit) {
         formatNumberTo(value, 'f', m_decimals, text);
         return text;
     }
     // Far beyond the 15 digits a double holds, fixed notation writes noise (1e300 would be
     // 301 characters wide): such values take the general notation below.
-    if (m_autoDecimals && m_decimals >= 0 && std::fabs(value) < FixedNotationLimit) {
+    if (m_autoDecimals && !m_timeFormat && !m_logarithmic && m_decimals >= 0 && std::fabs(value) < FixedNotationLimit) {
         // Up to 10 decimals, but none past a double's 15 significant digits: a tick at
         // 1e7 + 0.3 is 10000000.3000000007 and must not count as needing 10 decimals.
         const double magnitude = std::fabs(value) >= 1.0 ? std::floor(std::log10(std::fabs(value))) + 1.0 : 1.0;

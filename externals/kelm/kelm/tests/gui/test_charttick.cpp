@@ -294,6 +294,11 @@ TEST(AxisTickGen, TimeLabels)
     for (const Case& c : cases)
         EXPECT_EQ(gen.labelFor(c.seconds), c.text) << c.seconds;
 
+    // Times beyond any clock (1e300 s) are plain numbers, not hundreds of digits of hours.
+    for (const double huge : {1e300, -1e300, 3e17})
+        EXPECT_LE(gen.labelFor(huge).length(), 20u) << huge;
+    EXPECT_LE(ticks(0.0, 1e300, 400, false, true).longestLabel().length(), 20u);
+
     // The same on a real axis: 58 to 62 s in tenths.
     AxisTickGen axis = ticks(58.0, 62.0, 400, false, true);
     for (int i = 0; i <= axis.tickCount(); ++i)
@@ -419,6 +424,10 @@ TEST(AxisTickGen, LogarithmicPositions)
     EXPECT_EQ(gen.labelText(0), "0.01");
     gen.setup(0.0, 1.0, 200, nullptr, false, true, true);
     EXPECT_FALSE(gen.hasTicks());
+    // Hundreds of decades: no label hundreds of digits long.
+    gen.setup(1.0, 1e300, 300, nullptr, false, true, true);
+    ASSERT_TRUE(gen.hasTicks());
+    EXPECT_LE(gen.longestLabel().length(), 20u);
 }
 
 TEST(AxisTickGen, MeasuresWithAPlainFont)
