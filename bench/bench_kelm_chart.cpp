@@ -1,0 +1,56 @@
+// One repaint of a function-plot chart as its view does it (begin, layout, paint, end) on a
+// 1000 x 600 bitmap through the graphics-context renderer: a line layer of a sine sampled at
+// 1,000 and at 1,000,000 points. The goal: under 16 ms with a million points.
+// Needs a display (run it under xvfb-run).
+
+#include "gui/kelm_gui_wx_chart2d.h"
+#include "gui/kelm_gui_wx_chartrenderer.h"
+#include "bench_toolkit.h"
+
+#include <wx/bitmap.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace kelm::gui::wx;
+
+void BM_ChartRepaint(benchmark::State& state)
+{
+    if (!benchsupport::toolkitReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const auto samples = static_cast<double>(state.range(0));
+    auto x = std::make_shared<ChartAxis>();
+    x->rangeMax = 10.0;
+    x->title = L"Input";
+    auto y = std::make_shared<ChartAxis>();
+    y->horizontal = false;
+    y->rangeMin = -1.2;
+    y->rangeMax = 1.2;
+    y->title = L"Output";
+    auto data = std::make_shared<ChartDataSet>();
+    data->columns.push_back({[](double t) { return t; }, [](double v) { return v; }, x});
+    data->columns.push_back({[](double t) { return std::sin(t * 3.0); }, nullptr, y});
+    data->parameterEnd = 10.0;
+    data->step = 10.0 / (samples - 1.0);
+
+    Chart2D chart;
+    chart.addLayer(std::make_shared<ChartLayer2DLine>(data));
+    ChartRendererGC renderer;
+    wxBitmap bitmap(1000, 600, 24);
+    for (auto _ : state) {
+        renderer.begin(bitmap);
+        chart.layout(wxRect(0, 0, 1000, 600), renderer);
+        chart.paint(renderer);
+        renderer.end();
+    }
+    state.counters["samples"] = samples;
+}
+BENCHMARK(BM_ChartRepaint)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,730 @@
+#include "gui/kelm_gui_wx_chart2d.h"
+
+#include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_chartrenderer.h"
+#include "text/kelm_numbertext.h"
+
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace kelm::gui::wx {
+
+namespace {
+
+// Cairo keeps coordinates in 24.8 fixed point: segments reaching far outside the plot are cut
+// at this distance, which the plot's clip hides anyway.
+constexpr double CoordinateLimit = 1.0e6;
+constexpr int MaxCursorDecimals = 15;
+const wxString MarginText = L"0000";
+
+bool darkTheme()
+{
+    const App* const app = App::instance();
+    return app && app->theme() != 0;
+}
+
+// Sets the renderer the tick metrics measure with for one call, and puts the previous back.
+class MetricsRendererScope
+{
+public:
+    MetricsRendererScope(ChartAxisTickGenMetrics& metrics, ChartRenderer& renderer)
+        : m_metrics(metrics), m_previous(metrics.renderer())
+    {
+        m_metrics.setRenderer(&renderer);
+    }
+    ~MetricsRendererScope() { m_metrics.setRenderer(m_previous); }
+    MetricsRendererScope(const MetricsRendererScope&) = delete;
+    MetricsRendererScope& operator=(const MetricsRendererScope&) = delete;
+
+private:
+    ChartAxisTickGenMetrics& m_metrics;
+    ChartRenderer* m_previous;
+};
+
+double rangeWidth(const std::pair<double, double>& range)
+{
+    const double width = range.second - range.first;
+    return width == 0.0 ? 1.0 : width;
+}
+
+// Of each run of points in one pixel column: its first, lowest, highest and last point in
+// their order; a run of up to four points passes as it is. Non-finite points break the line.
+class ColumnReducer
+{
+public:
+    ColumnReducer(std::vector<wxPoint2DDouble>& points, std::vector<std::size_t>& lineStarts)
+        : m_points(points), m_lineStarts(lineStarts)
+    {
+    }
+
+    void add(wxPoint2DDouble point)
+    {
+        if (!std::isfinite(point.m_x) || !std::isfinite(point.m_y)) {
+            breakLine();
+            return;
+        }
+        // Shifted to be positive, truncation is the floor, without a library call per point.
+        const auto column = static_cast<long>(point.m_x + CoordinateLimit);
+        if (m_count == 0 || column != m_column) {
+            flush();
+            m_column = column;
+        }
+        const std::size_t seq = m_count++;
+        if (seq < SmallRun)
+            m_small[seq] = point;
+        if (seq == 0) {
+            m_first = m_low = m_high = point;
+            m_lowSeq = m_highSeq = 0;
+        }
+        if (point.m_y < m_low.m_y) {
+            m_low = point;
+            m_lowSeq = seq;
+        }
+        if (point.m_y > m_high.m_y) {
+            m_high = point;
+            m_highSeq = seq;
+        }
+        m_last = point;
+    }
+
+    void breakLine()
+    {
+        flush();
+        m_newLine = true;
+    }
+
+    void flush()
+    {
+        if (m_count == 0)
+            return;
+        if (m_newLine) {
+            m_lineStarts.push_back(m_points.size());
+            m_newLine = false;
+        }
+        if (m_count <= SmallRun) {
+            m_points.insert(m_points.end(), m_small.begin(), m_small.begin() + static_cast<std::ptrdiff_t>(m_count));
+        } else {
+            const std::size_t lastSeq = m_count - 1;
+            m_points.push_back(m_first);
+            const bool lowFirst = m_lowSeq <= m_highSeq;
+            const std::pair<std::size_t, wxPoint2DDouble> middle[2] = {
+                lowFirst ? std::pair{m_lowSeq, m_low} : std::pair{m_highSeq, m_high},
+                lowFirst ? std::pair{m_highSeq, m_high} : std::pair{m_lowSeq, m_low}};
+            for (std::size_t i = 0; i < 2; ++i) {
+                const auto& [seq, point] = middle[i];
+                if (seq != 0 && seq != lastSeq && (i == 0 || seq != middle[0].first))
+                    m_points.push_back(point);
+            }
+            m_points.push_back(m_last);
+        }
+        m_count = 0;
+    }
+
+private:
+    static constexpr std::size_t SmallRun = 4;
+
+    std::vector<wxPoint2DDouble>& m_points;
+    std::vector<std::size_t>& m_lineStarts;
+    std::array<wxPoint2DDouble, SmallRun> m_small{};
+    std::size_t m_count = 0;
+    long m_column = 0;
+    wxPoint2DDouble m_first, m_last, m_low, m_high;
+    std::size_t m_lowSeq = 0;
+    std::size_t m_highSeq = 0;
+    bool m_newLine = true;
+};
+
+// Cuts each segment to the square of CoordinateLimit before the reducer sees it. Pulling each
+// point in on its own would turn the segment and draw a wrong line across the plot; a part
+// of the line outside the square is left out, so leaving and entering again breaks the line.
+class SegmentCutter
+{
+public:
+    explicit SegmentCutter(ColumnReducer& reducer) : m_reducer(reducer) {}
+
+    void add(wxPoint2DDouble point)
+    {
+        const bool inside = isInside(point);
+        if (!m_havePrevious) {
+            if (inside)
+                m_reducer.add(point);
+        } else if (inside && m_previousInside) {
+            m_reducer.add(point);
+        } else {
+            wxPoint2DDouble from = m_previous;
+            wxPoint2DDouble to = point;
+            if (cut(from, to)) {
+                if (!m_previousInside) {
+                    m_reducer.breakLine();
+                    m_reducer.add(from);
+                }
+                m_reducer.add(to);
+            }
+        }
+        m_previous = point;
+        m_previousInside = inside;
+        m_havePrevious = true;
+    }
+
+    void breakLine()
+    {
+        m_reducer.breakLine();
+        m_havePrevious = false;
+    }
+
+private:
+    static bool isInside(wxPoint2DDouble p)
+    {
+        return std::fabs(p.m_x) <= CoordinateLimit && std::fabs(p.m_y) <= CoordinateLimit;
+    }
+
+    // The part of from..to inside the square (Liang-Barsky); false when none.
+    static bool cut(wxPoint2DDouble& from, wxPoint2DDouble& to)
+    {
+        const double dx = to.m_x - from.m_x;
+        const double dy = to.m_y - from.m_y;
+        double enter = 0.0;
+        double leave = 1.0;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {from.m_x + CoordinateLimit, CoordinateLimit - from.m_x, from.m_y + CoordinateLimit,
+                             CoordinateLimit - from.m_y};
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0) {
+                if (q[i] < 0.0)
+                    return false;
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0.0)
+                enter = std::max(enter, r);
+            else
+                leave = std::min(leave, r);
+        }
+        if (!(enter <= leave))
+            return false;
+        const wxPoint2DDouble start = from;
+        if (enter > 0.0)
+            from = wxPoint2DDouble(start.m_x + enter * dx, start.m_y + enter * dy);
+        if (leave < 1.0)
+            to = wxPoint2DDouble(start.m_x + leave * dx, start.m_y + leave * dy);
+        // Rounding may leave a cut end a hair outside.
+        for (wxPoint2DDouble* end : {&from, &to}) {
+            end->m_x = std::clamp(end->m_x, -CoordinateLimit, CoordinateLimit);
+            end->m_y = std::clamp(end->m_y, -CoordinateLimit, CoordinateLimit);
+        }
+        return true;
+    }
+
+    ColumnReducer& m_reducer;
+    wxPoint2DDouble m_previous;
+    bool m_previousInside = false;
+    bool m_havePrevious = false;
+};
+
+} // namespace
+
+ChartDataSet::ChartDataSet()
+    : lineColour(darkTheme() ? wxColour(238, 51, 51) : wxColour(255, 0, 0))
+{
+}
+
+const ChartDataSet::Column* ChartDataSet::xColumn() const
+{
+    for (const Column& column : columns)
+        if (column.axis && column.axis->horizontal)
+            return &column;
+    return nullptr;
+}
+
+const ChartDataSet::Column* ChartDataSet::yColumn() const
+{
+    for (const Column& column : columns)
+        if (column.axis && !column.axis->horizontal)
+            return &column;
+    return nullptr;
+}
+
+ChartLayer2DLine::ChartLayer2DLine(std::shared_ptr<ChartDataSet> dataSet) : m_dataSet(std::move(dataSet)) {}
+
+bool ChartLayer2DLine::updateMappings(const Chart2D& chart, const ChartDataSet::Column& x,
+                                      const ChartDataSet::Column& y)
+{
+    const wxRect& plot = chart.plotRect();
+    const auto xRange = x.axis->range();
+    const auto yRange = y.axis->range();
+    m_xMapping.scale = plot.width / rangeWidth(xRange);
+    m_xMapping.offset = plot.x - xRange.first * m_xMapping.scale;
+    m_yMapping.scale = -plot.height / rangeWidth(yRange);
+    m_yMapping.offset = plot.y + plot.height - yRange.first * m_yMapping.scale;
+    for (const ChartMapping* mapping : {&m_xMapping, &m_yMapping})
+        if (!std::isfinite(mapping->scale) || !std::isfinite(mapping->offset) || mapping->scale == 0.0)
+            return false;
+    return true;
+}
+
+void ChartLayer2DLine::draw(Chart2D& chart, ChartRenderer& renderer)
+{
+    m_points.clear();
+    m_lineStarts.clear();
+    if (!m_dataSet)
+        return;
+    const ChartDataSet::Column* const x = m_dataSet->xColumn();
+    const ChartDataSet::Column* const y = m_dataSet->yColumn();
+    if (!x || !y || !x->value || !y->value || !updateMappings(chart, *x, *y))
+        return;
+
+    ColumnReducer reducer(m_points, m_lineStarts);
+    SegmentCutter cutter(reducer);
+    bool havePrevious = false;
+    wxPoint2DDouble previous;
+    sampleParameters(m_dataSet->parameterStart, m_dataSet->parameterEnd, m_dataSet->step, [&](double t) {
+        const wxPoint2DDouble point(m_xMapping.map(x->value(t)), m_yMapping.map(y->value(t)));
+        if (!std::isfinite(point.m_x) || !std::isfinite(point.m_y)) {
+            cutter.breakLine();
+            havePrevious = false;
+            return;
+        }
+        if (!m_straight && havePrevious)
+            cutter.add(wxPoint2DDouble(point.m_x, previous.m_y));
+        cutter.add(point);
+        previous = point;
+        havePrevious = true;
+    });
+    reducer.flush();
+    if (m_points.empty())
+        return;
+
+    renderer.clip(chart.plotRect());
+    renderer.setPen(m_dataSet->lineColour, m_lineWidth);
+    for (std::size_t line = 0; line < m_lineStarts.size(); ++line) {
+        const std::size_t from = m_lineStarts[line];
+        const std::size_t to = line + 1 < m_lineStarts.size() ? m_lineStarts[line + 1] : m_points.size();
+        if (to - from >= 2)
+            renderer.polyline(m_points.data() + from, to - from);
+    }
+    renderer.clip(chart.outerRect());
+}
+
+std::pair<double, double> ChartLayer2DLine::cursorValues(const Chart2D& chart, int x) const
+{
+    const ChartDataSet::Column* const xColumn = m_dataSet ? m_dataSet->xColumn() : nullptr;
+    if (!xColumn) {
+        const double v = m_xMapping.unmap(x);
+        return {v, v};
+    }
+    const wxRect& plot = chart.plotRect();
+    const auto range = xColumn->axis->range();
+    const double width = rangeWidth(range);
+    double v = plot.width > 0 ? range.first + (x - plot.x) * width / plot.width : range.first;
+    const double magnitude = std::log10(std::fabs(width));
+    if (std::isfinite(magnitude) && std::isfinite(v)) {
+        const int decimals = std::clamp(-static_cast<int>(std::trunc(magnitude - 3.0)), 0, MaxCursorDecimals);
+        const double power = std::pow(10.0, decimals);
+        const double scaled = v * power;
+        if (std::isfinite(scaled))
+            v = roundHalfAwayFromZero(scaled) / power;
+    }
+    const ChartDataSet::Column* const yColumn = m_dataSet->yColumn();
+    if (yColumn && yColumn->value && xColumn->inverse)
+        return {v, yColumn->value(xColumn->inverse(v))};
+    return {v, v};
+}
+
+const Chart2D::Palette& Chart2D::lightPalette()
+{
+    static const Palette palette = {wxColour(238, 238, 238), wxColour(255, 255, 255), wxColour(0, 0, 0),
+                                    wxColour(238, 238, 255), wxColour(221, 221, 255), wxColour(170, 170, 238),
+                                    wxColour(0, 0, 0),       wxColour(0, 0, 0)};
+    return palette;
+}
+
+const Chart2D::Palette& Chart2D::darkPalette()
+{
+    static const Palette palette = {wxColour(34, 34, 34),    wxColour(34, 34, 34),    wxColour(241, 241, 241),
+                                    wxColour(40, 40, 40),    wxColour(52, 52, 52),    wxColour(102, 102, 102),
+                                    wxColour(136, 136, 136), wxColour(136, 136, 136)};
+    return palette;
+}
+
+Chart2D::Chart2D()
+    : m_palette(darkTheme() ? darkPalette() : lightPalette())
+    , m_labelFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT))
+    , m_titleFont(m_labelFont.Bold())
+    , m_metrics(std::make_shared<ChartAxisTickGenMetrics>())
+{
+}
+
+Chart2D::~Chart2D() = default;
+
+void Chart2D::setFonts(const wxFont& label, const wxFont& title)
+{
+    m_labelFont = label;
+    m_titleFont = title;
+    markDirty();
+}
+
+void Chart2D::clearLayers()
+{
+    m_layers.clear();
+    markDirty();
+}
+
+void Chart2D::addLayer(std::shared_ptr<ChartLayer2D> layer)
+{
+    if (!layer)
+        return;
+    m_layers.push_back(std::move(layer));
+    markDirty();
+}
+
+void Chart2D::markDirty()
+{
+    m_dirty = true;
+}
+
+const ChartAxisLayout* Chart2D::axisLayout(const ChartAxis* axis) const
+{
+    for (const ChartAxisLayout* layout : m_all)
+        if (layout->axis.get() == axis)
+            return layout;
+    return nullptr;
+}
+
+void Chart2D::rebuild()
+{
+    for (auto& side : m_sides)
+        side.clear();
+    m_all.clear();
+    m_horizontal.clear();
+    m_vertical.clear();
+    m_records.clear();
+    for (const auto& layer : m_layers) {
+        const auto* const line = dynamic_cast<const ChartLayer2DLine*>(layer.get());
+        if (!line || !line->dataSet())
+            continue;
+        for (const ChartDataSet::Column* column : {line->dataSet()->xColumn(), line->dataSet()->yColumn()}) {
+            if (!column || axisLayout(column->axis.get()))
+                continue;
+            auto record = std::make_unique<ChartAxisLayout>();
+            record->axis = column->axis;
+            record->labelFont = m_labelFont;
+            record->titleFont = m_titleFont;
+            ChartAxisLayout* const layout = record.get();
+            m_records.push_back(std::move(record));
+            m_all.push_back(layout);
+            const ChartAxis& axis = *layout->axis;
+            (axis.horizontal ? m_horizontal : m_vertical).push_back(layout);
+            const Side side = axis.horizontal ? (axis.oppositeSide ? Top : Bottom) : (axis.oppositeSide ? Right : Left);
+            m_sides[side].push_back(layout);
+        }
+    }
+    if (ChartRenderer* const renderer = m_metrics->renderer())
+        measureAxes(*renderer);
+}
+
+void Chart2D::layout(const wxRect& outer, ChartRenderer& renderer)
+{
+    const MetricsRendererScope scope(*m_metrics, renderer);
+    renderer.setFont(m_labelFont, *wxBLACK);
+    m_outer = outer;
+    if (m_dirty) {
+        rebuild();
+        m_dirty = false;
+    }
+    placeAxes(renderer);
+}
+
+void Chart2D::computeTicks(ChartAxisLayout& layout, unsigned pixelLength)
+{
+    const ChartAxis& axis = *layout.axis;
+    const auto [min, max] = axis.range();
+    layout.ticks.setAutoDecimals(true);
+    layout.ticks.setRotatedLabels(axis.rotatedLabels);
+    layout.ticks.setFont(layout.labelFont);
+    layout.ticks.setup(min, max, pixelLength, m_metrics, axis.timeFormat, axis.horizontal, axis.logarithmic);
+}
+
+int Chart2D::labelGap(ChartRenderer& renderer) const
+{
+    return m_labelGap >= 0 ? m_labelGap : renderer.textExtent(L" ").GetWidth();
+}
+
+void Chart2D::measureAxes(ChartRenderer& renderer)
+{
+    m_plot = m_outer;
+    for (ChartAxisLayout* layout : m_all) {
+        computeTicks(*layout, static_cast<unsigned>(std::max(layout->axis->horizontal ? m_plot.width : m_plot.height, 0)));
+        measureAxis(*layout, renderer);
+    }
+}
+
+void Chart2D::measureAxis(ChartAxisLayout& layout, ChartRenderer& renderer)
+{
+    const ChartAxis& axis = *layout.axis;
+    renderer.setFont(layout.labelFont, *wxBLACK);
+    layout.labelGap = labelGap(renderer);
+    layout.labelExtent = wxSize(0, 0);
+    if (axis.labelsShown) {
+        const String longest = layout.ticks.longestLabel();
+        if (!longest.empty())
+            layout.labelExtent = renderer.textExtent(longest);
+    }
+    layout.titleExtent = wxSize(0, 0);
+    if (axis.titleShown && !axis.title.empty()) {
+        renderer.setFont(layout.titleFont, *wxBLACK);
+        layout.titleExtent = renderer.textExtent(axis.title);
+        renderer.setFont(layout.labelFont, *wxBLACK);
+    }
+    if (axis.verticalTitle)
+        layout.titleExtent = wxSize(layout.titleExtent.GetHeight(), layout.titleExtent.GetWidth());
+    if (axis.rotatedLabels)
+        layout.labelExtent = wxSize(layout.labelExtent.GetHeight(), layout.labelExtent.GetWidth());
+}
+
+void Chart2D::placeAxes(ChartRenderer& renderer)
+{
+    const int margin = renderer.textExtent(MarginText).GetWidth();
+    int left = m_outer.x;
+    int top = m_outer.y;
+    int right = m_outer.x + m_outer.width;
+    int bottom = m_outer.y + m_outer.height;
+
+    const auto& bottoms = m_sides[Bottom];
+    for (auto it = bottoms.rbegin(); it != bottoms.rend(); ++it) {
+        ChartAxisLayout& l = **it;
+        const int title = l.titleExtent.GetHeight() + l.labelGap;
+        const int band = l.labelExtent.GetHeight() + l.majorTick + l.labelGap;
+        l.titleRect = wxRect(0, bottom - title, 0, title);
+        l.band = wxRect(0, l.titleRect.y - band, 0, band);
+        bottom -= l.labelGap + band + title;
+    }
+    const int plotBottom = bottoms.empty() ? m_outer.y + m_outer.height - margin : bottoms.front()->band.y + 1;
+
+    const auto& tops = m_sides[Top];
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        ChartAxisLayout& l = **it;
+        const int title = l.titleExtent.GetHeight() + l.labelGap;
+        const int band = l.labelExtent.GetHeight() + l.majorTick + l.labelGap;
+        l.titleRect = wxRect(0, top, 0, title);
+        l.band = wxRect(0, top + title, 0, band);
+        top += l.labelGap + band + title;
+    }
+    const int plotTop = tops.empty() ? m_outer.y + margin : tops.front()->band.y + tops.front()->band.height;
+
+    const auto& lefts = m_sides[Left];
+    for (auto it = lefts.rbegin(); it != lefts.rend(); ++it) {
+        ChartAxisLayout& l = **it;
+        const int title = l.titleExtent.GetWidth() + l.labelGap;
+        const int band = l.labelExtent.GetWidth() + l.majorTick + l.labelGap;
+        l.titleRect = wxRect(left, 0, title, 0);
+        l.band = wxRect(left + title - 1, 0, band, 0);
+        left += l.labelGap + band + title;
+    }
+    const int plotLeft = lefts.empty() ? m_outer.x + margin : lefts.front()->band.x + lefts.front()->band.width;
+
+    const auto& rights = m_sides[Right];
+    for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+        ChartAxisLayout& l = **it;
+        const int title = l.titleExtent.GetWidth() + l.labelGap;
+        const int band = l.labelExtent.GetWidth() + l.majorTick + l.labelGap;
+        l.titleRect = wxRect(right - title, 0, title, 0);
+        l.band = wxRect(l.titleRect.x - band, 0, band, 0);
+        right -= l.labelGap + band + title;
+    }
+    const int plotRight = rights.empty() ? m_outer.x + m_outer.width - margin : rights.front()->band.x + 1;
+
+    m_plot = wxRect(plotLeft, plotTop, plotRight - plotLeft, plotBottom - plotTop);
+
+    for (ChartAxisLayout* l : m_horizontal) {
+        l->band.x = m_plot.x;
+        l->band.width = m_plot.width;
+        l->titleRect.x = m_plot.x + (m_plot.width - l->titleExtent.GetWidth()) / 2;
+        l->titleRect.width = l->titleExtent.GetWidth();
+    }
+    for (ChartAxisLayout* l : m_vertical) {
+        l->band.y = m_plot.y;
+        l->band.height = m_plot.height;
+        l->titleRect.y = m_plot.y + (m_plot.height - l->titleExtent.GetHeight()) / 2;
+        l->titleRect.height = l->titleExtent.GetHeight();
+    }
+    for (ChartAxisLayout* l : m_all) {
+        l->bounds = wxRect(l->band).Union(l->titleRect);
+        computeTicks(*l, static_cast<unsigned>(std::max(l->axis->horizontal ? m_plot.width : m_plot.height, 0)));
+    }
+}
+
+void Chart2D::paint(ChartRenderer& renderer)
+{
+    const MetricsRendererScope scope(*m_metrics, renderer);
+    fillBackground(renderer);
+    paintHook(renderer);
+    if (m_plot.width > 0 && m_plot.height > 0)
+        drawPlotArea(renderer);
+    drawAxisTitles(renderer);
+    if (m_plot.width > 0 && m_plot.height > 0) {
+        drawLayers(renderer);
+        drawBorder(renderer);
+    }
+}
+
+void Chart2D::fillBackground(ChartRenderer& renderer)
+{
+    renderer.setBrush(m_palette[Background]);
+    renderer.fillRectangle(m_outer.x, m_outer.y, m_outer.width, m_outer.height);
+}
+
+void Chart2D::paintHook(ChartRenderer& renderer)
+{
+    (void)renderer;
+}
+
+void Chart2D::drawPlotArea(ChartRenderer& renderer)
+{
+    renderer.setBrush(m_palette[PlotBackground]);
+    renderer.fillRectangle(m_plot.x, m_plot.y, m_plot.width, m_plot.height);
+    for (const ChartAxisLayout* layout : m_all)
+        drawGrid(*layout, renderer, false);
+    for (const ChartAxisLayout* layout : m_all)
+        drawGrid(*layout, renderer, true);
+    for (const ChartAxisLayout* layout : m_all)
+        drawAxis(*layout, renderer);
+}
+
+void Chart2D::drawGrid(const ChartAxisLayout& layout, ChartRenderer& renderer, bool major)
+{
+    const ChartAxis& axis = *layout.axis;
+    if (!axis.gridLines)
+        return;
+    const AxisTickGen& ticks = layout.ticks;
+    const int bottomRow = m_plot.GetBottom();
+    renderer.setPen(m_palette[major ? MajorGrid : MinorGrid], 1.0);
+    for (int i = 0; ticks.hasTicks() && i <= ticks.tickCount(); ++i) {
+        if (ticks.isMajor(i) != major)
+            continue;
+        const int position = ticks.tickPosition(i);
+        if (position < 0)
+            continue;
+        if (axis.horizontal) {
+            const int x = m_plot.x + position;
+            if (x <= m_plot.GetRight())
+                renderer.dcLine(wxPoint(x, m_plot.y), wxPoint(x, bottomRow + 1));
+        } else {
+            const int y = bottomRow - position;
+            if (y >= m_plot.y)
+                renderer.dcLine(wxPoint(m_plot.x, y), wxPoint(m_plot.GetRight() + 1, y));
+        }
+    }
+    if (!major || axis.logarithmic)
+        return;
+    const int zero = ticks.zeroPosition();
+    renderer.setPen(m_palette[ZeroLine], 1.0);
+    if (axis.horizontal) {
+        const int x = m_plot.x + zero;
+        if (m_plot.x < x && x < m_plot.x + m_plot.width - 1)
+            renderer.dcLine(wxPoint(x, m_plot.y), wxPoint(x, bottomRow + 1));
+    } else {
+        const int y = bottomRow - zero;
+        if (m_plot.y <= y && y < m_plot.y + m_plot.height - 1)
+            renderer.dcLine(wxPoint(m_plot.x, y), wxPoint(m_plot.GetRight() + 1, y));
+    }
+}
+
+void Chart2D::drawAxis(const ChartAxisLayout& layout, ChartRenderer& renderer)
+{
+    const ChartAxis& axis = *layout.axis;
+    const AxisTickGen& ticks = layout.ticks;
+    const wxRect& band = layout.band;
+    const int gap = layout.labelGap;
+    renderer.setPen(m_palette[AxisLines], 1.0);
+    renderer.setFont(layout.labelFont, m_palette[Text]);
+
+    // Each axis line lies on the plot's border row or column, the ticks point away from the plot.
+    int line = 0;
+    int outward = 1;
+    if (axis.horizontal) {
+        line = axis.oppositeSide ? band.y + band.height - 1 : band.y + 1;
+        outward = axis.oppositeSide ? -1 : 1;
+        renderer.dcLine(wxPoint(m_plot.x, line), wxPoint(m_plot.GetRight() + 1, line));
+    } else {
+        line = axis.oppositeSide ? band.x + 1 : band.GetRight();
+        outward = axis.oppositeSide ? 1 : -1;
+        renderer.dcLine(wxPoint(line, m_plot.y), wxPoint(line, m_plot.GetBottom() + 1));
+    }
+
+    for (int i = 0; ticks.hasTicks() && i <= ticks.tickCount(); ++i) {
+        const int position = ticks.tickPosition(i);
+        if (position < 0)
+            continue;
+        const int length = ticks.isMajor(i) ? layout.majorTick : layout.minorTick;
+        int tick = 0;
+        if (axis.horizontal) {
+            tick = band.x + position;
+            if (tick > band.GetRight())
+                continue;
+            renderer.dcLine(wxPoint(tick, line), wxPoint(tick, line + outward * length));
+        } else {
+            tick = band.GetBottom() - position;
+            if (tick < band.y)
+                continue;
+            renderer.dcLine(wxPoint(line, tick), wxPoint(line + outward * length, tick));
+        }
+        if (!axis.labelsShown || !ticks.isLabelled(i))
+            continue;
+        const String text = ticks.labelText(i);
+        if (text.empty())
+            continue;
+        wxSize extent = renderer.textExtent(text);
+        if (axis.rotatedLabels)
+            extent = wxSize(extent.GetHeight(), extent.GetWidth());
+        const int offset = gap + layout.majorTick;
+        int x = 0;
+        int y = 0;
+        if (axis.horizontal) {
+            x = tick - extent.GetWidth() / 2;
+            y = axis.oppositeSide ? line - offset - extent.GetHeight() : line + offset;
+        } else {
+            y = tick - extent.GetHeight() / 2;
+            x = axis.oppositeSide ? line + offset : line - offset - extent.GetWidth();
+        }
+        if (axis.rotatedLabels)
+            renderer.drawRotatedText(text, x, y + extent.GetHeight() + 1, std::numbers::pi / 2);
+        else
+            renderer.drawText(text, x, y - 2);
+    }
+}
+
+void Chart2D::drawAxisTitles(ChartRenderer& renderer)
+{
+    for (const ChartAxisLayout* layout : m_all)
+        drawAxisTitle(*layout, renderer);
+}
+
+void Chart2D::drawAxisTitle(const ChartAxisLayout& layout, ChartRenderer& renderer)
+{
+    const wxRect& rect = layout.titleRect;
+    if (rect.IsEmpty() || !layout.axis->titleShown || layout.axis->title.empty())
+        return;
+    renderer.setFont(layout.titleFont, m_palette[Text]);
+    if (layout.axis->verticalTitle)
+        renderer.drawRotatedText(layout.axis->title, rect.x, rect.y + rect.height, std::numbers::pi / 2);
+    else
+        renderer.drawText(layout.axis->title, rect.x, rect.y);
+}
+
+void Chart2D::drawLayers(ChartRenderer& renderer)
+{
+    for (const auto& layer : m_layers)
+        layer->draw(*this, renderer);
+}
+
+void Chart2D::drawBorder(ChartRenderer& renderer)
+{
+    renderer.setPen(m_palette[PlotBorder], 1.0);
+    renderer.dcStrokeRectangle(m_plot.x - 1, m_plot.y - 1, m_plot.width + 2, m_plot.height + 2);
+}
+
+} // namespace kelm::gui::wx
