@@ -64,6 +64,20 @@ bool isScannedValue(std::uint16_t vid)
     return OB5_isVariableSize(vid) != 0 || OB5_isLongVariableSize(vid) != 0;
 }
 
+// Whether the stored bytes hold nothing above ASCII before their end or a NUL. Such a text
+// reads back as itself and adds no code point, so it need not be decoded or copied.
+bool storedAsAscii(OB5_Item item, std::uint16_t vid)
+{
+    const auto* bytes = static_cast<const unsigned char*>(OB5_getValuePtr(item, vid));
+    if (bytes == nullptr)
+        return false;
+    const std::uint32_t size = OB5_getValueSize(item, vid);
+    for (std::uint32_t i = 0; i < size && bytes[i] != 0; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 void FontCodePageTable::buildByteMap()
@@ -237,7 +251,7 @@ FontCodePageTable buildSetupCodePage(const Obsidia5::Session& session)
     StorageTreeWalker walker(OB5_getRoot(session.handle()));
     while (const OB5_Item item = walker.next()) {
         for (const std::uint16_t vid : walker.valueIds())
-            if (isScannedValue(vid) && Obsidia5::getUtf8(item, vid, text))
+            if (isScannedValue(vid) && !storedAsAscii(item, vid) && Obsidia5::getUtf8(item, vid, text))
                 builder.addText(text);
     }
     return builder.build();
