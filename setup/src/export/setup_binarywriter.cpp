@@ -336,13 +336,12 @@ SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMes
 
 bool SetupBinaryWriter::readValue(OB5_Item item, std::uint16_t vid)
 {
-    if (OB5_valueHandle(item, vid) == nullptr) {
-        m_buffer.clear();
-        return false;
-    }
+    // A size above 0 already says the value is there; only an empty answer needs the
+    // handle to tell an empty value from a missing one.
     m_buffer.resize(OB5_getValueSize(item, vid));
-    if (!m_buffer.empty())
-        m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
+    if (m_buffer.empty())
+        return OB5_valueHandle(item, vid) != nullptr;
+    m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
     return true;
 }
 
