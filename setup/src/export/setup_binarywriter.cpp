@@ -283,15 +283,27 @@ void SetupBinaryImage::write(const void* bytes, std::size_t count)
 {
     if (count == 0)
         return;
-    const std::size_t end = m_position + count;
-    if (end > m_bytes.size())
-        m_bytes.resize(end);
-    std::memcpy(m_bytes.data() + m_position, bytes, count);
-    m_position = end;
+    const auto* from = static_cast<const std::uint8_t*>(bytes);
+    if (m_position == m_bytes.size()) {
+        // Appending, as nearly every write does: the bytes go in once, with no zeros first.
+        m_bytes.insert(m_bytes.end(), from, from + count);
+    } else {
+        const std::size_t end = m_position + count;
+        if (end > m_bytes.size())
+            m_bytes.resize(end);
+        std::memcpy(m_bytes.data() + m_position, from, count);
+    }
+    m_position += count;
 }
 
 void SetupBinaryImage::writeU16(std::uint16_t value)
 {
+    if (m_position == m_bytes.size()) {
+        m_bytes.push_back(static_cast<std::uint8_t>(value));
+        m_bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        m_position += 2;
+        return;
+    }
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
     write(bytes, sizeof bytes);
 }
