@@ -7,6 +7,8 @@
 #include "ob5_text.h"
 #include "ob5_vidtable.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <xxhash.h>
 
 #include <algorithm>
@@ -304,6 +306,30 @@ uint32_t OB5_getUtf16(OB5_Item item, uint16_t vid, wchar_t* buffer, size_t capac
 {
     return readText("OB5_getUtf16", item, vid, buffer, capacity,
                     [](std::string_view stored) { return ob5::text::wideFromStored(stored); });
+}
+
+int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* context)
+{
+    Call call("OB5_visitVariableValues");
+    return call.status([&] {
+        Node& root = call.item(start);
+        if (!visit)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
+        const ob5::ValueAccess& access = root.session()->access();
+        ob5::forEachPreOrder(root, true, [&](Node& node) {
+            const OB5_Item item = ob5::itemHandle(node);
+            node.values.forEach([&](uint16_t vid, const Value& value) {
+                const int code = ob5::vidTypeCode(vid);
+                if (!ob5::isVariableSizeCode(code) && !ob5::isLongVariableSizeCode(code))
+                    return true;
+                const ob5::ValueBytes bytes = access.bytes(value);
+                const std::span<const uint8_t> stored = bytes.span();
+                visit(context, item, vid, stored.data(), static_cast<uint32_t>(stored.size()));
+                return true;
+            });
+            return true;
+        });
+    });
 }
 
 }

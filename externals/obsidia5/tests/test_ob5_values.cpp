@@ -6,6 +6,8 @@
 
 #include "testsupport.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <gtest/gtest.h>
 
 #include <xxhash.h>
@@ -392,6 +394,112 @@ TEST(Ob5Values, ValuePointerAndHash)
     EXPECT_EQ(OB5_getValueHash(a, kVidData), OB5_getValueHash(b, kVidData));
     EXPECT_NE(OB5_getValueHash(a, kVidData), OB5_getValueHash(a, 1008));
     EXPECT_EQ(OB5_getValueHash(a, 1009), 0u);
+}
+
+namespace {
+
+struct VisitedValue
+{
+    OB5_Item item;
+    uint16_t vid;
+    Bytes bytes;
+    bool operator==(const VisitedValue&) const = default;
+};
+
+void collectVisited(void* context, OB5_Item item, uint16_t vid, const void* bytes, uint32_t size)
+{
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    static_cast<std::vector<VisitedValue>*>(context)->push_back({item, vid, Bytes(from, from + size)});
+}
+
+std::vector<VisitedValue> visitedFrom(OB5_Item start)
+{
+    std::vector<VisitedValue> visited;
+    EXPECT_EQ(OB5_visitVariableValues(start, collectVisited, &visited), OB5_OK);
+    return visited;
+}
+
+// What a walk one call at a time answers: pre-order, children by type list and index,
+// values in their list's order, only those of variable size.
+void expectedFrom(OB5_Item item, std::vector<VisitedValue>& out)
+{
+    for (const uint16_t vid : valueList(item))
+        if (OB5_isVariableSize(vid) != 0 || OB5_isLongVariableSize(vid) != 0)
+            out.push_back({item, vid, bytes(item, vid)});
+    for (const uint16_t tid : typeList(item))
+        for (int32_t i = 0; i < OB5_getItemCount(item, tid); ++i)
+            expectedFrom(OB5_getItem(item, tid, i), out);
+}
+
+std::vector<VisitedValue> expectedFrom(OB5_Item start)
+{
+    std::vector<VisitedValue> out;
+    expectedFrom(start, out);
+    return out;
+}
+
+// Texts, a long text and a data block among fixed-size values, on items of several TIDs
+// whose groups are not in TID order.
+void fillMixedTree(OB5_Item root)
+{
+    OB5_setUtf8(root, kVidName, "root");
+    const OB5_Item pages = append(root, kTidPages);
+    const OB5_Item gauge = appendNamed(pages, kTidGauge, "gauge \xC3\xA9");
+    const uint16_t number = 7;
+    OB5_setValue(gauge, kVidIdNum, &number, sizeof number);
+    const std::vector<uint8_t> data = counting(300);
+    OB5_setValue(gauge, kVidData, data.data(), data.size());
+    OB5_setUtf8(gauge, 1135, std::string(600, 'L').c_str());
+    appendNamed(gauge, kTidReference, "first record");
+    appendNamed(pages, kTidScalar, "scalar");
+    appendNamed(pages, kTidGauge, "second gauge");
+    OB5_setValue(append(root, kTidOther), kVidIdNum, &number, sizeof number);
+}
+
+} // namespace
+
+// One call hands over every variable-size value of a subtree in the order a walk of single
+// calls meets them, with the stored bytes, both for a tree built in memory and for one read
+// from a saved image (whose values stay in the image's records).
+TEST(Ob5Values, VisitingVariableValuesMeetsThemInWalkOrder)
+{
+    Store built;
+    fillMixedTree(built.root());
+    const std::vector<VisitedValue> fromBuilt = visitedFrom(built.root());
+    EXPECT_EQ(fromBuilt, expectedFrom(built.root()));
+    EXPECT_EQ(fromBuilt.size(), 7u);
+    EXPECT_TRUE(std::none_of(fromBuilt.begin(), fromBuilt.end(), [](const VisitedValue& v) { return v.vid == kVidIdNum; }));
+
+    Bytes image(static_cast<size_t>(OB5_saveSize(built.session(), nullptr)));
+    const OB5_Location to = memoryLocation(image.data(), image.size());
+    ASSERT_EQ(OB5_save(built.session(), &to, nullptr, 0), OB5_OK) << built.error();
+    Store opened;
+    const OB5_Location from = memoryLocation(image.data(), image.size());
+    ASSERT_EQ(OB5_open(opened.session(), &from, nullptr, 0), OB5_OK) << opened.error();
+    EXPECT_EQ(visitedFrom(opened.root()), expectedFrom(opened.root()));
+
+    // A subtree only, and a visitor that reads the tree while it is walked.
+    const OB5_Item pages = OB5_getItem(opened.root(), kTidPages, 0);
+    EXPECT_EQ(visitedFrom(pages), expectedFrom(pages));
+    std::vector<std::string> names;
+    const auto readName = [](void* context, OB5_Item item, uint16_t vid, const void*, uint32_t) {
+        if (vid == kVidName)
+            static_cast<std::vector<std::string>*>(context)->push_back(utf8(item, vid));
+    };
+    ASSERT_EQ(OB5_visitVariableValues(pages, readName, &names), OB5_OK);
+    EXPECT_EQ(names, (std::vector<std::string>{"gauge \xC3\xA9", "first record", "second gauge", "scalar"}));
+}
+
+TEST(Ob5Values, VisitingVariableValuesRefusesANullVisitorAndAGoneItem)
+{
+    Store store;
+    const OB5_Item gauge = appendNamed(store.root(), kTidGauge, "gone");
+    EXPECT_EQ(OB5_visitVariableValues(gauge, nullptr, nullptr), OB5_E_INVALID_ARGUMENT);
+    ASSERT_EQ(OB5_deleteItem(gauge), OB5_OK);
+    std::vector<VisitedValue> visited;
+    EXPECT_EQ(OB5_visitVariableValues(gauge, collectVisited, &visited), OB5_E_DETACHED);
+    EXPECT_EQ(OB5_visitVariableValues(nullptr, collectVisited, &visited), OB5_E_INVALID_HANDLE);
+    EXPECT_TRUE(visited.empty());
 }
 
 TEST(Ob5Values, AValuePointerOutlivesChangesAroundItsItem)

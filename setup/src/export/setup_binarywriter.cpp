@@ -283,15 +283,27 @@ void SetupBinaryImage::write(const void* bytes, std::size_t count)
 {
     if (count == 0)
         return;
-    const std::size_t end = m_position + count;
-    if (end > m_bytes.size())
-        m_bytes.resize(end);
-    std::memcpy(m_bytes.data() + m_position, bytes, count);
-    m_position = end;
+    const auto* from = static_cast<const std::uint8_t*>(bytes);
+    if (m_position == m_bytes.size()) {
+        // Appending, as nearly every write does: the bytes go in once, with no zeros first.
+        m_bytes.insert(m_bytes.end(), from, from + count);
+    } else {
+        const std::size_t end = m_position + count;
+        if (end > m_bytes.size())
+            m_bytes.resize(end);
+        std::memcpy(m_bytes.data() + m_position, from, count);
+    }
+    m_position += count;
 }
 
 void SetupBinaryImage::writeU16(std::uint16_t value)
 {
+    if (m_position == m_bytes.size()) {
+        m_bytes.push_back(static_cast<std::uint8_t>(value));
+        m_bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        m_position += 2;
+        return;
+    }
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
     write(bytes, sizeof bytes);
 }
@@ -336,13 +348,12 @@ SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMes
 
 bool SetupBinaryWriter::readValue(OB5_Item item, std::uint16_t vid)
 {
-    if (OB5_valueHandle(item, vid) == nullptr) {
-        m_buffer.clear();
-        return false;
-    }
+    // A size above 0 already says the value is there; only an empty answer needs the
+    // handle to tell an empty value from a missing one.
     m_buffer.resize(OB5_getValueSize(item, vid));
-    if (!m_buffer.empty())
-        m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
+    if (m_buffer.empty())
+        return OB5_valueHandle(item, vid) != nullptr;
+    m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
     return true;
 }
 

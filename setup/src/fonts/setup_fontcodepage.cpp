@@ -3,11 +3,12 @@
 #include "storage_ids.h"
 #include "storage_items.h"
 #include "storage_session.h"
-#include "storage_treewalker.h"
 
 #include "base/kelm_codepage.h"
 #include "base/kelm_logging.h"
 #include "xml/kelm_parserutf8.h"
+
+#include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
 #include <array>
@@ -55,13 +56,33 @@ void warnGlyphsDoNotFit()
         logger->log(kelm::logging::Level::Warning, "Can't fit all glyphs into custom font code page");
 }
 
-// Whether the stored value holds text worth scanning: every variable-size value but the
-// data blocks, whose bytes are no text.
-bool isScannedValue(std::uint16_t vid)
+// Whether the stored bytes hold nothing above ASCII before their end or a NUL. Such a text
+// reads back as itself and adds no code point, so it need not be decoded or copied.
+bool storedAsAscii(const unsigned char* bytes, std::uint32_t size)
 {
+    for (std::uint32_t i = 0; i < size && bytes[i] != 0; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
+}
+
+struct CodePageScan
+{
+    FontCodePageBuilder builder;
+    std::string text;
+};
+
+void scanStoredText(void* context, OB5_Item item, std::uint16_t vid, const void* bytes, std::uint32_t size)
+{
+    // Data blocks and digests hold no text.
     if (vid == VID_DATA || vid == VID_RAW_MD5 || vid == VID_SHA_DIGEST)
-        return false;
-    return OB5_isVariableSize(vid) != 0 || OB5_isLongVariableSize(vid) != 0;
+        return;
+    if (storedAsAscii(static_cast<const unsigned char*>(bytes), size))
+        return;
+    // The rare text above ASCII is read as the engine decodes it (UTF-8, else code page 1252).
+    auto& scan = *static_cast<CodePageScan*>(context);
+    if (Obsidia5::getUtf8(item, vid, scan.text))
+        scan.builder.addText(scan.text);
 }
 
 } // namespace
@@ -232,15 +253,10 @@ FontCodePageTable FontCodePageBuilder::build() const
 
 FontCodePageTable buildSetupCodePage(const Obsidia5::Session& session)
 {
-    FontCodePageBuilder builder;
-    std::string text;
-    StorageTreeWalker walker(OB5_getRoot(session.handle()));
-    while (const OB5_Item item = walker.next()) {
-        for (const std::uint16_t vid : walker.valueIds())
-            if (isScannedValue(vid) && Obsidia5::getUtf8(item, vid, text))
-                builder.addText(text);
-    }
-    return builder.build();
+    // One engine walk over the stored texts instead of a call per item, child and value.
+    CodePageScan scan;
+    OB5_visitVariableValues(OB5_getRoot(session.handle()), scanStoredText, &scan);
+    return scan.builder.build();
 }
 
 FontCodePageTable buildTextCodePage(std::string_view utf8)

@@ -644,6 +644,45 @@ TEST(SetupBinaryValueRecords, PatchLengthAndIndexOf)
     EXPECT_EQ(indexOf(list, b), 1);
 }
 
+// Writes after a seek: inside the image, across its end, at its end and beyond it (the gap
+// reads as zeros); the position always ends after what was written.
+TEST(SetupBinaryValueRecords, WritesAfterASeekOverwriteOrExtendTheImage)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t seekTo;
+        Bytes written;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"inside", 1, {9, 8}, {1, 9, 8, 4}},
+        {"across the end", 3, {9, 8, 7}, {1, 2, 3, 9, 8, 7}},
+        {"at the end", 4, {9}, {1, 2, 3, 4, 9}},
+        {"beyond the end", 6, {9, 8}, {1, 2, 3, 4, 0, 0, 9, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupBinaryImage image;
+        image.writeU16(0x0201);
+        const Bytes tail{3, 4};
+        image.write(tail.data(), tail.size());
+        image.seek(c.seekTo);
+        image.write(c.written.data(), c.written.size());
+        EXPECT_EQ(image.bytes(), c.expected);
+        EXPECT_EQ(image.position(), c.seekTo + c.written.size());
+        image.seekEnd();
+        image.writeU16(0x0605);
+        EXPECT_EQ(image.bytes().size(), std::max(c.expected.size(), c.seekTo + c.written.size()) + 2);
+        EXPECT_EQ(image.bytes().back(), 6);
+    }
+    SetupBinaryImage patched;
+    patched.writeU32(0x04030201);
+    patched.seek(1);
+    patched.writeU16(0x0A0B);
+    EXPECT_EQ(patched.bytes(), (Bytes{1, 0x0B, 0x0A, 4}));
+}
+
 TEST(SetupBinaryValueRecords, FilePositionsBeyond32BitsAreRefused)
 {
     EXPECT_EQ(filePosition(0xFFFFFFFFu), 0xFFFFFFFFu);

@@ -297,6 +297,9 @@ TEST(FontCodePageOfSetup, CollectsEveryStoredTextButTheDataBlocks)
     OB5_setValue(gauge, VID_SHA_DIGEST, zhe.c_str(), zhe.size() + 1);
     const std::uint32_t number = 0x96D0;   // D0 96: Zhe
     OB5_setValue(gauge, VID_CODEPAGE, &number, sizeof number);
+    // A text ends at its NUL: what follows is not read, even above ASCII.
+    const std::string afterNul = std::string("ab") + '\0' + zhe;
+    OB5_setValue(setuptest::addChild(setup, TID_SCALAR), VID_NAME, afterNul.data(), afterNul.size());
     // The last item of a deep chain: the walk reaches any depth.
     OB5_Item deepest = setuptest::addChild(setup, TID_GROUP);
     for (int depth = 0; depth < 2000; ++depth)

@@ -1,0 +1,27 @@
+/* The stored values of a whole subtree in one call, for readers that would otherwise ask
+ * for each item's type list, children and value list one call at a time. */
+#ifndef OBSIDIA5_OBSIDIA5_WALKS_H
+#define OBSIDIA5_OBSIDIA5_WALKS_H
+
+#include <obsidia5/obsidia5.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One value: its item, its VID and its stored bytes, which are valid during the call only.
+ * The visitor may read the tree but must not change it. */
+typedef void (*OB5_ValueVisitor)(void* context, OB5_Item item, uint16_t vid, const void* bytes, uint32_t size);
+
+/* Calls `visit` for every value of variable size (OB5_isVariableSize or
+ * OB5_isLongVariableSize) of `start` and of the items below it: an item before its
+ * children, children group by group in type list order and each group by index, an item's
+ * values in OB5_getValueList's order. OB5_OK, or the failure for a detached or unknown start
+ * item, a null visitor or a value whose bytes cannot be read (the walk stops there). */
+int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
