@@ -112,8 +112,7 @@ void NativeFontResolver::ConfigDeleter::operator()(FcConfig* config) const
     FcConfigDestroy(config);
 }
 
-NativeFontResolver::NativeFontResolver()
-    : m_config(FcInitLoadConfigAndFonts()), m_library(std::make_shared<FontLibrary>())
+NativeFontResolver::NativeFontResolver() : m_library(std::make_shared<FontLibrary>())
 {
 }
 
@@ -122,6 +121,12 @@ NativeFontResolver::~NativeFontResolver() = default;
 std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
 {
     const std::lock_guard lock(m_mutex);
+    // Loading the configuration reads every font folder's cache: an export whose gauges use
+    // no native font never pays for it.
+    if (!m_configLoaded) {
+        m_config.reset(FcInitLoadConfigAndFonts());
+        m_configLoaded = true;
+    }
     if (!m_config)
         return std::nullopt;
     // The face is a family name and nothing else: built from parts, never parsed, so ":" or

@@ -62,8 +62,8 @@ struct FontFileMatch
 
 struct FontLibrary;
 
-// The fontconfig configuration that native fonts are resolved with, loaded when the resolver
-// is made (so FONTCONFIG_FILE as it stands then decides), and the font files read so far,
+// The fontconfig configuration that native fonts are resolved with, loaded at the resolver's
+// first match (so FONTCONFIG_FILE as it stands then decides), and the font files read so far,
 // shared by the fonts made from them. A resolver and its fonts are used by one thread at a
 // time; the fonts keep what they need and may outlive it.
 class NativeFontResolver
@@ -92,6 +92,7 @@ private:
 
     std::mutex m_mutex;
     std::unique_ptr<struct _FcConfig, ConfigDeleter> m_config;
+    bool m_configLoaded = false;
     std::shared_ptr<FontLibrary> m_library;
     std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> m_files;
     std::set<std::string> m_substitutedFamilies;
