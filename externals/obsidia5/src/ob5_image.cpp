@@ -345,13 +345,14 @@ Layout computeLayout(TreeSource& source, const WriteOptions& options)
 class Output
 {
 public:
-    explicit Output(ByteSink& sink) : m_sink(sink), m_buffer(2 * kPieceSize) {}
+    explicit Output(ByteSink& sink) : m_sink(sink) {}
 
     void put(std::span<const std::uint8_t> bytes)
     {
         drain();
         m_written += bytes.size();
         if (bytes.size() <= kPieceSize - m_fill) {
+            reserve(m_fill + bytes.size());
             if (!bytes.empty())
                 std::memcpy(m_buffer.data() + m_fill, bytes.data(), bytes.size());
             m_fill += bytes.size();
@@ -359,6 +360,7 @@ public:
         }
         // Tops the buffer up to a whole piece; whole pieces after that go out as they are.
         const std::size_t topUp = kPieceSize - m_fill;
+        reserve(kPieceSize);
         std::memcpy(m_buffer.data() + m_fill, bytes.data(), topUp);
         m_fill = kPieceSize;
         drain();
@@ -381,6 +383,7 @@ public:
         if (n > kPieceSize)
             return nullptr;
         drain();
+        reserve(m_fill + n);
         std::uint8_t* at = m_buffer.data() + m_fill;
         m_fill += n;
         m_written += n;
@@ -416,6 +419,15 @@ public:
 
 private:
     static constexpr std::size_t kPieceSize = 256 * 1024;
+
+    // Most images are a few hundred bytes (an item saved for undo): the buffer grows to what
+    // is used, up to two pieces, instead of being cleared whole for each of them.
+    void reserve(std::size_t end)
+    {
+        if (end <= m_buffer.size())
+            return;
+        m_buffer.resize(std::min(std::max({end, 2 * m_buffer.size(), std::size_t{4096}}), 2 * kPieceSize));
+    }
 
     // Sends the buffered piece once it is whole and keeps what lies past it.
     void drain()

@@ -503,3 +503,51 @@ TEST(Ob5Format, ExceptionsOfBuildersAndSourcesBecomeErrors)
         EXPECT_EQ(error.text, c.text);
     }
 }
+
+// The images of trees whose structure ends short of, at and past the writer's buffered
+// pieces, by each sink, are pinned to digests of the bytes: a change to how the writer
+// buffers must not change a single byte. Small records and large inline values, one walk and
+// two (blocks).
+TEST(Ob5Format, ImagesOfEverySizeKeepTheirBytes)
+{
+    constexpr std::size_t kPiece = 256 * 1024;
+    const auto oneValue = [](std::size_t size) {
+        Tree t;
+        t.setValue(t.append(Tree::kRoot, 120), 1063, patternBytes(size, static_cast<std::uint32_t>(size)));
+        return t;
+    };
+    const auto manyRecords = [](int items) {
+        Tree t;
+        for (int i = 0; i < items; ++i)
+            t.setValue(t.append(Tree::kRoot, 121), 1002, patternBytes(static_cast<std::size_t>(i % 41), 5));
+        return t;
+    };
+    const struct
+    {
+        const char* name;
+        Tree tree;
+        image::WriteOptions options;
+        std::uint64_t digest;
+    } cases[] = {
+        {"root alone", Tree(), {}, 0x8eddfe024c218b90ull},
+        {"one small value", oneValue(10), {}, 0x80f54633ff00aa2dull},
+        {"a value of 5000 bytes", oneValue(5000), {}, 0xd01f055aeedac73ull},
+        {"a value just short of a piece", oneValue(kPiece - 90), {}, 0xb9d15a606009bd17ull},
+        {"a value just past a piece", oneValue(kPiece + 17), {}, 0x23b2087cd3818840ull},
+        {"a value of two pieces and more", oneValue(2 * kPiece + 333), {}, 0xd38c27013a6eddfdull},
+        {"a value of two pieces as a block", oneValue(2 * kPiece + 333), {image::kFileTypePlain, 4096}, 0xca202b5fcd3e9295ull},
+        {"200 small records", manyRecords(200), {}, 0x3fce2da36a8d75beull},
+        {"30000 small records", manyRecords(30000), {}, 0xed29618cbfa9310eull},
+        {"30000 small records, type 21", manyRecords(30000), {image::kFileType21, kSmallThreshold}, 0xf7ad0e1321cbe500ull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes viaMemory = save(c.tree, c.options);
+        TreeWalk walk(c.tree);
+        RecordingSink rewriting;
+        ASSERT_TRUE(image::writeImage(walk, rewriting, c.options).ok());
+        EXPECT_TRUE(rewriting.written == viaMemory);
+        const std::uint64_t digest = XXH3_64bits(viaMemory.data(), viaMemory.size());
+        EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
+    }
+}

@@ -11,6 +11,7 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
+#include "model/kelm_undohandler.h"
 #include "data/kelm_variant.h"
 
 #include <algorithm>
@@ -140,7 +141,14 @@ kelm::String GaugeModel::uniqueName(const kelm::String& base)
 
 kelm::SetupUndoScope GaugeModel::propertyUndoScope() const
 {
-    return kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Gauge Property Change"));
+    // Every value a gauge stores passes here: the step's text is made only when a history will
+    // record the step, not for an edit that joins an open step, replays, or brackets a setup
+    // without a history (an import).
+    kelm::UndoTarget& target = setup();
+    const kelm::UndoHandler* const handler = target.undoHandler();
+    const bool recorded = handler != nullptr && !target.isUndoExecuting() &&
+                          (!handler->isInUndoMacro() || kelm::SetupUndoScope::nameNextUndoMacro());
+    return kelm::SetupUndoScope::beginEdit(target, recorded ? kelm::translate(L"Gauge Property Change") : kelm::String());
 }
 
 // ---- notifications ----
