@@ -97,7 +97,7 @@ public:
         std::uint16_t uiVal;
         std::int32_t lVal;
         std::uint32_t ulVal;
-        std::int64_t llVal;
+        std::int64_t llVal = 0;   // a new value has every byte 0
         std::uint64_t ullVal;
         float fltVal;
         double dblVal;

@@ -1,0 +1,190 @@
+#include "transport/automation_wire.h"
+
+#include "system/kelm_comobject.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+using automation::decodeRequest;
+using automation::FrameStatus;
+using automation::Operation;
+using automation::Request;
+using kelm::HRESULT;
+using kelm::VARIANT;
+
+namespace {
+
+// Stands for a server object held by the connection under handle 5.
+struct Held : kelm::ComObject<kelm::IDispatch>
+{
+    HRESULT QueryInterface(const kelm::IID&, void**) override { return kelm::E_NOINTERFACE; }
+    HRESULT GetTypeInfoCount(unsigned*) override { return kelm::E_NOTIMPL; }
+    HRESULT GetTypeInfo(unsigned, kelm::LCID, std::shared_ptr<const kelm::TypeInfo>*) override
+    {
+        return kelm::E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(const kelm::IID&, const wchar_t* const*, unsigned, kelm::LCID, kelm::DISPID*) override
+    {
+        return kelm::E_NOTIMPL;
+    }
+    HRESULT Invoke(kelm::DISPID, const kelm::IID&, kelm::LCID, std::uint16_t, kelm::DispParams*, VARIANT*,
+                   kelm::ExcepInfo*, unsigned*) override
+    {
+        return kelm::E_NOTIMPL;
+    }
+};
+
+std::string lengthPrefix(std::uint32_t length)
+{
+    std::string prefix;
+    for (int shift = 0; shift < 32; shift += 8)
+        prefix.push_back(static_cast<char>((length >> shift) & 0xFF));
+    return prefix;
+}
+
+} // namespace
+
+TEST(AutomationWire, FrameSplitting)
+{
+    std::string_view frame;
+    std::size_t consumed = 0;
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        FrameStatus status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"nothing", "", FrameStatus::NeedMore, ""},
+        {"half a length", std::string("\x02\x00", 2), FrameStatus::NeedMore, ""},
+        {"length beyond the bytes", lengthPrefix(10) + "{}", FrameStatus::NeedMore, ""},
+        {"empty body", lengthPrefix(0) + "rest", FrameStatus::Complete, ""},
+        {"whole frame and more", lengthPrefix(2) + "{}" + lengthPrefix(1), FrameStatus::Complete, "{}"},
+        {"the cap itself", lengthPrefix(16u * 1024 * 1024), FrameStatus::NeedMore, ""},
+        {"above the cap", lengthPrefix(16u * 1024 * 1024 + 1), FrameStatus::TooLarge, ""},
+        {"largest length", lengthPrefix(0xFFFFFFFFu), FrameStatus::TooLarge, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(automation::splitFrame(c.bytes, frame, consumed), c.status);
+        if (c.status == FrameStatus::Complete) {
+            EXPECT_EQ(frame, c.body);
+            EXPECT_EQ(consumed, 4 + c.body.size());
+        }
+    }
+    const std::string made = automation::makeFrame("{\"id\":1}");
+    ASSERT_EQ(automation::splitFrame(made, frame, consumed), FrameStatus::Complete);
+    EXPECT_EQ(frame, "{\"id\":1}");
+}
+
+TEST(AutomationWire, RequestDecoding)
+{
+    auto* held = new Held;
+    const automation::HandleResolver resolve = [held](std::uint64_t handle) -> kelm::IDispatch* {
+        return handle == 5 ? held : nullptr;
+    };
+    struct Case
+    {
+        const char* label;
+        std::string json;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"create", R"({"id":1,"op":"create","class":"KelmScreenMill.Application"})", kelm::S_OK},
+        {"invoke", R"({"id":2,"op":"invoke","handle":5,"dispid":8,"flags":1,"args":[{"vt":8,"v":"a"}]})", kelm::S_OK},
+        {"not JSON", R"({"id":1,"op":)", kelm::E_UNEXPECTED},
+        {"no object", R"([1,2])", kelm::E_UNEXPECTED},
+        {"unknown operation", R"({"id":1,"op":"shell"})", kelm::E_INVALIDARG},
+        {"handle of another connection", R"({"id":1,"op":"invoke","handle":6,"dispid":1,"flags":1})",
+         kelm::E_INVALIDARG},
+        {"handle as text", R"({"id":1,"op":"release","handle":"5"})", kelm::E_INVALIDARG},
+        {"object argument of another connection",
+         R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":1,"args":[{"vt":9,"v":7}]})", kelm::E_INVALIDARG},
+        {"type code the contract does not use",
+         R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":1,"args":[{"vt":13,"v":5}]})", kelm::E_INVALIDARG},
+        {"by-reference type",
+         R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":1,"args":[{"vt":16387,"v":5}]})", kelm::E_INVALIDARG},
+        {"int out of range",
+         R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":1,"args":[{"vt":3,"v":2147483648}]})",
+         kelm::E_INVALIDARG},
+        {"text as number", R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":1,"args":[{"vt":3,"v":"1"}]})",
+         kelm::E_INVALIDARG},
+        {"unknown flags", R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":16})", kelm::E_INVALIDARG},
+        {"more named than arguments", R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":4,"named":[-3]})",
+         kelm::E_INVALIDARG},
+        {"bad interface id", R"({"id":1,"op":"queryInterface","handle":5,"iid":"nope"})", kelm::E_INVALIDARG},
+        {"names not texts", R"({"id":1,"op":"getIDsOfNames","handle":5,"names":[1]})", kelm::E_INVALIDARG},
+        {"negative id", R"({"id":-1,"op":"addRef","handle":5})", kelm::E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Request request;
+        EXPECT_EQ(decodeRequest(c.json, resolve, request), c.result);
+    }
+
+    Request exact;
+    ASSERT_EQ(decodeRequest(R"({"id":3,"op":"invoke","handle":5,"dispid":-3,"flags":4,"named":[-3],)"
+                            R"("args":[{"vt":20,"v":9007199254740993}]})",
+                            resolve, exact),
+              kelm::S_OK);
+    ASSERT_EQ(exact.params.args.size(), 1u);
+    EXPECT_EQ(exact.params.args[0].vt, kelm::VT_I8);
+    EXPECT_EQ(exact.params.args[0].llVal, 9007199254740993);
+    EXPECT_EQ(exact.params.namedIds, std::vector<kelm::DISPID>{kelm::DISPID_PROPERTYPUT});
+    held->Release();
+}
+
+TEST(AutomationWire, RequestsReadBackAsWritten)
+{
+    auto* held = new Held;
+    const automation::HandleResolver resolve = [held](std::uint64_t handle) -> kelm::IDispatch* {
+        return handle == 5 ? held : nullptr;
+    };
+    const automation::HandleLookup lookup = [held](kelm::IDispatch* object) -> std::uint64_t {
+        return object == held ? 5 : 0;
+    };
+    Request request;
+    request.id = 77;
+    request.operation = Operation::Invoke;
+    request.handle = 5;
+    request.dispid = 42;
+    request.flags = kelm::DISPATCH_METHOD;
+    VARIANT i8;
+    i8.vt = kelm::VT_I8;
+    i8.llVal = std::int64_t{1} << 40;
+    VARIANT ui4;
+    ui4.vt = kelm::VT_UI4;
+    ui4.ulVal = 0xFFFFFFFF;
+    request.params.args = {VARIANT::fromR8(0.1), i8, ui4, VARIANT::fromBool(true), VARIANT::fromString("t\u00e9xt"),
+                           VARIANT::fromDispatch(held), VARIANT::fromError(kelm::DISP_E_PARAMNOTFOUND), VARIANT()};
+    request.params.namedIds = {1};
+
+    Request read;
+    ASSERT_EQ(decodeRequest(automation::encodeRequest(request, lookup), resolve, read), kelm::S_OK);
+    EXPECT_EQ(read.id, 77u);
+    EXPECT_EQ(read.dispid, 42);
+    ASSERT_EQ(read.params.args.size(), request.params.args.size());
+    for (std::size_t i = 0; i < read.params.args.size(); ++i) {
+        SCOPED_TRACE(i);
+        const VARIANT& a = request.params.args[i];
+        const VARIANT& b = read.params.args[i];
+        EXPECT_EQ(a.vt, b.vt);
+        if (a.vt == kelm::VT_R8)
+            EXPECT_EQ(a.dblVal, b.dblVal);
+        else if (a.vt == kelm::VT_BOOL)
+            EXPECT_EQ(a.boolVal, b.boolVal);
+        else if (a.vt == kelm::VT_BSTR)
+            EXPECT_EQ(a.bstrVal, b.bstrVal);
+        else if (a.vt == kelm::VT_DISPATCH)
+            EXPECT_EQ(a.pdispVal, b.pdispVal);
+        else
+            EXPECT_EQ(a.llVal, b.llVal);
+    }
+    EXPECT_EQ(read.params.namedIds, request.params.namedIds);
+    read = Request();
+    request = Request();
+    EXPECT_EQ(held->Release(), 0u);
+}
