@@ -237,3 +237,85 @@ TEST_F(AutomationOptionsTest, FrameSetsAndRestoresFileOptions)
         EXPECT_EQ(automation::automationErrorText(), kelm::String("inner failure"));
     }
 }
+
+namespace {
+
+// A device whose uploads record what they were given and hand out no job.
+class StubDevice : public kelm::ComDispatchObject<automation::IMillDevice>
+{
+public:
+    HRESULT QueryInterface(const kelm::IID&, void** object) override
+    {
+        *object = nullptr;
+        return kelm::E_NOINTERFACE;
+    }
+    HRESULT get_name(BSTR* value) override
+    {
+        *value = BSTR(u"stub");
+        return kelm::S_OK;
+    }
+    HRESULT get_SerialNumber(BSTR*) override { return kelm::E_NOTIMPL; }
+    HRESULT get_Description(BSTR*) override { return kelm::E_NOTIMPL; }
+    HRESULT get_UsbVid(int* value) override
+    {
+        *value = 0x1234;
+        return kelm::S_OK;
+    }
+    HRESULT get_UsbPid(int*) override { return kelm::E_NOTIMPL; }
+    HRESULT DownloadSetup(const BSTR&, const VARIANT&, automation::IMillJob**) override { return kelm::E_NOTIMPL; }
+    HRESULT UploadSetup(const BSTR& filename, const VARIANT& options, automation::IMillJob** job) override
+    {
+        file = filename;
+        optionsType = options.vt;
+        *job = nullptr;
+        return kelm::S_OK;
+    }
+    HRESULT UploadFirmware(const BSTR&, const VARIANT&, automation::IMillJob**) override { return kelm::E_FAIL; }
+    HRESULT EraseLog(const VARIANT&, automation::IMillJob**) override { return kelm::E_NOTIMPL; }
+
+    BSTR file;
+    kelm::VARTYPE optionsType = 0;
+};
+
+} // namespace
+
+TEST_F(AutomationOptionsTest, ContractCallsReachTheOperations)
+{
+    auto* device = new StubDevice;
+    const wchar_t* names[] = {L"uploadsetup"};
+    DISPID id = 0;
+    ASSERT_EQ(device->GetIDsOfNames(kelm::IID_NULL, names, 1, 0x409, &id), kelm::S_OK);
+    EXPECT_EQ(id, 7);
+
+    kelm::DispParams params;
+    params.args = {VARIANT::fromString("a.setup")};
+    VARIANT result = VARIANT::fromI4(1);
+    ASSERT_EQ(device->Invoke(id, kelm::IID_NULL, 0, kelm::DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              kelm::S_OK);
+    EXPECT_EQ(device->file.units(), u"a.setup");
+    EXPECT_EQ(device->optionsType, kelm::VT_ERROR);
+    EXPECT_EQ(result.vt, kelm::VT_DISPATCH);
+    EXPECT_EQ(result.pdispVal, nullptr);
+
+    VARIANT vid;
+    kelm::DispParams none;
+    ASSERT_EQ(device->Invoke(4, kelm::IID_NULL, 0, kelm::DISPATCH_PROPERTYGET, &none, &vid, nullptr, nullptr),
+              kelm::S_OK);
+    EXPECT_EQ(vid.vt, kelm::VT_INT);
+    EXPECT_EQ(vid.lVal, 0x1234);
+    VARIANT name;
+    ASSERT_EQ(device->Invoke(1, kelm::IID_NULL, 0, kelm::DISPATCH_METHOD | kelm::DISPATCH_PROPERTYGET, &none, &name,
+                             nullptr, nullptr),
+              kelm::S_OK);
+    EXPECT_EQ(name.bstrVal.units(), u"stub");
+
+    kelm::ExcepInfo exception;
+    ASSERT_EQ(device->Invoke(8, kelm::IID_NULL, 0, kelm::DISPATCH_METHOD, &params, &result, &exception, nullptr),
+              kelm::DISP_E_EXCEPTION);
+    EXPECT_EQ(exception.scode, kelm::E_FAIL);
+    EXPECT_TRUE(exception.description.isNull());
+    // EraseLog takes only its optional options.
+    EXPECT_EQ(device->Invoke(9, kelm::IID_NULL, 0, kelm::DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              kelm::DISP_E_EXCEPTION);
+    device->Release();
+}
