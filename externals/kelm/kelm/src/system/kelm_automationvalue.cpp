@@ -162,6 +162,9 @@ HRESULT parseNumber(const std::u16string& units, Reading& out)
     if (!ascii || text.empty())
         return DISP_E_TYPEMISMATCH;
     const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+    // from_chars takes a '-' of its own: "+-5" would read as -5.
+    if (digits.size() != text.size() && !digits.empty() && digits.front() == '-')
+        return DISP_E_TYPEMISMATCH;
     std::int64_t integer = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), integer);
     if (error == std::errc() && end == digits.data() + digits.size()) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <clocale>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -285,4 +286,91 @@ TEST(AutomationValue, ToVARIANTTable)
     kelm::variantToVARIANT(Variant(String("ab")), words);
     ASSERT_EQ(words.vt, kelm::VT_BSTR);
     EXPECT_EQ(words.bstrVal.units(), u"ab");
+}
+
+// The edges of each integer width, reached from every source kind; a text that only looks
+// like a number is refused.
+TEST(AutomationValue, ChangeTypeAtTheEdgesOfEachWidth)
+{
+    struct Case
+    {
+        const char* label;
+        VARIANT source;
+        kelm::VARTYPE type;
+        HRESULT result;
+        std::int64_t integer;
+    };
+    const std::int64_t intMin = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t intMax = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {"int64 at int max", of(kelm::VT_I8, intMax), kelm::VT_I4, kelm::S_OK, intMax},
+        {"int64 past int max", of(kelm::VT_I8, intMax + 1), kelm::VT_I4, kelm::DISP_E_OVERFLOW, 0},
+        {"int64 at int min", of(kelm::VT_I8, intMin), kelm::VT_INT, kelm::S_OK, intMin},
+        {"int64 past int min", of(kelm::VT_I8, intMin - 1), kelm::VT_INT, kelm::DISP_E_OVERFLOW, 0},
+        {"int64 at unsigned max", of(kelm::VT_I8, 0xFFFFFFFFll), kelm::VT_UINT, kelm::S_OK, 0xFFFFFFFFll},
+        {"int64 past unsigned max", of(kelm::VT_I8, 0x100000000ll), kelm::VT_UINT, kelm::DISP_E_OVERFLOW, 0},
+        {"uint64 small", of(kelm::VT_UI8, 7), kelm::VT_UINT, kelm::S_OK, 7},
+        {"I1 negative to unsigned", of(kelm::VT_I1, static_cast<std::uint8_t>(-1)), kelm::VT_UINT,
+         kelm::DISP_E_OVERFLOW, 0},
+        {"I2 negative to int", of(kelm::VT_I2, static_cast<std::uint16_t>(-2)), kelm::VT_I4, kelm::S_OK, -2},
+        {"double half below int max", VARIANT::fromR8(2147483646.5), kelm::VT_I4, kelm::S_OK, 2147483646},
+        {"double half above int max", VARIANT::fromR8(2147483647.5), kelm::VT_I4, kelm::DISP_E_OVERFLOW, 0},
+        {"double half at int min rounds to even", VARIANT::fromR8(-2147483648.5), kelm::VT_I4, kelm::S_OK, intMin},
+        {"double past int min", VARIANT::fromR8(-2147483649.0), kelm::VT_I4, kelm::DISP_E_OVERFLOW, 0},
+        {"minus half to unsigned is zero", VARIANT::fromR8(-0.5), kelm::VT_UINT, kelm::S_OK, 0},
+        {"minus one and a half to unsigned", VARIANT::fromR8(-1.5), kelm::VT_UINT, kelm::DISP_E_OVERFLOW, 0},
+        {"not a number to int", VARIANT::fromR8(std::nan("")), kelm::VT_I4, kelm::DISP_E_OVERFLOW, 0},
+        {"text at int min", text(u"-2147483648"), kelm::VT_I4, kelm::S_OK, intMin},
+        {"text past int min", text(u"-2147483649"), kelm::VT_I4, kelm::DISP_E_OVERFLOW, 0},
+        {"text at unsigned max", text(u"4294967295"), kelm::VT_UINT, kelm::S_OK, 0xFFFFFFFFll},
+        {"text past every integer", text(u"99999999999999999999"), kelm::VT_UINT, kelm::DISP_E_OVERFLOW, 0},
+        {"text with two signs", text(u"+-5"), kelm::VT_I4, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"text with a sign and no digits", text(u"+"), kelm::VT_I4, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"text of infinity", text(u"inf"), kelm::VT_I4, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"text with a trailing word", text(u"12 apples"), kelm::VT_I4, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"text beyond the basic plane", text(u"\u0661"), kelm::VT_I4, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"text of a plus-signed number", text(u"+12"), kelm::VT_I4, kelm::S_OK, 12},
+        {"text True to int is no number", text(u"True"), kelm::VT_I4, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"null to bool", of(kelm::VT_NULL, 0), kelm::VT_BOOL, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"null to text", of(kelm::VT_NULL, 0), kelm::VT_BSTR, kelm::DISP_E_TYPEMISMATCH, 0},
+        {"error code is no number", VARIANT::fromError(kelm::DISP_E_PARAMNOTFOUND), kelm::VT_I4,
+         kelm::DISP_E_TYPEMISMATCH, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        VARIANT out;
+        ASSERT_EQ(kelm::VariantChangeType(out, c.source, c.type), c.result);
+        if (kelm::FAILED(c.result))
+            continue;
+        ASSERT_EQ(out.vt, c.type);
+        if (c.type == kelm::VT_UINT)
+            EXPECT_EQ(out.ulVal, static_cast<std::uint64_t>(c.integer));
+        else
+            EXPECT_EQ(out.lVal, c.integer);
+    }
+}
+
+// Scripts write numbers the classic way whatever the user's locale is.
+TEST(AutomationValue, TextsStayClassicUnderACommaLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.utf8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma";
+    struct Restore
+    {
+        std::string locale;
+        ~Restore() { std::setlocale(LC_NUMERIC, locale.c_str()); }
+    } restore{saved};
+
+    VARIANT out;
+    ASSERT_EQ(kelm::VariantChangeType(out, text(u"1.25"), kelm::VT_R8), kelm::S_OK);
+    EXPECT_EQ(out.dblVal, 1.25);
+    EXPECT_EQ(kelm::VariantChangeType(out, text(u"1,25"), kelm::VT_R8), kelm::DISP_E_TYPEMISMATCH);
+    ASSERT_EQ(kelm::VariantChangeType(out, VARIANT::fromR8(-2.5), kelm::VT_BSTR), kelm::S_OK);
+    EXPECT_EQ(out.bstrVal.units(), u"-2.5");
+    ASSERT_EQ(kelm::VariantChangeType(out, text(u"2.5"), kelm::VT_I4), kelm::S_OK);
+    EXPECT_EQ(out.lVal, 2);
+    ASSERT_EQ(kelm::VariantChangeType(out, VARIANT::fromBool(true), kelm::VT_BSTR), kelm::S_OK);
+    EXPECT_EQ(out.bstrVal.units(), u"True");
 }
