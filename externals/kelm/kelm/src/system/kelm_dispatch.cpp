@@ -168,39 +168,45 @@ IDispatch* optionsObject(const VARIANT& options)
     return nullptr;
 }
 
-Variant readOption(const String& name, IDispatch* object)
+namespace {
+
+// The property as the object answers it; false when it cannot be read or is an object.
+bool readRaw(const String& name, IDispatch* object, VARIANT& value)
 {
     if (object == nullptr)
-        return Variant();
+        return false;
     const std::wstring wide = name.ToStdWstring();
     const wchar_t* names[] = {wide.c_str()};
     DISPID id = DISPID_UNKNOWN;
     if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &id)))
-        return Variant();
+        return false;
     DispParams none;
-    VARIANT value;
     if (FAILED(object->Invoke(id, IID_NULL, LOCALE_SYSTEM_DEFAULT, DISPATCH_PROPERTYGET, &none, &value, nullptr,
                               nullptr)))
-        return Variant();
-    if (value.vt == VT_UNKNOWN)
-        return Variant();
-    return variantFromVARIANT(value);
+        return false;
+    return value.vt != VT_UNKNOWN;
 }
 
-namespace {
-
-// The option read again as a VARIANT, so that the automation conversion rules apply.
+// The option changed straight from what the object answered, so the automation conversion
+// rules apply to it (a null value is refused, not read as an empty one). An empty value
+// takes the default like a missing one; storage another object points at is not read.
 bool readAs(const String& name, IDispatch* object, VARTYPE type, VARIANT& out)
 {
-    const Variant value = readOption(name, object);
-    if (value.kind() == VariantKind::Empty)
-        return false;
     VARIANT raw;
-    variantToVARIANT(value, raw);
+    if (!readRaw(name, object, raw) || raw.vt == VT_EMPTY || (raw.vt & VT_BYREF) != 0)
+        return false;
     return SUCCEEDED(VariantChangeType(out, raw, type));
 }
 
 } // namespace
+
+Variant readOption(const String& name, IDispatch* object)
+{
+    VARIANT value;
+    if (!readRaw(name, object, value))
+        return Variant();
+    return variantFromVARIANT(value);
+}
 
 String readStringOption(const String& name, IDispatch* object, const String& fallback)
 {

@@ -434,6 +434,14 @@ TEST(OptionReaders, ReadNamedSettingsWithTheirDefaults)
     bag->table.add(BSTR(u"real"), VARIANT::fromR8(0.5));
     bag->table.add(BSTR(u"object"), VARIANT::fromUnknown(bag));
     bag->table.add(BSTR(u"nothing"), VARIANT());
+    VARIANT null;
+    null.vt = kelm::VT_NULL;
+    bag->table.add(BSTR(u"null"), null);
+    VARIANT small;
+    small.vt = kelm::VT_UI1;
+    small.bVal = 200;
+    bag->table.add(BSTR(u"small"), small);
+    bag->table.add(BSTR(u"zero text"), VARIANT::fromString("0"));
 
     struct Case
     {
@@ -448,6 +456,10 @@ TEST(OptionReaders, ReadNamedSettingsWithTheirDefaults)
         {"real", true, "0.5"},
         {"object", true, "dflt"},
         {"nothing", true, "dflt"},
+        // Null converts to neither a flag nor a text: the default, not false or "".
+        {"null", true, "dflt"},
+        {"small", true, "200"},
+        {"zero text", false, "0"},
         {"missing", true, "dflt"},
         {"broken", true, "dflt"},
         {"FLAG", true, "dflt"},
