@@ -188,3 +188,68 @@ TEST(AutomationWire, RequestsReadBackAsWritten)
     request = Request();
     EXPECT_EQ(held->Release(), 0u);
 }
+
+// What a hostile client might send: nothing of it may crash or slip through half-checked.
+TEST(AutomationWire, HostileRequestsAreRefused)
+{
+    auto* held = new Held;
+    const automation::HandleResolver resolve = [held](std::uint64_t handle) -> kelm::IDispatch* {
+        return handle == 5 ? held : nullptr;
+    };
+    const std::string invoke = R"({"id":1,"op":"invoke","handle":5,"dispid":1,"flags":1,"args":[)";
+    struct Case
+    {
+        const char* label;
+        std::string json;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"double beyond range", invoke + R"({"vt":5,"v":1e400}]})", kelm::E_INVALIDARG},
+        {"float beyond range", invoke + R"({"vt":4,"v":1e39}]})", kelm::E_INVALIDARG},
+        // The JSON reader refuses integers beyond 64 bits: the frame is malformed.
+        {"uint64 beyond range", invoke + R"({"vt":21,"v":18446744073709551616}]})", kelm::E_UNEXPECTED},
+        {"int64 below range", invoke + R"({"vt":20,"v":-9223372036854775809}]})", kelm::E_UNEXPECTED},
+        {"int64 into uint64", invoke + R"({"vt":21,"v":-1}]})", kelm::E_INVALIDARG},
+        {"uint64 into int64", invoke + R"({"vt":20,"v":9223372036854775808}]})", kelm::E_INVALIDARG},
+        {"fraction for an integer", invoke + R"({"vt":3,"v":1.5}]})", kelm::E_INVALIDARG},
+        {"type code beyond 16 bits", invoke + R"({"vt":65539,"v":1}]})", kelm::E_INVALIDARG},
+        {"value without its type", invoke + R"({"v":1}]})", kelm::E_INVALIDARG},
+        {"argument not an object", invoke + R"(3]})", kelm::E_INVALIDARG},
+        {"dispid beyond 32 bits", R"({"id":1,"op":"invoke","handle":5,"dispid":4294967296,"flags":1})",
+         kelm::E_INVALIDARG},
+        {"nested 10000 deep", invoke + R"({"vt":12,"v":)" + std::string(10000, '[') + std::string(10000, ']') + "}]}",
+         kelm::E_UNEXPECTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Request request;
+        EXPECT_EQ(decodeRequest(c.json, resolve, request), c.result);
+    }
+
+    // Bytes that are not UTF-8 read as U+FFFD: a text never arrives cut short or empty.
+    struct Text
+    {
+        const char* label;
+        std::string bytes;
+        std::u16string units;
+    };
+    const Text texts[] = {
+        {"stray bytes", "a\xff\xfe", u"a\uFFFD\uFFFD"},
+        {"cut-short lead", "\xc3", u"\uFFFD"},
+        {"encoded surrogate", "\xed\xa0\x80z", u"\uFFFD\uFFFD\uFFFDz"},
+        {"valid", "h\xc3\xa9", u"h\u00e9"},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.label);
+        Request request;
+        ASSERT_EQ(decodeRequest(invoke + R"({"vt":8,"v":")" + t.bytes + "\"}]}", resolve, request), kelm::S_OK);
+        ASSERT_EQ(request.params.args.size(), 1u);
+        EXPECT_EQ(request.params.args[0].bstrVal.units().find(u'\uFFFD') != std::u16string::npos,
+                  t.units.find(u'\uFFFD') != std::u16string::npos);
+        EXPECT_FALSE(request.params.args[0].bstrVal.units().empty());
+        if (t.units.find(u'\uFFFD') == std::u16string::npos)
+            EXPECT_EQ(request.params.args[0].bstrVal.units(), t.units);
+    }
+    held->Release();
+}
+

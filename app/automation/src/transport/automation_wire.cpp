@@ -172,11 +172,12 @@ kelm::HRESULT decodeValue(const JsonValue& json, const HandleResolver& resolve, 
     case kelm::VT_INT: ok = rangedOf(field, value.lVal); break;
     case kelm::VT_R4: {
         double real = 0;
-        ok = doubleOf(field, real) && (!std::isfinite(real) || std::fabs(real) <= std::numeric_limits<float>::max());
+        ok = doubleOf(field, real) && std::isfinite(real) && std::fabs(real) <= std::numeric_limits<float>::max();
         value.fltVal = static_cast<float>(real);
         break;
     }
-    case kelm::VT_R8: ok = doubleOf(field, value.dblVal); break;
+    // A number beyond a double reads as infinite, which no answer could carry back.
+    case kelm::VT_R8: ok = doubleOf(field, value.dblVal) && std::isfinite(value.dblVal); break;
     case kelm::VT_BSTR:
         ok = field.kind() == JsonValue::Kind::String;
         if (ok)
