@@ -253,3 +253,36 @@ TEST(AutomationWire, HostileRequestsAreRefused)
     held->Release();
 }
 
+
+// Texts travel as JSON strings: a lone surrogate cannot, and becomes U+FFFD without taking
+// the rest of the text with it; embedded zeros and texts beyond the basic plane travel whole.
+TEST(AutomationWire, TextsTravelWhole)
+{
+    struct Case
+    {
+        const char* label;
+        std::u16string sent;
+        std::u16string received;
+    };
+    const Case cases[] = {
+        {"lone high surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", u"a\uFFFDb"},
+        {"lone low surrogate at the end", std::u16string(u"ab") + char16_t(0xDC00), u"ab\uFFFD"},
+        {"pair", u"x\U0001F600y", u"x\U0001F600y"},
+        {"embedded zero", std::u16string(u"a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"empty", u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        VARIANT value;
+        value.vt = kelm::VT_BSTR;
+        value.bstrVal = kelm::BSTR(c.sent);
+        // Through the text of a frame, as a peer reads it.
+        kelm::JsonValue json;
+        ASSERT_EQ(json.parse(kelm::jsonText(automation::encodeValue(value, {}))).code,
+                  kelm::parsers::errors::None);
+        VARIANT read;
+        ASSERT_EQ(automation::decodeValue(json, {}, read), kelm::S_OK);
+        ASSERT_EQ(read.vt, kelm::VT_BSTR);
+        EXPECT_EQ(read.bstrVal.units(), c.received);
+    }
+}

@@ -84,6 +84,44 @@ kelm::String stringOfUtf8(const std::string& text)
     return kelm::String::FromUTF8(text.data(), text.size());
 }
 
+// The UTF-8 of a text's units; a surrogate without its partner has no UTF-8 form and is
+// written as U+FFFD, so the frame stays UTF-8.
+std::string utf8OfUnits(const std::u16string& units)
+{
+    std::string out;
+    out.reserve(units.size());
+    const auto put = [&out](std::uint32_t code) {
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | code >> 6));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | code >> 12));
+            out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | code >> 18));
+            out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    };
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            put(0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            put(0xFFFD);
+        } else {
+            put(unit);
+        }
+    }
+    return out;
+}
+
 std::string utf8Of(const kelm::String& text)
 {
     const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -131,7 +169,7 @@ JsonValue encodeValue(const VARIANT& value, const HandleLookup& lookup)
     case kelm::VT_INT: v = JsonValue(static_cast<std::int64_t>(value.lVal)); break;
     case kelm::VT_R4: v = JsonValue(static_cast<double>(value.fltVal)); break;
     case kelm::VT_R8: v = JsonValue(value.dblVal); break;
-    case kelm::VT_BSTR: v = JsonValue(utf8Of(kelm::stringFromBSTR(value.bstrVal))); break;
+    case kelm::VT_BSTR: v = JsonValue(utf8OfUnits(value.bstrVal.units())); break;
     case kelm::VT_DISPATCH:
         v = value.pdispVal == nullptr ? JsonValue(JsonValue::Kind::Null)
                                       : JsonValue(static_cast<std::uint64_t>(lookup(value.pdispVal)));
