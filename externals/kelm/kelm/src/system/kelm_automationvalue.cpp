@@ -97,6 +97,7 @@ struct Reading
     bool boolean = false;
     std::u16string text;
     bool empty = false;   // VT_EMPTY: 0, false, and the empty text
+    bool single = false;  // VT_R4: written with a float's digits
 };
 
 HRESULT readSource(const VARIANT& source, Reading& out)
@@ -145,7 +146,11 @@ HRESULT readSource(const VARIANT& source, Reading& out)
     case VT_UINT: out.integer = value->ulVal; return S_OK;
     case VT_I8: out.integer = value->llVal; return S_OK;
     case VT_UI8: out.kind = Reading::Unsigned; out.unsignedValue = value->ullVal; return S_OK;
-    case VT_R4: out.kind = Reading::Floating; out.floating = value->fltVal; return S_OK;
+    case VT_R4:
+        out.kind = Reading::Floating;
+        out.floating = value->fltVal;
+        out.single = true;
+        return S_OK;
     case VT_R8: out.kind = Reading::Floating; out.floating = value->dblVal; return S_OK;
     case VT_BOOL: out.kind = Reading::Bool; out.boolean = value->boolVal != 0; return S_OK;
     case VT_BSTR: out.kind = Reading::Text; out.text = value->bstrVal.units(); return S_OK;
@@ -295,7 +300,10 @@ HRESULT toText(const Reading& reading, std::u16string& out)
         return S_OK;
     }
     case Reading::Floating: {
-        auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, reading.floating);
+        // A float widened to a double would show digits it never had ("0.10000000149011612").
+        auto [end, error] = reading.single
+                                ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(reading.floating))
+                                : std::to_chars(buffer, buffer + sizeof buffer, reading.floating);
         out = asciiUnits(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
         return S_OK;
     }

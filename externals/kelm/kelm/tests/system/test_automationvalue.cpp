@@ -373,4 +373,13 @@ TEST(AutomationValue, TextsStayClassicUnderACommaLocale)
     EXPECT_EQ(out.lVal, 2);
     ASSERT_EQ(kelm::VariantChangeType(out, VARIANT::fromBool(true), kelm::VT_BSTR), kelm::S_OK);
     EXPECT_EQ(out.bstrVal.units(), u"True");
+
+    // A single-precision value is written with its own digits, not those of its widening.
+    VARIANT single;
+    single.vt = kelm::VT_R4;
+    single.fltVal = 0.1f;
+    ASSERT_EQ(kelm::VariantChangeType(out, single, kelm::VT_BSTR), kelm::S_OK);
+    EXPECT_EQ(out.bstrVal.units(), u"0.1");
+    ASSERT_EQ(kelm::VariantChangeType(out, single, kelm::VT_R8), kelm::S_OK);
+    EXPECT_EQ(out.dblVal, static_cast<double>(0.1f));
 }
