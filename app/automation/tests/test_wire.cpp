@@ -217,6 +217,13 @@ TEST(AutomationWire, HostileRequestsAreRefused)
         {"argument not an object", invoke + R"(3]})", kelm::E_INVALIDARG},
         {"dispid beyond 32 bits", R"({"id":1,"op":"invoke","handle":5,"dispid":4294967296,"flags":1})",
          kelm::E_INVALIDARG},
+        {"interface id with a zero and more",
+         R"({"id":1,"op":"queryInterface","handle":5,"iid":"00020400-0000-0000-c000-000000000046\u0000x"})",
+         kelm::E_INVALIDARG},
+        {"name with a zero inside", R"({"id":1,"op":"getIDsOfNames","handle":5,"names":["Wait\u0000x"]})",
+         kelm::E_INVALIDARG},
+        {"interface id", R"({"id":1,"op":"queryInterface","handle":5,"iid":"00020400-0000-0000-c000-000000000046"})",
+         kelm::S_OK},
         {"nested 10000 deep", invoke + R"({"vt":12,"v":)" + std::string(10000, '[') + std::string(10000, ']') + "}]}",
          kelm::E_UNEXPECTED},
     };

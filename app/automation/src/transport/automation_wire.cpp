@@ -299,7 +299,9 @@ kelm::HRESULT decodeRequest(std::string_view json, const HandleResolver& resolve
     switch (out.operation) {
     case Operation::QueryInterface: {
         const JsonValue* iid = object.find("iid");
-        if (iid == nullptr || iid->kind() != JsonValue::Kind::String)
+        // The parser reads up to a zero: "<iid>\u0000junk" must not pass for the iid.
+        if (iid == nullptr || iid->kind() != JsonValue::Kind::String ||
+            iid->asString().find('\0') != std::string::npos)
             return kelm::E_INVALIDARG;
         if (!kelm::Uuid::parse(out.iid, iid->asString().c_str()))
             return kelm::E_INVALIDARG;
@@ -310,7 +312,9 @@ kelm::HRESULT decodeRequest(std::string_view json, const HandleResolver& resolve
         if (names == nullptr || names->kind() != JsonValue::Kind::Array || names->asArray().empty())
             return kelm::E_INVALIDARG;
         for (const JsonValue& name : names->asArray()) {
-            if (name.kind() != JsonValue::Kind::String)
+            // Names reach the dispatcher as zero-ended texts: one with a zero inside would
+            // answer for its first part.
+            if (name.kind() != JsonValue::Kind::String || name.asString().find('\0') != std::string::npos)
                 return kelm::E_INVALIDARG;
             out.names.push_back(stringOfUtf8(name.asString()));
         }
