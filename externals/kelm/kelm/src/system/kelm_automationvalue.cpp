@@ -179,8 +179,17 @@ HRESULT parseNumber(const std::u16string& units, Reading& out)
     }
     double floating = 0;
     auto [fend, ferror] = std::from_chars(digits.data(), digits.data() + digits.size(), floating);
-    if (ferror == std::errc::result_out_of_range)
-        return DISP_E_OVERFLOW;
+    if (ferror == std::errc::result_out_of_range) {
+        // Out of range also means too small: such a number is 0 (or a denormal), not an
+        // overflow. The wider type tells the two apart.
+        long double wide = 0;
+        auto [wend, werror] = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        if (werror != std::errc() || wend != digits.data() + digits.size() || !(std::fabs(wide) < 1.0L))
+            return DISP_E_OVERFLOW;
+        floating = static_cast<double>(wide);
+        fend = wend;
+        ferror = std::errc();
+    }
     if (ferror != std::errc() || fend != digits.data() + digits.size() || !std::isfinite(floating))
         return DISP_E_TYPEMISMATCH;
     out.kind = Reading::Floating;

@@ -348,6 +348,15 @@ TEST(AutomationValue, ChangeTypeAtTheEdgesOfEachWidth)
         else
             EXPECT_EQ(out.lVal, c.integer);
     }
+
+    // Too small for a double is zero; too big overflows.
+    VARIANT out;
+    ASSERT_EQ(kelm::VariantChangeType(out, text(u"1e-400"), kelm::VT_R8), kelm::S_OK);
+    EXPECT_EQ(out.dblVal, 0.0);
+    ASSERT_EQ(kelm::VariantChangeType(out, text(u"-1e-400"), kelm::VT_I4), kelm::S_OK);
+    EXPECT_EQ(out.lVal, 0);
+    EXPECT_EQ(kelm::VariantChangeType(out, text(u"1e400"), kelm::VT_R8), kelm::DISP_E_OVERFLOW);
+    EXPECT_EQ(kelm::VariantChangeType(out, text(u"-1e400"), kelm::VT_BOOL), kelm::DISP_E_OVERFLOW);
 }
 
 // Scripts write numbers the classic way whatever the user's locale is.
