@@ -309,6 +309,55 @@ TEST_F(DispatchTest, OptionalVariantMayBeLeftOut)
     EXPECT_EQ(result.lVal, kelm::VT_R8);
 }
 
+// Named arguments mixed with positional ones, an optional one named or left out, and an
+// object passed to a VARIANT parameter, whose reference the call gives back.
+TEST_F(DispatchTest, NamedArgumentsReachTheirParameters)
+{
+    bool otherDestroyed = false;
+    auto* other = new Tool(otherDestroyed);
+    struct Case
+    {
+        const char* label;
+        std::vector<VARIANT> args;   // as DispParams holds them: named first
+        std::vector<DISPID> named;
+        std::u16string file;
+        long kind;
+    };
+    Case cases[] = {
+        {"options named, file positional", {VARIANT::fromDispatch(other), VARIANT::fromString("p")}, {1}, u"p",
+         kelm::VT_DISPATCH},
+        {"both named in reverse order", {VARIANT::fromI4(3), VARIANT::fromString("q")}, {1, 0}, u"q", kelm::VT_I4},
+        {"file named, options left out", {VARIANT::fromString("r")}, {0}, u"r", kelm::VT_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DispParams params;
+        params.args = c.args;
+        params.namedIds = c.named;
+        VARIANT result;
+        ASSERT_EQ(invoke(5, kelm::DISPATCH_METHOD, params, &result), kelm::S_OK);
+        EXPECT_EQ(result.lVal, c.kind);
+        EXPECT_EQ(m_tool->m_file.units(), c.file);
+    }
+    // Only the options named: the required file is missing.
+    DispParams onlyOptions;
+    onlyOptions.args = {VARIANT::fromI4(1)};
+    onlyOptions.namedIds = {1};
+    EXPECT_EQ(invoke(5, kelm::DISPATCH_METHOD, onlyOptions), kelm::DISP_E_PARAMNOTOPTIONAL);
+    // A name after the member's that is none of its parameters.
+    const wchar_t* names[] = {L"Upload", L"FILE", L"colour"};
+    DISPID ids[3] = {};
+    EXPECT_EQ(m_tool->GetIDsOfNames(kelm::IID_NULL, names, 3, 0, ids), kelm::DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ids[0], 5);
+    EXPECT_EQ(ids[1], 0);
+    EXPECT_EQ(ids[2], kelm::DISPID_UNKNOWN);
+    // The table's own copy is the last reference but the creator's.
+    for (Case& c : cases)
+        c.args.clear();
+    EXPECT_EQ(other->Release(), 0u);
+    EXPECT_TRUE(otherDestroyed);
+}
+
 TEST_F(DispatchTest, FailingMemberBecomesAnException)
 {
     struct Case
