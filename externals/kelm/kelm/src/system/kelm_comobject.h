@@ -2,6 +2,7 @@
 // references and answer IDispatch from the registered type library.
 #pragma once
 
+#include "system/kelm_automationvalue.h"
 #include "system/kelm_comregistration.h"
 
 #include <atomic>
@@ -15,11 +16,7 @@ using ULONG = std::uint32_t;
 inline const IID IID_IUnknown{"00000000-0000-0000-c000-000000000046"};
 inline const IID IID_IClassFactory{"00000001-0000-0000-c000-000000000046"};
 inline const IID IID_IDispatch{"00020400-0000-0000-c000-000000000046"};
-
-// Defined by the automation runtime, which builds Invoke.
-class Variant;
-struct DispParams;
-struct ExcepInfo;
+inline const IID IID_NULL{};
 
 // Interfaces name their identifier with a static iid(), which the dispatch base uses to
 // find their type information.
@@ -44,7 +41,7 @@ struct IDispatch : IUnknown
     virtual HRESULT GetIDsOfNames(const IID& riid, const wchar_t* const* names, unsigned count, LCID lcid,
                                   DISPID* ids) = 0;
     virtual HRESULT Invoke(DISPID member, const IID& riid, LCID lcid, std::uint16_t flags, DispParams* params,
-                           Variant* result, ExcepInfo* exception, unsigned* argumentError) = 0;
+                           VARIANT* result, ExcepInfo* exception, unsigned* argumentError) = 0;
 
 protected:
     ~IDispatch() = default;
@@ -102,8 +99,8 @@ private:
 };
 
 // IDispatch over the type information of I taken from the registered type library when
-// the object is made. Without it (library not registered) GetTypeInfo and GetIDsOfNames
-// give TYPE_E_CANTLOADLIBRARY.
+// the object is made. Without it (library not registered) GetTypeInfo, GetIDsOfNames and
+// Invoke give TYPE_E_CANTLOADLIBRARY.
 template <class I, class ThreadModel = ComMultiThreaded>
 class ComDispatchObject : public ComObject<I, ThreadModel>
 {
@@ -142,6 +139,22 @@ public:
             return TYPE_E_CANTLOADLIBRARY;
         }
         return m_typeInfo->idsOfNames(names, count, ids);
+    }
+
+    // The identifier and the locale do not matter. A member's failure keeps a description
+    // already given, else takes errorDescription() when that is not empty.
+    HRESULT Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DispParams* params, VARIANT* result,
+                   ExcepInfo* exception, unsigned* argumentError) override
+    {
+        if (!m_typeInfo)
+            return TYPE_E_CANTLOADLIBRARY;
+        const HRESULT hr = DispInvoke(*this, *m_typeInfo, member, flags, params, result, exception, argumentError);
+        if (hr == DISP_E_EXCEPTION && exception != nullptr && exception->description.isNull()) {
+            const String text = errorDescription();
+            if (!text.empty())
+                exception->description = BSTR::fromString(text);
+        }
+        return hr;
     }
 
     // The text a failed call's exception description carries; empty here.

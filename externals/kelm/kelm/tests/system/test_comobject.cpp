@@ -48,7 +48,7 @@ public:
         return kelm::E_NOINTERFACE;
     }
 
-    HRESULT Invoke(kelm::DISPID, const IID&, kelm::LCID, std::uint16_t, kelm::DispParams*, kelm::Variant*,
+    HRESULT Invoke(kelm::DISPID, const IID&, kelm::LCID, std::uint16_t, kelm::DispParams*, kelm::VARIANT*,
                    kelm::ExcepInfo*, unsigned*) override
     {
         return kelm::E_NOTIMPL;
