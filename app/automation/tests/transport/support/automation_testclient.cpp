@@ -1,4 +1,4 @@
-#include "support/automation_testclient.h"
+#include "transport/support/automation_testclient.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,10 @@
 #include "transport/automation_server.h"
 
-#include "support/automation_testclient.h"
+#include "transport/support/automation_testclient.h"
 
 #include "system/kelm_comobject.h"
+
+#include "testsupport_eventloop.h"
 
 #include <gtest/gtest.h>
 
@@ -575,6 +577,35 @@ TEST_F(AutomationServerTest, StopWaitsForTheRunningCallAndDropsTheQueuedOnes)
     // The queued call finds the server stopped and never runs.
     EXPECT_TRUE(eventually([&] { return m_gui.waiting() == 0; }));
     EXPECT_EQ(m_record.adds, 0);
+}
+
+TEST_F(AutomationServerTest, CallsReachTheToolkitLoopThroughThePostedCalls)
+{
+    // The default hand-over: the process's delegate server, run by the toolkit's loop here.
+    AutomationServer::Settings real;
+    real.folder = kelm::String::FromUTF8(m_folder.data(), m_folder.size());
+    AutomationServer server(real);
+    ASSERT_EQ(server.listen(m_factory), kelm::S_OK);
+    m_record.gui = std::this_thread::get_id();
+
+    std::atomic<bool> done{false};
+    std::optional<Answer> sum;
+    std::thread script([&] {
+        TestClient client;
+        if (client.connect(path())) {
+            if (const std::optional<Answer> created = client.create("KelmScreenMill.Application"))
+                sum = client.invokeByName(created->handle, "Add", {VARIANT::fromI4(2), VARIANT::fromI4(3)});
+        }
+        done = true;
+    });
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return done.load(); }));
+    script.join();
+    ASSERT_TRUE(sum);
+    EXPECT_EQ(kelm::jsonText(sum->result), R"({"vt":3,"v":5})");
+    EXPECT_FALSE(m_record.offGuiThread);
+    // The client left: its object goes once the loop runs the release.
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return m_record.alive == 0; }));
+    server.stopListening();
 }
 
 } // namespace
