@@ -284,6 +284,17 @@ bool isApplicationClass(const kelm::String& text)
 
 std::string utf8Of(const kelm::String& text) { return text.toUtf8(); }
 
+// A reference for the length of a call: a member may stop the server, which releases what
+// the connection holds, while it runs.
+struct Held
+{
+    IDispatch* object;
+    explicit Held(IDispatch* held) : object(held) { object->AddRef(); }
+    ~Held() { object->Release(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
 } // namespace
 
 // Runs on the GUI thread.
@@ -348,6 +359,7 @@ std::string AutomationServer::State::answer(const Request& request, Connection& 
         break;
     }
     case Operation::Invoke: {
+        const Held held(object);
         kelm::DispParams params = request.params;
         kelm::VARIANT result;
         kelm::ExcepInfo exception;
@@ -563,10 +575,14 @@ HRESULT AutomationServer::listen(kelm::IClassFactory* factory)
     }
 
     Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    int pipeFds[2];
-    if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), SOMAXCONN) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         warn("Automation socket not opened at " + path + ": " + std::strerror(errno));
+        return kelm::E_FAIL;
+    }
+    int pipeFds[2];
+    if (::listen(listener.get(), SOMAXCONN) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        warn("Automation socket not opened at " + path + ": " + std::strerror(errno));
+        ::unlink(path.c_str());   // ours: bound just now
         return kelm::E_FAIL;
     }
     ::chmod(path.c_str(), 0600);

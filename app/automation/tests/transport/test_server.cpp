@@ -108,6 +108,7 @@ enum : kelm::DISPID
     FailId = 2,
     BlockId = 3,
     ChildId = 4,
+    QuitId = 5,
 };
 
 // What the served objects saw.
@@ -122,6 +123,9 @@ struct Record
     std::condition_variable gateChanged;
     bool entered = false;
     bool open = false;
+    // What Quit does, on the GUI thread.
+    std::function<void()> quit;
+    std::atomic<bool> quitReturned{false};
 };
 
 // A served object: Add(a, b), Fail(), Block(), Child() returning a new object.
@@ -150,7 +154,7 @@ public:
                           kelm::DISPID* ids) override
     {
         static const std::pair<const wchar_t*, kelm::DISPID> table[] = {
-            {L"Add", AddId}, {L"Fail", FailId}, {L"Block", BlockId}, {L"Child", ChildId}};
+            {L"Add", AddId}, {L"Fail", FailId}, {L"Block", BlockId}, {L"Child", ChildId}, {L"Quit", QuitId}};
         HRESULT hr = kelm::S_OK;
         for (unsigned i = 0; i < count; ++i) {
             ids[i] = kelm::DISPID_UNKNOWN;
@@ -198,6 +202,11 @@ public:
             child->Release();
             return kelm::S_OK;
         }
+        case QuitId:
+            m_record.quit();
+            // Still alive here although stopping released the client's reference.
+            m_record.quitReturned = m_record.alive == 1;
+            return kelm::S_OK;
         default: return kelm::DISP_E_MEMBERNOTFOUND;
         }
     }
@@ -577,6 +586,22 @@ TEST_F(AutomationServerTest, StopWaitsForTheRunningCallAndDropsTheQueuedOnes)
     // The queued call finds the server stopped and never runs.
     EXPECT_TRUE(eventually([&] { return m_gui.waiting() == 0; }));
     EXPECT_EQ(m_record.adds, 0);
+}
+
+TEST_F(AutomationServerTest, AMemberMayStopTheServerItRunsIn)
+{
+    start();
+    m_record.quit = [this] { m_server->stopListening(); };
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    ASSERT_TRUE(client.getIDsOfNames(handle, {"Quit"}));
+    ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":7,"op":"invoke","handle":)" + std::to_string(handle) +
+                                                     R"(,"dispid":5,"flags":1})")));
+    // Stopping from the GUI thread's own call neither waits for that call nor answers it.
+    EXPECT_FALSE(client.readAnswer());
+    ASSERT_TRUE(eventually([&] { return !m_server->listening(); }));
+    EXPECT_TRUE(eventually([&] { return m_record.alive == 0; }));
+    EXPECT_TRUE(m_record.quitReturned);
 }
 
 TEST_F(AutomationServerTest, CallsReachTheToolkitLoopThroughThePostedCalls)
