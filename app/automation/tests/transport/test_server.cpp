@@ -5,6 +5,7 @@
 #include "system/kelm_comobject.h"
 
 #include "testsupport_eventloop.h"
+#include "testsupport_logging.h"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,8 @@ TEST_F(AutomationServerTest, ServesOnlyPeersOfThisUser)
         {"no credentials", std::nullopt, false},
     };
     for (const auto& c : cases) {
+        const auto log = std::make_shared<testsupport::RecordedLog>();
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
         std::atomic<int> checked{0};
         start([&](int fd) {
             ++checked;
@@ -468,6 +471,11 @@ TEST_F(AutomationServerTest, ServesOnlyPeersOfThisUser)
         client.close();
         m_server.reset();
         EXPECT_EQ(m_record.alive, 0) << c.name;
+        bool warned = false;
+        for (const std::string& line : log->lines)
+            warned = warned || (line.find("<Warning>") != std::string::npos &&
+                                line.find("Automation connection refused") != std::string::npos);
+        EXPECT_EQ(warned, !c.served) << c.name;
     }
 }
 
