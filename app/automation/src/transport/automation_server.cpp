@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -453,6 +454,13 @@ void AutomationServer::State::serve(const std::shared_ptr<Connection>& connectio
                         reply);
                     if (!ran)
                         return;   // stopping: stopListening releases what is left
+                    if (reply.empty()) {
+                        // The call threw (logged on the GUI thread): the client still hears.
+                        JsonObject failed;
+                        failed.member("id") = JsonValue(shared->id);
+                        failed.member("hr") = JsonValue(static_cast<std::int64_t>(kelm::E_UNEXPECTED));
+                        reply = kelm::jsonText(JsonValue(failed));
+                    }
                 }
                 if (!sendAll(fd, makeFrame(reply)))
                     open = false;
@@ -516,7 +524,12 @@ void AutomationServer::State::acceptLoop()
         std::lock_guard lock(mutex);
         if (stopping)
             return;
-        connection->reader = std::thread([self = shared_from_this(), connection] { self->serve(connection); });
+        try {
+            connection->reader = std::thread([self = shared_from_this(), connection] { self->serve(connection); });
+        } catch (const std::system_error& e) {
+            warn(std::string("Automation connection dropped: no thread for it: ") + e.what());
+            continue;
+        }
         connections.push_back(std::move(connection));
     }
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,7 @@ enum : kelm::DISPID
     BlockId = 3,
     ChildId = 4,
     QuitId = 5,
+    ThrowId = 6,
 };
 
 // What the served objects saw.
@@ -155,7 +157,8 @@ public:
                           kelm::DISPID* ids) override
     {
         static const std::pair<const wchar_t*, kelm::DISPID> table[] = {
-            {L"Add", AddId}, {L"Fail", FailId}, {L"Block", BlockId}, {L"Child", ChildId}, {L"Quit", QuitId}};
+            {L"Add", AddId}, {L"Fail", FailId}, {L"Block", BlockId}, {L"Child", ChildId}, {L"Quit", QuitId},
+            {L"Throw", ThrowId}};
         HRESULT hr = kelm::S_OK;
         for (unsigned i = 0; i < count; ++i) {
             ids[i] = kelm::DISPID_UNKNOWN;
@@ -208,6 +211,7 @@ public:
             // Still alive here although stopping released the client's reference.
             m_record.quitReturned = m_record.alive == 1;
             return kelm::S_OK;
+        case ThrowId: throw std::runtime_error("a member that throws");
         default: return kelm::DISP_E_MEMBERNOTFOUND;
         }
     }
@@ -325,6 +329,11 @@ TEST_F(AutomationServerTest, CreatesInvokesByNameAndReportsFailures)
     ASSERT_TRUE(mismatch);
     EXPECT_EQ(mismatch->hr, kelm::DISP_E_TYPEMISMATCH);
     EXPECT_EQ(mismatch->argumentError, 1u);
+
+    // An exception out of a member is answered, and the connection goes on.
+    const std::optional<Answer> thrown = client.invokeByName(handle, "Throw", {});
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->hr, kelm::E_UNEXPECTED);
 
     const std::optional<Answer> unknown = client.getIDsOfNames(handle, {"Nothing"});
     ASSERT_TRUE(unknown);
