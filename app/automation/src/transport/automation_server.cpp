@@ -1,0 +1,674 @@
+#include "transport/automation_server.h"
+
+#include "transport/automation_wire.h"
+
+#include "base/kelm_logging.h"
+#include "core/kelm_messagedelegateserver.h"
+#include "system/kelm_path.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace automation {
+
+namespace {
+
+using kelm::HRESULT;
+using kelm::IDispatch;
+using kelm::JsonObject;
+using kelm::JsonValue;
+
+void logLine(kelm::logging::Level level, const std::string& text)
+{
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(level, text);
+}
+
+void warn(const std::string& text) { logLine(kelm::logging::Level::Warning, text); }
+
+// A descriptor closed with its owner.
+class Fd
+{
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+bool addressOf(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+bool sendAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One call handed to the GUI thread. Cancelled before it starts, it never runs.
+struct PendingCall
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool done = false;
+    bool cancelled = false;
+    std::thread::id runner;
+    std::function<std::string()> work;
+    std::string reply;   // what the work answered; read once done
+
+    void run()
+    {
+        std::function<std::string()> job;
+        {
+            std::lock_guard lock(mutex);
+            if (cancelled)
+                return;
+            started = true;
+            runner = std::this_thread::get_id();
+            job = std::move(work);
+        }
+        std::string answered;
+        try {
+            answered = job();
+        } catch (const std::exception& e) {
+            warn(std::string("Automation call failed: ") + e.what());
+        } catch (...) {
+            warn("Automation call failed");
+        }
+        job = nullptr;   // what the call captured goes on the thread that ran it
+        {
+            std::lock_guard lock(mutex);
+            reply = std::move(answered);
+            done = true;
+        }
+        changed.notify_all();
+    }
+
+    // True with the reply when the call ran to its end, false when it was cancelled.
+    bool wait(std::string& out)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done || cancelled; });
+        if (done)
+            out = std::move(reply);
+        return done;
+    }
+
+    // Keeps the call from starting.
+    void cancel()
+    {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        changed.notify_all();
+    }
+
+    // Waits for a call that started before it was cancelled, unless it is the caller's.
+    void awaitEnd()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !started || done || runner == std::this_thread::get_id(); });
+    }
+};
+
+// What one client holds: the references behind its handles.
+struct HandleTable
+{
+    struct Entry
+    {
+        IDispatch* object = nullptr;
+        std::uint64_t references = 0;   // how many this connection holds
+    };
+
+    std::mutex mutex;
+    std::map<std::uint64_t, Entry> entries;
+    std::uint64_t nextHandle = 1;
+
+    // Takes over one reference.
+    std::uint64_t adopt(IDispatch* object)
+    {
+        std::lock_guard lock(mutex);
+        const std::uint64_t handle = nextHandle++;
+        entries[handle] = Entry{object, 1};
+        return handle;
+    }
+
+    IDispatch* find(std::uint64_t handle)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = entries.find(handle);
+        return it == entries.end() ? nullptr : it->second.object;
+    }
+
+    // The references leave the table before any Release runs: a destructor may call back.
+    void releaseAll()
+    {
+        std::map<std::uint64_t, Entry> gone;
+        {
+            std::lock_guard lock(mutex);
+            gone.swap(entries);
+        }
+        for (auto& [handle, entry] : gone) {
+            for (std::uint64_t i = 0; i < entry.references; ++i)
+                entry.object->Release();
+        }
+    }
+};
+
+struct Connection
+{
+    Fd socket;
+    HandleTable handles;
+    std::thread reader;
+    std::atomic<bool> finished{false};
+
+    std::mutex callMutex;
+    std::shared_ptr<PendingCall> current;   // the call handed over and not yet answered
+};
+
+} // namespace
+
+struct AutomationServer::State : std::enable_shared_from_this<AutomationServer::State>
+{
+    Settings settings;
+
+    mutable std::mutex mutex;   // guards everything below but the threads' own work
+    std::string path;
+    Fd listener;
+    Fd wakeRead;
+    Fd wakeWrite;
+    std::thread acceptor;
+    bool stopping = false;
+    kelm::IClassFactory* factory = nullptr;
+    std::vector<std::shared_ptr<Connection>> connections;
+
+    // Runs the work on the GUI thread and waits for it; false when the server stopped first.
+    bool onGuiThread(Connection& connection, std::function<std::string()> work, std::string& reply)
+    {
+        auto call = std::make_shared<PendingCall>();
+        call->work = std::move(work);
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return false;
+            std::lock_guard callLock(connection.callMutex);
+            connection.current = call;
+        }
+        settings.post(kelm::makeMessageDelegate([call] { call->run(); }));
+        const bool ran = call->wait(reply);
+        std::lock_guard callLock(connection.callMutex);
+        connection.current.reset();
+        return ran;
+    }
+
+    // The client's references go as if it had released them; when the server stops first,
+    // stopListening releases them.
+    void releaseOnGuiThread(Connection& connection)
+    {
+        std::string unused;
+        onGuiThread(
+            connection,
+            [&connection] {
+                connection.handles.releaseAll();
+                return std::string();
+            },
+            unused);
+    }
+
+    std::string answer(const Request& request, Connection& connection);
+    void serve(const std::shared_ptr<Connection>& connection);
+    void acceptLoop();
+    void reapFinished();
+};
+
+namespace {
+
+bool isApplicationClass(const kelm::String& text)
+{
+    static const char* const names[] = {"KelmScreenMill.Application", "KelmScreenMill.Application.1"};
+    for (const char* name : names) {
+        if (text.IsSameAs(name, false))
+            return true;
+    }
+    return text.IsSameAs(kelm::ApplicationClassId.toBracedString(), false);
+}
+
+std::string utf8Of(const kelm::String& text) { return text.toUtf8(); }
+
+// A reference for the length of a call: a member may stop the server, which releases what
+// the connection holds, while it runs.
+struct Held
+{
+    IDispatch* object;
+    explicit Held(IDispatch* held) : object(held) { object->AddRef(); }
+    ~Held() { object->Release(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
+
+} // namespace
+
+// Runs on the GUI thread.
+std::string AutomationServer::State::answer(const Request& request, Connection& connection)
+{
+    JsonObject out;
+    out.member("id") = JsonValue(request.id);
+    HRESULT hr = kelm::S_OK;
+    IDispatch* object = request.operation == Operation::Create ? nullptr : connection.handles.find(request.handle);
+    const HandleLookup lookup = [&](IDispatch* returned) -> std::uint64_t {
+        returned->AddRef();
+        return connection.handles.adopt(returned);
+    };
+
+    switch (request.operation) {
+    case Operation::Create: {
+        kelm::IClassFactory* classFactory = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            classFactory = factory;
+        }
+        if (classFactory == nullptr || !isApplicationClass(request.classText)) {
+            hr = kelm::E_INVALIDARG;
+            break;
+        }
+        void* created = nullptr;
+        hr = classFactory->CreateInstance(nullptr, kelm::IID_IDispatch, &created);
+        if (kelm::SUCCEEDED(hr) && created != nullptr)
+            out.member("handle") = JsonValue(connection.handles.adopt(static_cast<IDispatch*>(created)));
+        else if (kelm::SUCCEEDED(hr))
+            hr = kelm::E_UNEXPECTED;
+        break;
+    }
+    case Operation::QueryInterface: {
+        // Every interface of the contract is dual: the new handle is the object's IDispatch,
+        // held only when the object answers the interface asked for.
+        void* asked = nullptr;
+        hr = object->QueryInterface(request.iid, &asked);
+        if (kelm::FAILED(hr))
+            break;
+        static_cast<kelm::IUnknown*>(asked)->Release();
+        void* dispatch = nullptr;
+        hr = object->QueryInterface(kelm::IID_IDispatch, &dispatch);
+        if (kelm::SUCCEEDED(hr))
+            out.member("handle") = JsonValue(connection.handles.adopt(static_cast<IDispatch*>(dispatch)));
+        break;
+    }
+    case Operation::GetIDsOfNames: {
+        std::vector<std::wstring> names;
+        for (const kelm::String& name : request.names)
+            names.push_back(name.ToStdWstring());
+        std::vector<const wchar_t*> pointers;
+        for (const std::wstring& name : names)
+            pointers.push_back(name.c_str());
+        std::vector<kelm::DISPID> ids(names.size(), kelm::DISPID_UNKNOWN);
+        hr = object->GetIDsOfNames(kelm::IID_NULL, pointers.data(), static_cast<unsigned>(pointers.size()), 0,
+                                   ids.data());
+        JsonValue::Array list;
+        for (kelm::DISPID id : ids)
+            list.emplace_back(static_cast<std::int64_t>(id));
+        out.member("ids").setArray() = std::move(list);
+        break;
+    }
+    case Operation::Invoke: {
+        const Held held(object);
+        kelm::DispParams params = request.params;
+        kelm::VARIANT result;
+        kelm::ExcepInfo exception;
+        unsigned argumentError = 0;
+        hr = object->Invoke(request.dispid, kelm::IID_NULL, 0, request.flags, &params, &result, &exception,
+                            &argumentError);
+        out.member("result") = encodeValue(result, lookup);
+        if (hr == kelm::DISP_E_EXCEPTION) {
+            JsonObject info;
+            info.member("scode") = JsonValue(static_cast<std::int64_t>(exception.scode));
+            info.member("description") = exception.description.isNull()
+                                             ? JsonValue(JsonValue::Kind::Null)
+                                             : JsonValue(utf8Of(kelm::stringFromBSTR(exception.description)));
+            out.member("excepinfo") = JsonValue(info);
+        }
+        if (hr == kelm::DISP_E_TYPEMISMATCH || hr == kelm::DISP_E_PARAMNOTFOUND)
+            out.member("argErr") = JsonValue(static_cast<std::int64_t>(argumentError));
+        break;
+    }
+    case Operation::AddRef: {
+        std::lock_guard lock(connection.handles.mutex);
+        auto& entry = connection.handles.entries.at(request.handle);
+        ++entry.references;
+        out.member("count") = JsonValue(static_cast<std::int64_t>(entry.object->AddRef()));
+        break;
+    }
+    case Operation::Release: {
+        HandleTable::Entry entry;
+        {
+            std::lock_guard lock(connection.handles.mutex);
+            auto it = connection.handles.entries.find(request.handle);
+            entry = it->second;
+            if (--it->second.references == 0)
+                connection.handles.entries.erase(it);
+        }
+        out.member("count") = JsonValue(static_cast<std::int64_t>(entry.object->Release()));
+        break;
+    }
+    }
+    out.member("hr") = JsonValue(static_cast<std::int64_t>(hr));
+    return kelm::jsonText(JsonValue(out));
+}
+
+// The reader thread of one connection.
+void AutomationServer::State::serve(const std::shared_ptr<Connection>& connection)
+{
+    const int fd = connection->socket.get();
+    const HandleResolver resolve = [&](std::uint64_t handle) { return connection->handles.find(handle); };
+    try {
+        std::string buffer;
+        std::vector<char> chunk(64 * 1024);
+        bool open = true;
+        while (open) {
+            const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            buffer.append(chunk.data(), static_cast<std::size_t>(n));
+            std::size_t start = 0;
+            while (open) {
+                std::string_view frame;
+                std::size_t consumed = 0;
+                const FrameStatus status = splitFrame(std::string_view(buffer).substr(start), frame, consumed);
+                if (status == FrameStatus::NeedMore)
+                    break;
+                if (status == FrameStatus::TooLarge) {
+                    warn("Automation connection closed: a frame above 16 MiB");
+                    open = false;
+                    break;
+                }
+                Request request;
+                const HRESULT decoded = decodeRequest(frame, resolve, request);
+                start += consumed;
+                if (decoded == kelm::E_UNEXPECTED) {
+                    warn("Automation connection closed: a frame that is not JSON");
+                    open = false;
+                    break;
+                }
+                std::string reply;
+                if (kelm::FAILED(decoded)) {
+                    JsonObject refused;
+                    refused.member("id") = JsonValue(request.id);
+                    refused.member("hr") = JsonValue(static_cast<std::int64_t>(decoded));
+                    reply = kelm::jsonText(JsonValue(refused));
+                } else {
+                    auto shared = std::make_shared<Request>(std::move(request));
+                    const bool ran = onGuiThread(
+                        *connection,
+                        [self = shared_from_this(), shared, connection] { return self->answer(*shared, *connection); },
+                        reply);
+                    if (!ran)
+                        return;   // stopping: stopListening releases what is left
+                    if (reply.empty()) {
+                        // The call threw (logged on the GUI thread): the client still hears.
+                        JsonObject failed;
+                        failed.member("id") = JsonValue(shared->id);
+                        failed.member("hr") = JsonValue(static_cast<std::int64_t>(kelm::E_UNEXPECTED));
+                        reply = kelm::jsonText(JsonValue(failed));
+                    }
+                }
+                if (!sendAll(fd, makeFrame(reply)))
+                    open = false;
+            }
+            buffer.erase(0, start);
+        }
+        // The client's references go as if it had released them, on the GUI thread.
+        releaseOnGuiThread(*connection);
+    } catch (const std::exception& e) {
+        warn(std::string("Automation connection ended by an error: ") + e.what());
+        releaseOnGuiThread(*connection);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    connection->finished = true;
+}
+
+void AutomationServer::State::reapFinished()
+{
+    std::vector<std::shared_ptr<Connection>> done;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = connections.begin(); it != connections.end();) {
+            if ((*it)->finished) {
+                done.push_back(*it);
+                it = connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& connection : done)
+        connection->reader.join();
+}
+
+void AutomationServer::State::acceptLoop()
+{
+    const uid_t ours = ::geteuid();
+    for (;;) {
+        pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wakeRead.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            warn(std::string("Automation socket stopped accepting: ") + std::strerror(errno));
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        Fd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (accepted.get() < 0)
+            continue;
+        reapFinished();
+        const std::optional<kelm::PeerCredentials> peer = settings.peer(accepted.get());
+        if (!peer || peer->uid != ours) {
+            warn(peer ? "Automation connection refused: the peer is user " + std::to_string(peer->uid) +
+                            ", not this user"
+                      : std::string("Automation connection refused: the peer is unknown"));
+            continue;   // closed before a byte is read
+        }
+        auto connection = std::make_shared<Connection>();
+        connection->socket = std::move(accepted);
+        std::lock_guard lock(mutex);
+        if (stopping)
+            return;
+        try {
+            connection->reader = std::thread([self = shared_from_this(), connection] { self->serve(connection); });
+        } catch (const std::system_error& e) {
+            warn(std::string("Automation connection dropped: no thread for it: ") + e.what());
+            continue;
+        }
+        connections.push_back(std::move(connection));
+    }
+}
+
+AutomationServer::AutomationServer() : AutomationServer(Settings{}) {}
+
+AutomationServer::AutomationServer(Settings settings) : m_state(std::make_shared<State>())
+{
+    if (!settings.post)
+        settings.post = [](std::unique_ptr<kelm::MessageDelegate> call) {
+            kelm::MessageDelegateServer::instance().post(std::move(call));
+        };
+    if (!settings.peer)
+        settings.peer = [](int fd) { return kelm::peerCredentials(fd); };
+    m_state->settings = std::move(settings);
+}
+
+AutomationServer::~AutomationServer() { stopListening(); }
+
+HRESULT AutomationServer::listen(kelm::IClassFactory* factory)
+{
+    State& state = *m_state;
+    std::lock_guard lock(state.mutex);
+    if (state.listener.get() >= 0)
+        return kelm::E_UNEXPECTED;
+    const kelm::String folder = state.settings.folder.empty() ? kelm::PrivateRuntimeFolder(automationFolderName)
+                                                              : state.settings.folder;
+    if (folder.empty()) {
+        warn("Automation socket not opened: the runtime folder was refused");
+        return kelm::E_FAIL;
+    }
+    std::string path = folder.toUtf8();
+    if (path.back() != '/')
+        path += '/';
+    path += automationSocketName;
+    sockaddr_un address;
+    if (!addressOf(path, address)) {
+        warn("Automation socket not opened: its path is too long: " + path);
+        return kelm::E_FAIL;
+    }
+
+    // A file nobody answers on is a dead server's; one that answers is a live designer's.
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            warn("Automation socket not opened: something else is at " + path);
+            return kelm::E_FAIL;
+        }
+        Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (probe.get() >= 0 &&
+            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            warn("Automation socket not opened: another designer serves at " + path);
+            return kelm::E_FAIL;
+        }
+        ::unlink(path.c_str());
+    }
+
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        warn("Automation socket not opened at " + path + ": " + std::strerror(errno));
+        return kelm::E_FAIL;
+    }
+    int pipeFds[2];
+    if (::listen(listener.get(), SOMAXCONN) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        warn("Automation socket not opened at " + path + ": " + std::strerror(errno));
+        ::unlink(path.c_str());   // ours: bound just now
+        return kelm::E_FAIL;
+    }
+    ::chmod(path.c_str(), 0600);
+    state.wakeRead = Fd(pipeFds[0]);
+    state.wakeWrite = Fd(pipeFds[1]);
+    state.listener = std::move(listener);
+    state.path = path;
+    state.stopping = false;
+    if (factory != nullptr)
+        factory->AddRef();
+    state.factory = factory;
+    state.acceptor = std::thread([self = m_state] { self->acceptLoop(); });
+    return kelm::S_OK;
+}
+
+void AutomationServer::stopListening()
+{
+    State& state = *m_state;
+    std::vector<std::shared_ptr<Connection>> connections;
+    std::thread acceptor;
+    kelm::IClassFactory* factory = nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.listener.get() < 0)
+            return;
+        state.stopping = true;
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t written = ::write(state.wakeWrite.get(), &wake, 1);
+        acceptor = std::move(state.acceptor);
+        factory = std::exchange(state.factory, nullptr);
+    }
+    acceptor.join();
+    {
+        std::lock_guard lock(state.mutex);
+        connections.swap(state.connections);
+    }
+    // Every client hears the end at once, also while a call runs on the GUI thread, and no
+    // call handed over starts any more (after stopping was set no reader hands over another).
+    std::vector<std::shared_ptr<PendingCall>> calls;
+    for (const auto& connection : connections) {
+        ::shutdown(connection->socket.get(), SHUT_RDWR);
+        std::lock_guard lock(connection->callMutex);
+        if (connection->current) {
+            connection->current->cancel();
+            calls.push_back(connection->current);
+        }
+    }
+    for (const auto& call : calls)
+        call->awaitEnd();
+    for (const auto& connection : connections) {
+        connection->reader.join();
+        connection->handles.releaseAll();
+    }
+    if (factory != nullptr)
+        factory->Release();
+    std::lock_guard lock(state.mutex);
+    ::unlink(state.path.c_str());
+    state.path.clear();
+    state.listener.reset();
+    state.wakeRead.reset();
+    state.wakeWrite.reset();
+}
+
+bool AutomationServer::listening() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->listener.get() >= 0;
+}
+
+kelm::String AutomationServer::socketPath() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return kelm::String::FromUTF8(m_state->path.data(), m_state->path.size());
+}
+
+} // namespace automation
