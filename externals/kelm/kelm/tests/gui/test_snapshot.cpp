@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -179,10 +182,18 @@ TEST(ScaledSnapshot, TwiceTheLogicalSizeUnderScaleTwo)
 {
     if (std::getenv("KELM_SNAPSHOT_SCALED_CHILD") != nullptr)
         GTEST_SKIP() << "the child runs only its own test";
-    const std::string command =
-        "KELM_SNAPSHOT_SCALED_CHILD=1 GDK_SCALE=2 /proc/" + std::to_string(::getpid()) +
-        "/exe --gtest_filter=ScaledSnapshotChild.BitmapHasTheWindowsPixelSize > /dev/null 2>&1";
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("scaled-snapshot-" + std::to_string(::getpid()) + ".log");
+    const std::string command = "KELM_SNAPSHOT_SCALED_CHILD=1 GDK_SCALE=2 /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_filter=ScaledSnapshotChild.BitmapHasTheWindowsPixelSize > " +
+                                log.string() + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(log);
+    const std::string output{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(log);
+    // A filter that matched nothing or a skipped child would pass too.
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 
 } // namespace
