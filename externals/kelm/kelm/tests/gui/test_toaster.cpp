@@ -250,15 +250,19 @@ TEST_F(ToasterTest, StartFadeWhileShownSetsTheOpacityAtOnce)
 
 TEST_F(ToasterTest, CloseButtonFadesAShownToastAndHidesAHiddenOne)
 {
-    SimpleToaster* shown = makeToast();
-    shown->show(300, 2);
-    shown->timerStep(300);
-    shown->closeButton()->clicked.emit();
-    EXPECT_TRUE(shown->fading());
-    EXPECT_FALSE(shown->fadingIn());
-    EXPECT_EQ(shown->fadeDuration(), 300);
-    EXPECT_EQ(shown->fadeMode(), 2);
-    EXPECT_TRUE(shown->hostFrame()->IsShown());
+    for (const int mode : {1, 2}) {
+        SimpleToaster* shown = makeToast();
+        shown->show(300, mode);
+        shown->timerStep(300);
+        shown->closeButton()->clicked.emit();
+        EXPECT_TRUE(shown->fading()) << mode;
+        EXPECT_FALSE(shown->fadingIn()) << mode;
+        EXPECT_EQ(shown->fadeDuration(), 300) << mode;
+        EXPECT_EQ(shown->fadeMode(), mode);
+        EXPECT_TRUE(shown->hostFrame()->IsShown()) << mode;
+        shown->timerStep(300);
+        EXPECT_FALSE(shown->hostFrame()->IsShown()) << mode;
+    }
 
     SimpleToaster* hidden = makeToast();
     hidden->closeButton()->clicked.emit();
