@@ -1,5 +1,7 @@
 #include "gui/kelm_gui_wx_snapshot.h"
 
+#include "cache/kelm_pngfile.h"
+
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dc.h>
@@ -111,7 +113,12 @@ void copyWindowToClipboard(wxWindow* window)
 {
     wxBitmap bitmap;
     renderWindowToBitmap(window, bitmap, -1);
-    if (!bitmap.IsOk() || !wxTheClipboard->Open())
+    if (!bitmap.IsOk())
+        return;
+    // GTK offers a bitmap on the clipboard as PNG; without the handler the data object has
+    // nothing to give.
+    EnsurePngHandler();
+    if (!wxTheClipboard->Open())
         return;
     wxTheClipboard->SetData(new wxBitmapDataObject(bitmap));
     wxTheClipboard->Close();
