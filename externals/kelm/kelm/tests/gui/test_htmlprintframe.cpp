@@ -1,5 +1,6 @@
 #include "gui/kelm_gui_wx_htmlprintframe.h"
 
+#include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_htmlview.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "test_gui_app.h"
@@ -239,6 +240,33 @@ TEST_F(HtmlPrintFrameTest, SaveFailuresAndCancelling)
     for (const auto& entry : std::filesystem::directory_iterator(m_folder))
         left.push_back(entry.path().filename());
     EXPECT_EQ(left, (std::vector<std::filesystem::path>{"plain"}));
+}
+
+TEST_F(HtmlPrintFrameTest, CopyHtmlReadsBackEveryCharacter)
+{
+    Owned<HtmlPrintFrame> frame(makeFrame());
+    const String texts[] = {
+        L"<p>\u20AC \u00E4\u00F6 \u6F22</p>",
+        L"\u6F22",                                          // one character of three bytes
+        String(100000, L'x') + L"\u00E4",
+    };
+    for (const String& text : texts) {
+        frame->setHtml(L"<p>screen</p>", text);
+        frame->copyHtml();
+        EXPECT_EQ(clipboardHtml(), text) << text.size();
+    }
+}
+
+TEST_F(HtmlPrintFrameTest, WithoutParent)
+{
+    Owned<HtmlPrintFrame> frame(new HtmlPrintFrame(nullptr, L"Loose"));
+    frame->Show();
+    EXPECT_EQ(frame->GetSize(), dpiScaleSize(nullptr, wxSize(800, 600)));
+    frame->setHtml(L"<p>a</p>", L"<p>b</p>");
+    frame->print();
+    ASSERT_FALSE(m_record->calls.empty());
+    EXPECT_EQ(m_record->calls.back().parent, frame.get());
+    EXPECT_EQ(m_record->calls.back().html, L"<p>b</p>");
 }
 
 TEST_F(HtmlPrintFrameTest, EmptyAndBrokenTexts)
