@@ -397,6 +397,39 @@ TEST(ToasterReferenceGone, HostFrameGoesWithItAndAPostedRepositionIsSkipped)
     runPendingEvents();
 }
 
+TEST(ToasterReferenceGone, WhileItsDestructionIsQueuedOrItsTimerTicks)
+{
+    // The host frame's deferred destruction finds it gone with the reference.
+    auto* reference = new wxFrame(nullptr, wxID_ANY, L"reference", wxPoint(100, 80), wxSize(400, 300));
+    reference->Show();
+    auto* toast = new SimpleToaster(reference);
+    toast->setDestroyOnHide();
+    toast->show(0, 0);
+    const wxWeakRef<wxFrame> host(toast->hostFrame());
+    toast->hide(0, 1);
+    EXPECT_TRUE(host);
+    delete reference;
+    EXPECT_FALSE(host);
+    runPendingEvents();
+
+    // The real 30 ms timer of a fading toast stops with it.
+    reference = new wxFrame(nullptr, wxID_ANY, L"reference", wxPoint(100, 80), wxSize(400, 300));
+    reference->Show();
+    toast = new SimpleToaster(reference);
+    toast->setText(L"Title", L"Message");
+    toast->layout();
+    toast->show(1000, 1);
+    const wxWeakRef<SimpleToaster> fading(toast);
+    wxLongLong until = wxGetLocalTimeMillis() + 100;
+    testsupport::runEventLoopUntil([&] { return wxGetLocalTimeMillis() > until; });
+    EXPECT_TRUE(fading && fading->fading());
+    EXPECT_GT(toast->currentAlpha(), 0) << "the timer ticked";
+    delete reference;
+    EXPECT_FALSE(fading);
+    until = wxGetLocalTimeMillis() + 100;
+    testsupport::runEventLoopUntil([&] { return wxGetLocalTimeMillis() > until; });
+}
+
 void screenshotToast(bool dark)
 {
     const testgui::ScopedDesktopColours colours(dark);
