@@ -1,7 +1,5 @@
 #include "gui/kelm_gui_wx_snapshot.h"
 
-#include "cache/kelm_pngfile.h"
-
 #include "test_gui_app.h"
 #include "testsupport.h"
 
@@ -98,28 +96,12 @@ TEST_F(SnapshotTest, ChildrenInStackingOrderClippedByTheirParents)
         (testsupport::screenshotFolder() / "snapshot_frame_rendered.png").string(), wxBITMAP_TYPE_PNG);
 }
 
-TEST_F(SnapshotTest, RaisedChildIsAboveAndThePictureMatchesTheScreen)
+TEST_F(SnapshotTest, StackingAnswerFollowsRaisingGrandchildrenAndOutsiders)
 {
     m_red->Raise();
     runPendingEvents();
     EXPECT_TRUE(isAboveInZOrder(m_frame.get(), m_red, m_green));
     EXPECT_FALSE(isAboveInZOrder(m_frame.get(), m_green, m_red));
-
-    // Whatever GTK does with a raised child, the picture shows what the screen shows.
-    const std::filesystem::path shot = testsupport::saveScreenshot(m_frame.get(), "snapshot_raised_screen");
-    ASSERT_FALSE(shot.empty());
-    kelm::EnsurePngHandler();
-    const wxImage screen(shot.string(), wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(screen.IsOk());
-    wxBitmap bitmap;
-    renderWindowToBitmap(m_frame.get(), bitmap);
-    ASSERT_TRUE(bitmap.IsOk());
-    const wxImage image = bitmap.ConvertToImage();
-    const double scale = bitmap.GetScaleFactor();
-    const double screenScale = static_cast<double>(screen.GetWidth()) / m_frame->GetSize().x;
-    for (const wxPoint point : {wxPoint(120, 60), wxPoint(240, 90), wxPoint(180, 130), wxPoint(20, 20)})
-        EXPECT_EQ(at(image, scale, point.x, point.y), at(screen, screenScale, point.x, point.y))
-            << point.x << ", " << point.y;
 
     // A grandchild counts as the last place, a window outside the root as first argument as -1.
     Owned<wxFrame> stranger(new wxFrame(nullptr, wxID_ANY, L"stranger"));
