@@ -189,10 +189,15 @@ String ShellNode::getAddressBarName() const
 
 String ShellNode::getFileSystemPath() const
 {
+    return decodeNameBytes(getFileSystemPathBytes());
+}
+
+std::string ShellNode::getFileSystemPathBytes() const
+{
     if (!isValid())
         return {};
     const auto item = resolveIdList(getAbsoluteIdList());
-    return item ? decodeNameBytes(item->path) : String();
+    return item ? item->path : std::string();
 }
 
 IdList parseShellName(const String& text)

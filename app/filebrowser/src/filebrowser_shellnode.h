@@ -8,6 +8,7 @@
 #include "base/kelm_string.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kelm {
 
@@ -66,7 +67,9 @@ public:
     String getInFolderName() const;
     String getEditingName() const;
     String getAddressBarName() const;
+    // As text, names that are not UTF-8 show U+FFFD and lead nowhere; the bytes open the item.
     String getFileSystemPath() const;
+    std::string getFileSystemPathBytes() const;
 
 private:
     IdList m_folder;     // the absolute list of the folder holding the item

@@ -121,18 +121,20 @@ void ShellPath::refresh() { *this = fromIdList(node().getAbsoluteIdList()); }
 
 ShellPath ShellPath::rebase(const ShellPath& other) const
 {
-    const String s = other.getFileSystemPath();
+    // By the path bytes and the records themselves: names that are not UTF-8 all show the
+    // same text, which neither tells folders apart nor parses back.
+    const std::string s = other.getFileSystemPathBytes();
     if (s.empty())
         return ShellPath();
     std::vector<ShellPath> crumbs;
     getBreadCrumbsReversed(*this, crumbs);
     const auto match = std::find_if(crumbs.begin(), crumbs.end(),
-                                    [&](const ShellPath& c) { return c.getFileSystemPath() == s; });
+                                    [&](const ShellPath& c) { return c.getFileSystemPathBytes() == s; });
     if (match == crumbs.end())
         return ShellPath();
     ShellPath d = other;
     for (auto it = std::make_reverse_iterator(match); it != crumbs.rend(); ++it) {
-        d = d.getChild(it->getDisplayName());
+        d = fromIdList(idListCombine(d.node().getAbsoluteIdList(), idListLast(it->node().getAbsoluteIdList())));
         if (!d.isValid())
             return ShellPath();
     }

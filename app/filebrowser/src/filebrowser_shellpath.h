@@ -57,6 +57,7 @@ public:
     String getAddressBarName() const { return node().getAddressBarName(); }
     String getEditingName() const { return node().getEditingName(); }
     String getFileSystemPath() const { return node().getFileSystemPath(); }
+    std::string getFileSystemPathBytes() const { return node().getFileSystemPathBytes(); }
     IdList getIdList() const { return idListClone(node().getAbsoluteIdList()); }
     const ShellNode& node() const { return m_private->node(); }
 

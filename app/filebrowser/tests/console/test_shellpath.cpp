@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace fs = std::filesystem;
 using kelm::ShellPath;
 
@@ -140,6 +142,51 @@ TEST_F(ShellPathTest, ChildParentRefreshAndRebase)
     EXPECT_EQ(kelm::getDepth(rebased), 3);
     EXPECT_EQ(plain.rebase(ShellPath::fromParsingName(text(usb))).isValid(), false) << "unrelated";
     EXPECT_FALSE(plain.rebase(ShellPath()).isValid());
+}
+
+// Names that are not UTF-8 (a Latin-1 "café") show as U+FFFD, so their text cannot lead
+// back to the file: the raw path and rebasing must go by the bytes the lists keep.
+TEST_F(ShellPathTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string latin = "caf\xe9";    // two names that decode to the same text
+    const std::string other = "caf\xe8";
+    fs::create_directories(documents / latin / "sub");
+    fs::create_directories(documents / other / "sub");
+    const ShellPath docs = place("documents");
+
+    std::vector<ShellPath> entries;
+    for (const kelm::IdList& list : kelm::listShellFolder(docs.getIdList()))
+        entries.push_back(ShellPath::fromIdList(list));
+    ASSERT_EQ(entries.size(), 2u);
+    std::set<std::string> paths;
+    for (const ShellPath& e : entries) {
+        ASSERT_TRUE(e.isValid());
+        EXPECT_EQ(e.getInFolderName(), kelm::String(L"caf\uFFFD"));
+        const std::string bytes = e.getFileSystemPathBytes();
+        EXPECT_TRUE(fs::is_directory(bytes)) << "the raw path opens the folder";
+        paths.insert(bytes);
+    }
+    EXPECT_EQ(paths, (std::set<std::string>{(documents / latin).string(), (documents / other).string()}));
+
+    // The same folder below the root file system, rebased onto the place's entry.
+    const ShellPath latinEntry = ShellPath::fromIdList(kelm::idListFromRecords(
+        {{kelm::IdKind::Place, "documents"}, {kelm::IdKind::Component, latin}}));
+    const ShellPath otherEntry = ShellPath::fromIdList(kelm::idListFromRecords(
+        {{kelm::IdKind::Place, "documents"}, {kelm::IdKind::Component, other}}));
+    ASSERT_TRUE(latinEntry.isValid());
+    ASSERT_TRUE(otherEntry.isValid());
+    kelm::IdList plainList = kelm::idListCombine(
+        ShellPath::fromParsingName(text(documents)).getIdList(),
+        kelm::idListFromRecords({{kelm::IdKind::Component, latin}, {kelm::IdKind::Component, "sub"}}));
+    const ShellPath plain = ShellPath::fromIdList(plainList);
+    ASSERT_TRUE(plain.isValid());
+    EXPECT_EQ(plain.getFileSystemPathBytes(), (documents / latin / "sub").string());
+
+    const ShellPath rebased = plain.rebase(latinEntry);
+    ASSERT_TRUE(rebased.isValid());
+    EXPECT_EQ(kelm::getDepth(rebased), 3);
+    EXPECT_EQ(rebased.getFileSystemPathBytes(), (documents / latin / "sub").string());
+    EXPECT_FALSE(plain.rebase(otherEntry).isValid()) << "a sibling whose name shows the same is unrelated";
 }
 
 TEST_F(ShellPathTest, WalksGiveUpAtTheTwoHundredFiftySixthStep)
