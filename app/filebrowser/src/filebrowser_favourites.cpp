@@ -1,5 +1,7 @@
 #include "filebrowser_favourites.h"
 
+#include "filebrowser_shellnamespace.h"
+
 #include "data/kelm_uuid.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
@@ -64,10 +66,11 @@ bool isSymlink(const std::string& path)
 
 bool ShellLink::save(const String& file)
 {
-    const String targetPath = m_target.getFileSystemPath();
+    // The path's bytes: a name that is not UTF-8 shown as text would name another file.
+    const std::string targetPath = m_target.getFileSystemPathBytes();
     if (targetPath.empty() || !m_target.node().getAbsoluteIdList())
         return false;
-    GText uri(g_filename_to_uri(targetPath.toUtf8().c_str(), nullptr, nullptr));
+    GText uri(g_filename_to_uri(targetPath.c_str(), nullptr, nullptr));
     if (!uri)
         return false;
     KeyFile keys(g_key_file_new());
@@ -99,7 +102,7 @@ bool ShellLink::load(const String& file)
     }
     if (target.empty())
         return false;
-    const ShellPath path = ShellPath::fromParsingName(String::fromUtf8(target));
+    const ShellPath path = ShellPath::fromIdList(idListForPathBytes(target));
     if (!path.isValid())
         return false;
     m_target = path;

@@ -308,7 +308,14 @@ IdList idListForPath(const String& text)
     const String normal = normaliseShellText(text);
     if (normal.empty() || !IsAbsolutePath(normal))
         return std::nullopt;
-    const std::string path = lexicallyNormal(normal.toUtf8());
+    return idListForPathBytes(normal.toUtf8());
+}
+
+IdList idListForPathBytes(const std::string& bytes)
+{
+    if (bytes.empty() || bytes[0] != '/' || bytes.find('\0') != std::string::npos)
+        return std::nullopt;
+    const std::string path = lexicallyNormal(bytes);
     if (path.empty() || path[0] != '/' || !existsNoFollow(path))
         return std::nullopt;
     const auto table = mountTable();

@@ -50,6 +50,8 @@ String normaliseShellText(const String& text);
 // [Computer][mount holding it][one record per component] for an absolute path that exists;
 // null otherwise.
 IdList idListForPath(const String& text);
+// The same for a path as bytes (names that are not UTF-8 included), taken as it is.
+IdList idListForPathBytes(const std::string& path);
 // The list of a place ("documents"), null when it does not exist.
 IdList placeIdList(const std::string& key);
 IdList networkIdList();

@@ -86,6 +86,27 @@ TEST_F(FavouritesTest, LinksWhoseTargetIsGoneOrMalformedAreSkippedAndKept)
     EXPECT_TRUE(untouched.linkFile().empty());
 }
 
+// A folder whose name is not UTF-8 (Latin-1 "café") is still that folder after a reload,
+// through a link file and through a symbolic link.
+TEST_F(FavouritesTest, TargetsWhoseNamesAreNotUtf8SurviveAReload)
+{
+    const fs::path folder = root / "fav";
+    const fs::path target = home / "caf\xe9";
+    fs::create_directories(target);
+    const ShellPath targetPath = ShellPath::fromIdList(kelm::idListFromRecords(
+        {{kelm::IdKind::Place, "home"}, {kelm::IdKind::Component, "caf\xe9"}}));
+    ASSERT_EQ(targetPath.getFileSystemPathBytes(), target.string());
+    FavouriteLinks model;
+    model.load(text(folder));
+    ASSERT_TRUE(model.add(targetPath, L"latin"));
+    fs::create_symlink(target, folder / "z.desktop");
+
+    model.load(text(folder));
+    ASSERT_EQ(model.rows().size(), 2u);
+    for (const ShellLink& link : model.rows())
+        EXPECT_EQ(link.target().getFileSystemPathBytes(), target.string()) << link.description();
+}
+
 TEST_F(FavouritesTest, ResolveShortcutPath)
 {
     write(root / "note.txt", "hello");
