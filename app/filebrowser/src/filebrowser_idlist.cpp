@@ -8,7 +8,7 @@ namespace {
 
 std::size_t recordSizeAt(IdListView bytes, std::size_t offset)
 {
-    if (offset + TerminatorSize > bytes.size())
+    if (offset > bytes.size() || bytes.size() - offset < TerminatorSize)   // no overflow for any offset
         return 0;
     return static_cast<std::size_t>(bytes[offset]) | (static_cast<std::size_t>(bytes[offset + 1]) << 8);
 }

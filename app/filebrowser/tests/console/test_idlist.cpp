@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using kelm::IdList;
@@ -61,6 +63,21 @@ TEST(IdList, MalformedListsAreInvalid)
         EXPECT_EQ(kelm::idListRecords(list), std::nullopt) << c.what;
     }
     EXPECT_EQ(kelm::idListNext(IdListBytes{40, 0, 3, 'a', 0, 0}, 0), std::nullopt);
+    EXPECT_EQ(kelm::idListCombine(std::nullopt, IdListBytes{40, 0, 3, 0, 0}), std::nullopt);
+    EXPECT_EQ(kelm::idListCombine(IdListBytes{2, 0, 0, 0}, IdListBytes{0, 0}), std::nullopt);
+}
+
+// An offset is the caller's: one at, past or far past the end is no record, and never read.
+TEST(IdList, NextFromOffsetsOutsideTheList)
+{
+    const IdListBytes bytes{4, 0, 3, 'a', 0, 0};
+    const std::size_t far = std::numeric_limits<std::size_t>::max();
+    for (const std::size_t offset : {std::size_t{4}, std::size_t{5}, std::size_t{6}, std::size_t{7}, far - 1, far}) {
+        EXPECT_EQ(kelm::idListNext(bytes, offset), std::nullopt) << offset;
+        EXPECT_EQ(kelm::idListNextRecord(bytes, offset), std::nullopt) << offset;
+    }
+    EXPECT_EQ(kelm::idListNext(bytes, 0), std::optional<std::size_t>(4));
+    EXPECT_EQ(kelm::idListNextRecord(bytes, 0), std::nullopt) << "the next is the terminator";
 }
 
 TEST(IdList, TheRootAndNull)
