@@ -87,6 +87,7 @@ ShellNode::ShellNode(const ShellNode& folder, const String& name)
         return;
     m_folder = folderList;
     m_relative = std::move(relative);
+    m_absolute = std::move(absolute);
 }
 
 bool ShellNode::setFromIdList(const IdList& absolute)
@@ -113,13 +114,6 @@ void ShellNode::clear()
     m_folder.reset();
     m_relative.reset();
     m_absolute.reset();
-}
-
-const IdList& ShellNode::getAbsoluteIdList() const
-{
-    if (!m_absolute && m_folder && m_relative)
-        m_absolute = getFolderItemIdList(m_folder, m_relative);
-    return m_absolute;
 }
 
 int ShellNode::compare(const ShellNode& other) const

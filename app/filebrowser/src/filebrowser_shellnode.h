@@ -55,8 +55,7 @@ public:
     bool isValid() const { return m_folder.has_value(); }
     const IdList& getParentIdList() const { return m_folder; }
     const IdList& getRelativeIdList() const { return m_relative; }
-    // Kept after the first call.
-    const IdList& getAbsoluteIdList() const;
+    const IdList& getAbsoluteIdList() const { return m_absolute; }
     // 0 for the same item; used only for equality.
     int compare(const ShellNode& other) const;
     bool isDesktop() const;
@@ -74,7 +73,9 @@ public:
 private:
     IdList m_folder;     // the absolute list of the folder holding the item
     IdList m_relative;
-    mutable IdList m_absolute;
+    // Set by every construction, never later: paths shared with worker threads are read
+    // there while the GUI thread reads them too, so no query may write.
+    IdList m_absolute;
 };
 
 // The root's parse of the text (normalised first); null for an empty text or no such item.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using kelm::ShellPath;
@@ -187,6 +189,29 @@ TEST_F(ShellPathTest, NamesThatAreNotUtf8KeepTheirBytes)
     EXPECT_EQ(kelm::getDepth(rebased), 3);
     EXPECT_EQ(rebased.getFileSystemPathBytes(), (documents / latin / "sub").string());
     EXPECT_FALSE(plain.rebase(otherEntry).isValid()) << "a sibling whose name shows the same is unrelated";
+}
+
+// Paths cross to the browser's worker threads and are read there while the GUI thread reads
+// the same ones; a query that filled in state lazily would race (a thread checker sees it).
+TEST_F(ShellPathTest, OnePathReadOnSeveralThreadsAtOnce)
+{
+    fs::create_directories(documents / "a" / "b");
+    const ShellPath shared = place("documents").getChild(L"a/b");
+    ASSERT_TRUE(shared.isValid());
+    const kelm::IdList want = kelm::idListCombine(place("documents").getIdList(),
+        kelm::idListFromRecords({{kelm::IdKind::Component, "a"}, {kelm::IdKind::Component, "b"}}));
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([shared, &want, &good] {
+            const ShellPath copy = shared;
+            if (copy.getIdList() == want && copy.getInFolderName() == L"b" && kelm::getDepth(copy) == 3
+                && copy.getParent().getInFolderName() == L"a")
+                ++good;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(good.load(), 4);
 }
 
 TEST_F(ShellPathTest, WalksGiveUpAtTheTwoHundredFiftySixthStep)
