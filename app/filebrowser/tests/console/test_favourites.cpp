@@ -107,6 +107,43 @@ TEST_F(FavouritesTest, TargetsWhoseNamesAreNotUtf8SurviveAReload)
         EXPECT_EQ(link.target().getFileSystemPathBytes(), target.string()) << link.description();
 }
 
+// Whatever lies in the favourites folder is only read: commands are never run, files
+// without the keys are skipped, and a folder reached through a symbolic link is read through it.
+TEST_F(FavouritesTest, HostileLinkFilesAreOnlyReadAndASymlinkedFolderIsFollowed)
+{
+    const fs::path real = root / "real-fav";
+    const fs::path folder = root / "fav";
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, folder);
+    const fs::path marker = root / "ran";
+    const std::string url = "URL=file://" + (home / "Music").string() + "\n";
+    const struct { const char* file; std::string text; } files[] = {
+        {"exec.desktop", "[Desktop Entry]\nType=Application\nName=x\nExec=touch " + marker.string() + "\n" + url},
+        {"exec-link.desktop", "[Desktop Entry]\nType=Link\nName=with exec\nExec=touch " + marker.string() + "\n" + url},
+        {"no-url.desktop", "[Desktop Entry]\nType=Link\nName=n\n"},
+        {"no-type.desktop", "[Desktop Entry]\nName=n\n" + url},
+        {"other-group.desktop", "[Other]\nType=Link\n" + url},
+        {"binary.desktop", std::string("\0\xff\xfe[Desktop Entry]\n\0", 20)},
+        {"huge.desktop", "[Desktop Entry]\nType=Link\nName=" + std::string(4 << 20, 'h') + "\n" + url},
+        {"http.desktop", "[Desktop Entry]\nType=Link\nName=web\nURL=http://example.invalid/x\n"},
+    };
+    for (const auto& f : files)
+        write(real / f.file, f.text);
+
+    FavouriteLinks model;
+    model.load(text(folder));
+    std::vector<std::wstring> shown = texts(model);
+    ASSERT_EQ(shown.size(), 2u) << "the two link files with a target, Exec ignored";
+    EXPECT_EQ(shown[0].size(), std::size_t(4 << 20));
+    EXPECT_EQ(shown[1], L"with exec");
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(filesIn(real), std::size(files)) << "nothing removed";
+
+    ASSERT_TRUE(model.add(ShellPath::fromParsingName(text(home / "Music")), L"new"));
+    EXPECT_EQ(filesIn(real), std::size(files) + 1) << "written through the link";
+    EXPECT_TRUE(fs::is_symlink(folder));
+}
+
 TEST_F(FavouritesTest, ResolveShortcutPath)
 {
     write(root / "note.txt", "hello");

@@ -166,3 +166,30 @@ TEST_F(ShellNodeTest, UnreadableFolderListsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The mount table escapes blanks and tabs in mount points ("\040"); a stick labelled with a
+// blank is listed by its real name and the files on it parse through it.
+TEST_F(ShellNodeTest, MountPointsWithEscapedBlanks)
+{
+    const fs::path disk = root / "media" / "my disk\tx";
+    fs::create_directories(disk / "photos");
+    std::string escaped = disk.string();
+    escaped.replace(escaped.find(' '), 1, "\\040");
+    escaped.replace(escaped.find('\t'), 1, "\\011");
+    mountTable += "/dev/sdc1 " + escaped + " vfat rw 0 0\n";
+
+    EXPECT_EQ(names(kelm::placeIdList("computer")),
+              (std::vector<std::string>{"File System", "my disk\tx", "share", "usb"}));
+    const kelm::IdList photos = kelm::parseShellName(text(disk / "photos"));
+    ASSERT_TRUE(photos);
+    const auto records = kelm::idListRecords(photos);
+    ASSERT_EQ(records->size(), 3u);
+    EXPECT_EQ((*records)[1].content, disk.string()) << "held by the stick, not by the root";
+    kelm::ShellNode node;
+    ASSERT_TRUE(node.setFromIdList(photos));
+    EXPECT_EQ(node.getFileSystemPathBytes(), (disk / "photos").string());
+}
+
+} // namespace
