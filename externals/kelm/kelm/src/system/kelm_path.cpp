@@ -212,7 +212,6 @@ std::optional<std::string> userDirsValue(const std::string& line, const std::str
     return prefix + value;
 }
 
-// $envName, else the last line for it in user-dirs.dirs, else ~/fallback.
 String userDir(const char* envName, const wchar_t* fallback)
 {
     const String fromEnv = absoluteEnvFolder(envName);
@@ -310,6 +309,11 @@ std::optional<String> percentDecode(const std::wstring& text)
 }
 
 } // namespace
+
+String XdgUserFolder(const char* key, const wchar_t* fallback)
+{
+    return userDir(key, fallback);
+}
 
 String& VendorName()
 {

@@ -94,6 +94,9 @@ String ShellFolderPath(int owner, int csidl, int token, int flags);
 // so kinds outside 0-8 throw.
 String KnownFolderPath(int kind);
 String DownloadsFolder();
+// A user folder of user-dirs.dirs: $key ("XDG_MUSIC_DIR"), else the file's last line for
+// the key, else the home sub-folder named by fallback.
+String XdgUserFolder(const char* key, const wchar_t* fallback);
 String ProgramFilesFolder();
 // KnownFolderPath(kind) (or the override of kind 1 or 4, created), the program folder
 // when that is empty, joined with VendorName()/ApplicationName(); the folder is created

@@ -355,6 +355,31 @@ TEST(StandardFolder, UserDirsFileNamesDocumentsAndDownloads)
     EXPECT_EQ(kelm::StandardFolder(5, false), pathFromFs(dir / "env" / "KELM" / "ScreenMill"));
 }
 
+TEST(StandardFolder, XdgUserFolderForEveryKey)
+{
+    testsupport::TempDir dir;
+    const testsupport::ScopedEnv home("HOME", dir.path().c_str());
+    const testsupport::ScopedEnv config("XDG_CONFIG_HOME", (dir / "cfg").c_str());
+    const testsupport::ScopedEnv music("XDG_MUSIC_DIR", nullptr);
+    const testsupport::ScopedEnv pictures("XDG_PICTURES_DIR", nullptr);
+    const testsupport::ScopedEnv videos("XDG_VIDEOS_DIR", (dir / "from-env").c_str());
+    const testsupport::ScopedEnv desktop("XDG_DESKTOP_DIR", nullptr);
+    fs::create_directories(dir / "cfg");
+    testsupport::writeFile(dir / "cfg" / "user-dirs.dirs",
+                           "#XDG_DESKTOP_DIR=\"/commented/out\"\n"
+                           "XDG_MUSIC_DIR=\"$HOME\"\n"
+                           "XDG_PICTURES_DIR=\"/srv/pictures\"\n"
+                           "XDG_VIDEOS_DIR=\"/not/used\"\n");
+    struct Case { const char* key; const wchar_t* fallback; fs::path want; } cases[] = {
+        {"XDG_DESKTOP_DIR", L"Desktop", dir / "Desktop"},   // only a comment: the fallback
+        {"XDG_MUSIC_DIR", L"Music", dir.path()},             // "$HOME" alone is the home folder
+        {"XDG_PICTURES_DIR", L"Pictures", "/srv/pictures"},
+        {"XDG_VIDEOS_DIR", L"Videos", dir / "from-env"},     // the variable beats the file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::XdgUserFolder(c.key, c.fallback), pathFromFs(c.want)) << c.key;
+}
+
 TEST(StandardFolder, ShellFolderNumbersAndTheirErrors)
 {
     const int want[] = {38, 26, 28, 35, 5, 46, 36};
