@@ -71,6 +71,14 @@ String lastComponent(const String& path)
     return wxFileName(path).GetFullName();
 }
 
+// The path itself while nothing (not even a dangling link) has it, else its first free
+// numbered form.
+String freeName(const String& path)
+{
+    struct stat info {};
+    return ::lstat(pathBytes(path).c_str(), &info) != 0 && errno == ENOENT ? path : UniqueFileName(path);
+}
+
 bool isWritableFolder(const String& path)
 {
     struct stat info {};
@@ -123,7 +131,7 @@ bool pasteInto(const String& folder, bool asLinks)
         if (cut && !asLinks && wxFileName(file).GetPath() == wxFileName::DirName(folder).GetPath())
             continue;   // moving a file onto its own folder leaves it there
         sources.push_back(file);
-        targets.push_back(UniqueFileName(JoinPath(folder, lastComponent(file))));
+        targets.push_back(freeName(JoinPath(folder, lastComponent(file))));
     }
     if (asLinks) {
         for (std::size_t i = 0; i < sources.size(); ++i)
@@ -143,7 +151,7 @@ bool pasteInto(const String& folder, bool asLinks)
 
 bool makeNewFolder(const String& folder)
 {
-    const String target = UniqueFileName(JoinPath(folder, L"New Folder"));
+    const String target = freeName(JoinPath(folder, L"New Folder"));
     return ::mkdir(pathBytes(target).c_str(), 0777) == 0;
 }
 
