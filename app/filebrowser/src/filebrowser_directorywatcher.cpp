@@ -1,5 +1,6 @@
 #include "filebrowser_directorywatcher.h"
 
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/fswatcher.h>
 #include <wx/log.h>
@@ -71,7 +72,7 @@ DirectoryWatcherThread::DirectoryWatcherThread() = default;
 
 DirectoryWatcherThread::~DirectoryWatcherThread()
 {
-    // Deliveries still queued die with this handler; the entries' guards cover the rest.
+    // Deliveries still queued find their entries gone.
     const wxLogNull quiet;
     if (m_watcher)
         m_watcher->RemoveAll();
@@ -159,7 +160,10 @@ void DirectoryWatcherThread::post(Entry& entry)
     if (entry.pending)
         return;
     entry.pending = true;
-    CallAfter([guarded = GuardedPtr<Entry>(&entry)]() {
+    // Queued on the application, not on this handler: a receiver may destroy the watcher, and
+    // with it any other delivery still queued, which then finds its entry gone.
+    wxEvtHandler* queue = wxTheApp != nullptr ? static_cast<wxEvtHandler*>(wxTheApp) : this;
+    queue->CallAfter([guarded = GuardedPtr<Entry>(&entry)]() {
         Entry* alive = guarded.get();
         if (alive == nullptr)
             return;
