@@ -99,6 +99,18 @@ TEST_F(DirectoryWatcherTest, ChangesReachEveryLivingReceiverOncePerDelivery)
     }
 }
 
+TEST_F(DirectoryWatcherTest, RecursiveWatchFollowsFoldersMadeAfterIt)
+{
+    Receiver receiver;
+    watchWith(receiver, folder);
+    fs::create_directories(folder / "later");
+    ASSERT_TRUE(waitFor(receiver, 1));
+    settle();
+    const std::size_t before = receiver.calls.size();
+    touch(folder / "later" / "inside");
+    EXPECT_TRUE(waitFor(receiver, before + 1));
+}
+
 TEST_F(DirectoryWatcherTest, NonRecursiveWatchIgnoresSubfolders)
 {
     Receiver receiver;
