@@ -1,0 +1,116 @@
+// Icon names and type names of the namespace's items, and the scales of file-type icons.
+#include "filebrowser_fileicons.h"
+#include "filebrowser_shellnode.h"
+
+#include "console/shellfixture.h"
+
+#include "gui/kelm_gui_wx_iconsources.h"
+
+#include <wx/bitmap.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kelm::FileIconFlag::Open;
+using kelm::FileIconFlag::Small;
+
+class FileIconsTest : public ShellFixture
+{
+protected:
+    kelm::IdList listOf(const std::filesystem::path& path) const
+    {
+        return kelm::ShellNode(text(path)).getAbsoluteIdList();
+    }
+    static std::string first(const kelm::IdList& list, unsigned flags = Small)
+    {
+        const std::vector<std::string> names = kelm::fileIconNames(list, flags);
+        return names.empty() ? std::string() : names.front();
+    }
+};
+
+TEST_F(FileIconsTest, ItemsAreNamedByKind)
+{
+    write(documents / "notes.txt");
+    write(documents / "photo.png");
+    EXPECT_EQ(first(kelm::placeIdList("home")), "user-home");
+    EXPECT_EQ(first(kelm::placeIdList("documents")), "folder-documents");
+    EXPECT_EQ(first(kelm::networkIdList()), "network-workgroup");
+    EXPECT_EQ(first(listOf(home / "Music" / ".." / "Music")), "folder");   // a folder by its path
+    const kelm::IdList music = kelm::ShellNode(kelm::ShellNode(text(home)), L"Music").getAbsoluteIdList();
+    EXPECT_EQ(first(music, Small | Open), "folder-open");
+    EXPECT_EQ(first(listOf(share)), "folder-remote");   // the nfs4 mount
+    // Files by the content type guessed from the name; a generic name is always offered last.
+    const std::vector<std::string> text = kelm::fileIconNames(listOf(documents / "notes.txt"), Small);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), "text-plain");
+    EXPECT_EQ(text.back(), "text-x-generic");
+    EXPECT_EQ(first(listOf(documents / "photo.png")), "image-png");
+    // Nothing named: no names, no icon.
+    EXPECT_TRUE(kelm::fileIconNames(kelm::IdList(), Small).empty());
+    EXPECT_FALSE(kelm::fileIcon(kelm::IdList(), Small).IsOk());
+}
+
+TEST_F(FileIconsTest, TypeNames)
+{
+    write(documents / "notes.txt");
+    EXPECT_EQ(kelm::fileTypeName(listOf(documents)), kelm::String(L"Folder"));
+    EXPECT_EQ(kelm::fileTypeName(kelm::placeIdList("home")), kelm::String(L"Folder"));
+    const kelm::String plain = kelm::fileTypeName(listOf(documents / "notes.txt"));
+    EXPECT_FALSE(plain.empty());
+    EXPECT_NE(plain, kelm::String(L"Folder"));
+    EXPECT_TRUE(kelm::fileTypeName(kelm::IdList()).empty());
+    EXPECT_TRUE(kelm::fileTypeName(listOf(documents / "gone.txt")).empty());
+}
+
+std::vector<int> scales(const kelm::gui::wx::Icon& icon)
+{
+    std::vector<int> result;
+    if (const auto* source = dynamic_cast<const kelm::gui::wx::IconSourceBitmaps*>(icon.source().get()))
+        for (const auto& entry : source->entries())
+            result.push_back(entry.scale);
+    return result;
+}
+
+TEST(FileTypeIcon, BitmapsGoInAtTheirScales)
+{
+    const wxBitmap small(16, 16);
+    const wxBitmap large(32, 32);
+    const wxBitmap odd(24, 24);
+    struct Case
+    {
+        const wxBitmap* small;
+        const wxBitmap* large;
+        std::vector<int> scales;
+    };
+    const wxBitmap none;
+    const std::vector<Case> cases = {
+        {&small, &large, {100, 200}},
+        {&small, &odd, {100, 150}},
+        {&none, &large, {100}},   // only a large icon: at scale 100
+        {&small, &none, {100}},
+    };
+    for (const Case& c : cases) {
+        const kelm::gui::wx::Icon icon = kelm::fileTypeIconFrom(*c.small, *c.large);
+        EXPECT_EQ(scales(icon), c.scales);
+        EXPECT_TRUE(icon.name().empty());
+    }
+    EXPECT_TRUE(kelm::fileTypeIconFrom(none, none).isEmpty());
+}
+
+TEST(FileTypeIcon, WithoutAThemeIconsAreEmptyNotErrors)
+{
+    // Whatever theme the machine has, the sizes asked for are kept and nothing throws.
+    for (const bool small : {true, false}) {
+        const wxBitmap bitmap = kelm::fileTypeBitmap(L"txt", small);
+        if (bitmap.IsOk())
+            EXPECT_EQ(bitmap.GetWidth(), small ? 16 : 32);
+    }
+    EXPECT_NO_THROW(kelm::fileTypeIcon(L""));
+}
+
+} // namespace
