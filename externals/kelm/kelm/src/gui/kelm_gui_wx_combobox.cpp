@@ -225,6 +225,110 @@ void ListViewComboPopup::onKeyDown(wxKeyEvent& event)
     event.Skip();
 }
 
+// --- ComboRows ---
+
+template <class Derived>
+void ComboRows<Derived>::appendItems(const std::vector<String>& items)
+{
+    for (const String& item : items)
+        self().items().Append(item);
+}
+
+template <class Derived>
+void ComboRows<Derived>::append(const String& text, void* data)
+{
+    self().items().Append(text, data);
+}
+
+template <class Derived>
+int ComboRows<Derived>::count() const
+{
+    return static_cast<int>(self().items().GetCount());
+}
+
+template <class Derived>
+String ComboRows<Derived>::itemText(int row) const
+{
+    if (row < 0 || row >= count())
+        return String();
+    return self().items().GetString(static_cast<unsigned>(row));
+}
+
+template <class Derived>
+void* ComboRows<Derived>::clientObject(int row) const
+{
+    const wxItemContainer& items = self().items();
+    if (row < 0 || row >= count() || !items.HasClientUntypedData())
+        return nullptr;
+    return items.GetClientData(static_cast<unsigned>(row));
+}
+
+template <class Derived>
+void ComboRows<Derived>::selectRow(int row)
+{
+    if (self().setSelection(row))
+        self().syncSelection();
+}
+
+template <class Derived>
+void ComboRows<Derived>::moveSelection(int step)
+{
+    const int rows = count();
+    if (rows < 1)
+        return;
+    selectRow(moveTarget(self().currentRow(), step, rows));
+}
+
+template <class Derived>
+void ComboRows<Derived>::setHint(const String& text)
+{
+    m_hint = text;
+    self().SetHint(text);
+    self().Refresh();
+}
+
+template <class Derived>
+bool ComboRows<Derived>::keepsKey(const wxKeyEvent& key) const
+{
+    return isTextEntryKey(keyRecordOf(key));
+}
+
+template <class Derived>
+void ComboRows<Derived>::onSelectionChanged(int row)
+{
+    const GuardedPtr<Derived> guard(&self());
+    currentIndexChanged.emit(row);
+    if (guard.get() == nullptr)
+        return;
+    currentTextChanged.emit(self().GetValue());
+    if (guard.get() == nullptr)
+        return;
+    itemSelected.emit(self().GetValue(), clientObject(self().currentRow()));
+}
+
+template <class Derived>
+bool ComboRows<Derived>::typeAheadKey(const wxKeyEvent& event)
+{
+    if (!self().HasFlag(wxCB_READONLY))
+        return true;
+    const long stamp = event.GetTimestamp();
+    m_typeAhead.noteStamp(stamp);
+    const int key = event.GetKeyCode();
+    if (!isPrintableKey(key))
+        return true;
+    const GuardedPtr<Derived> guard(&self());
+    const RowText text = [this](int row) { return itemText(row).ToStdWstring(); };
+    const int row = multiCharTypeAhead
+                        ? findBestMatch(count(), text, m_typeAhead.add(stamp, static_cast<wchar_t>(key)))
+                        : findByFirstChar(count(), text, self().currentRow(), static_cast<wchar_t>(key));
+    if (row >= 0)
+        selectRow(row);
+    return guard.get() != nullptr;
+}
+
+template class ComboRows<ComboBox>;
+template class ComboRows<ComboBoxNative>;
+
 // --- ComboBox ---
 
 wxBEGIN_EVENT_TABLE(ComboBox, wxComboCtrl)
@@ -300,22 +404,6 @@ void ComboBox::postRefresh()
     postSignal(refreshLater);
 }
 
-void ComboBox::appendItems(const std::vector<String>& items)
-{
-    for (const String& item : items)
-        m_popup->Append(item);
-}
-
-void ComboBox::append(const String& text, void* data)
-{
-    m_popup->Append(text, data);
-}
-
-int ComboBox::count() const
-{
-    return static_cast<int>(m_popup->GetCount());
-}
-
 int ComboBox::currentRow() const
 {
     return m_popup->popupValue;
@@ -325,20 +413,6 @@ void ComboBox::clear()
 {
     m_popup->Clear();
     setValueText(String());
-}
-
-String ComboBox::itemText(int row) const
-{
-    if (row < 0 || row >= count())
-        return String();
-    return m_popup->GetString(static_cast<unsigned>(row));
-}
-
-void* ComboBox::clientObject(int row) const
-{
-    if (row < 0 || row >= count() || !m_popup->HasClientUntypedData())
-        return nullptr;
-    return m_popup->GetClientData(static_cast<unsigned>(row));
 }
 
 bool ComboBox::setSelection(int row)
@@ -366,20 +440,6 @@ void ComboBox::syncSelection()
     onSelectionChanged(row);
 }
 
-void ComboBox::selectRow(int row)
-{
-    if (setSelection(row))
-        syncSelection();
-}
-
-void ComboBox::moveSelection(int step)
-{
-    const int rows = count();
-    if (rows < 1)
-        return;
-    selectRow(moveTarget(m_popup->popupValue, step, rows));
-}
-
 bool ComboBox::setValueText(const String& text)
 {
     m_popup->SetStringValue(text);
@@ -402,13 +462,6 @@ bool ComboBox::setValueText(const String& text)
     if (changed)
         onSelectionChanged(m_lastSelection);
     return changed;
-}
-
-void ComboBox::setHint(const String& text)
-{
-    m_hintText = text;
-    SetHint(text);
-    Refresh();
 }
 
 void ComboBox::enableDoubleClickCycling()
@@ -476,46 +529,11 @@ bool ComboBox::Show(bool show)
     return wxComboCtrl::Show(show);
 }
 
-bool ComboBox::keepsKey(const wxKeyEvent& key) const
-{
-    return isTextEntryKey(keyRecordOf(key));
-}
-
-void ComboBox::onSelectionChanged(int row)
-{
-    const GuardedPtr<ComboBox> self(this);
-    currentIndexChanged.emit(row);
-    if (self.get() == nullptr)
-        return;
-    currentTextChanged.emit(GetValue());
-    if (self.get() == nullptr)
-        return;
-    itemSelected.emit(GetValue(), clientObject(m_popup->popupValue));
-}
-
-std::wstring ComboBox::rowText(int row) const
-{
-    return itemText(row).ToStdWstring();
-}
-
 void ComboBox::onKeyDown(wxKeyEvent& event)
 {
-    const GuardedPtr<ComboBox> self(this);
+    if (!typeAheadKey(event))
+        return;
     const int key = event.GetKeyCode();
-    if (HasFlag(wxCB_READONLY)) {
-        const long stamp = event.GetTimestamp();
-        m_typeAhead.noteStamp(stamp);
-        if (isPrintableKey(key)) {
-            const RowText text = [this](int row) { return rowText(row); };
-            const int row = multiCharTypeAhead
-                                ? findBestMatch(count(), text, m_typeAhead.add(stamp, static_cast<wchar_t>(key)))
-                                : findByFirstChar(count(), text, currentRow(), static_cast<wchar_t>(key));
-            if (row >= 0)
-                selectRow(row);
-            if (self.get() == nullptr)
-                return;
-        }
-    }
     switch (key) {
     case WXK_TAB:
         navigateByTab(this, event);
@@ -569,7 +587,7 @@ void ComboBox::onThemedPaint(wxPaintEvent& /*event*/)
     wxPaintDC dc(this);
     const ComboThemeColours colours =
         comboThemeColours(GetBackgroundColour(), GetForegroundColour(), IsEnabled(), faceState(), systemColour);
-    drawComboFace(dc, GetClientRect(), colours, GetValue(), m_hintText, GetButtonSize().x,
+    drawComboFace(dc, GetClientRect(), colours, GetValue(), m_hint, GetButtonSize().x,
                   GetWindowBorderSize() != wxSize(0, 0));
 }
 
@@ -601,36 +619,11 @@ void ComboBoxNative::applyTheme()
     SetForegroundColour(systemColour(8));
 }
 
-void ComboBoxNative::appendItems(const std::vector<String>& items)
-{
-    for (const String& item : items)
-        Append(item);
-}
-
-void ComboBoxNative::append(const String& text, void* data)
-{
-    Append(text, data);
-}
-
 void ComboBoxNative::clear()
 {
     Clear();
     SetValue(wxString());
     syncSelection();
-}
-
-String ComboBoxNative::itemText(int row) const
-{
-    if (row < 0 || row >= count())
-        return String();
-    return GetString(static_cast<unsigned>(row));
-}
-
-void* ComboBoxNative::clientObject(int row) const
-{
-    if (row < 0 || row >= count() || !HasClientUntypedData())
-        return nullptr;
-    return GetClientData(static_cast<unsigned>(row));
 }
 
 bool ComboBoxNative::setSelection(int row)
@@ -661,73 +654,17 @@ void ComboBoxNative::syncSelection()
     Refresh();
 }
 
-void ComboBoxNative::selectRow(int row)
-{
-    if (setSelection(row))
-        syncSelection();
-}
-
-void ComboBoxNative::moveSelection(int step)
-{
-    const int rows = count();
-    if (rows < 1)
-        return;
-    selectRow(moveTarget(GetSelection(), step, rows));
-}
-
 void ComboBoxNative::setValueSilently(const String& text)
 {
     SetValue(text);
     m_lastSelection = GetSelection();
 }
 
-void ComboBoxNative::setHint(const String& text)
-{
-    m_hintText = text;
-    SetHint(text);
-    Refresh();
-}
-
-bool ComboBoxNative::keepsKey(const wxKeyEvent& key) const
-{
-    return isTextEntryKey(keyRecordOf(key));
-}
-
-void ComboBoxNative::onSelectionChanged(int row)
-{
-    const GuardedPtr<ComboBoxNative> self(this);
-    currentIndexChanged.emit(row);
-    if (self.get() == nullptr)
-        return;
-    currentTextChanged.emit(GetValue());
-    if (self.get() == nullptr)
-        return;
-    itemSelected.emit(GetValue(), clientObject(GetSelection()));
-}
-
-std::wstring ComboBoxNative::rowText(int row) const
-{
-    return itemText(row).ToStdWstring();
-}
-
 void ComboBoxNative::onKeyDown(wxKeyEvent& event)
 {
-    const GuardedPtr<ComboBoxNative> self(this);
+    if (!typeAheadKey(event))
+        return;
     const int key = event.GetKeyCode();
-    if (HasFlag(wxCB_READONLY)) {
-        const long stamp = event.GetTimestamp();
-        m_typeAhead.noteStamp(stamp);
-        if (isPrintableKey(key)) {
-            const RowText text = [this](int row) { return rowText(row); };
-            const int row = multiCharTypeAhead
-                                ? findBestMatch(count(), text, m_typeAhead.add(stamp, static_cast<wchar_t>(key)))
-                                : findByFirstChar(count(), text, currentRow(), static_cast<wchar_t>(key));
-            if (row >= 0)
-                selectRow(row);
-            if (self.get() == nullptr)
-                return;
-        }
-    }
     switch (key) {
     case WXK_TAB:
         navigateByTab(this, event);

@@ -97,24 +97,20 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-class ComboBox : public wxComboCtrl, public GuardedObject, public KeptKeys
+// What both choice controls keep alike over their rows: the selection signals, value rows,
+// stepping, read-only type-ahead and the hint. Derived gives items() (its row container),
+// currentRow(), setSelection(row) and syncSelection(); rows are read through items() so the
+// same rules serve the popup list and the native control.
+template <class Derived>
+class ComboRows : public KeptKeys
 {
 public:
-    // Name "comboBox"; the style's border follows the dark theme and wxTE_PROCESS_ENTER is
-    // added.
-    ComboBox(wxWindow* parent, long style = 0);
-    ComboBox(wxWindow* parent, const String& value, const std::vector<String>& choices, long style = 0);
-    ~ComboBox() override;
-
     Signal<const String&> currentTextChanged;
     Signal<const String&, void*> itemSelected;
     Signal<int> currentIndexChanged;
     Signal<> enterPressed;
-    Signal<> refreshLater;   // posted: Refresh then Update after the current event
 
     bool multiCharTypeAhead = false;
-
-    ListViewComboPopup* popup() const noexcept { return m_popup; }
 
     void appendItems(const std::vector<String>& items);
     // One row carrying data as its untyped client data.
@@ -126,26 +122,18 @@ public:
     }
 
     int count() const;
-    int currentRow() const;
-    void clear();
     String itemText(int row) const;
     void* clientObject(int row) const;
-    // Shows row (-1 for none) without a signal; false when row is current or beyond the rows.
-    bool setSelection(int row);
-    // Reports the selection when it differs from the last reported one.
-    void syncSelection();
     // setSelection, then syncSelection when it changed something.
     void selectRow(int row);
     void moveSelection(int step);
-    // Shows text: read-only, the row carrying it (or nothing); editable, the text itself.
-    bool setValueText(const String& text);
 
     // The first row whose value (at T's width) is value becomes current and is reported;
     // true also when the current row already carries it.
     template <class T>
     bool selectValue(T value)
     {
-        const int current = currentRow();
+        const int current = self().currentRow();
         if (current >= 0 && valueFromClientData<T>(clientObject(current)) == value)
             return true;
         for (int row = 0, rows = count(); row < rows; ++row) {
@@ -158,22 +146,64 @@ public:
     }
 
     void setHint(const String& text);
-    const String& hint() const noexcept { return m_hintText; }
+    const String& hint() const noexcept { return m_hint; }
+    int lastSelection() const noexcept { return m_lastSelection; }
+
+    // KeptKeys: text entry stays with the combo, so accelerators never take typed keys.
+    bool keepsKey(const wxKeyEvent& key) const override;
+
+    // Reports row: index, then text, then the row's data, stopping once a slot has destroyed
+    // the control.
+    virtual void onSelectionChanged(int row);
+
+protected:
+    ComboRows() = default;
+
+    // Read-only type-ahead: a printable key selects the matching row. False when a slot
+    // destroyed the control.
+    bool typeAheadKey(const wxKeyEvent& event);
+
+    int m_lastSelection = -1;
+    TypeAheadBuffer m_typeAhead;
+    String m_hint;
+
+private:
+    Derived& self() noexcept { return static_cast<Derived&>(*this); }
+    const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }
+};
+
+class ComboBox : public wxComboCtrl, public GuardedObject, public ComboRows<ComboBox>
+{
+public:
+    // Name "comboBox"; the style's border follows the dark theme and wxTE_PROCESS_ENTER is
+    // added.
+    ComboBox(wxWindow* parent, long style = 0);
+    ComboBox(wxWindow* parent, const String& value, const std::vector<String>& choices, long style = 0);
+    ~ComboBox() override;
+
+    Signal<> refreshLater;   // posted: Refresh then Update after the current event
+
+    ListViewComboPopup* popup() const noexcept { return m_popup; }
+
+    int currentRow() const;
+    void clear();
+    // Shows row (-1 for none) without a signal; false when row is current or beyond the rows.
+    bool setSelection(int row);
+    // Reports the selection when it differs from the last reported one.
+    void syncSelection();
+    // Shows text: read-only, the row carrying it (or nothing); editable, the text itself.
+    bool setValueText(const String& text);
+
     void enableDoubleClickCycling();
     wxSize itemsBestSize() const;
     void fitMinSizeToItems();
     void fitInitialSizeToItems();
 
-    int lastSelection() const noexcept { return m_lastSelection; }
     const TypeAheadBuffer& typeAhead() const noexcept { return m_typeAhead; }
     // The state bits of the dark face: focus within, popup shown, mouse inside.
     int faceState() const;
 
     bool Show(bool show = true) override;
-    // KeptKeys: text entry stays with the combo, so accelerators never take typed keys.
-    bool keepsKey(const wxKeyEvent& key) const override;
-
-    virtual void onSelectionChanged(int row);
 
     // Handlers, public so tests can send made events.
     void onKeyDown(wxKeyEvent& event);
@@ -185,75 +215,33 @@ public:
     void onThemedPaint(wxPaintEvent& event);
 
 private:
+    friend class ComboRows<ComboBox>;
+
     void init();
     void applyTheme();
     void createPopup();
     void postRefresh();
-    std::wstring rowText(int row) const;
+    wxItemContainer& items() noexcept { return *m_popup; }
+    const wxItemContainer& items() const noexcept { return *m_popup; }
 
     ListViewComboPopup* m_popup = nullptr;
-    int m_lastSelection = -1;
     bool m_doubleClickBound = false;
-    TypeAheadBuffer m_typeAhead;
-    String m_hintText;
 
     wxDECLARE_EVENT_TABLE();
 };
 
-class ComboBoxNative : public wxComboBox, public GuardedObject, public KeptKeys
+class ComboBoxNative : public wxComboBox, public GuardedObject, public ComboRows<ComboBoxNative>
 {
 public:
     ComboBoxNative(wxWindow* parent, long style = 0);
     ~ComboBoxNative() override;
 
-    Signal<const String&> currentTextChanged;
-    Signal<int> currentIndexChanged;
-    Signal<const String&, void*> itemSelected;
-    Signal<> enterPressed;
-
-    bool multiCharTypeAhead = false;
-
-    void appendItems(const std::vector<String>& items);
-    void append(const String& text, void* data);
-    template <class T>
-    void appendValue(const String& text, T value)
-    {
-        append(text, valueToClientData(value));
-    }
-
-    int count() const { return static_cast<int>(GetCount()); }
     int currentRow() const { return GetSelection(); }
     void clear();
-    String itemText(int row) const;
-    void* clientObject(int row) const;
     bool setSelection(int row);
     void syncSelection();
-    void selectRow(int row);
-    void moveSelection(int step);
     // Shows text with no selection signal to follow.
     void setValueSilently(const String& text);
-
-    template <class T>
-    bool selectValue(T value)
-    {
-        const int current = currentRow();
-        if (current >= 0 && valueFromClientData<T>(clientObject(current)) == value)
-            return true;
-        for (int row = 0, rows = count(); row < rows; ++row) {
-            if (valueFromClientData<T>(clientObject(row)) == value) {
-                selectRow(row);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void setHint(const String& text);
-    int lastSelection() const noexcept { return m_lastSelection; }
-
-    bool keepsKey(const wxKeyEvent& key) const override;
-
-    virtual void onSelectionChanged(int row);
 
     void onKeyDown(wxKeyEvent& event);
     void onTextEnter(wxCommandEvent& event);
@@ -261,15 +249,17 @@ public:
     void onLeave(wxMouseEvent& event);
 
 private:
-    void applyTheme();
-    std::wstring rowText(int row) const;
+    friend class ComboRows<ComboBoxNative>;
 
-    int m_lastSelection = -1;
-    TypeAheadBuffer m_typeAhead;
-    String m_hintText;
+    void applyTheme();
+    wxItemContainer& items() noexcept { return *this; }
+    const wxItemContainer& items() const noexcept { return *this; }
 
     wxDECLARE_EVENT_TABLE();
 };
+
+extern template class ComboRows<ComboBox>;
+extern template class ComboRows<ComboBoxNative>;
 
 // The height a list box needs to show every row without scrolling; -1 when unknown.
 int listRowsHeight(wxListBox* list);

@@ -1,5 +1,6 @@
 // Combo boxes: the window-free type-ahead, wheel and face rules first, then the windows
 // driven through their handlers.
+#include "test_combosupport.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
@@ -23,7 +24,9 @@
 
 using namespace kelm::gui::wx;
 using kelm::String;
+using testgui::Events;
 using testgui::Owned;
+using testgui::SelectionJournal;
 
 namespace {
 
@@ -222,27 +225,6 @@ TEST(ComboPopupSize, FitsTheRows)
 }
 
 namespace {
-
-// The three selection signals of a combo, in the order they came.
-template <class Combo>
-struct SelectionJournal
-{
-    explicit SelectionJournal(Combo& combo)
-    {
-        combo.currentIndexChanged.connect([this](int row) { events.push_back("index " + std::to_string(row)); });
-        combo.currentTextChanged.connect([this](const String& text) { events.push_back("text " + text.toUtf8()); });
-        combo.itemSelected.connect([this](const String& text, void*) { events.push_back("item " + text.toUtf8()); });
-    }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> taken;
-        taken.swap(events);
-        return taken;
-    }
-    std::vector<std::string> events;
-};
-
-using Events = std::vector<std::string>;
 
 wxKeyEvent keyDown(int keyCode, int modifiers = 0, long stamp = 0)
 {

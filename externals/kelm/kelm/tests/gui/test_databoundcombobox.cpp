@@ -1,5 +1,6 @@
 // Combo boxes that carry values: the value signal after the base signals, selecting by
 // value at the value type's width, and the enumeration combo.
+#include "test_combosupport.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
@@ -17,30 +18,22 @@
 
 using namespace kelm::gui::wx;
 using kelm::String;
+using testgui::Events;
 using testgui::Owned;
+using testgui::SelectionJournal;
 
 namespace {
 
+// The selection signals, then the value signal.
 template <class Combo>
-struct Journal
+struct Journal : SelectionJournal<Combo>
 {
-    explicit Journal(Combo& combo)
+    explicit Journal(Combo& combo) : SelectionJournal<Combo>(combo)
     {
-        combo.currentIndexChanged.connect([this](int row) { events.push_back("index " + std::to_string(row)); });
-        combo.currentTextChanged.connect([this](const String& text) { events.push_back("text " + text.toUtf8()); });
-        combo.itemSelected.connect([this](const String& text, void*) { events.push_back("item " + text.toUtf8()); });
-        combo.valueChanged.connect([this](auto value) { events.push_back("value " + std::to_string(static_cast<long long>(value))); });
+        combo.valueChanged.connect(
+            [this](auto value) { this->events.push_back("value " + std::to_string(static_cast<long long>(value))); });
     }
-    std::vector<std::string> take()
-    {
-        std::vector<std::string> taken;
-        taken.swap(events);
-        return taken;
-    }
-    std::vector<std::string> events;
 };
-
-using Events = std::vector<std::string>;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Helpers of the dialog tests: a presenter that answers every modal dialog for a scope
-// (after looking at it), the application title for a scope, and a search of a dialog's
-// window tree for the windows of one type.
+// (after looking at it, or keeping what a look saw), the application title for a scope, and
+// a search of a dialog's window tree for the windows of one type.
 #pragma once
 
 #include "gui/kelm_gui_wx_modalpresenter.h"
@@ -49,6 +49,16 @@ public:
 private:
     kelm::String m_previous;
 };
+
+// Answers every dialog of the scope with answer, after keeping what look saw of it in seen.
+template <class Seen, class Look>
+ScopedPresenter answerAfterLooking(Seen& seen, Look look, int answer)
+{
+    return ScopedPresenter([&seen, look, answer](wxDialog& dialog) {
+        seen = look(dialog);
+        return answer;
+    });
+}
 
 // Every window of type T below root, depth first in child order.
 template <class T>

@@ -120,6 +120,19 @@ String longestFittingFromTheTop(const String& text, int maxWidth, const TextMeas
     return candidate;
 }
 
+// What the copy gives at every width, against the rule measured from the top.
+void expectTheLongestFittingAtEveryWidth(const String& text, const TextMeasurer& measure)
+{
+    for (int width = 0; width <= measure(text) + 1; ++width) {
+        String cut(text);
+        if (cut.length() > static_cast<std::size_t>(width))
+            cut.Truncate(static_cast<std::size_t>(width));
+        const String want =
+            cut.length() <= 1 || measure(cut) <= width ? cut : longestFittingFromTheTop(cut, width, measure);
+        EXPECT_EQ(truncatedWithEllipsis(text, width, measure), want) << text << " at " << width;
+    }
+}
+
 TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateAtEveryWidth)
 {
     const wchar_t* const texts[] = {
@@ -129,14 +142,7 @@ TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateAtEveryWidth)
     const TextMeasurer measurers[] = {&proportional, &tenPerCharacter, &narrowEllipsis};
     for (const TextMeasurer& measure : measurers)
         for (const wchar_t* text : texts)
-            for (int width = 0; width <= measure(text) + 1; ++width) {
-                String cut(text);
-                if (cut.length() > static_cast<std::size_t>(width))
-                    cut.Truncate(static_cast<std::size_t>(width));
-                const String want =
-                    cut.length() <= 1 || measure(cut) <= width ? cut : longestFittingFromTheTop(cut, width, measure);
-                EXPECT_EQ(truncatedWithEllipsis(String(text), width, measure), want) << text << " at " << width;
-            }
+            expectTheLongestFittingAtEveryWidth(String(text), measure);
 }
 
 // Ten pixels a character, eight for "…", but a lam followed by an alef joins it in one narrow
@@ -152,19 +158,6 @@ int lamAlef(const String& text)
             width += text[i] == EllipsisChar ? 8 : 10;
     }
     return width;
-}
-
-// What the copy gives at every width, against the rule measured from the top.
-void expectTheLongestFittingAtEveryWidth(const String& text, const TextMeasurer& measure)
-{
-    for (int width = 0; width <= measure(text) + 1; ++width) {
-        String cut(text);
-        if (cut.length() > static_cast<std::size_t>(width))
-            cut.Truncate(static_cast<std::size_t>(width));
-        const String want =
-            cut.length() <= 1 || measure(cut) <= width ? cut : longestFittingFromTheTop(cut, width, measure);
-        EXPECT_EQ(truncatedWithEllipsis(text, width, measure), want) << text << " at " << width;
-    }
 }
 
 TEST(Ellipsis, TheCopyFindsTheLongestFittingCandidateWhereWidthsShrinkWithLength)

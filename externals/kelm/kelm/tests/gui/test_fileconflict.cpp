@@ -145,10 +145,7 @@ protected:
 TEST_F(ConflictDialog, OffersReplaceKeepBothSkipAndCancel)
 {
     SeenConflict seen;
-    const ScopedPresenter presenter([&seen](wxDialog& dialog) {
-        seen = look(dialog);
-        return wxID_COPY;
-    });
+    const ScopedPresenter presenter = testgui::answerAfterLooking(seen, look, wxID_COPY);
     const FileConflict conflict(pathText(dir / "data.tar.gz"));
     EXPECT_EQ(askFileConflict(conflict, frame.get()), wxID_COPY);
     EXPECT_EQ(seen.links, (std::vector<int>{wxID_REPLACE, wxID_COPY, wxID_IGNORE}));
@@ -195,10 +192,7 @@ TEST_F(ConflictDialog, SkipIsTheDefaultWhenOfferedElseReplace)
         FileConflict conflict(pathText(dir / "data.tar.gz"));
         conflict.allowSkip = allowSkip;
         SeenConflict seen;
-        const ScopedPresenter presenter([&seen](wxDialog& dialog) {
-            seen = look(dialog);
-            return wxID_CANCEL;
-        });
+        const ScopedPresenter presenter = testgui::answerAfterLooking(seen, look, wxID_CANCEL);
         EXPECT_EQ(askFileConflict(conflict, frame.get()), wxID_CANCEL);
         EXPECT_EQ(seen.defaultId, allowSkip != 0 ? wxID_IGNORE : wxID_REPLACE);
     }
@@ -312,10 +306,7 @@ TEST_F(ConflictDialog, OddNamesAreShownAsWritten)
         SCOPED_TRACE(c.name);
         touch(dir / c.name);
         SeenConflict seen;
-        const ScopedPresenter presenter([&seen](wxDialog& dialog) {
-            seen = look(dialog);
-            return wxID_CANCEL;
-        });
+        const ScopedPresenter presenter = testgui::answerAfterLooking(seen, look, wxID_CANCEL);
         EXPECT_EQ(askFileConflict(FileConflict(pathText(dir / c.name)), frame.get()), wxID_CANCEL);
         ASSERT_EQ(seen.notes.size(), 3u);
         EXPECT_EQ(seen.notes[1], String(L"The copied file will be called \"") + String::fromUtf8(c.copy) + L"\".");

@@ -375,6 +375,39 @@ testing::AssertionResult samePicture(const std::vector<unsigned char>& got,
     return testing::AssertionFailure() << "first differing pixel " << at / 3 % width << "," << at / 3 / width;
 }
 
+// One line of text drawn on white, through the grid's text line or by the DC itself: its
+// pixels and its width as the same drawer measures it.
+enum class LineDrawer { GridLine, Dc };
+
+struct DrawnLine
+{
+    std::vector<unsigned char> pixels;
+    int width = 0;
+};
+
+DrawnLine drawnLine(const wxSize& size, const wxFont& font, const wxColour& colour, const String& text,
+                    const wxPoint& at, LineDrawer drawer, double scale = 1.0, int depth = 32)
+{
+    wxBitmap bitmap(size, depth);
+    int width = 0;
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetUserScale(scale, scale);
+        dc.SetFont(font);
+        dc.SetTextForeground(colour);
+        if (drawer == LineDrawer::GridLine) {
+            wx::gridCellDrawTextLine(dc, text, at);
+            width = wx::gridCellTextLineWidth(dc, text);
+        } else {
+            dc.DrawText(text, at);
+            width = dc.GetTextExtent(text).x;
+        }
+    }
+    return DrawnLine{pixelsOf(bitmap, wxRect(size)), width};
+}
+
 TEST(GridCellRenderer, TextLooksAsTheDCDrawsIt)
 {
     // The renderer draws single lines past the DC; its picture must be the DC's own one, in the
@@ -489,32 +522,12 @@ TEST(GridCellTextLine, DrawsAndMeasuresAsTheDCDoes)
     };
     const wxSize size(220, 48);
     for (const auto& c : cases) {
-        const auto paint = [&](bool throughLine) {
-            wxBitmap bitmap(size, c.depth);
-            int width = 0;
-            {
-                wxMemoryDC dc(bitmap);
-                dc.SetBackground(*wxWHITE_BRUSH);
-                dc.Clear();
-                dc.SetUserScale(c.scale, c.scale);
-                dc.SetFont(c.font);
-                dc.SetTextForeground(c.colour);
-                if (throughLine) {
-                    wx::gridCellDrawTextLine(dc, c.text, c.at);
-                    width = wx::gridCellTextLineWidth(dc, c.text);
-                } else {
-                    dc.DrawText(c.text, c.at);
-                    width = dc.GetTextExtent(c.text).x;
-                }
-            }
-            return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
-        };
-        const auto line = paint(true);
-        const auto own = paint(false);
-        EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << c.name;
-        EXPECT_EQ(line.second, own.second) << c.name;
+        const DrawnLine line = drawnLine(size, c.font, c.colour, c.text, c.at, LineDrawer::GridLine, c.scale, c.depth);
+        const DrawnLine own = drawnLine(size, c.font, c.colour, c.text, c.at, LineDrawer::Dc, c.scale, c.depth);
+        EXPECT_TRUE(samePicture(line.pixels, own.pixels, size.x)) << c.name;
+        EXPECT_EQ(line.width, own.width) << c.name;
         if (std::string(c.name) != "empty")
-            EXPECT_GT(own.second, 0) << c.name << ": the case draws something";
+            EXPECT_GT(own.width, 0) << c.name << ": the case draws something";
     }
 }
 
@@ -556,29 +569,11 @@ TEST(GridCellTextLine, HostileTextsInEveryFontDrawAndMeasureAsTheDCDoes)
     const wxSize size(300, 64);
     for (const auto& f : fonts)
         for (const String& text : texts) {
-            const auto paint = [&](bool throughLine) {
-                wxBitmap bitmap(size, 32);
-                int width = 0;
-                {
-                    wxMemoryDC dc(bitmap);
-                    dc.SetBackground(*wxWHITE_BRUSH);
-                    dc.Clear();
-                    dc.SetFont(f.font);
-                    dc.SetTextForeground(wxColour(20, 40, 200, 160));
-                    if (throughLine) {
-                        wx::gridCellDrawTextLine(dc, text, {3, 2});
-                        width = wx::gridCellTextLineWidth(dc, text);
-                    } else {
-                        dc.DrawText(text, {3, 2});
-                        width = dc.GetTextExtent(text).x;
-                    }
-                }
-                return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
-            };
-            const auto line = paint(true);
-            const auto own = paint(false);
-            EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << f.name << ": " << text.Left(24);
-            EXPECT_EQ(line.second, own.second) << f.name << ": " << text.Left(24);
+            const wxColour ink(20, 40, 200, 160);
+            const DrawnLine line = drawnLine(size, f.font, ink, text, {3, 2}, LineDrawer::GridLine);
+            const DrawnLine own = drawnLine(size, f.font, ink, text, {3, 2}, LineDrawer::Dc);
+            EXPECT_TRUE(samePicture(line.pixels, own.pixels, size.x)) << f.name << ": " << text.Left(24);
+            EXPECT_EQ(line.width, own.width) << f.name << ": " << text.Left(24);
         }
 }
 
@@ -595,29 +590,10 @@ TEST(GridCellTextLine, AtAnotherFontResolutionDrawsAndMeasuresAsTheDCDoes)
     for (const double dpi : {120.0, 72.0, 96.0}) {
         gdk_screen_set_resolution(screen, dpi);
         for (const wxFont& font : {base, base.Bold(), wxFont(wxFontInfo(15))}) {
-            const auto paint = [&](bool throughLine) {
-                wxBitmap bitmap(size, 32);
-                int width = 0;
-                {
-                    wxMemoryDC dc(bitmap);
-                    dc.SetBackground(*wxWHITE_BRUSH);
-                    dc.Clear();
-                    dc.SetFont(font);
-                    dc.SetTextForeground(*wxBLACK);
-                    if (throughLine) {
-                        wx::gridCellDrawTextLine(dc, L"Channel 12345.3", {2, 2});
-                        width = wx::gridCellTextLineWidth(dc, L"Channel 12345.3");
-                    } else {
-                        dc.DrawText(L"Channel 12345.3", {2, 2});
-                        width = dc.GetTextExtent(L"Channel 12345.3").x;
-                    }
-                }
-                return std::make_pair(pixelsOf(bitmap, wxRect(size)), width);
-            };
-            const auto line = paint(true);
-            const auto own = paint(false);
-            EXPECT_TRUE(samePicture(line.first, own.first, size.x)) << dpi << " dpi";
-            EXPECT_EQ(line.second, own.second) << dpi << " dpi";
+            const DrawnLine line = drawnLine(size, font, *wxBLACK, L"Channel 12345.3", {2, 2}, LineDrawer::GridLine);
+            const DrawnLine own = drawnLine(size, font, *wxBLACK, L"Channel 12345.3", {2, 2}, LineDrawer::Dc);
+            EXPECT_TRUE(samePicture(line.pixels, own.pixels, size.x)) << dpi << " dpi";
+            EXPECT_EQ(line.width, own.width) << dpi << " dpi";
         }
     }
 }

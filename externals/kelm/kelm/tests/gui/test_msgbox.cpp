@@ -377,10 +377,7 @@ protected:
 TEST_F(ThemedBox, YesNoQuestionGivesYesThenNoAtTheRightWithoutDefault)
 {
     SeenDialog seen;
-    const ScopedPresenter presenter([&seen](wxDialog& dialog) {
-        seen = look(dialog);
-        return wxID_NO;
-    });
+    const ScopedPresenter presenter = testgui::answerAfterLooking(seen, look, wxID_NO);
     EXPECT_EQ(AppMessageBox(L"Save the changes?", wxYES | wxNO | wxICON_QUESTION, frame.get()), wxID_NO);
     EXPECT_EQ(seen.rightIds, (std::vector<int>{wxID_YES, wxID_NO}));
     EXPECT_TRUE(seen.otherIds.empty());
@@ -395,10 +392,7 @@ TEST_F(ThemedBox, YesNoQuestionGivesYesThenNoAtTheRightWithoutDefault)
 TEST_F(ThemedBox, NoIconFlagShowsAnEmptyImage)
 {
     SeenDialog seen;
-    const ScopedPresenter presenter([&seen](wxDialog& dialog) {
-        seen = look(dialog);
-        return wxID_OK;
-    });
+    const ScopedPresenter presenter = testgui::answerAfterLooking(seen, look, wxID_OK);
     EXPECT_EQ(AppMessageBox(L"Plain", wxOK | wxICON_NONE, frame.get()), wxID_OK);
     EXPECT_TRUE(seen.image.isEmpty());
     EXPECT_EQ(seen.rightIds, (std::vector<int>{wxID_OK}));
@@ -556,10 +550,7 @@ TEST(DetailedBox, IsSizedScaledWithReadOnlyDetails)
 {
     const testgui::ScopedTheme theme(0);
     SeenDialog seen;
-    const ScopedPresenter presenter([&seen](wxDialog& dialog) {
-        seen = look(dialog);
-        return wxID_OK;
-    });
+    const ScopedPresenter presenter = testgui::answerAfterLooking(seen, look, wxID_OK);
     const testgui::LogRecorder log;
     EXPECT_EQ(showDetailedMessage(L"Import failed", L"line 3: bad unit\nline 9: bad name", makeOkButtonList()),
               wxID_OK);

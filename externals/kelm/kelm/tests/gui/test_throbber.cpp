@@ -4,6 +4,7 @@
 
 #include "gui/kelm_gui_wx_throbber.h"
 
+#include "test_fakeclock.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
@@ -25,6 +26,7 @@
 #include <string>
 
 using namespace kelm::gui::wx;
+using testgui::FakeClock;
 using testgui::Owned;
 using testsupport::runEventLoopUntil;
 
@@ -197,17 +199,6 @@ TEST(ThrobberDrawing, TinySizesAndWrappedTimesDrawInsideOnly)
 }
 
 // --- The window. ---
-
-class FakeClock final : public kelm::ClockSource
-{
-public:
-    std::uint32_t timerMilliseconds() override { return now; }
-    std::uint64_t counter() override { return now; }
-    std::int64_t counterFrequency() override { return 1000; }
-    std::uint32_t localTimeOfDayMilliseconds() override { return now; }
-
-    std::uint32_t now = 0;
-};
 
 class CountingThrobber final : public Throbber
 {

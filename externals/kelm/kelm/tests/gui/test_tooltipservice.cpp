@@ -2,6 +2,7 @@
 
 #include "gui/kelm_gui_wx_tooltip.h"
 #include "system/kelm_clock.h"
+#include "test_fakeclock.h"
 #include "test_gui_app.h"
 
 #include <wx/button.h>
@@ -22,21 +23,11 @@ using kelm::gui::wx::toolTipOwner;
 using kelm::gui::wx::toolTipTextOf;
 using kelm::gui::wx::ToolTipHost;
 using kelm::gui::wx::ToolTipService;
+using testgui::FakeClock;
 using testgui::Owned;
 using testsupport::runPendingEvents;
 
 namespace {
-
-class FakeClock final : public kelm::ClockSource
-{
-public:
-    std::uint32_t timerMilliseconds() override { return now; }
-    std::uint64_t counter() override { return now; }
-    std::int64_t counterFrequency() override { return 1000; }
-    std::uint32_t localTimeOfDayMilliseconds() override { return now; }
-
-    std::uint32_t now = 1000;
-};
 
 // Records what the service asks of its tip; the text is looked up as the real tip does.
 class FakeTip final : public ToolTipHost
@@ -111,7 +102,7 @@ protected:
     wxButton* m_items = nullptr;
     wxButton* m_other = nullptr;
     String item = L"item 1";
-    FakeClock clock;
+    FakeClock clock{1000};
     FakeTip* tip = new FakeTip;
     ToolTipService service{clock, std::unique_ptr<ToolTipHost>(tip)};
 };
@@ -256,7 +247,7 @@ TEST(ToolTipServiceWindows, EventsReachTheServiceThroughTheAppHooks)
     button->SetToolTip(L"through the hook");
     frame->Show();
     runPendingEvents();
-    FakeClock clock;
+    FakeClock clock{1000};
     {
         ToolTipService service(clock, kelm::gui::wx::makeToolTipWindowHost());
         service.start();
@@ -308,7 +299,7 @@ TEST(ToolTipServiceWindows, NativeTipsAreOffOnlyWhileAServiceLives)
     };
     wxToolTip::Enable(true);
     ASSERT_TRUE(nativeTips());
-    FakeClock clock;
+    FakeClock clock{1000};
     {
         ToolTipService service(clock, std::make_unique<FakeTip>());
         EXPECT_TRUE(nativeTips());

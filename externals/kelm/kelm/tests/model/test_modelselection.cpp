@@ -2,6 +2,7 @@
 
 #include "base/kelm_exception.h"
 #include "model/kelm_model.h"
+#include "test_keyednode.h"
 #include "testsupport_kelm.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 using kelm::Model;
 using kelm::ModelIndex;
 using kelm::ModelSelection;
+using testsupport::KeyedNode;
 
 namespace {
 
@@ -280,21 +282,6 @@ TEST(ModelSelection, OffsetMovesOnlyTheRealHalfOfWholeRowsAndColumns)
 namespace {
 
 constexpr int Many = 300;
-
-// A node equal to every node of the same key, as a model whose nodes are rebuilt would make.
-class KeyedNode : public kelm::ModelPrivate
-{
-public:
-    explicit KeyedNode(int key) : m_key(key) {}
-    bool isEquivalent(const kelm::ModelPrivate& other) const noexcept override
-    {
-        const auto* keyed = dynamic_cast<const KeyedNode*>(&other);
-        return keyed != nullptr && keyed->m_key == m_key;
-    }
-
-private:
-    int m_key;
-};
 
 ModelSelection manyCells(int columns)
 {

@@ -6,6 +6,7 @@
 
 #include "base/kelm_exception.h"
 #include "model/kelm_model.h"
+#include "test_keyednode.h"
 #include "testsupport_kelm.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +23,12 @@
 using kelm::Model;
 using kelm::ModelIndex;
 using kelm::ModelSelection;
+using testsupport::KeyedNode;
 
 namespace {
 
 constexpr int Whole = ModelIndex::AllColumns;
 constexpr int Columns = 3;
-
-// Equal to every node of the same key: the nodes of a tree model that rebuilds them.
-class KeyedNode : public kelm::ModelPrivate
-{
-public:
-    explicit KeyedNode(int key) : m_key(key) {}
-    bool isEquivalent(const kelm::ModelPrivate& other) const noexcept override
-    {
-        const auto* keyed = dynamic_cast<const KeyedNode*>(&other);
-        return keyed != nullptr && keyed->m_key == m_key;
-    }
-
-private:
-    int m_key;
-};
 
 // Equal only to itself.
 class Node : public kelm::ModelPrivate
