@@ -63,8 +63,9 @@ configure-fuzz: deps
 build-fuzz: configure-fuzz
 	cmake --build build/fuzz -j $(JOBS)
 
+# The harnesses that measure text start the toolkit, which needs a display.
 fuzz: build-fuzz
-	fuzz/run-fuzzers build/fuzz $(FUZZ_TIME) $(FUZZ_JOBS)
+	xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" fuzz/run-fuzzers build/fuzz $(FUZZ_TIME) $(FUZZ_JOBS)
 
 fuzz-smoke: FUZZ_TIME = 10
 fuzz-smoke: fuzz

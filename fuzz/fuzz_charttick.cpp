@@ -150,17 +150,6 @@ std::vector<Bytes> seeds()
 
 } // namespace fuzz
 
-// What the toolkit's libraries keep of their caches is theirs, as in the test programs.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n"
-           "leak:libgtk-3\n"
-           "leak:libgdk-3\n"
-           "leak:libglib-2.0\n"
-           "leak:libgobject-2.0\n"
-           "leak:libdbus-1\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input in(data, size);

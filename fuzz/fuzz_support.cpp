@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "testsupport_leaks.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -108,9 +110,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-// Any harness whose input reaches a gauge or page drawing resolves native fonts, and
-// fontconfig keeps caches it never releases.
+// Harnesses that draw or start the toolkit meet the system libraries' never-released caches,
+// as the test programs do.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\n";
+    return SCREENMILL_SYSTEM_LIBRARY_LEAKS;
 }

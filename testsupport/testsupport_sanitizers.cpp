@@ -2,15 +2,11 @@
 // runs through CTest or straight from the shell. Built into every test program and into the
 // child programs the tests start, so a child runs under the same options as its parent.
 
-// The leaks listed are the system libraries' own caches, which they never release.
+#include "testsupport_leaks.h"
+
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\n"
-           "leak:libgtk-3\n"
-           "leak:libgdk-3\n"
-           "leak:libglib-2.0\n"
-           "leak:libgobject-2.0\n"
-           "leak:libdbus-1\n";
+    return SCREENMILL_SYSTEM_LIBRARY_LEAKS;
 }
 
 extern "C" const char* __lsan_default_options()
