@@ -2,12 +2,20 @@
 
 #include "data/kelm_archive.h"
 #include "gui/kelm_gui_gridaxis.h"
+#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_modelgrid.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelindex.h"
 #include "xml/kelm_archivexml.h"
+#include "xml/kelm_settingsproperty.h"
+#include "test_gui_app.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kelm::gui;
@@ -243,4 +251,158 @@ TEST(TaggedGridColumnWidths, TagsOfKindsWithoutCommonOrderShareTheMap)
     TaggedGridColumnWidths again;
     again.readWidthsText(written);
     EXPECT_EQ(again.widths().size(), 5u);
+}
+
+// ---- Over a model-bound grid in a window ----
+
+namespace {
+
+// One row of columns whose tag sources are set per column: header data role 12, data role 12,
+// the title; whichever is empty is left out.
+class TagModel : public kelm::Model
+{
+public:
+    struct Column
+    {
+        Variant headerTag, dataTag;
+        String title;
+    };
+
+    using kelm::Model::rowCount;
+    int rowCount(const kelm::ModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const kelm::ModelIndex&) const override { return static_cast<int>(columns.size()); }
+    String columnTitle(int column, const kelm::ModelIndex&) const override
+    {
+        return column >= 0 && column < static_cast<int>(columns.size()) ? columns[column].title : String();
+    }
+    Variant headerData(const kelm::ModelIndex& index, int role) const override
+    {
+        if (role == 12 && index.row() == -1 && index.column() >= 0 && index.column() < static_cast<int>(columns.size()))
+            return columns[index.column()].headerTag;
+        return Variant();
+    }
+    Variant data(const kelm::ModelIndex& index, int role) const override
+    {
+        if (role == 12 && index.row() == -1 && index.column() >= 0 && index.column() < static_cast<int>(columns.size()))
+            return columns[index.column()].dataTag;
+        return Variant();
+    }
+    void replace(std::vector<Column> next)
+    {
+        columns = std::move(next);
+        emitReset();
+    }
+
+    std::vector<Column> columns;
+};
+
+class GridColumnWidthsWindow : public ::testing::Test
+{
+public:
+    GridColumnWidthsWindow() : frame(new wxFrame(nullptr, wxID_ANY, L"Widths", wxPoint(40, 40), wxSize(600, 400)))
+    {
+        grid = new kelm::gui::wx::ModelGrid(frame.get());
+        frame->Show();
+        grid->SetClientSize(wxSize(500, 300));
+    }
+    ~GridColumnWidthsWindow() override { grid->setModel(nullptr); }
+
+    void bind(std::vector<TagModel::Column> columns)
+    {
+        model.columns = std::move(columns);
+        grid->setModel(&model);
+        testsupport::runPendingEvents();
+    }
+
+    std::vector<int> widths() { return sizesOf(grid->colAxis()); }
+
+    TagModel model;
+    testgui::Owned<wxFrame> frame;
+    kelm::gui::wx::ModelGrid* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(GridColumnWidthsWindow, ColumnTagTakesTheFirstSourceThatHasOne)
+{
+    bind({{Variant(L"h"), Variant(L"d"), L"Title"},
+          {Variant(), Variant(L"d"), L"Title"},
+          {Variant(nullptr), Variant(L""), L"Title"},
+          {Variant(), Variant(), L""},
+          {Variant(std::int32_t{5}), Variant(), L""}});
+    const std::vector<Variant> expected = {Variant(L"h"), Variant(L"d"), Variant(L"Title"), Variant(L"col_3"),
+                                           Variant(std::int32_t{5})};
+    for (int c = 0; c < 5; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(columnTag(*grid, c).compare(expected[c]), 0);
+    }
+    grid->setModel(nullptr);
+    EXPECT_EQ(columnTag(*grid, 0).kind(), kelm::VariantKind::Empty);
+}
+
+TEST_F(GridColumnWidthsWindow, SwappedColumnsKeepTheirOwnWidths)
+{
+    bind({{Variant(), Variant(), L"Name"}, {Variant(), Variant(), L"Min, Max"}});
+    grid->setColWidth(0, 90);
+    grid->setColWidth(1, 170);
+    TaggedGridColumnWidths saved;
+    const String text = saved.toText(*grid);
+
+    model.replace({{Variant(), Variant(), L"Min, Max"}, {Variant(), Variant(), L"Name"}});
+    testsupport::runPendingEvents();
+    grid->setColWidth(0, 50);
+    grid->setColWidth(1, 50);
+    TaggedGridColumnWidths().fromText(*grid, text);
+    EXPECT_EQ(widths(), (std::vector<int>{170, 90}));
+}
+
+TEST_F(GridColumnWidthsWindow, UntaggedColumnsFollowPositions)
+{
+    bind({{Variant(), Variant(), L""}, {Variant(), Variant(), L""}});
+    grid->setColWidth(0, 80);
+    grid->setColWidth(1, 60);
+    const String text = TaggedGridColumnWidths().toText(*grid);
+    EXPECT_NE(text.find(L"col_1"), String::npos);
+    grid->setColWidth(0, 30);
+    grid->setColWidth(1, 30);
+    TaggedGridColumnWidths::settingsStatic(L"k", *grid)->apply(Variant(text));
+    EXPECT_EQ(widths(), (std::vector<int>{80, 60}));
+}
+
+TEST_F(GridColumnWidthsWindow, SettingsPropertyOfAGoneObjectDoesNothing)
+{
+    bind({{Variant(), Variant(), L"A"}});
+    grid->setColWidth(0, 80);
+    auto widthsObject = std::make_unique<TaggedGridColumnWidths>();
+    const auto property = widthsObject->settings(L"k", *grid);
+    const Variant value = property->value();
+    EXPECT_NE(value.toString().find(L"tagged_cols"), String::npos);
+    widthsObject.reset();
+    EXPECT_EQ(property->value().kind(), kelm::VariantKind::Empty);
+    grid->setColWidth(0, 30);
+    property->apply(value);
+    EXPECT_EQ(widths(), (std::vector<int>{30}));
+}
+
+TEST_F(GridColumnWidthsWindow, PositionalSettingUsesTheWindowScale)
+{
+    bind({{Variant(), Variant(), L"A"}, {Variant(), Variant(), L"B"}, {Variant(), Variant(), L"C"}});
+    struct DpiOverride
+    {
+        unsigned before = kelm::gui::wx::setDpiOverride(144);
+        ~DpiOverride() { kelm::gui::wx::setDpiOverride(before); }
+    } dpi;
+    for (int c = 0; c < 3; ++c)
+        grid->setColWidth(c, 120);
+    const auto property = GridColumnsSetting(*grid, L"cols");
+    const ColsGroup saved = readCols(property->value().toString());
+    EXPECT_EQ(saved.widths, L"120;120;120");
+    EXPECT_EQ(saved.widthsDp, L"80;80;80");
+
+    property->apply(Variant(colsText(L"<widths_dp>80;100;40</widths_dp>")));
+    EXPECT_EQ(widths(), (std::vector<int>{120, 150, 60}));
+    // An unusable value leaves the grid as it was.
+    property->apply(Variant(L"<cols><widths>1;1"));
+    property->apply(Variant(L""));
+    EXPECT_EQ(widths(), (std::vector<int>{120, 150, 60}));
 }
