@@ -1,14 +1,163 @@
 #include "gui/kelm_gui_wx_bitmapcellrenderer.h"
 
+#include "gui/kelm_gui_wx_abstractgrid.h"
 #include "gui/kelm_gui_wx_dpi.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelindex.h"
 
 #include <wx/brush.h>
 #include <wx/dc.h>
 #include <wx/pen.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace kelm::gui::wx {
+
+namespace {
+
+constexpr int IconRole = 10;
+constexpr int ExpandedIconRole = 11;
+
+wxSize bitmapSizeOf(const wxBitmap& bitmap)
+{
+    return bitmap.IsOk() ? bitmap.GetSize() : wxSize(0, 0);
+}
+
+} // namespace
+
+BitmapCellLayout bitmapCellLayout(const wxRect& content, const wxSize& bitmap, int padding, bool rightAligned)
+{
+    BitmapCellLayout out{wxPoint(content.x, content.y), content};
+    if (bitmap.x <= 0 || bitmap.y <= 0)
+        return out;
+    out.bitmapAt.y = content.y + (content.height - bitmap.y) / 2;
+    out.text.width = content.width - (bitmap.x + padding);
+    if (rightAligned) {
+        out.bitmapAt.x = content.x + out.text.width - 1;
+    } else {
+        out.text.x = content.x + padding + bitmap.x;
+    }
+    return out;
+}
+
+void AbstractBitmapGridCellRenderer::draw(GridCellRenderInfo& info)
+{
+    prepare(info);
+    drawParts(info, DrawPart::Padding | DrawPart::Background | DrawPart::Text);
+}
+
+void AbstractBitmapGridCellRenderer::drawParts(GridCellRenderInfo& info, int parts)
+{
+    if (parts & DrawPart::Padding)
+        info.contentRect.Deflate(policy.paddingX, policy.paddingY);
+    if (parts & DrawPart::Background)
+        layoutBitmapCell(info);
+    if (parts & DrawPart::Text)
+        gridCellDrawText(policy, info);
+}
+
+void AbstractBitmapGridCellRenderer::layoutBitmapCell(GridCellRenderInfo& info)
+{
+    const BitmapCellLayout layout =
+        bitmapCellLayout(info.contentRect, bitmapSizeOf(policy.bitmap), policy.paddingX, policy.rightAligned);
+    info.contentRect = layout.text;
+    const int before = info.contentRect.x;
+    gridCellDrawBackground(policy, info);
+    wxPoint at = layout.bitmapAt;
+    if (!policy.rightAligned)
+        at.x += info.contentRect.x - before;   // past a check box drawn with the background
+    if (policy.bitmap.IsOk())
+        info.dc->DrawBitmap(policy.bitmap, at, true);
+}
+
+int AbstractBitmapGridCellRenderer::preferredHeight(wxWindow* window)
+{
+    const int text = (window ? window->GetCharHeight() : 0) + 2 * policy.paddingY;
+    return std::max(text, policy.minRowHeight);
+}
+
+int AbstractBitmapGridCellRenderer::preferredWidth(GridCellRenderInfo& info)
+{
+    return gridCellTextWidth(policy, info) + policy.bitmapWidth;
+}
+
+wxRect AbstractBitmapGridCellRenderer::contentRect(GridCellRenderInfo& info)
+{
+    wxRect r = info.cellRect;
+    r.x += policy.bitmapWidth + policy.marginLeft;
+    r.width -= policy.bitmapWidth + policy.marginLeft + policy.marginRight;
+    r.y += policy.marginTop;
+    r.height -= policy.marginTop + policy.marginBottom;
+    info.contentRect = r;
+    return r;
+}
+
+wxSize AbstractBitmapGridCellRenderer::preferredSize(GridCellRenderInfo& info)
+{
+    wxSize size = rendererPreferredSize(policy, info);
+    if (policy.bitmap.IsOk()) {
+        size.x += policy.bitmap.GetWidth() + policy.paddingX;
+        size.y = std::max(size.y, policy.bitmap.GetHeight());
+    }
+    return size;
+}
+
+void AbstractBitmapGridCellRenderer::drawWithBitmap(GridCellRenderInfo& info, const wxBitmap& bitmap)
+{
+    policy.bitmap = bitmap;
+    info.contentRect.Deflate(policy.paddingX, policy.paddingY);
+    layoutBitmapCell(info);
+    gridCellDrawText(policy, info);
+}
+
+void AbstractBitmapGridCellRenderer::drawWithIcon(GridCellRenderInfo& info, const Icon& icon)
+{
+    drawWithBitmap(info, icon.isEmpty() ? wxBitmap() : icon.bitmapForWindow(info.grid));
+}
+
+void modelCellBitmap(GridCellRenderInfo& info, wxBitmap& out)
+{
+    out = wxBitmap();
+    Model* model = info.grid ? info.grid->model() : nullptr;
+    if (!model)
+        return;
+    const ModelIndex index = info.grid->indexOf(info.row, info.column);
+    if (!index.isValid())
+        return;
+    Variant value;
+    if (model->isExpanded(index))
+        value = model->data(index, ExpandedIconRole);
+    if (value.kind() == VariantKind::Empty)
+        value = model->data(index, IconRole);
+    if (value.kind() == VariantKind::Icon) {
+        const Icon icon = iconFromVariant(value);
+        if (!icon.isEmpty())
+            out = icon.bitmapForWindow(info.grid);
+        return;
+    }
+    wxBitmap bitmap;
+    if (value.kind() == VariantKind::Bitmap && value.toBitmap(bitmap))
+        out = bitmap;
+}
+
+void BitmapGridCellRenderer::draw(GridCellRenderInfo& info)
+{
+    prepare(info);
+    wxBitmap bitmap;
+    if (m_provider)
+        m_provider(info, bitmap);
+    drawWithBitmap(info, bitmap);
+}
+
+int BitmapGridCellRenderer::preferredWidth(GridCellRenderInfo& info)
+{
+    wxBitmap bitmap;
+    if (m_provider)
+        m_provider(info, bitmap);
+    const int width = bitmap.IsOk() ? bitmap.GetWidth() : 0;
+    return gridCellTextWidth(policy, info) + std::max(width, policy.bitmapWidth);
+}
 
 SwatchCellLayout swatchCellLayout(const wxRect& content, int swatchWidth, int padding)
 {

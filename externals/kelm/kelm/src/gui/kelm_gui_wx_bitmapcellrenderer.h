@@ -1,17 +1,84 @@
-// Cell renderers that put a picture before the cell text: a colour swatch or a gradient
-// swatch. The rectangle arithmetic is kept in plain functions so it is tested without a
+// Cell renderers that put a picture before the cell text: a bitmap or icon, a colour swatch
+// or a gradient swatch. The rectangle arithmetic is kept in plain functions so it is tested without a
 // device context.
 #pragma once
 
 #include "gui/kelm_gui_wx_gradient.h"
 #include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/kelm_gui_wx_icon.h"
+
+#include <wx/bitmap.h>
 
 #include <wx/gdicmn.h>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace kelm::gui::wx {
+
+// Where a bitmap of the given size (0 × 0 for none) goes in the content rectangle and what is
+// left for the text: centred vertically; left of the text, or with rightAligned starting one
+// pixel before the end of the narrowed text area.
+struct BitmapCellLayout
+{
+    wxPoint bitmapAt;
+    wxRect text;
+};
+BitmapCellLayout bitmapCellLayout(const wxRect& content, const wxSize& bitmap, int padding, bool rightAligned);
+
+struct BitmapGridCellRenderPolicy : BasicGridCellRenderPolicy
+{
+    void setMinRowHeight(int height) { minRowHeight = height; }
+    void setBitmapWidth(int width) { bitmapWidth = width; }
+
+    wxBitmap bitmap;
+    bool rightAligned = false;
+    int minRowHeight = 0;
+    int bitmapWidth = 0;   // reserved before the content rectangle
+    int marginLeft = 0;
+    int marginTop = 0;
+    int marginRight = 0;
+    int marginBottom = 0;
+};
+
+class AbstractBitmapGridCellRenderer : public TemplateGridCellRenderer<BitmapGridCellRenderPolicy>
+{
+public:
+    void draw(GridCellRenderInfo& info) override;
+    int preferredHeight(wxWindow* window) override;
+    int preferredWidth(GridCellRenderInfo& info) override;
+    wxRect contentRect(GridCellRenderInfo& info) override;
+    wxSize preferredSize(GridCellRenderInfo& info) override;
+    void drawParts(GridCellRenderInfo& info, int parts) override;
+
+    void drawWithBitmap(GridCellRenderInfo& info, const wxBitmap& bitmap);
+    // The icon at the grid window's scale; nothing for the empty icon.
+    void drawWithIcon(GridCellRenderInfo& info, const Icon& icon);
+
+protected:
+    // Background, then the bitmap of the policy; the text area moves past it.
+    void layoutBitmapCell(GridCellRenderInfo& info);
+};
+
+// The grid model's picture of the cell: role 11 when the row is expanded and has one, else
+// role 10; an icon at the grid window's scale, a bitmap as it is, anything else empty.
+void modelCellBitmap(GridCellRenderInfo& info, wxBitmap& out);
+
+class BitmapGridCellRenderer : public AbstractBitmapGridCellRenderer
+{
+public:
+    using Provider = std::function<void(GridCellRenderInfo&, wxBitmap&)>;
+
+    BitmapGridCellRenderer() : m_provider(modelCellBitmap) {}
+    explicit BitmapGridCellRenderer(Provider provider) : m_provider(std::move(provider)) {}
+
+    void draw(GridCellRenderInfo& info) override;
+    int preferredWidth(GridCellRenderInfo& info) override;
+
+private:
+    Provider m_provider;
+};
 
 // A swatch at the content's left edge, as tall as the content; the text area starts padding
 // past it.

@@ -2,11 +2,15 @@
 
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_gradient.h"
+#include "gui/kelm_gui_wx_modelgrid.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelindex.h"
 #include "test_abstractgrid_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 
 #include <cstdint>
@@ -120,4 +124,103 @@ TEST(ColourGridCellRenderer, PreferredWidthHoldsTheSwatch)
     EXPECT_EQ(none.preferredSize(info).x, plain);
     GradientGridCellRenderer gradient([](GridCellRenderInfo&, Gradient&, bool* has) { *has = true; });
     EXPECT_EQ(gradient.preferredSize(info).x, plain + 2 + 20);
+}
+
+TEST(CellRendererLayout, BitmapBeforeOrAfterTheText)
+{
+    struct Case
+    {
+        const char* what;
+        wxSize bitmap;
+        bool rightAligned;
+        wxPoint at;
+        wxRect text;
+    };
+    const wxRect content(10, 4, 100, 20);
+    const std::vector<Case> cases = {
+        {"left", {16, 16}, false, {10, 6}, {28, 4, 82, 20}},
+        {"right keeps the left edge", {16, 16}, true, {91, 6}, {10, 4, 82, 20}},
+        {"taller than the row starts above it", {16, 30}, false, {10, -1}, {28, 4, 82, 20}},
+        {"no bitmap", {0, 0}, true, {10, 4}, {10, 4, 100, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BitmapCellLayout layout = bitmapCellLayout(content, c.bitmap, 2, c.rightAligned);
+        EXPECT_EQ(layout.bitmapAt, c.at);
+        EXPECT_EQ(layout.text, c.text);
+    }
+}
+
+namespace {
+
+// One folder row whose picture roles hold bitmaps told apart by their width.
+class FolderModel : public kelm::Model
+{
+public:
+    using kelm::Model::rowCount;
+    int rowCount(const kelm::ModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const kelm::ModelIndex&) const override { return 1; }
+    bool isExpanded(const kelm::ModelIndex&) const override { return expanded; }
+    kelm::Variant data(const kelm::ModelIndex& index, int role) const override
+    {
+        if (index.row() != 0)
+            return kelm::Variant();
+        if (role == 10)
+            return kelm::Variant(wxBitmap(8, 8, 24));
+        if (role == 11 && withOpenIcon)
+            return kelm::Variant(wxBitmap(12, 12, 24));
+        if (role == 11 && openIsText)
+            return kelm::Variant(L"not a picture");
+        return kelm::Variant();
+    }
+
+    bool expanded = false;
+    bool withOpenIcon = true;
+    bool openIsText = false;
+};
+
+} // namespace
+
+TEST(BitmapGridCellRenderer, ModelPictureFollowsTheExpandedState)
+{
+    testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Pictures", wxPoint(40, 40), wxSize(300, 200)));
+    auto* grid = new ModelGrid(frame.get());
+    frame->Show();
+    FolderModel model;
+    grid->setModel(&model);
+    testsupport::runPendingEvents();
+
+    struct Case
+    {
+        bool expanded, withOpenIcon;
+        int width;
+    };
+    for (const Case& c : {Case{true, true, 12}, Case{false, true, 8}, Case{true, false, 8}, Case{false, false, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.expanded << c.withOpenIcon);
+        model.expanded = c.expanded;
+        model.withOpenIcon = c.withOpenIcon;
+        wxBitmap canvas(50, 20, 24);
+        wxMemoryDC dc(canvas);
+        GridCellRenderInfo info(*grid, dc, wxRect(0, 0, 50, 20), 0, 0, 0);
+        wxBitmap out;
+        modelCellBitmap(info, out);
+        ASSERT_TRUE(out.IsOk());
+        EXPECT_EQ(out.GetWidth(), c.width);
+    }
+    // A value that is no picture, and no model, give nothing.
+    model.withOpenIcon = false;
+    model.openIsText = true;
+    model.expanded = true;
+    {
+        wxBitmap canvas(50, 20, 24);
+        wxMemoryDC dc(canvas);
+        GridCellRenderInfo info(*grid, dc, wxRect(0, 0, 50, 20), 0, 0, 0);
+        wxBitmap out(4, 4, 24);
+        modelCellBitmap(info, out);
+        EXPECT_FALSE(out.IsOk());
+        grid->setModel(nullptr);
+        out = wxBitmap(4, 4, 24);
+        modelCellBitmap(info, out);
+        EXPECT_FALSE(out.IsOk());
+    }
 }
