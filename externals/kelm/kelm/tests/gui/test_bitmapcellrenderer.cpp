@@ -6,14 +6,17 @@
 #include "model/kelm_model.h"
 #include "model/kelm_modelindex.h"
 #include "test_abstractgrid_support.h"
+#include "test_gui_buttonsupport.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/sizer.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace kelm::gui::wx;
@@ -93,8 +96,7 @@ TEST(GradientGridCellRenderer, SwatchStaysTwentyPixelsAndNeedsAGradient)
 {
     ScopedDpi dpi(144);
     GradientGridCellRenderer shown([](GridCellRenderInfo&, Gradient& gradient, bool* has) {
-        gradient.addStop(GradientStop(kelm::gui::wx::SmartColour(wxColour(255, 0, 0))), 0.0);
-        gradient.addStop(GradientStop(kelm::gui::wx::SmartColour(wxColour(0, 0, 255))), 1.0);
+        gradient.setTwoColours(SmartColour(wxColour(255, 0, 0)), SmartColour(wxColour(0, 0, 255)));
         *has = true;
     });
     EXPECT_EQ(pictureWidth(shown, 40), 20);
@@ -223,4 +225,78 @@ TEST(BitmapGridCellRenderer, ModelPictureFollowsTheExpandedState)
         modelCellBitmap(info, out);
         EXPECT_FALSE(out.IsOk());
     }
+}
+
+// ---- Screenshots for people (nothing compares pixels) ----
+
+namespace {
+
+testgrid::TestGrid* pictureGrid(wxWindow* parent, const kelm::gui::wx::GridCellRendererPtr& renderer)
+{
+    auto* const grid = new testgrid::TestGrid(parent);
+    static const wchar_t* const names[] = {L"Warning", L"Shift light", L"Idle", L"Limiter", L"Fault"};
+    grid->texts = [](int row, int) -> kelm::String { return names[row % 5]; };
+    grid->setGridLineWidth(1);
+    grid->setColumnCount(1);
+    grid->setColWidth(0, 170);
+    grid->setRowCount(5);
+    grid->selectedRows = {1};
+    grid->setCellRenderer(renderer);
+    return grid;
+}
+
+wxColour rowColour(int row)
+{
+    static const wxColour colours[] = {wxColour(230, 40, 40), wxColour(40, 160, 60), wxColour(50, 90, 220),
+                                       wxColour(240, 200, 30), wxColour(150, 60, 200)};
+    return colours[row % 5];
+}
+
+void shootPictures(bool dark)
+{
+    const testgui::ScopedDesktopColours colours(dark);
+    const testgui::ScopedTheme scopedTheme(dark ? 1 : 0);
+    testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Picture cells", wxPoint(60, 60), wxSize(620, 200)));
+    auto* const sizer = new wxBoxSizer(wxHORIZONTAL);
+
+    auto bitmaps = kelm::makeRC<BitmapGridCellRenderer>([](GridCellRenderInfo& info, wxBitmap& out) {
+        out = wxBitmap(14, 14, 24);
+        wxMemoryDC dc(out);
+        dc.SetBackground(wxBrush(rowColour(info.row)));
+        dc.Clear();
+        dc.SetPen(*wxWHITE_PEN);
+        dc.DrawLine(3, 7, 11, 7);
+    });
+    auto swatches = kelm::makeRC<ColourGridCellRenderer>([](GridCellRenderInfo& info, std::uint32_t& rgba, bool* show) {
+        const wxColour c = rowColour(info.row);
+        rgba = 0xFF000000u | (c.Blue() << 16) | (c.Green() << 8) | c.Red();
+        *show = info.row != 2;
+    });
+    auto gradients = kelm::makeRC<GradientGridCellRenderer>([](GridCellRenderInfo& info, Gradient& gradient, bool* has) {
+        gradient.setTwoColours(SmartColour(rowColour(info.row)), SmartColour(rowColour(info.row + 2)));
+        *has = true;
+    });
+    for (const kelm::gui::wx::GridCellRendererPtr renderer :
+         {kelm::gui::wx::GridCellRendererPtr(bitmaps), kelm::gui::wx::GridCellRendererPtr(swatches),
+          kelm::gui::wx::GridCellRendererPtr(gradients)})
+        sizer->Add(pictureGrid(frame.get(), renderer), 1, wxEXPAND | wxALL, 8);
+    frame->SetSizer(sizer);
+    frame->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
+    frame->Layout();
+    frame->Refresh();
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("picturecells_") + (dark ? "dark" : "light")).empty());
+}
+
+} // namespace
+
+TEST(PictureCellScreenshots, Light)
+{
+    shootPictures(false);
+}
+
+TEST(PictureCellScreenshots, Dark)
+{
+    shootPictures(true);
 }
