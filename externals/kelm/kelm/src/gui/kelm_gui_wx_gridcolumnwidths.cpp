@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -123,6 +124,23 @@ std::size_t variantTextEnd(const String& text, std::size_t first)
     return n;
 }
 
+// The text reader gives plain digits a 64-bit kind, which the writer quotes: such a tag would
+// come back from the next save as a text. Tags in 32 bits are read as the 32-bit integers the
+// models give.
+Variant numberTag(Variant tag)
+{
+    if (tag.kind() == VariantKind::Int64) {
+        const std::int64_t value = tag.toInt64();
+        if (value >= INT32_MIN && value <= INT32_MAX)
+            return Variant(static_cast<std::int32_t>(value));
+    } else if (tag.kind() == VariantKind::UInt64) {
+        const std::uint64_t value = tag.toUInt64();
+        if (value <= static_cast<std::uint64_t>(INT32_MAX))
+            return Variant(static_cast<std::int32_t>(value));
+    }
+    return tag;
+}
+
 } // namespace
 
 double pixelsToDip(double pixels, int percent)
@@ -165,7 +183,10 @@ void serializeColumnWidths(GridAxis& axis, int percent, Archive& archive)
     const std::vector<String> pixelList = splitAt(widths, L';');
     const std::vector<String> dipList = splitAt(widthsDp, L';');
     const bool useDip = !dipList.empty();
-    axis.setAvailable(useDip ? toExtent(dipToPixels(toExtent(totalDp, total), percent), total) : total);
+    // An unreadable dip total falls back to the pixel total, which needs no scaling.
+    const int dipTotal = toExtent(totalDp, INT_MIN);
+    axis.setAvailable(useDip && dipTotal != INT_MIN ? toExtent(std::round(dipToPixels(dipTotal, percent)), total)
+                                                    : total);
     const std::vector<String>& entries = useDip ? dipList : pixelList;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i >= static_cast<std::size_t>(INT_MAX))
@@ -173,7 +194,9 @@ void serializeColumnWidths(GridAxis& axis, int percent, Archive& archive)
         bool ok = false;
         const double value = StringToDouble(entries[i], &ok);
         float width = 0.0f;
-        if (ok && toWidth(useDip ? dipToPixels(value, percent) : value, width))
+        // The nearest whole pixel: the axes truncate, and six digits of 37 px at 117 percent
+        // come back as 36.99996, which would shrink the column with every save and load.
+        if (ok && toWidth(useDip ? std::round(dipToPixels(value, percent)) : value, width))
             applyWidth(axis, static_cast<int>(i), width);
     }
 }
@@ -333,7 +356,7 @@ void TaggedGridColumnWidths::readWidthsText(const String& text)
             next = n;
         if (tagEnd < n && text[tagEnd] == L':') {
             bool tagOk = false;
-            const Variant tag = ParseVariantText(tagText, &tagOk);
+            const Variant tag = numberTag(ParseVariantText(tagText, &tagOk));
             bool numberOk = false;
             const double width = StringToDouble(text.substr(tagEnd + 1, next - tagEnd - 1), &numberOk);
             float stored = 0.0f;

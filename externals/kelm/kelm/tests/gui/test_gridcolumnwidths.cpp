@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -405,4 +406,140 @@ TEST_F(GridColumnWidthsWindow, PositionalSettingUsesTheWindowScale)
     property->apply(Variant(L"<cols><widths>1;1"));
     property->apply(Variant(L""));
     EXPECT_EQ(widths(), (std::vector<int>{120, 150, 60}));
+}
+
+TEST(GridColumnWidths, FileFromAnotherScaleKeepsThePhysicalSize)
+{
+    struct Case
+    {
+        int written, read;
+    };
+    const std::vector<Case> cases = {{150, 100}, {100, 150}, {125, 200}, {113, 100}, {117, 117}, {131, 0}, {0, 175}};
+    const std::vector<int> saved = {120, 37, 250, 1, 999};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.written) + " -> " + std::to_string(c.read));
+        auto source = columns(saved);
+        auto target = columns({10, 10, 10, 10, 10});
+        columnWidthsFromText(*target, c.read, columnWidthsToText(*source, c.written));
+        const double factor = (c.read ? c.read : 100) / static_cast<double>(c.written ? c.written : 100);
+        // Whole pixels, the nearest ones: a save and load at one scale changes nothing.
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            EXPECT_NEAR(target->size(static_cast<int>(i)), saved[i] * factor, 0.5) << i;
+        if (c.written == c.read)
+            EXPECT_EQ(sizesOf(*target), saved);
+    }
+}
+
+TEST(GridColumnWidths, HostileTotalsNeverThrow)
+{
+    struct Case
+    {
+        const char* what;
+        String text;
+    };
+    const std::vector<Case> cases = {
+        {"total beyond int", colsText(L"<total>1e400</total><widths>70;70;70</widths>")},
+        {"negative total", colsText(L"<total>-2147483648</total><widths>70;70;70</widths>")},
+        {"dip total nan", colsText(L"<total_dp>nan</total_dp><widths_dp>70;70;70</widths_dp>")},
+        {"dip total huge", colsText(L"<total_dp>1e308</total_dp><widths_dp>70;70;70</widths_dp>")},
+        {"dip total negative", colsText(L"<total_dp>-1e308</total_dp><widths_dp>70;70;70</widths_dp>")},
+        {"duplicated keys", colsText(L"<widths>70</widths><widths>71;71;71</widths>")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int percent : {100, 150}) {
+            auto axis = columns({50, 50, 50});
+            EXPECT_NO_THROW(columnWidthsFromText(*axis, percent, c.text));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(axis->size(i) == 50.0f || axis->size(i) >= 70.0f) << i;
+        }
+    }
+}
+
+TEST(GridColumnWidths, UnreadableDipTotalFallsBackToTheSavedPixels)
+{
+    // The pixel total is already in pixels: it must not be scaled a second time.
+    GridAxisAutoVariable axis;
+    axis.setCount(2);
+    axis.setAvailable(100);
+    columnWidthsFromText(axis, 150,
+                         colsText(L"<total>400</total><total_dp>nan</total_dp><widths_dp>100;100</widths_dp>"));
+    EXPECT_EQ(axis.total(), 400);
+}
+
+TEST(TaggedGridColumnWidths, WriterKeepsTheFormOlderFilesHold)
+{
+    // Plain tags are written exactly as before, so files of either reader read in both.
+    auto axis = columns({120, 80, 44});
+    TaggedGridColumnWidths widths;
+    widths.captureAll(*axis, {Variant(L"Value"), Variant(L"Name"), Variant(std::int32_t{3})});
+    const String w = widths.widthsText();
+    EXPECT_NE(w.find(L"\"Name\":80"), String::npos) << w.ToStdString();
+    EXPECT_NE(w.find(L"\"Value\":120"), String::npos) << w.ToStdString();
+    EXPECT_NE(w.find(L"3:44"), String::npos) << w.ToStdString();
+    EXPECT_EQ(std::count(w.begin(), w.end(), L','), 2);
+
+    TaggedGridColumnWidths older;
+    older.readWidthsText(L"\"Name\":80,\"Value\":120,3:44");
+    EXPECT_EQ(older.widthsText(), w);
+}
+
+TEST(TaggedGridColumnWidths, HostileTagTextsRoundTrip)
+{
+    const std::vector<String> tags = {
+        L"Min, Max", L"a:b", L"\"quoted\"", L"back\\slash", L"\\", L"]", L"}", L"[1,2]", L"{\"k\":1}",
+        L",", L":", L" lead", L"tab\there", L"line\nbreak", L"\u00e9\u4e2d", L"null", L"3",
+    };
+    TaggedGridColumnWidths writer;
+    float width = 10.0f;
+    std::vector<Variant> columnTags;
+    for (const String& tag : tags)
+        columnTags.emplace_back(tag);
+    std::vector<int> sizes;
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        sizes.push_back(static_cast<int>(width + i));
+    auto axis = columns(sizes);
+    writer.captureAll(*axis, columnTags);
+    ASSERT_EQ(writer.widths().size(), tags.size());
+
+    auto shown = columns(std::vector<int>(tags.size(), 5));
+    TaggedGridColumnWidths reader;
+    reader.fromText(*shown, columnTags, writer.toText(*axis, columnTags));
+    EXPECT_EQ(sizesOf(*shown), sizes);
+}
+
+TEST(TaggedGridColumnWidths, DuplicatedAndHugeLists)
+{
+    TaggedGridColumnWidths duplicated;
+    duplicated.readWidthsText(L"\"A\":10,\"A\":20");
+    ASSERT_EQ(duplicated.widths().size(), 1u);
+    EXPECT_FLOAT_EQ(duplicated.widths().begin()->second, 20.0f);   // entries apply in order
+
+    std::wstring w;
+    for (int i = 0; i < 100000; ++i)
+        w += (i ? L"," : L"") + std::to_wstring(i) + L":" + std::to_wstring(1 + i % 9);
+    auto axis = columns({50, 50});
+    TaggedGridColumnWidths widths;
+    EXPECT_NO_THROW(widths.fromText(*axis, {Variant(std::int32_t{4}), Variant(std::int32_t{99999})},
+                                    String(L"<tagged_cols><w>") + String(w) + L"</w></tagged_cols>"));
+    EXPECT_EQ(sizesOf(*axis), (std::vector<int>{5, 1}));
+}
+
+TEST(TaggedGridColumnWidths, NumberTagsKeepTheirIdentityOverSaves)
+{
+    // A width read for a column not shown now is written again with the next save; its number
+    // tag must come back as the same number, not as a text.
+    auto shown = columns({50});
+    TaggedGridColumnWidths widths;
+    widths.fromText(*shown, {Variant(L"Other")}, L"<tagged_cols><total>100</total><w>3:44,-2:33</w></tagged_cols>");
+    const String saved = widths.toText(*shown, {Variant(L"Other")});
+    EXPECT_NE(saved.find(L"3:44"), String::npos) << saved.ToStdString();
+    EXPECT_EQ(saved.find(L"\"3\""), String::npos) << saved.ToStdString();
+
+    auto later = columns({50, 50});
+    TaggedGridColumnWidths again;
+    again.fromText(*later, {Variant(std::int32_t{-2}), Variant(std::int32_t{3})}, saved);
+    EXPECT_EQ(sizesOf(*later), (std::vector<int>{33, 44}));
+    for (const auto& [tag, width] : again.widths())
+        EXPECT_EQ(tag.kind(), width == 50.0f ? kelm::VariantKind::String : kelm::VariantKind::Int32) << width;
 }
