@@ -15,7 +15,10 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -299,4 +302,75 @@ TEST(PictureCellScreenshots, Light)
 TEST(PictureCellScreenshots, Dark)
 {
     shootPictures(true);
+}
+
+namespace {
+
+// The first and last column of the cell's middle row painted in colour, or {-1, -1}.
+std::pair<int, int> paintedSpan(IGridCellRenderer& renderer, const wxColour& colour, int width = 200)
+{
+    testgrid::GridFrame frame;
+    frame.grid->texts = [](int, int) { return kelm::String(); };
+    wxBitmap bitmap(std::max(width, 1), 24, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        GridCellRenderInfo info(*frame.grid, dc, wxRect(0, 0, width, 24), 0, 0, 0);
+        renderer.draw(info);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    std::pair<int, int> span{-1, -1};
+    for (int x = 0; x < image.GetWidth(); ++x)
+        if (wxColour(image.GetRed(x, 12), image.GetGreen(x, 12), image.GetBlue(x, 12)) == colour) {
+            if (span.first < 0)
+                span.first = x;
+            span.second = x;
+        }
+    return span;
+}
+
+wxBitmap solid(int size, const wxColour& colour)
+{
+    wxBitmap out(size, size, 24);
+    wxMemoryDC dc(out);
+    dc.SetBackground(wxBrush(colour));
+    dc.Clear();
+    return out;
+}
+
+} // namespace
+
+TEST(BitmapGridCellRenderer, DrawsTheBitmapWhereTheLayoutPutsIt)
+{
+    // A cell of 200 with padding 2: content 2..197; an 8-px bitmap leaves a text area of 186.
+    const wxColour red(250, 10, 10);
+    struct Case
+    {
+        const char* what;
+        bool rightAligned;
+        std::pair<int, int> span;
+    };
+    for (const Case& c : {Case{"left", false, {2, 9}}, Case{"right", true, {187, 194}}}) {
+        SCOPED_TRACE(c.what);
+        BitmapGridCellRenderer renderer([&](GridCellRenderInfo&, wxBitmap& out) { out = solid(8, red); });
+        renderer.policy.rightAligned = c.rightAligned;
+        EXPECT_EQ(paintedSpan(renderer, red), c.span);
+    }
+    BitmapGridCellRenderer invalid([](GridCellRenderInfo&, wxBitmap& out) { out = wxBitmap(); });
+    EXPECT_EQ(pictureWidth(invalid, 200), 0);
+}
+
+TEST(CellRendererLayout, CellsNarrowerThanThePictureDrawWithoutFault)
+{
+    const wxColour red(250, 10, 10);
+    BitmapGridCellRenderer bitmap([&](GridCellRenderInfo&, wxBitmap& out) { out = solid(16, red); });
+    ColourGridCellRenderer colour([](GridCellRenderInfo&, std::uint32_t& rgba, bool*) { rgba = 0x800A0AFAu; });
+    GradientGridCellRenderer gradient([](GridCellRenderInfo&, Gradient& g, bool* has) {
+        g.setTwoColours(SmartColour(wxColour(255, 0, 0)), SmartColour(wxColour(0, 0, 255)));
+        *has = true;
+    });
+    for (const int width : {0, 1, 3, 12}) {
+        SCOPED_TRACE(width);
+        for (IGridCellRenderer* renderer : std::initializer_list<IGridCellRenderer*>{&bitmap, &colour, &gradient})
+            EXPECT_NO_THROW(paintedSpan(*renderer, red, width));
+    }
 }
