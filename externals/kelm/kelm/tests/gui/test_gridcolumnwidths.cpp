@@ -543,3 +543,23 @@ TEST(TaggedGridColumnWidths, NumberTagsKeepTheirIdentityOverSaves)
     for (const auto& [tag, width] : again.widths())
         EXPECT_EQ(tag.kind(), width == 50.0f ? kelm::VariantKind::String : kelm::VariantKind::Int32) << width;
 }
+
+TEST(TaggedGridColumnWidths, NumberAndDigitTextTagsStayApart)
+{
+    // Numbers against texts of digits compare neither as numbers nor as texts throughout, so
+    // the map must not mix the two ways: every entry stays found under its own tag.
+    for (const wchar_t* text : {L"7:1,\"10\":2,\"6\":3", L"\"6\":3,\"10\":2,7:1", L"\"10\":2,7:1,\"6\":3,5.5:4,\"x\":5"}) {
+        SCOPED_TRACE(String(text).ToStdString());
+        TaggedGridColumnWidths widths;
+        widths.readWidthsText(text);
+        const std::vector<std::pair<Variant, float>> expected = {
+            {Variant(std::int32_t{7}), 1.0f}, {Variant(L"10"), 2.0f}, {Variant(L"6"), 3.0f}};
+        for (const auto& [tag, width] : expected) {
+            const auto found = widths.widths().find(tag);
+            ASSERT_NE(found, widths.widths().end()) << tag.toString().ToStdString();
+            EXPECT_FLOAT_EQ(found->second, width);
+        }
+        EXPECT_TRUE(std::is_sorted(widths.widths().begin(), widths.widths().end(),
+                                   [](const auto& a, const auto& b) { return ColumnTagLess()(a.first, b.first); }));
+    }
+}
