@@ -159,6 +159,15 @@ int BitmapGridCellRenderer::preferredWidth(GridCellRenderInfo& info)
     return gridCellTextWidth(policy, info) + std::max(width, policy.bitmapWidth);
 }
 
+wxSize BitmapGridCellRenderer::preferredSize(GridCellRenderInfo& info)
+{
+    wxBitmap bitmap;
+    if (m_provider)
+        m_provider(info, bitmap);
+    policy.bitmap = bitmap;
+    return AbstractBitmapGridCellRenderer::preferredSize(info);
+}
+
 SwatchCellLayout swatchCellLayout(const wxRect& content, int swatchWidth, int padding)
 {
     SwatchCellLayout out;

@@ -75,6 +75,8 @@ public:
 
     void draw(GridCellRenderInfo& info) override;
     int preferredWidth(GridCellRenderInfo& info) override;
+    // Measures the provider's bitmap of this cell, not the one of the cell drawn last.
+    wxSize preferredSize(GridCellRenderInfo& info) override;
 
 private:
     Provider m_provider;

@@ -374,3 +374,25 @@ TEST(CellRendererLayout, CellsNarrowerThanThePictureDrawWithoutFault)
             EXPECT_NO_THROW(paintedSpan(*renderer, red, width));
     }
 }
+
+TEST(BitmapGridCellRenderer, PreferredSizeMeasuresTheCellsOwnBitmap)
+{
+    // Measured before any drawing, and after drawing a cell with another picture.
+    testgrid::GridFrame frame;
+    wxBitmap canvas(10, 10, 24);
+    wxMemoryDC dc(canvas);
+    GridCellRenderInfo info(*frame.grid, dc, wxRect(0, 0, 100, 20), 0, 0, 0);
+    BasicGridCellRenderer text;
+    const wxSize plain = text.preferredSize(info);
+
+    int size = 30;
+    BitmapGridCellRenderer renderer(
+        [&](GridCellRenderInfo&, wxBitmap& out) { out = size > 0 ? solid(size, *wxRED) : wxBitmap(); });
+    EXPECT_EQ(renderer.preferredSize(info), wxSize(plain.x + 30 + 2, std::max(plain.y, 30)));
+    {
+        GridCellRenderInfo drawn(*frame.grid, dc, wxRect(0, 0, 100, 20), 0, 0, 0);
+        renderer.draw(drawn);
+    }
+    size = 0;   // the next cell has no picture
+    EXPECT_EQ(renderer.preferredSize(info), plain);
+}
