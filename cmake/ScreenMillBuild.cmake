@@ -205,6 +205,21 @@ if(BUILD_TESTING)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 
+# screenmill_clipboard_tests(<test names>...)
+# The display's clipboard is one for every test process ctest runs side by side: the named tests
+# of this directory, which put data on it and read it back, take turns, or one takes the other's
+# data. Call it after the directory's screenmill_tests, whose discovered tests it names.
+function(screenmill_clipboard_tests)
+    if(NOT BUILD_TESTING OR SCREENMILL_TSAN)
+        return()
+    endif()
+    string(MD5 key "${ARGN}")
+    set(lockFile ${CMAKE_CURRENT_BINARY_DIR}/clipboard_tests_${key}.cmake)
+    list(JOIN ARGN " " names)
+    file(WRITE ${lockFile} "set_tests_properties(${names} PROPERTIES RESOURCE_LOCK display-clipboard)\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lockFile})
+endfunction()
+
 # screenmill_layer_check(<test name> <README>)
 # The folders of this area's src/ include only downwards, as the folder table of the README says.
 function(screenmill_layer_check name readme)
