@@ -269,6 +269,11 @@ protected:
         other = new wxPanel(frame.get(), wxID_ANY, wxDefaultPosition, wxSize(20, 20), wxWANTS_CHARS);
         column->Add(other);
         frame->Fit();
+        // Tests share one display: a pointer resting over the buttons (other tests warp it, or
+        // leave windows at the origin) would send real enter events. The frame keeps clear of it.
+        const wxPoint pointer = wxGetMousePosition();
+        const wxRect away(wxPoint(700, 500), frame->GetSize());
+        frame->Move(wxRect(away).Inflate(40).Contains(pointer) ? wxPoint(100, 700) : away.GetPosition());
         frame->Show();
         ASSERT_TRUE(runEventLoopUntil([this] { return frame->IsShownOnScreen(); }));
     }
