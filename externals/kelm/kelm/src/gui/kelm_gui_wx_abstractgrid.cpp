@@ -1269,13 +1269,13 @@ void AbstractGrid::scrollOffset(int* x, int* y)
 int AbstractGrid::headerWidth()
 {
     GridHeader* const header = m_rowHeader.get();
-    return header != nullptr ? header->size().x : 0;
+    return header != nullptr ? header->headerSize().x : 0;
 }
 
 int AbstractGrid::headerHeight()
 {
     GridHeader* const header = m_columnHeader.get();
-    return header != nullptr ? header->size().y : 0;
+    return header != nullptr ? header->headerSize().y : 0;
 }
 
 void AbstractGrid::positionViewport()
@@ -1289,14 +1289,14 @@ void AbstractGrid::layoutHeaders()
     int x = 0, y = 0;
     scrollOffset(&x, &y);
     if (GridHeader* const header = m_columnHeader.get()) {
-        header->place(wxRect(area.x, 0, area.width, header->size().y));
+        header->setGeometry(wxRect(area.x, 0, area.width, header->headerSize().y));
         positionViewport();
-        header->setScrollOffset(x);
+        header->scrollTo(x);
     }
     if (GridHeader* const header = m_rowHeader.get()) {
-        header->place(wxRect(0, area.y, header->size().x, area.height));
+        header->setGeometry(wxRect(0, area.y, header->headerSize().x, area.height));
         positionViewport();
-        header->setScrollOffset(y);
+        header->scrollTo(y);
     }
     if (m_cornerWindow != nullptr)
         m_cornerWindow->SetSize(0, 0, headerWidth(), headerHeight());
@@ -1308,31 +1308,29 @@ void AbstractGrid::updateVirtualSize()
     AdjustScrollbars();
 }
 
-namespace {
-
-void syncHeader(GridHeader* header, GridAxis& axis)
+void GridHeader::syncFromAxis(GridAxis* axis)
 {
-    if (header == nullptr)
+    if (axis == nullptr)
         return;
-    if (axis.isUniform()) {
-        header->setAllItemSizes(static_cast<int>(axis.defaultSize()));
+    if (axis->isUniform()) {
+        setUniformItemSize(axis->defaultSize());
         return;
     }
-    const int n = std::min(axis.count(), header->itemCount());
+    const int n = std::min(axis->count(), itemCount());
     for (int i = 0; i < n; ++i)
-        header->setItemSize(i, static_cast<int>(axis.size(i)));
+        setItemSize(i, axis->size(i));
 }
-
-} // namespace
 
 void AbstractGrid::syncColumnHeader()
 {
-    syncHeader(m_columnHeader.get(), colAxis());
+    if (GridHeader* const header = m_columnHeader.get())
+        header->syncFromAxis(&colAxis());
 }
 
 void AbstractGrid::syncRowHeader()
 {
-    syncHeader(m_rowHeader.get(), rowAxis());
+    if (GridHeader* const header = m_rowHeader.get())
+        header->syncFromAxis(&rowAxis());
 }
 
 void AbstractGrid::refreshHeaders()

@@ -74,13 +74,19 @@ public:
     virtual wxWindow* window() = 0;
     // Binds the header to the grid's model; headers that show nothing of it ignore it.
     virtual void setModel(Model* /*model*/) {}
-    virtual wxSize size() = 0;
-    virtual void place(const wxRect& rect) = 0;
-    virtual void setScrollOffset(int offset) = 0;
+    // wxHORIZONTAL for a column header, wxVERTICAL for a row header.
+    virtual int orientation() = 0;
+    virtual wxSize headerSize() = 0;
     virtual int itemCount() = 0;
-    virtual void setItemSize(int index, int size) = 0;
-    virtual void setAllItemSizes(int size) = 0;
+    virtual void setItemSize(int index, float size) = 0;
+    virtual void setUniformItemSize(double size) = 0;
+    virtual void setGeometry(const wxRect& rect) = 0;
+    // Pixels along the header's orientation.
+    virtual void scrollTo(int pixels) = 0;
     virtual void setItemAlignment(int index, int alignment) = 0;
+
+    // Copies the axis's sizes in: one call for a uniform axis, else one per entry both know.
+    void syncFromAxis(GridAxis* axis);
 };
 
 // The child window covering the cell area; hands its events to the grid.

@@ -22,17 +22,18 @@ public:
             *m_destroyed = true;
     }
     wxWindow* window() override { return nullptr; }
-    wxSize size() override { return m_size; }
-    void place(const wxRect& rect) override { placed = rect; }
-    void setScrollOffset(int offset) override { scrollOffset = offset; }
+    int orientation() override { return wxHORIZONTAL; }
+    wxSize headerSize() override { return m_size; }
+    void setGeometry(const wxRect& rect) override { placed = rect; }
+    void scrollTo(int pixels) override { scrollOffset = pixels; }
     int itemCount() override { return static_cast<int>(sizes.size()); }
-    void setItemSize(int index, int size) override
+    void setItemSize(int index, float size) override
     {
         ++itemCalls;
         if (index >= 0 && index < itemCount())
-            sizes[static_cast<std::size_t>(index)] = size;
+            sizes[static_cast<std::size_t>(index)] = static_cast<int>(size);
     }
-    void setAllItemSizes(int size) override { sizes.assign(sizes.size(), size); }
+    void setUniformItemSize(double size) override { sizes.assign(sizes.size(), static_cast<int>(size)); }
     void setItemAlignment(int index, int alignment) override { alignments.emplace_back(index, alignment); }
 
     std::vector<int> sizes;

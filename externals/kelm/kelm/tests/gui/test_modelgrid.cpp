@@ -565,12 +565,13 @@ class ModelHeader : public kelm::gui::wx::GridHeader
 public:
     explicit ModelHeader(std::vector<Model*>* bound) : m_bound(bound) {}
     wxWindow* window() override { return nullptr; }
-    wxSize size() override { return wxSize(0, 0); }
-    void place(const wxRect&) override {}
-    void setScrollOffset(int) override {}
+    int orientation() override { return wxHORIZONTAL; }
+    wxSize headerSize() override { return wxSize(0, 0); }
+    void setGeometry(const wxRect&) override {}
+    void scrollTo(int) override {}
     int itemCount() override { return 0; }
-    void setItemSize(int, int) override {}
-    void setAllItemSizes(int) override {}
+    void setItemSize(int, float) override {}
+    void setUniformItemSize(double) override {}
     void setItemAlignment(int, int) override {}
     void setModel(Model* model) override { m_bound->push_back(model); }
 
