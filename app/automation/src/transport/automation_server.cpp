@@ -632,17 +632,19 @@ void AutomationServer::stopListening()
         std::lock_guard lock(state.mutex);
         connections.swap(state.connections);
     }
-    // Every client hears the end at once, also while a call runs on the GUI thread, and no
-    // call handed over starts any more (after stopping was set no reader hands over another).
+    // No call handed over starts any more (after stopping was set no reader hands over
+    // another), and only then does every client hear the end, also while a call runs on the
+    // GUI thread: a client told of the end must not see its queued call run afterwards.
     std::vector<std::shared_ptr<PendingCall>> calls;
     for (const auto& connection : connections) {
-        ::shutdown(connection->socket.get(), SHUT_RDWR);
         std::lock_guard lock(connection->callMutex);
         if (connection->current) {
             connection->current->cancel();
             calls.push_back(connection->current);
         }
     }
+    for (const auto& connection : connections)
+        ::shutdown(connection->socket.get(), SHUT_RDWR);
     for (const auto& call : calls)
         call->awaitEnd();
     for (const auto& connection : connections) {
