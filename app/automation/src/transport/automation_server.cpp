@@ -173,14 +173,21 @@ struct HandleTable
     std::mutex mutex;
     std::map<std::uint64_t, Entry> entries;
     std::uint64_t nextHandle = 1;
+    bool closed = false;   // released for good: nobody is left to release what comes later
 
-    // Takes over one reference.
+    // Takes over one reference; on a closed table it goes at once and the handle is 0.
     std::uint64_t adopt(IDispatch* object)
     {
-        std::lock_guard lock(mutex);
-        const std::uint64_t handle = nextHandle++;
-        entries[handle] = Entry{object, 1};
-        return handle;
+        {
+            std::lock_guard lock(mutex);
+            if (!closed) {
+                const std::uint64_t handle = nextHandle++;
+                entries[handle] = Entry{object, 1};
+                return handle;
+            }
+        }
+        object->Release();
+        return 0;
     }
 
     IDispatch* find(std::uint64_t handle)
@@ -191,12 +198,14 @@ struct HandleTable
     }
 
     // The references leave the table before any Release runs: a destructor may call back.
+    // The connection is over then, also for a call still running in it.
     void releaseAll()
     {
         std::map<std::uint64_t, Entry> gone;
         {
             std::lock_guard lock(mutex);
             gone.swap(entries);
+            closed = true;
         }
         for (auto& [handle, entry] : gone) {
             for (std::uint64_t i = 0; i < entry.references; ++i)
@@ -619,7 +628,9 @@ void AutomationServer::stopListening()
     kelm::IClassFactory* factory = nullptr;
     {
         std::lock_guard lock(state.mutex);
-        if (state.listener.get() < 0)
+        // A stop under way (a destructor it ran may stop again, or another thread) finishes
+        // the work on its own.
+        if (state.listener.get() < 0 || state.stopping)
             return;
         state.stopping = true;
         const char wake = 1;

@@ -112,6 +112,8 @@ enum : kelm::DISPID
     ChildId = 4,
     QuitId = 5,
     ThrowId = 6,
+    QuitWithChildId = 7,
+    BlockThenChildId = 8,
 };
 
 // What the served objects saw.
@@ -129,6 +131,8 @@ struct Record
     // What Quit does, on the GUI thread.
     std::function<void()> quit;
     std::atomic<bool> quitReturned{false};
+    // Runs in every served object's destructor, wherever that runs.
+    std::function<void()> destroyed;
 };
 
 // A served object: Add(a, b), Fail(), Block(), Child() returning a new object.
@@ -136,7 +140,12 @@ class Served : public kelm::ComObject<kelm::IDispatch>
 {
 public:
     explicit Served(Record& record) : m_record(record) { ++m_record.alive; }
-    ~Served() override { --m_record.alive; }
+    ~Served() override
+    {
+        --m_record.alive;
+        if (m_record.destroyed)
+            m_record.destroyed();
+    }
 
     HRESULT QueryInterface(const kelm::IID& riid, void** object) override
     {
@@ -193,23 +202,20 @@ public:
             exception->scode = kelm::E_ACCESSDENIED;
             exception->description = kelm::BSTR::fromString("the device is busy");
             return kelm::DISP_E_EXCEPTION;
-        case BlockId: {
-            std::unique_lock lock(m_record.gateMutex);
-            m_record.entered = true;
-            m_record.gateChanged.notify_all();
-            m_record.gateChanged.wait(lock, [&] { return m_record.open; });
-            return kelm::S_OK;
-        }
-        case ChildId: {
-            auto* child = new Served(m_record);   // owns itself from its count of 1
-            *result = VARIANT::fromDispatch(child);
-            child->Release();
-            return kelm::S_OK;
-        }
+        case BlockId: block(); return kelm::S_OK;
+        case ChildId: returnChild(*result); return kelm::S_OK;
         case QuitId:
             m_record.quit();
             // Still alive here although stopping released the client's reference.
             m_record.quitReturned = m_record.alive == 1;
+            return kelm::S_OK;
+        case QuitWithChildId:
+            m_record.quit();
+            returnChild(*result);
+            return kelm::S_OK;
+        case BlockThenChildId:
+            block();
+            returnChild(*result);
             return kelm::S_OK;
         case ThrowId: throw std::runtime_error("a member that throws");
         default: return kelm::DISP_E_MEMBERNOTFOUND;
@@ -217,6 +223,21 @@ public:
     }
 
 private:
+    void block()
+    {
+        std::unique_lock lock(m_record.gateMutex);
+        m_record.entered = true;
+        m_record.gateChanged.notify_all();
+        m_record.gateChanged.wait(lock, [&] { return m_record.open; });
+    }
+
+    void returnChild(VARIANT& result)
+    {
+        auto* child = new Served(m_record);   // owns itself from its count of 1
+        result = VARIANT::fromDispatch(child);
+        child->Release();
+    }
+
     Record& m_record;
 };
 
@@ -648,6 +669,106 @@ TEST_F(AutomationServerTest, CallsReachTheToolkitLoopThroughThePostedCalls)
     // The client left: its object goes once the loop runs the release.
     EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return m_record.alive == 0; }));
     server.stopListening();
+}
+
+// The server's end comes from the last release of an object (its destructor revokes the
+// class object), so a stop may begin while another one is releasing, on any thread.
+TEST_F(AutomationServerTest, StopsNestedInOrBesideAnotherStopAreHarmless)
+{
+    {
+        SCOPED_TRACE("an object released by stopping stops the server again");
+        start();
+        TestClient client;
+        connectAndCreate(client);
+        std::atomic<int> nested{0};
+        m_record.destroyed = [&] {
+            ++nested;
+            m_server->stopListening();
+        };
+        m_server->stopListening();
+        m_record.destroyed = nullptr;
+        EXPECT_EQ(nested, 1);
+        EXPECT_EQ(m_record.alive, 0);
+        EXPECT_FALSE(m_server->listening());
+        EXPECT_FALSE(std::filesystem::exists(path()));
+    }
+    {
+        SCOPED_TRACE("the client's last release ends the server on the GUI thread");
+        start();
+        TestClient client;
+        const std::uint64_t handle = connectAndCreate(client);
+        std::atomic<bool> stoppedInside{false};
+        m_record.destroyed = [&] {
+            m_server->stopListening();
+            stoppedInside = !m_server->listening();
+        };
+        ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":8,"op":"release","handle":)" +
+                                                         std::to_string(handle) + "}")));
+        EXPECT_TRUE(eventually([&] { return stoppedInside.load(); }));
+        EXPECT_TRUE(eventually([&] { return m_gui.waiting() == 0; }));
+        m_record.destroyed = nullptr;
+        EXPECT_EQ(m_record.alive, 0);
+        EXPECT_FALSE(std::filesystem::exists(path()));
+        // Listening again works after a stop from inside a call.
+        ASSERT_EQ(m_server->listen(m_factory), kelm::S_OK);
+        TestClient again;
+        EXPECT_NE(connectAndCreate(again), 0u);
+        m_server->stopListening();
+        EXPECT_EQ(m_record.alive, 0);
+    }
+    {
+        SCOPED_TRACE("two threads stop at once while a call runs");
+        start();
+        TestClient blocker;
+        const std::uint64_t handle = connectAndCreate(blocker);
+        ASSERT_TRUE(blocker.sendRaw(automation::makeFrame(R"({"id":9,"op":"invoke","handle":)" +
+                                                          std::to_string(handle) + R"(,"dispid":3,"flags":1})")));
+        {
+            std::unique_lock lock(m_record.gateMutex);
+            ASSERT_TRUE(m_record.gateChanged.wait_for(lock, 20s, [&] { return m_record.entered; }));
+        }
+        std::thread first([&] { m_server->stopListening(); });
+        std::thread second([&] { m_server->stopListening(); });
+        EXPECT_TRUE(blocker.closedByServer(20s));
+        openGate();
+        first.join();
+        second.join();
+        EXPECT_FALSE(m_server->listening());
+        EXPECT_TRUE(eventually([&] { return m_record.alive == 0; }));
+    }
+}
+
+// A member that stops the server may still hand back an object: nobody can release it
+// through the closed connection, so the server must not keep it.
+TEST_F(AutomationServerTest, AMemberThatStopsTheServerKeepsNothingItReturns)
+{
+    start();
+    m_record.quit = [this] { m_server->stopListening(); };
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":7,"op":"invoke","handle":)" + std::to_string(handle) +
+                                                     R"(,"dispid":7,"flags":1})")));
+    EXPECT_FALSE(client.readAnswer());
+    ASSERT_TRUE(eventually([&] { return !m_server->listening(); }));
+    EXPECT_TRUE(eventually([&] { return m_gui.waiting() == 0 && m_record.alive == 0; }))
+        << m_record.alive << " object(s) kept";
+}
+
+TEST_F(AutomationServerTest, AClientThatVanishesMidCallReleasesWhatTheCallReturned)
+{
+    start();
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":3,"op":"invoke","handle":)" + std::to_string(handle) +
+                                                     R"(,"dispid":8,"flags":1})")));
+    {
+        std::unique_lock lock(m_record.gateMutex);
+        ASSERT_TRUE(m_record.gateChanged.wait_for(lock, 20s, [&] { return m_record.entered; }));
+    }
+    client.close();
+    openGate();
+    EXPECT_TRUE(eventually([&] { return m_record.alive == 0; })) << m_record.alive << " object(s) kept";
+    EXPECT_TRUE(m_server->listening());
 }
 
 } // namespace
