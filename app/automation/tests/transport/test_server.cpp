@@ -3,6 +3,7 @@
 #include "transport/support/automation_testclient.h"
 
 #include "system/kelm_comobject.h"
+#include "system/kelm_path.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_logging.h"
@@ -22,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -769,6 +772,202 @@ TEST_F(AutomationServerTest, AClientThatVanishesMidCallReleasesWhatTheCallReturn
     openGate();
     EXPECT_TRUE(eventually([&] { return m_record.alive == 0; })) << m_record.alive << " object(s) kept";
     EXPECT_TRUE(m_server->listening());
+}
+
+// A live designer too busy to accept (its queue of connections full) still serves: telling
+// it from a dead one must not wait for it.
+TEST_F(AutomationServerTest, ListeningGivesWayToABusyServerWithoutWaitingForIt)
+{
+    const int busy = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path().c_str());
+    ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(busy, 0), 0);
+    std::vector<int> queued;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_FALSE(queued.empty());
+
+    AutomationServer server(settings());
+    std::atomic<bool> done{false};
+    HRESULT hr = kelm::S_OK;
+    std::thread starter([&] {
+        hr = server.listen(m_factory);
+        done = true;
+    });
+    const bool answered = eventually([&] { return done.load(); });
+    ::close(busy);   // frees a starter stuck in connect
+    starter.join();
+    for (int fd : queued)
+        ::close(fd);
+    EXPECT_TRUE(answered) << "listening waited for the busy server";
+    EXPECT_EQ(hr, kelm::E_FAIL);
+    EXPECT_TRUE(std::filesystem::exists(path())) << "the live server's socket was removed";
+}
+
+// Two designers starting at once: one serves, the other is told so; neither removes the
+// socket of the other.
+TEST_F(AutomationServerTest, OfTwoServersStartingAtOnceExactlyOneListens)
+{
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 0) {
+            // A dead server's socket file to start from.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path().c_str());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        AutomationServer first(settings());
+        AutomationServer second(settings());
+        std::atomic<int> ready{0};
+        HRESULT results[2] = {kelm::S_OK, kelm::S_OK};
+        const auto race = [&](AutomationServer& server, HRESULT& result) {
+            ++ready;
+            while (ready < 2) {
+            }
+            result = server.listen(m_factory);
+        };
+        std::thread a(race, std::ref(first), std::ref(results[0]));
+        std::thread b(race, std::ref(second), std::ref(results[1]));
+        a.join();
+        b.join();
+        ASSERT_EQ(int(results[0] == kelm::S_OK) + int(results[1] == kelm::S_OK), 1);
+        TestClient client;
+        EXPECT_NE(connectAndCreate(client), 0u) << "the one that listens is reachable";
+        client.close();
+        first.stopListening();
+        second.stopListening();
+        EXPECT_TRUE(eventually([&] { return m_record.alive == 0; }));
+    }
+}
+
+// Out of descriptors, the server cannot take a waiting connection: it says so and takes it
+// once descriptors are free again.
+TEST_F(AutomationServerTest, AcceptingSurvivesRunningOutOfDescriptors)
+{
+    const auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    start();
+    TestClient client;
+    ASSERT_TRUE(client.connect(path()));   // waits in the queue until the server accepts
+
+    // One line first: the logger's first line reads the time zone, and the sanitizers'
+    // checks of it are remembered; both would need a descriptor later.
+    kelm::logging::Logger::instance()->log(kelm::logging::Level::Warning, "before the limit");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool warned = false;
+    {
+        struct Restore
+        {
+            rlimit limit;
+            ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+        } restore{saved};
+        // No free descriptor below the limit: the next accept fails with EMFILE. The client's
+        // request is sent only afterwards, so the acceptor meets the full table first.
+        const int lowestFree = ::dup(0);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        warned = eventually([&] {
+            for (const std::string& line : log->lines)
+                if (line.find("<Warning>") != std::string::npos && line.find("accept") != std::string::npos)
+                    return true;
+            return false;
+        });
+    }
+    EXPECT_TRUE(warned) << "the failed accept went unreported";
+    const std::optional<Answer> created = client.create("KelmScreenMill.Application");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->hr, kelm::S_OK);
+}
+
+// A hand-over to the GUI thread that throws ends only its own connection; what that
+// connection held is released when it can be, at the latest when the server stops.
+TEST_F(AutomationServerTest, AHandOverThatThrowsEndsOnlyItsConnection)
+{
+    for (const bool againOnRelease : {false, true}) {
+        SCOPED_TRACE(againOnRelease ? "the release throws as well" : "only the call throws");
+        std::atomic<int> throwing{0};   // how many hand-overs still throw
+        AutomationServer::Settings withThrows = settings();
+        withThrows.post = [this, &throwing](std::unique_ptr<kelm::MessageDelegate> call) {
+            if (throwing > 0) {
+                --throwing;
+                throw std::runtime_error("no room for the call");
+            }
+            m_gui.post(std::move(call));
+        };
+        m_server = std::make_unique<AutomationServer>(withThrows);
+        ASSERT_EQ(m_server->listen(m_factory), kelm::S_OK);
+        TestClient bystander;
+        const std::uint64_t kept = connectAndCreate(bystander);
+        TestClient client;
+        const std::uint64_t handle = connectAndCreate(client);
+        ASSERT_EQ(m_record.alive, 2);
+        throwing = againOnRelease ? 2 : 1;
+        EXPECT_FALSE(client.invoke(handle, AddId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(1), VARIANT::fromI4(1)}));
+        ASSERT_TRUE(eventually([&] { return throwing == 0; }));
+        const std::optional<Answer> other =
+            bystander.invoke(kept, AddId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(1), VARIANT::fromI4(1)});
+        EXPECT_TRUE(other && other->hr == kelm::S_OK) << "another connection is not touched";
+        if (!againOnRelease)
+            EXPECT_TRUE(eventually([&] { return m_record.alive == 1; }));
+        m_server->stopListening();
+        EXPECT_EQ(m_record.alive, 0);
+    }
+}
+
+// The socket is reachable by this user alone, in the private runtime folder.
+TEST_F(AutomationServerTest, TheSocketSitsInThePrivateRuntimeFolder)
+{
+    AutomationServer::Settings inRuntime = settings();
+    inRuntime.folder.clear();
+    {
+        AutomationServer server(inRuntime);
+        ASSERT_EQ(server.listen(m_factory), kelm::S_OK);
+        const std::string folder = kelm::PrivateRuntimeFolder(automation::automationFolderName).toUtf8();
+        ASSERT_FALSE(folder.empty());
+        const std::filesystem::path socketFile = server.socketPath().toUtf8();
+        EXPECT_EQ(socketFile.filename(), automation::automationSocketName);
+        EXPECT_TRUE(std::filesystem::equivalent(socketFile.parent_path(), folder));
+        struct stat info{};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        ASSERT_EQ(::lstat(socketFile.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        TestClient client;
+        ASSERT_TRUE(client.connect(socketFile));
+        EXPECT_TRUE(client.create("KelmScreenMill.Application"));
+    }
+    EXPECT_EQ(m_record.alive, 0);
+    {
+        // A folder of that name that is a link elsewhere is refused, and nothing listens.
+        const std::filesystem::path folder =
+            std::filesystem::path(kelm::RuntimeFolder().toUtf8()) / automation::automationFolderName;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory_symlink(m_folder, folder);
+        const auto log = std::make_shared<testsupport::RecordedLog>();
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        AutomationServer server(inRuntime);
+        EXPECT_EQ(server.listen(m_factory), kelm::E_FAIL);
+        EXPECT_FALSE(server.listening());
+        EXPECT_FALSE(std::filesystem::exists(path()));
+        std::filesystem::remove(folder);
+        EXPECT_FALSE(log->lines.empty());
+    }
 }
 
 } // namespace
