@@ -85,6 +85,15 @@ bool addressOf(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+// An answer that carries nothing but the request's id and a failure.
+std::string failureAnswer(std::uint64_t id, kelm::HRESULT hr)
+{
+    kelm::JsonObject answer;
+    answer.member("id") = kelm::JsonValue(id);
+    answer.member("hr") = kelm::JsonValue(static_cast<std::int64_t>(hr));
+    return kelm::jsonText(kelm::JsonValue(answer));
+}
+
 bool sendAll(int fd, const std::string& bytes)
 {
     std::size_t sent = 0;
@@ -464,12 +473,10 @@ bool AutomationServer::State::readRequests(const std::shared_ptr<Connection>& co
                 open = false;
                 break;
             }
+            const std::uint64_t id = request.id;
             std::string reply;
             if (kelm::FAILED(decoded)) {
-                JsonObject refused;
-                refused.member("id") = JsonValue(request.id);
-                refused.member("hr") = JsonValue(static_cast<std::int64_t>(decoded));
-                reply = kelm::jsonText(JsonValue(refused));
+                reply = failureAnswer(id, decoded);
             } else {
                 auto shared = std::make_shared<Request>(std::move(request));
                 const bool ran = onGuiThread(
@@ -478,13 +485,16 @@ bool AutomationServer::State::readRequests(const std::shared_ptr<Connection>& co
                     reply);
                 if (!ran)
                     return false;
-                if (reply.empty()) {
-                    // The call threw (logged on the GUI thread): the client still hears.
-                    JsonObject failed;
-                    failed.member("id") = JsonValue(shared->id);
-                    failed.member("hr") = JsonValue(static_cast<std::int64_t>(kelm::E_UNEXPECTED));
-                    reply = kelm::jsonText(JsonValue(failed));
-                }
+                // The call threw (logged on the GUI thread): the client still hears.
+                if (reply.empty())
+                    reply = failureAnswer(id, kelm::E_UNEXPECTED);
+            }
+            // The client would close the connection on a frame above the cap, and lose every
+            // object it holds: it hears that the answer did not fit instead. What the call
+            // returned stays held until the connection ends.
+            if (reply.size() > maxFrameBytes) {
+                warn("Automation answer not sent: above 16 MiB");
+                reply = failureAnswer(id, kelm::E_OUTOFMEMORY);
             }
             if (!sendAll(fd, makeFrame(reply)))
                 open = false;

@@ -117,6 +117,7 @@ enum : kelm::DISPID
     ThrowId = 6,
     QuitWithChildId = 7,
     BlockThenChildId = 8,
+    TextId = 9,
 };
 
 // What the served objects saw.
@@ -215,6 +216,9 @@ public:
         case QuitWithChildId:
             m_record.quit();
             returnChild(*result);
+            return kelm::S_OK;
+        case TextId:   // a text of as many units as asked for, three bytes each in UTF-8
+            *result = VARIANT::fromString(kelm::String(static_cast<std::size_t>(params->args.at(0).lVal), L'\u4e2d'));
             return kelm::S_OK;
         case BlockThenChildId:
             block();
@@ -922,8 +926,9 @@ TEST_F(AutomationServerTest, AHandOverThatThrowsEndsOnlyItsConnection)
         const std::optional<Answer> other =
             bystander.invoke(kept, AddId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(1), VARIANT::fromI4(1)});
         EXPECT_TRUE(other && other->hr == kelm::S_OK) << "another connection is not touched";
-        if (!againOnRelease)
+        if (!againOnRelease) {
             EXPECT_TRUE(eventually([&] { return m_record.alive == 1; }));
+        }
         m_server->stopListening();
         EXPECT_EQ(m_record.alive, 0);
     }
@@ -967,6 +972,31 @@ TEST_F(AutomationServerTest, TheSocketSitsInThePrivateRuntimeFolder)
         EXPECT_FALSE(std::filesystem::exists(path()));
         std::filesystem::remove(folder);
         EXPECT_FALSE(log->lines.empty());
+    }
+}
+
+TEST_F(AutomationServerTest, AnAnswerAboveTheFrameCapIsRefusedAndTheConnectionGoesOn)
+{
+    start();
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    const struct
+    {
+        const char* name;
+        std::int32_t units;
+        HRESULT expected;
+    } cases[] = {
+        {"18 MiB of text", 6 * 1024 * 1024, kelm::E_OUTOFMEMORY},
+        {"a little text", 1000, kelm::S_OK},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Answer> text = client.invoke(handle, TextId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(c.units)});
+        ASSERT_TRUE(text) << c.name << ": the connection was closed";
+        EXPECT_EQ(text->hr, c.expected) << c.name;
+        if (c.expected == kelm::S_OK) {
+            EXPECT_EQ(text->result.asObject().find("v")->asString().size(), 3 * static_cast<std::size_t>(c.units))
+                << c.name;
+        }
     }
 }
 

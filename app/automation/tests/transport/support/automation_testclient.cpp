@@ -79,7 +79,10 @@ std::optional<Answer> TestClient::readAnswer()
     for (;;) {
         std::string_view frame;
         std::size_t consumed = 0;
-        if (splitFrame(m_pending, frame, consumed) == FrameStatus::Complete) {
+        const FrameStatus status = splitFrame(m_pending, frame, consumed);
+        if (status == FrameStatus::TooLarge)
+            return std::nullopt;   // as the server does: such a frame ends the connection
+        if (status == FrameStatus::Complete) {
             kelm::JsonValue root;
             root.parse(frame);
             m_pending.erase(0, consumed);
