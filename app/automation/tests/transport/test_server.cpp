@@ -217,8 +217,8 @@ public:
             m_record.quit();
             returnChild(*result);
             return kelm::S_OK;
-        case TextId:   // a text of as many units as asked for, three bytes each in UTF-8
-            *result = VARIANT::fromString(kelm::String(static_cast<std::size_t>(params->args.at(0).lVal), L'\u4e2d'));
+        case TextId:   // a text of as many units as asked for, six bytes each in JSON ("\u0001")
+            *result = VARIANT::fromString(kelm::String(static_cast<std::size_t>(params->args.at(0).lVal), L'\x01'));
             return kelm::S_OK;
         case BlockThenChildId:
             block();
@@ -859,11 +859,24 @@ TEST_F(AutomationServerTest, OfTwoServersStartingAtOnceExactlyOneListens)
 // once descriptors are free again.
 TEST_F(AutomationServerTest, AcceptingSurvivesRunningOutOfDescriptors)
 {
-    const auto log = std::make_shared<testsupport::RecordedLog>();
-    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    // Watched while the server's threads write: a flag, not the lines.
+    struct Watch : kelm::logging::LoggerPolicy
+    {
+        std::shared_ptr<std::atomic<bool>> seen;
+        explicit Watch(std::shared_ptr<std::atomic<bool>> flag) : seen(std::move(flag)) {}
+        void write(const std::string& line) override
+        {
+            if (line.find("<Warning>") != std::string::npos && line.find("accept") != std::string::npos)
+                *seen = true;
+        }
+        void flush() override {}
+    };
+    const auto acceptWarned = std::make_shared<std::atomic<bool>>(false);
+    const testsupport::ScopedLogger logger(
+        std::make_unique<kelm::logging::Logger>(std::make_unique<Watch>(acceptWarned), 0, 1));
     start();
     TestClient client;
-    ASSERT_TRUE(client.connect(path()));   // waits in the queue until the server accepts
+    ASSERT_TRUE(client.prepare());
 
     // One line first: the logger's first line reads the time zone, and the sanitizers'
     // checks of it are remembered; both would need a descriptor later.
@@ -877,20 +890,16 @@ TEST_F(AutomationServerTest, AcceptingSurvivesRunningOutOfDescriptors)
             rlimit limit;
             ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
         } restore{saved};
-        // No free descriptor below the limit: the next accept fails with EMFILE. The client's
-        // request is sent only afterwards, so the acceptor meets the full table first.
+        // No free descriptor below the limit: the next accept fails with EMFILE. The client
+        // connects only then, and waits in the queue until the server accepts.
         const int lowestFree = ::dup(0);
         ASSERT_GE(lowestFree, 0);
         ::close(lowestFree);
         rlimit low = saved;
         low.rlim_cur = static_cast<rlim_t>(lowestFree);
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-        warned = eventually([&] {
-            for (const std::string& line : log->lines)
-                if (line.find("<Warning>") != std::string::npos && line.find("accept") != std::string::npos)
-                    return true;
-            return false;
-        });
+        ASSERT_TRUE(client.connectPrepared(path()));
+        warned = eventually([&] { return acceptWarned->load(); });
     }
     EXPECT_TRUE(warned) << "the failed accept went unreported";
     const std::optional<Answer> created = client.create("KelmScreenMill.Application");
@@ -986,7 +995,7 @@ TEST_F(AutomationServerTest, AnAnswerAboveTheFrameCapIsRefusedAndTheConnectionGo
         std::int32_t units;
         HRESULT expected;
     } cases[] = {
-        {"18 MiB of text", 6 * 1024 * 1024, kelm::E_OUTOFMEMORY},
+        {"18 MiB of text", 3 * 1024 * 1024, kelm::E_OUTOFMEMORY},
         {"a little text", 1000, kelm::S_OK},
     };
     for (const auto& c : cases) {
@@ -994,7 +1003,7 @@ TEST_F(AutomationServerTest, AnAnswerAboveTheFrameCapIsRefusedAndTheConnectionGo
         ASSERT_TRUE(text) << c.name << ": the connection was closed";
         EXPECT_EQ(text->hr, c.expected) << c.name;
         if (c.expected == kelm::S_OK) {
-            EXPECT_EQ(text->result.asObject().find("v")->asString().size(), 3 * static_cast<std::size_t>(c.units))
+            EXPECT_EQ(text->result.asObject().find("v")->asString(), std::string(static_cast<std::size_t>(c.units), '\x01'))
                 << c.name;
         }
     }

@@ -42,8 +42,18 @@ TestClient::~TestClient() { close(); }
 
 bool TestClient::connect(const std::string& path)
 {
+    return prepare() && connectPrepared(path);
+}
+
+bool TestClient::prepare()
+{
     close();
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return m_fd >= 0;
+}
+
+bool TestClient::connectPrepared(const std::string& path)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (m_fd < 0 || path.size() >= sizeof address.sun_path)
