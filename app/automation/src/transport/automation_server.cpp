@@ -5,6 +5,7 @@
 #include "base/kelm_logging.h"
 #include "core/kelm_messagedelegateserver.h"
 #include "system/kelm_path.h"
+#include "system/kelm_winapiexception.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,6 +22,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,6 +44,8 @@ void logLine(kelm::logging::Level level, const std::string& text)
 }
 
 void warn(const std::string& text) { logLine(kelm::logging::Level::Warning, text); }
+
+std::string errorText(int code) { return kelm::SystemErrorText(code).toUtf8(); }
 
 // A descriptor closed with its owner.
 class Fd
@@ -79,6 +83,15 @@ bool addressOf(const std::string& path, sockaddr_un& address)
         return false;
     std::memcpy(address.sun_path, path.data(), path.size());
     return true;
+}
+
+// An answer that carries nothing but the request's id and a failure.
+std::string failureAnswer(std::uint64_t id, kelm::HRESULT hr)
+{
+    kelm::JsonObject answer;
+    answer.member("id") = kelm::JsonValue(id);
+    answer.member("hr") = kelm::JsonValue(static_cast<std::int64_t>(hr));
+    return kelm::jsonText(kelm::JsonValue(answer));
 }
 
 bool sendAll(int fd, const std::string& bytes)
@@ -173,14 +186,21 @@ struct HandleTable
     std::mutex mutex;
     std::map<std::uint64_t, Entry> entries;
     std::uint64_t nextHandle = 1;
+    bool closed = false;   // released for good: nobody is left to release what comes later
 
-    // Takes over one reference.
+    // Takes over one reference; on a closed table it goes at once and the handle is 0.
     std::uint64_t adopt(IDispatch* object)
     {
-        std::lock_guard lock(mutex);
-        const std::uint64_t handle = nextHandle++;
-        entries[handle] = Entry{object, 1};
-        return handle;
+        {
+            std::lock_guard lock(mutex);
+            if (!closed) {
+                const std::uint64_t handle = nextHandle++;
+                entries[handle] = Entry{object, 1};
+                return handle;
+            }
+        }
+        object->Release();
+        return 0;
     }
 
     IDispatch* find(std::uint64_t handle)
@@ -191,12 +211,14 @@ struct HandleTable
     }
 
     // The references leave the table before any Release runs: a destructor may call back.
+    // The connection is over then, also for a call still running in it.
     void releaseAll()
     {
         std::map<std::uint64_t, Entry> gone;
         {
             std::lock_guard lock(mutex);
             gone.swap(entries);
+            closed = true;
         }
         for (auto& [handle, entry] : gone) {
             for (std::uint64_t i = 0; i < entry.references; ++i)
@@ -252,11 +274,11 @@ struct AutomationServer::State : std::enable_shared_from_this<AutomationServer::
     }
 
     // The client's references go as if it had released them; when the server stops first,
-    // stopListening releases them.
-    void releaseOnGuiThread(Connection& connection)
+    // stopListening releases them (false then).
+    bool releaseOnGuiThread(Connection& connection)
     {
         std::string unused;
-        onGuiThread(
+        return onGuiThread(
             connection,
             [&connection] {
                 connection.handles.releaseAll();
@@ -266,6 +288,7 @@ struct AutomationServer::State : std::enable_shared_from_this<AutomationServer::
     }
 
     std::string answer(const Request& request, Connection& connection);
+    bool readRequests(const std::shared_ptr<Connection>& connection);
     void serve(const std::shared_ptr<Connection>& connection);
     void acceptLoop();
     void reapFinished();
@@ -309,6 +332,12 @@ std::string AutomationServer::State::answer(const Request& request, Connection& 
         returned->AddRef();
         return connection.handles.adopt(returned);
     };
+
+    // The reader checked the handle; it is looked at again here, where it is used.
+    if (request.operation != Operation::Create && object == nullptr) {
+        out.member("hr") = JsonValue(static_cast<std::int64_t>(kelm::E_INVALIDARG));
+        return kelm::jsonText(JsonValue(out));
+    }
 
     switch (request.operation) {
     case Operation::Create: {
@@ -391,7 +420,11 @@ std::string AutomationServer::State::answer(const Request& request, Connection& 
         HandleTable::Entry entry;
         {
             std::lock_guard lock(connection.handles.mutex);
-            auto it = connection.handles.entries.find(request.handle);
+            const auto it = connection.handles.entries.find(request.handle);
+            if (it == connection.handles.entries.end()) {
+                hr = kelm::E_INVALIDARG;
+                break;
+            }
             entry = it->second;
             if (--it->second.references == 0)
                 connection.handles.entries.erase(it);
@@ -404,77 +437,100 @@ std::string AutomationServer::State::answer(const Request& request, Connection& 
     return kelm::jsonText(JsonValue(out));
 }
 
-// The reader thread of one connection.
-void AutomationServer::State::serve(const std::shared_ptr<Connection>& connection)
+// Reads and answers the connection's requests until it ends; false when the server stops
+// first.
+bool AutomationServer::State::readRequests(const std::shared_ptr<Connection>& connection)
 {
     const int fd = connection->socket.get();
     const HandleResolver resolve = [&](std::uint64_t handle) { return connection->handles.find(handle); };
-    try {
-        std::string buffer;
-        std::vector<char> chunk(64 * 1024);
-        bool open = true;
+    std::string buffer;
+    std::vector<char> chunk(64 * 1024);
+    bool open = true;
+    while (open) {
+        const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        buffer.append(chunk.data(), static_cast<std::size_t>(n));
+        std::size_t start = 0;
         while (open) {
-            const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
+            std::string_view frame;
+            std::size_t consumed = 0;
+            const FrameStatus status = splitFrame(std::string_view(buffer).substr(start), frame, consumed);
+            if (status == FrameStatus::NeedMore)
                 break;
-            buffer.append(chunk.data(), static_cast<std::size_t>(n));
-            std::size_t start = 0;
-            while (open) {
-                std::string_view frame;
-                std::size_t consumed = 0;
-                const FrameStatus status = splitFrame(std::string_view(buffer).substr(start), frame, consumed);
-                if (status == FrameStatus::NeedMore)
-                    break;
-                if (status == FrameStatus::TooLarge) {
-                    warn("Automation connection closed: a frame above 16 MiB");
-                    open = false;
-                    break;
-                }
-                Request request;
-                const HRESULT decoded = decodeRequest(frame, resolve, request);
-                start += consumed;
-                if (decoded == kelm::E_UNEXPECTED) {
-                    warn("Automation connection closed: a frame that is not JSON");
-                    open = false;
-                    break;
-                }
-                std::string reply;
-                if (kelm::FAILED(decoded)) {
-                    JsonObject refused;
-                    refused.member("id") = JsonValue(request.id);
-                    refused.member("hr") = JsonValue(static_cast<std::int64_t>(decoded));
-                    reply = kelm::jsonText(JsonValue(refused));
-                } else {
-                    auto shared = std::make_shared<Request>(std::move(request));
-                    const bool ran = onGuiThread(
-                        *connection,
-                        [self = shared_from_this(), shared, connection] { return self->answer(*shared, *connection); },
-                        reply);
-                    if (!ran)
-                        return;   // stopping: stopListening releases what is left
-                    if (reply.empty()) {
-                        // The call threw (logged on the GUI thread): the client still hears.
-                        JsonObject failed;
-                        failed.member("id") = JsonValue(shared->id);
-                        failed.member("hr") = JsonValue(static_cast<std::int64_t>(kelm::E_UNEXPECTED));
-                        reply = kelm::jsonText(JsonValue(failed));
-                    }
-                }
-                if (!sendAll(fd, makeFrame(reply)))
-                    open = false;
+            if (status == FrameStatus::TooLarge) {
+                warn("Automation connection closed: a frame above 16 MiB");
+                open = false;
+                break;
             }
-            buffer.erase(0, start);
+            Request request;
+            const HRESULT decoded = decodeRequest(frame, resolve, request);
+            start += consumed;
+            if (decoded == kelm::E_UNEXPECTED) {
+                warn("Automation connection closed: a frame that is not JSON");
+                open = false;
+                break;
+            }
+            const std::uint64_t id = request.id;
+            std::string reply;
+            if (kelm::FAILED(decoded)) {
+                reply = failureAnswer(id, decoded);
+            } else {
+                auto shared = std::make_shared<Request>(std::move(request));
+                const bool ran = onGuiThread(
+                    *connection,
+                    [self = shared_from_this(), shared, connection] { return self->answer(*shared, *connection); },
+                    reply);
+                if (!ran)
+                    return false;
+                // The call threw (logged on the GUI thread): the client still hears.
+                if (reply.empty())
+                    reply = failureAnswer(id, kelm::E_UNEXPECTED);
+            }
+            // The client would close the connection on a frame above the cap, and lose every
+            // object it holds: it hears that the answer did not fit instead. What the call
+            // returned stays held until the connection ends.
+            if (reply.size() > maxFrameBytes) {
+                warn("Automation answer not sent: above 16 MiB");
+                reply = failureAnswer(id, kelm::E_OUTOFMEMORY);
+            }
+            if (!sendAll(fd, makeFrame(reply)))
+                open = false;
         }
-        // The client's references go as if it had released them, on the GUI thread.
-        releaseOnGuiThread(*connection);
+        buffer.erase(0, start);
+    }
+    return true;
+}
+
+// The reader thread of one connection. Nothing may leave it: an error ends this connection
+// only.
+void AutomationServer::State::serve(const std::shared_ptr<Connection>& connection)
+{
+    bool stopped = false;
+    try {
+        stopped = !readRequests(connection);
     } catch (const std::exception& e) {
         warn(std::string("Automation connection ended by an error: ") + e.what());
-        releaseOnGuiThread(*connection);
+    } catch (...) {
+        warn("Automation connection ended by an error");
     }
-    ::shutdown(fd, SHUT_RDWR);
-    connection->finished = true;
+    if (stopped)
+        return;   // stopListening releases what is left
+    // The client's references go as if it had released them, on the GUI thread. When that
+    // cannot be handed over either, the connection stays listed and stopping releases them.
+    bool released = false;
+    try {
+        released = releaseOnGuiThread(*connection);
+    } catch (const std::exception& e) {
+        warn(std::string("Automation connection's objects kept until the server stops: ") + e.what());
+    } catch (...) {
+        warn("Automation connection's objects kept until the server stops");
+    }
+    ::shutdown(connection->socket.get(), SHUT_RDWR);
+    if (released)
+        connection->finished = true;
 }
 
 void AutomationServer::State::reapFinished()
@@ -497,20 +553,35 @@ void AutomationServer::State::reapFinished()
 
 void AutomationServer::State::acceptLoop()
 {
+    constexpr int acceptRetryMilliseconds = 100;
     const uid_t ours = ::geteuid();
+    bool acceptFailing = false;
     for (;;) {
         pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wakeRead.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            warn(std::string("Automation socket stopped accepting: ") + std::strerror(errno));
+            warn(std::string("Automation socket stopped accepting: ") + errorText(errno));
             return;
         }
         if (fds[1].revents != 0)
             return;
         Fd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (accepted.get() < 0)
+        if (accepted.get() < 0) {
+            const int error = errno;
+            if (error == EINTR || error == EAGAIN || error == ECONNABORTED || error == EPROTO)
+                continue;
+            // Out of descriptors or memory: the connection stays queued, and polling again at
+            // once would only spin. Try again a little later, or end when stopped meanwhile.
+            if (!acceptFailing)
+                warn("Automation socket cannot accept a connection now: " + errorText(error));
+            acceptFailing = true;
+            pollfd wake{wakeRead.get(), POLLIN, 0};
+            if (::poll(&wake, 1, acceptRetryMilliseconds) > 0)
+                return;
             continue;
+        }
+        acceptFailing = false;
         reapFinished();
         const std::optional<kelm::PeerCredentials> peer = settings.peer(accepted.get());
         if (!peer || peer->uid != ours) {
@@ -571,17 +642,36 @@ HRESULT AutomationServer::listen(kelm::IClassFactory* factory)
         return kelm::E_FAIL;
     }
 
-    // A file nobody answers on is a dead server's; one that answers is a live designer's.
+    // Designers starting at once take turns from the look at the socket file to listening:
+    // one that binds but does not listen yet looks like a dead server to the other.
+    const std::string folderPath = path.substr(0, path.size() - std::strlen(automationSocketName));
+    const Fd folderLock(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderLock.get() < 0 || ::flock(folderLock.get(), LOCK_EX) != 0) {
+        warn("Automation socket not opened: its folder cannot be locked: " + errorText(errno));
+        return kelm::E_FAIL;
+    }
+
+    // A file nobody answers on is a dead server's; one that answers is a live designer's,
+    // also when it is too busy to take the connection (the probe does not wait for it).
     struct stat existing;
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) {
             warn("Automation socket not opened: something else is at " + path);
             return kelm::E_FAIL;
         }
-        Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (probe.get() >= 0 &&
-            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (probe.get() < 0) {
+            warn("Automation socket not opened: " + errorText(errno));
+            return kelm::E_FAIL;
+        }
+        const int answered = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const int error = answered == 0 ? 0 : errno;
+        if (answered == 0 || error == EAGAIN) {
             warn("Automation socket not opened: another designer serves at " + path);
+            return kelm::E_FAIL;
+        }
+        if (error != ECONNREFUSED && error != ENOENT) {
+            warn("Automation socket not opened: " + path + " cannot be told dead: " + errorText(error));
             return kelm::E_FAIL;
         }
         ::unlink(path.c_str());
@@ -589,12 +679,12 @@ HRESULT AutomationServer::listen(kelm::IClassFactory* factory)
 
     Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        warn("Automation socket not opened at " + path + ": " + std::strerror(errno));
+        warn("Automation socket not opened at " + path + ": " + errorText(errno));
         return kelm::E_FAIL;
     }
     int pipeFds[2];
     if (::listen(listener.get(), SOMAXCONN) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        warn("Automation socket not opened at " + path + ": " + std::strerror(errno));
+        warn("Automation socket not opened at " + path + ": " + errorText(errno));
         ::unlink(path.c_str());   // ours: bound just now
         return kelm::E_FAIL;
     }
@@ -619,7 +709,9 @@ void AutomationServer::stopListening()
     kelm::IClassFactory* factory = nullptr;
     {
         std::lock_guard lock(state.mutex);
-        if (state.listener.get() < 0)
+        // A stop under way (a destructor it ran may stop again, or another thread) finishes
+        // the work on its own.
+        if (state.listener.get() < 0 || state.stopping)
             return;
         state.stopping = true;
         const char wake = 1;

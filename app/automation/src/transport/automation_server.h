@@ -48,7 +48,9 @@ public:
     kelm::HRESULT listen(kelm::IClassFactory* factory);
     // Closes every connection, cancels the calls not yet started, waits for a started one
     // (unless it is the caller), joins every thread and releases every object clients held.
-    // No call runs after it returns. Removing the socket file ends it.
+    // No call runs after it returns. Removing the socket file ends it. Called while a stop
+    // is under way (from a destructor that stop runs, or from another thread) it returns at
+    // once and leaves the work to that stop.
     void stopListening();
 
     bool listening() const;

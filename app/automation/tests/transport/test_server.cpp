@@ -3,6 +3,7 @@
 #include "transport/support/automation_testclient.h"
 
 #include "system/kelm_comobject.h"
+#include "system/kelm_path.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_logging.h"
@@ -22,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -112,6 +115,9 @@ enum : kelm::DISPID
     ChildId = 4,
     QuitId = 5,
     ThrowId = 6,
+    QuitWithChildId = 7,
+    BlockThenChildId = 8,
+    TextId = 9,
 };
 
 // What the served objects saw.
@@ -129,6 +135,8 @@ struct Record
     // What Quit does, on the GUI thread.
     std::function<void()> quit;
     std::atomic<bool> quitReturned{false};
+    // Runs in every served object's destructor, wherever that runs.
+    std::function<void()> destroyed;
 };
 
 // A served object: Add(a, b), Fail(), Block(), Child() returning a new object.
@@ -136,7 +144,12 @@ class Served : public kelm::ComObject<kelm::IDispatch>
 {
 public:
     explicit Served(Record& record) : m_record(record) { ++m_record.alive; }
-    ~Served() override { --m_record.alive; }
+    ~Served() override
+    {
+        --m_record.alive;
+        if (m_record.destroyed)
+            m_record.destroyed();
+    }
 
     HRESULT QueryInterface(const kelm::IID& riid, void** object) override
     {
@@ -193,23 +206,23 @@ public:
             exception->scode = kelm::E_ACCESSDENIED;
             exception->description = kelm::BSTR::fromString("the device is busy");
             return kelm::DISP_E_EXCEPTION;
-        case BlockId: {
-            std::unique_lock lock(m_record.gateMutex);
-            m_record.entered = true;
-            m_record.gateChanged.notify_all();
-            m_record.gateChanged.wait(lock, [&] { return m_record.open; });
-            return kelm::S_OK;
-        }
-        case ChildId: {
-            auto* child = new Served(m_record);   // owns itself from its count of 1
-            *result = VARIANT::fromDispatch(child);
-            child->Release();
-            return kelm::S_OK;
-        }
+        case BlockId: block(); return kelm::S_OK;
+        case ChildId: returnChild(*result); return kelm::S_OK;
         case QuitId:
             m_record.quit();
             // Still alive here although stopping released the client's reference.
             m_record.quitReturned = m_record.alive == 1;
+            return kelm::S_OK;
+        case QuitWithChildId:
+            m_record.quit();
+            returnChild(*result);
+            return kelm::S_OK;
+        case TextId:   // a text of as many units as asked for, six bytes each in JSON ("\u0001")
+            *result = VARIANT::fromString(kelm::String(static_cast<std::size_t>(params->args.at(0).lVal), L'\x01'));
+            return kelm::S_OK;
+        case BlockThenChildId:
+            block();
+            returnChild(*result);
             return kelm::S_OK;
         case ThrowId: throw std::runtime_error("a member that throws");
         default: return kelm::DISP_E_MEMBERNOTFOUND;
@@ -217,6 +230,21 @@ public:
     }
 
 private:
+    void block()
+    {
+        std::unique_lock lock(m_record.gateMutex);
+        m_record.entered = true;
+        m_record.gateChanged.notify_all();
+        m_record.gateChanged.wait(lock, [&] { return m_record.open; });
+    }
+
+    void returnChild(VARIANT& result)
+    {
+        auto* child = new Served(m_record);   // owns itself from its count of 1
+        result = VARIANT::fromDispatch(child);
+        child->Release();
+    }
+
     Record& m_record;
 };
 
@@ -648,6 +676,337 @@ TEST_F(AutomationServerTest, CallsReachTheToolkitLoopThroughThePostedCalls)
     // The client left: its object goes once the loop runs the release.
     EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return m_record.alive == 0; }));
     server.stopListening();
+}
+
+// The server's end comes from the last release of an object (its destructor revokes the
+// class object), so a stop may begin while another one is releasing, on any thread.
+TEST_F(AutomationServerTest, StopsNestedInOrBesideAnotherStopAreHarmless)
+{
+    {
+        SCOPED_TRACE("an object released by stopping stops the server again");
+        start();
+        TestClient client;
+        connectAndCreate(client);
+        std::atomic<int> nested{0};
+        m_record.destroyed = [&] {
+            ++nested;
+            m_server->stopListening();
+        };
+        m_server->stopListening();
+        m_record.destroyed = nullptr;
+        EXPECT_EQ(nested, 1);
+        EXPECT_EQ(m_record.alive, 0);
+        EXPECT_FALSE(m_server->listening());
+        EXPECT_FALSE(std::filesystem::exists(path()));
+    }
+    {
+        SCOPED_TRACE("the client's last release ends the server on the GUI thread");
+        start();
+        TestClient client;
+        const std::uint64_t handle = connectAndCreate(client);
+        std::atomic<bool> stoppedInside{false};
+        m_record.destroyed = [&] {
+            m_server->stopListening();
+            stoppedInside = !m_server->listening();
+        };
+        ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":8,"op":"release","handle":)" +
+                                                         std::to_string(handle) + "}")));
+        EXPECT_TRUE(eventually([&] { return stoppedInside.load(); }));
+        EXPECT_TRUE(eventually([&] { return m_gui.waiting() == 0; }));
+        m_record.destroyed = nullptr;
+        EXPECT_EQ(m_record.alive, 0);
+        EXPECT_FALSE(std::filesystem::exists(path()));
+        // Listening again works after a stop from inside a call.
+        ASSERT_EQ(m_server->listen(m_factory), kelm::S_OK);
+        TestClient again;
+        EXPECT_NE(connectAndCreate(again), 0u);
+        m_server->stopListening();
+        EXPECT_EQ(m_record.alive, 0);
+    }
+    {
+        SCOPED_TRACE("two threads stop at once while a call runs");
+        start();
+        TestClient blocker;
+        const std::uint64_t handle = connectAndCreate(blocker);
+        ASSERT_TRUE(blocker.sendRaw(automation::makeFrame(R"({"id":9,"op":"invoke","handle":)" +
+                                                          std::to_string(handle) + R"(,"dispid":3,"flags":1})")));
+        {
+            std::unique_lock lock(m_record.gateMutex);
+            ASSERT_TRUE(m_record.gateChanged.wait_for(lock, 20s, [&] { return m_record.entered; }));
+        }
+        std::thread first([&] { m_server->stopListening(); });
+        std::thread second([&] { m_server->stopListening(); });
+        EXPECT_TRUE(blocker.closedByServer(20s));
+        openGate();
+        first.join();
+        second.join();
+        EXPECT_FALSE(m_server->listening());
+        EXPECT_TRUE(eventually([&] { return m_record.alive == 0; }));
+    }
+}
+
+// A member that stops the server may still hand back an object: nobody can release it
+// through the closed connection, so the server must not keep it.
+TEST_F(AutomationServerTest, AMemberThatStopsTheServerKeepsNothingItReturns)
+{
+    start();
+    m_record.quit = [this] { m_server->stopListening(); };
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":7,"op":"invoke","handle":)" + std::to_string(handle) +
+                                                     R"(,"dispid":7,"flags":1})")));
+    EXPECT_FALSE(client.readAnswer());
+    ASSERT_TRUE(eventually([&] { return !m_server->listening(); }));
+    EXPECT_TRUE(eventually([&] { return m_gui.waiting() == 0 && m_record.alive == 0; }))
+        << m_record.alive << " object(s) kept";
+}
+
+TEST_F(AutomationServerTest, AClientThatVanishesMidCallReleasesWhatTheCallReturned)
+{
+    start();
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    ASSERT_TRUE(client.sendRaw(automation::makeFrame(R"({"id":3,"op":"invoke","handle":)" + std::to_string(handle) +
+                                                     R"(,"dispid":8,"flags":1})")));
+    {
+        std::unique_lock lock(m_record.gateMutex);
+        ASSERT_TRUE(m_record.gateChanged.wait_for(lock, 20s, [&] { return m_record.entered; }));
+    }
+    client.close();
+    openGate();
+    EXPECT_TRUE(eventually([&] { return m_record.alive == 0; })) << m_record.alive << " object(s) kept";
+    EXPECT_TRUE(m_server->listening());
+}
+
+// A live designer too busy to accept (its queue of connections full) still serves: telling
+// it from a dead one must not wait for it.
+TEST_F(AutomationServerTest, ListeningGivesWayToABusyServerWithoutWaitingForIt)
+{
+    const int busy = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path().c_str());
+    ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(busy, 0), 0);
+    std::vector<int> queued;
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_FALSE(queued.empty());
+
+    AutomationServer server(settings());
+    std::atomic<bool> done{false};
+    HRESULT hr = kelm::S_OK;
+    std::thread starter([&] {
+        hr = server.listen(m_factory);
+        done = true;
+    });
+    const bool answered = eventually([&] { return done.load(); });
+    ::close(busy);   // frees a starter stuck in connect
+    starter.join();
+    for (int fd : queued)
+        ::close(fd);
+    EXPECT_TRUE(answered) << "listening waited for the busy server";
+    EXPECT_EQ(hr, kelm::E_FAIL);
+    EXPECT_TRUE(std::filesystem::exists(path())) << "the live server's socket was removed";
+}
+
+// Two designers starting at once: one serves, the other is told so; neither removes the
+// socket of the other.
+TEST_F(AutomationServerTest, OfTwoServersStartingAtOnceExactlyOneListens)
+{
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 0) {
+            // A dead server's socket file to start from.
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path().c_str());
+            ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            ::close(fd);
+        }
+        AutomationServer first(settings());
+        AutomationServer second(settings());
+        std::atomic<int> ready{0};
+        HRESULT results[2] = {kelm::S_OK, kelm::S_OK};
+        const auto race = [&](AutomationServer& server, HRESULT& result) {
+            ++ready;
+            while (ready < 2) {
+            }
+            result = server.listen(m_factory);
+        };
+        std::thread a(race, std::ref(first), std::ref(results[0]));
+        std::thread b(race, std::ref(second), std::ref(results[1]));
+        a.join();
+        b.join();
+        ASSERT_EQ(int(results[0] == kelm::S_OK) + int(results[1] == kelm::S_OK), 1);
+        TestClient client;
+        EXPECT_NE(connectAndCreate(client), 0u) << "the one that listens is reachable";
+        client.close();
+        first.stopListening();
+        second.stopListening();
+        EXPECT_TRUE(eventually([&] { return m_record.alive == 0; }));
+    }
+}
+
+// Out of descriptors, the server cannot take a waiting connection: it says so and takes it
+// once descriptors are free again.
+TEST_F(AutomationServerTest, AcceptingSurvivesRunningOutOfDescriptors)
+{
+    // Watched while the server's threads write: a flag, not the lines.
+    struct Watch : kelm::logging::LoggerPolicy
+    {
+        std::shared_ptr<std::atomic<bool>> seen;
+        explicit Watch(std::shared_ptr<std::atomic<bool>> flag) : seen(std::move(flag)) {}
+        void write(const std::string& line) override
+        {
+            if (line.find("<Warning>") != std::string::npos && line.find("accept") != std::string::npos)
+                *seen = true;
+        }
+        void flush() override {}
+    };
+    const auto acceptWarned = std::make_shared<std::atomic<bool>>(false);
+    const testsupport::ScopedLogger logger(
+        std::make_unique<kelm::logging::Logger>(std::make_unique<Watch>(acceptWarned), 0, 1));
+    start();
+    TestClient client;
+    ASSERT_TRUE(client.prepare());
+
+    // One line first: the logger's first line reads the time zone, and the sanitizers'
+    // checks of it are remembered; both would need a descriptor later.
+    kelm::logging::Logger::instance()->log(kelm::logging::Level::Warning, "before the limit");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    bool warned = false;
+    {
+        struct Restore
+        {
+            rlimit limit;
+            ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+        } restore{saved};
+        // No free descriptor below the limit: the next accept fails with EMFILE. The client
+        // connects only then, and waits in the queue until the server accepts.
+        const int lowestFree = ::dup(0);
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        ASSERT_TRUE(client.connectPrepared(path()));
+        warned = eventually([&] { return acceptWarned->load(); });
+    }
+    EXPECT_TRUE(warned) << "the failed accept went unreported";
+    const std::optional<Answer> created = client.create("KelmScreenMill.Application");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->hr, kelm::S_OK);
+}
+
+// A hand-over to the GUI thread that throws ends only its own connection; what that
+// connection held is released when it can be, at the latest when the server stops.
+TEST_F(AutomationServerTest, AHandOverThatThrowsEndsOnlyItsConnection)
+{
+    for (const bool againOnRelease : {false, true}) {
+        SCOPED_TRACE(againOnRelease ? "the release throws as well" : "only the call throws");
+        std::atomic<int> throwing{0};   // how many hand-overs still throw
+        AutomationServer::Settings withThrows = settings();
+        withThrows.post = [this, &throwing](std::unique_ptr<kelm::MessageDelegate> call) {
+            if (throwing > 0) {
+                --throwing;
+                throw std::runtime_error("no room for the call");
+            }
+            m_gui.post(std::move(call));
+        };
+        m_server = std::make_unique<AutomationServer>(withThrows);
+        ASSERT_EQ(m_server->listen(m_factory), kelm::S_OK);
+        TestClient bystander;
+        const std::uint64_t kept = connectAndCreate(bystander);
+        TestClient client;
+        const std::uint64_t handle = connectAndCreate(client);
+        ASSERT_EQ(m_record.alive, 2);
+        throwing = againOnRelease ? 2 : 1;
+        EXPECT_FALSE(client.invoke(handle, AddId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(1), VARIANT::fromI4(1)}));
+        ASSERT_TRUE(eventually([&] { return throwing == 0; }));
+        const std::optional<Answer> other =
+            bystander.invoke(kept, AddId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(1), VARIANT::fromI4(1)});
+        EXPECT_TRUE(other && other->hr == kelm::S_OK) << "another connection is not touched";
+        if (!againOnRelease) {
+            EXPECT_TRUE(eventually([&] { return m_record.alive == 1; }));
+        }
+        m_server->stopListening();
+        EXPECT_EQ(m_record.alive, 0);
+    }
+}
+
+// The socket is reachable by this user alone, in the private runtime folder.
+TEST_F(AutomationServerTest, TheSocketSitsInThePrivateRuntimeFolder)
+{
+    AutomationServer::Settings inRuntime = settings();
+    inRuntime.folder.clear();
+    {
+        AutomationServer server(inRuntime);
+        ASSERT_EQ(server.listen(m_factory), kelm::S_OK);
+        const std::string folder = kelm::PrivateRuntimeFolder(automation::automationFolderName).toUtf8();
+        ASSERT_FALSE(folder.empty());
+        const std::filesystem::path socketFile = server.socketPath().toUtf8();
+        EXPECT_EQ(socketFile.filename(), automation::automationSocketName);
+        EXPECT_TRUE(std::filesystem::equivalent(socketFile.parent_path(), folder));
+        struct stat info{};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        ASSERT_EQ(::lstat(socketFile.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        TestClient client;
+        ASSERT_TRUE(client.connect(socketFile));
+        EXPECT_TRUE(client.create("KelmScreenMill.Application"));
+    }
+    EXPECT_EQ(m_record.alive, 0);
+    {
+        // A folder of that name that is a link elsewhere is refused, and nothing listens.
+        const std::filesystem::path folder =
+            std::filesystem::path(kelm::RuntimeFolder().toUtf8()) / automation::automationFolderName;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory_symlink(m_folder, folder);
+        const auto log = std::make_shared<testsupport::RecordedLog>();
+        const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        AutomationServer server(inRuntime);
+        EXPECT_EQ(server.listen(m_factory), kelm::E_FAIL);
+        EXPECT_FALSE(server.listening());
+        EXPECT_FALSE(std::filesystem::exists(path()));
+        std::filesystem::remove(folder);
+        EXPECT_FALSE(log->lines.empty());
+    }
+}
+
+TEST_F(AutomationServerTest, AnAnswerAboveTheFrameCapIsRefusedAndTheConnectionGoesOn)
+{
+    start();
+    TestClient client;
+    const std::uint64_t handle = connectAndCreate(client);
+    const struct
+    {
+        const char* name;
+        std::int32_t units;
+        HRESULT expected;
+    } cases[] = {
+        {"18 MiB of text", 3 * 1024 * 1024, kelm::E_OUTOFMEMORY},
+        {"a little text", 1000, kelm::S_OK},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Answer> text = client.invoke(handle, TextId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(c.units)});
+        ASSERT_TRUE(text) << c.name << ": the connection was closed";
+        EXPECT_EQ(text->hr, c.expected) << c.name;
+        if (c.expected == kelm::S_OK) {
+            EXPECT_EQ(text->result.asObject().find("v")->asString(), std::string(static_cast<std::size_t>(c.units), '\x01'))
+                << c.name;
+        }
+    }
 }
 
 } // namespace

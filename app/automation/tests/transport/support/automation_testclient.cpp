@@ -42,8 +42,18 @@ TestClient::~TestClient() { close(); }
 
 bool TestClient::connect(const std::string& path)
 {
+    return prepare() && connectPrepared(path);
+}
+
+bool TestClient::prepare()
+{
     close();
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return m_fd >= 0;
+}
+
+bool TestClient::connectPrepared(const std::string& path)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (m_fd < 0 || path.size() >= sizeof address.sun_path)
@@ -79,7 +89,10 @@ std::optional<Answer> TestClient::readAnswer()
     for (;;) {
         std::string_view frame;
         std::size_t consumed = 0;
-        if (splitFrame(m_pending, frame, consumed) == FrameStatus::Complete) {
+        const FrameStatus status = splitFrame(m_pending, frame, consumed);
+        if (status == FrameStatus::TooLarge)
+            return std::nullopt;   // as the server does: such a frame ends the connection
+        if (status == FrameStatus::Complete) {
             kelm::JsonValue root;
             root.parse(frame);
             m_pending.erase(0, consumed);

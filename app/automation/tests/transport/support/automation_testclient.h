@@ -37,6 +37,10 @@ public:
     TestClient& operator=(const TestClient&) = delete;
 
     bool connect(const std::string& path);
+    // The socket alone, so a later connect needs no new descriptor.
+    bool prepare();
+    // Connects the prepared socket.
+    bool connectPrepared(const std::string& path);
     void close();
 
     // Each sends one request and waits for its answer; none when the server closed.
