@@ -1,4 +1,4 @@
-#include "filebrowser_directorywatcher.h"
+#include "gui/kelm_gui_wx_directorywatcher.h"
 
 #include <wx/app.h>
 #include <wx/filename.h>
