@@ -9,12 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using kelm::DirectoryWatcherThread;
@@ -33,6 +38,13 @@ constexpr std::chrono::milliseconds Quiet{300};
 void touch(const fs::path& file)
 {
     std::ofstream(file) << "x";
+}
+
+void read(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::string text;
+    in >> text;
 }
 
 class DirectoryWatcherTest : public ::testing::Test
@@ -140,12 +152,16 @@ TEST_F(DirectoryWatcherTest, DisconnectedAndDestroyedReceiversGetNothing)
 
 TEST_F(DirectoryWatcherTest, DeletedFolderEndsItsEntryWithoutDelivery)
 {
-    Receiver receiver;
-    watchWith(receiver, folder);
-    fs::remove_all(folder);
-    settle();
-    EXPECT_TRUE(receiver.calls.empty());
-    EXPECT_EQ(watcher->entryCount(), 0u);
+    for (const bool recursive : {true, false}) {
+        fs::create_directories(folder / "sub");
+        Receiver receiver;
+        watchWith(receiver, folder, recursive);
+        ASSERT_EQ(watcher->entryCount(), 1u);
+        fs::remove_all(folder);
+        settle();
+        EXPECT_TRUE(receiver.calls.empty()) << "recursive " << recursive;
+        EXPECT_EQ(watcher->entryCount(), 0u) << "recursive " << recursive;
+    }
 }
 
 TEST_F(DirectoryWatcherTest, FolderReplacedUnderTheSameNameIsANewEntry)
@@ -216,6 +232,215 @@ TEST_F(DirectoryWatcherTest, DestroyingAnUnusedWatcherDoesNothing)
     kelm::destroyWatcherThread(&watcher);
     EXPECT_FALSE(watcher);
     kelm::destroyWatcherThread(nullptr);
+}
+
+TEST_F(DirectoryWatcherTest, FoldersMovedInAreWatchedAndFoldersMovedOutAreNot)
+{
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside / "inner");
+    auto receiver = std::make_unique<Receiver>();
+    watchWith(*receiver, folder);
+    const auto change = [&](const std::function<void()>& act) {
+        const std::size_t before = receiver->calls.size();
+        act();
+        const bool delivered = waitFor(*receiver, before + 1);
+        settle();
+        return delivered;
+    };
+
+    EXPECT_TRUE(change([&] { fs::rename(outside, folder / "came"); }));
+    EXPECT_TRUE(change([&] { touch(folder / "came" / "inner" / "x"); })) << "inside a folder moved in";
+    EXPECT_TRUE(change([&] { fs::rename(folder / "came", folder / "renamed"); }));
+    EXPECT_TRUE(change([&] { touch(folder / "renamed" / "inner" / "y"); })) << "inside a folder renamed";
+    EXPECT_TRUE(change([&] { fs::rename(folder / "sub", dir.path() / "left"); }));
+    const std::size_t before = receiver->calls.size();
+    touch(dir.path() / "left" / "z");
+    settle();
+    EXPECT_EQ(receiver->calls.size(), before) << "inside a folder moved out";
+
+    // The dead entry ends at the next watch, over the tree as it is now.
+    receiver.reset();
+    Receiver next;
+    watchWith(next, dir.path() / "left");
+    EXPECT_EQ(watcher->entryCount(), 1u);
+    touch(dir.path() / "left" / "again");
+    EXPECT_TRUE(waitFor(next, 1));
+}
+
+TEST_F(DirectoryWatcherTest, ReadingAndListingAreNoChange)
+{
+    Receiver receiver;
+    watchWith(receiver, folder);
+    fs::create_directories(folder / "later" / "deeper");
+    ASSERT_TRUE(waitFor(receiver, 1));
+    settle();
+    for (const fs::path& file : {folder / "own", folder / "sub" / "old", folder / "later" / "new",
+                                 folder / "later" / "deeper" / "newer"})
+        touch(file);
+    settle();
+    const std::size_t before = receiver.calls.size();
+    ASSERT_GT(before, 1u);
+    for (const fs::path& file : {folder / "own", folder / "sub" / "old", folder / "later" / "new",
+                                 folder / "later" / "deeper" / "newer"})
+        read(file);
+    for (const fs::path& each : {folder, folder / "sub", folder / "later", folder / "later" / "deeper"})
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(each)) {
+        }
+    settle();
+    EXPECT_EQ(receiver.calls.size(), before);
+}
+
+TEST_F(DirectoryWatcherTest, SymbolicLinksInTheTreeAreNotFollowed)
+{
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, folder / "link");
+    fs::create_directory_symlink(folder, folder / "sub" / "loop");
+    Receiver receiver;
+    watchWith(receiver, folder);
+    ASSERT_EQ(watcher->entryCount(), 1u);
+    touch(elsewhere / "x");
+    settle();
+    EXPECT_TRUE(receiver.calls.empty());
+    touch(folder / "sub" / "y");
+    EXPECT_TRUE(waitFor(receiver, 1));
+}
+
+TEST_F(DirectoryWatcherTest, OddNamesAreWatchedAsTheyStand)
+{
+    for (const char* name : {"with space", "new\nline", "-leading dash", "back\\slash", "gr\xc3\xbc\xc3\x9f e", "*?[x]"}) {
+        const fs::path odd = dir.path() / name;
+        fs::create_directory(odd);
+        Receiver receiver;
+        watchWith(receiver, odd, false);
+        touch(odd / "f");
+        ASSERT_TRUE(waitFor(receiver, 1)) << name;
+        EXPECT_EQ(receiver.calls.front(), odd.string()) << name;
+        settle();
+    }
+}
+
+TEST_F(DirectoryWatcherTest, LostEventsCountAsAChangeEverywhere)
+{
+    // More changes than the kernel queues, before the loop reads any: the overflow is one
+    // change for every folder, and the flood one delivery, not a queue of them.
+    std::FILE* limits = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r");
+    if (limits == nullptr)
+        GTEST_SKIP() << "no inotify queue limit to pass";
+    long queued = 0;
+    const bool known = std::fscanf(limits, "%ld", &queued) == 1;
+    std::fclose(limits);
+    if (!known || queued <= 0 || queued > 1000000)
+        GTEST_SKIP() << "inotify queue limit not usable";
+    const fs::path quiet = dir.path() / "quiet";
+    fs::create_directory(quiet);
+    Receiver flooded;
+    Receiver untouched;
+    watchWith(flooded, folder);
+    watchWith(untouched, quiet);
+    // Alternate two files so that the kernel cannot merge the changes into one event.
+    const int a = ::open((folder / "a").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int b = ::open((folder / "b").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    for (long i = 0; i < queued + 100; ++i)
+        ASSERT_EQ(::write(i % 2 == 0 ? a : b, "x", 1), 1);
+    ::close(a);
+    ::close(b);
+    ASSERT_TRUE(waitFor(untouched, 1));
+    settle();
+    EXPECT_EQ(untouched.calls.size(), 1u);
+    EXPECT_EQ(flooded.calls.size(), 1u);
+}
+
+TEST_F(DirectoryWatcherTest, OtherThreadsCannotWatch)
+{
+    Receiver receiver;
+    kelm::SignalConnection connection;
+    std::thread([&] { connection = watchWith(receiver, folder); }).join();
+    EXPECT_FALSE(watcher);
+    touch(folder / "a");
+    settle();
+    EXPECT_TRUE(receiver.calls.empty());
+}
+
+TEST_F(DirectoryWatcherTest, RecursiveAndPlainWatchesOfOneFolderKeepTheirReach)
+{
+    Receiver plain;
+    Receiver whole;
+    watchWith(plain, folder, false);
+    watchWith(whole, folder, true);
+    touch(folder / "sub" / "deep");
+    ASSERT_TRUE(waitFor(whole, 1));
+    settle();
+    EXPECT_TRUE(plain.calls.empty());
+    touch(folder / "own");
+    EXPECT_TRUE(waitFor(plain, 1));
+    EXPECT_TRUE(waitFor(whole, 2));
+}
+
+TEST_F(DirectoryWatcherTest, NestedEntriesShareTheirWatches)
+{
+    // The inner entry dies and goes at the next watch; the outer one still hears the inner
+    // folder, which both watched through one inotify watch.
+    Receiver outer;
+    watchWith(outer, folder);
+    {
+        Receiver inner;
+        watchWith(inner, folder / "sub");
+        ASSERT_EQ(watcher->entryCount(), 2u);
+    }
+    const fs::path other = dir.path() / "other";
+    fs::create_directory(other);
+    Receiver third;
+    watchWith(third, other);
+    EXPECT_EQ(watcher->entryCount(), 2u);
+    touch(folder / "sub" / "x");
+    EXPECT_TRUE(waitFor(outer, 1));
+}
+
+TEST_F(DirectoryWatcherTest, FolderWhosePathNoLongerNamesItEndsWithoutDelivery)
+{
+    // A folder above the watched one is renamed: the watched folder still exists, but its
+    // path names nothing, so its next change ends the entry instead of a delivery.
+    const fs::path parent = dir.path() / "parent";
+    fs::create_directories(parent / "child");
+    Receiver receiver;
+    watchWith(receiver, parent / "child");
+    fs::rename(parent, dir.path() / "renamed");
+    touch(dir.path() / "renamed" / "child" / "x");
+    settle();
+    EXPECT_TRUE(receiver.calls.empty());
+    EXPECT_EQ(watcher->entryCount(), 0u);
+}
+
+TEST_F(DirectoryWatcherTest, CallbacksMayWatchAndDisconnect)
+{
+    const fs::path other = dir.path() / "other";
+    fs::create_directory(other);
+    Receiver receiver;
+    Receiver later;
+    kelm::SignalConnection connection;
+    connection = kelm::watch(
+        &watcher, kelm::String::fromUtf8(folder.string()),
+        [&](const kelm::String& changed) {
+            receiver.calls.push_back(changed.utf8_string());
+            // The slot, and with it this callable, goes while it runs.
+            connection.disconnect();
+            watchWith(later, other);
+        },
+        &receiver);
+    touch(folder / "a");
+    ASSERT_TRUE(waitFor(receiver, 1));
+    settle();
+    // The entry left without a slot goes at the next watch after its delivery.
+    watchWith(later, other);
+    EXPECT_EQ(watcher->entryCount(), 1u);
+    touch(folder / "b");
+    touch(other / "c");
+    EXPECT_TRUE(waitFor(later, 1));
+    settle();
+    EXPECT_EQ(receiver.calls.size(), 1u);
 }
 
 } // namespace
