@@ -8,4 +8,5 @@
     "leak:libgdk-3\n"                   \
     "leak:libglib-2.0\n"                \
     "leak:libgobject-2.0\n"             \
+    "leak:libgio-2.0\n"                 \
     "leak:libdbus-1\n"

@@ -4,6 +4,7 @@
 
 #include "base/kelm_stringarg.h"
 #include "gui/kelm_gui_wx_menu.h"
+#include "gui/kelm_gui_wx_msgbox.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_filename.h"
 #include "system/kelm_path.h"
@@ -13,15 +14,16 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/filename.h>
-#include <wx/msgdlg.h>
 #include <wx/window.h>
 
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kelm {
@@ -48,22 +50,60 @@ void present(wxWindow* owner, gui::wx::MenuPopup& menu, const wxPoint& point)
         owner->PopupMenu(&menu, owner->ScreenToClient(point));
 }
 
-String pathText(const std::string& bytes)
+// One item a command acts on: its path as text and as the bytes that name it.
+struct Target
 {
-    return String(wxString(bytes.c_str(), wxConvFile));
-}
+    String path;
+    std::string bytes;
+    bool entry = false;   // a file or folder, not a place or mount
+};
 
-std::string pathBytes(const String& path)
-{
-    const wxCharBuffer buffer = path.fn_str();
-    return buffer.data() != nullptr ? std::string(buffer.data()) : std::string();
-}
-
-// The file-system path of the item an absolute list names; empty for virtual items.
-String itemPath(const IdList& absolute)
+std::optional<Target> targetOf(const IdList& absolute)
 {
     const std::optional<ShellItem> item = resolveIdList(absolute);
-    return item ? pathText(item->path) : String();
+    if (!item || item->path.empty())
+        return std::nullopt;
+    return Target{decodeNameBytes(item->path), item->path, item->kind == ShellItemKind::Entry};
+}
+
+// The toolkit's path layer reads "\\" as a separator and knows no text for a name that is not
+// UTF-8: such a path would reach another file, so commands refuse it.
+bool readsAsItself(const String& path)
+{
+    return !path.empty() && path.Find(L'\\') == wxNOT_FOUND;
+}
+
+// Every target still there and named exactly by its text; errno tells why not.
+bool usable(const std::vector<Target>& targets)
+{
+    for (const Target& target : targets) {
+        if (!readsAsItself(target.path) || systemPath(target.path) != target.bytes) {
+            errno = EINVAL;
+            return false;
+        }
+        struct stat info {};
+        if (::lstat(target.bytes.c_str(), &info) != 0)
+            return false;
+    }
+    return !targets.empty();
+}
+
+std::vector<String> pathsOf(const std::vector<Target>& targets)
+{
+    std::vector<String> paths;
+    for (const Target& target : targets)
+        paths.push_back(target.path);
+    return paths;
+}
+
+std::string fileUri(const std::string& bytes)
+{
+    gchar* uri = g_filename_to_uri(bytes.c_str(), nullptr, nullptr);
+    if (uri == nullptr)
+        return {};
+    std::string text = uri;
+    g_free(uri);
+    return text;
 }
 
 String lastComponent(const String& path)
@@ -76,21 +116,29 @@ String lastComponent(const String& path)
 String freeName(const String& path)
 {
     struct stat info {};
-    return ::lstat(pathBytes(path).c_str(), &info) != 0 && errno == ENOENT ? path : UniqueFileName(path);
+    return ::lstat(systemPath(path).c_str(), &info) != 0 && errno == ENOENT ? path : UniqueFileName(path);
 }
 
 bool isWritableFolder(const String& path)
 {
+    if (!readsAsItself(path))
+        return false;
     struct stat info {};
-    const std::string bytes = pathBytes(path);
-    return !bytes.empty() && ::stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-           && ::access(bytes.c_str(), W_OK) == 0;
+    const std::string bytes = systemPath(path);
+    return ::stat(bytes.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(bytes.c_str(), W_OK) == 0;
 }
 
+// The system's text of the failure in a box captioned "Message"; under automation the text
+// becomes the last error instead.
 void showFailure(wxWindow* owner, int code)
 {
     const String text = code != 0 ? SystemErrorText(code) : String(translate(L"The command failed."));
-    wxMessageBox(text, L"Message", wxOK | wxCENTRE, owner);
+    namespace msgbox = gui::wx::msgbox;
+    if (msgbox::messageBoxSuppression() > 0) {
+        msgbox::setLastErrorText(text);
+        return;
+    }
+    msgbox::AppCustomMessageBox(text, gui::wx::Icon(), msgbox::buttonsForFlags(wxOK), owner, L"Message");
 }
 
 // Runs one command; errno after a failure names the reason shown.
@@ -103,20 +151,32 @@ bool runCommand(wxWindow* owner, const std::function<bool()>& command)
     return false;
 }
 
-bool openAll(const std::vector<String>& paths)
+// Each item as the file URI of its bytes, which no path rule can misread.
+bool openAll(const std::vector<Target>& targets)
 {
-    bool all = !paths.empty();
-    for (const String& path : paths)
-        all = OpenWithShell(path) && all;
+    if (!usable(targets))
+        return false;
+    bool all = true;
+    for (const Target& target : targets) {
+        const std::string uri = fileUri(target.bytes);
+        all = !uri.empty() && OpenWithShell(String::fromUtf8(uri)) && all;
+    }
     return all;
 }
 
-bool trashAll(const std::vector<String>& paths)
+bool clipAll(const std::vector<Target>& targets, bool cut)
 {
-    for (const String& path : paths)
-        if (!DeletePath(path, true))
+    return usable(targets) && putFilesOnClipboard(pathsOf(targets), cut);
+}
+
+bool trashAll(const std::vector<Target>& targets)
+{
+    if (!usable(targets))
+        return false;
+    for (const Target& target : targets)
+        if (!DeletePath(target.path, true))
             return false;
-    return !paths.empty();
+    return true;
 }
 
 bool pasteInto(const String& folder, bool asLinks)
@@ -128,6 +188,13 @@ bool pasteInto(const String& folder, bool asLinks)
     StringList sources;
     StringList targets;
     for (const String& file : files) {
+        if (!readsAsItself(file)) {
+            errno = EINVAL;
+            return false;
+        }
+        struct stat info {};
+        if (::lstat(systemPath(file).c_str(), &info) != 0)
+            return false;
         if (cut && !asLinks && wxFileName(file).GetPath() == wxFileName::DirName(folder).GetPath())
             continue;   // moving a file onto its own folder leaves it there
         sources.push_back(file);
@@ -135,13 +202,13 @@ bool pasteInto(const String& folder, bool asLinks)
     }
     if (asLinks) {
         for (std::size_t i = 0; i < sources.size(); ++i)
-            if (::symlink(pathBytes(sources[i]).c_str(), pathBytes(targets[i]).c_str()) != 0)
+            if (::symlink(systemPath(sources[i]).c_str(), systemPath(targets[i]).c_str()) != 0)
                 return false;
         return true;
     }
     if (!ShellFileOperation(cut ? ShellOperation::Move : ShellOperation::Copy, sources, targets))
         return false;
-    if (cut && wxTheClipboard->Open()) {
+    if (cut && !sources.empty() && wxTheClipboard->Open()) {
         // The cut files are gone from where the clipboard names them.
         wxTheClipboard->Clear();
         wxTheClipboard->Close();
@@ -151,8 +218,10 @@ bool pasteInto(const String& folder, bool asLinks)
 
 bool makeNewFolder(const String& folder)
 {
+    if (!isWritableFolder(folder))
+        return false;
     const String target = freeName(JoinPath(folder, L"New Folder"));
-    return ::mkdir(pathBytes(target).c_str(), 0777) == 0;
+    return ::mkdir(systemPath(target).c_str(), 0777) == 0;
 }
 
 } // namespace
@@ -166,18 +235,21 @@ ContextMenuPresenter setContextMenuPresenter(ContextMenuPresenter next)
 
 bool putFilesOnClipboard(const std::vector<String>& paths, bool cut)
 {
+    for (const String& path : paths) {
+        if (!readsAsItself(path)) {
+            errno = EINVAL;
+            return false;
+        }
+    }
     if (paths.empty() || !wxTheClipboard->Open())
         return false;
     auto files = std::make_unique<wxFileDataObject>();
     std::string marked = cut ? "cut" : "copy";
     for (const String& path : paths) {
         files->AddFile(path);
-        gchar* uri = g_filename_to_uri(pathBytes(path).c_str(), nullptr, nullptr);
-        if (uri != nullptr) {
-            marked += '\n';
-            marked += uri;
-            g_free(uri);
-        }
+        const std::string uri = fileUri(systemPath(path));
+        if (!uri.empty())
+            marked += '\n' + uri;
     }
     auto mark = std::make_unique<wxCustomDataObject>(wxDataFormat(CopiedFilesFormat));
     mark->SetData(marked.size(), marked.data());
@@ -229,17 +301,20 @@ bool invokeShellVerb(wxWindow* /*owner*/, const ShellNode& node, const char* ver
     if (verb == nullptr || !node.isValid())
         return false;
     const std::string name = verb;
-    const String path = node.getFileSystemPath();
-    if (path.empty())
+    const std::optional<Target> target = targetOf(node.getAbsoluteIdList());
+    if (!target)
         return false;
     if (name == "open")
-        return OpenWithShell(path);
+        return openAll({*target});
+    // Places and mounts are not moved or trashed: only their contents are.
+    if ((name == "cut" || name == "delete") && !target->entry)
+        return false;
     if (name == "cut" || name == "copy")
-        return putFilesOnClipboard({path}, name == "cut");
+        return clipAll({*target}, name == "cut");
     if (name == "delete")
-        return DeletePath(path, true);
+        return trashAll({*target});
     if (name == "paste" || name == "pastelink")
-        return pasteInto(path, name == "pastelink");
+        return usable({*target}) && pasteInto(target->path, name == "pastelink");
     return false;
 }
 
@@ -248,14 +323,13 @@ bool showItemContextMenu(wxWindow* owner, const IdList& folder, const std::vecto
 {
     if (!folder || items.empty())
         return false;
-    std::vector<String> paths;
-    for (const IdList& item : items) {
-        const String path = itemPath(getFolderItemIdList(folder, item));
-        if (!path.empty())
-            paths.push_back(path);
-    }
-    if (paths.empty())
+    std::vector<Target> targets;
+    for (const IdList& item : items)
+        if (std::optional<Target> target = targetOf(getFolderItemIdList(folder, item)))
+            targets.push_back(std::move(*target));
+    if (targets.empty())
         return false;
+    const bool entries = std::all_of(targets.begin(), targets.end(), [](const Target& t) { return t.entry; });
 
     bool ran = false;
     const auto command = [owner, &ran](std::function<bool()> run) {
@@ -265,14 +339,17 @@ bool showItemContextMenu(wxWindow* owner, const IdList& folder, const std::vecto
         };
     };
     gui::wx::MenuPopup menu;
-    menu.append(L"Open", command([paths] { return openAll(paths); }));
+    menu.append(L"Open", command([targets] { return openAll(targets); }));
     menu.appendSeparator();
-    menu.append(L"Cut", command([paths] { return putFilesOnClipboard(paths, true); }));
-    menu.append(L"Copy", command([paths] { return putFilesOnClipboard(paths, false); }));
+    // Places and mounts are not moved or trashed: only their contents are.
+    if (entries)
+        menu.append(L"Cut", command([targets] { return clipAll(targets, true); }));
+    menu.append(L"Copy", command([targets] { return clipAll(targets, false); }));
     menu.appendSeparator();
     if (items.size() == 1 && renameHook)
         menu.append(L"Rename", [&renameHook, index] { renameHook(index); });
-    menu.append(L"Move to Trash", command([paths] { return trashAll(paths); }));
+    if (entries)
+        menu.append(L"Move to Trash", command([targets] { return trashAll(targets); }));
     present(owner, menu, point);
     return ran;
 }

@@ -5,15 +5,26 @@
 
 #include "console/shellfixture.h"
 
+#include "gui/kelm_gui_wx_customdialog.h"
+#include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_menu.h"
+#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "system/kelm_winapiexception.h"
 
 #include <wx/clipbrd.h>
+#include <wx/dialog.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,16 +56,20 @@ void record(wxMenu& menu, const std::string& prefix, Shown& shown, std::map<std:
     }
 }
 
-// Records each menu shown and runs the item labelled choice, as a click would.
+// Records each menu shown and runs the item labelled choice, as a click would; before runs
+// while the menu is open, as the user takes time to choose.
 class MenuSeam
 {
 public:
-    explicit MenuSeam(std::string choice = {}) : m_choice(std::move(choice))
+    explicit MenuSeam(std::string choice = {}, std::function<void()> before = {})
+        : m_choice(std::move(choice)), m_before(std::move(before))
     {
         m_previous = kelm::setContextMenuPresenter([this](wxWindow*, MenuPopup& menu, const wxPoint&) {
             shown = Shown();
             std::map<std::string, MenuItem*> items;
             record(menu, "", shown, items);
+            if (m_before)
+                m_before();
             const auto found = items.find(m_choice);
             if (found != items.end() && found->second->IsEnabled() && found->second->handler)
                 found->second->handler();
@@ -68,8 +83,53 @@ public:
 
 private:
     std::string m_choice;
+    std::function<void()> m_before;
     kelm::ContextMenuPresenter m_previous;
 };
+
+// Answers every box with OK after keeping its title and text.
+class BoxRecorder
+{
+public:
+    struct Box
+    {
+        std::string title;
+        std::string text;
+    };
+
+    BoxRecorder()
+        : m_previous(kelm::gui::wx::setModalPresenter([this](wxDialog& dialog) {
+              Box box{dialog.GetTitle().utf8_string(), {}};
+              if (auto* custom = dynamic_cast<kelm::gui::wx::CustomDialog*>(&dialog); custom && custom->bodyLabel())
+                  box.text = wxControl::RemoveMnemonics(custom->bodyLabel()->fullText()).utf8_string();
+              boxes.push_back(box);
+              return wxID_OK;
+          }))
+    {
+    }
+    ~BoxRecorder() { kelm::gui::wx::setModalPresenter(std::move(m_previous)); }
+    BoxRecorder(const BoxRecorder&) = delete;
+    BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+    std::vector<Box> boxes;
+
+private:
+    kelm::gui::wx::ModalPresenter m_previous;
+};
+
+std::string contents(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+fs::path trashFiles()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    return dataHome != nullptr ? fs::path(dataHome) / "Trash" / "files" : fs::path();
+}
 
 void clearClipboard()
 {
@@ -201,9 +261,8 @@ TEST_F(ContextMenuTest, MoveToTrashPutsTheFileInTheTrash)
         EXPECT_TRUE(itemMenu({"b.txt"}));
     }
     EXPECT_FALSE(fs::exists(work / "b.txt"));
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    ASSERT_NE(dataHome, nullptr);
-    EXPECT_TRUE(fs::exists(fs::path(dataHome) / "Trash" / "files" / "b.txt"));
+    ASSERT_FALSE(trashFiles().empty());
+    EXPECT_TRUE(fs::exists(trashFiles() / "b.txt"));
 }
 
 TEST_F(ContextMenuTest, NewFolderTakesTheFirstFreeName)
@@ -226,6 +285,122 @@ TEST_F(ContextMenuTest, VerbsAndMenusRefuseWhatTheyCannotDo)
     EXPECT_FALSE(kelm::showItemContextMenu(nullptr, kelm::IdList(), {child("a.txt")}, wxPoint(), {}, 0));
     EXPECT_FALSE(kelm::showItemContextMenu(nullptr, folder.getAbsoluteIdList(), {}, wxPoint(), {}, 0));
     EXPECT_TRUE(seam.shown.labels.empty());
+}
+
+TEST_F(ContextMenuTest, OddNamesReachTheirCommandsExactly)
+{
+    // Names the desktop's file managers allow: each is copied, pasted and trashed as itself.
+    const fs::path target = documents / "target";
+    fs::create_directory(target);
+    const kelm::ShellNode into(text(target));
+    for (const std::string name : {"with space.txt", "new\nline.txt", "-dash.txt", "gr\xc3\xbc\xc3\x9f" "e.txt",
+                                   "tab\tand %41.txt", "'quote\" $x.txt"}) {
+        write(work / name, name);
+        {
+            MenuSeam seam("Copy");
+            ASSERT_TRUE(itemMenu({name})) << name;
+        }
+        const std::vector<kelm::String> files = kelm::filesOnClipboard();
+        ASSERT_EQ(files.size(), 1u) << name;
+        EXPECT_EQ(files[0], text(work / name)) << name;
+        ASSERT_TRUE(kelm::invokeShellVerb(nullptr, into, "paste", wxPoint())) << name;
+        EXPECT_EQ(contents(target / name), name);
+        {
+            MenuSeam seam("Move to Trash");
+            ASSERT_TRUE(itemMenu({name})) << name;
+        }
+        EXPECT_FALSE(fs::exists(work / name)) << name;
+        EXPECT_EQ(contents(trashFiles() / name), name);
+    }
+}
+
+TEST_F(ContextMenuTest, NamesWithoutAnExactTextAreRefused)
+{
+    // The toolkit's path layer reads "\\" as a separator, and a name that is not UTF-8 is
+    // shown with U+FFFD: a command on such a name must not reach the file its text names.
+    struct Case
+    {
+        std::string name;
+        std::string decoy;   // where the text would lead
+    };
+    fs::create_directory(work / "back");
+    const std::vector<Case> cases = {
+        {"back\\slash.txt", "back/slash.txt"},
+        {"caf\xe9.txt", "caf\xef\xbf\xbd.txt"},
+    };
+    BoxRecorder boxes;
+    for (const Case& c : cases) {
+        write(work / c.name, "named");
+        write(work / c.decoy, "decoy");
+        const kelm::IdList item = kelm::idListLast(kelm::idListForPathBytes((work / c.name).string()));
+        ASSERT_TRUE(item) << c.name;
+        for (const char* command : {"Move to Trash", "Cut", "Copy"}) {
+            clearClipboard();
+            boxes.boxes.clear();
+            MenuSeam seam(command);
+            EXPECT_TRUE(kelm::showItemContextMenu(nullptr, folder.getAbsoluteIdList(), {item}, wxPoint(), {}, 0))
+                << c.name << " " << command;
+            EXPECT_TRUE(kelm::filesOnClipboard().empty()) << c.name << " " << command;
+            ASSERT_EQ(boxes.boxes.size(), 1u) << c.name << " " << command;
+            EXPECT_EQ(kelm::String::fromUtf8(boxes.boxes[0].text), kelm::SystemErrorText(EINVAL));
+        }
+        EXPECT_EQ(contents(work / c.decoy), "decoy") << c.name;
+        EXPECT_EQ(contents(work / c.name), "named") << c.name;
+    }
+    // Nor do the clipboard and paste take such a text.
+    EXPECT_FALSE(kelm::putFilesOnClipboard({text(work / "back\\slash.txt")}, false));
+    EXPECT_TRUE(kelm::filesOnClipboard().empty());
+}
+
+TEST_F(ContextMenuTest, CommandsOnVanishedFilesShowTheSystemError)
+{
+    // The file goes while the menu is open: each command fails with the system's text in a
+    // box captioned "Message", and starts nothing.
+    BoxRecorder boxes;
+    for (const char* command : {"Open", "Cut", "Copy", "Move to Trash"}) {
+        write(work / "gone.txt");
+        clearClipboard();
+        MenuSeam seam(command, [this] { fs::remove(work / "gone.txt"); });
+        EXPECT_TRUE(itemMenu({"gone.txt"})) << command;
+        ASSERT_EQ(boxes.boxes.size(), 1u) << command;
+        EXPECT_EQ(boxes.boxes[0].title, "Message") << command;
+        EXPECT_EQ(kelm::String::fromUtf8(boxes.boxes[0].text), kelm::SystemErrorText(ENOENT)) << command;
+        EXPECT_TRUE(kelm::filesOnClipboard().empty()) << command;
+        boxes.boxes.clear();
+    }
+    // A paste whose source went meanwhile fails the same way.
+    write(work / "soon.txt");
+    ASSERT_TRUE(kelm::putFilesOnClipboard({text(work / "soon.txt")}, false));
+    fs::remove(work / "soon.txt");
+    MenuSeam seam("Paste");
+    EXPECT_TRUE(kelm::showFolderContextMenu(nullptr, kelm::ShellNode(text(documents)), wxPoint()));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_FALSE(fs::exists(documents / "soon.txt"));
+}
+
+TEST_F(ContextMenuTest, PlacesAndMountsAreNeitherTrashedNorCut)
+{
+    const kelm::IdList root = kelm::IdListBytes{0, 0};
+    const kelm::IdList place = kelm::placeIdList("documents");
+    ASSERT_TRUE(place);
+    {
+        MenuSeam seam("Move to Trash");
+        kelm::showItemContextMenu(nullptr, root, {place}, wxPoint(), {}, 0);
+        EXPECT_EQ(std::count(seam.shown.labels.begin(), seam.shown.labels.end(), "Move to Trash"), 0);
+        EXPECT_EQ(std::count(seam.shown.labels.begin(), seam.shown.labels.end(), "Cut"), 0);
+        EXPECT_EQ(std::count(seam.shown.labels.begin(), seam.shown.labels.end(), "Copy"), 1);
+    }
+    const kelm::ShellNode documentsPlace(kelm::ShellNode::DesktopRelative{}, place);
+    const kelm::ShellNode usbMount(text(usb));
+    for (const kelm::ShellNode* node : {&documentsPlace, &usbMount}) {
+        EXPECT_FALSE(kelm::invokeShellVerb(nullptr, *node, "delete", wxPoint()));
+        EXPECT_FALSE(kelm::invokeShellVerb(nullptr, *node, "cut", wxPoint()));
+    }
+    EXPECT_TRUE(fs::is_directory(documents));
+    EXPECT_TRUE(fs::is_directory(usb));
+    // A folder of the file system is an ordinary item.
+    EXPECT_TRUE(kelm::invokeShellVerb(nullptr, folder, "delete", wxPoint()));
+    EXPECT_FALSE(fs::exists(work));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,54 @@ TEST_F(FileIconsTest, TypeNames)
     EXPECT_TRUE(kelm::fileTypeName(listOf(documents / "gone.txt")).empty());
 }
 
+TEST_F(FileIconsTest, UnknownTypesAndOddNamesStillGetNames)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        std::string name;
+        std::string firstIcon;   // empty: any, as long as the generic one ends the list
+    };
+    const std::vector<Case> cases = {
+        {"unknown.zzqqxx", ""},
+        {"no-extension", ""},
+        {"new\nline.png", "image-png"},
+        {"caf\xe9.png", "image-png"},   // not UTF-8
+        {"-dash.png", "image-png"},
+        {std::string(250, 'n') + ".png", "image-png"},
+    };
+    for (const Case& c : cases) {
+        write(documents / c.name);
+        const kelm::IdList list = kelm::idListForPathBytes((documents / c.name).string());
+        const std::vector<std::string> names = kelm::fileIconNames(list, Small);
+        ASSERT_FALSE(names.empty()) << c.name;
+        EXPECT_EQ(names.back(), "text-x-generic") << c.name;
+        if (!c.firstIcon.empty()) {
+            EXPECT_EQ(names.front(), c.firstIcon) << c.name;
+        }
+        EXPECT_FALSE(kelm::fileTypeName(list).empty()) << c.name;
+        EXPECT_NE(kelm::fileTypeName(list), kelm::String(L"Folder")) << c.name;
+    }
+    // A folder is a folder whatever its name says, and so is a link to one; a dangling link
+    // is typed by its name.
+    fs::create_directory(documents / "looks.txt");
+    fs::create_directory_symlink(documents / "looks.txt", documents / "link");
+    fs::create_symlink(documents / "nowhere", documents / "dangling.png");
+    for (const char* name : {"looks.txt", "link"}) {
+        const kelm::IdList list = listOf(documents / name);
+        EXPECT_EQ(first(list), "folder") << name;
+        EXPECT_EQ(kelm::fileTypeName(list), kelm::String(L"Folder")) << name;
+    }
+    const kelm::IdList dangling = kelm::idListForPathBytes((documents / "dangling.png").string());
+    if (dangling) {
+        EXPECT_EQ(first(dangling), "image-png");
+    }
+    // Extensions of any text give a bitmap or none, never an error.
+    for (const kelm::String& ext : {kelm::String(L""), kelm::String(L"zzqqxx"), kelm::String(L"a/b"),
+                                   kelm::String(L"."), kelm::String(300, L'x')})
+        EXPECT_NO_THROW(kelm::fileTypeIcon(ext));
+}
+
 std::vector<int> scales(const kelm::gui::wx::Icon& icon)
 {
     std::vector<int> result;
@@ -107,8 +156,9 @@ TEST(FileTypeIcon, WithoutAThemeIconsAreEmptyNotErrors)
     // Whatever theme the machine has, the sizes asked for are kept and nothing throws.
     for (const bool small : {true, false}) {
         const wxBitmap bitmap = kelm::fileTypeBitmap(L"txt", small);
-        if (bitmap.IsOk())
+        if (bitmap.IsOk()) {
             EXPECT_EQ(bitmap.GetWidth(), small ? 16 : 32);
+        }
     }
     EXPECT_NO_THROW(kelm::fileTypeIcon(L""));
 }

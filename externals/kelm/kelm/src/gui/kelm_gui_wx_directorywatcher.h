@@ -1,32 +1,36 @@
-// Tells objects on the GUI thread that something changed inside a folder. The watcher lives
-// on the GUI thread over the toolkit's file-system watcher (inotify), so there is no worker
-// thread: it is made at its owner's first watch, once the event loop runs. A burst of changes
-// in one folder gives one delivery until the GUI thread has run it, and only receivers that
-// still exist are called.
+// Tells objects on the GUI thread that something changed inside a folder. The watcher reads
+// inotify on the GUI thread, through a source of the toolkit's event loop, so there is no
+// worker thread. All the changes the kernel has queued when the loop reads them give one
+// delivery per folder, and a folder gets no second delivery until the GUI thread has run the
+// first; only receivers that still exist are called. GUI thread only: watch refuses other
+// threads with an empty connection.
 #pragma once
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_signal.h"
-
-#include <wx/event.h>
-#include <wx/fswatcher.h>
+#include "system/kelm_uniquefd.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
+
+class wxEventLoopSource;
 
 namespace kelm {
 
-class DirectoryWatcherThread : public wxEvtHandler
+class DirectoryWatcherThread
 {
 public:
     using Callback = std::function<void(const String&)>;
 
     DirectoryWatcherThread();
-    ~DirectoryWatcherThread() override;
+    ~DirectoryWatcherThread();
     DirectoryWatcherThread(const DirectoryWatcherThread&) = delete;
     DirectoryWatcherThread& operator=(const DirectoryWatcherThread&) = delete;
 
@@ -38,21 +42,54 @@ public:
 
 private:
     struct Entry;
+    class Reader;
 
-    Entry* findEntry(const String& path) const;
-    void removeEntry(Entry* entry);
+    struct Identity
+    {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
+    // One inotify watch, shared by the entries whose trees hold its folder.
+    struct Watch
+    {
+        std::string path;   // where the folder was when last added
+        int users = 0;
+    };
+
+    static bool folderIdentity(const String& path, Identity& identity);
+    bool start();
+    Entry* findEntry(const Identity& identity, bool recursive) const;
+    int addWatch(Entry& entry, const std::string& path, bool root);
+    void releaseWatch(Entry& entry, int descriptor);
+    // Watches path and every folder below it (symbolic links not followed); with prune, drops
+    // the entry's watches of folders no longer found there.
+    void addTree(Entry& entry, const std::string& path, bool prune);
+    void releaseTree(Entry& entry, const std::string& path);
+    void endEntry(Entry* entry);
     void removeDeadEntries();
-    void onEvent(wxFileSystemWatcherEvent& event);
+    void readEvents();
+    void handleEvent(int descriptor, std::uint32_t mask, const std::string& name);
+    void touch(Entry* entry);
     void post(Entry& entry);
 
-    std::unique_ptr<wxFileSystemWatcher> m_watcher;
+    UniqueFd m_inotify;
+    std::unique_ptr<Reader> m_reader;
+    std::unique_ptr<wxEventLoopSource> m_source;
+    std::unordered_map<int, Watch> m_watches;
     std::vector<std::unique_ptr<Entry>> m_entries;
+    // While the events read at once are handled: the entries they changed, and whether the
+    // kernel lost some.
+    std::vector<Entry*> m_touched;
+    bool m_overflowed = false;
 };
 
 // The owner keeps its watcher in *watcher; the first call makes it. The callback runs with
 // the folder's path, only while receiver exists. Folders are told apart by device and inode,
 // so two texts naming one folder share an entry. recursive also reports changes in
-// sub-folders, at the cost of one inotify watch per folder of the tree.
+// sub-folders, at the cost of one inotify watch per folder of the tree; a sub-folder that
+// cannot be watched (the user's inotify limit) is left out silently.
 SignalConnection watch(std::unique_ptr<DirectoryWatcherThread>* watcher, const String& path,
                        DirectoryWatcherThread::Callback callback, GuardedObject* receiver, bool recursive = true);
 
