@@ -29,6 +29,10 @@ constexpr int LeftButton = 1;
 constexpr int MiddleButton = 2;
 constexpr int RightButton = 3;
 
+// The handler while it exists, for the destructors of handlers and sources, which may run
+// before it is made or after it is gone at exit.
+DragEventHandler* g_liveHandler = nullptr;
+
 bool isChainedTo(const wxWindow& window, const wxEvtHandler& handler)
 {
     for (const wxEvtHandler* h = window.GetEventHandler(); h != nullptr; h = h->GetNextHandler())
@@ -65,10 +69,37 @@ void runKeepingFirstError(std::exception_ptr& error, Step&& step)
     }
 }
 
+// A drag ended where nothing may leave: its errors are logged.
+template <typename End>
+void endLogged(const wchar_t* what, End&& end) noexcept
+{
+    try {
+        end();
+    } catch (const std::exception& e) {
+        if (const auto logger = logging::Logger::instance())
+            logger->log(logging::Level::Error, what, L": ", e.what());
+    } catch (...) {
+        if (const auto logger = logging::Logger::instance())
+            logger->log(logging::Level::Error, what);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Sources and events
+// Handlers, sources and events
+
+IDragHandler::~IDragHandler()
+{
+    if (g_liveHandler != nullptr)
+        g_liveHandler->handlerDestroyed(*this);
+}
+
+IDragSource::~IDragSource()
+{
+    if (g_liveHandler != nullptr)
+        g_liveHandler->sourceDestroyed(*this);
+}
 
 bool IDragSource::hasFormat(const wxDataFormat& format) const
 {
@@ -124,13 +155,97 @@ DragEventHandler::DragEventHandler() : m_timer(this), m_clock(&systemClockSource
     Bind(wxEVT_KEY_DOWN, &DragEventHandler::onKeyDown, this);
     Bind(wxEVT_CHAR_HOOK, &DragEventHandler::onKeyDown, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &DragEventHandler::onCaptureLost, this);
+    g_liveHandler = this;
 }
 
 DragEventHandler::~DragEventHandler()
 {
+    g_liveHandler = nullptr;
     m_timer.Stop();
     if (m_handler != nullptr)
         forgetDrag();
+    for (const wxWeakRef<wxWindow>& buried : m_buriedCaptures)
+        if (wxWindow* const window = buried.get()) {
+            window->Unbind(wxEVT_IDLE, &DragEventHandler::onBuriedCaptureIdle, this);
+            window->Unbind(wxEVT_MOUSE_CAPTURE_LOST, &DragEventHandler::onBuriedCaptureLost, this);
+        }
+}
+
+void DragEventHandler::handlerDestroyed(const IDragHandler& handler)
+{
+    if (m_handler != &handler)
+        return;
+    m_handlerGone = true;
+    // An end already running skips the handler's remaining calls.
+    if (!m_finishing)
+        endLogged(L"A drag ended by its handler's destruction failed", [this] { finishDrag(true); });
+}
+
+void DragEventHandler::sourceDestroyed(const IDragSource& source)
+{
+    if (m_info.source == &source)
+        m_info.source = nullptr;
+}
+
+void DragEventHandler::takeCapture(wxWindow& window)
+{
+    if (adoptBuriedCapture(window)) {
+        m_captured = true;
+        return;
+    }
+    // A capture the window holds already is its owner's to release.
+    m_captured = !window.HasCapture();
+    if (m_captured)
+        window.CaptureMouse();
+}
+
+void DragEventHandler::releaseCapture(wxWindow& window)
+{
+    if (!std::exchange(m_captured, false))
+        return;
+    if (window.HasCapture())
+        window.ReleaseMouse();
+    else if (wxWindow::GetCapture() != nullptr)
+        watchBuriedCapture(window);   // another window took the mouse over it
+}
+
+void DragEventHandler::watchBuriedCapture(wxWindow& window)
+{
+    std::erase_if(m_buriedCaptures, [](const wxWeakRef<wxWindow>& w) { return w.get() == nullptr; });
+    if (std::any_of(m_buriedCaptures.begin(), m_buriedCaptures.end(),
+                    [&](const wxWeakRef<wxWindow>& w) { return w.get() == &window; }))
+        return;
+    m_buriedCaptures.emplace_back(&window);
+    window.Bind(wxEVT_IDLE, &DragEventHandler::onBuriedCaptureIdle, this);
+    // When the toolkit empties its capture stack the window is told, and must answer.
+    window.Bind(wxEVT_MOUSE_CAPTURE_LOST, &DragEventHandler::onBuriedCaptureLost, this);
+}
+
+bool DragEventHandler::adoptBuriedCapture(wxWindow& window)
+{
+    const auto found = std::find_if(m_buriedCaptures.begin(), m_buriedCaptures.end(),
+                                    [&](const wxWeakRef<wxWindow>& w) { return w.get() == &window; });
+    if (found == m_buriedCaptures.end())
+        return false;
+    m_buriedCaptures.erase(found);
+    window.Unbind(wxEVT_IDLE, &DragEventHandler::onBuriedCaptureIdle, this);
+    window.Unbind(wxEVT_MOUSE_CAPTURE_LOST, &DragEventHandler::onBuriedCaptureLost, this);
+    return true;
+}
+
+void DragEventHandler::onBuriedCaptureIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    auto* const window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (window != nullptr && window->HasCapture() && adoptBuriedCapture(*window))
+        window->ReleaseMouse();
+}
+
+void DragEventHandler::onBuriedCaptureLost(wxMouseCaptureLostEvent& event)
+{
+    auto* const window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (window == nullptr || !adoptBuriedCapture(*window))
+        event.Skip();
 }
 
 ClockSource* DragEventHandler::setClockSource(ClockSource* clock)
@@ -165,8 +280,7 @@ void DragEventHandler::startDrag(IDragHandler* handler, int button, const wxPoin
     window->PushEventHandler(this);
     // On the window itself: its destruction reaches the window after this handler.
     window->Bind(wxEVT_DESTROY, &DragEventHandler::onWindowDestroyed, this);
-    if (!window->HasCapture())
-        window->CaptureMouse();
+    takeCapture(*window);
     m_startMilliseconds = m_clock->timerMilliseconds();
     if (!atOnce)
         m_timer.Start(DragPollMilliseconds, wxTIMER_CONTINUOUS);
@@ -238,8 +352,8 @@ void DragEventHandler::onButtonUp(wxMouseEvent& event)
         event.Skip();
         return;
     }
-    if (wxWindow* const window = m_window.get(); window != nullptr && window->HasCapture())
-        window->ReleaseMouse();
+    if (wxWindow* const window = m_window.get())
+        releaseCapture(*window);
     finishDrag(false);
 }
 
@@ -252,8 +366,8 @@ void DragEventHandler::onKeyDown(wxKeyEvent& event)
     // Other keys stop here while the mouse is held.
     if (event.GetKeyCode() != WXK_ESCAPE)
         return;
-    if (wxWindow* const window = m_window.get(); window != nullptr && window->HasCapture())
-        window->ReleaseMouse();
+    if (wxWindow* const window = m_window.get())
+        releaseCapture(*window);
     finishDrag(true);
 }
 
@@ -263,6 +377,9 @@ void DragEventHandler::onCaptureLost(wxMouseCaptureLostEvent& event)
         event.Skip();
         return;
     }
+    // The toolkit has already forgotten a capture it reports lost.
+    if (wxWindow* const window = m_window.get(); window != nullptr && !window->HasCapture())
+        m_captured = false;
     finishDrag(true);
 }
 
@@ -272,17 +389,8 @@ void DragEventHandler::onWindowDestroyed(wxWindowDestroyEvent& event)
     if (m_window.get() == nullptr || event.GetEventObject() != m_window.get())
         return;   // a child's, on its way up
     // The window's children (the handler among them, often) still exist here, and the handler
-    // must be unchained before the window's destruction completes. Nothing may leave a
-    // destructor.
-    try {
-        finishDrag(true);
-    } catch (const std::exception& e) {
-        if (const auto logger = logging::Logger::instance())
-            logger->log(logging::Level::Error, L"A drag ended by its window's destruction failed: ", e.what());
-    } catch (...) {
-        if (const auto logger = logging::Logger::instance())
-            logger->log(logging::Level::Error, L"A drag ended by its window's destruction failed");
-    }
+    // must be unchained before the window's destruction completes.
+    endLogged(L"A drag ended by its window's destruction failed", [this] { finishDrag(true); });
 }
 
 void DragEventHandler::onTargetDestroyed(wxWindowDestroyEvent& event)
@@ -321,6 +429,8 @@ void DragEventHandler::forgetDrag()
     }
     m_window = nullptr;
     m_handler = nullptr;
+    m_handlerGone = false;
+    m_captured = false;
     m_info.source = nullptr;
     m_started = false;
 }
@@ -337,8 +447,7 @@ void DragEventHandler::finishDrag(bool cancel)
         return;
     }
     const ScopedFlag finishing(m_finishing);
-    if (window->HasCapture())
-        window->ReleaseMouse();
+    releaseCapture(*window);
     window->Unbind(wxEVT_DESTROY, &DragEventHandler::onWindowDestroyed, this);
     // Removed wherever it sits: a handler pushed after it stays.
     window->RemoveEventHandler(this);
@@ -348,6 +457,8 @@ void DragEventHandler::finishDrag(bool cancel)
     std::exception_ptr error;
     bool failed = true;
     runKeepingFirstError(error, [&] {
+        if (m_handlerGone)
+            return;
         if (m_started) {
             m_started = false;
             failed = !handler->dropAt(cancel, m_info);
@@ -359,8 +470,10 @@ void DragEventHandler::finishDrag(bool cancel)
     runKeepingFirstError(error, [&] { setDropTarget(nullptr); });
     if (IDragSource* const source = std::exchange(m_info.source, nullptr))
         runKeepingFirstError(error, [&] { source->dragFinished(failed); });
-    runKeepingFirstError(error, [&] { handler->dragEnded(failed, m_info); });
+    if (!m_handlerGone)
+        runKeepingFirstError(error, [&] { handler->dragEnded(failed, m_info); });
     m_handler = nullptr;
+    m_handlerGone = false;
     if (error)
         std::rethrow_exception(error);
 }

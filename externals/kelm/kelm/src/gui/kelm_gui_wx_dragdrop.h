@@ -20,6 +20,7 @@
 #include <wx/window.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kelm::gui::wx {
 
@@ -35,10 +36,11 @@ struct DragInfo
 };
 
 // What a drag reports to the code that armed it. Every operation has an empty default.
+// A handler destroyed during its drag ends it as cancelled and is not called again.
 class IDragHandler
 {
 public:
-    virtual ~IDragHandler() = default;
+    virtual ~IDragHandler();
 
     virtual void beginDrag(const DragInfo& /*info*/) {}
     virtual void dragMoved(const DragInfo& /*info*/) {}
@@ -52,11 +54,11 @@ public:
     virtual void releasedWithoutDrag(const DragInfo& /*info*/) {}
 };
 
-// What is dragged.
+// What is dragged. A source destroyed during its drag is forgotten by it; the drag goes on.
 class IDragSource
 {
 public:
-    virtual ~IDragSource() = default;
+    virtual ~IDragSource();
 
     // Called once when the drag ends.
     virtual void dragFinished(bool /*failed*/) {}
@@ -116,8 +118,9 @@ public:
     void startDrag(IDragHandler* handler, int button, const wxPoint& start, IDragSource* source);
     // Ends the drag: a started one with dropAt (cancel), one that never started with
     // releasedWithoutDrag unless cancelled; then the source's dragFinished and the handler's
-    // dragEnded. Always leaves the handler idle with the capture released; an exception of
-    // the handler, the source or a target comes out afterwards.
+    // dragEnded. Always leaves the handler idle with the capture it took released (one the
+    // window held before stays); an exception of the handler, the source or a target comes
+    // out afterwards.
     void finishDrag(bool cancel);
 
     // Null when idle.
@@ -140,8 +143,22 @@ public:
     ClockSource* setClockSource(ClockSource* clock);
 
 private:
+    friend class IDragHandler;
+    friend class IDragSource;
+
     DragEventHandler();
     ~DragEventHandler() override;
+
+    void handlerDestroyed(const IDragHandler& handler);
+    void sourceDestroyed(const IDragSource& source);
+
+    // The mouse capture the drag holds on window, paired whatever ends the drag.
+    void takeCapture(wxWindow& window);
+    void releaseCapture(wxWindow& window);
+    void watchBuriedCapture(wxWindow& window);
+    bool adoptBuriedCapture(wxWindow& window);
+    void onBuriedCaptureIdle(wxIdleEvent& event);
+    void onBuriedCaptureLost(wxMouseCaptureLostEvent& event);
 
     void checkDragStart(const wxPoint& point);
     void setDropTarget(wxWindow* window);
@@ -162,6 +179,14 @@ private:
     bool m_moved = false;
     bool m_started = false;
     bool m_finishing = false;
+    // The handler was destroyed during the drag: it gets no more calls.
+    bool m_handlerGone = false;
+    // The drag took the mouse capture on m_window (not so when the window held it already).
+    bool m_captured = false;
+    // Windows whose capture an ended drag could not release because another window had taken
+    // the mouse over it: wx hands the capture back to them when that one lets go, and it is
+    // released then.
+    std::vector<wxWeakRef<wxWindow>> m_buriedCaptures;
     wxTimer m_timer;
     ClockSource* m_clock;
     std::uint32_t m_startMilliseconds = 0;

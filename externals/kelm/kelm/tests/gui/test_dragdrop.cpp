@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -101,6 +102,52 @@ public:
 
     std::unique_ptr<wxDataObject> data;
     std::vector<bool> finished;
+};
+
+// Destroys itself when dropped on, as a handler that closes its own window at the drop may.
+class DestroyedAtTheDrop : public IDragHandler
+{
+public:
+    DestroyedAtTheDrop(std::unique_ptr<IDragHandler>& self, std::vector<std::string>& calls)
+        : m_self(self), m_calls(calls)
+    {
+    }
+    bool dropAt(bool /*cancelled*/, const DragInfo& /*info*/) override
+    {
+        std::vector<std::string>& calls = m_calls;
+        m_self.reset();   // no member may be touched from here on
+        calls.push_back("dropAt");
+        return true;
+    }
+    void dragEnded(bool /*failed*/, const DragInfo& /*info*/) override { m_calls.push_back("dragEnded"); }
+
+private:
+    std::unique_ptr<IDragHandler>& m_self;
+    std::vector<std::string>& m_calls;
+};
+
+// Arms the next drag from inside its own: from dragMoved once it ended its drag, or from
+// dragEnded while its drag is still ending.
+class RearmingHandler : public RecordingHandler
+{
+public:
+    void dragMoved(const DragInfo& info) override
+    {
+        RecordingHandler::dragMoved(info);
+        if (fromMoved) {
+            endDragDrop(false);
+            beginDragDrop(next, 1, info.point);
+        }
+    }
+    void dragEnded(bool failed, const DragInfo& info) override
+    {
+        RecordingHandler::dragEnded(failed, info);
+        if (!fromMoved)
+            beginDragDrop(next, 1, info.point);
+    }
+
+    RecordingHandler* next = nullptr;
+    bool fromMoved = false;
 };
 
 // A panel that records the drag events it gets, answers the queries with set results and shows
@@ -715,6 +762,246 @@ TEST_F(DragDropTest, TopWindowDestroyedMidDragEndsItCancelled)
     EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 }
 
+
+
+// --- Captures, lifetimes and re-entry. ---
+
+// The toolkit's own report of a lost capture (a grab taken by the desktop, the window
+// hidden) ends the drag cancelled and leaves the capture stack empty, without assertions.
+TEST_F(DragDropTest, CaptureLostToTheSystemCancelsTheDrag)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(wxFrame&)> lose;
+    } cases[] = {
+        {"grab broken", [](wxFrame&) { wxWindow::GTKHandleCaptureLost(); }},
+        {"window hidden", [](wxFrame& frame) { frame.Hide(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHandler& handler = newHandler();
+        RecordingSource& source = newSource();
+        startOnA(handler, &source);
+        c.lose(*m_a.get());
+        EXPECT_TRUE(testsupport::runEventLoopUntil([] { return DragEventHandler::instance().handler() == nullptr; }));
+        ASSERT_NE(handler.find("dropAt"), nullptr);
+        EXPECT_TRUE(handler.find("dropAt")->flag);
+        EXPECT_EQ(source.finished, std::vector<bool>{true});
+        expectIdle();
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    }
+    m_a->Show();
+}
+
+// Another window may take the mouse over the drag's capture; wx keeps the drag's below it and
+// hands it back when that window lets go. However the drag ends meanwhile, the top window does
+// not keep the mouse afterwards.
+TEST_F(DragDropTest, CaptureBuriedByAnotherWindowIsReleasedWhenItComesBack)
+{
+    m_panelB->Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent&) {});
+    enum class End { Escape, MotionUnderTheOtherCapture, Call };
+    for (const End end : {End::Escape, End::MotionUnderTheOtherCapture, End::Call}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        RecordingHandler& handler = newHandler();
+        const wxPoint last = startOnA(handler);
+        m_panelB->CaptureMouse();
+        switch (end) {
+        case End::Escape: key(wxEVT_KEY_DOWN, WXK_ESCAPE); break;
+        case End::MotionUnderTheOtherCapture: mouse(wxEVT_MOTION, last + wxPoint(5, 5)); break;
+        case End::Call: endDragDrop(false); break;
+        }
+        EXPECT_EQ(drag().handler(), nullptr);
+        EXPECT_EQ(wxWindow::GetCapture(), m_panelB);
+        m_panelB->ReleaseMouse();
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+        expectIdle();
+    }
+
+    // A drag armed while the last one's capture is still buried takes that capture over (wx
+    // refuses a second capture of one window) and gives it up at its own end.
+    RecordingHandler& first = newHandler();
+    startOnA(first);
+    m_panelB->CaptureMouse();
+    endDragDrop(true);
+    RecordingHandler& second = newHandler();
+    second.atOnce = true;
+    beginDragDrop(&second, 1, centreOf(m_panelA));
+    ASSERT_TRUE(isActiveDragHandler(&second));
+    m_panelB->ReleaseMouse();
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(m_a->HasCapture());
+    mouse(wxEVT_LEFT_UP, centreOf(m_panelA));
+    expectIdle();
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+
+    // The toolkit empties its capture stack while the capture is buried: the top window
+    // answers its notice (wx asserts when nobody does).
+    RecordingHandler& third = newHandler();
+    startOnA(third);
+    m_panelB->CaptureMouse();
+    endDragDrop(true);
+    wxWindow::GTKHandleCaptureLost();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    expectIdle();
+}
+
+// A capture the top window held before the drag is its owner's: the drag leaves it there.
+TEST_F(DragDropTest, CaptureTheTopWindowHeldBeforeStaysWithItsOwner)
+{
+    m_a->CaptureMouse();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "release");
+        RecordingHandler& handler = newHandler();
+        const wxPoint onA = startOnA(handler);
+        EXPECT_TRUE(m_a->HasCapture());
+        if (escape)
+            key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+        else
+            mouse(wxEVT_LEFT_UP, onA);
+        EXPECT_EQ(drag().handler(), nullptr);
+        EXPECT_EQ(m_a->GetEventHandler(), m_a.get());
+        EXPECT_TRUE(m_a->HasCapture());
+    }
+    m_a->ReleaseMouse();   // the owner's own release still pairs
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+TEST_F(DragDropTest, HandlerDestroyedMidDragEndsItAndIsNotCalledAgain)
+{
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "started" : "armed");
+        auto handler = std::make_unique<RecordingHandler>();
+        RecordingSource& source = newSource();
+        const wxPoint start = centreOf(m_panelA);
+        if (started)
+            startOnA(*handler, &source);
+        else
+            beginDragDrop(handler.get(), 1, start, &source);
+        handler.reset();
+        EXPECT_EQ(source.finished, std::vector<bool>{true});
+        expectIdle();
+        // Nothing reaches the handler that is gone.
+        m_clock.now += 300;
+        mouse(wxEVT_MOTION, start + wxPoint(20, 0));
+        mouse(wxEVT_LEFT_UP, start + wxPoint(20, 0));
+        key(wxEVT_KEY_DOWN, WXK_ESCAPE);
+    }
+    EXPECT_EQ(m_log, (std::vector<std::string>{"enter A", "leave A"}));
+
+    // Destroyed by its own drop: the end goes on without it.
+    std::vector<std::string> calls;
+    std::unique_ptr<IDragHandler> self;
+    self = std::make_unique<DestroyedAtTheDrop>(self, calls);
+    RecordingSource& source = newSource();
+    const wxPoint start = centreOf(m_panelA);
+    beginDragDrop(self.get(), 1, start, &source);
+    m_clock.now += 300;
+    mouse(wxEVT_MOTION, start + wxPoint(10, 0));
+    mouse(wxEVT_LEFT_UP, start + wxPoint(10, 0));
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(calls, std::vector<std::string>{"dropAt"});
+    EXPECT_EQ(source.finished, std::vector<bool>{false});   // it accepted
+    expectIdle();
+}
+
+TEST_F(DragDropTest, SourceDestroyedMidDragIsForgottenAndTheDragGoesOn)
+{
+    RecordingHandler& handler = newHandler();
+    handler.accept = true;
+    auto source = std::make_unique<RecordingSource>();
+    source->data = std::make_unique<wxTextDataObject>(L"row 3");
+    const wxPoint onA = startOnA(handler, source.get());
+    ASSERT_FALSE(m_panelA->texts.empty());
+    EXPECT_EQ(m_panelA->texts.back(), L"row 3");
+    source.reset();
+    EXPECT_EQ(drag().info().source, nullptr);
+    EXPECT_TRUE(isActiveDragHandler(&handler));
+    mouse(wxEVT_MOTION, centreOf(m_panelB));
+    ASSERT_FALSE(m_panelB->texts.empty());
+    EXPECT_EQ(m_panelB->texts.back(), L"");
+    EXPECT_FALSE(m_panelB->hadData.back());
+    mouse(wxEVT_LEFT_UP, onA);
+    EXPECT_EQ(handler.names(), (std::vector<std::string>{"beginDrag", "dragMoved", "dropAt", "dragEnded"}));
+    EXPECT_FALSE(handler.calls.back().flag);
+    expectIdle();
+}
+
+// The drag stays with the window it armed on when the application's top window changes.
+TEST_F(DragDropTest, TopWindowChangingMidDragUnchainsTheWindowArmedOn)
+{
+    RecordingHandler& handler = newHandler();
+    const wxPoint onA = startOnA(handler);
+    wxTheApp->SetTopWindow(m_b.get());
+    mouse(wxEVT_LEFT_UP, onA);
+    expectIdle();
+    EXPECT_EQ(m_b->GetEventHandler(), m_b.get());
+
+    RecordingHandler& next = newHandler();
+    beginDragDrop(&next, 1, onA);
+    EXPECT_EQ(drag().window(), m_b.get());
+    EXPECT_EQ(m_b->GetEventHandler(), &drag());
+    EXPECT_TRUE(m_b->HasCapture());
+    wxTheApp->SetTopWindow(m_a.get());
+    endDragDrop(true);
+    EXPECT_EQ(m_b->GetEventHandler(), m_b.get());
+    EXPECT_FALSE(m_b->HasCapture());
+    expectIdle();
+}
+
+// The top window is itself the drop target when it is destroyed.
+TEST_F(DragDropTest, TopWindowDestroyedWhileItIsTheDropTarget)
+{
+    RecordingHandler& handler = newHandler();
+    RecordingSource& source = newSource();
+    startOnA(handler, &source);
+    m_panelA->SetSize(10, 10);
+    mouse(wxEVT_MOTION, m_a->ClientToScreen(wxPoint(200, 150)));
+    ASSERT_EQ(drag().dropTarget(), m_a.get());
+    m_a->Destroy();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return !m_a; }));
+    m_panelA = nullptr;
+    EXPECT_EQ(handler.names(), (std::vector<std::string>{"beginDrag", "dragMoved", "dropAt", "dragEnded"}));
+    EXPECT_EQ(source.finished, std::vector<bool>{true});
+    EXPECT_EQ(drag().handler(), nullptr);
+    EXPECT_EQ(drag().dropTarget(), nullptr);
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+TEST_F(DragDropTest, ArmingFromTheHandlersOwnCalls)
+{
+    // From dragMoved, once it ended its drag: the new drag runs, chained once, with the mouse.
+    RearmingHandler moved;
+    moved.fromMoved = true;
+    RecordingHandler& next = newHandler();
+    moved.next = &next;
+    const wxPoint onA = startOnA(moved);
+    mouse(wxEVT_MOTION, onA + wxPoint(5, 0));
+    EXPECT_EQ(moved.names(), (std::vector<std::string>{"beginDrag", "dragMoved", "dropAt", "dragEnded"}));
+    ASSERT_TRUE(isActiveDragHandler(&next));
+    EXPECT_FALSE(drag().isStarted());
+    EXPECT_EQ(drag().dropTarget(), nullptr);
+    EXPECT_EQ(m_a->GetEventHandler(), &drag());
+    EXPECT_EQ(drag().GetNextHandler(), m_a.get());
+    EXPECT_TRUE(m_a->HasCapture());
+    mouse(wxEVT_LEFT_UP, onA + wxPoint(5, 0));
+    EXPECT_EQ(next.names(), (std::vector<std::string>{"releasedWithoutDrag", "dragEnded"}));
+    expectIdle();
+
+    // From dragEnded, while its drag still ends: ignored, and nothing is left armed.
+    RearmingHandler ended;
+    RecordingHandler& ignored = newHandler();
+    ended.next = &ignored;
+    startOnA(ended);
+    mouse(wxEVT_LEFT_UP, onA);
+    EXPECT_FALSE(isActiveDragHandler(&ignored));
+    EXPECT_TRUE(ignored.calls.empty());
+    expectIdle();
+    EXPECT_EQ(m_log, (std::vector<std::string>{"enter A", "leave A", "enter A", "leave A"}));
+}
+
 // --- Without a drag. ---
 
 TEST(DragDropFunctionsTest, PressedButtonPrefersLeftThenMiddleThenRight)
@@ -808,6 +1095,108 @@ TEST(DragDropFunctionsTest, EventsCarryTheDragAndReadItsSource)
 
     RecordingSource empty;
     EXPECT_FALSE(empty.hasFormat(wxDataFormat(wxDF_TEXT)));
+}
+
+
+// From composite objects of custom parts, in order, the first preferred.
+TEST(DragDropFunctionsTest, TransferTakesTheReceiversPreferredFormatElseTheSendersFirst)
+{
+    const wxDataFormat a(L"application/x-screenmill-a");
+    const wxDataFormat b(L"application/x-screenmill-b");
+    const wxDataFormat c(L"application/x-screenmill-c");
+    // Each part holds its own format's name, so the copy shows which one was used.
+    const auto composite = [](const std::vector<wxDataFormat>& formats, bool filled) {
+        auto object = std::make_unique<wxDataObjectComposite>();
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            auto* const part = new wxCustomDataObject(formats[i]);   // owned by the composite
+            if (filled) {
+                const std::string name = formats[i].GetId().ToStdString();
+                part->SetData(name.size(), name.data());
+            }
+            object->Add(part, i == 0);
+        }
+        return object;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<wxDataFormat> from;
+        std::vector<wxDataFormat> to;
+        const wxDataFormat* want;   // null: no transfer
+    } cases[] = {
+        {"the receiver's preferred before the sender's first", {a, b}, {b, a}, &b},
+        {"without it the sender's first that the receiver takes", {a, b}, {c, b, a}, &a},
+        {"only a later one in common", {a, b}, {c, b}, &b},
+        {"none in common", {a, b}, {c}, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto from = composite(k.from, true);
+        const auto to = composite(k.to, false);
+        EXPECT_EQ(transferDataObject(from.get(), to.get()), k.want != nullptr);
+        if (k.want == nullptr)
+            continue;
+        EXPECT_EQ(to->GetReceivedFormat(), *k.want);
+        const auto* const part = dynamic_cast<const wxCustomDataObject*>(to->GetObject(*k.want, wxDataObject::Set));
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(std::string(static_cast<const char*>(part->GetData()), part->GetSize()),
+                  k.want->GetId().ToStdString());
+    }
+
+    // Text among other formats, either way.
+    auto withText = composite({a}, true);
+    withText->Add(new wxTextDataObject(L"Gauge 7"));   // owned by the composite
+    wxTextDataObject text;
+    EXPECT_TRUE(transferDataObject(withText.get(), &text));
+    EXPECT_EQ(text.GetText(), L"Gauge 7");
+    auto takesText = composite({a}, false);
+    auto* const textPart = new wxTextDataObject;   // owned by the composite
+    takesText->Add(textPart);
+    EXPECT_TRUE(transferDataObject(&text, takesText.get()));
+    EXPECT_EQ(textPart->GetText(), L"Gauge 7");
+}
+
+TEST(DragDropFunctionsTest, SourceTextReadsTextAmongTheSourcesFormats)
+{
+    const wxDataFormat custom(L"application/x-screenmill-test");
+    const auto customPart = [&] {
+        auto* const part = new wxCustomDataObject(custom);   // owned by the composite
+        part->SetData(3, "abc");
+        return part;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<wxDataObject>()> data;
+        const wchar_t* want;
+    } cases[] = {
+        {"text", [] { return std::make_unique<wxTextDataObject>(L"row 3"); }, L"row 3"},
+        {"custom, then text",
+         [&] {
+             auto both = std::make_unique<wxDataObjectComposite>();
+             both->Add(customPart(), true);
+             both->Add(new wxTextDataObject(L"row 4"));   // owned by the composite
+             return std::unique_ptr<wxDataObject>(std::move(both));
+         },
+         L"row 4"},
+        {"custom only",
+         [&] {
+             auto only = std::make_unique<wxDataObjectComposite>();
+             only->Add(customPart(), true);
+             return std::unique_ptr<wxDataObject>(std::move(only));
+         },
+         L""},
+        {"no data", [] { return std::unique_ptr<wxDataObject>(); }, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSource source;
+        source.data = c.data();
+        const DragInfo info{{5, 6}, {1, 2}, 1, &source};
+        const DragDropEvent event(dragOverEvent, &info);
+        EXPECT_EQ(event.sourceText(), c.want);
+        EXPECT_EQ(event.sourceData(), source.data.get());
+    }
 }
 
 } // namespace
