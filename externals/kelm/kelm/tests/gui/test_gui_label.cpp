@@ -4,6 +4,7 @@
 #include "gui/kelm_gui_wx_label.h"
 
 #include "test_gui_app.h"
+#include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
@@ -256,7 +257,7 @@ TEST_F(LabelTest, AnImageWidgetTakesItsBitmapSizeAndWithoutIconShowsOnlyItsBackg
     const wxColour background = empty->backgroundColour();
     wxImage shown;
     EXPECT_TRUE(runEventLoopUntil([&] {
-        shown = testsupport::captureScreen(empty->GetScreenRect());
+        shown = testgui::drawnImage(empty);
         return shown.IsOk() && countColour(shown, background) == 30 * 20;
     })) << (shown.IsOk() ? countColour(shown, background) : -1) << " of 600 pixels in the background";
 }

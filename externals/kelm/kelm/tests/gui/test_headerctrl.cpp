@@ -1,6 +1,7 @@
 #include "gui/kelm_gui_wx_headerctrl.h"
 
 #include "test_gui_app.h"
+#include "test_drawnimage.h"
 #include "test_gui_colours.h"
 #include "test_headersupport.h"
 
@@ -28,6 +29,7 @@ using kelm::gui::wx::KelmWxHeaderCtrl;
 using kelm::gui::wx::KelmWxHeaderEvent;
 using kelm::gui::wx::KelmWxHeaderItem;
 using kelm::gui::wx::KelmWxHeaderSort;
+using testgui::drawnImage;
 using testgui::HeaderFrame;
 using testgui::leftClick;
 using testgui::pixelAt;
@@ -637,7 +639,7 @@ TEST_F(HeaderCtrlTest, ColumnsAsWideAsAnIntAllowsPaintAndHitTest)
         header()->Refresh();
         EXPECT_TRUE(runEventLoopUntil([&] {
             header()->Update();
-            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            const wxImage image = drawnImage(header());
             return image.IsOk() && pixelAt(image, 79, 12) == kelm::gui::wx::systemColour(16) &&
                    pixelAt(image, 300, 12) == kelm::gui::wx::systemColour(5);
         }));
@@ -698,7 +700,7 @@ TEST_F(HeaderCtrlTest, DarkItemBackgroundsFollowPressAndDisabling)
     const auto screenShows = [&](std::vector<std::pair<int, int>> expected) {
         return runEventLoopUntil([&] {
             header()->Update();
-            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            const wxImage image = drawnImage(header());
             if (!image.IsOk())
                 return false;
             for (const auto& [x, index] : expected)
@@ -741,7 +743,7 @@ TEST_F(HeaderCtrlTest, DarkItemsHaveDividersChevronsAndTheFilledStrip)
     wxImage image;
     ASSERT_TRUE(runEventLoopUntil([&] {
         header()->Update();
-        image = testsupport::captureScreen(header()->GetScreenRect());
+        image = drawnImage(header());
         return image.IsOk() && pixelAt(image, 450, 12) == strip && pixelAt(image, 250, 12) == colour(15);
     })) << "the strip right of the last item and the hot item";
     const int half = header()->GetClientSize().y / 8;
