@@ -61,6 +61,7 @@ protected:
 namespace kelm::gui::wx {
 
 class AbstractGrid;
+class GridAxisGridAdapter;
 
 // Marks the toolkit's grid classes.
 class Grids
@@ -262,6 +263,9 @@ public:
     // The headers set with setColumnHeader and setRowHeader; null when none is alive.
     GridHeader* columnHeader() const { return m_columnHeader.get(); }
     GridHeader* rowHeader() const { return m_rowHeader.get(); }
+    // A model-bound header grid showing the model's column titles (wxHORIZONTAL) or row
+    // header texts (wxVERTICAL), installed as that header; the grid owns the adapter.
+    GridAxisGridAdapter* createGridWithHeader(int orientation);
     void layoutHeaders();
     void updateVirtualSize();
     void positionViewport();
