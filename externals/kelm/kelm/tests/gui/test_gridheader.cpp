@@ -293,10 +293,15 @@ TEST_F(GridHeaderTest, DraggingARowHeaderDividerResizesTheMainRows)
     header.rowAxis().setResizable(0, true);
     const int row = static_cast<int>(header.rowAxis().size(0));
 
-    // Rows of one size arm their resize a row further down (the fixed axis's line snapping).
-    ASSERT_TRUE(dragDivider(header, wxPoint(40, 2 * row - 2), wxPoint(0, 12)));
+    // The line under the first row resizes the first row, in the header and in the cells.
+    std::vector<std::pair<int, int>> reported;
+    grid->rowResized.connect([&](int index, int height) { reported.emplace_back(index, height); });
+    ASSERT_TRUE(dragDivider(header, wxPoint(40, row - 2), wxPoint(0, 12)));
+    EXPECT_EQ(header.resizeIndex(), 0);
     EXPECT_EQ(grid->rowAxis().size(0), static_cast<float>(row + 12));
     EXPECT_EQ(header.rowAxis().size(0), static_cast<float>(row + 12));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front(), std::make_pair(0, row + 12));
 }
 
 TEST_F(GridHeaderTest, MainColumnWidthsReachTheHeaderWithoutComingBack)
