@@ -224,6 +224,16 @@ bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int 
     return true;
 }
 
+// The grid owns the headers it shows: one replaced goes now, not with the grid. It leaves the
+// slot first, so nothing reaches it while its destructor runs.
+void replaceHeader(GuardedPtr<GridHeader>& slot, const GuardedPtr<GridHeader>& header)
+{
+    GridHeader* const old = slot.get();
+    slot = header;
+    if (old != nullptr && old != header.get())
+        delete old;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +437,7 @@ int AbstractGrid::rowSpan(int row, int /*column*/)
 void AbstractGrid::setColumnHeader(const GuardedPtr<GridHeader>& header)
 {
     m_columnHeaderConnection.disconnect();
-    m_columnHeader = header;
+    replaceHeader(m_columnHeader, header);
     syncColumnHeader();
     layoutHeaders();
     if (header)
@@ -441,7 +451,7 @@ void AbstractGrid::setColumnHeader(const GuardedPtr<GridHeader>& header)
 void AbstractGrid::setRowHeader(const GuardedPtr<GridHeader>& header)
 {
     m_rowHeaderConnection.disconnect();
-    m_rowHeader = header;
+    replaceHeader(m_rowHeader, header);
     syncRowHeader();
     layoutHeaders();
     if (header)

@@ -264,7 +264,8 @@ public:
     GridHeader* columnHeader() const { return m_columnHeader.get(); }
     GridHeader* rowHeader() const { return m_rowHeader.get(); }
     // A model-bound header grid showing the model's column titles (wxHORIZONTAL) or row
-    // header texts (wxVERTICAL), installed as that header; the grid owns the adapter.
+    // header texts (wxVERTICAL), installed as that header; the grid owns the adapter and
+    // deletes the one it replaces, as it does every header it is given.
     GridAxisGridAdapter* createGridWithHeader(int orientation);
     void layoutHeaders();
     void updateVirtualSize();

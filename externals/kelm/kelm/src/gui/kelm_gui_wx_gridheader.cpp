@@ -69,8 +69,17 @@ GridAxisGridAdapterBase::GridAxisGridAdapterBase(AbstractGrid* mainGrid, Abstrac
 
 GridAxisGridAdapterBase::~GridAxisGridAdapterBase()
 {
-    if (wxPanel* const panel = m_panel.get())
+    destroyPanel();
+}
+
+void GridAxisGridAdapterBase::destroyPanel()
+{
+    // The windows go with the adapter: a header replaced in a live grid leaves nothing behind.
+    if (wxPanel* const panel = m_panel.get()) {
         panel->Unbind(wxEVT_SIZE, &GridAxisGridAdapterBase::onPanelSize, this);
+        m_panel = nullptr;
+        panel->Destroy();
+    }
 }
 
 wxWindow* GridAxisGridAdapterBase::window()
@@ -240,7 +249,11 @@ GridAxisGridAdapter::GridAxisGridAdapter(AbstractGrid* mainGrid, AbstractGrid* h
 {
 }
 
-GridAxisGridAdapter::~GridAxisGridAdapter() = default;
+GridAxisGridAdapter::~GridAxisGridAdapter()
+{
+    // The header grid goes before the header model it shows.
+    destroyPanel();
+}
 
 void GridAxisGridAdapter::setModel(Model* model)
 {

@@ -16,8 +16,9 @@
 namespace kelm::gui::wx {
 
 // The header grid and the panel holding it are windows of the main grid; the adapter owns
-// neither grid. Across its orientation the panel is as large as the header grid's axis, so
-// the header grid, laid out larger still, never shows a scroll bar.
+// neither grid, but destroys the panel, and the header grid in it, when it goes itself. Across
+// its orientation the panel is as large as the header grid's axis, so the header grid, laid
+// out larger still, never shows a scroll bar.
 class GridAxisGridAdapterBase : public wxEvtHandler, public GridHeader
 {
 public:
@@ -57,6 +58,8 @@ public:
 protected:
     // The panel is made in mainGrid and headerGrid moves into it.
     GridAxisGridAdapterBase(AbstractGrid* mainGrid, AbstractGrid* headerGrid, int orientation);
+    // Destroys the panel and the header grid in it, when they are still there.
+    void destroyPanel();
 
 private:
     bool isColumnHeader() const noexcept { return m_orientation == wxHORIZONTAL; }

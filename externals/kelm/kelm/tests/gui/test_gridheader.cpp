@@ -416,6 +416,45 @@ TEST_F(GridHeaderTest, GenericAdapterKeepsItsOwnModel)
     EXPECT_EQ(grid->cellAreaRect().y, adapter->headerSize().y);
 }
 
+// A header made again replaces the first one whole: adapter, panel and header grid go, and the
+// model reaches only the new one.
+TEST_F(GridHeaderTest, ASecondHeaderGridReplacesTheFirst)
+{
+    GridAxisGridAdapter* const first = columnHeader();
+    const GuardedPtr<GridHeader> firstAlive(first);
+    const wxWeakRef<wxWindow> firstPanel(first->window());
+    const wxWeakRef<wxWindow> firstGrid(first->headerGrid());
+    const GuardedPtr<kelm::Model> firstProxy(&first->headerModel());
+
+    GridAxisGridAdapter* const second = columnHeader();
+    EXPECT_FALSE(firstAlive);
+    EXPECT_FALSE(firstPanel);
+    EXPECT_FALSE(firstGrid);
+    EXPECT_FALSE(firstProxy);
+    EXPECT_EQ(grid->columnHeader(), second);
+    EXPECT_EQ(grid->cellAreaRect().y, second->headerSize().y);
+
+    TitledModel other(3, {L"Name", L"Value", L"Unit"});
+    grid->setModel(&other);
+    testsupport::runPendingEvents();
+    EXPECT_EQ(second->headerGrid()->cellText(0, 2), String(L"Unit"));
+    grid->setModel(nullptr);
+}
+
+// An adapter deleted before its grid takes its windows along; the grid shows no header then.
+TEST_F(GridHeaderTest, DeletingAnAdapterRemovesItsPanel)
+{
+    GridAxisGridAdapter* const adapter = rowHeader();
+    const wxWeakRef<wxWindow> panel(adapter->window());
+    const wxWeakRef<wxWindow> headerGrid(adapter->headerGrid());
+    delete adapter;
+    EXPECT_FALSE(panel);
+    EXPECT_FALSE(headerGrid);
+    EXPECT_EQ(grid->rowHeader(), nullptr);
+    grid->relayoutAll();
+    EXPECT_EQ(grid->cellAreaRect().x, 0);
+}
+
 TEST_F(GridHeaderTest, DestroyingTheMainGridDeletesTheAdapters)
 {
     const GuardedPtr<GridHeader> columns(columnHeader());
