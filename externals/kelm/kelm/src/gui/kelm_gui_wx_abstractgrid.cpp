@@ -1140,6 +1140,8 @@ void AbstractGrid::setRowHeight(float height)
     GetScrollPixelsPerUnit(&xRate, &yRate);
     SetScrollRate(xRate, std::max(1, static_cast<int>(height)));
     rowAxis().setDefaultSize(height);
+    // relayout copies only the columns into a header.
+    syncRowHeader();
     repositionEditor();
     relayout();
 }

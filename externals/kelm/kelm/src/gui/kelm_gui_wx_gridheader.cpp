@@ -155,6 +155,16 @@ void GridAxisGridAdapterBase::scrollTo(int pixels)
     const FlagScope scrolling(*this, m_scrolling);
     int unitX = 0, unitY = 0;
     header->GetScrollPixelsPerUnit(&unitX, &unitY);
+    // The main grid's rows scroll in units of their height, which follows setRowHeight: a row
+    // header in units of its own would drift a few pixels more with every row.
+    if (AbstractGrid* const main = m_mainGrid.get(); main != nullptr && !isColumnHeader()) {
+        int mainX = 0, mainY = 0;
+        main->GetScrollPixelsPerUnit(&mainX, &mainY);
+        if (mainY > 0 && mainY != unitY) {
+            header->SetScrollRate(unitX, mainY);
+            unitY = mainY;
+        }
+    }
     pixels = std::max(pixels, 0);
     if (isColumnHeader())
         header->Scroll(unitX > 0 ? pixels / unitX : 0, 0);

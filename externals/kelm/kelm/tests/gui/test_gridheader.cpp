@@ -304,6 +304,31 @@ TEST_F(GridHeaderTest, DraggingARowHeaderDividerResizesTheMainRows)
     EXPECT_EQ(reported.front(), std::make_pair(0, row + 12));
 }
 
+// The main grid's rows scroll in units of their height when it is set as one: the row header
+// takes the new height and stays in line with its rows, also after a row line was dragged.
+TEST_F(GridHeaderTest, RowHeaderStaysInLineWithTheMainRows)
+{
+    GridAxisGridAdapter* const adapter = rowHeader();
+    AbstractGrid& header = *adapter->headerGrid();
+    grid->setRowHeight(26);
+    EXPECT_EQ(header.rowAxis().size(0), 26.0f);
+    EXPECT_EQ(header.rowAxis().size(29), 26.0f);
+    for (const int units : {1, 5, 20, 0}) {
+        SCOPED_TRACE(units);
+        grid->Scroll(-1, units);
+        testsupport::runPendingEvents();
+        EXPECT_EQ(scrollOffsetOf(*grid).y, units * 26);
+        EXPECT_EQ(scrollOffsetOf(header).y, scrollOffsetOf(*grid).y);
+    }
+
+    grid->setRowHeightAt(0, 33);
+    EXPECT_EQ(header.rowAxis().size(0), 33.0f);
+    grid->Scroll(-1, 7);
+    testsupport::runPendingEvents();
+    EXPECT_GT(scrollOffsetOf(*grid).y, 0);
+    EXPECT_EQ(scrollOffsetOf(header).y, scrollOffsetOf(*grid).y);
+}
+
 TEST_F(GridHeaderTest, MainColumnWidthsReachTheHeaderWithoutComingBack)
 {
     GridAxisGridAdapter* const adapter = columnHeader();
