@@ -811,18 +811,25 @@ void AbstractGrid::drawCoveringCell(wxDC& dc, int row, int column, int firstRow,
         drawOneCell(dc, row, column);
 }
 
+std::optional<AbstractGrid::CellWalk> AbstractGrid::cellWalk(const wxRect& rect)
+{
+    if (colAxis().count() <= 0 || rowAxis().count() <= 0)
+        return std::nullopt;
+    CellWalk walk{0, 0, rect.x + rect.width - 1, rect.y + rect.height - 1};
+    cellAt(rect.x, rect.y, &walk.firstRow, &walk.firstColumn);
+    walk.firstRow = std::max(walk.firstRow, 0);
+    walk.firstColumn = std::max(walk.firstColumn, 0);
+    return walk;
+}
+
 void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
 {
+    const std::optional<CellWalk> walk = cellWalk(rect);
+    if (!walk)
+        return;
+    const auto [r0, c0, lastX, lastY] = *walk;
     GridAxis& cols = colAxis();
     GridAxis& rows = rowAxis();
-    if (cols.count() <= 0 || rows.count() <= 0)
-        return;
-    int r0 = 0, c0 = 0;
-    cellAt(rect.x, rect.y, &r0, &c0);
-    r0 = std::max(r0, 0);
-    c0 = std::max(c0, 0);
-    const int lastX = rect.x + rect.width - 1;
-    const int lastY = rect.y + rect.height - 1;
     // A cell spanning into rect from outside it is reached through a covered cell on rect's
     // first row or column; drawn once.
     std::set<std::pair<int, int>> owners;
@@ -848,16 +855,12 @@ void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
 
 void AbstractGrid::drawCellsIn(wxDC& dc, const wxRect& rect)
 {
+    const std::optional<CellWalk> walk = cellWalk(rect);
+    if (!walk)
+        return;
+    const auto [r0, c0, lastX, lastY] = *walk;
     GridAxis& cols = colAxis();
     GridAxis& rows = rowAxis();
-    if (cols.count() <= 0 || rows.count() <= 0)
-        return;
-    int r0 = 0, c0 = 0;
-    cellAt(rect.x, rect.y, &r0, &c0);
-    r0 = std::max(r0, 0);
-    c0 = std::max(c0, 0);
-    const int lastX = rect.x + rect.width - 1;
-    const int lastY = rect.y + rect.height - 1;
     std::set<std::pair<int, int>> owners;
     for (int i = r0; i < rows.count() && rows.position(i) <= lastY; ++i)
         for (int j = c0; j < cols.count() && cols.position(j) <= lastX; ++j) {

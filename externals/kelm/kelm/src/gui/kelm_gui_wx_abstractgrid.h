@@ -26,6 +26,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -391,6 +392,16 @@ private:
     void postGuarded(void (AbstractGrid::*member)());
     void ensureBuffer(int width, int height, bool keepPicture);
     void shiftBuffer(int dx, int dy);
+    // Where a walk over the cells of rect starts (its top-left cell, clamped into the grid)
+    // and the last pixels an entry may start at; none without rows or columns.
+    struct CellWalk
+    {
+        int firstRow;
+        int firstColumn;
+        int lastX;
+        int lastY;
+    };
+    std::optional<CellWalk> cellWalk(const wxRect& rect);
     void drawOneCell(wxDC& dc, int row, int column);
     // Draws the cell covering the hidden (row, column) when it starts before the first row or
     // column of a walk, is not yet in drawn and, with onlyDirty, is itself dirty.
