@@ -45,10 +45,12 @@ int resizeArmIndex(const GridAxis& axis, int pos)
 {
     if (pos <= axis.lineWidth() + ResizeZone)
         return -1;
-    const int line = axis.snapToLine(pos);
-    if (std::abs(line - pos) > ResizeZone)
+    // The line lies ahead of pos at the snapped distance: a fixed axis snaps to a point as far
+    // before pos, which would name the entry above the line.
+    const int distance = std::abs(axis.snapToLine(pos) - pos);
+    if (distance > ResizeZone)
         return -1;
-    const int k = axis.indexAt(line + axis.lineWidth()) - 1;
+    const int k = axis.indexAt(pos + distance + axis.lineWidth()) - 1;
     if (k < 0 || k >= axis.count() || !axis.isResizable(k))
         return -1;
     return k;

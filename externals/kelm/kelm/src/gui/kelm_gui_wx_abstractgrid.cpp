@@ -224,6 +224,16 @@ bool blitThroughUploadImage(wxMemoryDC& memoryDC, wxDC& paintDC, int width, int 
     return true;
 }
 
+// The grid owns the headers it shows: one replaced goes now, not with the grid. It leaves the
+// slot first, so nothing reaches it while its destructor runs.
+void replaceHeader(GuardedPtr<GridHeader>& slot, const GuardedPtr<GridHeader>& header)
+{
+    GridHeader* const old = slot.get();
+    slot = header;
+    if (old != nullptr && old != header.get())
+        delete old;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +437,7 @@ int AbstractGrid::rowSpan(int row, int /*column*/)
 void AbstractGrid::setColumnHeader(const GuardedPtr<GridHeader>& header)
 {
     m_columnHeaderConnection.disconnect();
-    m_columnHeader = header;
+    replaceHeader(m_columnHeader, header);
     syncColumnHeader();
     layoutHeaders();
     if (header)
@@ -441,7 +451,7 @@ void AbstractGrid::setColumnHeader(const GuardedPtr<GridHeader>& header)
 void AbstractGrid::setRowHeader(const GuardedPtr<GridHeader>& header)
 {
     m_rowHeaderConnection.disconnect();
-    m_rowHeader = header;
+    replaceHeader(m_rowHeader, header);
     syncRowHeader();
     layoutHeaders();
     if (header)
@@ -801,18 +811,25 @@ void AbstractGrid::drawCoveringCell(wxDC& dc, int row, int column, int firstRow,
         drawOneCell(dc, row, column);
 }
 
+std::optional<AbstractGrid::CellWalk> AbstractGrid::cellWalk(const wxRect& rect)
+{
+    if (colAxis().count() <= 0 || rowAxis().count() <= 0)
+        return std::nullopt;
+    CellWalk walk{0, 0, rect.x + rect.width - 1, rect.y + rect.height - 1};
+    cellAt(rect.x, rect.y, &walk.firstRow, &walk.firstColumn);
+    walk.firstRow = std::max(walk.firstRow, 0);
+    walk.firstColumn = std::max(walk.firstColumn, 0);
+    return walk;
+}
+
 void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
 {
+    const std::optional<CellWalk> walk = cellWalk(rect);
+    if (!walk)
+        return;
+    const auto [r0, c0, lastX, lastY] = *walk;
     GridAxis& cols = colAxis();
     GridAxis& rows = rowAxis();
-    if (cols.count() <= 0 || rows.count() <= 0)
-        return;
-    int r0 = 0, c0 = 0;
-    cellAt(rect.x, rect.y, &r0, &c0);
-    r0 = std::max(r0, 0);
-    c0 = std::max(c0, 0);
-    const int lastX = rect.x + rect.width - 1;
-    const int lastY = rect.y + rect.height - 1;
     // A cell spanning into rect from outside it is reached through a covered cell on rect's
     // first row or column; drawn once.
     std::set<std::pair<int, int>> owners;
@@ -838,16 +855,12 @@ void AbstractGrid::drawDirtyCells(wxDC& dc, const wxRect& rect)
 
 void AbstractGrid::drawCellsIn(wxDC& dc, const wxRect& rect)
 {
+    const std::optional<CellWalk> walk = cellWalk(rect);
+    if (!walk)
+        return;
+    const auto [r0, c0, lastX, lastY] = *walk;
     GridAxis& cols = colAxis();
     GridAxis& rows = rowAxis();
-    if (cols.count() <= 0 || rows.count() <= 0)
-        return;
-    int r0 = 0, c0 = 0;
-    cellAt(rect.x, rect.y, &r0, &c0);
-    r0 = std::max(r0, 0);
-    c0 = std::max(c0, 0);
-    const int lastX = rect.x + rect.width - 1;
-    const int lastY = rect.y + rect.height - 1;
     std::set<std::pair<int, int>> owners;
     for (int i = r0; i < rows.count() && rows.position(i) <= lastY; ++i)
         for (int j = c0; j < cols.count() && cols.position(j) <= lastX; ++j) {
@@ -1130,6 +1143,8 @@ void AbstractGrid::setRowHeight(float height)
     GetScrollPixelsPerUnit(&xRate, &yRate);
     SetScrollRate(xRate, std::max(1, static_cast<int>(height)));
     rowAxis().setDefaultSize(height);
+    // relayout copies only the columns into a header.
+    syncRowHeader();
     repositionEditor();
     relayout();
 }

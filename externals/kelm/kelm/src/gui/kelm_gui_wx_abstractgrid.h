@@ -26,6 +26,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -61,6 +62,7 @@ protected:
 namespace kelm::gui::wx {
 
 class AbstractGrid;
+class GridAxisGridAdapter;
 
 // Marks the toolkit's grid classes.
 class Grids
@@ -262,6 +264,10 @@ public:
     // The headers set with setColumnHeader and setRowHeader; null when none is alive.
     GridHeader* columnHeader() const { return m_columnHeader.get(); }
     GridHeader* rowHeader() const { return m_rowHeader.get(); }
+    // A model-bound header grid showing the model's column titles (wxHORIZONTAL) or row
+    // header texts (wxVERTICAL), installed as that header; the grid owns the adapter and
+    // deletes the one it replaces, as it does every header it is given.
+    GridAxisGridAdapter* createGridWithHeader(int orientation);
     void layoutHeaders();
     void updateVirtualSize();
     void positionViewport();
@@ -386,6 +392,16 @@ private:
     void postGuarded(void (AbstractGrid::*member)());
     void ensureBuffer(int width, int height, bool keepPicture);
     void shiftBuffer(int dx, int dy);
+    // Where a walk over the cells of rect starts (its top-left cell, clamped into the grid)
+    // and the last pixels an entry may start at; none without rows or columns.
+    struct CellWalk
+    {
+        int firstRow;
+        int firstColumn;
+        int lastX;
+        int lastY;
+    };
+    std::optional<CellWalk> cellWalk(const wxRect& rect);
     void drawOneCell(wxDC& dc, int row, int column);
     // Draws the cell covering the hidden (row, column) when it starts before the first row or
     // column of a walk, is not yet in drawn and, with onlyDirty, is itself dirty.

@@ -97,6 +97,39 @@ TEST(AbstractGridHeaders, UniformRowAxisSetsEveryItem)
     EXPECT_EQ(grid.cellAreaRect(), wxRect(30, 0, 370, 160));
 }
 
+// The grid owns what it shows: a header replaced or removed is deleted then, not left behind
+// until the grid goes; the one installed again is kept.
+TEST(AbstractGridHeaders, ReplacedHeadersAreDeleted)
+{
+    GridFrame f(wxSize(400, 160));
+    auto& grid = *f.grid;
+    grid.setColumnCount(2);
+    bool firstGone = false, secondGone = false, rowsGone = false;
+    auto* const first = new FakeHeader(2, wxSize(0, 24), &firstGone);
+    auto* const second = new FakeHeader(2, wxSize(0, 30), &secondGone);
+    auto* const rows = new FakeHeader(2, wxSize(40, 0), &rowsGone);
+    grid.setColumnHeader(GuardedPtr<GridHeader>(first));
+    grid.setRowHeader(GuardedPtr<GridHeader>(rows));
+
+    grid.setColumnHeader(GuardedPtr<GridHeader>(second));
+    EXPECT_TRUE(firstGone);
+    EXPECT_FALSE(secondGone);
+    EXPECT_FALSE(rowsGone);
+    EXPECT_EQ(grid.columnHeader(), second);
+    EXPECT_EQ(grid.cellAreaRect(), wxRect(40, 30, 360, 130));
+
+    grid.setColumnHeader(GuardedPtr<GridHeader>(second));
+    EXPECT_FALSE(secondGone);
+    grid.setColWidth(1, 70);
+    EXPECT_EQ(second->sizes[1], 70) << "still connected";
+
+    grid.setColumnHeader(GuardedPtr<GridHeader>());
+    grid.setRowHeader(GuardedPtr<GridHeader>());
+    EXPECT_TRUE(secondGone);
+    EXPECT_TRUE(rowsGone);
+    EXPECT_EQ(grid.cellAreaRect(), wxRect(0, 0, 400, 160));
+}
+
 TEST(AbstractGridHeaders, ADeletedAdapterCountsAsNoHeader)
 {
     GridFrame f(wxSize(400, 160));

@@ -139,6 +139,29 @@ TEST(GridResize, ArmsWithinTheZoneOfAResizableEntrysClosingLine)
     }
 }
 
+// Rows of one size: the line closing entry i arms entry i, the first row's line included.
+TEST(GridResize, FixedSizeRowsArmTheEntryTheirLineCloses)
+{
+    for (const int lineWidth : {0, 1}) {
+        SCOPED_TRACE(lineWidth);
+        GridAxisFixed axis;   // ends 16, 32, 48
+        axis.setCount(3);
+        axis.setLineWidth(lineWidth);
+        axis.setResizable(0, true);
+        const std::pair<int, int> cases[] = {
+            // pos, armed entry
+            {8, -1}, {12, -1}, {13, 0}, {15, 0}, {16, -1}, {20, -1},
+            {28, -1}, {29, 1}, {31, 1}, {45, 2}, {47, 2},
+        };
+        for (const auto& [pos, expected] : cases) {
+            SCOPED_TRACE(pos);
+            EXPECT_EQ(resizeArmIndex(axis, pos), expected);
+        }
+        axis.setResizable(0, false);
+        EXPECT_EQ(resizeArmIndex(axis, 15), -1);
+    }
+}
+
 TEST(GridResize, NeverArmsNearTheContentStart)
 {
     // Tiny resizable entries put a line inside the zone of every position; the first line

@@ -189,6 +189,36 @@ TEST_F(GridInputWindow, ResizeArmsOnlyNearAResizableColumnsRightEdge)
     }
 }
 
+// Rows share one size; the line under the pointer names the row the drag resizes and reports.
+TEST_F(GridInputWindow, RowResizeArmsTheRowAboveTheLine)
+{
+    grid->rowAxis().setResizable(0, true);
+    const int h = static_cast<int>(grid->rowAxis().size(0));
+    const struct
+    {
+        int y;
+        bool armed;
+        int index;
+    } cases[] = {{h - 2, true, 0}, {h / 2, false, 0}, {h + 2, false, 0}, {2 * h - 1, true, 1}, {3 * h - 3, true, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        send(wxEVT_MOTION, 50, c.y);
+        EXPECT_EQ(grid->rowResizeArmed(), c.armed);
+        if (c.armed) {
+            EXPECT_EQ(grid->resizeIndex(), c.index);
+        }
+    }
+
+    std::vector<std::pair<int, int>> reported;
+    grid->rowResized.connect([&](int row, int height) { reported.emplace_back(row, height); });
+    send(wxEVT_MOTION, 50, h - 2);
+    send(wxEVT_LEFT_DOWN, 50, h - 2);
+    send(wxEVT_MOTION, 50, h + 8, true);
+    send(wxEVT_LEFT_UP, 50, h + 8);
+    EXPECT_EQ(static_cast<int>(grid->rowAxis().size(0)), h + 10);
+    EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{0, h + 10}}));
+}
+
 TEST_F(GridInputWindow, DraggingAColumnLineFarLeftStopsAtTheAxisMinimum)
 {
     send(wxEVT_MOTION, 98, 5);
