@@ -109,6 +109,15 @@ HeaderChevron headerChevron(const wxRect& item, KelmWxHeaderSort sort)
     return {wxPoint(middle - half, base), wxPoint(middle, apex), wxPoint(middle + half, base)};
 }
 
+int headerTextX(const wxRect& textArea, int textWidth, std::int32_t format)
+{
+    if (format == KelmWxHeaderItem::FormatCentre)
+        return textArea.x + (textArea.width - textWidth) / 2;
+    if (format == KelmWxHeaderItem::FormatRight)
+        return textArea.x + textArea.width - textWidth;
+    return textArea.x;
+}
+
 KelmWxHeaderItem::KelmWxHeaderItem(const KelmWxHeaderItem& other)
     : wxObject(), mask(other.mask), state(other.state), text(other.text), image(other.image), format(other.format),
       width(other.width), sort(other.sort),
@@ -525,6 +534,9 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
     const bool hot = index == m_hotItem;
     const bool pressed = index == m_pressedItem;
     const bool disabled = !IsEnabled();
+    const wxHeaderSortIconType arrow = item.sort == KelmWxHeaderSort::Ascending    ? wxHDR_SORT_ICON_UP
+                                       : item.sort == KelmWxHeaderSort::Descending ? wxHDR_SORT_ICON_DOWN
+                                                                                   : wxHDR_SORT_ICON_NONE;
     wxColour textColour;
     if (dark) {
         const HeaderItemColours colours =
@@ -541,9 +553,6 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
             flags |= wxCONTROL_PRESSED;
         if (disabled)
             flags |= wxCONTROL_DISABLED;
-        const wxHeaderSortIconType arrow = item.sort == KelmWxHeaderSort::Ascending    ? wxHDR_SORT_ICON_UP
-                                           : item.sort == KelmWxHeaderSort::Descending ? wxHDR_SORT_ICON_DOWN
-                                                                                       : wxHDR_SORT_ICON_NONE;
         wxRendererNative::Get().DrawHeaderButton(this, dc, rect, flags, arrow);
         textColour = disabled ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : GetForegroundColour();
     }
@@ -591,6 +600,10 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
     }
 
     textRect.y += pressed ? 2 : 1;
+    // The toolkit's button draws its sort arrow at the item's right end, in one and a half
+    // arrow widths (8 DIP): the title keeps clear of it, so a right-aligned one ends before it.
+    if (!dark && arrow != wxHDR_SORT_ICON_NONE)
+        textRect.width -= FromDIP(8) * 3 / 2;
     const bool centred = item.format == KelmWxHeaderItem::FormatCentre;
     const int inset = dpiScale(this, 4);
     if (!centred)
@@ -606,7 +619,7 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
     truncateWithEllipsis(line, textRect.width, dc);
     // Drawn as it is: no mnemonic processing.
     const wxSize extent = dc.GetTextExtent(line);
-    const int x = centred ? textRect.x + (textRect.width - extent.x) / 2 : textRect.x;
+    const int x = headerTextX(textRect, extent.x, item.format);
     const int y = textRect.y + (textRect.height - extent.y) / 2;
     wxDCClipper clip(dc, textRect);
     dc.DrawText(line, x, y);

@@ -71,6 +71,10 @@ struct HeaderChevron
 };
 HeaderChevron headerChevron(const wxRect& item, KelmWxHeaderSort sort);
 
+// Where a title textWidth wide starts in the item's text area: in the middle for a centred
+// item, against the right edge for a right-aligned one, else at the left edge.
+int headerTextX(const wxRect& textArea, int textWidth, std::int32_t format);
+
 class KelmWxHeaderItem : public wxObject
 {
 public:

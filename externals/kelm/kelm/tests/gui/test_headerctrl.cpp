@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::gui::wx::EVT_HEADER_BEGIN_RESIZE;
@@ -162,6 +165,25 @@ TEST(HeaderChevron, AscendingPointsUpFromTheRowBelowTheTop)
     EXPECT_EQ(down.apex, wxPoint(120, 4));
     EXPECT_EQ(down.left, wxPoint(117, 1));
     EXPECT_EQ(down.right, wxPoint(123, 1));
+}
+
+TEST(HeaderTextPlacement, CentredInTheMiddleRightAgainstTheRightEdgeElseLeft)
+{
+    const wxRect area(104, 3, 72, 18);   // 104 ... 175
+    const struct
+    {
+        std::int32_t format;
+        int textWidth;
+        int x;
+    } cases[] = {
+        {KelmWxHeaderItem::FormatLeft, 30, 104},   {KelmWxHeaderItem::FormatRight, 30, 146},
+        {KelmWxHeaderItem::FormatCentre, 30, 125}, {KelmWxHeaderItem::FormatCentre, 31, 124},
+        {-1, 30, 104},                             {7, 30, 104},
+        // A title wider than the area: clipped at the far side of its alignment.
+        {KelmWxHeaderItem::FormatRight, 100, 76},  {KelmWxHeaderItem::FormatCentre, 100, 90},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelm::gui::wx::headerTextX(area, c.textWidth, c.format), c.x) << c.format << " " << c.textWidth;
 }
 
 TEST(HeaderEvent, ACloneKeepsColumnPointAndWidthAndStartsAllowed)
@@ -766,6 +788,82 @@ TEST_F(HeaderCtrlTest, DarkItemsHaveDividersChevronsAndTheFilledStrip)
     EXPECT_EQ(pixelAt(image, 120, half + 1), colour(18));
     // No chevron on an unsorted item.
     EXPECT_EQ(pixelAt(image, 200, 1), colour(5));
+}
+
+// The first and last column of title ink (pure red, or nearly, where a glyph covers a pixel
+// mostly) between x0 and x1; {-1, -1} when there is none.
+std::pair<int, int> redInk(const wxImage& image, int x0, int x1)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = x0; x < x1; ++x)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            const wxColour c = pixelAt(image, x, y);
+            if (c.Red() > 150 && c.Green() < 100 && c.Blue() < 100) {
+                if (span.first < 0)
+                    span.first = x;
+                span.second = x;
+                break;
+            }
+        }
+    return span;
+}
+
+// Each item's title sits where its format puts it, in both themes' drawing: against the left
+// inset, in the middle, against the right inset, and before the light theme's sort arrow.
+TEST_F(HeaderCtrlTest, TitlesAreDrawnAsTheirItemsAreAligned)
+{
+    constexpr int Width = 120;   // four fit in the fixture's frame
+    const std::int32_t formats[] = {KelmWxHeaderItem::FormatLeft, KelmWxHeaderItem::FormatCentre,
+                                    KelmWxHeaderItem::FormatRight, KelmWxHeaderItem::FormatRight};
+    for (int i = 0; i < 4; ++i) {
+        KelmWxHeaderItem item;
+        item.mask = KelmWxHeaderItem::MaskText | KelmWxHeaderItem::MaskFormat;
+        item.text = L"WWW";
+        item.format = formats[i];
+        ASSERT_EQ(header()->InsertItem(i, item), i);
+        ASSERT_TRUE(header()->SetItemWidth(i, Width));
+    }
+    header()->SetSortIndicator(3, Down);
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_WINDOW, {10, 20, 30, 255});
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_WINDOWTEXT, {255, 0, 0, 255});
+    header()->SetForegroundColour(*wxRED);
+    ASSERT_TRUE(show(wxSize(4 * Width + 10, 26)));
+    const int inset = kelm::gui::wx::dpiScale(header(), 4);
+    const int arrowSpace = header()->FromDIP(8) * 3 / 2;
+
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedTheme scoped(theme);
+        std::vector<std::pair<int, int>> ink(4);
+        header()->Refresh();
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            header()->Update();
+            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            if (!image.IsOk())
+                return false;
+            for (int i = 0; i < 4; ++i)
+                ink[i] = redInk(image, i * Width, (i + 1) * Width - 1);   // the divider left out
+            return std::all_of(ink.begin(), ink.end(), [](const auto& span) { return span.first >= 0; });
+        })) << "theme " << theme;
+
+        const int left = ink[0].first - inset;
+        EXPECT_GE(left, 0) << "theme " << theme;
+        EXPECT_LE(left, 2) << "left-aligned: at the inset, theme " << theme;
+        EXPECT_LE(ink[0].second, Width / 2) << "theme " << theme;
+
+        const int middle = (ink[1].first + ink[1].second + 1) / 2;
+        EXPECT_NEAR(middle, Width + Width / 2, 2) << "centred, theme " << theme;
+
+        const int right = 2 * Width + Width - inset - 1 - ink[2].second;
+        EXPECT_GE(right, 0) << "theme " << theme;
+        EXPECT_LE(right, 2) << "right-aligned: at the right inset, theme " << theme;
+        EXPECT_GE(ink[2].first, 2 * Width + Width / 2) << "theme " << theme;
+
+        // The dark chevron sits above the title; the light arrow at the item's right end.
+        const int arrowRoom = theme == 0 ? arrowSpace : 0;
+        const int sortedRight = 3 * Width + Width - inset - arrowRoom - 1 - ink[3].second;
+        EXPECT_GE(sortedRight, 0) << "theme " << theme;
+        EXPECT_LE(sortedRight, 2) << "right-aligned beside the sort arrow, theme " << theme;
+    }
 }
 
 } // namespace
