@@ -505,7 +505,7 @@ void shootSortedGrid(bool dark)
     adapter->setSortProxy(sort);
     grid->setColWidth(0, 180);
     grid->setColWidth(1, 90);
-    grid->setColumnAlignment(1, 1);
+    grid->setColumnAlignment(2, 1);   // the values right-aligned, the title too
     grid->setStretchLastColumn(true);
     frame->Show();
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
