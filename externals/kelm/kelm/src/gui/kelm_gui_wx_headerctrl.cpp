@@ -333,7 +333,22 @@ KelmWxHeaderSort KelmWxHeaderCtrl::GetSortIndicator(int index) const
 
 int KelmWxHeaderCtrl::HitTest(const wxPoint& point) const
 {
-    return headerHitTest(itemWidths(), GetClientSize().y, point);
+    return headerHitTest(itemWidths(), GetClientSize().y, wxPoint(itemX(point.x), point.y));
+}
+
+int KelmWxHeaderCtrl::itemX(int x) const noexcept
+{
+    constexpr long long Lowest = std::numeric_limits<int>::min();
+    constexpr long long Highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(static_cast<long long>(x) - m_horizontalOffset, Lowest, Highest));
+}
+
+void KelmWxHeaderCtrl::setHorizontalOffset(int offset)
+{
+    if (offset == m_horizontalOffset)
+        return;
+    m_horizontalOffset = offset;
+    refreshControl();
 }
 
 void KelmWxHeaderCtrl::SetImageList(wxImageList* list)
@@ -403,7 +418,7 @@ void KelmWxHeaderCtrl::onLeftDown(wxMouseEvent& event)
         return;
     const wxPoint at = event.GetPosition();
     const int divider = at.y >= 0 && at.y < GetClientSize().y
-                            ? headerDividerHit(itemWidths(), at.x, dpiScale(this, DividerZone))
+                            ? headerDividerHit(itemWidths(), itemX(at.x), dpiScale(this, DividerZone))
                             : -1;
     if (divider >= 0) {
         m_pressedItem = -1;
@@ -478,7 +493,7 @@ void KelmWxHeaderCtrl::onMotion(wxMouseEvent& event)
         return;
     }
     const bool overDivider = at.y >= 0 && at.y < GetClientSize().y &&
-                             headerDividerHit(itemWidths(), at.x, dpiScale(this, DividerZone)) >= 0;
+                             headerDividerHit(itemWidths(), itemX(at.x), dpiScale(this, DividerZone)) >= 0;
     SetCursor(overDivider ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
     setHotItem(HitTest(at));
 }
@@ -508,20 +523,23 @@ void KelmWxHeaderCtrl::onPaint(wxPaintEvent& /*event*/)
     BufferedPaintDC dc(m_paintBuffer, this);
     const wxSize client = GetClientSize();
     const bool dark = App::instance() != nullptr && App::instance()->theme() != 0;
-    // Widths may add up past an int, and the drawing surface goes wrong far beyond its own
-    // size: only items starting inside the client are drawn, at most MaxDrawnWidth wide (an
-    // item's middle that far out is off the screen either way).
-    constexpr int MaxDrawnWidth = 1 << 20;
-    long long left = 0;
+    // Widths and the offset may add up past an int, and the drawing surface goes wrong far
+    // beyond its own size: only items reaching into the client are drawn, cut to at most
+    // MaxDrawnWidth either side of it (an item's middle that far out is off the screen either
+    // way).
+    constexpr long long MaxDrawnWidth = 1 << 20;
+    long long left = m_horizontalOffset;
     for (int i = 0; i < m_itemCount && left < client.x; ++i) {
-        const int width = m_items[static_cast<std::size_t>(i)].width;
-        const int x = static_cast<int>(left);
-        if (width > 0)
-            drawItem(dc, i, wxRect(x, 0, std::min(width, MaxDrawnWidth), client.y), dark);
-        left += width;
+        const long long right = left + m_items[static_cast<std::size_t>(i)].width;
+        if (right > 0 && right > left) {
+            const long long x = std::max(left, -MaxDrawnWidth);
+            const long long end = std::min<long long>(right, client.x + MaxDrawnWidth);
+            drawItem(dc, i, wxRect(static_cast<int>(x), 0, static_cast<int>(end - x), client.y), dark);
+        }
+        left = right;
     }
     if (left < client.x) {
-        const int x = static_cast<int>(left);
+        const int x = static_cast<int>(std::max(left, 0LL));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(GetBackgroundColour()));
         dc.DrawRectangle(x, 0, client.x - x, client.y);

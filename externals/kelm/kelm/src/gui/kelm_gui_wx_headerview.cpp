@@ -9,9 +9,6 @@
 #include <wx/settings.h>
 #include <wx/tooltip.h>
 
-#include <algorithm>
-#include <limits>
-
 namespace kelm::gui::wx {
 
 ModelSortMode modelSortMode(KelmWxHeaderSort sort)
@@ -148,40 +145,6 @@ void HeaderView::setColumnWidth(int column, int width)
         columnResized.emit(column, width);
     if (!self)
         running.release();
-}
-
-namespace {
-
-int clampedToInt(long long value) noexcept
-{
-    constexpr long long Lowest = std::numeric_limits<int>::min();
-    constexpr long long Highest = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(value, Lowest, Highest));
-}
-
-} // namespace
-
-void HeaderView::setHorizontalOffset(int offset)
-{
-    if (offset == m_horizontalOffset)
-        return;
-    const wxRect shifted = GetRect();
-    const long long delta = static_cast<long long>(offset) - m_horizontalOffset;
-    m_horizontalOffset = offset;
-    KelmWxHeaderCtrl::DoSetSize(clampedToInt(shifted.x + delta), shifted.y,
-                                std::max(0, clampedToInt(shifted.width - delta)), shifted.height,
-                                wxSIZE_ALLOW_MINUS_ONE);
-}
-
-void HeaderView::DoSetSize(int x, int y, int width, int height, int sizeFlags)
-{
-    // A coordinate left to the window keeps the current one, which is shifted already.
-    const bool given = (sizeFlags & wxSIZE_ALLOW_MINUS_ONE) != 0;
-    if (x != wxDefaultCoord || given)
-        x = clampedToInt(static_cast<long long>(x) + m_horizontalOffset);
-    if (width != wxDefaultCoord || given)
-        width = std::max(0, clampedToInt(static_cast<long long>(width) - m_horizontalOffset));
-    KelmWxHeaderCtrl::DoSetSize(x, y, width, height, sizeFlags);
 }
 
 void HeaderView::onResize(KelmWxHeaderEvent& event)

@@ -50,13 +50,6 @@ public:
     // Ignored while a call runs on this header, or when the column has that width already.
     void setColumnWidth(int column, int width);
 
-    // Pixels the items are shifted to the right (negative: to the left), so that the header
-    // follows a grid scrolled sideways. The window itself moves by the offset and grows to
-    // keep its right edge, so its painting, hit tests and divider drags all see the shifted
-    // items; the place its parent or sizer gives it stays the visible strip.
-    int horizontalOffset() const noexcept { return m_horizontalOffset; }
-    void setHorizontalOffset(int offset);
-
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
 
@@ -69,8 +62,6 @@ public:
 protected:
     // Shows a tool tip whose text differs from the current one.
     virtual void applyToolTip(const String& text);
-    // The geometry asked for is the visible strip; the window takes it shifted by the offset.
-    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
 
 private:
     void onResize(KelmWxHeaderEvent& event);
@@ -86,7 +77,6 @@ private:
     bool m_modelGiven = false;
     std::int32_t m_sortingEnabled = 0;
     bool m_inSetColumnWidth = false;
-    int m_horizontalOffset = 0;
     std::map<std::int32_t, KelmWxHeaderSort> m_defaultSort;
     SignalConnection m_modelConnection;
 };

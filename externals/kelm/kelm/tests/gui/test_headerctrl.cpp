@@ -790,6 +790,56 @@ TEST_F(HeaderCtrlTest, DarkItemsHaveDividersChevronsAndTheFilledStrip)
     EXPECT_EQ(pixelAt(image, 200, 1), colour(5));
 }
 
+// Shifted items are hit, dragged and drawn where they show; the window does not move.
+TEST_F(HeaderCtrlTest, AHorizontalOffsetShiftsWhereItemsAreHitDraggedAndDrawn)
+{
+    const testgui::ScopedTheme dark(1);
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_WINDOW, {10, 20, 30, 255});
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_BTNSHADOW, {250, 0, 120, 255});
+    const wxColour strip(1, 2, 250);
+    header()->SetBackgroundColour(strip);
+    addItems(3);   // 0 ... 80 ... 160 ... 240, shown from -50: 30 ... 110 ... 190
+    ASSERT_TRUE(show());
+    header()->setHorizontalOffset(-50);
+    EXPECT_EQ(header()->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(header()->GetSize().x, 500);
+    const struct
+    {
+        int x;
+        int item;
+    } hits[] = {{0, 0}, {29, 0}, {30, 1}, {189, 2}, {190, -1}};
+    for (const auto& c : hits)
+        EXPECT_EQ(header()->HitTest(wxPoint(c.x, 5)), c.item) << c.x;
+
+    wxImage image;
+    const auto colour = [](int index) { return kelm::gui::wx::systemColour(index); };
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        header()->Update();
+        image = testsupport::captureScreen(header()->GetScreenRect());
+        return image.IsOk() && pixelAt(image, 29, 12) == colour(16) && pixelAt(image, 300, 12) == strip;
+    })) << "item 0's divider at 29, the strip from 190";
+    EXPECT_EQ(pixelAt(image, 109, 12), colour(16));
+    EXPECT_EQ(pixelAt(image, 189, 12), colour(16));
+    EXPECT_EQ(pixelAt(image, 190, 12), strip);
+    EXPECT_EQ(pixelAt(image, 5, 12), colour(5)) << "what shows of item 0";
+
+    // Item 1's divider shows at 110.
+    sendMouse(header(), wxEVT_LEFT_DOWN, 110, 5, true);
+    EXPECT_EQ(header()->resizingItem(), 1);
+    sendMouse(header(), wxEVT_MOTION, 125, 5, true);
+    sendMouse(header(), wxEVT_LEFT_UP, 125, 5);
+    EXPECT_EQ(header()->GetItemWidth(1), 95);
+
+    // Every item scrolled out to the left: the strip fills the client.
+    header()->setHorizontalOffset(-1000);
+    EXPECT_EQ(header()->HitTest(wxPoint(10, 5)), -1);
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        header()->Update();
+        image = testsupport::captureScreen(header()->GetScreenRect());
+        return image.IsOk() && pixelAt(image, 0, 12) == strip && pixelAt(image, 499, 12) == strip;
+    }));
+}
+
 // The first and last column of title ink (pure red, or nearly, where a glyph covers a pixel
 // mostly) between x0 and x1; {-1, -1} when there is none.
 std::pair<int, int> redInk(const wxImage& image, int x0, int x1)

@@ -22,6 +22,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -306,38 +307,98 @@ TEST(HeaderViewGridAdapterWidths, TheGridsFractionalWidthsAreShownTruncatedAndKe
     grid->setModel(nullptr);
 }
 
-TEST_F(HeaderViewGridAdapterTest, ScrollingTheGridShiftsTheHeaderByThePixels)
+// The header in the dark theme, whose items draw their dividers in the button shadow colour,
+// made distinct here.
+class ScrolledHeaderTest : public HeaderViewGridAdapterTest
 {
+protected:
+    ScrolledHeaderTest() { kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_BTNSHADOW, Divider); }
+
+    // The x of every divider the screen shows in the panel's first 380 pixels (the frame may
+    // widen the grid later), once it shows want or the time is up.
+    std::vector<int> dividersOnScreen(const std::vector<int>& want)
+    {
+        std::vector<int> seen;
+        testsupport::runEventLoopUntil([&] {
+            view->Update();
+            const wxImage image = testsupport::captureScreen(adapter->panel()->GetScreenRect());
+            seen.clear();
+            for (int x = 0; image.IsOk() && x < std::min(image.GetWidth(), 380); ++x)
+                if (image.GetRed(x, 5) == Divider.red && image.GetGreen(x, 5) == Divider.green &&
+                    image.GetBlue(x, 5) == Divider.blue)
+                    seen.push_back(x);
+            return seen == want;
+        });
+        return seen;
+    }
+
+    void scrollGridTo(int x)
+    {
+        grid->scrollToPoint(wxPoint(x, 0));
+        testsupport::runPendingEvents();
+    }
+
+    static constexpr kelm::gui::wx::Rgba Divider{250, 0, 120, 255};
+    const testgui::ScopedDesktopColours colours{true};
+    const testgui::ScopedTheme dark{1};
+};
+
+TEST_F(ScrolledHeaderTest, ScrollingTheGridShiftsTheHeaderByThePixels)
+{
+    // Wider than the frame the grid may grow to: the cells scroll at every grid size.
     for (int c = 0; c < 3; ++c)
-        grid->setColWidth(c, 180);
+        grid->setColWidth(c, 300);
     grid->SetScrollRate(10, 10);
     testsupport::runPendingEvents();
-    const wxSize strip = view->GetSize();
+    ASSERT_EQ(dividersOnScreen({299}), std::vector<int>{299});
 
-    grid->scrollToPoint(wxPoint(30, 0));
-    testsupport::runPendingEvents();
+    scrollGridTo(30);
     int x = 0;
     grid->scrollOffset(&x, nullptr);
     ASSERT_EQ(x, 30);
     EXPECT_EQ(view->horizontalOffset(), -30);
-    EXPECT_EQ(view->GetRect(), wxRect(-30, 0, strip.x + 30, strip.y)) << "shifted, its right edge kept";
+    EXPECT_EQ(view->GetPosition(), wxPoint(0, 0)) << "the window stays; its items move";
+    EXPECT_EQ(view->GetSize().x, adapter->panel()->GetClientSize().x);
+    EXPECT_EQ(dividersOnScreen({269}), std::vector<int>{269}) << "30 pixels to the left";
+    EXPECT_EQ(view->HitTest(wxPoint(268, 5)), 0);
+    EXPECT_EQ(view->HitTest(wxPoint(270, 5)), 1);
 
     // A new layout of the panel keeps the shift.
     grid->SetClientSize(wxSize(380, 200));
     testsupport::runPendingEvents();
-    EXPECT_EQ(view->GetPosition().x, -30);
+    EXPECT_EQ(view->horizontalOffset(), -30);
     EXPECT_EQ(view->GetRect().GetRight(), adapter->panel()->GetClientSize().x - 1);
 
-    // Column 0's divider shows 150 pixels from the panel's left: a drag there resizes it.
-    dragDivider(150 + 30, 20);
-    EXPECT_EQ(grid->colAxis().size(0), 200.0f);
-    EXPECT_EQ(view->GetItemWidth(0), 200);
+    // Column 0's divider shows 270 pixels from the panel's left: a drag there resizes it.
+    dragDivider(270, 20);
+    EXPECT_EQ(grid->colAxis().size(0), 320.0f);
+    EXPECT_EQ(view->GetItemWidth(0), 320);
 
-    grid->scrollToPoint(wxPoint(0, 0));
-    testsupport::runPendingEvents();
+    scrollGridTo(0);
     EXPECT_EQ(view->horizontalOffset(), 0);
-    EXPECT_EQ(view->GetPosition().x, 0);
+    EXPECT_EQ(view->GetRect().x, 0);
     EXPECT_EQ(view->GetSize().x, adapter->panel()->GetClientSize().x);
+    EXPECT_EQ(dividersOnScreen({319}), std::vector<int>{319});
+}
+
+// Far beyond the size a toolkit window or drawing surface may have (32767 pixels): the
+// header still shows the columns under the cells, and the window still draws.
+TEST_F(ScrolledHeaderTest, AGridScrolledFarShowsTheHeaderOfTheColumnsInView)
+{
+    grid->setColWidth(0, 100000);
+    grid->setColWidth(1, 200);
+    grid->setColWidth(2, 2000);
+    grid->SetScrollRate(10, 10);
+    testsupport::runPendingEvents();
+    scrollGridTo(100000);
+    int x = 0;
+    grid->scrollOffset(&x, nullptr);
+    ASSERT_EQ(x, 100000);
+    EXPECT_EQ(view->horizontalOffset(), -100000);
+    EXPECT_EQ(dividersOnScreen({199}), std::vector<int>{199});
+    EXPECT_EQ(view->HitTest(wxPoint(100, 5)), 1);
+    dragDivider(199, 11);
+    EXPECT_EQ(grid->colAxis().size(1), 211.0f);
 }
 
 TEST_F(HeaderViewGridAdapterTest, AlignmentChangesOnlyTheTextFormat)
