@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -348,6 +349,9 @@ void KelmWxHeaderCtrl::setHorizontalOffset(int offset)
     if (offset == m_horizontalOffset)
         return;
     m_horizontalOffset = offset;
+    // Another item may now be under a mouse that has not moved.
+    if (m_hotItem >= 0)
+        m_hotItem = HitTest(ScreenToClient(wxGetMousePosition()));
     refreshControl();
 }
 

@@ -10,6 +10,7 @@
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 
 #include <gtest/gtest.h>
 
@@ -829,6 +830,19 @@ TEST_F(HeaderCtrlTest, AHorizontalOffsetShiftsWhereItemsAreHitDraggedAndDrawn)
     sendMouse(header(), wxEVT_MOTION, 125, 5, true);
     sendMouse(header(), wxEVT_LEFT_UP, 125, 5);
     EXPECT_EQ(header()->GetItemWidth(1), 95);
+
+    // The hot item follows a mouse that stays while the items move under it.
+    const wxPoint pointer = wxGetMousePosition();
+    header()->setHorizontalOffset(0);
+    header()->WarpPointer(70, 5);
+    ASSERT_TRUE(runEventLoopUntil([&] { return header()->ScreenToClient(wxGetMousePosition()) == wxPoint(70, 5); }));
+    sendMouse(header(), wxEVT_MOTION, 70, 5);
+    ASSERT_EQ(header()->hotItem(), 0);
+    header()->setHorizontalOffset(-50);
+    EXPECT_EQ(header()->hotItem(), 1);
+    const wxPoint back = header()->ScreenToClient(pointer);
+    header()->WarpPointer(back.x, back.y);
+    testsupport::runPendingEvents();
 
     // Every item scrolled out to the left: the strip fills the client.
     header()->setHorizontalOffset(-1000);
