@@ -222,6 +222,7 @@ TEST_F(HeaderViewGridAdapterTest, AHeaderViewInASizerMovesIntoThePanelAtItsSize)
 
 TEST_F(HeaderViewGridAdapterTest, ANewModelRetitlesTheSameHeader)
 {
+    grid->setColWidth(1, 130);
     TableModel other({L"Name", L"Min", L"Max", L"Step"}, {{L"Rpm", L"0", L"9000", L"100"}});
     grid->setModel(&other);
     EXPECT_EQ(grid->columnHeader(), adapter.get());
@@ -229,6 +230,12 @@ TEST_F(HeaderViewGridAdapterTest, ANewModelRetitlesTheSameHeader)
     ASSERT_EQ(view->itemCount(), 4);
     EXPECT_EQ(itemText(*view, 0), L"Name");
     EXPECT_EQ(itemText(*view, 3), L"Step");
+    // Every column, the one the new model adds too, is as wide as the grid has it.
+    const std::vector<float> grown = columnWidths(*grid);
+    ASSERT_EQ(grown.size(), 4u);
+    EXPECT_EQ(itemWidths(*view), std::vector<int>(grown.begin(), grown.end()));
+    grid->setColWidth(3, 55);
+    EXPECT_EQ(view->GetItemWidth(3), 55);
 
     grid->setModel(nullptr);
     EXPECT_EQ(view->model(), nullptr);
