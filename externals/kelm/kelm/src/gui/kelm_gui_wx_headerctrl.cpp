@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -107,6 +108,15 @@ HeaderChevron headerChevron(const wxRect& item, KelmWxHeaderSort sort)
     const int base = sort == KelmWxHeaderSort::Ascending ? far : near;
     const int apex = sort == KelmWxHeaderSort::Ascending ? near : far;
     return {wxPoint(middle - half, base), wxPoint(middle, apex), wxPoint(middle + half, base)};
+}
+
+int headerTextX(const wxRect& textArea, int textWidth, std::int32_t format)
+{
+    if (format == KelmWxHeaderItem::FormatCentre)
+        return textArea.x + (textArea.width - textWidth) / 2;
+    if (format == KelmWxHeaderItem::FormatRight)
+        return textArea.x + textArea.width - textWidth;
+    return textArea.x;
 }
 
 KelmWxHeaderItem::KelmWxHeaderItem(const KelmWxHeaderItem& other)
@@ -324,7 +334,25 @@ KelmWxHeaderSort KelmWxHeaderCtrl::GetSortIndicator(int index) const
 
 int KelmWxHeaderCtrl::HitTest(const wxPoint& point) const
 {
-    return headerHitTest(itemWidths(), GetClientSize().y, point);
+    return headerHitTest(itemWidths(), GetClientSize().y, wxPoint(itemX(point.x), point.y));
+}
+
+int KelmWxHeaderCtrl::itemX(int x) const noexcept
+{
+    constexpr long long Lowest = std::numeric_limits<int>::min();
+    constexpr long long Highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(static_cast<long long>(x) - m_horizontalOffset, Lowest, Highest));
+}
+
+void KelmWxHeaderCtrl::setHorizontalOffset(int offset)
+{
+    if (offset == m_horizontalOffset)
+        return;
+    m_horizontalOffset = offset;
+    // Another item may now be under a mouse that has not moved.
+    if (m_hotItem >= 0)
+        m_hotItem = HitTest(ScreenToClient(wxGetMousePosition()));
+    refreshControl();
 }
 
 void KelmWxHeaderCtrl::SetImageList(wxImageList* list)
@@ -394,7 +422,7 @@ void KelmWxHeaderCtrl::onLeftDown(wxMouseEvent& event)
         return;
     const wxPoint at = event.GetPosition();
     const int divider = at.y >= 0 && at.y < GetClientSize().y
-                            ? headerDividerHit(itemWidths(), at.x, dpiScale(this, DividerZone))
+                            ? headerDividerHit(itemWidths(), itemX(at.x), dpiScale(this, DividerZone))
                             : -1;
     if (divider >= 0) {
         m_pressedItem = -1;
@@ -469,7 +497,7 @@ void KelmWxHeaderCtrl::onMotion(wxMouseEvent& event)
         return;
     }
     const bool overDivider = at.y >= 0 && at.y < GetClientSize().y &&
-                             headerDividerHit(itemWidths(), at.x, dpiScale(this, DividerZone)) >= 0;
+                             headerDividerHit(itemWidths(), itemX(at.x), dpiScale(this, DividerZone)) >= 0;
     SetCursor(overDivider ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
     setHotItem(HitTest(at));
 }
@@ -499,20 +527,23 @@ void KelmWxHeaderCtrl::onPaint(wxPaintEvent& /*event*/)
     BufferedPaintDC dc(m_paintBuffer, this);
     const wxSize client = GetClientSize();
     const bool dark = App::instance() != nullptr && App::instance()->theme() != 0;
-    // Widths may add up past an int, and the drawing surface goes wrong far beyond its own
-    // size: only items starting inside the client are drawn, at most MaxDrawnWidth wide (an
-    // item's middle that far out is off the screen either way).
-    constexpr int MaxDrawnWidth = 1 << 20;
-    long long left = 0;
+    // Widths and the offset may add up past an int, and the drawing surface goes wrong far
+    // beyond its own size: only items reaching into the client are drawn, cut to at most
+    // MaxDrawnWidth either side of it (an item's middle that far out is off the screen either
+    // way).
+    constexpr long long MaxDrawnWidth = 1 << 20;
+    long long left = m_horizontalOffset;
     for (int i = 0; i < m_itemCount && left < client.x; ++i) {
-        const int width = m_items[static_cast<std::size_t>(i)].width;
-        const int x = static_cast<int>(left);
-        if (width > 0)
-            drawItem(dc, i, wxRect(x, 0, std::min(width, MaxDrawnWidth), client.y), dark);
-        left += width;
+        const long long right = left + m_items[static_cast<std::size_t>(i)].width;
+        if (right > 0 && right > left) {
+            const long long x = std::max(left, -MaxDrawnWidth);
+            const long long end = std::min<long long>(right, client.x + MaxDrawnWidth);
+            drawItem(dc, i, wxRect(static_cast<int>(x), 0, static_cast<int>(end - x), client.y), dark);
+        }
+        left = right;
     }
     if (left < client.x) {
-        const int x = static_cast<int>(left);
+        const int x = static_cast<int>(std::max(left, 0LL));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(GetBackgroundColour()));
         dc.DrawRectangle(x, 0, client.x - x, client.y);
@@ -525,6 +556,9 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
     const bool hot = index == m_hotItem;
     const bool pressed = index == m_pressedItem;
     const bool disabled = !IsEnabled();
+    const wxHeaderSortIconType arrow = item.sort == KelmWxHeaderSort::Ascending    ? wxHDR_SORT_ICON_UP
+                                       : item.sort == KelmWxHeaderSort::Descending ? wxHDR_SORT_ICON_DOWN
+                                                                                   : wxHDR_SORT_ICON_NONE;
     wxColour textColour;
     if (dark) {
         const HeaderItemColours colours =
@@ -541,9 +575,6 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
             flags |= wxCONTROL_PRESSED;
         if (disabled)
             flags |= wxCONTROL_DISABLED;
-        const wxHeaderSortIconType arrow = item.sort == KelmWxHeaderSort::Ascending    ? wxHDR_SORT_ICON_UP
-                                           : item.sort == KelmWxHeaderSort::Descending ? wxHDR_SORT_ICON_DOWN
-                                                                                       : wxHDR_SORT_ICON_NONE;
         wxRendererNative::Get().DrawHeaderButton(this, dc, rect, flags, arrow);
         textColour = disabled ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : GetForegroundColour();
     }
@@ -591,6 +622,10 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
     }
 
     textRect.y += pressed ? 2 : 1;
+    // The toolkit's button draws its sort arrow at the item's right end, in one and a half
+    // arrow widths (8 DIP): the title keeps clear of it, so a right-aligned one ends before it.
+    if (!dark && arrow != wxHDR_SORT_ICON_NONE)
+        textRect.width -= FromDIP(8) * 3 / 2;
     const bool centred = item.format == KelmWxHeaderItem::FormatCentre;
     const int inset = dpiScale(this, 4);
     if (!centred)
@@ -606,7 +641,7 @@ void KelmWxHeaderCtrl::drawItem(wxDC& dc, int index, const wxRect& rect, bool da
     truncateWithEllipsis(line, textRect.width, dc);
     // Drawn as it is: no mnemonic processing.
     const wxSize extent = dc.GetTextExtent(line);
-    const int x = centred ? textRect.x + (textRect.width - extent.x) / 2 : textRect.x;
+    const int x = headerTextX(textRect, extent.x, item.format);
     const int y = textRect.y + (textRect.height - extent.y) / 2;
     wxDCClipper clip(dc, textRect);
     dc.DrawText(line, x, y);

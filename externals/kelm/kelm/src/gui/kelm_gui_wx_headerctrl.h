@@ -71,6 +71,10 @@ struct HeaderChevron
 };
 HeaderChevron headerChevron(const wxRect& item, KelmWxHeaderSort sort);
 
+// Where a title textWidth wide starts in the item's text area: in the middle for a centred
+// item, against the right edge for a right-aligned one, else at the left edge.
+int headerTextX(const wxRect& textArea, int textWidth, std::int32_t format);
+
 class KelmWxHeaderItem : public wxObject
 {
 public:
@@ -163,6 +167,7 @@ public:
     bool SetSortIndicator(int index, KelmWxHeaderSort sort);
     void SetSortColumn(int index, KelmWxHeaderSort sort);
     KelmWxHeaderSort GetSortIndicator(int index) const;
+    // The item under point, the items starting at the horizontal offset.
     int HitTest(const wxPoint& point) const;
     // The list is not owned; a list owned before is deleted.
     void SetImageList(wxImageList* list);
@@ -170,6 +175,12 @@ public:
     int GetItemImage(int index) const;
     bool SetItemImage(int index, int image);
     void SetWindowStyleFlag(long style) override;
+
+    // Pixels the items are shifted right (negative: left) of the client's left edge, so that
+    // a header follows cells scrolled sideways. Painting, hit tests and divider drags all see
+    // the shifted items; the window itself stays where it is.
+    int horizontalOffset() const noexcept { return m_horizontalOffset; }
+    void setHorizontalOffset(int offset);
 
     int itemCount() const noexcept { return m_itemCount; }
     int pressedItem() const noexcept { return m_pressedItem; }
@@ -185,6 +196,8 @@ protected:
 
 private:
     std::vector<int> itemWidths() const;
+    // x in client coordinates as a position along the unshifted items.
+    int itemX(int x) const noexcept;
     bool validIndex(int index) const noexcept { return index >= 0 && index < m_itemCount; }
     void setHotItem(int item);
     bool sendHeaderEvent(const wxEventType& type, int column, int width, const wxPoint& point = wxPoint());
@@ -207,6 +220,7 @@ private:
     // Set when the list in m_imageList belongs to the control.
     std::unique_ptr<wxImageList> m_ownedImageList;
     std::vector<KelmWxHeaderItem> m_items;
+    int m_horizontalOffset = 0;
     int m_hotItem = -1;
     int m_resizeItem = -1;
     int m_resizePressX = 0;

@@ -11,12 +11,16 @@
 #include <wx/imaglist.h>
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/utils.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::gui::wx::EVT_HEADER_BEGIN_RESIZE;
@@ -164,6 +168,25 @@ TEST(HeaderChevron, AscendingPointsUpFromTheRowBelowTheTop)
     EXPECT_EQ(down.apex, wxPoint(120, 4));
     EXPECT_EQ(down.left, wxPoint(117, 1));
     EXPECT_EQ(down.right, wxPoint(123, 1));
+}
+
+TEST(HeaderTextPlacement, CentredInTheMiddleRightAgainstTheRightEdgeElseLeft)
+{
+    const wxRect area(104, 3, 72, 18);   // 104 ... 175
+    const struct
+    {
+        std::int32_t format;
+        int textWidth;
+        int x;
+    } cases[] = {
+        {KelmWxHeaderItem::FormatLeft, 30, 104},   {KelmWxHeaderItem::FormatRight, 30, 146},
+        {KelmWxHeaderItem::FormatCentre, 30, 125}, {KelmWxHeaderItem::FormatCentre, 31, 124},
+        {-1, 30, 104},                             {7, 30, 104},
+        // A title wider than the area: clipped at the far side of its alignment.
+        {KelmWxHeaderItem::FormatRight, 100, 76},  {KelmWxHeaderItem::FormatCentre, 100, 90},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelm::gui::wx::headerTextX(area, c.textWidth, c.format), c.x) << c.format << " " << c.textWidth;
 }
 
 TEST(HeaderEvent, ACloneKeepsColumnPointAndWidthAndStartsAllowed)
@@ -768,6 +791,145 @@ TEST_F(HeaderCtrlTest, DarkItemsHaveDividersChevronsAndTheFilledStrip)
     EXPECT_EQ(pixelAt(image, 120, half + 1), colour(18));
     // No chevron on an unsorted item.
     EXPECT_EQ(pixelAt(image, 200, 1), colour(5));
+}
+
+// Shifted items are hit, dragged and drawn where they show; the window does not move.
+TEST_F(HeaderCtrlTest, AHorizontalOffsetShiftsWhereItemsAreHitDraggedAndDrawn)
+{
+    const testgui::ScopedTheme dark(1);
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_WINDOW, {10, 20, 30, 255});
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_BTNSHADOW, {250, 0, 120, 255});
+    const wxColour strip(1, 2, 250);
+    header()->SetBackgroundColour(strip);
+    addItems(3);   // 0 ... 80 ... 160 ... 240, shown from -50: 30 ... 110 ... 190
+    ASSERT_TRUE(show());
+    header()->setHorizontalOffset(-50);
+    EXPECT_EQ(header()->GetPosition(), wxPoint(0, 0));
+    EXPECT_EQ(header()->GetSize().x, 500);
+    const struct
+    {
+        int x;
+        int item;
+    } hits[] = {{0, 0}, {29, 0}, {30, 1}, {189, 2}, {190, -1}};
+    for (const auto& c : hits)
+        EXPECT_EQ(header()->HitTest(wxPoint(c.x, 5)), c.item) << c.x;
+
+    wxImage image;
+    const auto colour = [](int index) { return kelm::gui::wx::systemColour(index); };
+    ASSERT_TRUE(runEventLoopUntil([&] {
+        header()->Update();
+        image = testsupport::captureScreen(header()->GetScreenRect());
+        return image.IsOk() && pixelAt(image, 29, 12) == colour(16) && pixelAt(image, 300, 12) == strip;
+    })) << "item 0's divider at 29, the strip from 190";
+    EXPECT_EQ(pixelAt(image, 109, 12), colour(16));
+    EXPECT_EQ(pixelAt(image, 189, 12), colour(16));
+    EXPECT_EQ(pixelAt(image, 190, 12), strip);
+    EXPECT_EQ(pixelAt(image, 5, 12), colour(5)) << "what shows of item 0";
+
+    // Item 1's divider shows at 110.
+    sendMouse(header(), wxEVT_LEFT_DOWN, 110, 5, true);
+    EXPECT_EQ(header()->resizingItem(), 1);
+    sendMouse(header(), wxEVT_MOTION, 125, 5, true);
+    sendMouse(header(), wxEVT_LEFT_UP, 125, 5);
+    EXPECT_EQ(header()->GetItemWidth(1), 95);
+
+    // The hot item follows a mouse that stays while the items move under it.
+    const wxPoint pointer = wxGetMousePosition();
+    header()->setHorizontalOffset(0);
+    header()->WarpPointer(70, 5);
+    ASSERT_TRUE(runEventLoopUntil([&] { return header()->ScreenToClient(wxGetMousePosition()) == wxPoint(70, 5); }));
+    sendMouse(header(), wxEVT_MOTION, 70, 5);
+    ASSERT_EQ(header()->hotItem(), 0);
+    header()->setHorizontalOffset(-50);
+    EXPECT_EQ(header()->hotItem(), 1);
+    const wxPoint back = header()->ScreenToClient(pointer);
+    header()->WarpPointer(back.x, back.y);
+    testsupport::runPendingEvents();
+
+    // Every item scrolled out to the left: the strip fills the client.
+    header()->setHorizontalOffset(-1000);
+    EXPECT_EQ(header()->HitTest(wxPoint(10, 5)), -1);
+    EXPECT_TRUE(runEventLoopUntil([&] {
+        header()->Update();
+        image = testsupport::captureScreen(header()->GetScreenRect());
+        return image.IsOk() && pixelAt(image, 0, 12) == strip && pixelAt(image, 499, 12) == strip;
+    }));
+}
+
+// The first and last column of title ink (pure red, or nearly, where a glyph covers a pixel
+// mostly) between x0 and x1; {-1, -1} when there is none.
+std::pair<int, int> redInk(const wxImage& image, int x0, int x1)
+{
+    std::pair<int, int> span{-1, -1};
+    for (int x = x0; x < x1; ++x)
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            const wxColour c = pixelAt(image, x, y);
+            if (c.Red() > 150 && c.Green() < 100 && c.Blue() < 100) {
+                if (span.first < 0)
+                    span.first = x;
+                span.second = x;
+                break;
+            }
+        }
+    return span;
+}
+
+// Each item's title sits where its format puts it, in both themes' drawing: against the left
+// inset, in the middle, against the right inset, and before the light theme's sort arrow.
+TEST_F(HeaderCtrlTest, TitlesAreDrawnAsTheirItemsAreAligned)
+{
+    constexpr int Width = 120;   // four fit in the fixture's frame
+    const std::int32_t formats[] = {KelmWxHeaderItem::FormatLeft, KelmWxHeaderItem::FormatCentre,
+                                    KelmWxHeaderItem::FormatRight, KelmWxHeaderItem::FormatRight};
+    for (int i = 0; i < 4; ++i) {
+        KelmWxHeaderItem item;
+        item.mask = KelmWxHeaderItem::MaskText | KelmWxHeaderItem::MaskFormat;
+        item.text = L"WWW";
+        item.format = formats[i];
+        ASSERT_EQ(header()->InsertItem(i, item), i);
+        ASSERT_TRUE(header()->SetItemWidth(i, Width));
+    }
+    header()->SetSortIndicator(3, Down);
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_WINDOW, {10, 20, 30, 255});
+    kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_WINDOWTEXT, {255, 0, 0, 255});
+    header()->SetForegroundColour(*wxRED);
+    ASSERT_TRUE(show(wxSize(4 * Width + 10, 26)));
+    const int inset = kelm::gui::wx::dpiScale(header(), 4);
+    const int arrowSpace = header()->FromDIP(8) * 3 / 2;
+
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedTheme scoped(theme);
+        std::vector<std::pair<int, int>> ink(4);
+        header()->Refresh();
+        ASSERT_TRUE(runEventLoopUntil([&] {
+            header()->Update();
+            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            if (!image.IsOk())
+                return false;
+            for (int i = 0; i < 4; ++i)
+                ink[i] = redInk(image, i * Width, (i + 1) * Width - 1);   // the divider left out
+            return std::all_of(ink.begin(), ink.end(), [](const auto& span) { return span.first >= 0; });
+        })) << "theme " << theme;
+
+        const int left = ink[0].first - inset;
+        EXPECT_GE(left, 0) << "theme " << theme;
+        EXPECT_LE(left, 2) << "left-aligned: at the inset, theme " << theme;
+        EXPECT_LE(ink[0].second, Width / 2) << "theme " << theme;
+
+        const int middle = (ink[1].first + ink[1].second + 1) / 2;
+        EXPECT_NEAR(middle, Width + Width / 2, 2) << "centred, theme " << theme;
+
+        const int right = 2 * Width + Width - inset - 1 - ink[2].second;
+        EXPECT_GE(right, 0) << "theme " << theme;
+        EXPECT_LE(right, 2) << "right-aligned: at the right inset, theme " << theme;
+        EXPECT_GE(ink[2].first, 2 * Width + Width / 2) << "theme " << theme;
+
+        // The dark chevron sits above the title; the light arrow at the item's right end.
+        const int arrowRoom = theme == 0 ? arrowSpace : 0;
+        const int sortedRight = 3 * Width + Width - inset - arrowRoom - 1 - ink[3].second;
+        EXPECT_GE(sortedRight, 0) << "theme " << theme;
+        EXPECT_LE(sortedRight, 2) << "right-aligned beside the sort arrow, theme " << theme;
+    }
 }
 
 } // namespace
