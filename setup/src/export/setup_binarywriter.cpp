@@ -197,7 +197,14 @@ OB5_Item targetOf(const RoleReference& reference)
 std::vector<RoleReference> roleReferences(OB5_Item item)
 {
     std::vector<RoleReference> refs;
-    for (const OB5_Item ref : childrenOf(item, TID_REFERENCE)) {
+    // Read in place, as childrenOf lists them: up to the first missing or detached record.
+    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
+    if (count > 0)
+        refs.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item ref = OB5_getItem(item, TID_REFERENCE, i);
+        if (!isLive(ref))
+            break;
         const auto role = u16Of(ref, VID_RID);
         if (!role)
             continue;
@@ -214,16 +221,6 @@ std::vector<RoleReference> referencesByRole(OB5_Item item)
     std::vector<RoleReference> refs = roleReferences(item);
     std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.role < b.role; });
     return refs;
-}
-
-// The text a reference row shows: VID_NAME, else VID_FILE_NAME; 0 with neither.
-std::uint16_t rowTextVid(OB5_Item reference)
-{
-    if (has(reference, VID_NAME))
-        return VID_NAME;
-    if (has(reference, VID_FILE_NAME))
-        return VID_FILE_NAME;
-    return 0;
 }
 
 // The TID of the first reference of role 65 (the output's sensor); 0 without one.
@@ -489,6 +486,21 @@ void SetupBinaryWriter::writeTextRecord(std::uint16_t id, OB5_Item item, std::ui
     writeRecord(item, vid, id);
 }
 
+bool SetupBinaryWriter::writeRowText(OB5_Item reference)
+{
+    // The text a reference row shows: VID_NAME, else VID_FILE_NAME. Each is read once: the
+    // read that finds it present also fills the payload.
+    std::uint16_t vid = VID_NAME;
+    if (!readValue(reference, vid)) {
+        vid = VID_FILE_NAME;
+        if (!readValue(reference, vid))
+            return false;
+    }
+    m_image.writeU16(VID_STR_REF);
+    writePayload(reference, vid, VID_STR_REF, true);
+    return true;
+}
+
 void SetupBinaryWriter::writeDataRecords(OB5_Item item)
 {
     readValue(item, VID_DATA);
@@ -634,6 +646,11 @@ void SetupBinaryWriter::writeGaugeRow(OB5_Item reference, std::uint16_t textVid,
                                       std::uint8_t rate)
 {
     writeTextRecord(VID_STR_REF, reference, textVid);
+    writeGaugeRowAfterText(target, role, rate);
+}
+
+void SetupBinaryWriter::writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate)
+{
     writeRefIndexPlaceholder(target);
     writeU16Record(VID_RID, role);
     m_image.writeU16(VID_REL_RATE);
@@ -657,6 +674,11 @@ int SetupBinaryWriter::outputIndexOf(OB5_Item target) const
 void SetupBinaryWriter::writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role)
 {
     writeTextRecord(VID_STR_REF, reference, textVid);
+    writeOutputRowAfterText(target, role);
+}
+
+void SetupBinaryWriter::writeOutputRowAfterText(OB5_Item target, std::uint16_t role)
+{
     const int index = outputIndexOf(target);
     writeU16Record(VID_REF_INDEX, index < 0 ? NoOutputTarget : static_cast<std::uint16_t>(index));
     writeU16Record(VID_RID, role);
@@ -671,8 +693,8 @@ void SetupBinaryWriter::writeStandardRows(OB5_Item output)
     for (const RoleReference& ref : refs) {
         if (ref.role == SourceRole || ref.role == SensorRole || ref.role == UnlistedRole)
             continue;
-        if (const std::uint16_t textVid = rowTextVid(ref.record))
-            writeOutputRow(ref.record, textVid, targetOf(ref), ref.role);
+        if (writeRowText(ref.record))
+            writeOutputRowAfterText(targetOf(ref), ref.role);
     }
 }
 
@@ -884,8 +906,8 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         }
     }
     for (const RoleReference& ref : referencesByRole(gauge)) {
-        if (const std::uint16_t textVid = rowTextVid(ref.record))
-            writeGaugeRow(ref.record, textVid, targetOf(ref), ref.role, rate);
+        if (writeRowText(ref.record))
+            writeGaugeRowAfterText(targetOf(ref), ref.role, rate);
     }
     m_image.writeU16(setupbinary::EndOfListId);
     patchLength(section);

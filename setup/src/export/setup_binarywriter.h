@@ -146,8 +146,13 @@ private:
     void writeCanOutput(OB5_Item item, std::uint16_t asId);
     void writeExtCanOutput(OB5_Item item, std::uint16_t asId);
     void writeRefIndexPlaceholder(OB5_Item target);
+    // A reference row's text record (VID_STR_REF from VID_NAME, else VID_FILE_NAME); false,
+    // and nothing written, when the record holds neither.
+    bool writeRowText(OB5_Item reference);
     void writeGaugeRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role, std::uint8_t rate);
+    void writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate);
     void writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role);
+    void writeOutputRowAfterText(OB5_Item target, std::uint16_t role);
     void writeStandardRows(OB5_Item output);
     [[noreturn]] void failSize(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t expected) const;
     [[noreturn]] void failText(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t limit) const;
