@@ -150,8 +150,8 @@ void rewriteLogicTolerances(ExportContext& context)
         // A disabled output is removed by the clean-ups; its helpers would stay behind.
         if (!enabled(output))
             continue;
-        const OB5_Item sensor = target(output, SensorRole);
-        if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_ALARM)
+        const OB5_Item sensor = targetOfTid(output, SensorRole, TID_ALARM);
+        if (sensor == nullptr)
             continue;
         const OB5_Item holder = OB5_getItemCount(sensor, TID_GROUP) > 0 ? sensor : output;
         const std::vector<Condition> conditions = conditionsOf(holder);
@@ -807,8 +807,8 @@ void removeInvalidItems(ExportContext& context)
     for (bool removed = true; removed;) {
         removed = false;
         for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
-            const OB5_Item sensor = target(output, SensorRole);
-            if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_MATHS)
+            const OB5_Item sensor = targetOfTid(output, SensorRole, TID_MATHS);
+            if (sensor == nullptr)
                 continue;
             bool invalid = false;
             for (const std::uint16_t role : referenceRoles(sensor))
