@@ -14,6 +14,7 @@
 #include <obsidia5/obsidia5.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -88,6 +89,7 @@ class SetupBinaryWriter
 {
 public:
     SetupBinaryWriter(const Obsidia5::Session& session, ExportMessageSink* sink);
+    ~SetupBinaryWriter();
     SetupBinaryWriter(const SetupBinaryWriter&) = delete;
     SetupBinaryWriter& operator=(const SetupBinaryWriter&) = delete;
 
@@ -174,6 +176,10 @@ private:
     void writeReferencePart(OB5_Item output, OB5_Item sensor, std::uint16_t sensorTid);
     void writeFontTables();
 
+    // An output's role references, listed and resolved once per build.
+    struct OutputReferences;
+    const OutputReferences& outputReferences(OB5_Item output);
+
     std::uint8_t connectionKindOfSource(OB5_Item source, int* position) const;
     int outputIndexOf(OB5_Item target) const;
     kelm::String describe(OB5_Item item) const;
@@ -191,6 +197,7 @@ private:
     ItemIndexList m_items;
     ItemIndexList m_outputs;
     std::unordered_set<OB5_Item> m_inProgress;
+    std::unordered_map<OB5_Item, std::unique_ptr<OutputReferences>> m_outputReferences;
     std::vector<FontAddress> m_fontAddresses;
     std::vector<IndexPatch> m_indexPatches;
 };
