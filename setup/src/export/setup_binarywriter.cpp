@@ -98,6 +98,8 @@ std::vector<OB5_Item> childrenOf(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> children;
     const std::int32_t count = OB5_getItemCount(item, tid);
+    if (count > 0)
+        children.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item child = OB5_getItem(item, tid, i);
         if (!isLive(child))

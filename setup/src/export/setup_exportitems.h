@@ -19,6 +19,8 @@ inline std::vector<OB5_Item> children(OB5_Item item, std::uint16_t tid)
     if (item == nullptr)
         return found;
     const std::int32_t count = OB5_getItemCount(item, tid);
+    if (count > 0)
+        found.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr && !OB5_isItemDetached(child))
             found.push_back(child);
