@@ -25,6 +25,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -862,15 +863,15 @@ void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gaug
     // A role resolves through its first record. Once one resolves, later records of the role
     // read as live too; one that dangles is deleted, and the next record of its role becomes
     // the first: each record is resolved by itself, without looking the role up again.
-    std::vector<std::uint16_t> liveRoles;
+    std::bitset<67> liveRoles;
     for (const OB5_Item record : children(gauge, TID_REFERENCE)) {
         const std::uint16_t role = u16Or(record, VID_RID, 0);
         if (!(role == 66 || (role >= 1 && role <= 64)))
             continue;
-        if (std::find(liveRoles.begin(), liveRoles.end(), role) != liveRoles.end())
+        if (liveRoles.test(role))
             continue;
         if (const OB5_Item found = OB5_resolveRecord(record); found != nullptr && !OB5_isItemDetached(found)) {
-            liveRoles.push_back(role);
+            liveRoles.set(role);
             continue;
         }
         context.warn(kelm::translate(L"Setup export: Removed invalid output reference: ") + referenceName(record));
