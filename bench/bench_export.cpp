@@ -3,17 +3,9 @@
 // graphics and the binary, beside a plain copy of as many bytes as the binary holds. Goal:
 // under 20 ms on one core in a release build. Without a goal: the same setup with 50 PNG
 // bitmaps of 320 x 240, re-encoded and converted to RGB565, and with bitmap fonts.
-#include "bench_largesetup.h"
+#include "bench_exportsetup.h"
 
 #include "export/setup_exportpipeline.h"
-
-#include "storage_ids.h"
-#include "storage_session.h"
-
-#include "cache/kelm_pngfile.h"
-
-#include <wx/image.h>
-#include <wx/mstream.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 class NullSink final : public ExportMessageSink
@@ -33,40 +23,6 @@ class NullSink final : public ExportMessageSink
 public:
     void report(kelm::logging::Level, const kelm::String&) override {}
 };
-
-std::vector<std::uint8_t> pngOf(int width, int height, int seed)
-{
-    wxImage image(width, height);
-    unsigned char* pixels = image.GetData();
-    for (int i = 0; i < width * height * 3; ++i)
-        pixels[i] = static_cast<unsigned char>((i * 7 + seed * 13) & 0xFF);
-    wxMemoryOutputStream stream;
-    image.SaveFile(stream, wxBITMAP_TYPE_PNG);
-    std::vector<std::uint8_t> bytes(stream.GetSize());
-    stream.CopyTo(bytes.data(), bytes.size());
-    return bytes;
-}
-
-// The large setup saved to a file of this process.
-std::filesystem::path savedSetup(int bitmaps)
-{
-    kelm::EnsureImageHandlers();
-    Obsidia5::Session session;
-    const OB5_Item root = OB5_getRoot(session.handle());
-    bench::fillLargeStore(root);
-    const OB5_Item setup = OB5_getItem(root, EQUIP_PX76, 0);
-    for (int b = 0; b < bitmaps; ++b) {
-        const std::vector<std::uint8_t> png = pngOf(320, 240, b);
-        const OB5_Item bitmap = bench::appendStoreItem(setup, TID_BITMAP);
-        const auto size = static_cast<std::uint32_t>(png.size());
-        OB5_setValue(bitmap, VID_DATA, png.data(), png.size());
-        OB5_setValue(bitmap, VID_DATA_SIZE, &size, sizeof size);
-    }
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("bench-export-" + std::to_string(::getpid()) + "-" + std::to_string(bitmaps) + ".ksm");
-    session.saveToFile(path.wstring());
-    return path;
-}
 
 double copyMilliseconds(std::size_t size)
 {
@@ -85,7 +41,7 @@ double copyMilliseconds(std::size_t size)
 
 void runExport(benchmark::State& state, int bitmaps, bool reencode, bool vectorFonts)
 {
-    const std::filesystem::path path = savedSetup(bitmaps);
+    const std::filesystem::path path = bench::savedExportSetup(bitmaps);
     NullSink sink;
     Display::ExportSetupParams params;
     params.path = kelm::String(path.wstring());

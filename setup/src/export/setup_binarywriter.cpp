@@ -98,6 +98,8 @@ std::vector<OB5_Item> childrenOf(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> children;
     const std::int32_t count = OB5_getItemCount(item, tid);
+    if (count > 0)
+        children.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item child = OB5_getItem(item, tid, i);
         if (!isLive(child))
@@ -184,20 +186,43 @@ struct RoleReference
     std::uint16_t role;
     OB5_Item record;
     OB5_Item resolving;
+    // Noted at the first ask: the writer changes nothing, so a held reference stays true.
+    mutable OB5_Item target = nullptr;
+    mutable bool resolved = false;
+    mutable std::optional<std::optional<std::uint16_t>> targetTid;
 };
 
 // The item a role resolves to, straight from its record: the owner's records are not
 // scanned again.
 OB5_Item targetOf(const RoleReference& reference)
 {
-    return OB5_resolveRecord(reference.resolving);
+    if (!reference.resolved) {
+        reference.target = OB5_resolveRecord(reference.resolving);
+        reference.resolved = true;
+    }
+    return reference.target;
+}
+
+// The TID the record names (VID_REF); none when absent or of another size.
+std::optional<std::uint16_t> targetTidOf(const RoleReference& reference)
+{
+    if (!reference.targetTid)
+        reference.targetTid = u16Of(reference.record, VID_REF);
+    return *reference.targetTid;
 }
 
 // The reference records of an item that have a role, in the order of its children.
 std::vector<RoleReference> roleReferences(OB5_Item item)
 {
     std::vector<RoleReference> refs;
-    for (const OB5_Item ref : childrenOf(item, TID_REFERENCE)) {
+    // Read in place, as childrenOf lists them: up to the first missing or detached record.
+    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
+    if (count > 0)
+        refs.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item ref = OB5_getItem(item, TID_REFERENCE, i);
+        if (!isLive(ref))
+            break;
         const auto role = u16Of(ref, VID_RID);
         if (!role)
             continue;
@@ -208,32 +233,36 @@ std::vector<RoleReference> roleReferences(OB5_Item item)
     return refs;
 }
 
-// The same by ascending role (stable for equal roles).
-std::vector<RoleReference> referencesByRole(OB5_Item item)
+// The references by ascending role (stable for equal roles).
+std::vector<RoleReference> byRole(std::vector<RoleReference> refs)
 {
-    std::vector<RoleReference> refs = roleReferences(item);
     std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.role < b.role; });
     return refs;
 }
 
-// The text a reference row shows: VID_NAME, else VID_FILE_NAME; 0 with neither.
-std::uint16_t rowTextVid(OB5_Item reference)
+std::vector<RoleReference> referencesByRole(OB5_Item item)
 {
-    if (has(reference, VID_NAME))
-        return VID_NAME;
-    if (has(reference, VID_FILE_NAME))
-        return VID_FILE_NAME;
-    return 0;
+    return byRole(roleReferences(item));
 }
 
 // The TID of the first reference of role 65 (the output's sensor); 0 without one.
-std::uint16_t sensorTidOf(OB5_Item output)
+std::uint16_t sensorTidOf(const std::vector<RoleReference>& refs)
 {
-    for (const OB5_Item ref : childrenOf(output, TID_REFERENCE)) {
-        if (u16Of(ref, VID_RID) == SensorRole)
-            return u16Of(ref, VID_REF).value_or(0);
+    for (const RoleReference& ref : refs) {
+        if (ref.role == SensorRole)
+            return targetTidOf(ref).value_or(0);
     }
     return 0;
+}
+
+// The item role 65 resolves to (the output's sensor); null without one.
+OB5_Item sensorOf(const std::vector<RoleReference>& refs)
+{
+    for (const RoleReference& ref : refs) {
+        if (ref.role == SensorRole)
+            return targetOf(ref);
+    }
+    return nullptr;
 }
 
 // Orders reals with NaN after every number, so a sort stays well defined.
@@ -338,6 +367,13 @@ void patchLength(const LengthField& field)
     field.image->writeU32(length);
     field.image->seek(end);
 }
+
+struct SetupBinaryWriter::OutputReferences
+{
+    std::vector<RoleReference> refs;
+};
+
+SetupBinaryWriter::~SetupBinaryWriter() = default;
 
 SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMessageSink* sink)
     : m_session(session), m_sink(sink)
@@ -489,6 +525,21 @@ void SetupBinaryWriter::writeTextRecord(std::uint16_t id, OB5_Item item, std::ui
     writeRecord(item, vid, id);
 }
 
+bool SetupBinaryWriter::writeRowText(OB5_Item reference)
+{
+    // The text a reference row shows: VID_NAME, else VID_FILE_NAME. Each is read once: the
+    // read that finds it present also fills the payload.
+    std::uint16_t vid = VID_NAME;
+    if (!readValue(reference, vid)) {
+        vid = VID_FILE_NAME;
+        if (!readValue(reference, vid))
+            return false;
+    }
+    m_image.writeU16(VID_STR_REF);
+    writePayload(reference, vid, VID_STR_REF, true);
+    return true;
+}
+
 void SetupBinaryWriter::writeDataRecords(OB5_Item item)
 {
     readValue(item, VID_DATA);
@@ -634,6 +685,11 @@ void SetupBinaryWriter::writeGaugeRow(OB5_Item reference, std::uint16_t textVid,
                                       std::uint8_t rate)
 {
     writeTextRecord(VID_STR_REF, reference, textVid);
+    writeGaugeRowAfterText(target, role, rate);
+}
+
+void SetupBinaryWriter::writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate)
+{
     writeRefIndexPlaceholder(target);
     writeU16Record(VID_RID, role);
     m_image.writeU16(VID_REL_RATE);
@@ -657,6 +713,11 @@ int SetupBinaryWriter::outputIndexOf(OB5_Item target) const
 void SetupBinaryWriter::writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role)
 {
     writeTextRecord(VID_STR_REF, reference, textVid);
+    writeOutputRowAfterText(target, role);
+}
+
+void SetupBinaryWriter::writeOutputRowAfterText(OB5_Item target, std::uint16_t role)
+{
     const int index = outputIndexOf(target);
     writeU16Record(VID_REF_INDEX, index < 0 ? NoOutputTarget : static_cast<std::uint16_t>(index));
     writeU16Record(VID_RID, role);
@@ -664,19 +725,29 @@ void SetupBinaryWriter::writeOutputRow(OB5_Item reference, std::uint16_t textVid
 
 void SetupBinaryWriter::writeStandardRows(OB5_Item output)
 {
-    const auto refs = referencesByRole(output);
+    const auto refs = byRole(outputReferences(output).refs);
     const auto first = std::find_if(refs.begin(), refs.end(), [](const auto& ref) { return ref.role == SourceRole; });
     if (first != refs.end() && has(first->record, VID_NAME))
         writeOutputRow(first->record, VID_NAME, targetOf(*first), SourceRole);
     for (const RoleReference& ref : refs) {
         if (ref.role == SourceRole || ref.role == SensorRole || ref.role == UnlistedRole)
             continue;
-        if (const std::uint16_t textVid = rowTextVid(ref.record))
-            writeOutputRow(ref.record, textVid, targetOf(ref), ref.role);
+        if (writeRowText(ref.record))
+            writeOutputRowAfterText(targetOf(ref), ref.role);
     }
 }
 
 // ---- Groups of outputs ----
+
+const SetupBinaryWriter::OutputReferences& SetupBinaryWriter::outputReferences(OB5_Item output)
+{
+    // An output is walked when it is discovered, again for what it uses and when it is
+    // written: its records are listed and resolved once.
+    auto& held = m_outputReferences[output];
+    if (!held)
+        held = std::make_unique<OutputReferences>(OutputReferences{roleReferences(output)});
+    return *held;
+}
 
 int SetupBinaryWriter::addOutput(OB5_Item item)
 {
@@ -685,29 +756,29 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
     if (OB5_getTid(item, nullptr) != TID_OUTPUT)
         return m_outputs.add(item);
     // Depth first, without recursion: every output stands after the outputs it refers to.
+    // Only the references naming outputs are followed.
     struct Frame
     {
         OB5_Item output;
-        std::vector<RoleReference> refs;
+        const std::vector<RoleReference>* refs;
         std::size_t next = 0;
     };
-    const auto frameOf = [](OB5_Item output) {
-        Frame frame{output, roleReferences(output)};
-        std::erase_if(frame.refs, [](const RoleReference& ref) { return u16Of(ref.record, VID_REF) != TID_OUTPUT; });
-        return frame;
-    };
+    const auto frameOf = [this](OB5_Item output) { return Frame{output, &outputReferences(output).refs}; };
     std::vector<Frame> stack;
     stack.push_back(frameOf(item));
     m_inProgress.insert(item);
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next == frame.refs.size()) {
+        if (frame.next == frame.refs->size()) {
             m_outputs.add(frame.output);
             m_inProgress.erase(frame.output);
             stack.pop_back();
             continue;
         }
-        const OB5_Item target = targetOf(frame.refs[frame.next++]);
+        const RoleReference& ref = (*frame.refs)[frame.next++];
+        if (targetTidOf(ref) != TID_OUTPUT)
+            continue;
+        const OB5_Item target = targetOf(ref);
         if (!isLive(target) || indexOf(m_outputs, target) >= 0)
             continue;
         if (m_inProgress.contains(target)) {
@@ -730,11 +801,12 @@ void SetupBinaryWriter::discover()
 {
     for (std::size_t i = 0; i < m_outputs.size(); ++i) {
         const OB5_Item output = m_outputs.items[i];
-        const std::uint16_t sensorTid = sensorTidOf(output);
+        const std::vector<RoleReference>& refs = outputReferences(output).refs;
+        const std::uint16_t sensorTid = sensorTidOf(refs);
         const bool flagged = sensorTid == TID_ERROR_STRING || sensorTid == TID_COMSTR;
-        for (const RoleReference& ref : roleReferences(output)) {
+        for (const RoleReference& ref : refs) {
             const std::uint16_t role = ref.role;
-            const std::optional<std::uint16_t> tid = u16Of(ref.record, VID_REF);
+            const std::optional<std::uint16_t> tid = targetTidOf(ref);
             if (!tid)
                 continue;
             if (role == SensorRole || flagged) {
@@ -884,8 +956,8 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         }
     }
     for (const RoleReference& ref : referencesByRole(gauge)) {
-        if (const std::uint16_t textVid = rowTextVid(ref.record))
-            writeGaugeRow(ref.record, textVid, targetOf(ref), ref.role, rate);
+        if (writeRowText(ref.record))
+            writeGaugeRowAfterText(targetOf(ref), ref.role, rate);
     }
     m_image.writeU16(setupbinary::EndOfListId);
     patchLength(section);
@@ -1148,8 +1220,9 @@ void SetupBinaryWriter::writeOutput(OB5_Item output)
         // Without references the item is a bitmap a gauge shows directly.
         writeU16Record(VID_OUTPUT_TYPE, BitmapType);
     } else {
-        sensorTid = sensorTidOf(output);
-        if (const OB5_Item target = OB5_getReference(output, SensorRole); isLive(target))
+        const std::vector<RoleReference>& refs = outputReferences(output).refs;
+        sensorTid = sensorTidOf(refs);
+        if (const OB5_Item target = sensorOf(refs); isLive(target))
             sensor = target;
         writeU16Record(VID_OUTPUT_TYPE, outputTypeForTid(sensorTid));
         writeRecord(output, VID_NAME, VID_NAME);

@@ -14,6 +14,7 @@
 #include <obsidia5/obsidia5.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -88,6 +89,7 @@ class SetupBinaryWriter
 {
 public:
     SetupBinaryWriter(const Obsidia5::Session& session, ExportMessageSink* sink);
+    ~SetupBinaryWriter();
     SetupBinaryWriter(const SetupBinaryWriter&) = delete;
     SetupBinaryWriter& operator=(const SetupBinaryWriter&) = delete;
 
@@ -146,8 +148,13 @@ private:
     void writeCanOutput(OB5_Item item, std::uint16_t asId);
     void writeExtCanOutput(OB5_Item item, std::uint16_t asId);
     void writeRefIndexPlaceholder(OB5_Item target);
+    // A reference row's text record (VID_STR_REF from VID_NAME, else VID_FILE_NAME); false,
+    // and nothing written, when the record holds neither.
+    bool writeRowText(OB5_Item reference);
     void writeGaugeRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role, std::uint8_t rate);
+    void writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate);
     void writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role);
+    void writeOutputRowAfterText(OB5_Item target, std::uint16_t role);
     void writeStandardRows(OB5_Item output);
     [[noreturn]] void failSize(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t expected) const;
     [[noreturn]] void failText(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t limit) const;
@@ -169,6 +176,10 @@ private:
     void writeReferencePart(OB5_Item output, OB5_Item sensor, std::uint16_t sensorTid);
     void writeFontTables();
 
+    // An output's role references, listed and resolved once per build.
+    struct OutputReferences;
+    const OutputReferences& outputReferences(OB5_Item output);
+
     std::uint8_t connectionKindOfSource(OB5_Item source, int* position) const;
     int outputIndexOf(OB5_Item target) const;
     kelm::String describe(OB5_Item item) const;
@@ -186,6 +197,7 @@ private:
     ItemIndexList m_items;
     ItemIndexList m_outputs;
     std::unordered_set<OB5_Item> m_inProgress;
+    std::unordered_map<OB5_Item, std::unique_ptr<OutputReferences>> m_outputReferences;
     std::vector<FontAddress> m_fontAddresses;
     std::vector<IndexPatch> m_indexPatches;
 };

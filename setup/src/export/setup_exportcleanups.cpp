@@ -19,10 +19,13 @@
 #include "data/kelm_uuid.h"
 #include "units/kelm_units.h"
 
+#include <obsidia5/obsidia5_records.h>
+
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -148,8 +151,8 @@ void rewriteLogicTolerances(ExportContext& context)
         // A disabled output is removed by the clean-ups; its helpers would stay behind.
         if (!enabled(output))
             continue;
-        const OB5_Item sensor = target(output, SensorRole);
-        if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_ALARM)
+        const OB5_Item sensor = targetOfTid(output, SensorRole, TID_ALARM);
+        if (sensor == nullptr)
             continue;
         const OB5_Item holder = OB5_getItemCount(sensor, TID_GROUP) > 0 ? sensor : output;
         const std::vector<Condition> conditions = conditionsOf(holder);
@@ -723,14 +726,36 @@ void mergeEqualModifierChains(ExportContext& context)
         std::vector<std::uint8_t> signature;
     };
     std::unordered_map<OB5_Item, Chain> chains;
+    // Roles as read; a record without a two-byte role is none (the engine does not match it).
+    constexpr std::int32_t NoRole = -1;
+    std::vector<std::int32_t> roles;
     for (const OB5_Item holder : holders) {
         if (doomed.contains(holder))
             continue;
-        for (const OB5_Item record : children(holder, TID_REFERENCE)) {
+        const std::vector<OB5_Item> records = children(holder, TID_REFERENCE);
+        // A role resolves through its first record: that record is resolved by itself, a
+        // later one of the role (or any after a rewiring) through the role as before.
+        roles.clear();
+        for (const OB5_Item record : records) {
+            std::uint16_t role = 0;
+            roles.push_back(Obsidia5::getValueExact(record, VID_RID, &role, sizeof role) ? role : NoRole);
+        }
+        bool rewired = false;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const OB5_Item record = records[r];
             if (u16Or(record, VID_REF, 0) != TID_OUTPUT)
                 continue;
-            const std::uint16_t role = u16Or(record, VID_RID, 0);
-            const OB5_Item output = target(holder, role);
+            const std::uint16_t role = roles[r] == NoRole ? 0 : static_cast<std::uint16_t>(roles[r]);
+            const bool first = roles[r] != NoRole && std::find(roles.begin(), roles.begin() + static_cast<std::ptrdiff_t>(r), roles[r]) ==
+                               roles.begin() + static_cast<std::ptrdiff_t>(r);
+            OB5_Item output = nullptr;
+            if (first && !rewired) {
+                output = OB5_resolveRecord(record);
+                if (output != nullptr && OB5_isItemDetached(output))
+                    output = nullptr;
+            } else {
+                output = target(holder, role);
+            }
             if (!isAutoModifier(output) || doomed.contains(output))
                 continue;
             auto cached = chains.find(output);
@@ -755,6 +780,7 @@ void mergeEqualModifierChains(ExportContext& context)
             if (std::find(chain.begin(), chain.end(), holder) != chain.end())
                 continue;
             chains.clear();
+            rewired = true;
             dropReference(holder, role);
             OB5_createReference(holder, role, VID_NAME, at->second);
             for (const OB5_Item item : chain) {
@@ -782,8 +808,8 @@ void removeInvalidItems(ExportContext& context)
     for (bool removed = true; removed;) {
         removed = false;
         for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
-            const OB5_Item sensor = target(output, SensorRole);
-            if (sensor == nullptr || Obsidia5::getTid(sensor) != TID_MATHS)
+            const OB5_Item sensor = targetOfTid(output, SensorRole, TID_MATHS);
+            if (sensor == nullptr)
                 continue;
             bool invalid = false;
             for (const std::uint16_t role : referenceRoles(sensor))
@@ -834,10 +860,20 @@ kelm::String number(std::int64_t value)
 
 void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gauge, std::size_t position)
 {
+    // A role resolves through its first record. Once one resolves, later records of the role
+    // read as live too; one that dangles is deleted, and the next record of its role becomes
+    // the first: each record is resolved by itself, without looking the role up again.
+    std::bitset<67> liveRoles;
     for (const OB5_Item record : children(gauge, TID_REFERENCE)) {
         const std::uint16_t role = u16Or(record, VID_RID, 0);
-        if (!(role == 66 || (role >= 1 && role <= 64)) || target(gauge, role) != nullptr)
+        if (!(role == 66 || (role >= 1 && role <= 64)))
             continue;
+        if (liveRoles.test(role))
+            continue;
+        if (const OB5_Item found = OB5_resolveRecord(record); found != nullptr && !OB5_isItemDetached(found)) {
+            liveRoles.set(role);
+            continue;
+        }
         context.warn(kelm::translate(L"Setup export: Removed invalid output reference: ") + referenceName(record));
         context.warn(kelm::translate(L"Referenced on page %0, gauge %1: \"%2\"")
                          .arg(number(page != nullptr ? pageNumber(page) : -1))

@@ -6,6 +6,7 @@
 #include "storage_items.h"
 
 #include <obsidia5/obsidia5.h>
+#include <obsidia5/obsidia5_records.h>
 
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,8 @@ inline std::vector<OB5_Item> children(OB5_Item item, std::uint16_t tid)
     if (item == nullptr)
         return found;
     const std::int32_t count = OB5_getItemCount(item, tid);
+    if (count > 0)
+        found.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr && !OB5_isItemDetached(child))
             found.push_back(child);
@@ -79,6 +82,25 @@ inline OB5_Item target(OB5_Item item, std::uint16_t role)
 {
     const OB5_Item found = OB5_getReference(item, role);
     return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+}
+
+// The live target of the role when it is an item of the TID, else null. The role resolves
+// through its first record, which names the target's TID: a role naming another TID is not
+// looked up at all.
+inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid)
+{
+    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item record = OB5_getItem(item, TID_REFERENCE, i);
+        std::uint16_t rid = 0;
+        if (record == nullptr || !Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) || rid != role)
+            continue;
+        if (u16Or(record, VID_REF, 0) != tid)
+            return nullptr;
+        const OB5_Item found = OB5_resolveRecord(record);
+        return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+    }
+    return nullptr;
 }
 
 inline std::vector<OB5_Item> pages(OB5_Item setupItem)

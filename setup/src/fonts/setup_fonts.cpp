@@ -1,14 +1,18 @@
 #include "fonts/setup_fonts.h"
 
 #include "storage_ids.h"
+#include "storage_items.h"
 #include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,31 @@ GaugeFont readFont(ValueInterface& item, std::uint16_t missingSize)
     return font;
 }
 
+// A stored item's values with the VIDs it holds listed once: a font reads many values an
+// item mostly lacks, and a lacking one is answered here without asking the store again.
+class ListedItemValues final : public StorageItemValues
+{
+public:
+    explicit ListedItemValues(OB5_Item item) : StorageItemValues(item) { Obsidia5::getValueList(item, m_vids); }
+
+    bool getValue(std::uint16_t vid, void* buffer, std::size_t size) override
+    {
+        return holds(vid) && StorageItemValues::getValue(vid, buffer, size);
+    }
+    bool getUtf16(std::uint16_t vid, std::wstring& out) override
+    {
+        if (holds(vid))
+            return StorageItemValues::getUtf16(vid, out);
+        out.clear();
+        return false;
+    }
+
+private:
+    bool holds(std::uint16_t vid) const { return std::find(m_vids.begin(), m_vids.end(), vid) != m_vids.end(); }
+
+    std::vector<std::uint16_t> m_vids;
+};
+
 } // namespace
 
 kelm::GaugeFont fromItem(SetupItemAdaptor item)
@@ -71,7 +100,7 @@ kelm::GaugeFont fromSetupItem(SetupItem& item)
 
 kelm::GaugeFont fromStorageItem(OB5_Item item)
 {
-    StorageItemValues values(item);
+    ListedItemValues values(item);
     return readFont(values, StoredMissingSize);
 }
 

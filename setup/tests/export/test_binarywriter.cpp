@@ -212,6 +212,31 @@ TEST_F(SetupBinaryWriterTest, ARoleHeldTwiceNamesTheTargetOfItsFirstRecord)
     EXPECT_EQ(payload(image, outputs[0], VID_NAME), (Bytes{'A', 0}));
 }
 
+TEST_F(SetupBinaryWriterTest, AnOutputsRoleHeldTwiceNamesTheTargetOfItsFirstRecordInEveryRow)
+{
+    // An output's references are listed and resolved once and then used for its discovery,
+    // for what it uses and for its rows: each use must still see the first record's target.
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    addChannel("C");
+    refer(a, 2, b);
+    const OB5_Item second = add(a, TID_REFERENCE);
+    set<std::uint16_t>(second, VID_RID, 2);
+    set<std::uint16_t>(second, VID_REF, TID_OUTPUT);
+    setText(second, VID_NAME, "C");
+    refer(add(page, TID_GAUGE), 1, a);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    ASSERT_EQ(walker.outputCount(), 2) << "B and A; C is named by no first record";
+    const auto outputs = sectionsOf(walker, SectionKind::Output);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(payload(image, outputs[0], VID_NAME), (Bytes{'B', 0}));
+    EXPECT_EQ(payload(image, outputs[1], VID_NAME), (Bytes{'A', 0}));
+    EXPECT_EQ(payloads(image, outputs[1], VID_STR_REF), (std::vector<Bytes>{{'B', 0}, {'C', 0}}));
+    EXPECT_EQ(payloads(image, outputs[1], VID_REF_INDEX), (std::vector<Bytes>{{0, 0}, {0, 0}}));
+}
+
 TEST_F(SetupBinaryWriterTest, OutputRowToMissingTargetIsFfff)
 {
     const OB5_Item page = addPage(1);

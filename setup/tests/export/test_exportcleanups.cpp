@@ -229,6 +229,38 @@ TEST_F(ExportCleanups, ScreenCleanupDropsUnusedFontsDanglingReferencesAndDisable
     EXPECT_EQ(children(page, TID_GAUGE).size(), 2u);
 }
 
+TEST_F(ExportCleanups, ScreenCleanupJudgesARoleHeldTwiceByTheRecordItResolvesThrough)
+{
+    // A role resolves through its first record. One that dangles goes and the next record of
+    // the role takes its place; once a record of the role resolves, the later ones stay.
+    const OB5_Item page = addPage(2);
+    const OB5_Item gauge = addGauge(page, 6, "Twice");
+    const OB5_Item kept = addChannel("Kept");
+    const auto addRecord = [&](std::uint16_t role, const char* name) {
+        const OB5_Item record = add(gauge, TID_REFERENCE);
+        set<std::uint16_t>(record, VID_RID, role);
+        set<std::uint16_t>(record, VID_REF, TID_OUTPUT);
+        setText(record, VID_NAME, name);
+        return record;
+    };
+    const OB5_Item goneThenKept = addRecord(1, "Gone");
+    const OB5_Item keptAfterGone = addRecord(1, "Kept");
+    const OB5_Item keptFirst = addRecord(2, "Kept");
+    const OB5_Item goneAfterKept = addRecord(2, "Gone");
+    const OB5_Item goneFirst = addRecord(3, "Gone");
+    const OB5_Item goneSecond = addRecord(3, "Missing");
+    ASSERT_EQ(target(gauge, 1), nullptr);
+    ASSERT_EQ(target(gauge, 2), kept);
+
+    run(Display::cleanUpScreens);
+    EXPECT_EQ(children(gauge, TID_REFERENCE), (std::vector<OB5_Item>{keptAfterGone, keptFirst, goneAfterKept}));
+    EXPECT_TRUE(OB5_isItemDetached(goneThenKept));
+    EXPECT_TRUE(OB5_isItemDetached(goneFirst));
+    EXPECT_TRUE(OB5_isItemDetached(goneSecond));
+    EXPECT_EQ(target(gauge, 1), kept);
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output reference: Missing"));
+}
+
 TEST_F(ExportCleanups, UnusedEmbeddedFontIsRemovedByTheExport)
 {
     const OB5_Item fonts = addPage(0x7FFF);
