@@ -6,7 +6,10 @@
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
+#include "model/kelm_modelproxyheader.h"
+#include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"
+#include "base/kelm_exception.h"
 #include "model/kelm_modelrenderer.h"
 #include "model/kelm_standarditemmodel.h"
 #include "test_abstractgrid_support.h"
@@ -19,8 +22,10 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,6 +57,7 @@ struct Signal
     String name;
     bool withSecondImage = true;
     bool drawsItself = false;
+    bool drawingThrows = false;
 };
 
 // Column 0 draws its icon, column 1 has pictures but no icon flag and a custom drawing that
@@ -74,6 +80,8 @@ public:
         custom.values[Role::Image] = [](const Signal&) { return Variant(solid(8, 8, FirstImage)); };
         custom.draw = [log = drawn](const Signal& row, const kelm::FieldTraitsDrawParams& params) {
             log->push_back(params);
+            if (row.drawingThrows)
+                throw kelm::Exception(String(L"drawing failed"));
             return row.drawsItself;
         };
 
@@ -413,6 +421,166 @@ TEST(ModelTraitsRenderer, PreferredWidthHoldsTheTextAndThePicture)
     base.policy.bitmap = wxBitmap();
     EXPECT_EQ(renderer->preferredSize(info), base.preferredSize(info));
     shown.grid->setModel(nullptr);
+}
+
+TEST(ModelTraitsRenderer, MapsCellsThroughTheProxiesBetweenGridAndModel)
+{
+    ModelGridFrame shown;
+    SignalModel model;
+    fill(model, {{L"A"}, {L"B"}, {L"C"}, {L"D"}});
+    // Hidden row 1, the rest sorted descending: the grid shows D, C, A.
+    kelm::ModelProxyHide hide;
+    hide.setFilter([](kelm::Model*, int row) { return row == 1; });
+    hide.setSourceModel(&model);
+    hide.refilter();
+    kelm::ModelProxySort sorted;
+    sorted.setSortPolicy(&model);
+    sorted.setSourceModel(&hide);
+    sorted.setSort(0, kelm::ModelSortMode::Descending);
+    shown.grid->setModel(&sorted);
+    const ModelTraitsRendererPtr renderer = traitsRenderer(model);
+    ASSERT_TRUE(renderer);
+    auto& drawn = *model.traits().drawn;
+    for (const auto& [gridRow, modelRow] : {std::pair{0, 3}, std::pair{1, 2}, std::pair{2, 0}}) {
+        SCOPED_TRACE(gridRow);
+        drawn.clear();
+        drawCell(*renderer, *shown.grid, gridRow, 1, 0);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].index, ModelIndex(modelRow, 1));
+    }
+    // The icon column's picture is the mapped row's: row 0 ("D") has role 11 selected.
+    EXPECT_EQ(span(drawCell(*renderer, *shown.grid, 0, 0, kelm::gui::CellState::Selected), SecondImage),
+              std::make_pair(2, 9));
+
+    // Header cells and rows the grid has but the model has not: no custom drawing, no picture,
+    // the grid's text.
+    kelm::ModelProxyHeader header(kelm::ModelProxyHeader::Horizontal);
+    header.setSourceModel(&model);
+    shown.grid->setModel(&header);
+    drawn.clear();
+    const wxImage headerCell = drawCell(*renderer, *shown.grid, 0, 0, kelm::gui::CellState::Selected);
+    EXPECT_EQ(count(headerCell, FirstImage) + count(headerCell, SecondImage), 0);
+    drawCell(*renderer, *shown.grid, 0, 1, 0);
+    shown.grid->setModel(&sorted);
+    drawCell(*renderer, *shown.grid, 7, 1, 0);
+    EXPECT_TRUE(drawn.empty());
+
+    // A grid showing another model entirely: the cells have no counterpart in this one.
+    SignalModel other;
+    fill(other, {{L"X", true, true}});
+    shown.grid->setModel(&other);
+    const wxImage foreign = drawCell(*renderer, *shown.grid, 0, 1, 0);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(count(foreign, Marker), 0);
+    shown.grid->setModel(nullptr);
+}
+
+TEST(ModelTraitsRenderer, GridPaintsWithItWhileAndAfterItsModelLives)
+{
+    ModelGridFrame shown;
+    auto model = std::make_unique<SignalModel>();
+    fill(*model, {{L"One", true, false}, {L"Two", false, true}, {L"Three", true, false}});
+    const ModelTraitsRendererPtr renderer = traitsRenderer(*model);
+    ASSERT_TRUE(renderer);
+    shown.grid->setModel(model.get());
+    shown.grid->setCellRenderer(gridRendererOf(kelm::ModelCellRendererPtr(renderer.get())));
+    EXPECT_EQ(renderer->refCount(), 2);
+    const auto render = [&] {
+        wxMemoryDC dc;
+        shown.grid->prepareBufferDC(dc);
+        shown.grid->renderToBuffer(dc);
+        dc.SelectObject(wxNullBitmap);
+    };
+    render();
+    EXPECT_FALSE(model->traits().drawn->empty());
+
+    // The grid keeps its rows until it hears of a change; the model goes without a word.
+    model.reset();
+    EXPECT_EQ(renderer->model(), nullptr);
+    shown.grid->invalidate();
+    render();
+    shown.grid->Refresh();
+    shown.grid->Update();
+    testsupport::runPendingEvents();
+
+    // Another renderer in its place, or the grid gone: the grid's reference is let go.
+    shown.grid->setCellRenderer(GridCellRendererPtr());
+    EXPECT_EQ(renderer->refCount(), 1);
+    shown.grid->setCellRenderer(gridRendererOf(kelm::ModelCellRendererPtr(renderer.get())));
+    EXPECT_EQ(renderer->refCount(), 2);
+    shown.frame->Destroy();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return !shown.frame; }));
+    EXPECT_EQ(renderer->refCount(), 1);
+}
+
+TEST(ModelTraitsRenderer, CustomDrawingThatThrowsEndsOnlyThatPaint)
+{
+    ModelGridFrame shown;
+    SignalModel model;
+    fill(model, {{L"Fine", true, false}, {L"Throws", true, false, true}});
+    shown.grid->setModel(&model);
+    const ModelTraitsRendererPtr renderer = traitsRenderer(model);
+    ASSERT_TRUE(renderer);
+    shown.grid->setCellRenderer(gridRendererOf(kelm::ModelCellRendererPtr(renderer.get())));
+
+    // Out of the renderer as the error it is, for the grid's paint to end that paint.
+    EXPECT_THROW(drawCell(*renderer, *shown.grid, 1, 1, 0), kelm::Exception);
+    // A real paint of the grid reaches the cell and survives it.
+    auto& drawn = *model.traits().drawn;
+    drawn.clear();
+    shown.grid->invalidate();
+    shown.grid->Refresh();
+    shown.grid->Update();
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] {
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [](const kelm::FieldTraitsDrawParams& p) { return p.index.row() == 1; });
+    }));
+
+    // Nothing of the failed cell stays behind in the renderer.
+    model.rows()[1].drawingThrows = false;
+    const wxImage fine = drawCell(*renderer, *shown.grid, 1, 0, 0);
+    EXPECT_EQ(span(fine, FirstImage), std::make_pair(2, 9));
+    EXPECT_EQ(count(drawCell(*renderer, *shown.grid, 1, 1, 0), Marker), 0);
+    EXPECT_EQ(renderer->refCount(), 2);
+    shown.grid->setModel(nullptr);
+}
+
+TEST(ModelTraitsRenderer, OneRendererPerModelAcrossAModelAtTheSameAddress)
+{
+    alignas(SignalModel) unsigned char storage[sizeof(SignalModel)];
+    auto* const first = new (storage) SignalModel;
+    fill(*first, {{L"First", true, true}});
+    kelm::SharedModelRenderer shared;
+    const kelm::ModelCellRendererPtr old = shared.get(*first);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(shared.get(*first).get(), old.get());
+    first->~SignalModel();
+
+    auto* const second = new (storage) SignalModel;
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    fill(*second, {{L"Second", true, true}});
+    const kelm::ModelCellRendererPtr fresh = shared.get(*second);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh.get(), old.get());
+    EXPECT_EQ(dynamic_cast<ModelTraitsRenderer&>(old->gridRenderer()).model(), nullptr);
+    EXPECT_EQ(dynamic_cast<ModelTraitsRenderer&>(fresh->gridRenderer()).model(), second);
+    // The old renderer stays on plain text: it never draws the newcomer's cells.
+    {
+        ModelGridFrame shown;
+        shown.grid->setModel(second);
+        second->traits().drawn->clear();
+        const wxImage image = drawCell(old->gridRenderer(), *shown.grid, 0, 0, kelm::gui::CellState::Selected);
+        EXPECT_EQ(count(image, FirstImage) + count(image, SecondImage), 0);
+        drawCell(old->gridRenderer(), *shown.grid, 0, 1, 0);
+        EXPECT_TRUE(second->traits().drawn->empty());
+        shown.grid->setModel(nullptr);
+    }
+    // Only the caller's references are left: the accessor's went with the first model.
+    EXPECT_EQ(old->gridRenderer().refCount(), 1);
+    EXPECT_EQ(fresh->gridRenderer().refCount(), 2);
+    shared.reset();
+    EXPECT_EQ(fresh->gridRenderer().refCount(), 1);
+    second->~SignalModel();
 }
 
 TEST(StandardItemModelImage, CellImageRendersTheImageRoleAtTheSize)
