@@ -9,6 +9,7 @@
 #include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_colourgroup.h"
 #include "gui/kelm_gui_wx_fileversioninfo.h"
+#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
 #include "gui/kelm_gui_wx_settingsevent.h"
 #include "gui/kelm_gui_wx_signalqueue.h"
 #include "gui/kelm_gui_wx_versionrecord.h"
@@ -196,6 +197,8 @@ App::App()
         systemColourGroup().connectColourChangeSignal(systemColoursChanged);
         return true;
     }();
+    // The models' cell renderers and icon pictures are the toolkit's.
+    installModelToolkit();
 
     m_settingsForwarder = std::make_unique<SettingsForwarder>(*this);
     m_previousSettings = applicationSettings();

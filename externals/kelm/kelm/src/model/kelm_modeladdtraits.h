@@ -1,12 +1,13 @@
 // ModelAddTraits: the column layer of the list models. It combines a storage base, which owns
 // or reaches the rows, with a traits object describing the columns, and answers every cell
-// question of the model interface from the column descriptors.
+// question of the model interface, and those of its cell renderer, from the column descriptors.
 #pragma once
 
 #include "core/kelm_guardedobject.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modeleditorfactory.h"
+#include "model/kelm_modelrenderer.h"
 
 #include <optional>
 #include <utility>
@@ -22,7 +23,7 @@ namespace kelm {
 //                                  for index (and announced it), so the write is retried
 // Traits derives from ModelTraits<Row>. The list models and the tree model are built on it.
 template <class Base, class Traits>
-class ModelAddTraits : public Base, public gui::wx::ModelEditorFactory
+class ModelAddTraits : public Base, public gui::wx::ModelEditorFactory, public ModelRendererSource
 {
 public:
     using Row = typename Base::Row;
@@ -136,6 +137,32 @@ public:
             return nullptr;
         const FieldTraitsEditorParams params{this, this, parent, mine, style, host};
         return column->editorFactory(row(mine), params);
+    }
+
+    // ---- the cell renderer's questions
+
+    Model& rendererModel() noexcept override { return *this; }
+
+    bool drawCustomCell(const ModelIndex& index, const FieldTraitsDrawParams& params) const override
+    {
+        const Column* column = cellColumn(index);
+        return column != nullptr && column->draw && column->draw(row(index), params);
+    }
+
+    // Only a column with the icon flag has a picture: ValueRole::SecondImage for a selected
+    // cell that has one, else ValueRole::Image, at the window's scale.
+    wxBitmap cellPicture(const ModelIndex& index, bool selected, const wxWindow* window,
+                         const wxSize& /*imageSize*/) const override
+    {
+        const Column* column = cellColumn(index);
+        if (column == nullptr || !column->icon)
+            return wxBitmap();
+        Variant picture;
+        if (selected)
+            picture = data(index, ValueRole::SecondImage);
+        if (picture.kind() == VariantKind::Empty)
+            picture = data(index, ValueRole::Image);
+        return modelPictureBitmap(picture, window);
     }
 
 protected:

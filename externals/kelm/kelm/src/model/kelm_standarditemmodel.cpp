@@ -170,6 +170,19 @@ int StandardItemModel::columnSpan(const ModelIndex& index) const
     return item != nullptr ? item->columnSpanOf(index.column()) : 1;
 }
 
+wxBitmap StandardItemModel::cellImage(const StandardModelItem& item, const wxSize& size,
+                                      const ModelIndex& index) const
+{
+    return modelPictureBitmap(item.data(ValueRole::Image, index.column()), nullptr, size);
+}
+
+wxBitmap StandardItemModel::cellPicture(const ModelIndex& index, bool /*selected*/, const wxWindow* /*window*/,
+                                        const wxSize& imageSize) const
+{
+    const StandardModelItem* const item = itemAt(index);
+    return item != nullptr ? cellImage(*item, imageSize, index) : wxBitmap();
+}
+
 int StandardItemModel::rowSpan(const ModelIndex& index) const
 {
     const StandardModelItem* const item = itemAt(index);

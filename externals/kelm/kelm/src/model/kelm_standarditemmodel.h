@@ -98,6 +98,13 @@ public:
     int columnSpan(const ModelIndex& index) const override;
     int rowSpan(const ModelIndex& index) const override;
 
+    // The ValueRole::Image value of item's cell in index's column: an icon drawn to size (the
+    // empty icon gives an invalid bitmap), a bitmap as it is, anything else an invalid bitmap.
+    wxBitmap cellImage(const StandardModelItem& item, const wxSize& size, const ModelIndex& index) const;
+    // Every column's picture is its cell image at imageSize; there is no selected picture.
+    wxBitmap cellPicture(const ModelIndex& index, bool selected, const wxWindow* window,
+                         const wxSize& imageSize) const override;
+
 private:
     // The row item of an index that passes isValidIndex; null otherwise.
     StandardModelItem* itemAt(const ModelIndex& index) const;
