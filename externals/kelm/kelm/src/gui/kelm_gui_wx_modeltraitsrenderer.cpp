@@ -79,6 +79,9 @@ void ModelTraitsRenderer::draw(GridCellRenderInfo& info)
         drawPlain(info);
         return;
     }
+    // A custom drawing may draw parts of the default one itself: they show this cell's picture,
+    // not the one of the cell drawn or measured before.
+    policy.bitmap = cellPicture(info);
     const FieldTraitsDrawParams params{m_model.get(), modelIndex(info), &info, this};
     if (source->drawCustomCell(params.index, params))
         return;

@@ -58,6 +58,7 @@ struct Signal
     bool withSecondImage = true;
     bool drawsItself = false;
     bool drawingThrows = false;
+    bool drawsTheDefaultBackground = false;   // its drawing draws the default background itself
 };
 
 // Column 0 draws its icon, column 1 has pictures but no icon flag and a custom drawing that
@@ -82,6 +83,10 @@ public:
             log->push_back(params);
             if (row.drawingThrows)
                 throw kelm::Exception(String(L"drawing failed"));
+            if (row.drawsTheDefaultBackground) {
+                params.renderer->drawParts(*params.info, DrawPart::Padding | DrawPart::Background);
+                return true;
+            }
             return row.drawsItself;
         };
 
@@ -332,6 +337,25 @@ TEST(ModelTraitsRenderer, CustomDrawingThatDrewEndsTheCell)
     drawCell(*renderer, *shown.grid, 1, 0, 0);
     drawCell(*renderer, *shown.grid, 1, 2, 0);
     EXPECT_TRUE(drawn.empty());
+    shown.grid->setModel(nullptr);
+}
+
+// A custom drawing that draws the default background itself gets this cell's picture, not the
+// one left by the cell drawn before it.
+TEST(ModelTraitsRenderer, CustomDrawingOfTheDefaultPartsShowsItsOwnCellsPicture)
+{
+    ModelGridFrame shown;
+    SignalModel model;
+    Signal row{L"A", true, false};
+    row.drawsTheDefaultBackground = true;
+    fill(model, {row});
+    shown.grid->setModel(&model);
+    const ModelTraitsRendererPtr renderer = traitsRenderer(model);
+    ASSERT_TRUE(renderer);
+    // The icon column leaves its picture with the renderer; the custom column has none of its own.
+    EXPECT_GT(count(drawCell(*renderer, *shown.grid, 0, 0, 0), FirstImage), 0);
+    const wxImage custom = drawCell(*renderer, *shown.grid, 0, 1, 0);
+    EXPECT_EQ(count(custom, FirstImage), 0);
     shown.grid->setModel(nullptr);
 }
 
