@@ -553,6 +553,25 @@ TEST(HeaderViewGridAdapterLifetime, ADeletedAdapterTakesItsPanelFromTheGrid)
     EXPECT_EQ(grid->cellAreaRect(), wxRect(0, 0, 300, 150));
 }
 
+// The grid owns the header it shows: a replaced one goes at once with its panel, also while its
+// creator still holds the pointer it was given.
+TEST(HeaderViewGridAdapterLifetime, AReplacedAdapterGoesWithItsPanel)
+{
+    testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Grid", wxPoint(60, 60), wxSize(500, 300)));
+    TableModel model = channels();
+    auto* const grid = new ModelGrid(frame.get());
+    frame->Show();
+    grid->setModel(&model);
+    const RefCountedGuardedPtr<HeaderViewGridAdapter> first = createGridHeaderPanel(*grid);
+    const GuardedPtr<HeaderViewGridAdapter> watched = first.guarded();
+    const wxWeakRef<wxWindow> panel(first->panel());
+    const RefCountedGuardedPtr<HeaderViewGridAdapter> second = createGridHeaderPanel(*grid);
+    EXPECT_FALSE(watched);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(grid->columnHeader(), second.get());
+    grid->setModel(nullptr);
+}
+
 void shootSortedGrid(bool dark)
 {
     const testgui::ScopedDesktopColours colours(dark);
