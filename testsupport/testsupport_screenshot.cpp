@@ -2,6 +2,7 @@
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
+#include "testsupport_showscreenshot.h"
 
 #include "cache/kelm_pngfile.h"
 #include "system/kelm_path.h"
@@ -119,6 +120,19 @@ std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name)
         std::fprintf(stderr, "screenshot %s not written: %s\n", name.c_str(), e.what());
         return {};
     }
+}
+
+std::filesystem::path showAndSaveScreenshot(wxWindow* window, const std::string& name)
+{
+    if (window == nullptr)
+        return {};
+    window->Show();
+    if (!runEventLoopUntil([window] { return window->IsShownOnScreen(); }))
+        return {};
+    window->Layout();
+    window->Refresh();
+    runPendingEvents();
+    return saveScreenshot(window, name);
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include "model/kelm_modelindex.h"
 #include "test_abstractgrid_support.h"
 #include "test_gui_buttonsupport.h"
+#include "testsupport_showscreenshot.h"
 
 #include <gtest/gtest.h>
 #include <wx/bitmap.h>
@@ -284,12 +285,7 @@ void shootPictures(bool dark)
           kelm::gui::wx::GridCellRendererPtr(gradients)})
         sizer->Add(pictureGrid(frame.get(), renderer), 1, wxEXPAND | wxALL, 8);
     frame->SetSizer(sizer);
-    frame->Show();
-    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
-    frame->Layout();
-    frame->Refresh();
-    testsupport::runPendingEvents();
-    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("picturecells_") + (dark ? "dark" : "light")).empty());
+    EXPECT_FALSE(testsupport::showAndSaveScreenshot(frame.get(), std::string("picturecells_") + (dark ? "dark" : "light")).empty());
 }
 
 } // namespace

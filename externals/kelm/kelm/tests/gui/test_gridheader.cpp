@@ -7,6 +7,7 @@
 #include "model/kelm_model.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
+#include "testsupport_showscreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -537,12 +538,7 @@ void shoot(bool dark)
     sizer->Add(channelGrid(frame.get(), model, false), 1, wxEXPAND | wxALL, 8);
     sizer->Add(channelGrid(frame.get(), model, true), 1, wxEXPAND | wxALL, 8);
     frame->SetSizer(sizer);
-    frame->Show();
-    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
-    frame->Layout();
-    frame->Refresh();
-    testsupport::runPendingEvents();
-    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), std::string("gridheader_") + (dark ? "dark" : "light")).empty());
+    EXPECT_FALSE(testsupport::showAndSaveScreenshot(frame.get(), std::string("gridheader_") + (dark ? "dark" : "light")).empty());
 }
 
 TEST(GridHeaderScreenshots, ColumnAndRowHeaderGridsLight)
