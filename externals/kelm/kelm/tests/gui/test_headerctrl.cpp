@@ -818,7 +818,7 @@ TEST_F(HeaderCtrlTest, AHorizontalOffsetShiftsWhereItemsAreHitDraggedAndDrawn)
     const auto colour = [](int index) { return kelm::gui::wx::systemColour(index); };
     ASSERT_TRUE(runEventLoopUntil([&] {
         header()->Update();
-        image = testsupport::captureScreen(header()->GetScreenRect());
+        image = drawnImage(header());
         return image.IsOk() && pixelAt(image, 29, 12) == colour(16) && pixelAt(image, 300, 12) == strip;
     })) << "item 0's divider at 29, the strip from 190";
     EXPECT_EQ(pixelAt(image, 109, 12), colour(16));
@@ -851,7 +851,7 @@ TEST_F(HeaderCtrlTest, AHorizontalOffsetShiftsWhereItemsAreHitDraggedAndDrawn)
     EXPECT_EQ(header()->HitTest(wxPoint(10, 5)), -1);
     EXPECT_TRUE(runEventLoopUntil([&] {
         header()->Update();
-        image = testsupport::captureScreen(header()->GetScreenRect());
+        image = drawnImage(header());
         return image.IsOk() && pixelAt(image, 0, 12) == strip && pixelAt(image, 499, 12) == strip;
     }));
 }
@@ -903,7 +903,7 @@ TEST_F(HeaderCtrlTest, TitlesAreDrawnAsTheirItemsAreAligned)
         header()->Refresh();
         ASSERT_TRUE(runEventLoopUntil([&] {
             header()->Update();
-            const wxImage image = testsupport::captureScreen(header()->GetScreenRect());
+            const wxImage image = drawnImage(header());
             if (!image.IsOk())
                 return false;
             for (int i = 0; i < 4; ++i)

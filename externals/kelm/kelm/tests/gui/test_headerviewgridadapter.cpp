@@ -10,6 +10,7 @@
 #include "model/kelm_model.h"
 #include "model/kelm_modeleditorfactory.h"
 #include "model/kelm_modelproxysort.h"
+#include "test_drawnimage.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_headersupport.h"
@@ -321,14 +322,14 @@ class ScrolledHeaderTest : public HeaderViewGridAdapterTest
 protected:
     ScrolledHeaderTest() { kelm::gui::wx::setSystemColourOverride(wxSYS_COLOUR_BTNSHADOW, Divider); }
 
-    // The x of every divider the screen shows in the panel's first 380 pixels (the frame may
+    // The x of every divider the panel draws in its first 380 pixels (the frame may
     // widen the grid later), once it shows want or the time is up.
     std::vector<int> dividersOnScreen(const std::vector<int>& want)
     {
         std::vector<int> seen;
         testsupport::runEventLoopUntil([&] {
             view->Update();
-            const wxImage image = testsupport::captureScreen(adapter->panel()->GetScreenRect());
+            const wxImage image = testgui::drawnImage(adapter->panel());
             seen.clear();
             for (int x = 0; image.IsOk() && x < std::min(image.GetWidth(), 380); ++x)
                 if (image.GetRed(x, 5) == Divider.red && image.GetGreen(x, 5) == Divider.green &&
