@@ -94,20 +94,6 @@ std::string failureAnswer(std::uint64_t id, kelm::HRESULT hr)
     return kelm::jsonText(kelm::JsonValue(answer));
 }
 
-bool sendAll(int fd, const std::string& bytes)
-{
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // One call handed to the GUI thread. Cancelled before it starts, it never runs.
 struct PendingCall
 {

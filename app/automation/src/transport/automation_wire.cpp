@@ -1,8 +1,11 @@
 #include "transport/automation_wire.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include <sys/socket.h>
 
 namespace automation {
 
@@ -396,6 +399,20 @@ std::string encodeRequest(const Request& request, const HandleLookup& lookup)
     default: break;
     }
     return kelm::jsonText(JsonValue(object));
+}
+
+bool sendAll(int fd, std::string_view bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace automation

@@ -30,6 +30,10 @@ FrameStatus splitFrame(std::string_view bytes, std::string_view& frame, std::siz
 // The frame of a body (its length prefix and the body).
 std::string makeFrame(std::string_view body);
 
+// Writes every byte to a connected socket, through interruptions and partial writes, without
+// SIGPIPE; false once the peer is gone.
+bool sendAll(int fd, std::string_view bytes);
+
 enum class Operation
 {
     Create,

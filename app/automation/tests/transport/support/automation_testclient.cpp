@@ -72,16 +72,7 @@ void TestClient::close()
 
 bool TestClient::sendRaw(const std::string& bytes)
 {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return sendAll(m_fd, bytes);
 }
 
 std::optional<Answer> TestClient::readAnswer()
