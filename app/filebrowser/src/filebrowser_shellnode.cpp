@@ -153,32 +153,31 @@ std::uint32_t ShellNode::getAttributes() const
     return isValid() ? getItemAttributes(getAbsoluteIdList()) : 0;
 }
 
-String ShellNode::getDisplayName() const
+String ShellNode::nameIn(unsigned form) const
 {
     String name;
-    getItemDisplayName(m_folder, m_relative ? m_relative : m_absolute, ShellNameForm::Normal, name);
+    getItemDisplayName(m_folder, m_relative ? m_relative : m_absolute, form, name);
     return name;
+}
+
+String ShellNode::getDisplayName() const
+{
+    return nameIn(ShellNameForm::Normal);
 }
 
 String ShellNode::getInFolderName() const
 {
-    String name;
-    getItemDisplayName(m_folder, m_relative ? m_relative : m_absolute, ShellNameForm::InFolder, name);
-    return name;
+    return nameIn(ShellNameForm::InFolder);
 }
 
 String ShellNode::getEditingName() const
 {
-    String name;
-    getItemDisplayName(m_folder, m_relative ? m_relative : m_absolute, ShellNameForm::ForEditing, name);
-    return name;
+    return nameIn(ShellNameForm::ForEditing);
 }
 
 String ShellNode::getAddressBarName() const
 {
-    String name;
-    getItemDisplayName(m_folder, m_relative ? m_relative : m_absolute, ShellNameForm::ForAddressBar, name);
-    return name;
+    return nameIn(ShellNameForm::ForAddressBar);
 }
 
 String ShellNode::getFileSystemPath() const

@@ -71,6 +71,7 @@ public:
     std::string getFileSystemPathBytes() const;
 
 private:
+    String nameIn(unsigned form) const;   // a ShellNameForm
     IdList m_folder;     // the absolute list of the folder holding the item
     IdList m_relative;
     // Set by every construction, never later: paths shared with worker threads are read
