@@ -29,7 +29,7 @@ configure-tsan: deps
 	      -DBUILD_TESTING=ON -DSCREENMILL_BENCHMARKS=OFF
 
 build-tsan: configure-tsan
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target screenmill_tsan_tests
 
 tsan: build-tsan
 	cd build/tsan && ctest -L tsan --output-on-failure --no-tests=error -j $(JOBS)

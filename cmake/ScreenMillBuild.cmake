@@ -37,6 +37,11 @@ if(SCREENMILL_TSAN)
     endif()
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
+    # What `make tsan` builds: the test programs it runs, not the applications, the plug-in or
+    # the window tests, which this tree never runs.
+    if(BUILD_TESTING)
+        add_custom_target(screenmill_tsan_tests)
+    endif()
 endif()
 
 # The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
@@ -192,6 +197,7 @@ function(screenmill_tests area)
         return()
     endif()
     if(SCREENMILL_TSAN)
+        add_dependencies(screenmill_tsan_tests ${exe})
         set(selection TEST_FILTER "${SCREENMILL_TSAN_TESTS}" PROPERTIES TIMEOUT 300 LABELS tsan)
     else()
         set(selection PROPERTIES TIMEOUT 300)
