@@ -61,7 +61,7 @@ configure-fuzz: deps
 	      -DSCREENMILL_SANITIZE=ON -DSCREENMILL_FUZZ=ON -DBUILD_TESTING=OFF -DSCREENMILL_BENCHMARKS=OFF
 
 build-fuzz: configure-fuzz
-	cmake --build build/fuzz -j $(JOBS)
+	cmake --build build/fuzz -j $(JOBS) --target screenmill_fuzzers
 
 # The harnesses that measure text start the toolkit, which needs a display.
 fuzz: build-fuzz
