@@ -214,9 +214,12 @@ void TabBar::showGroupMenu()
         menu.appendSeparator();
     for (int g = 0; g < m_layout.groupCount(); ++g) {
         TabGroup* group = m_layout.groupAt(g);
-        MenuItem* item = menu.append(group->name, SelectGroup{this, group->id});
+        // Checkable before it is appended: GTK makes the native item's kind then.
+        auto item = std::make_unique<MenuItem>(&menu, wxID_ANY, group->name, String());
         item->SetCheckable(true);
-        item->Check(group == &m_layout.currentGroup());
+        item->handler = SelectGroup{this, group->id};
+        if (MenuItem* added = menu.appendItem(item.release()))
+            added->Check(group == &m_layout.currentGroup());
     }
     popup(menu, wxPoint(m_layout.groupButton().x, GetClientSize().y));
 }
