@@ -107,7 +107,7 @@ void TabBarLayout::insertTab(const TabClientRef& client, const TabBarItem& item,
     tabs.insert(tabs.begin() + at, entry.get());
     m_allTabs.push_back(std::move(entry));
     renumberTabs();
-    refTabAdded.emit(client);
+    tabAdded.emit(client);
     tabAdded.emit(client.window());
     layoutTabs(true);
 }
@@ -133,7 +133,7 @@ void TabBarLayout::removeTab(const TabClientRef& client)
     std::erase_if(m_allTabs, [&client](const std::unique_ptr<TabEntry>& e) { return e->item.client == client; });
     renumberTabs();
     setCurrentTab(remembered);
-    refTabRemoved.emit(client);
+    tabRemoved.emit(client);
     tabRemoved.emit(client.window());
     layoutTabs(true);
 }
@@ -157,9 +157,9 @@ void TabBarLayout::setCurrentTab(int index)
     m_current = chosen;
     if (chosen != nullptr) {
         ensureVisibleEntry(*chosen);
-        refCurrentChanged.emit(chosen->item.client);
+        currentChanged.emit(chosen->item.client);
     } else {
-        refCurrentChanged.emit(TabClientRef{});
+        currentChanged.emit(TabClientRef{});
     }
     currentChanged.emit(chosen != nullptr ? chosen->window : nullptr);
     doRefresh();
@@ -255,8 +255,7 @@ void TabBarLayout::ensureVisible(const TabClientRef& client)
 
 void TabBarLayout::ensureVisibleEntry(TabEntry& entry)
 {
-    // Switching groups lays out afresh; staying keeps running transitions.
-    if (entry.group != nullptr && entry.group != m_currentGroup)
+    if (entry.group != nullptr)
         setCurrentGroup(*entry.group);
     const int index = indexOf(&entry);
     if (index < 0)
@@ -731,9 +730,9 @@ void TabBarLayout::requestClose()
 {
     if (m_current == nullptr)
         return;
-    if (hasSlots(*refCloseRequested.implementation()))
-        refCloseRequested.emit(m_current->item.client);
-    else if (hasSlots(*closeRequested.implementation()))
+    if (hasSlots(*closeRequested.refVariant().implementation()))
+        closeRequested.emit(m_current->item.client);
+    else if (hasSlots(*closeRequested.windowVariant().implementation()))
         closeRequested.emit(m_current->window);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class wxWindow;
@@ -113,6 +114,46 @@ class ClientTabInfo
 {
 public:
     virtual ~ClientTabInfo() = default;
+};
+
+// One tab signal in its two variants under one name: the window variant carries the client
+// window (null for other clients), the reference variant the TabClientRef. Emitting and
+// connecting pick the variant by the argument type.
+class TabSignal
+{
+public:
+    void emit(wxWindow* window) const { m_window.emit(window); }
+    void emit(const TabClientRef& client) const { m_ref.emit(client); }
+
+    template <class F>
+    SignalConnectionTemporary connect(F callable) const
+    {
+        return variantFor<F>().connect(std::move(callable));
+    }
+    template <class Receiver, class F>
+    SignalConnectionTemporary connect(Receiver* receiver, F callable) const
+    {
+        return variantFor<F, Receiver*>().connect(receiver, callable);
+    }
+
+    const Signal<wxWindow*>& windowVariant() const { return m_window; }
+    const Signal<TabClientRef>& refVariant() const { return m_ref; }
+
+private:
+    template <class F, class... Before>
+    const auto& variantFor() const
+    {
+        constexpr bool byRef = std::is_invocable_v<F, Before..., TabClientRef>;
+        constexpr bool byWindow = std::is_invocable_v<F, Before..., wxWindow*>;
+        static_assert(byRef != byWindow, "a tab slot takes either a TabClientRef or a wxWindow*");
+        if constexpr (byRef)
+            return m_ref;
+        else
+            return m_window;
+    }
+
+    Signal<wxWindow*> m_window;
+    Signal<TabClientRef> m_ref;
 };
 
 // The parts of the bar as the hit test numbers them.
@@ -265,17 +306,12 @@ public:
     void updateAnimationTimer();
     void animationTick();
 
-    // Window variant first, then the reference variant, as the owners connect them.
-    Signal<wxWindow*> currentChanged;
-    Signal<wxWindow*> windowSignal2;
-    Signal<wxWindow*> tabRemoved;
-    Signal<wxWindow*> tabAdded;
-    Signal<wxWindow*> closeRequested;
-    Signal<TabClientRef> refCurrentChanged;
-    Signal<TabClientRef> refSignal2;
-    Signal<TabClientRef> refTabRemoved;
-    Signal<TabClientRef> refTabAdded;
-    Signal<TabClientRef> refCloseRequested;
+    // Each in both variants; the second pair is declared for owners and never emitted here.
+    TabSignal currentChanged;
+    TabSignal signal2;
+    TabSignal tabRemoved;
+    TabSignal tabAdded;
+    TabSignal closeRequested;
     Signal<> newGroupRequested;
     Signal<> manageGroupsRequested;
     Signal<> signal13;

@@ -55,9 +55,9 @@ struct Bar
     {
         layout.setButtonWidths();
         layout.setClientSize(width, height);
-        layout.refCurrentChanged.connect([this](TabClientRef r) { refCurrent.push_back(r); });
+        layout.currentChanged.connect([this](TabClientRef r) { refCurrent.push_back(r); });
         layout.currentChanged.connect([this](wxWindow* w) { windowCurrent.push_back(w); });
-        layout.refTabRemoved.connect([this](TabClientRef r) { removed.push_back(r); });
+        layout.tabRemoved.connect([this](TabClientRef r) { removed.push_back(r); });
     }
 
     void add(std::intptr_t n, const std::string& title) { layout.insertTab(client(n), titled(title), -1); }
@@ -427,7 +427,7 @@ TEST(TabBarLayout, CloseRequestReachesOnlyTheReferenceVariantWhenBothListen)
     bar.layout.closeRequested.connect([&window](wxWindow*) { ++window; });
     bar.layout.requestClose();
     EXPECT_EQ(window, 1);
-    bar.layout.refCloseRequested.connect([&ref](TabClientRef) { ++ref; });
+    bar.layout.closeRequested.connect([&ref](TabClientRef) { ++ref; });
     bar.layout.requestClose();
     EXPECT_EQ(ref, 1);
     EXPECT_EQ(window, 1);
