@@ -471,3 +471,162 @@ TEST(TabBarLayout, DegenerateSizesNeverCrash)
 }
 
 } // namespace
+
+namespace transformers {
+
+using kelm::gui::wx::TabBarTransformer;
+using kelm::gui::wx::TabBarWindowTransformer;
+
+// Marks what it changed and records which client it was given.
+struct RefMarks : TabBarTransformer
+{
+    void transformLabel(TabClientRef, String& text) override { text += String("++"); }
+    void transformTooltip(TabClientRef c, String& text) override
+    {
+        text = String("ref(") + text + String(")");
+        clients.push_back(c);
+    }
+    std::vector<TabClientRef> clients;
+};
+
+struct WindowMarks : TabBarWindowTransformer
+{
+    void transformLabel(wxWindow* w, String& text) override
+    {
+        text += String("#");
+        labelWindows.push_back(w);
+    }
+    void transformTooltip(wxWindow* w, String& text) override
+    {
+        text = String("win(") + text + String(")");
+        tipWindows.push_back(w);
+    }
+    std::vector<wxWindow*> labelWindows;
+    std::vector<wxWindow*> tipWindows;
+};
+
+} // namespace transformers
+
+TEST(TabBarLayout, TransformersChangeLabelsTooltipsAndMeasuredWidths)
+{
+    Bar bar;
+    // Never dereferenced: the transformers only record it.
+    auto* const fakeWindow = reinterpret_cast<wxWindow*>(0x1000);
+    const TabClientRef windowClient{true, fakeWindow};
+    TabBarItem item = titled("Page");
+    item.tooltip = String("tip");
+    bar.layout.insertTab(client(1), item, -1);
+    bar.layout.insertTab(windowClient, item, -1);
+    bar.settle();
+
+    transformers::RefMarks ref;
+    transformers::WindowMarks window;
+    bar.layout.setTransformers(&window, &ref);
+    const TabEntry& opaque = bar.tab(0);
+    const TabEntry& windowed = bar.tab(1);
+
+    // Measuring runs both, the window variant with null for a client that is not a window.
+    EXPECT_EQ(bar.layout.naturalTabWidth(opaque), natural(std::string("Page++#").size()));
+    ASSERT_EQ(window.labelWindows.size(), 1U);
+    EXPECT_EQ(window.labelWindows[0], nullptr);
+    EXPECT_EQ(bar.layout.naturalTabWidth(windowed), natural(std::string("Page++#").size()));
+    EXPECT_EQ(window.labelWindows.back(), fakeWindow);
+
+    // The drawn label: the window variant only for window clients.
+    window.labelWindows.clear();
+    EXPECT_EQ(bar.layout.tabLabel(opaque), String("Page++"));
+    EXPECT_TRUE(window.labelWindows.empty());
+    EXPECT_EQ(bar.layout.tabLabel(windowed), String("Page++#"));
+
+    // The layout takes the transformed widths.
+    bar.layout.layoutTabs(false);
+    EXPECT_EQ(opaque.width, natural(7));
+
+    // Tooltips: the reference variant first, then the window variant.
+    String shown = String("unset");
+    bar.layout.showTooltip = [&shown](const String& text) { shown = text; };
+    const int y = bar.layout.clientHeight() / 2;
+    bar.layout.updateHover(bar.layout.hitTest({windowed.x + 2, y}));
+    EXPECT_EQ(shown, String("win(ref(tip))"));
+    ASSERT_EQ(ref.clients.size(), 1U);
+    EXPECT_EQ(ref.clients[0], windowClient);
+    EXPECT_EQ(window.tipWindows, std::vector<wxWindow*>{fakeWindow});
+    bar.layout.updateHover(bar.layout.hitTest({opaque.x + 2, y}));
+    EXPECT_EQ(shown, String("win(ref(tip))"));
+    EXPECT_EQ(window.tipWindows.back(), nullptr);
+
+    // Without transformers the texts stand as given.
+    bar.layout.setTransformers(nullptr, nullptr);
+    EXPECT_EQ(bar.layout.tabLabel(windowed), String("Page"));
+    bar.layout.updateHover(bar.layout.hitTest({opaque.x + 2, y}));
+    EXPECT_EQ(shown, String("tip"));
+}
+
+TEST(TabBarLayout, ButtonTooltipsAndClearingOffTheBar)
+{
+    Bar bar;
+    bar.add(1, "One");
+    bar.settle();
+    String shown = String("unset");
+    bar.layout.showTooltip = [&shown](const String& text) { shown = text; };
+    const int y = bar.layout.clientHeight() / 2;
+    auto centre = [y](const TabEntry& e) { return wxPoint(e.x + e.width / 2, y); };
+    struct Case { TabEntry* button; const char* tooltip; } cases[] = {
+        {&bar.layout.listButton(), "Tabs..."},
+        {&bar.layout.closeButton(), "Close Selected Tab"},
+        {&bar.layout.scrollLeftButton(), "Scroll Left"},
+        {&bar.layout.scrollRightButton(), "Scroll Right"},
+        {&bar.layout.groupButton(), ""},
+    };
+    for (const auto& c : cases) {
+        shown = String("unset");
+        bar.layout.updateHover(bar.layout.hitTest(centre(*c.button)));
+        EXPECT_EQ(shown, String(c.tooltip)) << c.tooltip;
+        EXPECT_TRUE(c.button->hovered) << c.tooltip;
+    }
+    bar.layout.mouseLeave();
+    EXPECT_EQ(shown, String(""));
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.button->hovered) << c.tooltip;
+}
+
+TEST(TabBarLayout, OneNameCarriesBothVariantsOfEachTabSignal)
+{
+    Bar bar;
+    std::vector<std::string> calls;
+    bar.layout.tabAdded.connect([&calls](TabClientRef) { calls.push_back("added ref"); });
+    bar.layout.tabAdded.connect([&calls](wxWindow*) { calls.push_back("added window"); });
+    bar.layout.tabRemoved.connect([&calls](TabClientRef) { calls.push_back("removed ref"); });
+    bar.layout.tabRemoved.connect([&calls](wxWindow*) { calls.push_back("removed window"); });
+    bar.add(1, "One");
+    bar.layout.removeTab(client(1));
+    const std::vector<std::string> expected{"added ref", "added window", "removed ref", "removed window"};
+    EXPECT_EQ(calls, expected);
+
+    // Only the window variant listens: closing reaches it with the client's window, here null.
+    int windowCloses = 0;
+    bar.layout.closeRequested.connect([&windowCloses](wxWindow* w) { windowCloses += w == nullptr ? 1 : 100; });
+    bar.add(2, "Two");
+    bar.layout.setCurrentTab(0);
+    bar.layout.requestClose();
+    EXPECT_EQ(windowCloses, 1);
+}
+
+TEST(TabBarLayout, SelectingATabLaysItsGroupOutAfresh)
+{
+    Bar bar;
+    bar.add(1, "One");
+    bar.add(2, "Two");
+    bar.add(3, "Three");
+    bar.settle();
+    bar.layout.setCurrentTab(0);
+    // A tab starts shrinking; choosing another tab re-applies the group, which puts the
+    // following tabs in place at once.
+    bar.layout.setTabHidden(client(2), true);
+    ASSERT_TRUE(bar.layout.subscribed());
+    bar.layout.setCurrentTab(2);
+    EXPECT_EQ(bar.tab(1).width, 0);
+    EXPECT_EQ(bar.tab(2).x, bar.tab(0).right());
+    EXPECT_EQ(bar.tab(2).xProgress, 1.0F);
+    EXPECT_EQ(bar.layout.groupButton().item.title, String("Ungrouped"));
+}
