@@ -9,6 +9,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/app.h>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,224 @@ TEST(TabBarWindow, ShadedBottomLineBreaksUnderTheCurrentTab)
     const int under = current.x + current.width / 2;
     EXPECT_NE(wxColour(image.GetRed(under, y), image.GetGreen(under, y), image.GetBlue(under, y)),
               wxColour(170, 170, 170));
+}
+
+// The bar in a shown top-level frame, with the drag tracker on a clock of the test's own.
+struct TrackedFixture : Fixture
+{
+    TrackedFixture()
+    {
+        previousClock = drag().setClockSource(&dragClock);
+        frame->Show();
+        wxTheApp->SetTopWindow(frame.get());
+        shown = runEventLoopUntil([this] { return bar->IsShownOnScreen(); });
+        const wxSize size = bar->GetClientSize();
+        bar->layout().setClientSize(size.x, size.y);
+    }
+    ~TrackedFixture()
+    {
+        try {
+            if (drag().handler() != nullptr)
+                endDragDrop(true);
+        } catch (...) {
+        }
+        if (wxWindow* const capture = wxWindow::GetCapture())
+            capture->ReleaseMouse();
+        drag().setClockSource(previousClock);
+    }
+    TrackedFixture(const TrackedFixture&) = delete;
+    TrackedFixture& operator=(const TrackedFixture&) = delete;
+
+    static DragEventHandler& drag() { return DragEventHandler::instance(); }
+    wxPoint centre(const TabEntry& e) const { return {e.x + e.width / 2, bar->GetClientSize().y / 2}; }
+
+    // A press goes to the bar; once armed the tracker sees the frame's mouse and keys first.
+    void press(const wxPoint& client)
+    {
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetPosition(client);
+        event.m_leftDown = true;
+        event.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(event);
+    }
+    void toFrame(wxEventType type, const wxPoint& client)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(frame->ScreenToClient(bar->ClientToScreen(client)));
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        event.SetEventObject(frame.get());
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+    void escape()
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = WXK_ESCAPE;
+        event.SetEventObject(frame.get());
+        frame->GetEventHandler()->ProcessEvent(event);
+    }
+    std::vector<std::intptr_t> order() const
+    {
+        std::vector<std::intptr_t> ids;
+        for (const TabEntry* tab : bar->layout().currentGroup().tabs)
+            ids.push_back(reinterpret_cast<std::intptr_t>(tab->item.client.pointer));
+        return ids;
+    }
+
+    FakeClock dragClock{100000};
+    kelm::ClockSource* previousClock = nullptr;
+    bool shown = false;
+};
+
+TEST(TabBarWindow, TrackerDrivesReorderClicksAndEscape)
+{
+    TrackedFixture f;
+    ASSERT_TRUE(f.shown);
+    TabBarLayout& l = f.bar->layout();
+    f.add(1, "One");
+    f.add(2, "Two");
+    f.add(3, "Three");
+    f.settle();
+
+    // Press on the first tab: it becomes current and the bar arms a drag with itself.
+    const wxPoint start = f.centre(*l.currentGroup().tabs[0]);
+    f.press(start);
+    EXPECT_EQ(l.currentIndex(), 0);
+    EXPECT_TRUE(l.pressOnTab());
+    ASSERT_EQ(f.drag().handler(), static_cast<IDragHandler*>(f.bar));
+
+    // Held and moved: the drag starts; then dragged onto the second tab's centre, the two
+    // swap and the dragged tab follows the pointer.
+    f.dragClock.now += 300;
+    f.toFrame(wxEVT_MOTION, start + wxPoint(10, 0));
+    ASSERT_TRUE(f.drag().isStarted());
+    const TabEntry& second = *l.currentGroup().tabs[1];
+    // The dragged tab's centre lands on the second tab's centre.
+    const int dx = second.xTarget + second.widthTarget / 2 - l.tabAreaLeft() - l.current()->width / 2;
+    const wxPoint to(start.x + dx, start.y);
+    f.toFrame(wxEVT_MOTION, to);
+    EXPECT_TRUE(l.current()->dragging);
+    EXPECT_EQ(l.current()->x, l.tabAreaLeft() + (to.x - start.x));
+    EXPECT_EQ(f.order(), (std::vector<std::intptr_t>{2, 1, 3}));
+    EXPECT_EQ(l.currentIndex(), 1);
+
+    // Far to the right the tab stops at the tab area's end, past every other tab's span.
+    f.toFrame(wxEVT_MOTION, {f.bar->GetClientSize().x + 200, start.y});
+    EXPECT_EQ(l.current()->right(), l.tabAreaRight());
+    EXPECT_EQ(f.order(), (std::vector<std::intptr_t>{2, 1, 3}));
+
+    // Released: the drag ends, the tab slides into its slot.
+    f.toFrame(wxEVT_LEFT_UP, {f.bar->GetClientSize().x + 200, start.y});
+    EXPECT_EQ(f.drag().handler(), nullptr);
+    EXPECT_FALSE(l.current()->dragging);
+    f.settle();
+    EXPECT_EQ(l.current()->x, l.currentGroup().tabs[0]->right());
+    for (std::size_t i = 0; i < l.allTabs().size(); ++i)
+        EXPECT_EQ(l.allTabs()[i]->order, static_cast<int>(i));
+
+    // A plain click on the list button runs its callback through the tracker.
+    const wxPoint list = f.centre(l.listButton());
+    f.press(list);
+    EXPECT_EQ(l.pressedPart(), TabBarPart::List);
+    EXPECT_TRUE(l.listButton().pressed);
+    f.toFrame(wxEVT_LEFT_UP, list);
+    EXPECT_EQ(f.drag().handler(), nullptr);
+    EXPECT_EQ(f.menus.size(), 1U);
+    EXPECT_EQ(l.pressedPart(), TabBarPart::None);
+    EXPECT_FALSE(l.listButton().pressed);
+
+    // Released off the pressed button: no callback.
+    int closes = 0;
+    l.closeRequested.connect([&closes](TabClientRef) { ++closes; });
+    f.press(f.centre(l.closeButton()));
+    f.toFrame(wxEVT_MOTION, f.centre(*l.currentGroup().tabs[0]));
+    f.toFrame(wxEVT_LEFT_UP, f.centre(*l.currentGroup().tabs[0]));
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(l.pressedPart(), TabBarPart::None);
+    f.press(f.centre(l.closeButton()));
+    f.toFrame(wxEVT_LEFT_UP, f.centre(l.closeButton()));
+    EXPECT_EQ(closes, 1);
+
+    // Escape mid-drag ends it: nothing stays dragging or pressed, the tracker lets go.
+    f.settle();
+    const wxPoint again = f.centre(*l.currentGroup().tabs[0]);
+    f.press(again);
+    f.dragClock.now += 300;
+    f.toFrame(wxEVT_MOTION, again + wxPoint(12, 0));
+    ASSERT_TRUE(f.drag().isStarted());
+    EXPECT_TRUE(l.current()->dragging);
+    f.escape();
+    EXPECT_EQ(f.drag().handler(), nullptr);
+    EXPECT_FALSE(f.frame->HasCapture());
+    EXPECT_FALSE(l.current()->dragging);
+    EXPECT_EQ(l.pressedPart(), TabBarPart::None);
+    f.settle();
+    EXPECT_EQ(l.current()->x, l.current()->xTarget);
+    EXPECT_FALSE(l.subscribed());
+}
+
+TEST(TabBarWindow, TabListHoldsASubmenuPerGroupWithUserGroups)
+{
+    Fixture f;
+    TabBarLayout& l = f.bar->layout();
+    f.add(1, "Loose", squareIcon(16, *wxGREEN));
+    l.groups().push_back(std::make_unique<TabGroup>(kelm::String("Engine"), kelm::Uuid(kelm::Uuid::Create)));
+    l.groups().push_back(std::make_unique<TabGroup>(kelm::String("Empty"), kelm::Uuid(kelm::Uuid::Create)));
+    l.setCurrentGroup(*l.groups()[0]);
+    f.add(2, "Oil");
+    f.add(3, "Water", squareIcon(16, *wxBLUE));
+
+    std::vector<std::vector<std::vector<RecordedItem>>> subs;
+    std::vector<const MenuPopup*> popups;
+    f.bar->menuShower = [&](MenuPopup& menu, const wxPoint&) {
+        f.menus.push_back(record(menu));
+        std::vector<std::vector<RecordedItem>> inner;
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            if (const wxMenu* sub = item->GetSubMenu())
+                inner.push_back(record(*static_cast<const MenuPopup*>(sub)));
+        subs.push_back(inner);
+        // Choosing "Loose" from the Ungrouped submenu switches groups.
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (wxMenu* sub = item->GetSubMenu())
+                for (wxMenuItem* inside : sub->GetMenuItems())
+                    if (inside->GetItemLabelText() == L"Loose")
+                        if (auto* mine = dynamic_cast<MenuItem*>(inside); mine != nullptr && mine->handler)
+                            mine->handler();
+    };
+    f.bar->showWindowList();
+    ASSERT_EQ(f.menus.size(), 1U);
+    const auto& top = f.menus[0];
+    // Title, its separator, the current group's two tabs, a separator, three submenus.
+    std::vector<kelm::String> labels;
+    for (const auto& item : top)
+        labels.push_back(item.separator ? kelm::String("-") : item.label);
+    const std::vector<kelm::String> expected{kelm::String("Engine"), kelm::String("-"), kelm::String("Oil"),
+                                             kelm::String("Water"), kelm::String("-"),
+                                             kelm::String("Ungrouped"), kelm::String("Engine"),
+                                             kelm::String("Empty")};
+    EXPECT_EQ(labels, expected);
+    ASSERT_EQ(subs[0].size(), 3U);
+    ASSERT_EQ(subs[0][0].size(), 1U);
+    EXPECT_EQ(subs[0][0][0].label, kelm::String("Loose"));
+    // Submenu icons stand as they are, without the menu frame.
+    EXPECT_EQ(subs[0][0][0].bitmap, wxSize(16, 16));
+    ASSERT_EQ(subs[0][1].size(), 2U);
+    EXPECT_EQ(subs[0][1][1].label, kelm::String("Water"));
+    EXPECT_TRUE(subs[0][2].empty());
+    EXPECT_EQ(&l.currentGroup(), &l.ungrouped());
+    EXPECT_EQ(l.currentTabRef(), (TabClientRef{false, reinterpret_cast<void*>(1)}));
+    EXPECT_EQ(l.groupButton().item.title, kelm::String("Ungrouped"));
+}
+
+TEST(TabBarWindow, TabListIsEmptyWithoutTabsAndAbsentWithoutItsButton)
+{
+    Fixture f;
+    f.bar->layout().hideGroupButton();
+    f.bar->showWindowList();
+    ASSERT_EQ(f.menus.size(), 1U);
+    EXPECT_TRUE(f.menus[0].empty());
+    f.bar->layout().hideListButton();
+    f.bar->showWindowList();
+    EXPECT_EQ(f.menus.size(), 1U);
 }
 
 void shoot(int theme)
