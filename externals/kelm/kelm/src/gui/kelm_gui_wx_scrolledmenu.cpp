@@ -38,7 +38,7 @@ bool darkTheme()
     return App::instance() != nullptr && App::instance()->theme() != 0;
 }
 
-int verticalBarWidth(const wxWindow* window)
+int systemBarWidth(const wxWindow* window)
 {
     return std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, window));
 }
@@ -114,14 +114,14 @@ int ScrolledMenuPanel::preferredWidth() const
     int text = 0;
     for (const ScrolledMenuItem& item : m_items)
         text = std::max(text, GetTextExtent(item.text).x);
-    return scrolledMenuWidth(dpiScale(this, MinimumWidth), text, verticalBarWidth(this),
+    return scrolledMenuWidth(dpiScale(this, MinimumWidth), text, systemBarWidth(this),
                              dpiScale(this, WidthPadding));
 }
 
 void ScrolledMenuPanel::updateVirtualSize()
 {
     const long long height = static_cast<long long>(m_items.size()) * m_itemHeight;
-    SetVirtualSize(std::max(0, GetClientSize().x - verticalBarWidth(this)),
+    SetVirtualSize(std::max(0, GetClientSize().x - systemBarWidth(this)),
                    static_cast<int>(std::min<long long>(height, std::numeric_limits<int>::max())));
 }
 

@@ -9,10 +9,6 @@ namespace {
 constexpr int SystemColourBtnFace = 15;
 constexpr int SystemColourBtnText = 18;
 
-constexpr wxEventTypeTag<wxScrollWinEvent> WindowScrollEvents[] = {
-    wxEVT_SCROLLWIN_TOP,      wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,     wxEVT_SCROLLWIN_LINEDOWN,
-    wxEVT_SCROLLWIN_PAGEUP,   wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE,
-};
 
 } // namespace
 
@@ -21,8 +17,10 @@ ZoomedWindow::ZoomedWindow(wxWindow* parent, long style)
 {
     SetScrollRate(1, 1);
     Bind(wxEVT_SIZE, &ZoomedWindow::onSize, this);
-    for (const auto& type : WindowScrollEvents)
-        Bind(type, &ZoomedWindow::onScroll, this);
+    for (const wxEventType type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                                   wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                                   wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(wxEventTypeTag<wxScrollWinEvent>(type), &ZoomedWindow::onScroll, this);
     SetBackgroundColour(systemColour(SystemColourBtnFace));
     SetForegroundColour(systemColour(SystemColourBtnText));
 }

@@ -221,9 +221,12 @@ TEST_F(ScrolledMenuTest, AnEmptyMenuStaysSafe)
         key(code);
     EXPECT_EQ(panel().currentItem(), -1);
     EXPECT_EQ(panel().highlightedItem(), -1);
+    EXPECT_TRUE(m_menu->IsShown());
+    // The frame is only its border: a press there is outside every row.
     mouse(wxEVT_LEFT_DOWN, 0);
     mouse(wxEVT_LEFT_UP, 0);
-    EXPECT_TRUE(m_menu->IsShown());
+    EXPECT_EQ(panel().pressedItem(), -1);
+    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(ScrolledMenuTest, ALongTextWidensTheMenu)
