@@ -3,6 +3,7 @@
 #include "gui/kelm_gui_wx_scrolledmenulogic.h"
 #include "test_gui_app.h"
 #include "testsupport_gui.h"
+#include "testsupport_showscreenshot.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -266,9 +267,7 @@ TEST(ScrolledMenuScreenshot, FortyItemsTheTenthHighlighted)
     for (int index = 0; index < 40; ++index)
         menu->addItem(String::Format(L"Channel %d", index + 1), wxBitmap(), [] {});
     menu->popup(wxRect(200, 200, 120, 20), 16);
-    menu->Show();
     menu->panel()->setHover(9);
-    testsupport::runPendingEvents();
     EXPECT_EQ(menu->panel()->highlightedItem(), 9);
-    testsupport::saveScreenshot(menu, "scrolledmenu");
+    EXPECT_FALSE(testsupport::showAndSaveScreenshot(menu, "scrolledmenu").empty());
 }
