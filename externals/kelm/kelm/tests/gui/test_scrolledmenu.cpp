@@ -2,6 +2,7 @@
 
 #include "gui/kelm_gui_wx_scrolledmenulogic.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
 #include "testsupport_showscreenshot.h"
 
@@ -260,6 +261,7 @@ TEST_F(ScrolledMenuTest, AnActionThatDestroysTheMenuIsNotFollowedByACallOnIt)
 
 TEST(ScrolledMenuScreenshot, FortyItemsTheTenthHighlighted)
 {
+    const testgui::ScopedDesktopColours colours(false);
     Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"opener", wxPoint(180, 120), wxSize(300, 120)));
     frame->Show();
     auto* const menu = new ScrolledMenu(frame.get());

@@ -1,6 +1,7 @@
 #include "gui/kelm_gui_wx_zoomedwindow.h"
 
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
 
 #include <wx/dcclient.h>
@@ -133,6 +134,7 @@ TEST_F(ZoomedWindowTest, BadSizesAndZoomsStayFinite)
 
 TEST(ZoomedWindowScreenshot, ContentWindowInFitMode)
 {
+    const testgui::ScopedDesktopColours colours(false);
     Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"zoomedwindow-fit", wxPoint(120, 120), wxSize(520, 420)));
     auto* const zoomed = new ZoomedWindow(frame.get());
     auto* const content = new wxWindow(zoomed, wxID_ANY);

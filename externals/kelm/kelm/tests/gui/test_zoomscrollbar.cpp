@@ -2,6 +2,7 @@
 
 #include "gui/kelm_gui_wx_dragdrop.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
 
 #include <wx/frame.h>
@@ -195,6 +196,7 @@ TEST_F(ZoomScrollBarTest, TimerTicksStopWithTheBar)
 
 TEST(ZoomScrollBarScreenshot, VerticalBarWithGripsAndTheMouseInside)
 {
+    const testgui::ScopedDesktopColours colours(false);
     Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"zoombar", wxPoint(160, 160), wxSize(120, 340)));
     auto* const holder = new wxPanel(frame.get());
     auto* const bar = new ZoomScrollBar2(holder);
