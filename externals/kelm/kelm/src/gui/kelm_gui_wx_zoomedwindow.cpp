@@ -2,6 +2,8 @@
 
 #include "gui/kelm_gui_wx_systemcolour.h"
 
+#include <utility>
+
 namespace kelm::gui::wx {
 
 namespace {
@@ -61,9 +63,12 @@ void ZoomedWindow::setContentSize(const wxSize& size)
 
 void ZoomedWindow::setZoom(double zoom)
 {
-    m_fitMode = false;
+    // A fit toggle that follows fitModeChanged must learn that fit mode is off.
+    const bool leftFitMode = std::exchange(m_fitMode, false);
     setView(zoom, m_requested.offsetX, m_requested.offsetY);
     updateOffsets();
+    if (leftFitMode)
+        fitModeChanged.emit();
 }
 
 void ZoomedWindow::setFitMode(bool fit)

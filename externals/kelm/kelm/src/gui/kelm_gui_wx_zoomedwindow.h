@@ -25,7 +25,8 @@ public:
     void setTarget(wxWindow* target);
     void setContentSize(const wxSize& size);
     const wxSize& contentSize() const noexcept { return m_contentSize; }
-    // Leaves fit mode. A zoom that is not positive and finite is taken as 1.
+    // Leaves fit mode (fitModeChanged when it was on). A zoom that is not positive and finite
+    // is taken as 1.
     virtual void setZoom(double zoom);
     // Nothing when unchanged; else viewChanged, then fitModeChanged.
     void setFitMode(bool fit);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,6 +95,57 @@ TEST_F(ZoomedWindowTest, FitModeSignalsOnlyOnChange)
     m_window->setZoom(3);
     EXPECT_FALSE(m_window->fitMode());
     EXPECT_DOUBLE_EQ(m_window->zoom(), 3.0);
+    // Whoever shows fit mode hears that it is off; a further zoom is no change of mode.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "fit");
+    events.clear();
+    m_window->setZoom(4);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "fit"), 0);
+}
+
+TEST_F(ZoomedWindowTest, FitZoomsAndOffsetsByClientArea)
+{
+    struct Case { wxSize content, client; double zoom, offsetX, offsetY; } cases[] = {
+        {{800, 480}, {400, 400}, 0.5, 0, 80},
+        {{320, 240}, {640, 600}, 2.0, 0, 60},
+        {{100, 400}, {600, 200}, 0.5, 275, 0},
+    };
+    m_window->setFitMode(true);
+    for (const Case& c : cases) {
+        m_window->setContentSize(c.content);
+        setClient(c.client);
+        EXPECT_DOUBLE_EQ(m_window->zoom(), c.zoom) << c.content.x << "x" << c.content.y;
+        EXPECT_DOUBLE_EQ(m_window->effectiveView().offsetX, c.offsetX) << c.content.x << "x" << c.content.y;
+        EXPECT_DOUBLE_EQ(m_window->effectiveView().offsetY, c.offsetY) << c.content.x << "x" << c.content.y;
+    }
+}
+
+// Scroll events as the bars send them, through the window's event handling: each moves the view once, and
+// the content origin follows the new position.
+TEST_F(ZoomedWindowTest, ScrollEventsMoveTheViewOnceAndTheOriginFollows)
+{
+    m_window->setContentSize(wxSize(800, 480));
+    m_window->setZoom(2);
+    setClient(wxSize(400, 400));
+    struct Case { wxEventType type; int position, orientation; wxPoint origin; } cases[] = {
+        {wxEVT_SCROLLWIN_THUMBTRACK, 100, wxHORIZONTAL, {-100, 0}},
+        {wxEVT_SCROLLWIN_LINEDOWN, 0, wxHORIZONTAL, {-101, 0}},
+        {wxEVT_SCROLLWIN_LINEDOWN, 0, wxVERTICAL, {-101, -1}},
+        {wxEVT_SCROLLWIN_LINEUP, 0, wxHORIZONTAL, {-100, -1}},
+        {wxEVT_SCROLLWIN_PAGEDOWN, 0, wxHORIZONTAL, {-500, -1}},
+        {wxEVT_SCROLLWIN_TOP, 0, wxHORIZONTAL, {0, -1}},
+        {wxEVT_SCROLLWIN_THUMBRELEASE, 30, wxVERTICAL, {0, -30}},
+    };
+    for (const Case& c : cases) {
+        wxScrollWinEvent scroll(c.type, c.position, c.orientation);
+        scroll.SetEventObject(m_window);
+        events.clear();
+        m_window->GetEventHandler()->ProcessEvent(scroll);
+        EXPECT_EQ(m_window->scrollOrigin(), c.origin) << c.type << " " << c.position;
+        EXPECT_EQ(m_window->GetViewStart(), -c.origin) << c.type << " " << c.position;
+        EXPECT_EQ(m_window->viewToContent(wxPoint(0, 0)), wxPoint(-c.origin.x / 2, -c.origin.y / 2));
+        EXPECT_FALSE(events.empty());
+    }
 }
 
 TEST_F(ZoomedWindowTest, ScrollingMovesTheContentOrigin)
