@@ -239,6 +239,9 @@ void ScrolledMenuPanel::prepareHighlight(int width)
     if (!gc)
         return;
     gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    // The half-pixel coordinates below already put one-pixel lines on pixel centres: a further
+    // offset for odd pen widths would smear each over two rows.
+    gc->DisableOffset();
     const double w = width;
     const double h = m_itemHeight;
     gc->SetPen(wxNullGraphicsPen);

@@ -1,7 +1,10 @@
 #include "gui/kelm_gui_wx_scrolledmenu.h"
 
+#include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_scrolledmenulogic.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "test_gui_app.h"
+#include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
 #include "testsupport_showscreenshot.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -272,4 +276,65 @@ TEST(ScrolledMenuScreenshot, FortyItemsTheTenthHighlighted)
     menu->panel()->setHover(9);
     EXPECT_EQ(menu->panel()->highlightedItem(), 9);
     EXPECT_FALSE(testsupport::showAndSaveScreenshot(menu, "scrolledmenu").empty());
+}
+
+namespace {
+
+// colour at alpha over the opaque background, as an 8-bit channel each.
+wxColour over(const wxColour& colour, int alpha, const wxColour& background)
+{
+    const auto channel = [alpha](int top, int bottom) {
+        return static_cast<unsigned char>((top * alpha + bottom * (255 - alpha) + 127) / 255);
+    };
+    return {channel(colour.Red(), background.Red()), channel(colour.Green(), background.Green()),
+            channel(colour.Blue(), background.Blue())};
+}
+
+::testing::AssertionResult near(const wxImage& image, int x, int y, const wxColour& want, int tolerance)
+{
+    const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+    if (std::abs(r - want.Red()) <= tolerance && std::abs(g - want.Green()) <= tolerance &&
+        std::abs(b - want.Blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << r << "," << g << "," << b << ", not "
+                                         << int(want.Red()) << "," << int(want.Green()) << "," << int(want.Blue());
+}
+
+} // namespace
+
+// The rows, the gutter's two lines and the highlight's fill and outer edge in the colours they are given,
+// light blues or the dark theme's grey over the menu colour.
+TEST_F(ScrolledMenuTest, TheHighlightAndTheGutterInTheirColours)
+{
+    using kelm::gui::wx::systemColour;
+    fill(5);
+    open(16);
+    const wxColour menuColour = systemColour(4);
+    const wxColour rule = kelm::gui::wx::blendColour(menuColour, systemColour(16), 0.25);
+    const int gutter = kelm::gui::wx::dpiScale(&panel(), 30);
+    const int h = panel().itemHeight();
+    const int middle = panel().GetClientSize().x / 2;
+    // The fill's gradient runs from y 2 to h - 5 of the row's highlight: its colour at a quarter of the way.
+    const int fillY = 2 + (h - 7) / 4;
+    const double t = double(fillY - 2) / (h - 7);
+    const auto lerp = [t](int a, int b) { return static_cast<unsigned char>(a + (b - a) * t + 0.5); };
+    for (const int theme : {0, 1}) {
+        const testgui::ScopedTheme scoped(theme);
+        panel().setHover(1);
+        ASSERT_EQ(panel().highlightedItem(), 1);
+        const wxImage image = testgui::drawnImage(&panel());
+        ASSERT_TRUE(image.IsOk());
+        const bool dark = theme != 0;
+        const wxColour fill = dark ? wxColour(51, 51, 52) : wxColour(lerp(229, 199), lerp(239, 222), 249);
+        const wxColour edge = dark ? wxColour(51, 51, 52) : wxColour(118, 163, 219);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        EXPECT_TRUE(near(image, middle, 3 * h + h / 2 + 8, menuColour, 0));   // an empty stretch of a plain row
+        EXPECT_TRUE(near(image, gutter, 3 * h + 2, rule, 0));
+        EXPECT_TRUE(near(image, gutter + 1, 3 * h + 2, systemColour(20), 0));
+        EXPECT_TRUE(near(image, middle, h + 1, over(edge, 230, menuColour), 3));   // the row's bitmap starts at y + 1
+        EXPECT_TRUE(near(image, middle, h + 1 + fillY, over(fill, 210, menuColour), 4));
+        EXPECT_TRUE(near(image, 1, h + 1 + fillY, menuColour, 0));   // left of the bitmap
+        EXPECT_TRUE(near(image, middle, 2 * h + h / 2, menuColour, 0));
+        panel().setHover(-1);
+    }
 }
