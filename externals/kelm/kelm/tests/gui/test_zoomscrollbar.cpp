@@ -1,6 +1,8 @@
 #include "gui/kelm_gui_wx_zoomscrollbar.h"
 
+#include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_dragdrop.h"
+#include "test_drawnimage.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
@@ -192,6 +194,57 @@ TEST_F(ZoomScrollBarTest, TimerTicksStopWithTheBar)
     m_bar = nullptr;
     testsupport::runPendingEvents();
     SUCCEED();
+}
+
+// Track, parts and grip lines in the theme's colours: the part under the mouse lighter while the mouse
+// is inside, again another colour while it is being dragged, the other parts as they were.
+TEST_F(ZoomScrollBarTest, PartsInTheThemesColours)
+{
+    struct Case { int theme; wxColour track, thumb, hover, dragged; } cases[] = {
+        {0, {232, 232, 232}, {210, 210, 210}, {134, 134, 134}, {134, 134, 134}},
+        {1, {62, 62, 66}, {104, 104, 104}, {158, 158, 158}, {239, 235, 239}},
+    };
+    const auto html = [](const wxColour& colour) { return colour.GetAsString(wxC2S_HTML_SYNTAX).ToStdString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theme);
+        const testgui::ScopedTheme theme(c.theme);
+        Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"zoom bar colours", wxPoint(420, 140), wxSize(120, 300)));
+        auto* const bar = new ZoomScrollBar2(new wxPanel(frame.get()));
+        bar->SetSize(60, 10, 24, 217);
+        bar->setView(50, 50, 200);
+        frame->Show();
+        testsupport::runPendingEvents();
+        const wxRect body = bar->partRect(2);
+        const wxRect grip = bar->partRect(3);
+        const wxPoint inBody(body.x + body.width / 2, body.y + body.height / 2);
+        const wxPoint inGrip(grip.x + grip.width / 2, grip.y + grip.height / 2);
+        const auto pixel = [bar, &html](wxPoint at) {
+            const wxImage image = testgui::drawnImage(bar);
+            return image.IsOk() ? html(wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y),
+                                                image.GetBlue(at.x, at.y)))
+                                : std::string("none");
+        };
+        const wxPoint margin(body.x + kelm::gui::wx::dpiScale(bar, 3) - 1, inBody.y);
+        EXPECT_EQ(pixel(wxPoint(inBody.x, 2)), html(c.track));
+        EXPECT_EQ(pixel(margin), html(c.track));   // the parts are narrower than the thumb
+        EXPECT_EQ(pixel(wxPoint(inBody.x, body.y)), html(c.track));   // the line below the start grip
+        EXPECT_EQ(pixel(inBody), html(c.thumb));
+        EXPECT_EQ(pixel(inGrip), html(c.thumb));
+
+        wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+        bar->onEnter(enter);
+        wxMouseEvent motion = mouse(wxEVT_MOTION, inBody);
+        bar->onMotion(motion);
+        EXPECT_EQ(pixel(inBody), html(c.hover));
+        EXPECT_EQ(pixel(inGrip), html(c.thumb));
+
+        wxMouseEvent press = mouse(wxEVT_LEFT_DOWN, inBody);
+        bar->onLeftDown(press);
+        ASSERT_TRUE(kelm::gui::wx::isActiveDragHandler(bar));
+        EXPECT_EQ(pixel(inBody), html(c.dragged));
+        EXPECT_EQ(pixel(inGrip), html(c.thumb));
+        kelm::gui::wx::endDragDrop(true);
+    }
 }
 
 TEST(ZoomScrollBarScreenshot, VerticalBarWithGripsAndTheMouseInside)
