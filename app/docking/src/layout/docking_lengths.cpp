@@ -14,7 +14,10 @@ double splitProportion(SplitLengths lengths, double previous)
 
 SplitLengths lengthsFromProportion(double proportion, int available)
 {
-    const int first = static_cast<int>(available * proportion);
+    // Truncated, but a proportion taken from whole lengths gives those lengths back: the
+    // product of s / n and n may fall a hair below s in floating point.
+    constexpr double Slack = 1e-9;
+    const int first = static_cast<int>(available * proportion + (available >= 0 ? Slack : -Slack));
     return {first, available - first};
 }
 

@@ -273,6 +273,10 @@ void DockSplitter::serialize(kelm::Archive& archive)
     for (const DockComponentPtr& child : {first, second})
         if (child && child->state() != Docked)
             child->doShow(false);
+    // The lengths read are the user's: held as an existing split, so that the new-split
+    // priority rule does not replace them by the children's best lengths.
+    m_first = first;
+    m_second = second;
     setParts(first, second, m_split);
 }
 
