@@ -18,7 +18,7 @@ SplitLengths lengthsFromProportion(double proportion, int available)
     // product of s / n and n may fall a hair below s in floating point.
     constexpr double Slack = 1e-9;
     const int first = static_cast<int>(available * proportion + (available >= 0 ? Slack : -Slack));
-    return {first, available - first};
+    return {first, saturatingAdd(available, -first)};
 }
 
 SplitLengths clampSplitLengths(SplitLengths lengths, int available, int firstMin, int secondMin)
@@ -27,10 +27,10 @@ SplitLengths clampSplitLengths(SplitLengths lengths, int available, int firstMin
     lengths.size2 = std::max(lengths.size2, 0);
     if (firstMin >= 0 && lengths.size1 < firstMin) {
         lengths.size1 = firstMin;
-        lengths.size2 = available - lengths.size1;
+        lengths.size2 = saturatingAdd(available, -lengths.size1);
     } else if (secondMin >= 0 && lengths.size2 < secondMin) {
         lengths.size2 = secondMin;
-        lengths.size1 = available - lengths.size2;
+        lengths.size1 = saturatingAdd(available, -lengths.size2);
     }
     lengths.size1 = std::max(lengths.size1, 0);
     lengths.size2 = std::max(lengths.size2, 0);
@@ -45,15 +45,15 @@ SplitLengths clampSplitLengths(SplitLengths lengths, int available, int firstMin
 ResizeShare shareResize(SplitLengths lengths, double proportion, int oldExtent, int newExtent, int sashThickness,
                         int mode, bool leadingEdgeMoved, int firstPriority, int secondPriority)
 {
-    const int delta = newExtent - oldExtent;
-    const int available = newExtent - sashThickness;
+    const int delta = saturatingAdd(newExtent, -oldExtent);
+    const int available = saturatingAdd(newExtent, -sashThickness);
     const auto firstTakes = [&] {
-        lengths.size1 += delta;
-        lengths.size2 = available - lengths.size1;
+        lengths.size1 = saturatingAdd(lengths.size1, delta);
+        lengths.size2 = saturatingAdd(available, -lengths.size1);
     };
     const auto secondTakes = [&] {
-        lengths.size2 += delta;
-        lengths.size1 = available - lengths.size2;
+        lengths.size2 = saturatingAdd(lengths.size2, delta);
+        lengths.size1 = saturatingAdd(available, -lengths.size2);
     };
     if (mode == 2) {
         if (leadingEdgeMoved)
@@ -81,27 +81,27 @@ SplitLengths partLengths(SplitLengths current, const DockSizeInfo& first, const 
     if (b.size <= 0 && b.best >= 0)
         lengths.size2 = b.best;
     if (newSplit) {
-        const int total = current.size1 + current.size2;
+        const int total = saturatingAdd(current.size1, current.size2);
         if (first.priority > second.priority)
-            lengths = {total - b.best, b.best};
+            lengths = {saturatingAdd(total, -b.best), b.best};
         else if (second.priority > first.priority)
-            lengths = {a.best, total - a.best};
+            lengths = {a.best, saturatingAdd(total, -a.best)};
     }
     return lengths;
 }
 
 SplitLengths sashLengths(int position, int origin, int extent, int sashThickness)
 {
-    const int first = position - origin;
-    return {first, extent - sashThickness - first};
+    const int first = saturatingAdd(position, -origin);
+    return {first, saturatingAdd(saturatingAdd(extent, -sashThickness), -first)};
 }
 
 int limitSashCoordinate(int position, int origin, int extent, int sashThickness, int firstMin, int secondMin)
 {
-    const int lower = origin + std::max(firstMin, 0);
-    int upper = origin + (extent - sashThickness);
+    const int lower = saturatingAdd(origin, std::max(firstMin, 0));
+    int upper = saturatingAdd(origin, saturatingAdd(extent, -sashThickness));
     if (secondMin >= 0)
-        upper -= secondMin;
+        upper = saturatingAdd(upper, -secondMin);
     if (position > upper)
         position = upper;
     if (position < lower)

@@ -4,9 +4,18 @@
 // where a product is taken.
 #pragma once
 
+#include <climits>
+
 #include "layout/docking_types.h"
 
 namespace docking {
+
+// a + b held at the ends of int: size records come from files and may hold any int.
+constexpr int saturatingAdd(int a, int b) noexcept
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
 
 struct SplitLengths
 {

@@ -209,9 +209,9 @@ void DockSplitter::updateSizeHints()
         const DockSizeInfo& a = m_first->sizeInfo;
         sizeInfo.priority = std::max(sizeInfo.priority, a.priority);
         for (auto [to, from] : {std::pair{&sizeInfo.horz, &a.horz}, std::pair{&sizeInfo.vert, &a.vert}}) {
-            to->min += from->min;
-            to->max += from->max;
-            to->best += from->best;
+            to->min = saturatingAdd(to->min, from->min);
+            to->max = saturatingAdd(to->max, from->max);
+            to->best = saturatingAdd(to->best, from->best);
         }
     }
     for (DockAxisInfo* axis : {&sizeInfo.horz, &sizeInfo.vert}) {
@@ -221,9 +221,9 @@ void DockSplitter::updateSizeHints()
     DockAxisInfo& main = sizeInfo.axis(m_split);
     DockAxisInfo& cross = sizeInfo.crossAxis(m_split);
     if (m_sash && m_sash->IsShown()) {
-        main.min += sashThickness();
+        main.min = saturatingAdd(main.min, sashThickness());
         if (main.max >= 0)
-            main.max += sashThickness();
+            main.max = saturatingAdd(main.max, sashThickness());
     }
     if (visible(m_second)) {
         const DockSizeInfo& b = m_second->sizeInfo;
@@ -231,9 +231,9 @@ void DockSplitter::updateSizeHints()
         const DockAxisInfo& bMain = b.axis(m_split);
         const DockAxisInfo& bCross = m_split == SplitVertical ? b.horz : b.vert;
         if (bMain.min >= 0)
-            main.min += bMain.min;
+            main.min = saturatingAdd(main.min, bMain.min);
         if (bMain.best >= 0)
-            main.best += bMain.best;
+            main.best = saturatingAdd(main.best, bMain.best);
         if (bCross.min >= 0)
             cross.min = std::max(cross.min, bCross.min);
         if (bCross.best >= 0)
