@@ -1,4 +1,5 @@
 #include "tree/docking_document.h"
+#include "tree/docking_mainpanel.h"
 #include "tree/docking_panel.h"
 #include "tree/docking_splitter.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 using namespace docking;
@@ -223,4 +225,124 @@ TEST(DockPanelLayout, ScreenshotOfTwoSplittersWithADocumentAndNodes)
     // 100 of 199), whose proportion then shares the height.
     EXPECT_EQ(second->sash()->GetRect(), wxRect(441, 197, 199, 4));
     EXPECT_FALSE(testsupport::showAndSaveScreenshot(f.frame, "docking_two_splitters").empty());
+}
+
+TEST(MainDockPanel, PanelUnderFindsThePanelHoldingTheWindowAtAPoint)
+{
+    PanelFrame f(wxSize(400, 300));
+    f.frame->Show();
+    auto* window = new docking_test::TestPanel(f.panel);
+    auto document = makeDockNode<DockDocument>(window);
+    rootWithOne(*f.panel, document);
+    wxYield();
+    ASSERT_EQ(window->GetParent(), f.panel);
+    const wxRect onScreen = f.panel->GetScreenRect();
+    struct Case
+    {
+        const char* what;
+        wxPoint point;
+        DockPanel* expected;
+    } cases[] = {
+        {"over a document window of the tree", window->GetScreenRect().GetPosition() + wxPoint(10, 10), f.panel},
+        {"over the panel's last pixel", onScreen.GetBottomRight(), f.panel},
+        {"past the panel's right edge", onScreen.GetTopRight() + wxPoint(40, 5), nullptr},
+        {"far from every window", wxPoint(1590, 1190), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.panel->panelUnder(c.point), c.expected) << c.what;
+}
+
+TEST(MainDockPanel, AvailableRectIsWhatTheSizerWasGivenInClientAndScreenCoordinates)
+{
+    PanelFrame f(wxSize(500, 300));
+    f.frame->Show();
+    rootWithOne(*f.panel, dummyNode());
+    wxYield();
+    EXPECT_EQ(f.panel->availableRect(), wxRect(0, 0, 500, 300));
+    EXPECT_EQ(f.panel->availableScreenRect(), wxRect(f.panel->ClientToScreen(wxPoint(0, 0)), wxSize(500, 300)));
+    f.resize(wxSize(640, 200));
+    EXPECT_EQ(f.panel->availableRect(), wxRect(0, 0, 640, 200));
+    EXPECT_EQ(f.panel->sizeInfo.horz.size, 640) << "the size handler records the area";
+    EXPECT_EQ(f.panel->sizeInfo.vert.size, 200);
+}
+
+TEST(MainDockPanel, AddDocksANodeThroughASimpleDragSourceBesideItsTarget)
+{
+    PanelFrame f;
+    auto a = dummyNode(0, -1, 1);
+    ASSERT_TRUE(f.panel->add(a, DockLeft, nullptr)) << "an empty panel takes it as its only child";
+    EXPECT_EQ(f.panel->root(), a.get()) << "its splitter of one is pruned";
+    EXPECT_EQ(a->dockPanel(), f.panel);
+
+    auto b = dummyNode(120);
+    ASSERT_TRUE(f.panel->add(b, DockBottom, nullptr)) << "beside the panel's root";
+    ASSERT_EQ(a->parent(), b->parent());
+    auto* pair = dynamic_cast<DockSplitter*>(a->parent());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->splitDirection(), SplitVertical);
+    EXPECT_EQ(pair->first(), a.get());
+    EXPECT_EQ(pair->second(), b.get());
+    EXPECT_EQ(b->sizeInfo.vert.size, 0) << "the lower priority ends at its vertical min, which it lacks";
+    EXPECT_EQ(a->sizeInfo.vert.size + b->sizeInfo.vert.size + 4, 400);
+
+    // The source watches its node: once the node is gone it carries nothing and the default record.
+    auto gone = dummyNode(77);
+    SimpleDragSource source(gone.get());
+    EXPECT_EQ(source.dragSizeInfo().horz.min, 77);
+    gone.reset();
+    std::vector<DockComponentPtr> carried;
+    source.createComponents(true, carried);
+    EXPECT_TRUE(carried.empty());
+    EXPECT_EQ(source.dragSizeInfo(), DockSizeInfo());
+    EXPECT_FALSE(f.panel->insert(&source, f.panel, DockLeft));
+}
+
+TEST(DockDocument, AReleasedDocumentPutsItsWindowBackUnderItsFormerParent)
+{
+    PanelFrame f;
+    auto* former = new wxPanel(f.frame);
+    auto* window = new docking_test::TestPanel(former);
+    {
+        auto document = makeDockNode<DockDocument>(window);
+        EXPECT_EQ(document->sizeInfo.priority, 1);
+        rootWithOne(*f.panel, document);
+        EXPECT_EQ(window->GetParent(), f.panel) << "moved into the host window";
+        EXPECT_EQ(f.panel->centre(), document.get());
+        f.panel->setRoot({});
+    }
+    EXPECT_EQ(window->GetParent(), former);
+    EXPECT_EQ(f.panel->centre(), nullptr);
+
+    // A former parent destroyed meanwhile: the window stays where it is.
+    auto* orphan = new docking_test::TestPanel(former);
+    {
+        auto document = makeDockNode<DockDocument>(orphan);
+        rootWithOne(*f.panel, document);
+        former->Destroy();
+        f.panel->setRoot({});
+    }
+    EXPECT_EQ(orphan->GetParent(), f.panel);
+}
+
+TEST(DockSplitterInPanel, AChangedPanelTakesTheSashIntoItsHostWindowOrCreatesIt)
+{
+    PanelFrame f;
+    PanelFrame other;
+    auto splitter = makeDockNode<DockSplitter>();
+    splitter->setParts(dummyNode(), dummyNode(), SplitHorizontal);
+    EXPECT_EQ(splitter->sash(), nullptr) << "no panel, no sash";
+    f.panel->setRoot(splitter);
+    ASSERT_NE(splitter->sash(), nullptr) << "the first panel creates it";
+    EXPECT_EQ(splitter->sash()->GetParent(), f.panel);
+    EXPECT_EQ(splitter->first()->dockPanel(), f.panel);
+
+    const DockSash* sash = splitter->sash();
+    f.panel->setRoot({});
+    other.panel->setRoot(splitter);
+    EXPECT_EQ(splitter->sash(), sash) << "moved, not made again";
+    EXPECT_EQ(splitter->sash()->GetParent(), other.panel);
+    EXPECT_EQ(splitter->second()->dockPanel(), other.panel);
+    other.panel->setAllowResize(false);
+    splitter->refreshDecorations();
+    EXPECT_FALSE(splitter->sash()->IsEnabled());
 }

@@ -8,6 +8,8 @@
 
 #include <wx/frame.h>
 
+#include <cstdlib>
+
 using namespace docking;
 using docking_test::dummyNode;
 using docking_test::LayoutReader;
@@ -172,4 +174,118 @@ TEST(WorkspaceLayout, AbsentFieldsKeepTheirValuesAndWindowsNeedTheInstalledFunct
     auto empty = makeDockNode<DockDocument>();
     empty->serialize(windowReader.archive);
     EXPECT_EQ(empty->documentWindow(), nullptr) << "no function installed: no window";
+}
+
+// Every window below window, the sashes and documents included, has no negative size.
+void expectNoNegativeSizes(wxWindow& window, const char* what)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        EXPECT_GE(child->GetSize().x, 0) << what;
+        EXPECT_GE(child->GetSize().y, 0) << what;
+        expectNoNegativeSizes(*child, what);
+    }
+}
+
+TEST(WorkspaceLayout, OddFilesReadWithTheDefaultsAndNeverGiveNegativeSizes)
+{
+    DockComponentFactory::instance().registerClass<FailingNode>(L"TestNode");
+    struct Case
+    {
+        const char* what;
+        const char* splitter; // attributes and content of the root splitter
+        std::size_t warnings;
+        bool read;
+    } cases[] = {
+        {"no size element, no lengths", "", 0, true},
+        {"misspelled lengths keep the defaults", " sise1=\"300\" Size2=\"700\"", 0, true},
+        {"a third component is not read", " size1=\"3\" size2=\"4\"", 0, true},
+        {"a repeated size element", "><size priority=\"0\"/><size priority=\"9\"/", 0, true},
+        {"negative and huge lengths", " size1=\"-2147483648\" size2=\"2147483647\"", 0, true},
+        {"a length that does not parse", " size1=\"wide\"", 1, false},
+        {"a proportion that does not parse", " proportion=\"half\"", 1, false},
+        {"a split that is not a name", " split=\"1\"", 0, true},
+    };
+    for (const Case& c : cases) {
+        Workspace w;
+        std::string attributes = c.splitter;
+        std::string inner;
+        if (!attributes.empty() && attributes[0] == '>') {
+            inner = attributes.substr(1) + ">";
+            attributes.clear();
+        }
+        const std::string text =
+            "<layout><component class=\"DockSplitter\"" + attributes + (inner.empty() ? ">" : ">" + inner) +
+            "<component class=\"TestNode\"><size><horz size=\"-40\" min=\"-7\" best=\"999999999\"/></size></component>"
+            "<component class=\"TestNode\"><size><horz size=\"2147483647\" min=\"2147483647\"/></size></component>"
+            "<component class=\"TestNode\"/></component></layout>";
+        LayoutReader reader(text);
+        w.panel->setLayoutEnabled(false);
+        w.panel->serialize(reader.archive);
+        EXPECT_EQ(reader.warnings.size(), c.warnings) << c.what;
+        auto* root = dynamic_cast<DockSplitter*>(w.panel->root());
+        if (!c.read) {
+            EXPECT_EQ(root, nullptr) << c.what << ": a failed node leaves the panel's slot as it was";
+            continue;
+        }
+        ASSERT_NE(root, nullptr) << c.what;
+        EXPECT_NE(root->second(), nullptr) << c.what;
+        EXPECT_GE(root->proportion(), 0) << c.what;
+        EXPECT_LE(root->proportion(), 1) << c.what;
+        w.panel->setLayoutEnabled(true);
+        w.panel->layout();
+        expectNoNegativeSizes(*w.panel, c.what);
+        EXPECT_GE(root->first()->sizeInfo.horz.size, 0) << c.what;
+        EXPECT_GE(root->second()->sizeInfo.horz.size, 0) << c.what;
+        EXPECT_LE(root->first()->sizeInfo.horz.size + root->second()->sizeInfo.horz.size, 600) << c.what;
+    }
+}
+
+TEST(WorkspaceLayout, AStackedSplitterTakesItsProportionFromTheLengthsRead)
+{
+    DockComponentFactory::instance().registerClass<FailingNode>(L"TestNode");
+    Workspace w;
+    LayoutReader reader("<layout><component class=\"DockSplitter\" split=\"Vertical\" proportion=\"0.9\" "
+                        "size1=\"300\" size2=\"700\"><component class=\"TestNode\"/><component class=\"TestNode\"/>"
+                        "</component></layout>");
+    w.panel->setLayoutEnabled(false);
+    w.panel->serialize(reader.archive);
+    auto* root = dynamic_cast<DockSplitter*>(w.panel->root());
+    ASSERT_NE(root, nullptr);
+    EXPECT_DOUBLE_EQ(root->proportion(), 0.3) << "from the lengths, not the proportion read";
+    w.panel->setLayoutEnabled(true);
+    w.panel->layout();
+    EXPECT_EQ(root->first()->sizeInfo.vert.size, static_cast<int>(0.3 * (400 - 4)));
+}
+
+TEST(WorkspaceLayout, PanelEntriesReadNothingAndTheListIsWrittenEmpty)
+{
+    DockComponentFactory::instance().registerClass<FailingNode>(L"TestNode");
+    Workspace w;
+    LayoutReader reader("<layout><component class=\"TestNode\"/><panels>"
+                        "<component class=\"TestNode\"/><component class=\"DockSplitter\"/>"
+                        "<component class=\"DockPanel\"/><component class=\"TestNode\" fail=\"1\"/></panels></layout>");
+    w.panel->serialize(reader.archive);
+    EXPECT_TRUE(reader.warnings.empty()) << "reading stops at the first entry that makes nothing";
+    EXPECT_TRUE(w.panel->secondaryPanels().empty());
+    EXPECT_NE(dynamic_cast<FailingNode*>(w.panel->root()), nullptr);
+    const std::string text = writeLayout([&](kelm::Archive& archive) { w.panel->serialize(archive); });
+    EXPECT_NE(text.find("<panels/>"), std::string::npos) << text;
+}
+
+// The factory registers this library's kinds on its first use, whatever that use is: here,
+// in a process of its own, reading a layout comes first.
+TEST(DockComponentFactoryDeathTest, AReadAsTheFirstUseFindsTheLibrarysKinds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto splitter = makeDockNode<DockSplitter>();
+            LayoutReader reader("<layout><component class=\"dockdocument\"/><component class=\"DOCKSPLITTER\"/>"
+                                "</layout>");
+            splitter->serialize(reader.archive);
+            const bool found = dynamic_cast<DockDocument*>(splitter->first()) != nullptr
+                               && dynamic_cast<DockSplitter*>(splitter->second()) != nullptr;
+            std::exit(found ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
