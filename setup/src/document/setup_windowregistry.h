@@ -17,9 +17,10 @@
 #include <type_traits>
 
 // Type identity to class name, and class name to factory in name order. Registering a class
-// again (add) replaces its name and the factory under that name.
+// again (add) replaces its name and the factory under that name. Names are looked up without
+// regard to case (a layout may name "propertiespanel"); the name as registered is written.
 template <class Base, class Pointer = std::unique_ptr<Base>>
-using WindowRegistry = kelm::ClassRegistry<Base, Pointer>;
+using WindowRegistry = kelm::ClassRegistry<Base, Pointer, kelm::ClassNameMatch::ignoreCase>;
 
 template <class Base, class Pointer = std::unique_ptr<Base>>
 WindowRegistry<Base, Pointer>& windowRegistry()

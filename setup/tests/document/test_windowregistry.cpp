@@ -198,5 +198,6 @@ TEST(WindowRegistry, AClassRegisteredUnderANewNameWritesTheNewNameAndBothNamesRe
     // Layouts written under the earlier name still read.
     EXPECT_EQ(registry.create(L"OldPanel", 0)->made, 1);
     EXPECT_EQ(registry.create(L"NewPanel", 0)->made, 2);
-    EXPECT_EQ(registry.create(L"newpanel", 0), nullptr) << "names are compared exactly";
+    EXPECT_EQ(registry.create(L"newpanel", 0)->made, 2) << "names match without regard to case";
+    EXPECT_EQ(registry.create(L"OLDPANEL", 0)->made, 1);
 }

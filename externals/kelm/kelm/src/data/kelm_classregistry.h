@@ -23,10 +23,19 @@ namespace kelm {
 // be demangled.
 String demangledTypeName(const std::type_info& type);
 
+// How a registry compares the names it is asked for with the names registered: exactly, or
+// after lower-casing both (for families whose stored names were written in any case). The
+// name as registered is still the one written.
+enum class ClassNameMatch
+{
+    exact,
+    ignoreCase,
+};
+
 // Run-time type to class name, and class name to creator, in name order. Registration
 // happens at program start on one thread; afterwards the registry is only read, so it takes
 // no lock.
-template <class Base, class Pointer = RCPtr<Base>>
+template <class Base, class Pointer = RCPtr<Base>, ClassNameMatch Match = ClassNameMatch::exact>
 class ClassRegistry
 {
 public:
@@ -47,7 +56,7 @@ public:
     void add(const std::type_info& type, const String& name, Creator creator)
     {
         m_names.insert_or_assign(std::type_index(type), name);
-        m_creators.insert_or_assign(name, creator);
+        m_creators.insert_or_assign(key(name), creator);
     }
 
     template <class T>
@@ -65,12 +74,12 @@ public:
         return found == m_names.end() ? String() : found->second;
     }
 
-    bool contains(const String& name) const { return m_creators.find(name) != m_creators.end(); }
+    bool contains(const String& name) const { return m_creators.find(key(name)) != m_creators.end(); }
 
     // Null when the name is not registered.
     Pointer create(const String& name, std::uint32_t argument) const
     {
-        const auto found = m_creators.find(name);
+        const auto found = m_creators.find(key(name));
         if (found == m_creators.end() || found->second == nullptr)
             return Pointer();
         return found->second(argument);
@@ -80,6 +89,14 @@ public:
     std::size_t nameCount() const noexcept { return m_creators.size(); }
 
 private:
+    static String key(const String& name)
+    {
+        if constexpr (Match == ClassNameMatch::ignoreCase)
+            return name.toLower();
+        else
+            return name;
+    }
+
     std::unordered_map<std::type_index, String> m_names;
     std::map<String, Creator> m_creators;
 };
@@ -88,8 +105,8 @@ private:
 // unregistered name leaves object null without an error. When reading throws, the new object
 // is released (deleted unless it handed itself out meanwhile), object is left null and the
 // exception passes on.
-template <class Base, class Pointer>
-void readRegisteredObject(Archive& archive, const ClassRegistry<Base, Pointer>& registry, const String& name,
+template <class Base, class Pointer, ClassNameMatch Match>
+void readRegisteredObject(Archive& archive, const ClassRegistry<Base, Pointer, Match>& registry, const String& name,
                           std::uint32_t argument, Pointer& object)
 {
     object = registry.create(name, argument);
@@ -111,8 +128,8 @@ void readRegisteredObject(Archive& archive, const ClassRegistry<Base, Pointer>& 
 // the empty name, so that the bytes after it still read in step.
 // Reading: as readRegisteredObject with the name found there; argument is passed to the
 // creator.
-template <class Base, class Pointer>
-void serializeRegisteredObject(Archive& archive, Pointer& object, const ClassRegistry<Base, Pointer>& registry,
+template <class Base, class Pointer, ClassNameMatch Match>
+void serializeRegisteredObject(Archive& archive, Pointer& object, const ClassRegistry<Base, Pointer, Match>& registry,
                                std::uint32_t argument = 0)
 {
     const auto transferName = [&archive](String& name) {

@@ -169,6 +169,37 @@ TEST(ClassRegistry, RegisteringAgainReplacesNameAndCreator)
     EXPECT_TRUE(registry.contains(L"Round"));
 }
 
+// A family registered to match without case finds every spelling of a name, writes the name
+// as registered, and a name registered again in another spelling replaces the creator.
+TEST(ClassRegistry, CaseFreeFamiliesFindEverySpellingAndWriteTheRegisteredName)
+{
+    kelm::ClassRegistry<Shape, RCPtr<Shape>, kelm::ClassNameMatch::ignoreCase> registry;
+    registry.add<Circle>(L"DockedWindow", &newCircle);
+    registry.add<Square>(L"Square", &newSquare);
+    struct Case
+    {
+        const wchar_t* name;
+        bool circle;
+        bool square;
+    } cases[] = {
+        {L"DockedWindow", true, false}, {L"dockedwindow", true, false}, {L"DOCKEDWINDOW", true, false},
+        {L"dOcKeDwInDoW", true, false}, {L"SQUARE", false, true},       {L"Docked Window", false, false},
+        {L"", false, false},
+    };
+    for (const Case& c : cases) {
+        const RCPtr<Shape> made = registry.create(c.name, 7);
+        EXPECT_EQ(dynamic_cast<Circle*>(made.get()) != nullptr, c.circle) << c.name;
+        EXPECT_EQ(dynamic_cast<Square*>(made.get()) != nullptr, c.square) << c.name;
+        EXPECT_EQ(registry.contains(c.name), c.circle || c.square) << c.name;
+    }
+    EXPECT_EQ(registry.nameOf(Circle()), L"DockedWindow");
+
+    registry.add<Circle>(L"SQUARE", &newCircle);
+    EXPECT_EQ(registry.nameCount(), 2u) << "one creator per name whatever its case";
+    EXPECT_NE(dynamic_cast<Circle*>(registry.create(L"square", 0).get()), nullptr);
+    EXPECT_EQ(registry.nameOf(Circle()), L"SQUARE");
+}
+
 TEST(ClassRegistry, EachFamilyHasOneProcessWideRegistry)
 {
     EXPECT_EQ(&Registry::instance(), &Registry::instance());
