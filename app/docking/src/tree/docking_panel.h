@@ -15,7 +15,7 @@ namespace docking {
 class DragFrame;
 
 // Lays out one node in the sizer's rectangle; holds no sizer items.
-class DockWxSizerAdapter : public wxSizer, public wxClientDataContainer
+class DockWxSizerAdapter : public wxSizer
 {
 public:
     // Removes every item (no window is deleted) and stores component.
