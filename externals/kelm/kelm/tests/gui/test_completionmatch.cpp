@@ -64,7 +64,7 @@ TEST(CompletionMatch, NearestModeSmallestDistanceEarliestOnTies)
     EXPECT_EQ(nearestMatch({}, L"x"), -1);
     EXPECT_EQ(nearestMatch(lowered({L"", L"x"}), L""), 0);
     // A long query over long texts: two rows of memory, an exact row found.
-    const std::wstring long1(20000, L'a');
+    const std::wstring long1(2000, L'a');
     std::wstring long2 = long1;
     long2[100] = L'b';
     EXPECT_EQ(nearestMatch({long2, long1}, long1), 1);

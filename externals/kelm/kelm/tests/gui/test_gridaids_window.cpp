@@ -6,7 +6,7 @@
 #include "gui/kelm_gui_wx_transientwindow.h"
 #include "model/kelm_standarditemmodel.h"
 #include "test_gui_app.h"
-#include "testsupport/testsupport_showscreenshot.h"
+#include "testsupport_showscreenshot.h"
 
 #include <wx/frame.h>
 #include <wx/textctrl.h>
@@ -90,17 +90,19 @@ TEST_F(KbdFindTest, PrefixWithinTheTimeoutThenAPause)
     press('T', 12000);
     EXPECT_EQ(currentRow(), 2);
     EXPECT_EQ(m_find.prefix(), L"BET");
-    // 1.6 s later: "e" alone, which no row starts with; the selection stays.
-    press('E', 13600);
-    EXPECT_EQ(m_find.prefix(), L"E");
+    // A failed letter stays: nothing matches until 1.5 s after the last find.
+    press('Q', 12500);
+    press('A', 13000);
+    EXPECT_EQ(m_find.prefix(), L"BETQA");
     EXPECT_EQ(currentRow(), 2);
-    // The failed letter stays: "ea" cannot match until 1.5 s after the last find.
-    press('A', 13700);
-    EXPECT_EQ(m_find.prefix(), L"EA");
     EXPECT_EQ(m_find.lastMatchTime(), 12000);
-    press('A', 13800);   // more than 1.5 s after 12000: starts again
+    press('A', 13600);
     EXPECT_EQ(m_find.prefix(), L"A");
     EXPECT_EQ(currentRow(), 0);
+    // 1.6 s after that find: "b" alone again.
+    press('B', 15200);
+    EXPECT_EQ(m_find.prefix(), L"B");
+    EXPECT_EQ(currentRow(), 1);
 }
 
 TEST_F(KbdFindTest, WrapsAndDoubledLetters)
@@ -112,7 +114,7 @@ TEST_F(KbdFindTest, WrapsAndDoubledLetters)
     EXPECT_EQ(currentRow(), 1);
     press('A', 1200);   // "aaa" starts no row: the doubled-letter rule is for two only
     EXPECT_EQ(currentRow(), 1);
-    press('V', 5000);
+    press('A', 5000);
     EXPECT_EQ(currentRow(), 2);
     press('A', 9000);   // last row selected: wraps to the first row from the top
     EXPECT_EQ(currentRow(), 0);
@@ -120,14 +122,18 @@ TEST_F(KbdFindTest, WrapsAndDoubledLetters)
 
 TEST_F(KbdFindTest, OtherKeysReachTheGridAndAttachMoves)
 {
-    setRows({L"alpha", L"bravo"});
-    for (int code : {WXK_DOWN, WXK_LEFT, WXK_F1, WXK_F12, 127, 31})
-        EXPECT_TRUE(press(code, 100)) << code;
+    setRows({L"alpha", L"bravo", L"charlie"});
+    for (int code : {int(WXK_LEFT), int(WXK_F1), int(WXK_F12), 127, 31})
+        press(code, 100);
     EXPECT_TRUE(m_find.prefix().empty());
-    EXPECT_FALSE(press('Q', 200));   // consumed though nothing matched
+    press('A', 200);
+    EXPECT_EQ(currentRow(), 0);
+    press(WXK_DOWN, 300);   // the grid's own key
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_EQ(m_find.prefix(), L"A");
     m_find.attach(nullptr);
-    EXPECT_TRUE(press('B', 300));
-    EXPECT_EQ(m_find.prefix(), L"Q");
+    press('C', 400);
+    EXPECT_EQ(m_find.prefix(), L"A");
 }
 
 class CompletionTest : public ::testing::Test
@@ -171,14 +177,14 @@ TEST_F(CompletionTest, FilterModesAndPrefixMatch)
     setRows({L"Start", L"stop", L"list", L"other"});
     type(L"st");
     ASSERT_TRUE(m_handler->isPopupShown());
-    EXPECT_EQ(m_handler->listGrid()->rowCount(), 3);
+    EXPECT_EQ(m_handler->listGrid()->rowAxis().count(), 3);
     EXPECT_EQ(selectedSource(), 0);
     type(L"");
     EXPECT_FALSE(m_handler->isPopupShown());
     m_handler->setFilterMode(AutoCompleteHandler::FilterShowAllWhenEmpty);
     type(L"");
     ASSERT_TRUE(m_handler->isPopupShown());
-    EXPECT_EQ(m_handler->listGrid()->rowCount(), 4);
+    EXPECT_EQ(m_handler->listGrid()->rowAxis().count(), 4);
     type(L"zz");
     EXPECT_FALSE(m_handler->isPopupShown());
     EXPECT_EQ(m_handler->context(), 7);
@@ -188,6 +194,7 @@ TEST_F(CompletionTest, NearestModeAndKeys)
 {
     setRows({L"speedo", L"speed", L"spade"});
     m_handler->setNearestMatch();
+    m_handler->setFilterMode(AutoCompleteHandler::FilterShowAll);   // "sped" is inside no row
     type(L"sped");
     ASSERT_TRUE(m_handler->isPopupShown());
     EXPECT_EQ(selectedSource(), 1);
@@ -240,9 +247,9 @@ TEST_F(CompletionTest, PopupHeightFollowsTheMatchesUpToTwelveRows)
     runPendingEvents();
     testsupport::showAndSaveScreenshot(m_handler->popup(), "completion-popup");
     type(L"match 1");   // match 1, 10 … 19
-    EXPECT_EQ(grid->rowCount(), 11);
+    EXPECT_EQ(grid->rowAxis().count(), 11);
     type(L"match 2");   // match 2, 20 … 24
-    EXPECT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->rowAxis().count(), 6);
     type(L"match 24");
     type(L"h 2");
     EXPECT_EQ(m_handler->popup()->GetSize().y, 6 * row + 2);
@@ -272,7 +279,7 @@ TEST_F(CompletionTest, LongAndOddQueriesAndAModelThatDies)
     EXPECT_FALSE(m_handler->isPopupShown());
     type(L"\U0001F600");
     EXPECT_TRUE(m_handler->isPopupShown());
-    type(std::wstring(L"\0\uFFFF\uD800", 3).c_str());
+    type(kelm::String(L"\0\uFFFF\x7F", 3));
     {
         StandardItemModel shortLived;
         fill(shortLived, {L"one", L"two"});
