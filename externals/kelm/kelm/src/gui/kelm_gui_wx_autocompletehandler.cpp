@@ -77,7 +77,9 @@ void AutoCompleteHandler::createPopup()
     grid->applyRendererRowHeight();
     grid->setRowHeightFollowsFont();
     grid->setToolTipsEnabled(true);
+    // The field keeps the focus: the list's selection is drawn in its full colours anyway.
     grid->showSelectionWhenUnfocused();
+    grid->dimSelectionWhenUnfocused = false;
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 1, wxEXPAND);
     popup->SetSizer(sizer);

@@ -4,8 +4,13 @@
 #include "gui/kelm_gui_wx_gridkbdfindcontroller.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_transientwindow.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_standarditemmodel.h"
+#include "model/kelm_treemodel.h"
+#include "test_drawnimage.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
+#include "testsupport_eventloop.h"
 #include "testsupport_showscreenshot.h"
 
 #include <wx/frame.h>
@@ -103,6 +108,20 @@ TEST_F(KbdFindTest, PrefixWithinTheTimeoutThenAPause)
     press('B', 15200);
     EXPECT_EQ(m_find.prefix(), L"B");
     EXPECT_EQ(currentRow(), 1);
+}
+
+TEST_F(KbdFindTest, APauseLongerThanTheTimeoutSearchesTheNewLetterAlone)
+{
+    setRows({L"alpha", L"bravo", L"beta", L"echo"});
+    press('B', 10000);
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_TRUE(press('E', 11501) == false);   // consumed
+    EXPECT_EQ(m_find.prefix(), L"E");
+    EXPECT_EQ(currentRow(), 3);
+    // Exactly the timeout is no pause.
+    press('C', 13001);
+    EXPECT_EQ(m_find.prefix(), L"EC");
+    EXPECT_EQ(currentRow(), 3);
 }
 
 TEST_F(KbdFindTest, WrapsAndDoubledLetters)
@@ -231,6 +250,8 @@ TEST_F(CompletionTest, WithoutAutoSelectDownTakesTheFirstRowAndUpTheLast)
 
 TEST_F(CompletionTest, PopupHeightFollowsTheMatchesUpToTwelveRows)
 {
+    // Real desktop colours for the screenshot a person looks at.
+    const testgui::ScopedDesktopColours colours(false);
     std::vector<std::wstring> names;
     for (int i = 0; i < 25; ++i)
         names.push_back(L"match " + std::to_wstring(i));
@@ -253,6 +274,101 @@ TEST_F(CompletionTest, PopupHeightFollowsTheMatchesUpToTwelveRows)
     type(L"match 24");
     type(L"h 2");
     EXPECT_EQ(m_handler->popup()->GetSize().y, 6 * row + 2);
+}
+
+TEST_F(CompletionTest, AcceptedIndexesAreSourceRowsOfTheFilteredList)
+{
+    // List rows 0, 1, 2 are source rows 1, 2, 4.
+    setRows({L"other", L"Start", L"list", L"none", L"x-stop"});
+    type(L"st");
+    ASSERT_TRUE(m_handler->isPopupShown());
+    ASSERT_EQ(m_handler->listGrid()->rowAxis().count(), 3);
+    EXPECT_EQ(m_handler->current().row(), 1);
+    keyDown(WXK_DOWN);
+    EXPECT_EQ(m_handler->current().row(), 2);
+    keyDown(WXK_PAGEDOWN);
+    EXPECT_EQ(m_handler->current().row(), 4);
+    keyDown(WXK_TAB);
+    EXPECT_EQ(m_accepted, (std::vector<int>{4}));
+    EXPECT_FALSE(m_handler->isPopupShown());
+
+    type(L"st");
+    ASSERT_TRUE(m_handler->isPopupShown());
+    runPendingEvents();
+    ModelGrid* grid = m_handler->listGrid();
+    const wxRect cell = grid->cellRectInView(1, 0);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(grid->viewport());
+    up.SetPosition(cell.GetPosition() + wxPoint(4, cell.height / 2));
+    AutoCompleteHandler::mouseHook(&*m_handler, up);
+    EXPECT_EQ(m_accepted, (std::vector<int>{4, 2}));
+}
+
+struct Named
+{
+    kelm::String name;
+};
+
+class NamedTraits : public kelm::ModelTraits<Named>
+{
+public:
+    NamedTraits() { addColumn(L"Name").displayText = [](const Named& n) { return n.name; }; }
+};
+
+TEST_F(CompletionTest, EveryTreeNodeIsOneRowWhateverItsExpansion)
+{
+    using Tree = kelm::TTreeModel<Named, NamedTraits>;
+    Tree tree;
+    Tree::Node* top = tree.appendChild(nullptr, Named{L"top"});
+    Tree::Node* a = tree.appendChild(top, Named{L"a"});
+    tree.appendChild(a, Named{L"a1"});
+    tree.appendChild(top, Named{L"b"});
+    tree.appendChild(nullptr, Named{L"second"});
+    tree.emitReset();
+    m_handler->setModel(&tree);
+    const auto listed = [&] {
+        std::vector<std::wstring> names;
+        ModelGrid* grid = m_handler->listGrid();
+        for (int row = 0; row < grid->rowAxis().count(); ++row) {
+            m_handler->listGrid()->setSelection(kelm::ModelSelection(grid->indexOf(row, ModelIndex::AllColumns)));
+            names.push_back(tree.displayText(m_handler->currentIndex(), kelm::ValueRole::DisplayText).ToStdWstring());
+        }
+        return names;
+    };
+    m_handler->setFilterMode(AutoCompleteHandler::FilterShowAll);
+    type(L"x");
+    ASSERT_TRUE(m_handler->isPopupShown());
+    EXPECT_EQ(listed(), (std::vector<std::wstring>{L"top", L"a", L"a1", L"b", L"second"}));
+    m_handler->setFilterMode(AutoCompleteHandler::FilterByText);
+    type(L"A");
+    ASSERT_TRUE(m_handler->isPopupShown());
+    EXPECT_EQ(listed(), (std::vector<std::wstring>{L"a", L"a1"}));
+    keyDown(WXK_ESCAPE);
+    m_handler->setModel(nullptr);
+}
+
+TEST_F(CompletionTest, SelectionKeepsItsFullColourWhileTheFieldHasTheFocus)
+{
+    setRows({L"red", L"green", L"grey"});
+    type(L"gre");
+    ASSERT_TRUE(m_handler->isPopupShown());
+    ModelGrid* grid = m_handler->listGrid();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return m_handler->popup()->IsShownOnScreen(); }));
+    ASSERT_FALSE(grid->hasFocusFlag());
+    ASSERT_EQ(selectedSource(), 1);
+    grid->Refresh();
+    runPendingEvents();
+    const wxImage image = testgui::drawnImage(grid->viewport());
+    ASSERT_TRUE(image.IsOk());
+    // Right of the texts, in the middle of list rows 0 (selected) and 1.
+    const int x = image.GetWidth() - 3;
+    const wxRect selectedRow = grid->cellRectInView(0, 0);
+    const wxRect otherRow = grid->cellRectInView(1, 0);
+    const int ys = selectedRow.y + selectedRow.height / 2;
+    const int yo = otherRow.y + otherRow.height / 2;
+    const wxColour highlight = kelm::gui::wx::systemColour(wxSYS_COLOUR_HIGHLIGHT);
+    EXPECT_EQ(wxColour(image.GetRed(x, ys), image.GetGreen(x, ys), image.GetBlue(x, ys)), highlight);
+    EXPECT_NE(wxColour(image.GetRed(x, yo), image.GetGreen(x, yo), image.GetBlue(x, yo)), highlight);
 }
 
 TEST_F(CompletionTest, ButtonUpOverARowThroughTheHookAcceptsIt)
