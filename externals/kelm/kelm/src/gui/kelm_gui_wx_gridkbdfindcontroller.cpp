@@ -55,7 +55,8 @@ bool GridKbdFindController::find(const String& prefix)
 void GridKbdFindController::onKeyDown(wxKeyEvent& event)
 {
     const auto time = static_cast<std::int32_t>(event.GetTimestamp());
-    if (!m_state.addKey(event.GetKeyCode(), time)) {
+    // A letter held with Ctrl or Alt is a shortcut (Ctrl+C copies), not typed text.
+    if (event.ControlDown() || event.AltDown() || event.MetaDown() || !m_state.addKey(event.GetKeyCode(), time)) {
         event.Skip();
         return;
     }

@@ -64,9 +64,12 @@ protected:
         m_find.attach(m_grid);
     }
     // Sends the key to the window type-to-find listens on; true when it went on to the grid.
-    bool press(int code, long time)
+    bool press(int code, long time, int modifiers = wxMOD_NONE)
     {
         wxKeyEvent event = key(code, time);
+        event.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        event.SetAltDown((modifiers & wxMOD_ALT) != 0);
+        event.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
         event.SetEventObject(m_grid->viewport());
         m_skipped = false;
         m_grid->viewport()->GetEventHandler()->ProcessEvent(event);
@@ -153,6 +156,17 @@ TEST_F(KbdFindTest, OtherKeysReachTheGridAndAttachMoves)
     m_find.attach(nullptr);
     press('C', 400);
     EXPECT_EQ(m_find.prefix(), L"A");
+}
+
+TEST_F(KbdFindTest, LettersHeldWithControlOrAltAreShortcutsForTheGrid)
+{
+    setRows({L"alpha", L"bravo", L"charlie"});
+    EXPECT_TRUE(press('C', 100, wxMOD_CONTROL));
+    EXPECT_TRUE(press('B', 150, wxMOD_ALT));
+    EXPECT_TRUE(m_find.prefix().empty());
+    EXPECT_NE(currentRow(), 2);
+    EXPECT_FALSE(press('C', 200, wxMOD_SHIFT));   // a capital is still typed text
+    EXPECT_EQ(currentRow(), 2);
 }
 
 class CompletionTest : public ::testing::Test
