@@ -787,7 +787,9 @@ void AbstractGrid::drawGridLines(wxDC& dc, const wxRect& rect)
 
 void AbstractGrid::drawOneCell(wxDC& dc, int row, int column)
 {
-    const wxRect rect = cellRect(row, column);
+    // The whole spanned cell is painted: a derived cellRect may narrow what editors and
+    // presses see (a tree grid's indented content), not what drawCell gets to paint.
+    const wxRect rect = AbstractGrid::cellRect(row, column);
     dc.DestroyClippingRegion();
     dc.SetClippingRegion(rect);
     GridCellRenderInfo info(*this, dc, rect, row, column, cellHoverFlags(row, column));
