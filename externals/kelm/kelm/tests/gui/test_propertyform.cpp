@@ -135,6 +135,7 @@ TEST_F(PropertyFormTest, CheckBoxLabelIsBlankAndWideEditorIsCappedButGrows)
     EXPECT_EQ(wide->GetMinSize().x, wide->FromDIP(PropertyForm::EditorMinWidthDip));
     frame->SetClientSize(wxSize(600, 400));
     frame->Layout();
+    form->Layout();
     EXPECT_GT(wide->GetSize().x, wide->FromDIP(PropertyForm::EditorMinWidthDip)) << "grows with column 1";
     EXPECT_GE(form->GetMinSize().x,
               form->FromDIP(PropertyForm::MinWidthDip) + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, form));
@@ -172,8 +173,9 @@ TEST_F(PropertyFormTest, RebuiltDuringDestructionRaisesTheGuard)
     PropertyModel model;
     testgui::TestProperty* a = addTestProperty(model, L"a", nullptr);
     form->setModel(&model);
+    // The rebuild destroys the editor, whose reaction asks for a rebuild again.
     a->onDestroyEditor = [&](wxWindow*) { model.rebuilt.emit(); };
-    EXPECT_THROW(form->setModel(nullptr), kelm::InternalException);
+    EXPECT_THROW(model.rebuilt.emit(), kelm::InternalException);
     a->onDestroyEditor = nullptr;
     form->setModel(&model);
     EXPECT_EQ(form->categories().size(), 1u) << "usable afterwards";
