@@ -1414,6 +1414,11 @@ wxColour AbstractGrid::textColour()
     return rgbaToColour((showsDisabledLook() ? m_disabledTextColour : m_textColour).value());
 }
 
+wxColour AbstractGrid::gridLineColour()
+{
+    return rgbaToColour(m_gridLineColour.value());
+}
+
 void AbstractGrid::setAlternateRows(bool on)
 {
     // A plain Update would show nothing new: the rows must be drawn again.
