@@ -3,6 +3,7 @@
 #include "core/kelm_messagedelegate.h"
 #include "data/kelm_archive.h"
 #include "gui/kelm_gui_gridaxis.h"
+#include "gui/kelm_gui_gridinput.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_propertygridcellrenderer.h"
 #include "gui/kelm_gui_wx_richtextedit.h"
@@ -154,6 +155,16 @@ void PropertyGrid::releaseEditor(wxWindow* editor, int row, int column)
     TreeGrid::releaseEditor(editor, row, column);
 }
 
+void PropertyGrid::onCellMouseDown(GridCellEvent& event)
+{
+    const GuardedPtr<PropertyGrid> self(this);
+    TreeGrid::onCellMouseDown(event);
+    // The press also selects its row, which closes an editor the base opened for it.
+    const bool left = event.event == nullptr || event.event->LeftDown();
+    if (self && left && !editor() && event.row >= 0 && (editTriggers() & EditTrigger::Press) != 0)
+        beginEdit(event.row, ValueColumn, 1);
+}
+
 void PropertyGrid::onKeyDown(wxKeyEvent& event)
 {
     switch (event.GetKeyCode()) {
@@ -174,7 +185,7 @@ void PropertyGrid::moveAndEdit(int dy)
     moveCursor(0, dy);
     if (!self)
         return;
-    SetFocus();
+    focusCells();
     editCurrent(1);
 }
 
@@ -193,7 +204,10 @@ void PropertyGrid::onNavigationKey(wxNavigationKeyEvent& event)
         return;
     }
     if (!event.GetDirection() && editor()) {
+        const GuardedPtr<PropertyGrid> self(this);
         static_cast<ModelEditorHost*>(this)->closeEditor(CloseEditorAction::Commit);
+        if (self)
+            focusCells();
         return;
     }
     event.Skip();
@@ -204,7 +218,13 @@ void PropertyGrid::commitAndFocus()
     const GuardedPtr<PropertyGrid> self(this);
     static_cast<ModelEditorHost*>(this)->closeEditor(CloseEditorAction::Commit);
     if (self)
-        SetFocus();
+        focusCells();
+}
+
+void PropertyGrid::focusCells()
+{
+    // The cells' window takes the keys; the grid window itself never holds the focus.
+    viewport()->SetFocus();
 }
 
 void PropertyGrid::drawExpanderBackground(GridCellRenderInfo& info, const wxRect& rect)
@@ -343,9 +363,9 @@ void PropertyGridPanel::updateDescription()
         text->SetToolTip(wxString());
         return;
     }
-    const String name = model->data(index, DisplayRole).toString();
-    const String about = model->data(index, DescriptionRole).toString();
-    const String key = model->data(index, IdTextRole).toString();
+    const String name = model->displayText(index, DisplayRole);
+    const String about = model->displayText(index, DescriptionRole);
+    const String key = model->displayText(index, IdTextRole);
 
     text->Freeze();
     struct Thaw
@@ -394,7 +414,7 @@ void PropertyGridPanel::restoreExpandedStates()
     const int rows = source->rowCount(ModelIndex::invalid());
     for (int row = 0; row < rows && alive; ++row) {
         const ModelIndex sourceIndex = source->index(row, NameColumn, ModelIndex::invalid());
-        const String name = source->data(sourceIndex, DisplayRole).toString();
+        const String name = source->displayText(sourceIndex, DisplayRole);
         const auto found = m_expandedStates.find(name);
         if (found == m_expandedStates.end())
             continue;

@@ -47,6 +47,7 @@ public:
     wxWindow* createEditor(int row, int column) override;
     void releaseEditor(wxWindow* editor, int row, int column) override;
     void onKeyDown(wxKeyEvent& event) override;
+    void onCellMouseDown(GridCellEvent& event) override;
     void onNavigationKey(wxNavigationKeyEvent& event) override;
     // Every row gets a grey square at its left edge.
     void drawExpanderBackground(GridCellRenderInfo& info, const wxRect& rect) override;
@@ -67,6 +68,7 @@ private:
     void selectFirstRowIfNone();
     // Moves the cursor by dy rows and opens the editor of the row it lands on.
     void moveAndEdit(int dy);
+    void focusCells();
 
     GuardedPtr<PropertyModel> m_propertyModel;
     bool m_hookInstalled = false;
