@@ -2289,9 +2289,11 @@ void AbstractGrid::closeEditor(CloseEditorAction action)
         markCellsDirty(ModelSelection(ModelIndex(m_editRow, m_editColumn)));
     if (!self || !m_editor)
         return;
+    // The cells' own window takes the focus before the editor goes: a navigating container
+    // asked for the focus while a child of it holds it leaves the focus where it is.
     wxWindow* const focus = wxWindow::FindFocus();
     if (focus != nullptr && (focus == m_editor.get() || m_editor->IsDescendant(focus)))
-        SetFocus();
+        m_viewport->wxWindow::SetFocus();
     // Forgotten before the work: a slot closing the editor again finds none.
     wxWindow* editor = m_editor;
     m_editor = nullptr;
