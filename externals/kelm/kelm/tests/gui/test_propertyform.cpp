@@ -7,6 +7,7 @@
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_tooltipservice.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "test_propertysupport.h"
 #include "testsupport_showscreenshot.h"
 
@@ -223,8 +224,16 @@ TEST_F(PropertyFormTest, ToolTipQueryAnswersDescriptionForRowWindowsOnly)
     form->setModel(nullptr);
 }
 
-TEST_F(PropertyFormTest, Screenshot)
+TEST(PropertyFormScreenshot, TwoCategoriesACheckBoxAndADisabledRow)
 {
+    // The desktop's own colours, not the test run's marked palette, for a person to look at.
+    const testgui::ScopedDesktopColours colours(false);
+    testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Form", wxPoint(120, 90), wxSize(420, 500)));
+    auto* const form = new PropertyForm(frame.get());
+    auto* const sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(form, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
     PropertyModel model;
     kelm::PropertyCategory* look = model.category(L"Look", L"Look");
     addTestProperty(model, L"colour", look);

@@ -10,6 +10,7 @@
 #include "model/kelm_propertycategory.h"
 #include "test_drawnimage.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "test_propertysupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_showscreenshot.h"
@@ -560,13 +561,25 @@ TEST(SimplePropertyPanelTest, OwnsItsModelAndDrawsWithThePropertyRenderer)
 
 TEST_F(PropertyGridTest, Screenshot)
 {
+    // The desktop's own colours, not the test run's marked palette: a panel made under them.
+    const testgui::ScopedDesktopColours colours(false);
+    testgui::Owned<wxFrame> shown(new wxFrame(nullptr, wxID_ANY, L"Grid", wxPoint(160, 120), wxSize(420, 360)));
+    panel = new PropertyGridPanel(shown.get(), wxBORDER_THEME);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    shown->SetSizer(sizer);
+    shown->Show();
+    shown->Layout();
+    grid = panel->grid();
     grid->setCellRenderer(kelm::makeRC<kelm::PropertyGridCellRenderer>());
     fill();
     properties[1]->isDefaultValue = false;
     properties[1]->value = L"12 px";
     grid->toggleExpanded(grid->tree().index(rowOf(L"z") - 3, 0, kelm::ModelIndex::invalid()));
     select(rowOf(L"width"));
-    testsupport::showAndSaveScreenshot(frame.get(), "propertygrid");
+    testsupport::showAndSaveScreenshot(shown.get(), "propertygrid");
+    grid->setModel(nullptr);
+    grid = nullptr;
 }
 
 } // namespace
