@@ -9,14 +9,17 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_propertysupport.h"
+#include "testsupport_eventloop.h"
 #include "testsupport_showscreenshot.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,8 @@ using testgui::addTestProperty;
 using testgui::EditorKind;
 
 namespace {
+
+constexpr std::chrono::milliseconds FocusWait{5000};
 
 std::vector<std::wstring> headings(const PropertyForm& form)
 {
@@ -222,6 +227,76 @@ TEST_F(PropertyFormTest, ToolTipQueryAnswersDescriptionForRowWindowsOnly)
     form->ProcessWindowEvent(other);
     EXPECT_EQ(other.text, L"");
     form->setModel(nullptr);
+}
+
+TEST_F(PropertyFormTest, FocusFirstEditorTakesTheFirstLiveEditableNonLabelEditor)
+{
+    struct Row { const wchar_t* category; EditorKind kind; bool editable; };
+    struct Case { const char* what; std::vector<Row> rows; int focused; };   // -1: the focus stays
+    const std::vector<Case> cases = {
+        {"the first editor", {{L"A", EditorKind::Text, true}, {L"A", EditorKind::Text, true}}, 0},
+        {"a read-only property is passed over", {{L"A", EditorKind::Text, false}, {L"A", EditorKind::Check, true}}, 1},
+        {"a selectable label is passed over", {{L"A", EditorKind::Selectable, true}, {L"A", EditorKind::Text, true}}, 1},
+        {"a row without an editor is passed over", {{L"A", EditorKind::None, true}, {L"A", EditorKind::Text, true}}, 1},
+        {"the next category when the first has none",
+         {{L"A", EditorKind::Text, false}, {L"B", EditorKind::Text, true}, {L"B", EditorKind::Text, true}}, 1},
+        {"nothing qualifies", {{L"A", EditorKind::Text, false}, {L"A", EditorKind::Selectable, true}}, -1},
+    };
+    auto* const outside = new wxPanel(frame.get());
+    outside->SetCanFocus(true);
+    frame->GetSizer()->Add(outside, 0);
+    frame->Layout();
+    for (const Case& c : cases) {
+        PropertyModel model;
+        std::vector<testgui::TestProperty*> made;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const Row& r = c.rows[i];
+            testgui::TestProperty* p =
+                addTestProperty(model, L"p" + std::to_wstring(i), model.category(r.category, r.category), r.kind);
+            p->editable = r.editable;
+            made.push_back(p);
+        }
+        form->setModel(&model);
+        std::vector<wxWindow*> editors;
+        for (const auto& category : form->categories())
+            for (const auto& row : category->rows)
+                editors.push_back(row->editor.get());
+        ASSERT_EQ(editors.size(), c.rows.size()) << c.what;
+        outside->SetFocus();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == outside; }, FocusWait))
+            << c.what;
+        form->focusFirstEditor();
+        wxWindow* const want = c.focused >= 0 ? editors[static_cast<std::size_t>(c.focused)] : outside;
+        EXPECT_TRUE(testsupport::runEventLoopUntil(
+            [&] {
+                wxWindow* const f = wxWindow::FindFocus();
+                return f == want || (f != nullptr && want->IsDescendant(f));
+            },
+            FocusWait))
+            << c.what;
+        form->setModel(nullptr);
+    }
+}
+
+TEST_F(PropertyFormTest, FocusFirstEditorPassesOverDeadProperties)
+{
+    PropertyModel model;
+    addTestProperty(model, L"a", nullptr);
+    form->setModel(&model);
+    wxWindow* const editor = form->categories().at(0)->rows.at(0)->editor.get();
+    ASSERT_NE(editor, nullptr);
+    auto* const outside = new wxPanel(frame.get());
+    outside->SetCanFocus(true);
+    frame->GetSizer()->Add(outside, 0);
+    frame->Layout();
+    outside->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == outside; }, FocusWait));
+    model.clear();   // the property goes, its row stays until the next build
+    form->focusFirstEditor();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(wxWindow::FindFocus(), outside);
+    form->setModel(nullptr);
+    EXPECT_TRUE(form->categories().empty());
 }
 
 TEST(PropertyFormScreenshot, TwoCategoriesACheckBoxAndADisabledRow)

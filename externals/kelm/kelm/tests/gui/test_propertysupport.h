@@ -21,6 +21,7 @@ enum class EditorKind
     Text,
     Check,
     Wide,
+    Selectable,
 };
 
 class TestProperty : public kelm::Property
@@ -48,6 +49,7 @@ public:
         case EditorKind::None: break;
         case EditorKind::Text: editor = new kelm::gui::wx::TextEdit(parent, value); break;
         case EditorKind::Check: editor = new kelm::gui::wx::CheckBox(parent, m_label); break;
+        case EditorKind::Selectable: editor = new kelm::gui::wx::LabelSelectable(parent, value); break;
         case EditorKind::Wide: {
             editor = new wxPanel(parent);
             editor->SetMinSize(wxSize(240, 20));
