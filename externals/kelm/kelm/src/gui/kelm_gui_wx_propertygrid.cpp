@@ -83,6 +83,11 @@ PropertyGrid::~PropertyGrid()
 
 void PropertyGrid::setModel(Model* model)
 {
+    // An open editor goes back through the factory and the model it came from.
+    const GuardedPtr<PropertyGrid> self(this);
+    static_cast<ModelEditorHost*>(this)->closeEditor(CloseEditorAction::Commit);
+    if (!self)
+        return;
     auto* const properties = dynamic_cast<PropertyModel*>(model);
     m_propertyModel = properties;
     setEditorFactory(properties);

@@ -54,6 +54,11 @@ ModelIndex AbstractTreeGrid::fromTree(const ModelIndex& treeIndex) const
 
 void AbstractTreeGrid::setModel(Model* model)
 {
+    // The view model stays the tree, so the model grid would keep an editor of the old rows open.
+    const GuardedPtr<AbstractTreeGrid> self(this);
+    static_cast<ModelEditorHost*>(this)->closeEditor(CloseEditorAction::Commit);
+    if (!self)
+        return;
     m_tree.setSourceModel(model);
     rebindTree();
 }

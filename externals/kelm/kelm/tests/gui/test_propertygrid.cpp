@@ -547,6 +547,29 @@ TEST_F(PropertyGridTest, EditorThatDestroysItselfOrItsPropertyDuringCommit)
     }
 }
 
+TEST_F(PropertyGridTest, EditorOpenWhenAnotherModelIsBoundGoesBackToItsOwnProperty)
+{
+    PropertyModel first;
+    SheetProperty* mine = addSheetProperty(first, L"a", nullptr);
+    PropertyModel second;
+    SheetProperty* other = addSheetProperty(second, L"b", nullptr);
+    grid->setModel(&first);
+    grid->selectAndEdit(0, 1);
+    const wxWeakRef<wxWindow> editor(grid->editor());
+    ASSERT_TRUE(editor);
+    grid->setModel(&second);
+    EXPECT_EQ(grid->editor(), nullptr);
+    EXPECT_EQ(mine->editorsDestroyed, 1);
+    EXPECT_EQ(other->editorsDestroyed, 0);
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !editor; }, FocusWait));
+    EXPECT_EQ(grid->editorFactory(), static_cast<kelm::gui::wx::ModelEditorFactory*>(&second));
+    grid->selectAndEdit(0, 1);
+    EXPECT_EQ(other->editorsMade, 1);
+    grid->setModel(nullptr);
+    EXPECT_EQ(other->editorsDestroyed, 1);
+    EXPECT_EQ(grid->editorFactory(), nullptr);
+}
+
 TEST(SimplePropertyPanelTest, OwnsItsModelAndDrawsWithThePropertyRenderer)
 {
     testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Simple", wxPoint(180, 140), wxSize(360, 300)));
