@@ -787,7 +787,9 @@ void AbstractGrid::drawGridLines(wxDC& dc, const wxRect& rect)
 
 void AbstractGrid::drawOneCell(wxDC& dc, int row, int column)
 {
-    const wxRect rect = cellRect(row, column);
+    // The whole spanned cell is painted: a derived cellRect may narrow what editors and
+    // presses see (a tree grid's indented content), not what drawCell gets to paint.
+    const wxRect rect = AbstractGrid::cellRect(row, column);
     dc.DestroyClippingRegion();
     dc.SetClippingRegion(rect);
     GridCellRenderInfo info(*this, dc, rect, row, column, cellHoverFlags(row, column));
@@ -1410,6 +1412,11 @@ wxColour AbstractGrid::backgroundColour()
 wxColour AbstractGrid::textColour()
 {
     return rgbaToColour((showsDisabledLook() ? m_disabledTextColour : m_textColour).value());
+}
+
+wxColour AbstractGrid::gridLineColour()
+{
+    return rgbaToColour(m_gridLineColour.value());
 }
 
 void AbstractGrid::setAlternateRows(bool on)
@@ -2282,9 +2289,11 @@ void AbstractGrid::closeEditor(CloseEditorAction action)
         markCellsDirty(ModelSelection(ModelIndex(m_editRow, m_editColumn)));
     if (!self || !m_editor)
         return;
+    // The cells' own window takes the focus before the editor goes: a navigating container
+    // asked for the focus while a child of it holds it leaves the focus where it is.
     wxWindow* const focus = wxWindow::FindFocus();
     if (focus != nullptr && (focus == m_editor.get() || m_editor->IsDescendant(focus)))
-        SetFocus();
+        m_viewport->wxWindow::SetFocus();
     // Forgotten before the work: a slot closing the editor again finds none.
     wxWindow* editor = m_editor;
     m_editor = nullptr;

@@ -283,6 +283,7 @@ public:
     // The colours the window uses now: the disabled pair while it shows the disabled look.
     wxColour backgroundColour();
     wxColour textColour();
+    wxColour gridLineColour();
     void setAlternateRows(bool on);
     void setEllipsizeText(bool on);
     bool disabledLookWhenDisabled() const noexcept { return m_disabledLookWhenDisabled; }

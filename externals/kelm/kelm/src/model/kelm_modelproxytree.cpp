@@ -288,6 +288,13 @@ int ModelProxyTree::indentLevel(const ModelIndex& index) const
     return level;
 }
 
+int ModelProxyTree::depth(const ModelIndex& index) const
+{
+    if (source() == nullptr || index.isInvalid())
+        return 0;
+    return static_cast<int>(ancestorsOf(mapToSource(index)).size());
+}
+
 void ModelProxyTree::syncExpansion(const ModelIndex& sourceIndex)
 {
     Model* live = source();

@@ -34,6 +34,8 @@ public:
     void reveal(const ModelIndex& rootIndex);
     // The source ancestors of the line's node that count as indentation (without NoIndent).
     int indentLevel(const ModelIndex& index) const;
+    // Every source ancestor of the line's node, NoIndent or not; 0 for a top-level line.
+    int depth(const ModelIndex& index) const;
 
     using Model::rowCount;
     int rowCount(const ModelIndex& parent) const override;

@@ -4,6 +4,8 @@
 #include "data/kelm_archive.h"
 #include "model/kelm_modeleditorfactory.h"
 
+#include <wx/dc.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -24,6 +26,16 @@ wxWindow* Property::createEditor(const EditorRequest& request)
 void Property::destroyEditor(Model* /*model*/, wxWindow* editor)
 {
     gui::wx::destroyLater(editor);
+}
+
+void Property::drawValue(wxDC& dc, const wxRect& rect)
+{
+    if (rect.width <= 0 || rect.height <= 0)
+        return;
+    const String text = valueText();
+    const wxSize extent = dc.GetTextExtent(text);
+    wxDCClipper clip(dc, rect);
+    dc.DrawText(text, rect.x, rect.y + (rect.height - extent.y) / 2);
 }
 
 bool Property::shouldSerialize() const

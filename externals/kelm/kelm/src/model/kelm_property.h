@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+class wxDC;
+class wxRect;
 class wxWindow;
 
 namespace kelm {
@@ -71,6 +73,9 @@ public:
     // handling. The window is destroyed after the current event if it still exists.
     virtual void destroyEditor(Model* model, wxWindow* editor);
     virtual bool isDefault() const = 0;
+    // Draws the value into rect of a grid cell whose background is already painted, in the
+    // DC's font and text colour: by default the value text, vertically centred and clipped.
+    virtual void drawValue(wxDC& dc, const wxRect& rect);
     // Whether the property is written when its model is saved: not isDefault.
     virtual bool shouldSerialize() const;
     virtual bool isEditable() const;                            // true

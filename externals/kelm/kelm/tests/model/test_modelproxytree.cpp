@@ -86,6 +86,22 @@ TEST_F(TreeProxyTest, CollapsingKeepsTheSubTreeForTheNextExpansion)
     EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.0.x", L"A.1", L"B", L"C"}));
 }
 
+TEST_F(TreeProxyTest, DepthCountsEveryAncestorWhereIndentationSkipsNoIndentOnes)
+{
+    m_proxy.expandAll(true);   // A A.0 A.0.x A.1 B C
+    node(0).flags |= kelm::ModelFlag::NoIndent;
+    struct Case { int line; int depth; int indent; } cases[] = {
+        {0, 0, 0}, {1, 1, 0}, {2, 2, 1}, {3, 1, 0}, {4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_proxy.depth(ModelIndex(c.line, 0)), c.depth) << c.line;
+        EXPECT_EQ(m_proxy.indentLevel(ModelIndex(c.line, 0)), c.indent) << c.line;
+    }
+    EXPECT_EQ(m_proxy.depth(ModelIndex::invalid()), 0);
+    m_proxy.setSourceModel(nullptr);
+    EXPECT_EQ(m_proxy.depth(ModelIndex(2, 0)), 0) << "no source";
+}
+
 TEST_F(TreeProxyTest, ExpandAllAndBack)
 {
     m_proxy.expandAll(true);
