@@ -95,6 +95,12 @@ void SetupDefaultsBuilder::markPredefinedChannels()
 void SetupDefaultsBuilder::renameReferences(OB5_Item start, std::uint16_t typeId, const std::string& oldName,
                                             const std::string& newName)
 {
+    // Almost every store holds no record of the old name: one search inside the engine tells,
+    // and only a store that does pays for the walk. The search matches every record whose
+    // name reads as the old one, a superset of what the walk renames; an empty name also
+    // stands for an absent one, which the search cannot find.
+    if (!oldName.empty() && !OB5_findUtf8(start, TID_REFERENCE, VID_NAME, oldName.c_str()))
+        return;
     // A work list: a store read from a file may nest arbitrarily deep.
     std::vector<OB5_Item> pending{start};
     while (!pending.empty()) {
