@@ -3,6 +3,7 @@
 // moved from retired names to current ones.
 #include "defaults/setup_defaultsbuilder.h"
 
+#include "catalogue/setup_predefinedchannels.h"
 #include "defaults/setup_defaultsstorage.h"
 
 #include "storage_ids.h"
@@ -11,11 +12,21 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using defaults::isAlive;
 
 namespace {
+
+// As the predefined groups compare: ASCII letters only, whatever the locale.
+std::string asciiUpper(std::string text)
+{
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
 
 constexpr const char* EventNamePrefix = "Event: ";
 
@@ -85,9 +96,22 @@ void SetupDefaultsBuilder::markPredefinedChannels()
 {
     if (!m_display.predefinedChannels)
         return;
+    // One hashed look-up per output instead of a search in every group: the names of all
+    // groups are gathered for this pass, so they cannot fall behind a group that changed.
+    std::unordered_set<std::string> exact;
+    std::unordered_set<std::string> upper;
+    for (const auto& group : m_display.predefinedChannels->groups()) {
+        for (const std::string& name : group->names()) {
+            if (group->caseSensitive())
+                exact.insert(name);
+            else
+                upper.insert(asciiUpper(name));
+        }
+    }
     Obsidia5::ItemIterator outputs(setupItem(), TID_OUTPUT);
     while (const OB5_Item output = outputs.next()) {
-        if (m_display.predefinedChannels->contains(Obsidia5::getUtf8(output, VID_NAME)))
+        const std::string name = Obsidia5::getUtf8(output, VID_NAME);
+        if (exact.count(name) != 0 || (!upper.empty() && upper.count(asciiUpper(name)) != 0))
             defaults::markPredefined(output);
     }
 }
