@@ -63,15 +63,17 @@ kelm::String stripSuffix(const kelm::String& text, const kelm::String& suffix)
 kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFlags)
 {
     using namespace ChannelNameSuffix;
-    static constexpr const wchar_t* rawCanSuffixes[] = {Raw, Can};
-    static constexpr const wchar_t* everySuffix[] = {Sensor, Source, Value, Text, OnChangeRevert};
+    // Made once: each channel's name is cut at every open, and a suffix made per test cost
+    // an allocation.
+    static const kelm::String rawCanSuffixes[] = {Raw, Can};
+    static const kelm::String everySuffix[] = {Sensor, Source, Value, Text, OnChangeRevert};
 
     kelm::String base = name;
     // Every cut shortens the name, so the passes end.
     for (bool cut = true; cut;) {
         cut = false;
-        const auto cutEach = [&](std::span<const wchar_t* const> suffixes) {
-            for (const wchar_t* suffix : suffixes) {
+        const auto cutEach = [&](std::span<const kelm::String> suffixes) {
+            for (const kelm::String& suffix : suffixes) {
                 const int position = suffixPosition(base, suffix);
                 if (position >= 0) {
                     base = base.mid(0, static_cast<std::size_t>(position));

@@ -3,6 +3,7 @@
 // moved from retired names to current ones.
 #include "defaults/setup_defaultsbuilder.h"
 
+#include "catalogue/setup_predefinedchannels.h"
 #include "defaults/setup_defaultsstorage.h"
 
 #include "storage_ids.h"
@@ -11,11 +12,21 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using defaults::isAlive;
 
 namespace {
+
+// As the predefined groups compare: ASCII letters only, whatever the locale.
+std::string asciiUpper(std::string text)
+{
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
 
 constexpr const char* EventNamePrefix = "Event: ";
 
@@ -85,9 +96,22 @@ void SetupDefaultsBuilder::markPredefinedChannels()
 {
     if (!m_display.predefinedChannels)
         return;
+    // One hashed look-up per output instead of a search in every group: the names of all
+    // groups are gathered for this pass, so they cannot fall behind a group that changed.
+    std::unordered_set<std::string> exact;
+    std::unordered_set<std::string> upper;
+    for (const auto& group : m_display.predefinedChannels->groups()) {
+        for (const std::string& name : group->names()) {
+            if (group->caseSensitive())
+                exact.insert(name);
+            else
+                upper.insert(asciiUpper(name));
+        }
+    }
     Obsidia5::ItemIterator outputs(setupItem(), TID_OUTPUT);
     while (const OB5_Item output = outputs.next()) {
-        if (m_display.predefinedChannels->contains(Obsidia5::getUtf8(output, VID_NAME)))
+        const std::string name = Obsidia5::getUtf8(output, VID_NAME);
+        if (exact.count(name) != 0 || (!upper.empty() && upper.count(asciiUpper(name)) != 0))
             defaults::markPredefined(output);
     }
 }
@@ -95,6 +119,12 @@ void SetupDefaultsBuilder::markPredefinedChannels()
 void SetupDefaultsBuilder::renameReferences(OB5_Item start, std::uint16_t typeId, const std::string& oldName,
                                             const std::string& newName)
 {
+    // Almost every store holds no record of the old name: one search inside the engine tells,
+    // and only a store that does pays for the walk. The search matches every record whose
+    // name reads as the old one, a superset of what the walk renames; an empty name also
+    // stands for an absent one, which the search cannot find.
+    if (!oldName.empty() && !OB5_findUtf8(start, TID_REFERENCE, VID_NAME, oldName.c_str()))
+        return;
     // A work list: a store read from a file may nest arbitrarily deep.
     std::vector<OB5_Item> pending{start};
     while (!pending.empty()) {

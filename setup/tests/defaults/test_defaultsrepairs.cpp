@@ -129,6 +129,58 @@ TEST_F(RepairsTest, ReservedChannelNamesArePredefined)
     EXPECT_EQ(OB5_valueHandle(later, VID_PREDEFINED), nullptr);
 }
 
+// The outputs marked are those a look-up of each name in the groups finds, with groups of
+// either case rule and names added to a group after it was made.
+TEST_F(RepairsTest, PredefinedMarksFollowEveryGroupsCaseRule)
+{
+    auto reserved = std::make_shared<PredefinedChannels>(display);
+    reserved->addGroup(L"Exact", L"reserved", {"Oil Temp"});
+    PredefinedChannelGroup& loose = reserved->addGroup(L"Loose", L"reserved", {"Shift_A"});
+    loose.setCaseInsensitive();
+    loose.addNames({"Late Name"});
+    reserved->addGroup(L"Exact too", L"reserved", {"shift_b"});
+    display.predefinedChannels = reserved;
+    const char* const names[] = {"Oil Temp", "OIL TEMP", "oil temp", "Shift_A", "SHIFT_a", "shift_a ", "LATE NAME",
+                                 "late name", "shift_b", "SHIFT_B", "", "Oil Temp2", "Late"};
+    std::vector<OB5_Item> outputs;
+    for (const char* name : names)
+        outputs.push_back(addNamed(setup(), TID_OUTPUT, name));
+    builder.markPredefinedChannels();
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const bool expected = reserved->contains(names[i]);
+        EXPECT_EQ(OB5_valueHandle(outputs[i], VID_PREDEFINED) != nullptr, expected) << "'" << names[i] << "'";
+    }
+    // The table above holds both kinds.
+    EXPECT_TRUE(reserved->contains("late name"));
+    EXPECT_FALSE(reserved->contains("SHIFT_B"));
+}
+
+// Records of the old name are renamed also when no item of that name exists, as after an
+// older version renamed the item itself; a name stored with trailing zero bytes reads the same.
+TEST_F(RepairsTest, RenamedReferencesWithoutTheirTarget)
+{
+    const OB5_Item holder = addNamed(addChild(setup(), TID_GROUP), TID_OUTPUT, "Holder");
+    const auto record = [&](const std::string& bytes, std::uint16_t rid) {
+        const OB5_Item made = addChild(holder, TID_REFERENCE);
+        setNumber(made, VID_RID, rid);
+        setNumber(made, VID_REF, TID_SCALAR);
+        EXPECT_EQ(OB5_setValue(made, VID_NAME, bytes.data(), bytes.size()), OB5_OK);
+        return made;
+    };
+    const OB5_Item plain = record("Old", 65);
+    const OB5_Item padded = record(std::string("Old\0\0", 5), 66);
+    const OB5_Item longer = record("Older", 67);
+    builder.renameItem(setup(), TID_SCALAR, "Old", "New");
+    EXPECT_EQ(nameOf(plain), "New");
+    EXPECT_EQ(nameOf(padded), "New");
+    EXPECT_EQ(nameOf(longer), "Older");
+
+    // Nothing of the name left: a second rename changes nothing.
+    const std::vector<std::uint8_t> before = saved(session);
+    builder.renameItem(setup(), TID_SCALAR, "Old", "Newer");
+    EXPECT_EQ(saved(session), before);
+}
+
 TEST_F(RepairsTest, RenamedReferencesOnlyWhereTypeAndNameMatch)
 {
     const OB5_Item target = addNamed(setup(), TID_SCALAR, "Old");
