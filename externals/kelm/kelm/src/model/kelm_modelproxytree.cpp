@@ -106,7 +106,9 @@ void ModelProxyTree::recount()
 
 int ModelProxyTree::rowCount(const ModelIndex& /*parent*/) const
 {
-    return source() != nullptr ? m_root.visibleCount : 0;
+    if (source() == nullptr)
+        return 0;
+    return m_flat ? static_cast<int>(m_flatNodes.size()) : m_root.visibleCount;
 }
 
 ModelIndex ModelProxyTree::parent(const ModelIndex& /*index*/) const
@@ -117,6 +119,12 @@ ModelIndex ModelProxyTree::parent(const ModelIndex& /*index*/) const
 ModelIndex ModelProxyTree::mapToSource(const ModelIndex& index) const
 {
     Model* live = source();
+    if (m_flat) {
+        if (live == nullptr || index.row() < 0 || index.row() >= static_cast<int>(m_flatNodes.size()))
+            return ModelIndex::invalid();
+        const ModelIndex& node = m_flatNodes[static_cast<std::size_t>(index.row())];
+        return index.column() == node.column() ? node : live->index(node.row(), index.column(), live->parent(node));
+    }
     const std::optional<Location> location = locate(index.row());
     if (live == nullptr || !location)
         return ModelIndex::invalid();
@@ -139,6 +147,10 @@ ModelIndex ModelProxyTree::mapFromSource(const ModelIndex& index) const
 {
     if (source() == nullptr || index.isInvalid() || index.row() < 0)
         return ModelIndex::invalid();
+    if (m_flat) {
+        const int line = flatLineOf(index);
+        return line >= 0 ? ModelIndex(line, index.column()) : ModelIndex::invalid();
+    }
     const Node* node = &m_root;
     int line = 0;
     for (const ModelIndex& ancestor : ancestorsOf(index)) {
@@ -153,6 +165,11 @@ ModelIndex ModelProxyTree::mapFromSource(const ModelIndex& index) const
 
 bool ModelProxyTree::isRowExpanded(const ModelIndex& index) const
 {
+    if (m_flat) {
+        const ModelIndex node = mapToSource(index);
+        const Node* record = node.isValid() ? recordOf(node) : nullptr;
+        return record != nullptr && record->expanded;
+    }
     const std::optional<Location> location = locate(index.row());
     if (!location)
         return false;
@@ -174,6 +191,8 @@ void ModelProxyTree::announceExpansion(Model& live, const ModelIndex& told, bool
 
 bool ModelProxyTree::expand(const ModelIndex& index)
 {
+    if (m_flat)
+        return false;
     Model* live = source();
     if (live == nullptr || !live->canExpand(mapToSource(index)))
         return false;
@@ -198,6 +217,8 @@ bool ModelProxyTree::expand(const ModelIndex& index)
 
 bool ModelProxyTree::collapse(const ModelIndex& index)
 {
+    if (m_flat)
+        return false;
     Model* live = source();
     if (live == nullptr || !live->canExpand(mapToSource(index)))
         return false;
@@ -216,6 +237,8 @@ bool ModelProxyTree::collapse(const ModelIndex& index)
 
 void ModelProxyTree::toggle(const ModelIndex& index)
 {
+    if (m_flat)
+        return;
     Model* live = source();
     if (live == nullptr || !live->hasChildren(mapToSource(index)))
         return;
@@ -408,6 +431,10 @@ std::optional<int> ModelProxyTree::childBase(const ModelIndex& sourceParent, con
 
 void ModelProxyTree::onSourceRowsRemoved(const ModelIndex& parent, int first, int last)
 {
+    if (m_flat) {
+        flatChanged();
+        return;
+    }
     Model* live = source();
     Node* record = live != nullptr && !m_busy ? recordOf(parent) : nullptr;
     if (record == nullptr || first > last)
@@ -440,6 +467,10 @@ void ModelProxyTree::onSourceRowsRemoved(const ModelIndex& parent, int first, in
 
 void ModelProxyTree::onSourceRowsInserted(const ModelIndex& parent, int first, int last)
 {
+    if (m_flat) {
+        flatChanged();
+        return;
+    }
     Model* live = source();
     Node* record = live != nullptr && !m_busy ? recordOf(parent) : nullptr;
     if (record == nullptr || first > last)
@@ -484,7 +515,10 @@ void ModelProxyTree::onSourceColumnsRemoved(const ModelIndex& /*parent*/, int fi
 void ModelProxyTree::onSourceStructureChanged()
 {
     const GuardedPtr<Model> self(this);
-    rebuild();
+    if (m_flat)
+        buildFlatLines();
+    else
+        rebuild();
     if (alive(self))
         structureChanged.emit();
     if (alive(self))
@@ -496,6 +530,13 @@ void ModelProxyTree::onSourceStructureChanged()
 void ModelProxyTree::onSourceChanged(const ModelSelection& selection, const Model* changedSource)
 {
     const GuardedPtr<Model> self(this);
+    if (m_flat) {
+        // A change of the whole model may have moved its nodes.
+        if (selection.isEmpty())
+            buildFlatLines();
+        ModelProxy::onSourceChanged(selection, changedSource);
+        return;
+    }
     if (Model* live = source(); live != nullptr && selection.isEmpty() && !m_busy) {
         m_busy = true;
         const bool hold = recordsHold(*live, m_root);
@@ -516,7 +557,10 @@ void ModelProxyTree::onSourceChanged(const ModelSelection& selection, const Mode
 void ModelProxyTree::emitSignal(Model* newSource)
 {
     const GuardedPtr<Model> self(this);
-    rebuild();
+    if (m_flat)
+        buildFlatLines();
+    else
+        rebuild();
     if (alive(self))
         ModelProxy::emitSignal(newSource);
 }
@@ -535,6 +579,88 @@ bool ModelProxyTree::dropRows(int action, const ModelIndex& target, ModelSelecti
         syncExpansion(mapToSource(entry));
     }
     return true;
+}
+
+void ModelProxyTree::setFlat(bool flat)
+{
+    if (flat == m_flat)
+        return;
+    m_flat = flat;
+    const GuardedPtr<Model> self(this);
+    if (flat) {
+        buildFlatLines();
+    } else {
+        m_flatNodes.clear();
+        m_flatSpans.clear();
+        // The records did not follow the source while flat.
+        rebuild();
+    }
+    if (alive(self))
+        emitReset();
+}
+
+void ModelProxyTree::flatChanged()
+{
+    buildFlatLines();
+    emitReset();
+}
+
+void ModelProxyTree::buildFlatLines()
+{
+    m_flatNodes.clear();
+    m_flatSpans.clear();
+    Model* live = source();
+    if (live == nullptr)
+        return;
+    // Iterative pre-order: a source tree of any depth walks without recursion.
+    struct Level
+    {
+        ModelIndex parent;
+        int next;
+        int count;
+        std::size_t line;   // the parent's line, or npos for the root
+    };
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<Level> stack{{ModelIndex::invalid(), 0, live->rowCount(ModelIndex::invalid()), none}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next >= level.count) {
+            if (level.line != none)
+                m_flatSpans[level.line] = static_cast<int>(m_flatNodes.size() - level.line);
+            stack.pop_back();
+            continue;
+        }
+        const ModelIndex node = live->index(level.next++, 0, level.parent);
+        const std::size_t line = m_flatNodes.size();
+        m_flatNodes.push_back(node);
+        m_flatSpans.push_back(1);
+        if (const int children = live->rowCount(node); children > 0)
+            stack.push_back(Level{node, 0, children, line});
+    }
+}
+
+int ModelProxyTree::flatLineOf(const ModelIndex& sourceIndex) const
+{
+    std::vector<ModelIndex> chain = ancestorsOf(sourceIndex);
+    chain.push_back(sourceIndex);
+    const auto lines = static_cast<int>(m_flatNodes.size());
+    int first = 0;   // the line of the first child at this level
+    int end = lines; // past the last line of this level's parent
+    for (std::size_t step = 0; step < chain.size(); ++step) {
+        int line = first;
+        for (int sibling = 0; sibling < chain[step].row(); ++sibling) {
+            if (line >= end)
+                return -1;
+            line += m_flatSpans[static_cast<std::size_t>(line)];
+        }
+        if (line >= end)
+            return -1;
+        if (step + 1 == chain.size())
+            return line;
+        end = line + m_flatSpans[static_cast<std::size_t>(line)];
+        first = line + 1;
+    }
+    return -1;
 }
 
 } // namespace kelm

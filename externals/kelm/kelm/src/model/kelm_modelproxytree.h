@@ -37,6 +37,13 @@ public:
     // Every source ancestor of the line's node, NoIndent or not; 0 for a top-level line.
     int depth(const ModelIndex& index) const;
 
+    // Flat: every source node is one line in pre-order whatever its expansion (for searching
+    // a whole tree as a list). Expanding and collapsing do nothing meanwhile, and the
+    // expansion records stay as they were: switching back shows the tree as it was shown.
+    // A switch ends with a reset.
+    void setFlat(bool flat);
+    bool isFlat() const noexcept { return m_flat; }
+
     using Model::rowCount;
     int rowCount(const ModelIndex& parent) const override;
     ModelIndex parent(const ModelIndex& index) const override;
@@ -98,7 +105,18 @@ private:
     void forgetLocation() const { m_cacheLine = -1; }
     void announceExpansion(Model& live, const ModelIndex& told, bool expanded);
 
+    // Flat mode: the lines again from the source, and a reset.
+    void flatChanged();
+    void buildFlatLines();
+    // The line of a source node in flat mode, or -1.
+    int flatLineOf(const ModelIndex& sourceIndex) const;
+
     Node m_root;
+    bool m_flat = false;
+    // In flat mode: each line's source node (column 0) and the lines of its sub-tree, itself
+    // included, which lets a source index find its line by skipping earlier siblings.
+    std::vector<ModelIndex> m_flatNodes;
+    std::vector<int> m_flatSpans;
     mutable int m_cacheLine = -1;
     mutable Location m_cacheLocation;
     bool m_busy = false;

@@ -102,6 +102,74 @@ TEST_F(TreeProxyTest, DepthCountsEveryAncestorWhereIndentationSkipsNoIndentOnes)
     EXPECT_EQ(m_proxy.depth(ModelIndex(2, 0)), 0) << "no source";
 }
 
+TEST_F(TreeProxyTest, FlatModeListsEveryNodeInPreOrderAndLeavesTheExpansionAlone)
+{
+    m_proxy.expand(ModelIndex(0, 0));   // A A.0 A.1 B C: A.0 collapsed
+    ModelRecorder recorder(m_proxy);
+    m_proxy.setFlat(true);
+    EXPECT_EQ(recorder.take(), Events{"reset"});
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.0.x", L"A.1", L"B", L"C"}));
+    NamedNode& a0 = *node(0).children[0];
+    struct Case { int line; NamedNode* node; int depth; } cases[] = {
+        {0, &node(0), 0}, {1, &a0, 1}, {2, a0.children[0].get(), 2},
+        {3, node(0).children[1].get(), 1}, {4, &node(1), 0}, {5, &node(2), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_proxy.mapToSource(ModelIndex(c.line, 0)), m_tree.indexOf(*c.node)) << c.line;
+        EXPECT_EQ(m_proxy.mapFromSource(m_tree.indexOf(*c.node)), ModelIndex(c.line, 0)) << c.line;
+        EXPECT_EQ(m_proxy.depth(ModelIndex(c.line, 0)), c.depth) << c.line;
+    }
+    EXPECT_EQ(m_proxy.mapToSource(ModelIndex(6, 0)), ModelIndex::invalid());
+    EXPECT_EQ(m_proxy.mapFromSource(ModelIndex::invalid()), ModelIndex::invalid());
+
+    EXPECT_FALSE(m_proxy.collapse(ModelIndex(0, 0)));
+    EXPECT_FALSE(m_proxy.expand(ModelIndex(1, 0)));
+    m_proxy.toggle(ModelIndex(0, 0));
+    EXPECT_TRUE(recorder.take().empty()) << "expansion does nothing while flat";
+    EXPECT_TRUE(node(0).expanded);
+    EXPECT_FALSE(a0.expanded);
+    EXPECT_TRUE(m_proxy.isRowExpanded(ModelIndex(0, 0)));
+    EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(1, 0)));
+
+    m_tree.insert(a0, 0, L"new");   // under a collapsed node: still a line
+    EXPECT_EQ(recorder.take(), Events{"reset"});
+    m_tree.remove(m_tree.root(), 1, 1);
+    EXPECT_EQ(recorder.take(), Events{"reset"});
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"new", L"A.0.x", L"A.1", L"C"}));
+
+    m_proxy.setFlat(false);
+    EXPECT_EQ(recorder.take(), Events{"reset"});
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.1", L"C"})) << "the tree as it was shown";
+}
+
+TEST(ModelProxyTreeFlat, EveryLineOfARandomTreeMapsBothWays)
+{
+    NamedTree tree;
+    std::mt19937 random(7);
+    std::vector<NamedNode*> nodes{&tree.root()};
+    std::vector<NamedNode*> preOrder;
+    for (int i = 0; i < 300; ++i) {
+        NamedNode* parent = nodes[random() % nodes.size()];
+        nodes.push_back(&parent->add(std::to_wstring(i).c_str()));
+    }
+    const auto walk = [&preOrder](const auto& self, NamedNode& n) -> void {
+        for (const auto& child : n.children) {
+            preOrder.push_back(child.get());
+            self(self, *child);
+        }
+    };
+    walk(walk, tree.root());
+    ModelProxyTree proxy;
+    proxy.setFlat(true);
+    proxy.setSourceModel(&tree);
+    ASSERT_EQ(proxy.rowCount(), static_cast<int>(preOrder.size()));
+    for (int line = 0; line < proxy.rowCount(); ++line) {
+        const ModelIndex inSource = tree.indexOf(*preOrder[static_cast<std::size_t>(line)]);
+        ASSERT_EQ(proxy.mapToSource(ModelIndex(line, 0)), inSource) << line;
+        ASSERT_EQ(proxy.mapFromSource(inSource), ModelIndex(line, 0)) << line;
+    }
+}
+
 TEST_F(TreeProxyTest, ExpandAllAndBack)
 {
     m_proxy.expandAll(true);
