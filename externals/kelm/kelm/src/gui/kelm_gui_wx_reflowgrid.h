@@ -22,7 +22,7 @@ public:
     void setTargetColumnWidth(std::int32_t width);
     std::int32_t targetColumnWidth() const noexcept { return m_targetColumnWidth; }
 
-    const ModelProxyReflow& reflowProxy() const noexcept { return m_proxy; }
+    ModelProxyReflow& reflowProxy() noexcept { return m_proxy; }
 
     // Columns from the client width; the selected items stay selected in their new cells.
     void reflow();
