@@ -3,6 +3,8 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <utility>
+
 namespace kelm::gui::wx {
 
 RowDropZone rowDropZone(int rowY, int rowHeight, int pointerY, bool canDropOnto)
@@ -144,8 +146,16 @@ bool ModelGridDragDrop::dropAt(bool cancelled, const DragInfo& info)
     // The row may have gone since the pointer was last over it.
     if (!model->isValidIndex(at))
         return false;
+    // Dragged rows removed since the drag began are no rows of the model any more.
+    ModelSelection rows;
+    for (const ModelIndex& index : m_draggedRows) {
+        if (index.row() >= 0 && index.row() < model->rowCount(model->parent(index)))
+            rows.add(index);
+    }
+    if (rows.isEmpty())
+        return false;
     ModelSelection filled;
-    const bool dropped = model->dropRows(position, at, m_draggedRows, &filled);
+    const bool dropped = model->dropRows(position, at, std::move(rows), &filled);
     if (dropped && alive)
         grid->setSelection(filled);
     return dropped;

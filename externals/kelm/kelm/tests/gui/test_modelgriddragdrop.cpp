@@ -335,3 +335,88 @@ TEST_F(GridRowDragTest, TheCellDragStartsADragWithThePressedButton)
         EXPECT_TRUE(noIndicators());
     }
 }
+
+TEST_F(GridRowDragTest, DraggedRowsThatVanishAreNotDropped)
+{
+    // Rows 2 and 3 dragged; row 3 goes before the drop, then row 2 as well.
+    select({2, 3});
+    m_dnd->beginDrag(at(0, 1));
+    m_model.rows().pop_back();
+    m_model.emitReset();
+    runPendingEvents();
+    m_dnd->dragMoved(at(0, 1));
+    EXPECT_TRUE(m_dnd->dropAt(false, at(0, 1)));
+    ASSERT_EQ(m_model.calls.size(), 1u);
+    EXPECT_EQ(m_model.calls[0].rows, std::vector<int>{2}) << "only the rows still there";
+
+    m_model.calls.clear();
+    select({2});
+    m_dnd->beginDrag(at(0, 1));
+    m_model.rows().pop_back();
+    m_model.emitReset();
+    runPendingEvents();
+    m_dnd->dragMoved(at(0, 1));
+    EXPECT_FALSE(m_dnd->dropAt(false, at(0, 1)));
+    EXPECT_TRUE(m_model.calls.empty()) << "nothing left to drop";
+    EXPECT_TRUE(noIndicators());
+}
+
+TEST_F(GridRowDragTest, TheGridDestroyedMidDrag)
+{
+    select({0});
+    m_dnd->beginDrag(at(1, 1));
+    const DragInfo info = at(1, 1);
+    delete m_grid;
+    m_grid = nullptr;
+    m_dnd->dragMoved(info);
+    EXPECT_FALSE(m_dnd->dropAt(false, info));
+    m_dnd->dragEnded(true, info);
+    EXPECT_TRUE(m_model.calls.empty());
+    EXPECT_EQ(m_dnd->cursorShown(), wxCURSOR_ARROW);
+}
+
+// The drag as the tracker runs it: a motion over the captured window, then the release.
+TEST_F(GridRowDragTest, TheTrackerRunsTheDragAndPassesOnAThrowingDrop)
+{
+    auto& tracker = kelm::gui::wx::DragEventHandler::instance();
+    const auto startOver = [&](int row, int dy) {
+        wxMouseEvent press(wxEVT_MOTION);
+        press.SetLeftDown(true);
+        press.SetPosition(wxPoint(5, 5));
+        press.SetEventObject(m_grid->viewport());
+        kelm::gui::wx::GridCellEvent cell;
+        cell.row = 0;
+        cell.column = 0;
+        cell.event = &press;
+        m_grid->dragStarted.emit(cell);
+        ASSERT_TRUE(kelm::gui::wx::isActiveDragHandler(m_dnd.get()));
+        wxWindow* const window = tracker.window();
+        ASSERT_NE(window, nullptr);
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetLeftDown(true);
+        motion.SetPosition(window->ScreenToClient(at(row, dy).point));
+        motion.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(motion);
+    };
+
+    select({3});
+    startOver(1, 1);
+    EXPECT_EQ(m_grid->dropInsertIndex().row(), 1);
+    EXPECT_TRUE(m_grid->dropInsertBefore());
+    kelm::gui::wx::endDragDrop(false);
+    ASSERT_EQ(m_model.calls.size(), 1u);
+    EXPECT_EQ(m_model.calls[0].position, 0);
+    EXPECT_EQ(m_model.calls[0].rows, std::vector<int>{3});
+    EXPECT_TRUE(noIndicators());
+
+    m_model.calls.clear();
+    m_model.throws = true;
+    select({3});   // the accepted drop selected what the model filled: nothing
+    startOver(2, 1);
+    ASSERT_FALSE(noIndicators());
+    EXPECT_THROW(kelm::gui::wx::endDragDrop(false), std::runtime_error);
+    EXPECT_EQ(m_model.calls.size(), 1u);
+    EXPECT_TRUE(noIndicators());
+    EXPECT_FALSE(kelm::gui::wx::isActiveDragHandler(m_dnd.get()));
+    EXPECT_EQ(m_dnd->cursorShown(), wxCURSOR_ARROW);
+}
