@@ -420,3 +420,20 @@ TEST_F(GridRowDragTest, TheTrackerRunsTheDragAndPassesOnAThrowingDrop)
     EXPECT_FALSE(kelm::gui::wx::isActiveDragHandler(m_dnd.get()));
     EXPECT_EQ(m_dnd->cursorShown(), wxCURSOR_ARROW);
 }
+
+TEST_F(GridRowDragTest, TheModelDestroyedMidDrag)
+{
+    auto doomed = std::make_unique<DropModel>();
+    fill(*doomed, 4);
+    m_grid->setModel(doomed.get());
+    runPendingEvents();
+    m_grid->setSelection(ModelSelection(doomed->index(0, 0, ModelIndex::invalid())));
+    m_dnd->beginDrag(at(1, 1));
+    ASSERT_FALSE(noIndicators());
+    doomed.reset();
+    runPendingEvents();
+    m_dnd->dragMoved(at(1, 1));
+    EXPECT_FALSE(m_dnd->dropAt(false, at(1, 1)));
+    EXPECT_TRUE(noIndicators());
+    m_dnd->dragEnded(true, at(1, 1));
+}
