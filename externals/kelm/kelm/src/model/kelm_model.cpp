@@ -297,6 +297,11 @@ bool Model::moveRows(const ModelSelection& selection, int direction)
     return false;
 }
 
+bool Model::canDropOnto(const ModelIndex& index) const
+{
+    return forward(index, false, [](const Model& source, const ModelIndex& at) { return source.canDropOnto(at); });
+}
+
 bool Model::dropRows(int action, const ModelIndex& target, ModelSelection rows, ModelSelection* newSelection)
 {
     Model* const source = sourceOf();

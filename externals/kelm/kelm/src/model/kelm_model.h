@@ -137,6 +137,8 @@ public:
     virtual bool removeRows(const ModelSelection& selection);
     // Negative direction up, else down.
     virtual bool moveRows(const ModelSelection& selection, int direction);
+    // Whether rows dropped onto the index may go into it (else only before or after it).
+    virtual bool canDropOnto(const ModelIndex& index) const;                             // forwards; false
     // With a source and a true answer, *newSelection comes back translated from the source.
     virtual bool dropRows(int action, const ModelIndex& target, ModelSelection rows, ModelSelection* newSelection);
     // By the SortValue data, or the display texts ignoring case when a's SortValue is Empty or

@@ -258,4 +258,66 @@ TEST(ModelProxySort, StackedOverAHidingProxy)
     EXPECT_EQ(proxy.mapToRoot(ModelIndex(0, 0)), ModelIndex::invalid());
 }
 
+
+// A list that takes drops onto its words starting with 'g' and records the drops it gets.
+class GroupList : public WordList
+{
+public:
+    using WordList::WordList;
+    bool canDropOnto(const ModelIndex& index) const override
+    {
+        return isValidIndex(index) && displayText(index, 5).starts_with(L"g");
+    }
+    bool dropRows(int action, const ModelIndex& target, kelm::ModelSelection rows, kelm::ModelSelection* filled) override
+    {
+        drops.push_back({action, target.row(), rows.sortedRows()});
+        if (filled != nullptr)
+            *filled = kelm::ModelSelection(target);
+        return true;
+    }
+    struct Drop
+    {
+        int action;
+        int target;
+        std::vector<int> rows;
+        bool operator==(const Drop&) const = default;
+    };
+    std::vector<Drop> drops;
+};
+
+TEST(ModelProxySort, DropQuestionsAndDropsReachTheSourceRow)
+{
+    GroupList source({L"b", L"g1", L"a"});
+    ModelProxySort sorted;
+    sorted.setSourceModel(&source);
+    sorted.setSort(0, ModelSortMode::Descending);   // g1, b, a
+    ModelProxySort stacked;
+    stacked.setSourceModel(&sorted);
+    stacked.setSort(0, ModelSortMode::Ascending);   // a, b, g1
+
+    struct Case
+    {
+        const Model* proxy;
+        int row;
+        bool want;
+    };
+    const std::vector<Case> cases = {
+        {&sorted, 0, true}, {&sorted, 1, false}, {&sorted, 2, false}, {&sorted, 3, false},
+        {&stacked, 0, false}, {&stacked, 2, true}, {&stacked, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.proxy->canDropOnto(ModelIndex(c.row, 0)), c.want) << "row " << c.row;
+
+    // Rows and target go down in source terms; the filled selection comes back in the proxy's.
+    kelm::ModelSelection rows;
+    rows.select(ModelIndex(0, 0));   // a: source row 2
+    kelm::ModelSelection filled;
+    EXPECT_TRUE(stacked.dropRows(2, ModelIndex(2, 0), rows, &filled));
+    EXPECT_EQ(source.drops, (std::vector<GroupList::Drop>{{2, 1, {2}}}));
+    EXPECT_EQ(filled.sortedRows(), std::vector<int>{2});
+
+    sorted.setSourceModel(nullptr);
+    EXPECT_FALSE(stacked.canDropOnto(ModelIndex(0, 0))) << "no source below";
+}
+
 } // namespace
