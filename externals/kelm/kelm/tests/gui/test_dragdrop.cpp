@@ -1,5 +1,6 @@
 #include "gui/kelm_gui_wx_dragdrop.h"
 
+#include "test_dragtracker.h"
 #include "test_fakeclock.h"
 #include "test_gui_app.h"
 
@@ -231,7 +232,6 @@ protected:
         : m_a(new wxFrame(nullptr, wxID_ANY, L"A", wxPoint(40, 60), wxSize(300, 200))),
           m_b(new wxFrame(nullptr, wxID_ANY, L"B", wxPoint(420, 60), wxSize(300, 200)))
     {
-        m_previousClock = drag().setClockSource(&m_clock);
         m_panelA = new TargetPanel(m_a.get(), "A", m_log);
         m_panelB = new TargetPanel(m_b.get(), "B", m_log);
         m_a->Show();
@@ -239,19 +239,6 @@ protected:
         wxTheApp->SetTopWindow(m_a.get());
         m_shown = testsupport::runEventLoopUntil(
             [this] { return m_panelA->IsShownOnScreen() && m_panelB->IsShownOnScreen(); });
-    }
-
-    ~DragDropTest() override
-    {
-        // A test that failed half-way leaves no drag to the next one.
-        try {
-            if (drag().handler() != nullptr)
-                endDragDrop(true);
-        } catch (...) {
-        }
-        if (wxWindow* const capture = wxWindow::GetCapture())
-            capture->ReleaseMouse();
-        drag().setClockSource(m_previousClock);
     }
 
     static DragEventHandler& drag() { return DragEventHandler::instance(); }
@@ -310,14 +297,15 @@ protected:
 
     std::deque<RecordingHandler> m_handlers;
     std::deque<RecordingSource> m_sources;
-    testgui::FakeClock m_clock{1000};
-    kelm::ClockSource* m_previousClock = nullptr;
     std::vector<std::string> m_log;
     Owned<wxFrame> m_a;
     Owned<wxFrame> m_b;
     TargetPanel* m_panelA = nullptr;
     TargetPanel* m_panelB = nullptr;
     bool m_shown = false;
+    // After the frames: it ends a drag a failed test left before they go.
+    testgui::ScopedDragTracker m_tracker{1000};
+    testgui::FakeClock& m_clock = m_tracker.clock;
 };
 
 TEST_F(DragDropTest, ArmingPushesTheHandlerOnTheTopWindowAndCapturesTheMouse)

@@ -1,6 +1,7 @@
 #include "gui/kelm_gui_wx_tabbar.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_menu.h"
+#include "test_dragtracker.h"
 #include "test_fakeclock.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
@@ -213,23 +214,11 @@ struct TrackedFixture : Fixture
 {
     TrackedFixture()
     {
-        previousClock = drag().setClockSource(&dragClock);
         frame->Show();
         wxTheApp->SetTopWindow(frame.get());
         shown = runEventLoopUntil([this] { return bar->IsShownOnScreen(); });
         const wxSize size = bar->GetClientSize();
         bar->layout().setClientSize(size.x, size.y);
-    }
-    ~TrackedFixture()
-    {
-        try {
-            if (drag().handler() != nullptr)
-                endDragDrop(true);
-        } catch (...) {
-        }
-        if (wxWindow* const capture = wxWindow::GetCapture())
-            capture->ReleaseMouse();
-        drag().setClockSource(previousClock);
     }
     TrackedFixture(const TrackedFixture&) = delete;
     TrackedFixture& operator=(const TrackedFixture&) = delete;
@@ -269,8 +258,8 @@ struct TrackedFixture : Fixture
         return ids;
     }
 
-    FakeClock dragClock{100000};
-    kelm::ClockSource* previousClock = nullptr;
+    testgui::ScopedDragTracker tracker{100000};
+    FakeClock& dragClock = tracker.clock;
     bool shown = false;
 };
 
