@@ -29,6 +29,22 @@ bool spansArea(const TabEntry& tab, int left, int right)
     return tab.x + tab.width >= left && right >= tab.x;
 }
 
+// The bar's buttons that show, in the order they are drawn over the tabs.
+template <class Draw>
+void forEachShownButton(TabBarLayout& layout, Draw draw)
+{
+    if (layout.showsListButton())
+        draw(layout.listButton());
+    if (layout.showsCloseButton())
+        draw(layout.closeButton());
+    if (layout.showsGroupButton())
+        draw(layout.groupButton());
+    if (layout.showsScrollButtons()) {
+        draw(layout.scrollLeftButton());
+        draw(layout.scrollRightButton());
+    }
+}
+
 } // namespace
 
 void SelectGroup::operator()() const
@@ -274,21 +290,13 @@ void TabBar::drawShaded(wxDC& dc)
         if (spansArea(*current, left, right))
             painter.draw(dc, paintOf(*current, area, true));
     }
-    const wxRect whole(client);
-    TabBarLayout& l = m_layout;
-    if (l.showsListButton())
-        painter.draw(dc, paintOf(l.listButton(), whole, l.listButton().pressed));
-    if (l.showsCloseButton())
-        painter.draw(dc, paintOf(l.closeButton(), whole, l.closeButton().pressed));
-    if (l.showsGroupButton())
-        painter.draw(dc, paintOf(l.groupButton(), whole, l.groupButton().pressed));
-    if (l.showsScrollButtons()) {
-        const int first = l.currentGroup().firstVisible;
-        l.scrollLeftButton().showIcon = first > 0;
-        l.scrollRightButton().showIcon = first < l.maxFirstVisible();
-        painter.draw(dc, paintOf(l.scrollLeftButton(), whole, l.scrollLeftButton().pressed));
-        painter.draw(dc, paintOf(l.scrollRightButton(), whole, l.scrollRightButton().pressed));
+    if (m_layout.showsScrollButtons()) {
+        const int first = m_layout.currentGroup().firstVisible;
+        m_layout.scrollLeftButton().showIcon = first > 0;
+        m_layout.scrollRightButton().showIcon = first < m_layout.maxFirstVisible();
     }
+    const wxRect whole(client);
+    forEachShownButton(m_layout, [&](const TabEntry& button) { painter.draw(dc, paintOf(button, whole, button.pressed)); });
     dc.SetPen(wxPen(painter.border()));
     dc.DrawLine(0, client.y - 1, client.x, client.y - 1);
     dc.SetPen(wxPen(ShadedBottom));
@@ -319,20 +327,12 @@ void TabBar::drawFlat(wxDC& dc)
             painter.draw(dc, paintOf(*tab, area, false));
     if (current != nullptr && current->width > 0 && spansArea(*current, left, right))
         painter.draw(dc, paintOf(*current, area, true));
-    const wxRect whole(client);
-    TabBarLayout& l = m_layout;
-    if (l.showsListButton())
-        painter.draw(dc, paintOf(l.listButton(), whole, l.listButton().pressed));
-    if (l.showsCloseButton())
-        painter.draw(dc, paintOf(l.closeButton(), whole, l.closeButton().pressed));
-    if (l.showsGroupButton())
-        painter.draw(dc, paintOf(l.groupButton(), whole, l.groupButton().pressed));
-    if (l.showsScrollButtons()) {
-        l.scrollLeftButton().showIcon = true;
-        l.scrollRightButton().showIcon = true;
-        painter.draw(dc, paintOf(l.scrollLeftButton(), whole, l.scrollLeftButton().pressed));
-        painter.draw(dc, paintOf(l.scrollRightButton(), whole, l.scrollRightButton().pressed));
+    if (m_layout.showsScrollButtons()) {
+        m_layout.scrollLeftButton().showIcon = true;
+        m_layout.scrollRightButton().showIcon = true;
     }
+    const wxRect whole(client);
+    forEachShownButton(m_layout, [&](const TabEntry& button) { painter.draw(dc, paintOf(button, whole, button.pressed)); });
     dc.SetPen(wxPen(systemColour(13)));
     dc.DrawLine(0, client.y - 1, client.x, client.y - 1);
 }
