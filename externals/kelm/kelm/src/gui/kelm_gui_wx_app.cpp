@@ -419,24 +419,24 @@ constexpr long BorderSimple = 0x02000000;   // wxBORDER_SIMPLE
 
 static_assert(BorderMask == wxBORDER_MASK && BorderThemed == wxBORDER_THEME && BorderSimple == wxBORDER_SIMPLE);
 
-bool darkTheme()
+} // namespace
+
+bool isDarkTheme()
 {
     const App* const app = App::instance();
     return app != nullptr && app->theme() != 0;
 }
 
-} // namespace
-
 long darkModeThemedBorderStyle(long style)
 {
-    if (darkTheme() && (style & BorderMask) == BorderThemed)
+    if (isDarkTheme() && (style & BorderMask) == BorderThemed)
         return (style & ~BorderThemed) | BorderSimple;
     return style;
 }
 
 long darkModeBorderStyle(long style)
 {
-    if (darkTheme() && (style & BorderMask) == 0)
+    if (isDarkTheme() && (style & BorderMask) == 0)
         return style | BorderSimple;
     return darkModeThemedBorderStyle(style);
 }

@@ -198,6 +198,9 @@ private:
 // there is nothing to set per window. Does nothing without an App.
 void applyTitleBarTheme(wxTopLevelWindow* window);
 
+// An App exists and its theme is dark (any non-zero theme): the one test every drawing makes.
+bool isDarkTheme();
+
 // In the dark theme (an App with a non-zero theme) a style whose border bits are exactly the
 // themed border gets the simple border instead; any other style comes back unchanged.
 long darkModeThemedBorderStyle(long style);

@@ -13,12 +13,6 @@ Icon cancelButtonIcon;
 
 namespace {
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() != 0;
-}
-
 } // namespace
 
 bool hasSlots(const Signal<>& signal)
@@ -61,7 +55,7 @@ void Button::applyTheme()
 {
     if (m_customImageData && !HasFlag(wxBU_NOTEXT) && !GetLabel().empty())
         SetBitmapMargins(-3, -3);
-    if (darkTheme()) {
+    if (isDarkTheme()) {
         SetForegroundColour(systemColour(wxSYS_COLOUR_BTNTEXT));
         SetBackgroundColour(systemColour(wxSYS_COLOUR_BTNFACE));
     }

@@ -22,12 +22,6 @@ bool showAccelerators = false;
 
 namespace {
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() != 0;
-}
-
 const wxColour& pick(const std::optional<wxColour>& role, const wxColour& otherwise)
 {
     return role ? *role : otherwise;
@@ -449,7 +443,7 @@ wxSize ButtonBase::DoGetBestSize() const
         in.margins = m_customImageData->GetBitmapMargins();
     }
     in.borderNone = m_borderNone;
-    in.dark = darkTheme();
+    in.dark = isDarkTheme();
     const wxSize best = buttonBestSize(in);
     CacheBestSize(best);
     return best;
@@ -537,7 +531,7 @@ ButtonColours ButtonBase::coloursFor(const PaintState& state) const
     in.disabled = state.disabled;
     in.hover = state.hover;
     in.pushed = state.pushed;
-    in.dark = darkTheme();
+    in.dark = isDarkTheme();
     in.greyText = systemColour(wxSYS_COLOUR_GRAYTEXT);
     in.darkHover = systemColour(wxSYS_COLOUR_BTNSHADOW);
     return chooseButtonColours(in);
@@ -548,7 +542,7 @@ void ButtonBase::draw(wxDC& dc, const wxRect& area, const PaintState& state)
     wxRect r = area;
     if (r.width <= 0 || r.height <= 0)
         return;
-    const bool dark = darkTheme();
+    const bool dark = isDarkTheme();
     const ButtonColours colours = coloursFor(state);
     const bool borderNone = m_borderNone;
 

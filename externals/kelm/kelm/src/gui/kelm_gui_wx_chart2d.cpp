@@ -21,12 +21,6 @@ constexpr double CoordinateLimit = 1.0e6;
 constexpr int MaxCursorDecimals = 15;
 const wxString MarginText = L"0000";
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app && app->theme() != 0;
-}
-
 // Sets the renderer the tick metrics measure with for one call, and puts the previous back.
 class MetricsRendererScope
 {
@@ -228,7 +222,7 @@ private:
 } // namespace
 
 ChartDataSet::ChartDataSet()
-    : lineColour(darkTheme() ? wxColour(238, 51, 51) : wxColour(255, 0, 0))
+    : lineColour(isDarkTheme() ? wxColour(238, 51, 51) : wxColour(255, 0, 0))
 {
 }
 
@@ -351,7 +345,7 @@ const Chart2D::Palette& Chart2D::darkPalette()
 }
 
 Chart2D::Chart2D()
-    : m_palette(darkTheme() ? darkPalette() : lightPalette())
+    : m_palette(isDarkTheme() ? darkPalette() : lightPalette())
     , m_labelFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT))
     , m_titleFont(m_labelFont.Bold())
     , m_metrics(std::make_shared<ChartAxisTickGenMetrics>())

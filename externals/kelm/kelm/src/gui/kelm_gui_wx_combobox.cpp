@@ -18,12 +18,6 @@ namespace kelm::gui::wx {
 
 namespace {
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() != 0;
-}
-
 template <typename... Args>
 bool hasSlots(const Signal<Args...>& signal)
 {
@@ -376,7 +370,7 @@ void ComboBox::init()
 
 void ComboBox::applyTheme()
 {
-    if (!darkTheme())
+    if (!isDarkTheme())
         return;
     applyExplorerTheme(this);
     SetBackgroundColour(systemColour(5));
@@ -612,7 +606,7 @@ ComboBoxNative::~ComboBoxNative() = default;
 void ComboBoxNative::applyTheme()
 {
     // GTK draws the native combo in the dark variant of its theme; only the colours follow.
-    if (!darkTheme())
+    if (!isDarkTheme())
         return;
     applyExplorerTheme(this);
     SetBackgroundColour(systemColour(5));

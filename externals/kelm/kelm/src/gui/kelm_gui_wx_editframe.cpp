@@ -26,9 +26,8 @@ void drawThemedEditFrame(wxWindow* window, wxDC& dc, const wxRect& rect)
 {
     if (window == nullptr)
         return;
-    const App* const app = App::instance();
     const EditFrame frame = chooseEditFrame(window->IsEnabled(), window->HasFocus(), window->GetWindowStyleFlag(),
-                                            app != nullptr && app->theme() != 0);
+                                            isDarkTheme());
     switch (frame.kind) {
     case EditFrameKind::None:
         return;

@@ -526,7 +526,7 @@ void KelmWxHeaderCtrl::onPaint(wxPaintEvent& /*event*/)
 {
     BufferedPaintDC dc(m_paintBuffer, this);
     const wxSize client = GetClientSize();
-    const bool dark = App::instance() != nullptr && App::instance()->theme() != 0;
+    const bool dark = isDarkTheme();
     // Widths and the offset may add up past an int, and the drawing surface goes wrong far
     // beyond its own size: only items reaching into the client are drawn, cut to at most
     // MaxDrawnWidth either side of it (an item's middle that far out is off the screen either

@@ -43,7 +43,7 @@ HeaderView::HeaderView(wxWindow* parent)
     Bind(EVT_HEADER_RIGHT_CLICK, &HeaderView::onRightClick, this);
     Bind(EVT_HEADER_CLICK, &HeaderView::onClick, this);
     Bind(wxEVT_MOTION, &HeaderView::onMotion, this);
-    if (App::instance() != nullptr && App::instance()->theme() != 0) {
+    if (isDarkTheme()) {
         SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
         SetForegroundColour(systemColour(wxSYS_COLOUR_WINDOWTEXT));
     }

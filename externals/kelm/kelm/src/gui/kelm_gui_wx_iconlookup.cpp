@@ -41,11 +41,6 @@ App& app()
     return *instance;
 }
 
-bool darkTheme()
-{
-    return app().theme() != 0;
-}
-
 template <typename... Args>
 void logLimited(logging::Level level, const Args&... args)
 {
@@ -183,7 +178,7 @@ Icon FindPng(const std::string& name)
 
 Icon findIcon(const std::string& name)
 {
-    if (!darkTheme())
+    if (!isDarkTheme())
         return FindPng(name);
     Icon dark = findPngIcon(DarkPrefix + name, name);
     if (!dark.isEmpty())
@@ -200,7 +195,7 @@ Icon findIcon(const std::string& name)
 Icon findThemedIcon(const std::string& name)
 {
     Icon plain = FindPng(name);
-    if (!darkTheme())
+    if (!isDarkTheme())
         return plain;
     Icon dark = findPngIcon(DarkPrefix + name, name);
     if (!dark.isEmpty())

@@ -778,8 +778,7 @@ bool IconSourceBackground::equals(const IconSource& other) const
 
 IconSource* IconSourceAutoTheme::current()
 {
-    const App* const app = App::instance();
-    if (app && app->theme() != 0 && m_light) {
+    if (isDarkTheme() && m_light) {
         if (!m_dark)
             m_dark = std::make_shared<IconSourceInvertLightness>(m_light);
         return m_dark.get();

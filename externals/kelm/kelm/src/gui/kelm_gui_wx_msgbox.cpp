@@ -55,12 +55,6 @@ void log(const LogLine& line)
         logger->log(line.level, line.text);
 }
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() == 1;
-}
-
 // With an application object its splash goes first and a missing parent becomes the top
 // window.
 wxWindow* prepareParent(wxWindow* parent)
@@ -225,7 +219,7 @@ int AppMessageBox(const String& message, long flags, wxWindow* parent)
 {
     log(messageBoxLogLine(message, flags));
     // Buttons the native box refuses still get a box with exactly those buttons.
-    if (darkTheme() || !nativeBoxCanShow(flags))
+    if (isDarkTheme() || !nativeBoxCanShow(flags))
         return AppCustomMessageBox(message, iconForFlags(flags), buttonsForFlags(flags), parent, applicationTitle());
     return nativeMessageBox(message, flags, parent);
 }

@@ -30,12 +30,6 @@ constexpr int DescriptionRole = 8;
 constexpr int IdTextRole = 17;
 constexpr int KeyPointSize = 7;
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() != 0;
-}
-
 void installColours(PropertyModel& model)
 {
     model.setSystemColourLookup([](int index) -> std::optional<ModelColour> {
@@ -317,7 +311,7 @@ PropertyGridPanel::PropertyGridPanel(wxWindow* parent, long border) : Panel(pare
     m_description = description;
     description->setAcceptsFocus(false);
     description->SetEditable(false);
-    description->SetBackgroundColour(systemColour(darkTheme() ? ButtonFace : ControlLight));
+    description->SetBackgroundColour(systemColour(isDarkTheme() ? ButtonFace : ControlLight));
 
     m_selectionConnection = grid->selectionChanged.connect(this, &PropertyGridPanel::onSelectionChanged);
     m_expandedConnection = grid->expandedChanged.connect(this, &PropertyGridPanel::onExpanded);

@@ -17,12 +17,6 @@ namespace {
 constexpr int WindowColour = 5;
 constexpr int WindowTextColour = 8;
 
-bool darkTheme()
-{
-    const App* app = App::instance();
-    return app != nullptr && app->theme() != 0;
-}
-
 // Restores the flag on every way out.
 class ProgrammaticChange
 {
@@ -63,7 +57,7 @@ RichTextEdit::~RichTextEdit() = default;
 
 void RichTextEdit::applyTheme()
 {
-    if (darkTheme())
+    if (isDarkTheme())
     {
         Freeze();
         const wxColour window = systemColour(WindowColour);
@@ -227,7 +221,7 @@ Hyperlink::Hyperlink(wxWindow* parent, const String& label)
 
 void Hyperlink::applyColours()
 {
-    const bool dark = darkTheme();
+    const bool dark = isDarkTheme();
     const wxColour link = dark ? wxColour(122, 192, 255) : wxColour(0, 74, 255);
     const wxColour visited = dark ? wxColour(241, 241, 241) : wxColour(170, 0, 0);
     SetNormalColour(link);

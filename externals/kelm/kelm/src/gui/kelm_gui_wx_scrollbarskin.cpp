@@ -43,7 +43,7 @@ ScrollBarColours ScrollBarColours::forTheme(bool dark)
 
 const ScrollBarColours& ScrollBarColours::instance()
 {
-    static const ScrollBarColours colours = forTheme(App::instance() != nullptr && App::instance()->theme() != 0);
+    static const ScrollBarColours colours = forTheme(isDarkTheme());
     return colours;
 }
 

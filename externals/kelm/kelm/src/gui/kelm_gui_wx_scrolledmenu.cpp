@@ -33,11 +33,6 @@ constexpr int SystemColour3dDkShadow = 21;
 constexpr double RuleBlend = 0.25;
 constexpr int FrameBorder = 1;
 
-bool darkTheme()
-{
-    return App::instance() != nullptr && App::instance()->theme() != 0;
-}
-
 int systemBarWidth(const wxWindow* window)
 {
     return std::max(0, wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, window));
@@ -215,7 +210,7 @@ void ScrolledMenuPanel::scrollIntoView(int row)
 void ScrolledMenuPanel::prepareHighlight(int width)
 {
     const int height = m_itemHeight - 3;
-    const bool dark = darkTheme();
+    const bool dark = isDarkTheme();
     if (width <= 0 || height <= 0)
         return;
     if (!m_highlight.IsOk() || m_highlight.GetWidth() < width || m_highlight.GetHeight() < height)

@@ -24,12 +24,6 @@ const wxColour DarkBorder(62, 62, 66);
 // settles in two passes, the rest is a guard.
 constexpr int MaxAdjustPasses = 4;
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() != 0;
-}
-
 const wxColour& scrollBarBackgroundColour()
 {
     return ScrollBarColours::instance()[ScrollBarColours::Background];
@@ -358,7 +352,7 @@ void ScrolledWindowPanel::paintBackground(wxDC& dc)
         // Four filled strips rather than an outline: Cairo would blend a stroked corner.
         const int w = cw + 2 * BorderWidth;
         const int h = ch + 2 * BorderWidth;
-        dc.SetBrush(wxBrush(darkTheme() ? DarkBorder : systemColour(ButtonShadow)));
+        dc.SetBrush(wxBrush(isDarkTheme() ? DarkBorder : systemColour(ButtonShadow)));
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.DrawRectangle(0, 0, w, BorderWidth);
         dc.DrawRectangle(0, h - BorderWidth, w, BorderWidth);

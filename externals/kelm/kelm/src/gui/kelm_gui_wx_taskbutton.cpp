@@ -14,18 +14,12 @@ namespace kelm::gui::wx {
 
 namespace {
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() == 1;
-}
-
 } // namespace
 
 TaskButton::TextStyles::TextStyles(wxWindow* window)
     : titleColour(mainInstructionColour()), noteColour(0x00, 0x33, 0x99), detailColour(*wxBLACK)
 {
-    if (darkTheme()) {
+    if (isDarkTheme()) {
         noteColour = systemColour(8);
         detailColour = systemColour(8);
     }
@@ -85,7 +79,7 @@ void TaskButton::paint(wxBitmap& bitmap, const wxSize& requested)
     const bool focused = wxWindow::FindFocus() == this;
     {
         PixelCanvas pixels(size.x, size.y);
-        drawTaskButtonFrame(pixels, taskButtonLook(hovered, focused, darkTheme()));
+        drawTaskButtonFrame(pixels, taskButtonLook(hovered, focused, isDarkTheme()));
         pixels.copyInto(bitmap);
     }
     wxMemoryDC dc(bitmap);

@@ -21,12 +21,6 @@ namespace kelm::gui::wx {
 
 namespace {
 
-bool darkTheme()
-{
-    const App* const app = App::instance();
-    return app != nullptr && app->theme() == 1;
-}
-
 constexpr int LinkSpacing = 5;
 constexpr int PushButtonSpacing = 5;
 
@@ -117,7 +111,7 @@ void TaskDialog::buildTaskDialog(const Config& config)
     const int e = dpiScale(this, 5);
 
     m_contentPanel = new Panel(this, 0L);
-    const bool dark = darkTheme();
+    const bool dark = isDarkTheme();
     const wxColour contentColour = dark ? systemColour(12) : *wxWHITE;
     const wxColour footerColour = systemColour(dark ? 16 : 15);
     SetBackgroundColour(contentColour);

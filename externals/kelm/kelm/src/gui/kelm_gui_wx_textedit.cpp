@@ -150,7 +150,7 @@ TextEdit::TextEdit(wxWindow* parent, const String& text, long style) : m_state(t
     m_deferredScrollReset.connect(this, &TextEdit::resetScroll);
     postSignal(m_deferredScrollReset);
     // The dark look of the entry itself comes from GTK's dark theme; the colours follow it.
-    if (const App* const app = App::instance(); app != nullptr && app->theme() != 0) {
+    if (isDarkTheme()) {
         SetBackgroundColour(systemColour(wxSYS_COLOUR_WINDOW));
         SetForegroundColour(systemColour(wxSYS_COLOUR_WINDOWTEXT));
     }

@@ -17,8 +17,7 @@ wxFont mainInstructionFont(wxWindow* /*window*/, const wxFont& fallback)
 
 wxColour mainInstructionColour()
 {
-    const App* const app = App::instance();
-    if (app != nullptr && app->theme() == 1)
+    if (isDarkTheme())
         return {122, 192, 255};
     return {0, 51, 153};
 }

@@ -26,16 +26,11 @@ private:
     GuardedPtr<ZoomScrollBar2> m_bar;
 };
 
-bool darkTheme()
-{
-    return App::instance() != nullptr && App::instance()->theme() != 0;
-}
-
 } // namespace
 
 ZoomScrollBar2::ZoomScrollBar2(wxWindow* parent)
     : Panel(parent, String(L"kelmpanel"), wxNO_BORDER | wxTAB_TRAVERSAL),
-      m_colours(ScrollBarColours::forTheme(darkTheme())),
+      m_colours(ScrollBarColours::forTheme(isDarkTheme())),
       m_minThumbLength(dpiScale(this, 17)),
       m_gripLength(dpiScale(this, 6))
 {
