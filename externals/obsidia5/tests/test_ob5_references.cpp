@@ -271,6 +271,45 @@ TEST(Ob5References, ARecordResolvesOnItsOwn)
     EXPECT_EQ(OB5_getReference(owner, 2), rpm);
 }
 
+TEST(Ob5References, ARecordAskedAgainAnswersForWhatItHoldsNow)
+{
+    // Records are resolved again and again: each answer must follow the record's own
+    // values and must not pass to a record made after it in its place.
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item owner = appendNamed(root, kTidGauge, "owner");
+    OB5_Item speed = appendNamed(root, kTidScalar, "speed");
+    OB5_Item rpm = appendNamed(root, kTidScalar, "rpm");
+    ASSERT_EQ(OB5_createReference(owner, 1, kVidName, speed), 0) << store.error();
+    OB5_Item record = OB5_getItem(owner, kTidReference, 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<OB5_Item()> want;
+    } steps[] = {
+        {"as made", [] {}, [&] { return speed; }},
+        {"its key names rpm", [&] { OB5_setUtf8(record, kVidName, "rpm"); }, [&] { return rpm; }},
+        {"its key names nothing", [&] { OB5_setUtf8(record, kVidName, "none"); }, [] { return OB5_Item{}; }},
+        {"its target TID goes", [&] {
+             OB5_setUtf8(record, kVidName, "speed");
+             OB5_deleteValue(record, kVidRef);
+         }, [] { return OB5_Item{}; }},
+        {"a new record after the deleted one", [&] {
+             OB5_deleteItem(record);
+             ASSERT_EQ(OB5_createReference(owner, 1, kVidName, rpm), 0) << store.error();
+             record = OB5_getItem(owner, kTidReference, 0);
+         }, [&] { return rpm; }},
+        {"the same key twice", [] {}, [&] { return rpm; }},
+        {"an unrelated value changes", [&] { OB5_setUtf8(owner, kVidName, "renamed"); }, [&] { return rpm; }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(OB5_resolveRecord(record), step.want()) << step.what;
+    }
+}
+
 TEST(Ob5References, TargetKindsNotAskedForYetFollowChangesToo)
 {
     // Three owners name targets of three kinds; only the first is asked for before the
