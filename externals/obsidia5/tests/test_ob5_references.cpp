@@ -6,6 +6,7 @@
 #include "ob5_session.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,52 @@ TEST(Ob5Search, FindGoesDownInPreOrderBelowTheItem)
     ASSERT_EQ(OB5_moveItem(root, kTidGroup, 0, 0), 0);
     ASSERT_EQ(OB5_changeTid(group, kTidOther), 0);
     EXPECT_EQ(OB5_findUtf16(root, kTidGauge, kVidName, L"needle"), later) << "the group went to the end";
+}
+
+TEST(Ob5Search, FindNonZeroLooksAtEveryByteOfTheValueBelowTheItem)
+{
+    // Each kind of value on a page inside a group, in a store of its own.
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool found;
+    } cases[] = {
+        {"one zero byte", {0}, false},
+        {"a zero of two bytes", {0, 0}, false},
+        {"a set flag", {1}, true},
+        {"a flag set to another byte", {0x80}, true},
+        {"a later byte set", {0, 0, 0, 2}, true},
+    };
+    for (const Case& c : cases) {
+        Store store;
+        OB5_Item root = store.root();
+        OB5_Item item = append(append(root, kTidGroup), kTidPages);
+        OB5_setValue(item, kVidData, c.bytes.data(), c.bytes.size());
+        // Of another TID, or set in another VID: never an answer.
+        OB5_setValue(append(root, kTidGauge), kVidData, u16(7).data(), 2);
+        OB5_setValue(append(root, kTidPages), kVidDataSize, u16(7).data(), 2);
+        EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), c.found ? item : nullptr) << c.what;
+        EXPECT_EQ(OB5_findNonZero(item, kTidPages, kVidData), nullptr) << c.what << ": the item is not below itself";
+    }
+
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item zero = append(root, kTidPages);
+    OB5_setValue(zero, kVidData, u16(0).data(), 2);
+    OB5_Item group = append(root, kTidGroup);
+    OB5_Item deep = append(append(group, kTidGroup), kTidPages);
+    OB5_Item shallow = append(root, kTidPages);
+    for (OB5_Item set : {deep, shallow})
+        OB5_setValue(set, kVidData, u16(1).data(), 2);
+    EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), shallow) << "the pages come first in the type list";
+    EXPECT_EQ(OB5_findNonZero(group, kTidPages, kVidData), deep);
+    OB5_setValue(shallow, kVidData, u16(0).data(), 2);
+    EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), deep) << "a value set back to zero";
+    OB5_deleteValue(deep, kVidData);
+    EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), nullptr);
+
+    EXPECT_EQ(OB5_findNonZero(nullptr, kTidPages, kVidData), nullptr);
 }
 
 TEST(Ob5Search, MatchesComeInPreOrderAcrossTids)
