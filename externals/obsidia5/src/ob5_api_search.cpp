@@ -9,6 +9,7 @@
 #include "ob5_vidtable.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
 #include <functional>
@@ -47,6 +48,19 @@ Match matchText(uint16_t tid, uint16_t vid, std::string wanted, const ob5::Value
             return false;
         const auto value = item.values.find(vid);
         return value && ob5::storedTextEquals(access.bytes(*value).view(), wanted);
+    };
+}
+
+Match matchNonZero(uint16_t tid, uint16_t vid, const ob5::ValueAccess& access)
+{
+    return [tid, vid, &access](const Node& item) {
+        if (item.tid() != tid)
+            return false;
+        const auto value = item.values.find(vid);
+        if (!value)
+            return false;
+        const ob5::ValueBytes bytes = access.bytes(*value);
+        return std::ranges::any_of(bytes.span(), [](uint8_t b) { return b != 0; });
     };
 }
 
@@ -136,6 +150,15 @@ OB5_Item OB5_find(OB5_Item item, uint16_t tid, uint16_t vid, const void* key)
     return call.answer<OB5_Item>(nullptr, [&] {
         Node& start = call.item(item);
         return findBelow(start, matchBytes(tid, vid, key, start.session()->access()));
+    });
+}
+
+OB5_Item OB5_findNonZero(OB5_Item item, uint16_t tid, uint16_t vid)
+{
+    Call call("OB5_findNonZero");
+    return call.answer<OB5_Item>(nullptr, [&] {
+        Node& start = call.item(item);
+        return findBelow(start, matchNonZero(tid, vid, start.session()->access()));
     });
 }
 

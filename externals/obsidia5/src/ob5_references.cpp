@@ -5,6 +5,7 @@
 #include "ob5_session.h"
 
 #include <algorithm>
+#include <new>
 
 namespace ob5 {
 
@@ -78,13 +79,7 @@ std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& 
 
 Node* resolveRecord(Session& session, const Node& record)
 {
-    const std::optional<RecordTarget> target = recordTarget(record, session.access());
-    if (!target)
-        return nullptr;
-    const ValueBytes bytes = session.access().bytes(*record.values.find(target->keyVid));
-    std::string scratch;
-    const std::string_view key = comparableKeyView(target->keyVid, bytes.view(), scratch);
-    return session.references().resolve(session.root(), session.access(), target->tid, target->keyVid, key);
+    return session.references().resolveRecord(session.root(), session.access(), record);
 }
 
 bool precedesInPreOrder(const Node& a, const Node& b) noexcept
@@ -152,11 +147,11 @@ KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
     return bucket;
 }
 
-void KeyedItems::erase(const Node& item) noexcept
+bool KeyedItems::erase(const Node& item) noexcept
 {
     const auto it = m_places.find(&item);
     if (it == m_places.end())
-        return;
+        return false;
     const Place place = it->second;
     m_places.erase(it);
     Bucket& bucket = place.bucket->second;
@@ -164,7 +159,7 @@ void KeyedItems::erase(const Node& item) noexcept
         bucket.firstEpoch = 0;
     if (bucket.list == kNoList) {
         m_buckets.erase(m_buckets.find(place.bucket->first));
-        return;
+        return true;
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     if (place.at + 1 != list.size()) {
@@ -174,10 +169,11 @@ void KeyedItems::erase(const Node& item) noexcept
     }
     list.pop_back();
     if (!list.empty())
-        return;
+        return true;
     // Room for the free list was made when the list was created, so this cannot fail.
     m_freeLists.push_back(bucket.list);
     m_buckets.erase(m_buckets.find(place.bucket->first));
+    return true;
 }
 
 KeyedItems::Bucket* KeyedItems::find(std::string_view key) noexcept
@@ -222,6 +218,34 @@ Node* ReferenceIndex::resolveLocked(Node& root, const ValueAccess& access, std::
         bucket->firstEpoch = m_orderEpoch;
     }
     return bucket->first;
+}
+
+Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
+{
+    const std::lock_guard lock(m_mutex);
+    const std::uint32_t slot = record.slot();
+    if (slot < m_resolved.size()) {
+        const Resolved& known = m_resolved[slot];
+        if (known.epoch == m_resolvedEpoch && known.record == &record && known.generation == record.generation())
+            return known.target;
+    }
+    const std::optional<RecordTarget> target = recordTarget(record, access);
+    if (!target)
+        return nullptr;
+    const ValueBytes bytes = access.bytes(*record.values.find(target->keyVid));
+    std::string scratch;
+    const std::string_view key = comparableKeyView(target->keyVid, bytes.view(), scratch);
+    Node* const found = resolveLocked(root, access, pairCode(target->tid, target->keyVid), key);
+    // Noted after the lookup: a lookup that builds the index starts a new epoch.
+    if (slot >= m_resolved.size()) {
+        try {
+            m_resolved.resize(std::max<std::size_t>(std::size_t{slot} + 1, m_resolved.size() * 2));
+        } catch (const std::bad_alloc&) {
+            return found;
+        }
+    }
+    m_resolved[slot] = {&record, found, record.generation(), m_resolvedEpoch};
+    return found;
 }
 
 std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& access, const Node& target)
@@ -304,6 +328,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         ++m_trackedPairs;
     }
     noteTracking();
+    keysChanged();
 }
 
 void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
@@ -353,6 +378,23 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
     noteTracking();
     map.valid = false;
     map.byKey.clear();
+    keysChanged();
+}
+
+void ReferenceIndex::keysChanged() noexcept
+{
+    if (++m_resolvedEpoch != 0)
+        return;
+    // Wrapped around: answers noted long ago would look current again.
+    for (Resolved& known : m_resolved)
+        known.epoch = 0;
+    m_resolvedEpoch = 1;
+}
+
+void ReferenceIndex::forgetResolved(const Node& record) noexcept
+{
+    if (record.slot() < m_resolved.size() && m_resolved[record.slot()].record == &record)
+        m_resolved[record.slot()].epoch = 0;
 }
 
 void ReferenceIndex::dropRecords() noexcept
@@ -366,8 +408,8 @@ void ReferenceIndex::dropRecords() noexcept
 void ReferenceIndex::unfileKey(const Node& item, std::uint16_t tid, std::uint16_t vid) noexcept
 {
     const auto it = m_keys.find(pairCode(tid, vid));
-    if (it != m_keys.end() && it->second.valid)
-        it->second.byKey.erase(item);
+    if (it != m_keys.end() && it->second.valid && it->second.byKey.erase(item))
+        keysChanged();
 }
 
 void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid, const ValueAccess& access) noexcept
@@ -376,7 +418,8 @@ void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid,
     if (it == m_keys.end() || !it->second.valid)
         return;
     KeyMap& map = it->second;
-    map.byKey.erase(item);
+    if (map.byKey.erase(item))
+        keysChanged();
     const auto value = item.values.find(vid);
     if (!value)
         return;
@@ -384,7 +427,9 @@ void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid,
         file(map, item, keyOf(vid, *value, access), false);
     } catch (...) {
         drop(map);
+        return;
     }
+    keysChanged();
 }
 
 void ReferenceIndex::unfileRecord(const Node& item) noexcept
@@ -401,6 +446,7 @@ void ReferenceIndex::unfileRecord(const Node& item) noexcept
 
 void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcept
 {
+    forgetResolved(item);
     if (!m_recordsValid)
         return;
     unfileRecord(item);
@@ -451,8 +497,10 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
         item.values.forEachVid([&](std::uint16_t vid) { unfileKey(item, item.tid(), vid); });
-        if (item.tid() == kReferenceTid)
+        if (item.tid() == kReferenceTid) {
             unfileRecord(item);
+            forgetResolved(item);
+        }
         return true;
     });
 }
@@ -478,6 +526,7 @@ void ReferenceIndex::orderChanged() noexcept
 
 void ReferenceIndex::nextOrderEpoch() noexcept
 {
+    keysChanged();
     if (++m_orderEpoch != 0)
         return;
     // Wrapped around: epochs remembered long ago would look current again.
@@ -491,6 +540,8 @@ void ReferenceIndex::clear() noexcept
     const std::lock_guard lock(m_mutex);
     m_keys.clear();
     m_trackedPairs = 0;
+    m_resolved.clear();
+    keysChanged();
     dropRecords();
     noteTracking();
 }

@@ -62,7 +62,8 @@ public:
 
     // `item` must not be held yet. On failure the caller drops the whole structure.
     Bucket& insert(std::string key, Node& item);
-    void erase(const Node& item) noexcept;
+    // Whether the item was held.
+    bool erase(const Node& item) noexcept;
     Bucket* find(std::string_view key) noexcept;
     std::span<Node* const> items(const Bucket& bucket) const noexcept
     {
@@ -109,6 +110,10 @@ class ReferenceIndex
 public:
     Node* resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
                   std::string_view key);
+    // What the record resolves to. The answer is remembered for the record until an item
+    // is filed, unfiled or reordered, or the record itself changes: the same records are
+    // resolved again and again between changes.
+    Node* resolveRecord(Node& root, const ValueAccess& access, const Node& record);
     // The records of the tree that resolve to `target`, in pre-order.
     std::vector<Node*> recordsNaming(Node& root, const ValueAccess& access, const Node& target);
 
@@ -161,6 +166,9 @@ private:
     void drop(KeyMap& map) noexcept;
     void nextOrderEpoch() noexcept;
     void dropRecords() noexcept;
+    // What a key names may have changed: every remembered record answer goes.
+    void keysChanged() noexcept;
+    void forgetResolved(const Node& record) noexcept;
 
     std::mutex m_mutex;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
@@ -173,6 +181,18 @@ private:
     // Steps with every reordering; a remembered first item is trusted only for its epoch.
     // 0 marks a first item as unknown.
     std::uint32_t m_orderEpoch = 1;
+
+    // Record answers by the record's handle slot, each trusted while its record and handle
+    // generation are the slot's and `epoch` is m_resolvedEpoch (0: none).
+    struct Resolved
+    {
+        const Node* record = nullptr;
+        Node* target = nullptr;
+        std::uint32_t generation = 0;
+        std::uint32_t epoch = 0;
+    };
+    std::vector<Resolved> m_resolved;
+    std::uint32_t m_resolvedEpoch = 1;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "ob5_session.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,52 @@ TEST(Ob5Search, FindGoesDownInPreOrderBelowTheItem)
     ASSERT_EQ(OB5_moveItem(root, kTidGroup, 0, 0), 0);
     ASSERT_EQ(OB5_changeTid(group, kTidOther), 0);
     EXPECT_EQ(OB5_findUtf16(root, kTidGauge, kVidName, L"needle"), later) << "the group went to the end";
+}
+
+TEST(Ob5Search, FindNonZeroLooksAtEveryByteOfTheValueBelowTheItem)
+{
+    // Each kind of value on a page inside a group, in a store of its own.
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool found;
+    } cases[] = {
+        {"one zero byte", {0}, false},
+        {"a zero of two bytes", {0, 0}, false},
+        {"a set flag", {1}, true},
+        {"a flag set to another byte", {0x80}, true},
+        {"a later byte set", {0, 0, 0, 2}, true},
+    };
+    for (const Case& c : cases) {
+        Store store;
+        OB5_Item root = store.root();
+        OB5_Item item = append(append(root, kTidGroup), kTidPages);
+        OB5_setValue(item, kVidData, c.bytes.data(), c.bytes.size());
+        // Of another TID, or set in another VID: never an answer.
+        OB5_setValue(append(root, kTidGauge), kVidData, u16(7).data(), 2);
+        OB5_setValue(append(root, kTidPages), kVidDataSize, u16(7).data(), 2);
+        EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), c.found ? item : nullptr) << c.what;
+        EXPECT_EQ(OB5_findNonZero(item, kTidPages, kVidData), nullptr) << c.what << ": the item is not below itself";
+    }
+
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item zero = append(root, kTidPages);
+    OB5_setValue(zero, kVidData, u16(0).data(), 2);
+    OB5_Item group = append(root, kTidGroup);
+    OB5_Item deep = append(append(group, kTidGroup), kTidPages);
+    OB5_Item shallow = append(root, kTidPages);
+    for (OB5_Item set : {deep, shallow})
+        OB5_setValue(set, kVidData, u16(1).data(), 2);
+    EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), shallow) << "the pages come first in the type list";
+    EXPECT_EQ(OB5_findNonZero(group, kTidPages, kVidData), deep);
+    OB5_setValue(shallow, kVidData, u16(0).data(), 2);
+    EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), deep) << "a value set back to zero";
+    OB5_deleteValue(deep, kVidData);
+    EXPECT_EQ(OB5_findNonZero(root, kTidPages, kVidData), nullptr);
+
+    EXPECT_EQ(OB5_findNonZero(nullptr, kTidPages, kVidData), nullptr);
 }
 
 TEST(Ob5Search, MatchesComeInPreOrderAcrossTids)
@@ -269,6 +316,45 @@ TEST(Ob5References, ARecordResolvesOnItsOwn)
     OB5_deleteItem(first);
     EXPECT_EQ(OB5_resolveRecord(first), nullptr) << "a deleted record";
     EXPECT_EQ(OB5_getReference(owner, 2), rpm);
+}
+
+TEST(Ob5References, ARecordAskedAgainAnswersForWhatItHoldsNow)
+{
+    // Records are resolved again and again: each answer must follow the record's own
+    // values and must not pass to a record made after it in its place.
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item owner = appendNamed(root, kTidGauge, "owner");
+    OB5_Item speed = appendNamed(root, kTidScalar, "speed");
+    OB5_Item rpm = appendNamed(root, kTidScalar, "rpm");
+    ASSERT_EQ(OB5_createReference(owner, 1, kVidName, speed), 0) << store.error();
+    OB5_Item record = OB5_getItem(owner, kTidReference, 0);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<OB5_Item()> want;
+    } steps[] = {
+        {"as made", [] {}, [&] { return speed; }},
+        {"its key names rpm", [&] { OB5_setUtf8(record, kVidName, "rpm"); }, [&] { return rpm; }},
+        {"its key names nothing", [&] { OB5_setUtf8(record, kVidName, "none"); }, [] { return OB5_Item{}; }},
+        {"its target TID goes", [&] {
+             OB5_setUtf8(record, kVidName, "speed");
+             OB5_deleteValue(record, kVidRef);
+         }, [] { return OB5_Item{}; }},
+        {"a new record after the deleted one", [&] {
+             OB5_deleteItem(record);
+             ASSERT_EQ(OB5_createReference(owner, 1, kVidName, rpm), 0) << store.error();
+             record = OB5_getItem(owner, kTidReference, 0);
+         }, [&] { return rpm; }},
+        {"the same key twice", [] {}, [&] { return rpm; }},
+        {"an unrelated value changes", [&] { OB5_setUtf8(owner, kVidName, "renamed"); }, [&] { return rpm; }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(OB5_resolveRecord(record), step.want()) << step.what;
+    }
 }
 
 TEST(Ob5References, TargetKindsNotAskedForYetFollowChangesToo)
@@ -634,4 +720,178 @@ TEST(Ob5References, AKeyThatCannotBeReadFailsTheLookupInsteadOfBeingSkipped)
     file->broken = false;
     EXPECT_EQ(OB5_getReference(owner, 1), copy) << "the next lookup rebuilds what it needs";
     EXPECT_EQ(referencesTo(copy), std::vector<OB5_Item>{OB5_getItem(owner, kTidReference, 0)});
+}
+
+namespace {
+
+// Records resolved again and again while the tree changes around them: every record is
+// asked twice after each change, and every answer is compared with a scan of the tree.
+// Targets are keyed by a name (text) or a 2-byte id, with few distinct keys so that the
+// first of several holders matters; values no record names change too.
+class RepeatedResolves
+{
+public:
+    explicit RepeatedResolves(uint32_t seed) : m_rng(seed)
+    {
+        OB5_Item root = m_store.root();
+        for (int i = 0; i < 3; ++i)
+            append(root, kTidGroup);
+        for (int i = 0; i < 12; ++i)
+            keyed(append(OB5_getItem(root, kTidGroup, static_cast<int32_t>(pick(3))), pick(2) ? kTidScalar : kTidGauge));
+        for (int i = 0; i < 10; ++i)
+            record(any(plain()));
+    }
+
+    std::string run(int steps)
+    {
+        for (int step = 0; step < steps; ++step) {
+            const std::string what = change();
+            const std::string wrong = check();
+            if (!wrong.empty())
+                return "after step " + std::to_string(step) + " (" + what + "): " + wrong;
+        }
+        return {};
+    }
+
+private:
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(m_rng); }
+    template <class T>
+    const T& any(const std::vector<T>& v)
+    {
+        return v[pick(v.size())];
+    }
+
+    std::vector<OB5_Item> select(bool records) const
+    {
+        std::vector<OB5_Item> out;
+        for (OB5_Item item : preOrder(m_store.root())) {
+            if ((OB5_getTid(item, nullptr) == kTidReference) == records)
+                out.push_back(item);
+        }
+        return out;
+    }
+    std::vector<OB5_Item> plain() const { return select(false); }
+    std::vector<OB5_Item> records() const { return select(true); }
+
+    void setName(OB5_Item item) { OB5_setUtf8(item, kVidName, any(std::vector<std::string>{"a", "b", "c"}).c_str()); }
+    void setId(OB5_Item item)
+    {
+        const uint16_t id = static_cast<uint16_t>(1 + pick(3));
+        OB5_setValue(item, kVidIdNum, &id, 0);
+    }
+    void keyed(OB5_Item item)
+    {
+        if (pick(3))
+            setName(item);
+        if (pick(3))
+            setId(item);
+    }
+    void record(OB5_Item owner)
+    {
+        OB5_Item r = append(owner, kTidReference);
+        OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(1 + pick(2))).data(), 2);
+        OB5_setValue(r, kVidRef, u16(pick(2) ? kTidScalar : kTidGauge).data(), 2);
+        if (pick(2))
+            setName(r);
+        else
+            setId(r);
+    }
+
+    std::string change()
+    {
+        const std::vector<OB5_Item> items = plain();
+        const std::vector<OB5_Item> recs = records();
+        const uint16_t tids[] = {kTidScalar, kTidGauge};
+        OB5_Item item = any(items);
+        switch (pick(14)) {
+        case 0:
+            setName(item);
+            return "name";
+        case 1:
+            setId(item);
+            return "id";
+        case 2:
+            OB5_deleteValue(item, pick(2) ? kVidName : kVidIdNum);
+            return "key deleted";
+        case 3:
+        case 4:
+            // A value no record names, on an item or on a record behind its key.
+            OB5_setValue(recs.empty() || pick(2) ? item : any(recs), kVidData, u16(static_cast<uint16_t>(pick(100))).data(), 2);
+            return "unnamed value";
+        case 5: {
+            const std::vector<uint16_t> list = typeList(item);
+            if (list.empty())
+                return "move nothing";
+            const uint16_t tid = any(list);
+            const auto n = OB5_getItemCount(item, tid);
+            OB5_moveItem(item, tid, static_cast<int32_t>(pick(n)), static_cast<int32_t>(pick(n)));
+            return "move";
+        }
+        case 6:
+            if (OB5_getTid(item, nullptr) != 0)
+                OB5_changeTid(item, tids[pick(2)]);
+            return "change TID";
+        case 7:
+            if (items.size() > 8 && OB5_getTid(item, nullptr) != 0)
+                OB5_deleteItem(item);
+            return "delete";
+        case 8:
+            keyed(append(item, tids[pick(2)]));
+            return "append";
+        case 9:
+            record(item);
+            return "record";
+        case 10:
+            if (!recs.empty()) {
+                OB5_Item r = any(recs);
+                switch (pick(3)) {
+                case 0:
+                    setName(r);
+                    break;
+                case 1:
+                    setId(r);
+                    break;
+                default:
+                    OB5_setValue(r, kVidRef, u16(tids[pick(2)]).data(), 2);
+                }
+            }
+            return "edit a record";
+        case 11:
+            if (!recs.empty())
+                OB5_deleteItem(any(recs));
+            return "delete a record";
+        case 12:
+            if (items.size() < 60)
+                OB5_copyItem(item, any(items));
+            return "copy";
+        default:
+            OB5_copyValues(item, any(items));
+            return "copy values";
+        }
+    }
+
+    std::string check() const
+    {
+        const ReferenceOracle oracle(m_store.root());
+        for (int round = 0; round < 2; ++round) {
+            for (OB5_Item r : records()) {
+                if (OB5_resolveRecord(r) != oracle.resolve(r))
+                    return "resolveRecord(" + handleText(r) + "), round " + std::to_string(round);
+            }
+        }
+        return {};
+    }
+
+    Store m_store;
+    std::mt19937 m_rng;
+};
+
+}
+
+TEST(Ob5References, RepeatedResolvesBetweenRandomChangesAgreeWithAScan)
+{
+    for (const uint32_t seed : {11u, 12u, 13u, 14u}) {
+        RepeatedResolves fuzz(seed);
+        EXPECT_EQ(fuzz.run(300), "") << "seed " << seed;
+    }
 }

@@ -20,6 +20,7 @@
 #include "units/kelm_units.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <wx/bitmap.h>
 #include <wx/image.h>
@@ -710,6 +711,10 @@ bool stillReferenced(OB5_Item item, const std::unordered_set<OB5_Item>& doomed)
 
 void mergeEqualModifierChains(ExportContext& context)
 {
+    // Only an auto modifier heads a chain, and a reference may name an output anywhere in the
+    // store: with no output flagged auto at all, no holder reads a chain.
+    if (OB5_findNonZero(context.root, TID_OUTPUT, VID_AUTO) == nullptr)
+        return;
     std::vector<OB5_Item> holders = children(context.setupItem, TID_OUTPUT);
     for (const OB5_Item page : pages(context.setupItem)) {
         for (const OB5_Item gauge : children(page, TID_GAUGE))

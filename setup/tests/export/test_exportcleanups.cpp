@@ -437,6 +437,34 @@ TEST_F(ExportCleanups, EqualModifierChainsAreMerged)
     EXPECT_FALSE(OB5_isItemDetached(source));
 }
 
+TEST_F(ExportCleanups, TwinChainsStoredOutsideTheSetupItemMergeWhateverTheirFlagByte)
+{
+    // The readers name their chains by UUID, and a reference finds its item anywhere in the
+    // store: here both chains sit in a group of the root, flagged auto by a byte other than 1.
+    const OB5_Item source = addChannel("Source");
+    const OB5_Item elsewhere = add(m_root, TID_GROUP);
+    int made = 0;
+    const auto modifier = [&] {
+        const OB5_Item output = addNamed(elsewhere, TID_OUTPUT, "Modifier");
+        setText(output, VID_UUID_STR, "00000000-0000-4000-8000-20000000000" + std::to_string(made++));
+        set<std::uint8_t>(output, VID_AUTO, 2);
+        set<std::uint16_t>(output, VID_RZ_MOD_TYPE, 3);
+        refer(output, 1, source);
+        return output;
+    };
+    const OB5_Item kept = modifier();
+    const OB5_Item twin = modifier();
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addGauge(page, 6, "A");
+    const OB5_Item b = addGauge(page, 6, "B");
+    EXPECT_EQ(OB5_createReference(a, 66, VID_UUID_STR, kept), OB5_OK);
+    EXPECT_EQ(OB5_createReference(b, 66, VID_UUID_STR, twin), OB5_OK);
+
+    run(Display::mergeEqualModifierChains);
+    EXPECT_EQ(target(b, 66), kept);
+    EXPECT_TRUE(OB5_isItemDetached(twin));
+}
+
 TEST_F(ExportCleanups, EveryReaderOfAMergedChainMovesToTheKeptOne)
 {
     // The kept chain read by several gauges between the readers of two twins, so its

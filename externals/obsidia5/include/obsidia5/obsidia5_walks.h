@@ -20,6 +20,11 @@ typedef void (*OB5_ValueVisitor)(void* context, OB5_Item item, uint16_t vid, con
  * item, a null visitor or a value whose bytes cannot be read (the walk stops there). */
 int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* context);
 
+/* The first item of the TID below `start`, in pre-order, whose value of the VID holds a byte
+ * other than 0; null when there is none (no such flag or count is set anywhere below) or on
+ * failure. One walk, for readers that would otherwise ask every item. */
+OB5_Item OB5_findNonZero(OB5_Item start, uint16_t tid, uint16_t vid);
+
 #ifdef __cplusplus
 }
 #endif
