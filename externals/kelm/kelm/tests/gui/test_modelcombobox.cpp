@@ -172,4 +172,41 @@ TEST_F(ModelComboBoxTest, AGoneModelLeavesEmptyAnswers)
     EXPECT_EQ(combo->maxRowTextWidth(), 0);
 }
 
+TEST_F(ModelComboBoxTest, WheelOnTheClosedComboMovesWholeNotchesOnly)
+{
+    combo->setCurrentIndex(ModelIndex(0, 0));
+    auto wheel = [&](int rotation) {
+        wxMouseEvent e(wxEVT_MOUSEWHEEL);
+        e.m_wheelRotation = rotation;
+        e.m_wheelDelta = 120;
+        e.SetEventObject(combo);
+        combo->onMouseWheel(e);
+    };
+    const int start = ModelComboBox::wheelRemainder();
+    wheel(-60);
+    EXPECT_EQ(combo->currentIndex().row(), 0) << "half a notch";
+    EXPECT_EQ(ModelComboBox::wheelRemainder(), start - 60);
+    wheel(-60 - start);
+    EXPECT_EQ(combo->currentIndex().row(), 1) << "towards the user moves down";
+    EXPECT_EQ(ModelComboBox::wheelRemainder(), 0);
+    wheel(240);
+    EXPECT_EQ(combo->currentIndex().row(), 0) << "clamped at the first row";
+}
+
+TEST_F(ModelComboBoxTest, EnterInTheTextFieldReportsOrMovesOn)
+{
+    auto* editable = new ModelComboBox(frame.get(), wxBORDER_SIMPLE);
+    EXPECT_FALSE(editable->HasFlag(wxBORDER_SIMPLE)) << "border bits other than none are dropped";
+    EXPECT_TRUE(editable->HasFlag(wxTE_PROCESS_ENTER));
+    auto* bare = new ModelComboBox(frame.get(), wxBORDER_NONE);
+    EXPECT_TRUE(bare->HasFlag(wxBORDER_NONE));
+    int entered = 0;
+    editable->enterPressed.connect([&] { ++entered; });
+    wxCommandEvent enter(wxEVT_TEXT_ENTER);
+    editable->onTextEnter(enter);
+    EXPECT_EQ(entered, 1);
+    bare->onTextEnter(enter);   // no listener: navigates on, nothing to see but no report
+    EXPECT_EQ(entered, 1);
+}
+
 } // namespace
