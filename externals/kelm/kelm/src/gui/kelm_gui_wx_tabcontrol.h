@@ -1,8 +1,13 @@
-// Switching between pages: the page container shows one of its child windows at a time,
-// each sized to the whole client area.
+// Switching between pages: the tab control shows the page of the tab bar's current tab, the
+// page container one of its child windows at a time, each sized to the whole client area.
 #pragma once
 
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_signal.h"
+#include "gui/kelm_gui_tabbar.h"
 #include "gui/kelm_gui_wx_panel.h"
+
+#include <wx/panel.h>
 
 #include <wx/gdicmn.h>
 
@@ -10,9 +15,74 @@
 #include <vector>
 
 class wxSizeEvent;
+class wxSizer;
 class wxWindowDestroyEvent;
 
 namespace kelm::gui::wx {
+
+class PageContainerSizer;
+class TabBar;
+
+// A page: a window, or a sizer whose windows lie in the page area.
+using TabPage = TabClientRef;
+
+class TabControl : public wxPanel, public GuardedObject
+{
+public:
+    static constexpr int PlainTabBar = 2;
+    static constexpr int FramedPages = 4;
+
+    TabControl(wxWindow* parent, int options = 0);
+    ~TabControl() override;
+
+    static TabPage windowPage(wxWindow* window) { return TabPage{window != nullptr, window}; }
+    static TabPage sizerPage(wxSizer* sizer) { return TabPage{false, sizer}; }
+
+    // An index out of range appends. The first page becomes current.
+    void insertPage(const TabPage& page, const TabBarItem& info, int index);
+    void addPage(wxWindow* window, const TabBarItem& info);
+    void addPage(const TabPage& page, const TabBarItem& info);
+
+    bool setCurrentPage(const TabPage& page);
+    bool setCurrentPage(wxWindow* window) { return setCurrentPage(windowPage(window)); }
+    TabPage currentPage() const;
+    int pageCount() const;
+    TabPage page(int n) const;
+    int currentIndex() const;
+    const TabBarItem& pageInfo(const TabPage& page) const;
+    void setCurrentIndex(int n);
+    void setTabHidden(const TabPage& page, bool hidden);
+    bool isTabHidden(const TabPage& page) const;
+    // The tab goes at once; a page window is destroyed later, a sizer page at once.
+    void closePage(const TabPage& page);
+    void applyFramedPages(bool framed);
+
+    TabBar* tabBar() const noexcept { return m_tabBar; }
+    wxPanel* pageArea() const noexcept { return m_pageArea; }
+    PageContainerSizer* pageSizer() const noexcept { return m_pageSizer; }
+    int options() const noexcept { return m_options; }
+
+    // Each emits the page form, then the window form (null for a sizer page).
+    TabSignal currentPageChanged;
+    TabSignal pageClosed;
+    TabSignal pageNotified;
+    TabSignal closeRequested;
+    Signal<> newGroupRequested;
+    Signal<> manageGroupsRequested;
+    Signal<> tabBarNotified;
+    Signal<> tabsChanged;
+
+private:
+    void onCurrentPageChanged(const TabPage& page);
+    void onPageNotified(const TabPage& page);
+    void onCloseRequested(const TabPage& page);
+    void reparentSizerWindows(wxSizer* sizer);
+
+    TabBar* m_tabBar = nullptr;
+    wxPanel* m_pageArea = nullptr;
+    PageContainerSizer* m_pageSizer = nullptr;
+    int m_options = 0;
+};
 
 class PageContainer : public Panel
 {
