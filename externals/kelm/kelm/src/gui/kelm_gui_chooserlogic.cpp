@@ -26,4 +26,23 @@ int WheelSum::add(int rotation, int delta)
     return static_cast<int>(notches);
 }
 
+int PickerRows::step(int currentRow, int step, int rowCount)
+{
+    if (rowCount <= 0 || currentRow < 0)
+        return currentRow;
+    return std::clamp(currentRow + step, 0, rowCount - 1);
+}
+
+int PickerRows::match(const String& text, int rowCount, const std::function<String(int)>& rowText)
+{
+    for (int row = 0; row < rowCount; ++row)
+        if (rowText(row) == text)
+            return row;
+    const String folded = text.toLower();
+    for (int row = 0; row < rowCount; ++row)
+        if (rowText(row).toLower() == folded)
+            return row;
+    return -1;
+}
+
 } // namespace kelm::gui

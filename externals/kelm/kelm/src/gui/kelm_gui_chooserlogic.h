@@ -1,6 +1,10 @@
-// The window-free rules of the model choosers: the drop-down grid's size and the wheel sums
-// that turn rotation into whole row steps.
+// The window-free rules of the model choosers: the drop-down grid's size, the wheel sums
+// that turn rotation into whole row steps, and the grid picker's row stepping and matching.
 #pragma once
+
+#include "base/kelm_string.h"
+
+#include <functional>
 
 namespace kelm::gui {
 
@@ -28,6 +32,17 @@ public:
 
 private:
     int m_remainder = 0;
+};
+
+// The grid picker's rows as plain numbers; -1 is no row.
+struct PickerRows
+{
+    // Up or Down on the closed picker: a current row moves by step, kept inside the rows; no
+    // current row or no rows leaves the answer at currentRow.
+    static int step(int currentRow, int step, int rowCount);
+    // The first row whose text equals text exactly, else the first equal ignoring letter
+    // case, else -1.
+    static int match(const String& text, int rowCount, const std::function<String(int)>& rowText);
 };
 
 } // namespace kelm::gui

@@ -5,6 +5,7 @@
 #include <vector>
 
 using kelm::gui::ComboPopupSize;
+using kelm::gui::PickerRows;
 using kelm::gui::WheelSum;
 
 TEST(ModelComboPopupSize, WidthCoversTheGridAndItsBorder)
@@ -55,4 +56,27 @@ TEST(WheelSum, SumsAreKeptApartAndABadDeltaCountsOneNotch)
     EXPECT_EQ(a.add(-5, 0), -1);
     EXPECT_EQ(a.add(0, 0), 0);
     EXPECT_EQ(a.add(0x7FFFFFFF, 120), 0x7FFFFFFF / 120) << "no overflow at the edge";
+}
+
+TEST(PickerRows, StepStaysInsideTheRowsAndNeedsACurrentRow)
+{
+    const struct { int row, step, count, want; } cases[] = {
+        {0, 1, 3, 1}, {2, 1, 3, 2}, {0, -1, 3, 0}, {1, -1, 3, 0}, {1, 10, 3, 2},
+        {-1, 1, 3, -1}, {-1, -1, 3, -1}, {0, 1, 0, 0}, {0, 1, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PickerRows::step(c.row, c.step, c.count), c.want) << c.row << " " << c.step << " " << c.count;
+}
+
+TEST(PickerRows, MatchPrefersExactThenIgnoresCase)
+{
+    const std::vector<kelm::String> rows = {L"speed", L"Speed", L"RPM", L"rpm", L"Gear"};
+    const auto text = [&rows](int row) { return rows[static_cast<size_t>(row)]; };
+    const struct { const wchar_t* text; int want; } cases[] = {
+        {L"Speed", 1}, {L"speed", 0}, {L"SPEED", 0}, {L"rpm", 3}, {L"Rpm", 2},
+        {L"gear", 4}, {L"Gea", -1}, {L"", -1}, {L"Gear ", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PickerRows::match(c.text, static_cast<int>(rows.size()), text), c.want) << kelm::String(c.text);
+    EXPECT_EQ(PickerRows::match(L"x", 0, text), -1);
 }
