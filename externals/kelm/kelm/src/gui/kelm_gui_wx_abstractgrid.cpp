@@ -2068,9 +2068,11 @@ void AbstractGrid::onKeyDown(wxKeyEvent& event)
     }
     default:
         if ((m_editTriggers & EditTrigger::Typing) != 0 && event.GetUnicodeKey() != WXK_NONE) {
+            m_editByTyping = true;
             editCurrent(1);
             if (!self)
                 return;
+            m_editByTyping = false;
             if (wxWindow* const editor = m_editor) {
                 editor->SetFocus();
                 replayKey(editor, event);

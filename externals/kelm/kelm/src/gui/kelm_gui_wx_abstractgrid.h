@@ -379,6 +379,8 @@ protected:
     wxWeakRef<wxWindow> m_editor;
     int m_editRow = -1;
     int m_editColumn = -1;
+    // Set while an editor opens because a character was typed on the grid.
+    bool m_editByTyping = false;
     bool m_wasSelectedAtPress = false;
 
 private:

@@ -952,7 +952,7 @@ wxWindow* AbstractModelGrid::createEditor(int row, int column)
         target = model->rootModel();
         targetIndex = model->mapToRoot(index);
     }
-    const ModelEditorStyle style{columnAlignment(column), static_cast<int>(GetWindowStyleFlag())};
+    const ModelEditorStyle style{columnAlignment(column), static_cast<int>(GetWindowStyleFlag()), m_editByTyping};
     wxWindow* const editor = m_editorFactory->createEditor(viewport(), *target, targetIndex, style, this);
     if (viewportRef)
         viewportRef->Thaw();

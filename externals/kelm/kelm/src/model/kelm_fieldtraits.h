@@ -34,6 +34,7 @@ struct FieldTraitsEditorParams
     ModelIndex index;                                  // the cell, in the model's own terms
     gui::wx::ModelEditorStyle style;
     ModelEditorHost* host = nullptr;                   // may be null
+    bool startedByTyping = false;                      // the typed character replaces the value
 };
 
 // One column of a traits object. Every function member may be empty; each gets the row value.

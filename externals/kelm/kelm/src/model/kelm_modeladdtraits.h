@@ -135,7 +135,7 @@ public:
         const Column* column = cellColumn(mine);
         if (column == nullptr || !column->editorFactory)
             return nullptr;
-        const FieldTraitsEditorParams params{this, this, parent, mine, style, host};
+        const FieldTraitsEditorParams params{this, this, parent, mine, style, host, style.startedByTyping};
         return column->editorFactory(row(mine), params);
     }
 

@@ -22,6 +22,7 @@ struct ModelEditorStyle
 {
     int alignment = 0;
     int gridStyle = 0;
+    bool startedByTyping = false;   // a typed character opened the editor and goes to it
 };
 
 class ModelEditorFactory

@@ -48,6 +48,13 @@ private:
     Accessor m_accessor;
 };
 
+// The editable typed core over T, and the property whose value a getter and a setter
+// function object reach.
+template <class T, class Policy>
+using TPropertyBase = PropertyBase2<IntToType<1>, T, Policy>;
+template <class Getter, class Setter, class Policy>
+using TProperty = Property2<PropertyAccessor<Getter, Setter>, Policy>;
+
 // A new property over the owner's getter and setter member functions (a panel's title),
 // held by the one strong reference returned. The owner ends with exactly one more watcher,
 // the property's; a null owner gives a property whose accessor is empty (always detached).
