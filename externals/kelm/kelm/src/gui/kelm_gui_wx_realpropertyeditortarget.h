@@ -66,7 +66,7 @@ public:
     String text() const override { return live() ? m_property->valueText() : String(); }
     void setText(const String& text) override
     {
-        if (usable())
+        if (live())
             m_property->setValueText(text);
     }
 
@@ -120,11 +120,11 @@ public:
     double cachedPosition() const noexcept { return m_cachedPosition; }
 
 private:
-    bool live() const { return static_cast<bool>(m_property); }
-    bool usable() const { return live() && !m_property->isDetached(); }
+    // A detached property (or one whose owner is gone) has no value to read: it counts as gone.
+    bool live() const { return m_property && !m_property->isDetached(); }
     void store(double v)
     {
-        if (!usable() || v == static_cast<double>(m_property->value()))
+        if (!live() || v == static_cast<double>(m_property->value()))
             return;
         m_property->setIfDifferent(v);
     }
