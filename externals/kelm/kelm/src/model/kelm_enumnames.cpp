@@ -25,6 +25,12 @@ void fillEnumNames(EnumNameTable<YesNoDefault>& table)
     fill(table, Default, {{L"Default", Default}, {L"Yes", Yes}, {L"No", No}});
 }
 
+void fillEnumNames(EnumNameTable<TagFilterMode>& table)
+{
+    using enum TagFilterMode;
+    fill(table, Any, {{L"Any", Any}, {L"All", All}});
+}
+
 void fillEnumNames(EnumNameTable<Direction>& table)
 {
     using enum Direction;

@@ -177,6 +177,15 @@ void fillEnumNames(EnumNameTable<ColourMapPresetId>& table);
 void fillEnumNames(EnumNameTable<DockedWindowState>& table);
 void fillEnumNames(EnumNameTable<DockSplitOrientation>& table);
 
+// How several chosen tags filter: an item passes with any of them or only with all.
+enum class TagFilterMode : std::int32_t
+{
+    Any = 0,
+    All = 1,
+};
+
+void fillEnumNames(EnumNameTable<TagFilterMode>& table);
+
 // "Yes" or "No", each translated on its first use and kept from then on.
 String yesNoText(bool flag);
 

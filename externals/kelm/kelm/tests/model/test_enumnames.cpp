@@ -138,6 +138,15 @@ TEST(EnumNames, TheTablesOfColourMapsAndDocking)
     EXPECT_EQ(throughXml(kelm::DockSplitOrientation::Horizontal).second, kelm::DockSplitOrientation::Horizontal);
 }
 
+TEST(EnumNames, TagFilterModeDefaultsToAny)
+{
+    using Found = std::pair<bool, long long>;
+    EXPECT_EQ(added<kelm::TagFilterMode>(), (Names{"Any", "All"}));
+    EXPECT_EQ(lookUp<kelm::TagFilterMode>(L"ALL"), Found(true, 1));
+    EXPECT_EQ(lookUp<kelm::TagFilterMode>(L"Both"), Found(false, 0));
+    EXPECT_EQ(throughXml(kelm::TagFilterMode::All).second, kelm::TagFilterMode::All);
+}
+
 TEST(EnumNames, ValueOfTellsWhetherTheNameIsKnown)
 {
     using Found = std::pair<bool, long long>;
