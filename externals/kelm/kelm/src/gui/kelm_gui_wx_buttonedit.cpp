@@ -45,6 +45,11 @@ void ButtonEdit::setValue(const String& text)
     edit->setValue(text);
 }
 
+void ButtonEdit::showMultipleValues()
+{
+    edit->showMultipleValues();
+}
+
 String ButtonEdit::text() const
 {
     return edit->value();

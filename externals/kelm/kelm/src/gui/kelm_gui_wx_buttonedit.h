@@ -24,6 +24,7 @@ public:
 
     virtual void setValue(const String& text);
     String text() const;
+    void showMultipleValues();
 
     bool SetFont(const wxFont& font) override;
 

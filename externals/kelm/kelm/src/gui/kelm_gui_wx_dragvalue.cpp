@@ -81,18 +81,44 @@ DragValueController* DragValueController::attach(wxWindow* handle)
     return new DragValueController(handle);
 }
 
+namespace {
+
+// The handle's other bindings reach the controller through this; the capture-loss binding
+// owns the controller itself, and all are deleted together with the handle's bindings.
+class DragValueRelay : public EventCallback
+{
+public:
+    explicit DragValueRelay(EventCallback& target) : m_target(target) {}
+    void handleEvent(wxEvent& event) override { m_target.handleEvent(event); }
+
+private:
+    EventCallback& m_target;
+};
+
+} // namespace
+
 DragValueController::DragValueController(wxWindow* handle) : m_handle(handle)
 {
-    // Functors, not member bindings: the handle deletes the controller among its bindings,
-    // and a member binding would have it look the deleted controller up as a sink.
-    handle->Bind(
-        wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { endDrag(); }, wxID_ANY, wxID_ANY, this);
+    EventProxy::bind(*handle, wxEVT_MOUSE_CAPTURE_LOST, this);
     for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION})
-        handle->Bind(wxEventTypeTag<wxMouseEvent>(type), [this](wxMouseEvent& event) { onMouse(event); });
+        EventProxy::bind(*handle, wxEventTypeTag<wxMouseEvent>(type), new DragValueRelay(*this));
     // Sent while the handle is still a window; by the time the bindings (and so this) are
     // deleted, it is not any more.
-    handle->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) { onHandleDestroyed(event); });
+    EventProxy::bind(*handle, wxEVT_DESTROY, new DragValueRelay(*this));
     handle->SetCursor(wxCursor(wxCURSOR_SIZENS));
+}
+
+void DragValueController::handleEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MOUSE_CAPTURE_LOST)
+        endDrag();
+    else if (type == wxEVT_DESTROY)
+        onHandleDestroyed(static_cast<wxWindowDestroyEvent&>(event));
+    else if (auto* const mouse = dynamic_cast<wxMouseEvent*>(&event))
+        onMouse(*mouse);
+    else
+        event.Skip();
 }
 
 DragValueController::~DragValueController()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/kelm_signal.h"
+#include "gui/kelm_gui_wx_longtextedit.h"
 #include "gui/kelm_gui_wx_numberedit.h"
 
 #include <wx/event.h>
@@ -45,7 +46,7 @@ DragPointer* setDragPointer(DragPointer* pointer);
 const Signal<>& dragStarted();
 const Signal<>& dragFinished();
 
-class DragValueController : public wxEvtHandler
+class DragValueController : public EventCallback
 {
 public:
     // Binds the mouse of handle, which owns the controller from then on and destroys it
@@ -62,6 +63,8 @@ public:
     void endDrag();
 
     void onMouse(wxMouseEvent& event);
+    // The handle's mouse, capture loss and destruction, through EventProxy.
+    void handleEvent(wxEvent& event) override;
 
     bool dragging() const noexcept { return m_dragging; }
     wxPoint start() const noexcept { return {m_startX, m_startY}; }
