@@ -45,18 +45,6 @@ bool kindOf(const IdList& list, ItemKind& kind)
     return true;
 }
 
-bool canEnumerate(const IdList& folder)
-{
-    const auto item = resolveIdList(folder);
-    if (!item)
-        return false;
-    if (item->path.empty())
-        return true;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(item->path, ec);
-    return !ec;
-}
-
 } // namespace
 
 FileListThread::~FileListThread()
@@ -145,7 +133,7 @@ void FileListThread::list(const FileListRequest& request)
     const WildcardList patterns(request.filter);
     const bool filtered = !request.filter.empty();
     const IdList folder = request.folder ? request.folder : IdList(idListFromRecords({}));
-    if (!canEnumerate(folder))
+    if (!canEnumerateShellFolder(folder))
         return;
     const bool wantFolders = request.includeFolders || request.foldersOnly;
     const bool wantFiles = !request.foldersOnly;

@@ -40,19 +40,6 @@ bool isTreeFolder(const IdList& list)
     return ::stat(item->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A folder whose entries cannot be read (gone, no permission) cannot be enumerated.
-bool canEnumerate(const IdList& list)
-{
-    const auto item = resolveIdList(list);
-    if (!item)
-        return false;
-    if (item->path.empty())
-        return true;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(item->path, ec);
-    return !ec;
-}
-
 gui::wx::Icon iconOf(const IdList& absolute, unsigned flags)
 {
     return gui::wx::Icon(fileIcon(absolute, flags));
@@ -177,7 +164,7 @@ void FileTreeModel::enumerateChildren(Node& node, bool refresh)
     const wxBusyCursor busy;
     const NodePtr keep(&node);
     const IdList folder = node.value().node.getAbsoluteIdList();
-    if (!node.value().node.isValid() || !canEnumerate(folder))
+    if (!node.value().node.isValid() || !canEnumerateShellFolder(folder))
         return;
     if (refresh) {
         for (const NodePtr& child : node.children())
@@ -359,7 +346,7 @@ bool FileTreeModel::checkSubfolders(Node& node)
     const String path = data.node.getFileSystemPath();
     if (HasNetworkPrefix(path) || m_driveType(path) != DriveType::Fixed)
         return false;
-    if (!canEnumerate(list))
+    if (!canEnumerateShellFolder(list))
         return false;
     const auto children = listShellFolder(list);
     const bool holdsFolder = std::any_of(children.begin(), children.end(), isTreeFolder);

@@ -246,6 +246,18 @@ IdList networkIdList() { return placeIdList("network"); }
 
 std::string documentsFolderPath() { return placeFolder(*findPlace("documents")); }
 
+bool canEnumerateShellFolder(const IdList& folder)
+{
+    const auto item = resolveIdList(folder);
+    if (!item)
+        return false;
+    if (item->path.empty())
+        return true;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(item->path, ec);
+    return !ec;
+}
+
 std::vector<IdList> listShellFolder(const IdList& folder)
 {
     std::vector<IdList> out;

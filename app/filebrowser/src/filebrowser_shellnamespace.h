@@ -45,6 +45,9 @@ String decodeNameBytes(const std::string& bytes);
 std::optional<ShellItem> resolveIdList(const IdList& list);
 // The folder items listed in a folder item, in the namespace's order; hidden entries left out.
 std::vector<IdList> listShellFolder(const IdList& folder);
+// Whether a folder's entries can be read: false for a folder gone or without permission;
+// the root and other pathless folders always can.
+bool canEnumerateShellFolder(const IdList& folder);
 // The text as the user typed it made a path: trimmed, file:// URLs decoded, "\" as "/".
 String normaliseShellText(const String& text);
 // [Computer][mount holding it][one record per component] for an absolute path that exists;
