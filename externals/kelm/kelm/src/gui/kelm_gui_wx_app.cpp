@@ -427,6 +427,12 @@ bool isDarkTheme()
     return app != nullptr && app->theme() != 0;
 }
 
+bool isThemeOne()
+{
+    const App* const app = App::instance();
+    return app != nullptr && app->theme() == 1;
+}
+
 long darkModeThemedBorderStyle(long style)
 {
     if (isDarkTheme() && (style & BorderMask) == BorderThemed)

@@ -198,8 +198,11 @@ private:
 // there is nothing to set per window. Does nothing without an App.
 void applyTitleBarTheme(wxTopLevelWindow* window);
 
-// An App exists and its theme is dark (any non-zero theme): the one test every drawing makes.
+// An App exists and its theme is dark (any non-zero theme): the test drawings make.
 bool isDarkTheme();
+// An App exists and its theme is exactly 1, the test of the few looks that only theme 1
+// turns dark (the task dialog's and message box's heading and buttons).
+bool isThemeOne();
 
 // In the dark theme (an App with a non-zero theme) a style whose border bits are exactly the
 // themed border gets the simple border instead; any other style comes back unchanged.

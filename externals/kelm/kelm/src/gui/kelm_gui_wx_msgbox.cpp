@@ -219,7 +219,7 @@ int AppMessageBox(const String& message, long flags, wxWindow* parent)
 {
     log(messageBoxLogLine(message, flags));
     // Buttons the native box refuses still get a box with exactly those buttons.
-    if (isDarkTheme() || !nativeBoxCanShow(flags))
+    if (isThemeOne() || !nativeBoxCanShow(flags))
         return AppCustomMessageBox(message, iconForFlags(flags), buttonsForFlags(flags), parent, applicationTitle());
     return nativeMessageBox(message, flags, parent);
 }

@@ -19,7 +19,7 @@ namespace {
 TaskButton::TextStyles::TextStyles(wxWindow* window)
     : titleColour(mainInstructionColour()), noteColour(0x00, 0x33, 0x99), detailColour(*wxBLACK)
 {
-    if (isDarkTheme()) {
+    if (isThemeOne()) {
         noteColour = systemColour(8);
         detailColour = systemColour(8);
     }
@@ -79,7 +79,7 @@ void TaskButton::paint(wxBitmap& bitmap, const wxSize& requested)
     const bool focused = wxWindow::FindFocus() == this;
     {
         PixelCanvas pixels(size.x, size.y);
-        drawTaskButtonFrame(pixels, taskButtonLook(hovered, focused, isDarkTheme()));
+        drawTaskButtonFrame(pixels, taskButtonLook(hovered, focused, isThemeOne()));
         pixels.copyInto(bitmap);
     }
     wxMemoryDC dc(bitmap);

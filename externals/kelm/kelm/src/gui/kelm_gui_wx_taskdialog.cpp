@@ -111,7 +111,7 @@ void TaskDialog::buildTaskDialog(const Config& config)
     const int e = dpiScale(this, 5);
 
     m_contentPanel = new Panel(this, 0L);
-    const bool dark = isDarkTheme();
+    const bool dark = isThemeOne();
     const wxColour contentColour = dark ? systemColour(12) : *wxWHITE;
     const wxColour footerColour = systemColour(dark ? 16 : 15);
     SetBackgroundColour(contentColour);

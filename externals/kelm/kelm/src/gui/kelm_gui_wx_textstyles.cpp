@@ -17,7 +17,8 @@ wxFont mainInstructionFont(wxWindow* /*window*/, const wxFont& fallback)
 
 wxColour mainInstructionColour()
 {
-    if (isDarkTheme())
+    // Only theme 1 has the dark heading colour; other non-zero themes keep the light one.
+    if (isThemeOne())
         return {122, 192, 255};
     return {0, 51, 153};
 }
