@@ -78,7 +78,9 @@ TEST(TestSupportGui, RunPendingEventsDeliversAPostedCall)
 // A red panel filling a frame; the screenshot's middle pixel is red and its size the panel's.
 TEST(TestSupportGui, AScreenshotOfARedPanelShowsItsPixels)
 {
-    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"red", wxPoint(40, 40), wxSize(240, 160)));
+    // The picture comes from the shared screen: the frame opens where other tests' windows
+    // do not (they open near the top left).
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"red", wxPoint(1300, 1000), wxSize(240, 160)));
     auto* const panel = new wxPanel(frame.get());
     panel->SetBackgroundColour(*wxRED);
     frame->Show();
