@@ -69,21 +69,7 @@ Folders& folders()
     return instance;
 }
 
-// Runs posted calls until the condition holds.
-void runUntil(const std::function<bool()>& condition)
-{
-    wxAppConsole& app = *wxAppConsole::GetInstance();
-    while (!condition()) {
-        while (app.HasPendingEvents())
-            app.ProcessPendingEvents();
-        if (condition())
-            return;
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            loop->Dispatch();
-        else
-            wxTheApp->Yield(true);
-    }
-}
+using benchsupport::runPostedUntil;
 
 kelm::gui::wx::FileListRequest requestFor(const fs::path& folder)
 {
@@ -105,7 +91,7 @@ void BM_FileListWorkerListing(benchmark::State& state)
     thread.start();
     for (auto _ : state) {
         const int id = thread.postRequest(requestFor(folder));
-        runUntil([&] { return last == id; });
+        runPostedUntil([&] { return last == id; });
     }
     state.SetItemsProcessed(state.iterations() * EntryCount);
 }
@@ -134,7 +120,7 @@ public:
         int last = -1;
         model.thread().done.connect([&last](int id) { last = id; });
         model.setFolder(kelm::ShellPath::fromPath(String::fromUtf8(folders().files.string())));
-        runUntil([&] { return last == model.requestId(); });
+        runPostedUntil([&] { return last == model.requestId(); });
         model.thread().done.disconnectAll();
     }
     kelm::gui::wx::FileListModel model;

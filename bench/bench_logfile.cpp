@@ -13,6 +13,8 @@
 #include "logfiles/vlx_logfile.h"
 #include "maths/machine/vlx_mathlibrary.h"
 
+#include "bench_toolkit.h"
+
 #include <benchmark/benchmark.h>
 
 #include <wx/app.h>
@@ -56,18 +58,8 @@ public:
     }
     ~Toolkit() { wxEventLoopBase::SetActive(nullptr); }
 
-    // Runs posted calls until the condition holds.
-    void runUntil(const std::function<bool()>& condition)
-    {
-        wxAppConsole& app = *wxAppConsole::GetInstance();
-        while (!condition()) {
-            while (app.HasPendingEvents())
-                app.ProcessPendingEvents();
-            if (condition())
-                return;
-            m_loop->Dispatch();
-        }
-    }
+    // Runs posted calls until the condition holds (the run's loop is the active one).
+    void runUntil(const std::function<bool()>& condition) { benchsupport::runPostedUntil(condition); }
 
 private:
     std::optional<wxInitializer> m_init;

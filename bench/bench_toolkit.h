@@ -2,7 +2,10 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
+
+#include <functional>
 
 namespace benchsupport {
 
@@ -20,6 +23,22 @@ inline bool toolkitReady()
         return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
     }();
     return ready;
+}
+
+// Runs posted calls, and the active event loop's events, until the condition holds.
+inline void runPostedUntil(const std::function<bool()>& condition)
+{
+    wxAppConsole& app = *wxAppConsole::GetInstance();
+    while (!condition()) {
+        while (app.HasPendingEvents())
+            app.ProcessPendingEvents();
+        if (condition())
+            return;
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->Dispatch();
+        else
+            wxTheApp->Yield(true);
+    }
 }
 
 } // namespace benchsupport
