@@ -13,6 +13,13 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
+# The test programs link every library of their area with its debug information (a sanitized
+# one is over a gigabyte): LLVM's linker links them in a third of the time the default one takes.
+find_program(SCREENMILL_LLD ld.lld)
+if(SCREENMILL_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 option(SCREENMILL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(SCREENMILL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
@@ -26,7 +33,9 @@ if(SCREENMILL_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "SCREENMILL_FUZZ needs clang (CC=clang CXX=clang++)")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link -O1)
+    # Line tables are all a fuzzer's report needs, and far cheaper to build than full debug
+    # information.
+    add_compile_options(-fsanitize=fuzzer-no-link -O1 -gline-tables-only)
 endif()
 
 # A tree of its own (make tsan): ThreadSanitizer cannot share a process with AddressSanitizer.
@@ -35,7 +44,8 @@ if(SCREENMILL_TSAN)
     if(SCREENMILL_SANITIZE)
         message(FATAL_ERROR "SCREENMILL_TSAN and SCREENMILL_SANITIZE need separate build trees")
     endif()
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # Line tables are all a race report needs (see the fuzz tree).
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=thread)
     # What `make tsan` builds: the test programs it runs, not the applications, the plug-in or
     # the window tests, which this tree never runs.
@@ -198,12 +208,35 @@ function(screenmill_tests area)
     endif()
     if(SCREENMILL_TSAN)
         add_dependencies(screenmill_tsan_tests ${exe})
-        set(selection TEST_FILTER "${SCREENMILL_TSAN_TESTS}" PROPERTIES TIMEOUT 300 LABELS tsan)
+        set(filter "${SCREENMILL_TSAN_TESTS}")
+        set(labels tsan)
     else()
-        set(selection PROPERTIES TIMEOUT 300)
+        set(filter "")
+        set(labels "")
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${selection})
+    # The tests are listed when CTest starts, after the build: one CTest test per suite
+    # (ScreenMillTestSuites.cmake), listed again whenever the program is newer than its list.
+    set(base ${CMAKE_CURRENT_BINARY_DIR}/${exe})
+    file(GENERATE OUTPUT ${base}_suites_include.cmake CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${exe}>]==])
+  if(NOT EXISTS [==[${base}_suites.cmake]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[$<TARGET_FILE:${exe}>]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[${SCREENMILL_TEST_SUITES_SCRIPT}]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN [==[${SCREENMILL_TEST_COSTS}]==] OR
+     NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${SCREENMILL_TEST_SUITES_SCRIPT}]==])
+    screenmill_register_suites([==[$<TARGET_FILE:${exe}>]==] [==[${filter}]==] [==[${labels}]==]
+                               900 [==[${SCREENMILL_TEST_COSTS}]==] [==[${base}_suites.cmake]==])
+  endif()
+  include([==[${base}_suites.cmake]==])
+else()
+  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_suites_include.cmake)
 endfunction()
+set(SCREENMILL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ScreenMillTestSuites.cmake)
+set(SCREENMILL_TEST_COSTS ${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt)
 
 if(BUILD_TESTING)
     find_package(GTest REQUIRED)
@@ -211,17 +244,24 @@ if(BUILD_TESTING)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 
-# screenmill_clipboard_tests(<test names>...)
-# The display's clipboard is one for every test process ctest runs side by side: the named tests
-# of this directory, which put data on it and read it back, take turns, or one takes the other's
-# data. Call it after the directory's screenmill_tests, whose discovered tests it names.
-function(screenmill_clipboard_tests)
+# screenmill_clipboard_tests(<program> <test names>...)
+# The display's clipboard is one for every test process ctest runs side by side: the suites of
+# the named tests of <program> (a target of this directory's screenmill_tests), which put data on
+# it and read it back, take turns, or one takes the other's data. Call it after that
+# screenmill_tests, whose suites it names.
+function(screenmill_clipboard_tests program)
     if(NOT BUILD_TESTING OR SCREENMILL_TSAN)
         return()
     endif()
-    string(MD5 key "${ARGN}")
+    set(names)
+    foreach(test IN LISTS ARGN)
+        string(REGEX REPLACE "\\.[^.]*$" "" suite "${test}")
+        list(APPEND names "${program}/${suite}")
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    string(MD5 key "${names}")
     set(lockFile ${CMAKE_CURRENT_BINARY_DIR}/clipboard_tests_${key}.cmake)
-    list(JOIN ARGN " " names)
+    list(JOIN names " " names)
     file(WRITE ${lockFile} "set_tests_properties(${names} PROPERTIES RESOURCE_LOCK display-clipboard)\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lockFile})
 endfunction()

@@ -1,0 +1,86 @@
+# Run by CTest before it runs the tests (see screenmill_tests): lists the tests of one GoogleTest
+# program and registers one CTest test per test suite, named "<program>/<suite>", which runs that
+# suite's tests in one process. Starting a sanitized test program costs about a second, far more
+# than most single tests take; one process per suite keeps that cost to a few hundred starts.
+#
+# screenmill_register_suites(<program> <filter> <labels> <timeout> <costs file> <output file>)
+# <filter>: a GoogleTest filter the listing is made with ("" for every test); a suite that it
+# keeps only in part runs exactly the tests the listing names. <costs file>: the known cost in
+# seconds of long suites (TestCosts.txt).
+function(screenmill_register_suites program filter labels timeout costsFile output)
+    set(listArgs --gtest_list_tests)
+    if(NOT filter STREQUAL "")
+        list(APPEND listArgs --gtest_filter=${filter})
+    endif()
+    execute_process(COMMAND "${program}" ${listArgs}
+                    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result
+                    TIMEOUT 120)
+    get_filename_component(programName "${program}" NAME)
+    if(NOT result EQUAL 0)
+        string(REPLACE "\n" "\n    " listing "${listing}${errors}")
+        message(FATAL_ERROR "Listing the tests of ${programName} failed (${result}):\n    ${listing}")
+    endif()
+
+    # The listing has a line per suite ("Suite." or "Suite/0.  # TypeParam = ...") followed by its
+    # tests indented by two spaces ("Test" or "Test/0  # GetParam() = ...").
+    string(REPLACE ";" "\\;" listing "${listing}")
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(suites)
+    set(suite "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE " *#.*$" "" line "${line}")
+        if(line STREQUAL "")
+            continue()
+        endif()
+        if(line MATCHES "^  ([^ ]+)$")
+            # Disabled tests run only when asked for by name (a crash test's child process).
+            if(CMAKE_MATCH_1 MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_|/DISABLED_")
+                continue()
+            endif()
+            if(suite STREQUAL "")
+                message(FATAL_ERROR "${programName} listed a test outside a suite: ${line}")
+            endif()
+            list(APPEND tests_${suite} "${suite}.${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^([^ ]+)\\.$")
+            set(suite "${CMAKE_MATCH_1}")
+            list(APPEND suites "${suite}")
+            set(tests_${suite})
+        endif()
+    endforeach()
+
+    file(STRINGS "${costsFile}" costLines REGEX "^[^#]")
+    foreach(line IN LISTS costLines)
+        if(line MATCHES "^${programName}/([^ ]+) ([0-9]+)$")
+            set(cost_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+        endif()
+    endforeach()
+
+    set(script "")
+    foreach(suite IN LISTS suites)
+        list(LENGTH tests_${suite} count)
+        if(count EQUAL 0)
+            continue()
+        endif()
+        # Without a record of earlier runs CTest starts the costliest first: a suite's cost is
+        # the measured one where the costs file has it, else half a second per test.
+        if(DEFINED cost_${suite})
+            set(cost ${cost_${suite}})
+        else()
+            math(EXPR cost "(${count} + 1) / 2")
+        endif()
+        if(filter STREQUAL "")
+            set(suiteFilter "${suite}.*")
+        else()
+            list(JOIN tests_${suite} ":" suiteFilter)
+        endif()
+        set(name "${programName}/${suite}")
+        string(APPEND script
+            "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suiteFilter}]==])\n"
+            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}")
+        if(NOT labels STREQUAL "")
+            string(APPEND script " LABELS [==[${labels}]==]")
+        endif()
+        string(APPEND script ")\n")
+    endforeach()
+    file(WRITE "${output}" "${script}")
+endfunction()
