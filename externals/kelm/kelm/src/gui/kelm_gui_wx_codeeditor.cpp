@@ -150,6 +150,11 @@ CodeEditor::CodeEditor(wxWindow* parent)
         MarkerDefine(marker.number, marker.symbol, wxColour(marker.foreground), wxColour(marker.background));
 
     SetMouseDwellTime(DwellMilliseconds);
+
+    // Only changes of the text are reported: by default the control also reports the
+    // announcement before each change and changes of fold levels and markers (which a lexer
+    // makes while styling), and each would count as a change of the text.
+    SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
 }
 
 CodeEditor::~CodeEditor()
@@ -193,7 +198,8 @@ void CodeEditor::insertAtCaret(const String& text)
 
 void CodeEditor::setCaretPosition(int position)
 {
-    SetCurrentPos(position);
+    // Caret and anchor at once: moving the caret alone would select up to the old anchor for
+    // a moment, and GTK's primary selection would take that text.
     SetEmptySelection(position);
 }
 
@@ -390,9 +396,8 @@ void CodeEditor::onChange(wxStyledTextEvent& event)
     textChanged.emit();
     if (!self)
         return;
-    updateCompletion();
-    if (self)
-        m_changedSinceFocus = true;
+    updateCompletionLater();
+    m_changedSinceFocus = true;
 }
 
 void CodeEditor::onModified(wxStyledTextEvent& event)
@@ -401,14 +406,24 @@ void CodeEditor::onModified(wxStyledTextEvent& event)
     if (m_inModifiedHandler)
         return;
     m_inModifiedHandler = true;
-    const GuardedPtr<CodeEditor> self(this);
     const int caret = GetCurrentPos();
     if (caret != m_lastCaretOnModify) {
         m_lastCaretOnModify = caret;
-        updateCompletion();
+        updateCompletionLater();
     }
-    if (self)
-        m_inModifiedHandler = false;
+    m_inModifiedHandler = false;
+}
+
+void CodeEditor::updateCompletionLater()
+{
+    if (m_completionUpdatePosted || !isCompletionShown())
+        return;
+    m_completionUpdatePosted = true;
+    // Pending calls of a destroyed window are dropped with it.
+    CallAfter([this] {
+        m_completionUpdatePosted = false;
+        updateCompletion();
+    });
 }
 
 void CodeEditor::onKillFocus(wxFocusEvent& event)

@@ -78,7 +78,8 @@ public:
     // Begins (or restarts) a completion whose typed text starts at start; closes a call tip.
     void startCompletion(int start);
     // While the list is shown: closes it when the caret went before the start, else passes
-    // the typed text on (the list stays where it was placed).
+    // the typed text on (the list stays where it was placed). Text changes call it after the
+    // event that made them.
     void updateCompletion();
     // Emits completionClosed when the list was shown.
     void hideCompletion();
@@ -127,6 +128,9 @@ private:
     // The bottom of line in client coordinates, where a call tip's top goes.
     int lineBottom(int line);
     String typedText();
+    // The control reports a change while it makes it, before the caret moves past typed
+    // text: the list learns the typed text after the current event.
+    void updateCompletionLater();
 
     bool m_inModifiedHandler = false;
     KeyFilter m_keptKeys;
@@ -142,6 +146,7 @@ private:
     int m_completionStart = 0;
     wxRect m_completionAnchor;
     bool m_changedSinceFocus = false;
+    bool m_completionUpdatePosted = false;
 };
 
 } // namespace kelm::gui::wx
