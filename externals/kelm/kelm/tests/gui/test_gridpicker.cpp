@@ -245,8 +245,8 @@ TEST_F(GridPickerTest, OpenPopupScreenshot)
     picker->setCurrentIndex(ModelIndex(1, 0));
     if (!openPopup())
         GTEST_SKIP() << "the popup did not open on this display";
-    // The frame's rectangle holds the popup below the picker.
-    testsupport::saveScreenshot(frame.get(), "gridpicker-open");
+    // The popup is a window of its own, below the picker.
+    testsupport::saveScreenshot(picker->popupWindow(), "gridpicker-open");
     EXPECT_TRUE(picker->isPopupShown());
 }
 
