@@ -68,6 +68,8 @@ public:
     void onKeyDown(wxKeyEvent& event);
 
     bool isPopupShown() const noexcept { return m_popupShown; }
+    // Inside update: the list is being filled and shown.
+    bool isUpdating() const noexcept { return m_updating; }
     // The first selected index of the list grid; invalid when none.
     ModelIndex currentIndex();
     const ModelIndex& current() const noexcept { return m_current; }
