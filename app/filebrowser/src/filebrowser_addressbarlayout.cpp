@@ -33,8 +33,8 @@ bool blendedHighlight(const HighlightPalette& palette, Rgb background, double ho
     if (hover == 0 && open == 0)
         return false;
     const double t = open != 0 ? open : hover;
-    const auto g = [&](const Gradient& in) {
-        return Gradient{blendColour(background, in.bottom, t), blendColour(background, in.top, t)};
+    const auto g = [&](const HighlightGradient& in) {
+        return HighlightGradient{blendColour(background, in.bottom, t), blendColour(background, in.top, t)};
     };
     out = {blendColour(background, palette.border, t), g(palette.upperOuter), g(palette.lowerOuter),
            g(palette.upperInner), g(palette.lowerInner)};

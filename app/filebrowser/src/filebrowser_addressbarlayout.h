@@ -42,16 +42,16 @@ struct Rgb
 };
 
 // A gradient runs from its bottom colour up to its top colour.
-struct Gradient
+struct HighlightGradient
 {
     Rgb bottom, top;
-    bool operator==(const Gradient&) const = default;
+    bool operator==(const HighlightGradient&) const = default;
 };
 
 struct HighlightPalette
 {
     Rgb border;
-    Gradient upperOuter, lowerOuter, upperInner, lowerInner;
+    HighlightGradient upperOuter, lowerOuter, upperInner, lowerInner;
 };
 
 HighlightPalette highlightPalette(bool dark);

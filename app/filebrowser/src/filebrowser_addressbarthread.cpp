@@ -136,7 +136,7 @@ FileAddressBarItem::FileAddressBarItem(const IdList& pidl)
 {
 }
 
-const ShellPath& FileAddressBarItem::pathForThread()
+const ShellPath& FileAddressBarItem::pathForThread() const
 {
     const auto here = std::this_thread::get_id();
     if (!m_path.isValid() || m_threadId != here) {
@@ -146,29 +146,29 @@ const ShellPath& FileAddressBarItem::pathForThread()
     return m_path;
 }
 
-void FileAddressBarItem::loadIcon()
+void FileAddressBarItem::loadIcon() const
 {
     if (m_pidl && !m_icon.IsOk())
         m_icon = fileIcon(m_pidl, FileIconFlag::Small);
 }
 
-String FileAddressBarItem::displayName()
+String FileAddressBarItem::displayName() const
 {
     if (m_name.empty())
         m_name = pathForThread().getInFolderName();
     return m_name;
 }
 
-String FileAddressBarItem::completionText()
+String FileAddressBarItem::completionText() const
 {
     const ShellPath& path = pathForThread();
     String text = path.getFileSystemPath();
     return text.empty() ? path.getDisplayName() : text;
 }
 
-String FileAddressBarItem::listText() { return pathForThread().getAddressBarName(); }
+String FileAddressBarItem::listText() const { return pathForThread().getAddressBarName(); }
 
-int FileAddressBarItem::treeDepth()
+int FileAddressBarItem::treeDepth() const
 {
     if (m_depth < 0)
         m_depth = getDepth(pathForThread());

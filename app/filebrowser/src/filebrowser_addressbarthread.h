@@ -36,26 +36,27 @@ public:
 
     const IdList& pidl() const { return m_pidl; }
     std::thread::id threadId() const { return m_threadId; }
-    // The path, rebuilt from the list when empty or made on another thread.
-    const ShellPath& pathForThread();
-    // The small icon; empty until loaded, and when there is none.
-    void loadIcon();
+    // The path, rebuilt from the list when empty or made on another thread. The lazy parts
+    // are caches: an item is used by one thread at a time, so they change under const.
+    const ShellPath& pathForThread() const;
+    // The small icon; empty until loaded, and when there is none. GUI thread.
+    void loadIcon() const;
     const wxBitmap& icon() const { return m_icon; }
-    String displayName();
-    String completionText();
-    String listText();
+    String displayName() const;
+    String completionText() const;
+    String listText() const;
     // Levels below the root, computed once; throws ShellException beyond 255 levels.
-    int treeDepth();
+    int treeDepth() const;
     void setDepth(int depth) { m_depth = depth; }
     int depth() const { return m_depth; }
 
 private:
     IdList m_pidl;
-    std::thread::id m_threadId;
-    ShellPath m_path;
-    wxBitmap m_icon;
-    String m_name;
-    int m_depth = -1;
+    mutable std::thread::id m_threadId;
+    mutable ShellPath m_path;
+    mutable wxBitmap m_icon;
+    mutable String m_name;
+    mutable int m_depth = -1;
 };
 
 using FileAddressBarItems = std::vector<std::unique_ptr<FileAddressBarItem>>;

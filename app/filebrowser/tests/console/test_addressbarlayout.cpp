@@ -183,7 +183,7 @@ TEST(AddressBarHighlight, PaletteAndBlend)
     EXPECT_FALSE(blendedHighlight(highlightPalette(false), white, 0, 0, out));
     ASSERT_TRUE(blendedHighlight(highlightPalette(false), white, 1, 0, out));
     EXPECT_EQ(out.border, (Rgb{60, 127, 177}));
-    EXPECT_EQ(out.lowerInner, (Gradient{{166, 217, 244}, {189, 230, 253}}));
+    EXPECT_EQ(out.lowerInner, (HighlightGradient{{166, 217, 244}, {189, 230, 253}}));
     // The open amount wins over hover.
     ASSERT_TRUE(blendedHighlight(highlightPalette(false), Rgb{0, 0, 0}, 1, 0.5, out));
     EXPECT_EQ(out.border, (Rgb{30, 64, 89}));
