@@ -70,11 +70,11 @@ ButtonLayoutPlan buttonLayoutPlan(int options)
                     (options & EditorFirstExtraButton) != 0, (options & EditorSecondExtraButton) != 0};
     plan.verticalMain = (options & (EditorButtonsBelow | EditorButtonsAbove)) != 0;
     if (options & EditorButtonsBelow) {
-        plan.placement = ButtonPlacement::Below;
+        plan.placement = EditorButtonPlacement::Below;
         plan.verticalGroup = false;
         plan.stretchFirst = true;
     } else if (options & EditorButtonsAbove) {
-        plan.placement = ButtonPlacement::Above;
+        plan.placement = EditorButtonPlacement::Above;
         plan.verticalGroup = false;
         plan.stretchLast = true;
     }

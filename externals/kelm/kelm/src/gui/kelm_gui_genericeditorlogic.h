@@ -57,7 +57,7 @@ enum EditorButton : int
     ButtonSlots
 };
 
-enum class ButtonPlacement
+enum class EditorButtonPlacement
 {
     Right,   // a vertical group beside the grid
     Below,   // a row under the grid, buttons at the right
@@ -67,7 +67,7 @@ enum class ButtonPlacement
 struct ButtonLayoutPlan
 {
     std::array<bool, ButtonSlots> created{};
-    ButtonPlacement placement = ButtonPlacement::Right;
+    EditorButtonPlacement placement = EditorButtonPlacement::Right;
     bool verticalMain = false;    // the grid and the group stacked
     bool verticalGroup = true;    // the buttons stacked
     bool stretchFirst = false;    // a stretch spacer before the buttons

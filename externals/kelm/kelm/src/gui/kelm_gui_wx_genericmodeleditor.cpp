@@ -86,7 +86,6 @@ GenericModelEditor::~GenericModelEditor()
     // The grid may outlive the editor (its parent dies later): it must not keep the proxy.
     if (AbstractModelGrid* grid = m_grid.get(); grid != nullptr && m_sortProxy != nullptr)
         grid->setModel(nullptr);
-    m_findController.detach();
 }
 
 void GenericModelEditor::setDefaultAddRemoveIcons(const Icon& add, const Icon& remove)
@@ -207,15 +206,15 @@ void GenericModelEditor::layOut()
             group->AddStretchSpacer(1);
         m_buttonSizer = group.get();
         switch (plan.placement) {
-        case ButtonPlacement::Below:
+        case EditorButtonPlacement::Below:
             main->AddSpacer(gap);
             main->Add(group.release(), 0, wxEXPAND);
             break;
-        case ButtonPlacement::Above:
+        case EditorButtonPlacement::Above:
             main->Insert(0, group.release(), 0, wxEXPAND);
             main->Insert(1, gap, gap);
             break;
-        case ButtonPlacement::Right:
+        case EditorButtonPlacement::Right:
             main->AddSpacer(gap);
             main->Add(group.release(), 0, 0);
             break;

@@ -24,7 +24,6 @@ class wxWindow;
 
 namespace kelm {
 class Model;
-class ModelEditorFactory;
 class ModelProxySort;
 class SettingsProperty;
 } // namespace kelm
@@ -34,6 +33,7 @@ namespace kelm::gui::wx {
 class AbstractModelGrid;
 class Button;
 class HeaderView;
+class ModelEditorFactory;
 
 class GenericModelEditor
 {

@@ -16,7 +16,7 @@ using kelm::String;
 
 TEST(EditorButtonLayout, OptionBitsChooseButtonsAndPlacement)
 {
-    using P = ButtonPlacement;
+    using P = EditorButtonPlacement;
     struct Case
     {
         int options;

@@ -5,6 +5,7 @@
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelproxysort.h"
+#include "xml/kelm_settingsproperty.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"

@@ -4,6 +4,7 @@
 #include "model/kelm_listmodel.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
+#include "test_drawnimage.h"
 #include "testsupport_gui.h"
 
 #include <gtest/gtest.h>
