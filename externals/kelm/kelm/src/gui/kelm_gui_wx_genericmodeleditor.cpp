@@ -252,20 +252,23 @@ void GenericModelEditor::closeEditor(CloseEditorAction action)
 ModelSelection GenericModelEditor::selection() const
 {
     AbstractModelGrid* grid = m_grid.get();
-    return grid != nullptr ? grid->selection() : ModelSelection();
+    return grid != nullptr && rootModel() != nullptr ? grid->selection() : ModelSelection();
 }
 
 ModelSelection GenericModelEditor::rootSelection() const
 {
     AbstractModelGrid* grid = m_grid.get();
-    return grid != nullptr ? grid->rootSelection() : ModelSelection();
+    return grid != nullptr && rootModel() != nullptr ? grid->rootSelection() : ModelSelection();
 }
 
 Model* GenericModelEditor::rootModel() const
 {
     AbstractModelGrid* grid = m_grid.get();
     Model* model = grid != nullptr ? grid->model() : nullptr;
-    return model != nullptr ? model->rootModel() : nullptr;
+    // A proxy whose model has gone answers itself as the root: there is no model to edit.
+    if (model == nullptr || (m_sortProxy != nullptr && model == m_sortProxy.get() && m_sortProxy->sourceModel(ModelIndex()) == nullptr))
+        return nullptr;
+    return model->rootModel();
 }
 
 void GenericModelEditor::setAddEnabled(bool on)
@@ -352,7 +355,7 @@ void GenericModelEditor::move(int delta)
         return;
     closeEditor(CloseEditorAction::Commit);
     AbstractModelGrid* grid = m_grid.get();
-    Model* model = grid != nullptr ? grid->model() : nullptr;
+    Model* model = grid != nullptr && rootModel() != nullptr ? grid->model() : nullptr;
     if (model == nullptr)
         return;
     const GuardedPtr<AbstractModelGrid> live(grid);

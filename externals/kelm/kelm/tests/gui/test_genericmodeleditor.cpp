@@ -159,10 +159,12 @@ TEST_F(GenericModelEditorTest, ButtonRowsAndExtras)
         EXPECT_GT(remove.x, add.x) << c.options;
         if (c.below) {
             EXPECT_GE(add.y, grid.GetBottom()) << c.options;
-            EXPECT_GT(add.x, panel->GetClientSize().x / 2) << "at the right";
+            EXPECT_GE(remove.GetRight(), panel->GetClientSize().x - 2) << "at the right";
+            EXPECT_GT(add.x, grid.x + 2) << "after the stretch";
         } else {
             EXPECT_LE(add.GetBottom(), grid.y) << c.options;
-            EXPECT_LT(add.x, panel->GetClientSize().x / 2) << "at the left";
+            EXPECT_LE(add.x, grid.x + 2) << "at the left";
+            EXPECT_LT(remove.GetRight(), panel->GetClientSize().x - 20) << "before the stretch";
         }
         panel->SetSizer(nullptr);
         panel->DestroyChildren();
@@ -176,7 +178,7 @@ TEST_F(GenericModelEditorTest, ButtonRowsAndExtras)
 
 TEST_F(GenericModelEditorTest, SortedHeaderColumnDisablesMovesAndEnabledFlags)
 {
-    make(0x2F | 0x40);
+    make(0x3F | 0x40);
     HeaderView* header = editor->header();
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(enabledButtons(), (std::vector<bool>{true, true, true, true, true}));
