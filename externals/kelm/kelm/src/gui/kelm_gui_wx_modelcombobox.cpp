@@ -2,11 +2,17 @@
 
 #include "gui/kelm_gui_chooserlogic.h"
 #include "gui/kelm_gui_gridaxis.h"
+#include "gui/kelm_gui_choicelogic.h"
+#include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_combobox.h"
 #include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/kelm_gui_wx_themedviews.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_modelselection.h"
 
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -23,6 +29,8 @@ constexpr int ValueRole = 13;
 constexpr int PopupExtraHeight = 16;
 constexpr int FitExtraWidth = 32;
 constexpr long PopupGridStyle = wxVSCROLL | wxHSCROLL | wxBORDER_THEME;
+// Asked of the renderer with the face's row; the renderers give it no meaning yet.
+constexpr int RendererPart8 = 8;
 
 // Shared by every closed model combo box, and by every drop-down grid.
 WheelSum& closedWheel()
@@ -240,7 +248,71 @@ ModelComboBoxBase::~ModelComboBoxBase()
 
 void ModelComboBoxBase::applyTheme()
 {
-    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    SetBackgroundColour(systemColour(5));
+    if (!isDarkTheme())
+        return;
+    applyExplorerTheme(this);
+    SetBackgroundColour(systemColour(5));
+    SetForegroundColour(systemColour(8));
+    if (wxTextCtrl* const text = GetTextCtrl()) {
+        applyExplorerTheme(text);
+        text->SetBackgroundColour(systemColour(5));
+        text->SetForegroundColour(systemColour(8));
+    }
+    Bind(wxEVT_PAINT, &ModelComboBoxBase::paintThemed, this);
+}
+
+int ModelComboBoxBase::faceState() const
+{
+    int bits = 0;
+    const wxWindow* const focus = FindFocus();
+    if (focus != nullptr && (focus == this || IsDescendant(const_cast<wxWindow*>(focus))))
+        bits |= ComboFocusWithin;
+    if (IsPopupShown())
+        bits |= ComboPopupShown;
+    if (GetScreenRect().Contains(wxGetMousePosition()))
+        bits |= ComboMouseInside;
+    return bits;
+}
+
+void ModelComboBoxBase::paintThemed(wxPaintEvent& /*event*/)
+{
+    wxPaintDC dc(this);
+    paintThemedFace(dc);
+}
+
+void ModelComboBoxBase::paintThemedFace(wxDC& dc)
+{
+    const ComboThemeColours colours =
+        comboThemeColours(GetBackgroundColour(), GetForegroundColour(), IsEnabled(), faceState(), systemColour);
+    const int buttonWidth = GetButtonSize().x;
+    const bool border = m_widthCustomBorder != 0 || (GetWindowStyle() & wxBORDER_MASK) != wxBORDER_NONE;
+    const wxRect client = GetClientRect();
+    const String value = GetValue();
+    drawComboFace(dc, client, colours, value, String(), buttonWidth, border);
+    if (!m_rendererPainted || m_popup == nullptr || m_popup->grid() == nullptr)
+        return;
+    AbstractModelGrid* const grid = m_popup->grid();
+    IGridCellRenderer* const renderer = grid->cellRenderer();
+    if (renderer == nullptr)
+        return;
+    wxRect rect(client.x, client.y, client.width - buttonWidth, client.height);
+    if (border)
+        rect.Deflate(1);
+    rect.x += 2;
+    rect.width -= 3;
+    if (rect.width <= 0 || rect.height <= 0)
+        return;
+    const ModelIndex current = currentIndex();
+    GridCellRenderInfo info(*grid, dc, rect, current.isValid() ? current.row() : -1, 0, 0);
+    info.text = value;
+    info.backgroundColour = colours.background;
+    info.textColour = colours.text;
+    const int textHeight = value.empty() ? dc.GetCharHeight() : dc.GetTextExtent(value).y;
+    info.contentRect = wxRect(rect.x, rect.y + (rect.height - textHeight) / 2, rect.width, textHeight);
+    wxDCClipper clip(dc, rect);
+    // No padding bit: the face's own margins place the text.
+    renderer->drawParts(info, DrawPart::Background | DrawPart::Text | RendererPart8);
 }
 
 void ModelComboBoxBase::installPopup(ModelGridComboPopupBase* popup)

@@ -109,6 +109,11 @@ public:
     void onKeyDown(wxKeyEvent& event);
     void onMouseWheel(wxMouseEvent& event);
     void onTextEnter(wxCommandEvent& event);
+    // The dark face: bound to the paint event in the dark theme only.
+    void paintThemed(wxPaintEvent& event);
+    void paintThemedFace(wxDC& dc);
+    // The state bits of the dark face: focus within, popup shown, mouse inside.
+    int faceState() const;
 
     // The summed rotation over every closed model combo box of the process.
     static int wheelRemainder();

@@ -4,6 +4,7 @@
 #include "model/kelm_listmodel.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
+#include "test_drawnimage.h"
 #include "testsupport_gui.h"
 
 #include <gtest/gtest.h>
@@ -210,3 +211,99 @@ TEST_F(ModelComboBoxTest, EnterInTheTextFieldReportsOrMovesOn)
 }
 
 } // namespace
+
+namespace {
+
+// Fills what it is asked to draw in one colour and records the request.
+class FillRenderer : public kelm::gui::wx::IGridCellRenderer
+{
+public:
+    void draw(kelm::gui::wx::GridCellRenderInfo& info) override { drawParts(info, 6); }
+    int preferredHeight(wxWindow*) override { return 18; }
+    int preferredWidth(kelm::gui::wx::GridCellRenderInfo&) override { return 40; }
+    wxRect contentRect(kelm::gui::wx::GridCellRenderInfo& info) override { return info.contentRect; }
+    wxSize preferredSize(kelm::gui::wx::GridCellRenderInfo&) override { return wxSize(40, 18); }
+    void drawParts(kelm::gui::wx::GridCellRenderInfo& info, int parts) override
+    {
+        ++calls;
+        lastParts = parts;
+        lastText = info.text;
+        lastRow = info.row;
+        cell = info.cellRect;
+        content = info.contentRect;
+        background = info.backgroundColour;
+        info.dc->SetBrush(wxBrush(wxColour(0, 200, 0)));
+        info.dc->SetPen(*wxTRANSPARENT_PEN);
+        // Far wider than the cell: the clip keeps it inside.
+        info.dc->DrawRectangle(info.cellRect.x - 50, info.cellRect.y - 50, info.cellRect.width + 100,
+                               info.cellRect.height + 100);
+    }
+
+    int calls = 0;
+    int lastParts = 0;
+    int lastRow = -2;
+    String lastText;
+    wxRect cell;
+    wxRect content;
+    wxColour background;
+};
+
+bool isGreen(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 200 && image.GetBlue(x, y) == 0;
+}
+
+} // namespace
+
+TEST(ModelComboBoxDark, FaceThenTheRendererDrawsTheCurrentRowInsideTheTextArea)
+{
+    const testgui::ScopedDesktopColours colours(true);
+    const testgui::ScopedTheme theme(1);
+    Texts model;
+    for (const wchar_t* text : {L"Red", L"Green", L"Blue"})
+        model.rows().push_back(text);
+    testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Dark combo", wxPoint(90, 90), wxSize(300, 120)));
+    auto* plain = new ModelComboBox(frame.get(), wxCB_READONLY);
+    auto* drawn = new ModelComboBox(frame.get(), wxCB_READONLY);
+    for (ModelComboBox* combo : {plain, drawn}) {
+        combo->setModel(&model);
+        combo->setCurrentIndex(ModelIndex(1, 0));
+    }
+    plain->SetSize(wxRect(10, 10, 200, 28));
+    drawn->SetSize(wxRect(10, 50, 200, 28));
+    FillRenderer renderer;
+    renderer.addRef();   // lives on the stack; the grid holds it by plain pointer
+    drawn->setCellRenderer(&renderer);
+    frame->Show();
+    testsupport::runPendingEvents();
+
+    const wxImage face = testgui::drawnImage(plain);
+    ASSERT_TRUE(face.IsOk());
+    const int button = plain->GetButtonSize().x;
+    const wxSize size = plain->GetClientSize();
+    for (int x : {4, size.x / 2, size.x - button - 4})
+        EXPECT_FALSE(isGreen(face, x, size.y / 2)) << "no renderer, no row: " << x;
+
+    const int before = renderer.calls;
+    const wxImage row = testgui::drawnImage(drawn);
+    ASSERT_TRUE(row.IsOk());
+    ASSERT_GT(renderer.calls, before) << "the dark paint asks the renderer";
+    EXPECT_EQ(renderer.lastParts, 14);
+    EXPECT_EQ(renderer.lastText, L"Green");
+    EXPECT_EQ(renderer.lastRow, 1);
+    // The client rectangle without the button, 1 px in for the border, 2 px right, 3 narrower.
+    const wxSize client = drawn->GetClientSize();
+    const int buttonWidth = drawn->GetButtonSize().x;
+    EXPECT_EQ(renderer.cell, wxRect(3, 1, client.x - buttonWidth - 2 - 3, client.y - 2));
+    EXPECT_EQ(renderer.content.x, renderer.cell.x);
+    EXPECT_EQ(renderer.content.width, renderer.cell.width);
+    EXPECT_LT(renderer.content.height, renderer.cell.height);
+    EXPECT_NEAR(renderer.content.y - renderer.cell.y, renderer.cell.GetBottom() - renderer.content.GetBottom(), 1);
+    EXPECT_TRUE(isGreen(row, renderer.cell.x + 1, client.y / 2));
+    EXPECT_TRUE(isGreen(row, renderer.cell.GetRight() - 1, client.y / 2));
+    EXPECT_FALSE(isGreen(row, renderer.cell.x - 1, client.y / 2)) << "clipped at the left";
+    EXPECT_FALSE(isGreen(row, client.x - buttonWidth / 2, client.y / 2)) << "the button stays the face's";
+    EXPECT_FALSE(isGreen(row, client.x / 2, 0)) << "the border stays the face's";
+    testsupport::saveScreenshot(frame.get(), "modelcombobox-dark");
+    drawn->setCellRenderer(static_cast<kelm::gui::wx::IGridCellRenderer*>(nullptr));
+}
