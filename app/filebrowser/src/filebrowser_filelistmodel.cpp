@@ -139,6 +139,12 @@ const FileListItem& FileListModel::filled(FileListItem& item) const
     return item;
 }
 
+const FileListItem* FileListModel::filledItemAt(int row) const
+{
+    FileListItem* const item = mutableItem(row);
+    return item != nullptr ? &filled(*item) : nullptr;
+}
+
 String FileListModel::cellText(FileListItem& item, int id) const
 {
     switch (id) {
