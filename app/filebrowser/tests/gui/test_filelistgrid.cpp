@@ -110,6 +110,13 @@ private:
     kelm::gui::wx::ModalPresenter m_previous;
 };
 
+// Replaces the whole text as typing over a selection does.
+void retype(kelm::gui::wx::TextEdit& edit, const String& typed)
+{
+    edit.SelectAll();
+    edit.WriteText(typed.c_str());
+}
+
 class FileListGridTest : public ShellFixture
 {
 protected:
@@ -370,7 +377,7 @@ TEST_F(FileListGridTest, TheMenusRenameEditsTheChosenItemOfASortedList)
     EXPECT_EQ(grid->editRow(), viewRowOf(folder / "a.txt"));
     EXPECT_EQ(grid->renameTarget().getFileSystemPath(), text(folder / "a.txt"));
 
-    edit->SetValue("alpha.txt");
+    retype(*edit, L"alpha.txt");
     edit->onEnter();
     EXPECT_EQ(grid->renameEditor(), nullptr);
     EXPECT_FALSE(grid->renameTarget().isValid());
@@ -388,7 +395,7 @@ TEST_F(FileListGridTest, ASortChangeOrAnotherEditorEndsTheEditWithoutRenaming)
 
     grid->rename(row);
     ASSERT_NE(grid->renameEditor(), nullptr);
-    grid->renameEditor()->SetValue("typed.txt");   // typed, not committed
+    retype(*grid->renameEditor(), L"typed.txt");   // typed, not committed
     grid->header()->setSortIndicator(1, ModelSortMode::Descending);
     testsupport::runPendingEvents();
     EXPECT_EQ(grid->renameEditor(), nullptr);
@@ -399,7 +406,7 @@ TEST_F(FileListGridTest, ASortChangeOrAnotherEditorEndsTheEditWithoutRenaming)
     // Escape drops it too.
     grid->rename(row);
     ASSERT_NE(grid->renameEditor(), nullptr);
-    grid->renameEditor()->SetValue("escaped.txt");
+    retype(*grid->renameEditor(), L"escaped.txt");
     grid->renameEditor()->escapePressed.emit();
     EXPECT_EQ(grid->renameEditor(), nullptr);
     EXPECT_FALSE(fs::exists(folder / "escaped.txt"));
@@ -407,7 +414,7 @@ TEST_F(FileListGridTest, ASortChangeOrAnotherEditorEndsTheEditWithoutRenaming)
     // A refused name leaves the file and lists again.
     grid->rename(row);
     ASSERT_NE(grid->renameEditor(), nullptr);
-    grid->renameEditor()->SetValue("a.txt");   // exists: never replaced
+    retype(*grid->renameEditor(), L"a.txt");   // exists: never replaced
     grid->renameEditor()->onEnter();
     EXPECT_EQ(grid->renameEditor(), nullptr);
     EXPECT_TRUE(fs::exists(folder / "B.txt"));
