@@ -357,7 +357,11 @@ void FileListGrid::newFolder()
     if (answer.empty())
         return;
     const ShellPath current = m_model->folder();
-    CreateDirectories(JoinPath(current.getFileSystemPath(), answer));
+    // Places and Computer have no folder of their own: joined to an empty path the name
+    // would make a folder wherever the program was started.
+    const String folder = current.getFileSystemPath();
+    if (!folder.empty())
+        CreateDirectories(JoinPath(folder, answer));
     m_model->refresh();
     selectPath(current.getChild(answer));
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -164,6 +165,35 @@ TEST_F(FileListThreadTest, StoppingAWaitingThreadEndsIt)
     thread.stopAndJoin();
     EXPECT_FALSE(thread.isRunning());
     EXPECT_FALSE(thread.hasWorker());
+}
+
+// The owner stops the thread while it lists a large folder: the worker ends after its item
+// at the latest, and the end of a listing nobody waits for any more is never delivered.
+TEST_F(FileListThreadTest, StoppingWhileListingEndsItAndDeliversNothingLate)
+{
+    fs::create_directories(home / "big");
+    for (int i = 0; i < 3000; ++i)
+        write(home / "big" / ("file" + std::to_string(i) + ".txt"));
+    struct Case
+    {
+        const char* what;
+        bool destroy;   // the thread object goes too, as with its model
+    } cases[] = {{"stopped", false}, {"destroyed", true}};
+    for (const Case& c : cases) {
+        auto owned = std::make_unique<FileListThread>();
+        std::vector<int> late;
+        owned->done.connect([&late](int id) { late.push_back(id); });
+        owned->start();
+        owned->postRequest(request(home / "big"));
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return owned->isBusy(); })) << c.what;
+        owned->stopAndJoin();
+        EXPECT_FALSE(owned->hasWorker()) << c.what;
+        if (c.destroy) {
+            owned.reset();
+            testsupport::runPendingEvents();   // a posted end must find no signal
+            EXPECT_TRUE(late.empty()) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -454,6 +454,36 @@ TEST_F(FileListGridTest, NewFolderCreatesAndSelectsWhatTheListingBrings)
     }
 }
 
+// Places and Computer hold no folder of their own: a name typed there must not become a folder
+// relative to wherever the program was started.
+TEST_F(FileListGridTest, NewFolderInAPlaceWithoutAFolderCreatesNothing)
+{
+    const fs::path started = root / "started";
+    fs::create_directories(started);
+    const fs::path before = fs::current_path();
+    fs::current_path(started);
+    struct Case
+    {
+        const char* what;
+        ShellPath shown;
+    } cases[] = {
+        {"Places", ShellPath()},
+        {"Computer", ShellPath::fromIdList(kelm::placeIdList("computer"))},
+        {"Network", ShellPath::network()},
+    };
+    for (const Case& c : cases) {
+        grid->setFolder(c.shown);
+        waitForListing();
+        PromptAnswer answer(L"Stray");
+        grid->newFolder();
+        EXPECT_EQ(answer.titles.size(), 1u) << c.what;
+        waitForListing();
+        EXPECT_FALSE(fs::exists(started / "Stray")) << c.what;
+        EXPECT_TRUE(grid->rootSelection().isEmpty()) << c.what;
+    }
+    fs::current_path(before);
+}
+
 TEST_F(FileListGridTest, DropsGoToTheRowsFolderOrTheListsFolder)
 {
     const fs::path outside = root / "outside";

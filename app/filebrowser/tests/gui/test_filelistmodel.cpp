@@ -244,4 +244,24 @@ TEST_F(FileListModelTest, AChangeOnDiskListsTheFolderAgain)
     EXPECT_EQ(static_cast<std::size_t>(model->rowCount()), rows);
 }
 
+// A model closed while its thread lists, with an end possibly posted: nothing reaches the
+// gone model and the closing waits for the worker.
+TEST_F(FileListModelTest, AModelClosedWhileListingTakesNothingLate)
+{
+    const fs::path f = home / "many";
+    fs::create_directories(f);
+    for (int i = 0; i < 600; ++i)
+        write(f / ("n" + std::to_string(i) + ".txt"));
+    for (int round = 0; round < 3; ++round) {
+        model->setFolder(kelm::ShellPath::fromPath(text(f)));
+        model->refresh();
+        model.reset();
+        testsupport::runPendingEvents();
+        model = std::make_unique<FileListModel>(nullptr);
+        model->thread().done.connect([this](int id) { doneIds.push_back(id); });
+    }
+    show(f);
+    EXPECT_EQ(model->rowCount(), 600);
+}
+
 } // namespace

@@ -184,6 +184,23 @@ TEST_F(FileTreeModelTest, FindNodeStopsAtTheDeepestLoadedFolder)
     EXPECT_EQ(model->findNode(kelm::ShellPath()), nullptr);
 }
 
+// A model closed with its load, reset and walk still posted leaves nothing to run.
+TEST_F(FileTreeModelTest, AClosedModelLeavesNothingPosted)
+{
+    fs::create_directories(home / "x" / "inner");
+    model = std::make_unique<FileTreeModel>(nullptr);
+    const kelm::ModelIndex top = model->index(0, 0, kelm::ModelIndex::invalid());
+    model->rowCount(top);
+    testsupport::runPendingEvents();
+    model->rowCount(indexOf(childAt(model->desktopNode(), home)));
+    model->refresh();
+    model.reset();
+    testsupport::runPendingEvents();
+    model = std::make_unique<FileTreeModel>(nullptr);
+    load(model->desktopNode());
+    EXPECT_NE(childAt(model->desktopNode(), home), nullptr);
+}
+
 TEST_F(FileTreeModelTest, VanishedAndLoopingFoldersAreAbsorbed)
 {
     fs::create_directories(home / "vanishing" / "sub");
