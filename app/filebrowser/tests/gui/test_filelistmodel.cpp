@@ -224,6 +224,30 @@ TEST_F(FileListModelTest, RenamesStayInTheFolderAndNeverReplace)
     EXPECT_GE(model->rowOfPath(model->pathAt(rowNamed(L"third.txt"))).row(), 0);
 }
 
+// A name that is not UTF-8 is shown and edited with replacement characters: committing the
+// edit unchanged must leave the file's name as it is on disk, while a real change renames.
+TEST_F(FileListModelTest, AnUnchangedEditOfAnUndecodableNameRenamesNothing)
+{
+    const fs::path f = home / "undecodable";
+    fs::create_directories(f);
+    const std::string raw = "\xff\xfe.txt";
+    write(f / raw, "kept");
+    show(f);
+    ASSERT_EQ(model->rowCount(), 1);
+    const kelm::ModelIndex name = model->index(0, 0, kelm::ModelIndex::invalid());
+    const kelm::String shown = model->displayText(name, kelm::gui::wx::FileListText::Editing);
+    EXPECT_EQ(shown, L"\xfffd\xfffd.txt");
+    model->setData(name, kelm::gui::wx::FileListText::Editing, kelm::Variant(shown));
+    waitForListing();
+    EXPECT_TRUE(fs::exists(f / raw)) << "renamed to its own replacement text";
+    EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator()), 1);
+
+    EXPECT_TRUE(model->renamePath(model->pathAt(0), L"readable.txt"));
+    waitForListing();
+    EXPECT_TRUE(fs::exists(f / "readable.txt"));
+    EXPECT_FALSE(fs::exists(f / raw));
+}
+
 } // namespace
 
 namespace {
