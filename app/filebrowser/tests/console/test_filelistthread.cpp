@@ -6,8 +6,11 @@
 #include "console/shellfixture.h"
 
 #include "testsupport_eventloop.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -157,6 +160,33 @@ TEST_F(FileListThreadTest, AFolderThatCannotBeOpenedGivesNoSignal)
     EXPECT_TRUE(thread.takeResults(id, items)) << "the request was taken";
     EXPECT_TRUE(items.empty());
     EXPECT_TRUE(before.count(L"kept.txt"));
+}
+
+// Permissions: a folder that cannot be read gives no listing at all, so the list keeps what it
+// showed; entries that cannot be read themselves are still listed by name and kind.
+TEST_F(FileListThreadTest, UnreadableFoldersGiveNoSignalAndUnreadableEntriesAreListed)
+{
+    if (testsupport::rerunUnprivileged())
+        return;
+    fs::create_directories(home / "open" / "closedsub");
+    write(home / "open" / "secret.ksm");
+    fs::create_directories(home / "closed");
+    write(home / "closed" / "inside.ksm");
+    ::chmod((home / "open" / "secret.ksm").c_str(), 0);
+    ::chmod((home / "open" / "closedsub").c_str(), 0);
+    ::chmod((home / "closed").c_str(), 0);
+
+    EXPECT_EQ(listed(request(home / "open", L"*.ksm")), (std::set<std::wstring>{L"closedsub", L"secret.ksm"}));
+
+    const int id = thread.postRequest(request(home / "closed"));
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return !thread.isBusy(); }));
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(doneWith(id));
+    std::vector<kelm::FileListItem> items;
+    thread.takeResults(id, items);
+    EXPECT_TRUE(items.empty());
+    for (const fs::path& p : {home / "open" / "closedsub", home / "closed"})
+        ::chmod(p.c_str(), 0700);
 }
 
 TEST_F(FileListThreadTest, StoppingAWaitingThreadEndsIt)
