@@ -35,6 +35,13 @@ protected:
         thread.start();
     }
 
+    // The worker reads the fixture's machine: it ends before that is put back.
+    void TearDown() override
+    {
+        thread.stopAndJoin();
+        ShellFixture::TearDown();
+    }
+
     kelm::IdList listOf(const fs::path& p) const { return kelm::ShellNode(text(p)).getAbsoluteIdList(); }
 
     FileListRequest request(const fs::path& folder, const wchar_t* filter = L"", bool includeFolders = true,

@@ -33,6 +33,13 @@ protected:
         model->thread().done.connect([this](int id) { doneIds.push_back(id); });
     }
 
+    // The model's worker reads the fixture's machine: it ends before that is put back.
+    void TearDown() override
+    {
+        model.reset();
+        ShellFixture::TearDown();
+    }
+
     // Waits for the model's latest request to come back; a change the folder watcher
     // reports meanwhile makes a newer one.
     void waitForListing()
