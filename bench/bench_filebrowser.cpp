@@ -179,6 +179,8 @@ void BM_FileListSortByName(benchmark::State& state)
     bool ascending = true;
     for (auto _ : state) {
         proxy.setSort(0, ascending ? kelm::ModelSortMode::Ascending : kelm::ModelSortMode::Descending);
+        // The proxy sorts at the first question after the change: the grid's first row.
+        benchmark::DoNotOptimize(proxy.mapToSource(proxy.index(0, 0, kelm::ModelIndex::invalid())));
         ascending = !ascending;
     }
     state.SetItemsProcessed(state.iterations() * EntryCount);

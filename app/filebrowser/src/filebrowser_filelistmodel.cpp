@@ -69,9 +69,12 @@ bool renameShellItem(const IdList& absolute, const String& text)
     if (!item || item->kind != ShellItemKind::Entry)
         return false;
     const std::string& from = item->path;
-    const std::string to = from.substr(0, from.rfind('/') + 1) + text.toUtf8();
-    if (to == from)
+    const std::size_t cut = from.rfind('/') + 1;
+    // A name that is not UTF-8 is edited as its replacement text: that text given back
+    // unchanged is no rename, or the file would lose its real name.
+    if (text == decodeNameBytes(from.substr(cut)))
         return true;
+    const std::string to = from.substr(0, cut) + text.toUtf8();
     // A plain rename would replace an existing entry of that name, and its contents with it.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
@@ -137,6 +140,12 @@ const FileListItem& FileListModel::filled(FileListItem& item) const
             item.info = info;
     }
     return item;
+}
+
+const FileListItem* FileListModel::filledItemAt(int row) const
+{
+    FileListItem* const item = mutableItem(row);
+    return item != nullptr ? &filled(*item) : nullptr;
 }
 
 String FileListModel::cellText(FileListItem& item, int id) const

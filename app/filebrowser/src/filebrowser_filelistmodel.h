@@ -99,6 +99,8 @@ public:
     const ShellPath& folder() const { return m_private->folder; }
 
     const FileListItem* itemAt(int row) const;
+    // The item with its file information read when it has none yet; null outside the rows.
+    const FileListItem* filledItemAt(int row) const;
     bool isValidRow(int row) const;
     int columnIdAt(int column) const;
     ShellPath pathAt(int row) const;

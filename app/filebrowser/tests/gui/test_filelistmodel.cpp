@@ -33,6 +33,13 @@ protected:
         model->thread().done.connect([this](int id) { doneIds.push_back(id); });
     }
 
+    // The model's worker reads the fixture's machine: it ends before that is put back.
+    void TearDown() override
+    {
+        model.reset();
+        ShellFixture::TearDown();
+    }
+
     // Waits for the model's latest request to come back; a change the folder watcher
     // reports meanwhile makes a newer one.
     void waitForListing()
@@ -224,6 +231,30 @@ TEST_F(FileListModelTest, RenamesStayInTheFolderAndNeverReplace)
     EXPECT_GE(model->rowOfPath(model->pathAt(rowNamed(L"third.txt"))).row(), 0);
 }
 
+// A name that is not UTF-8 is shown and edited with replacement characters: committing the
+// edit unchanged must leave the file's name as it is on disk, while a real change renames.
+TEST_F(FileListModelTest, AnUnchangedEditOfAnUndecodableNameRenamesNothing)
+{
+    const fs::path f = home / "undecodable";
+    fs::create_directories(f);
+    const std::string raw = "\xff\xfe.txt";
+    write(f / raw, "kept");
+    show(f);
+    ASSERT_EQ(model->rowCount(), 1);
+    const kelm::ModelIndex name = model->index(0, 0, kelm::ModelIndex::invalid());
+    const kelm::String shown = model->displayText(name, kelm::gui::wx::FileListText::Editing);
+    EXPECT_EQ(shown, L"\xfffd\xfffd.txt");
+    model->setData(name, kelm::gui::wx::FileListText::Editing, kelm::Variant(shown));
+    waitForListing();
+    EXPECT_TRUE(fs::exists(f / raw)) << "renamed to its own replacement text";
+    EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator()), 1);
+
+    EXPECT_TRUE(model->renamePath(model->pathAt(0), L"readable.txt"));
+    waitForListing();
+    EXPECT_TRUE(fs::exists(f / "readable.txt"));
+    EXPECT_FALSE(fs::exists(f / raw));
+}
+
 } // namespace
 
 namespace {
@@ -242,6 +273,26 @@ TEST_F(FileListModelTest, AChangeOnDiskListsTheFolderAgain)
     testsupport::runPendingEvents();
     EXPECT_EQ(model->requestId(), before);
     EXPECT_EQ(static_cast<std::size_t>(model->rowCount()), rows);
+}
+
+// A model closed while its thread lists, with an end possibly posted: nothing reaches the
+// gone model and the closing waits for the worker.
+TEST_F(FileListModelTest, AModelClosedWhileListingTakesNothingLate)
+{
+    const fs::path f = home / "many";
+    fs::create_directories(f);
+    for (int i = 0; i < 600; ++i)
+        write(f / ("n" + std::to_string(i) + ".txt"));
+    for (int round = 0; round < 3; ++round) {
+        model->setFolder(kelm::ShellPath::fromPath(text(f)));
+        model->refresh();
+        model.reset();
+        testsupport::runPendingEvents();
+        model = std::make_unique<FileListModel>(nullptr);
+        model->thread().done.connect([this](int id) { doneIds.push_back(id); });
+    }
+    show(f);
+    EXPECT_EQ(model->rowCount(), 600);
 }
 
 } // namespace

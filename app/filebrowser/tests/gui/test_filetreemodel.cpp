@@ -5,11 +5,16 @@
 
 #include "console/shellfixture.h"
 
+#include "system/kelm_clock.h"
+#include "system/kelm_mounttable.h"
+
 #include "testsupport_eventloop.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +184,23 @@ TEST_F(FileTreeModelTest, FindNodeStopsAtTheDeepestLoadedFolder)
     EXPECT_EQ(model->findNode(kelm::ShellPath()), nullptr);
 }
 
+// A model closed with its load, reset and walk still posted leaves nothing to run.
+TEST_F(FileTreeModelTest, AClosedModelLeavesNothingPosted)
+{
+    fs::create_directories(home / "x" / "inner");
+    model = std::make_unique<FileTreeModel>(nullptr);
+    const kelm::ModelIndex top = model->index(0, 0, kelm::ModelIndex::invalid());
+    model->rowCount(top);
+    testsupport::runPendingEvents();
+    model->rowCount(indexOf(childAt(model->desktopNode(), home)));
+    model->refresh();
+    model.reset();
+    testsupport::runPendingEvents();
+    model = std::make_unique<FileTreeModel>(nullptr);
+    load(model->desktopNode());
+    EXPECT_NE(childAt(model->desktopNode(), home), nullptr);
+}
+
 TEST_F(FileTreeModelTest, VanishedAndLoopingFoldersAreAbsorbed)
 {
     fs::create_directories(home / "vanishing" / "sub");
@@ -198,3 +220,71 @@ TEST_F(FileTreeModelTest, VanishedAndLoopingFoldersAreAbsorbed)
 }
 
 } // namespace
+
+// A steady clock that only moves when told; every reset of a clock over it is counted, which
+// marks where one slice of the walk starts.
+class SteppedClock : public kelm::ClockSource
+{
+public:
+    std::uint32_t timerMilliseconds() override { return static_cast<std::uint32_t>(micros / 1000); }
+    std::uint64_t counter() override { return micros; }
+    std::int64_t counterFrequency() override { return 1'000'000; }
+    std::uint32_t localTimeOfDayMilliseconds() override
+    {
+        ++resets;
+        return 0;
+    }
+
+    std::uint64_t micros = 0;
+    int resets = 0;
+};
+
+TEST_F(FileTreeModelTest, TheWalkStopsEachSliceAtItsNodeOrTimeLimit)
+{
+    // Folders that keep their expander: the walk asks about each of them on every pass.
+    for (int i = 0; i < 100; ++i)
+        fs::create_directories(home / ("f" + std::to_string(100 + i)) / "sub");
+    struct Case
+    {
+        std::uint64_t microsPerNode;
+        std::size_t perSlice;   // what a slice wholly inside the folders holds
+    } cases[] = {
+        {0, FileTreeModel::WalkSliceNodes},
+        {300, 7},     // 7 × 300 µs is the first reading past 2,000 µs
+        {2000, 2},    // exactly 2,000 µs is not past the limit
+        {5000, 1},
+    };
+    for (const Case& c : cases) {
+        SteppedClock clock;
+        model = std::make_unique<FileTreeModel>(nullptr, clock);
+        std::vector<int> sliceOfQuery;
+        bool recording = false;
+        model->setDriveTypeQuery([&](const kelm::String&) {
+            if (recording) {
+                sliceOfQuery.push_back(clock.resets);
+                clock.micros += c.microsPerNode;
+            }
+            return kelm::DriveType::Fixed;
+        });
+        load(homeNode());
+        finishWalk();
+
+        recording = true;
+        model->refresh();
+        finishWalk();
+        recording = false;
+
+        std::map<int, std::size_t> perSlice;
+        for (const int slice : sliceOfQuery)
+            ++perSlice[slice];
+        ASSERT_GE(perSlice.size(), 3u) << c.microsPerNode;
+        std::size_t full = 0;
+        for (const auto& [slice, count] : perSlice) {
+            EXPECT_LE(count, c.perSlice) << c.microsPerNode << " us, slice " << slice;
+            full += count == c.perSlice ? 1 : 0;
+        }
+        // All but the slices at the ends of the folders are full.
+        EXPECT_GE(full + 2, perSlice.size()) << c.microsPerNode;
+        EXPECT_GE(sliceOfQuery.size(), 100u) << "every folder was asked about";
+    }
+}

@@ -6,10 +6,14 @@
 #include "console/shellfixture.h"
 
 #include "testsupport_eventloop.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <memory>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,6 +33,13 @@ protected:
         ShellFixture::SetUp();
         thread.done.connect([this](int id) { doneIds.push_back(id); });
         thread.start();
+    }
+
+    // The worker reads the fixture's machine: it ends before that is put back.
+    void TearDown() override
+    {
+        thread.stopAndJoin();
+        ShellFixture::TearDown();
     }
 
     kelm::IdList listOf(const fs::path& p) const { return kelm::ShellNode(text(p)).getAbsoluteIdList(); }
@@ -158,12 +169,68 @@ TEST_F(FileListThreadTest, AFolderThatCannotBeOpenedGivesNoSignal)
     EXPECT_TRUE(before.count(L"kept.txt"));
 }
 
+// Permissions: a folder that cannot be read gives no listing at all, so the list keeps what it
+// showed; entries that cannot be read themselves are still listed by name and kind.
+TEST_F(FileListThreadTest, UnreadableFoldersGiveNoSignalAndUnreadableEntriesAreListed)
+{
+    if (testsupport::rerunUnprivileged())
+        return;
+    fs::create_directories(home / "open" / "closedsub");
+    write(home / "open" / "secret.ksm");
+    fs::create_directories(home / "closed");
+    write(home / "closed" / "inside.ksm");
+    ::chmod((home / "open" / "secret.ksm").c_str(), 0);
+    ::chmod((home / "open" / "closedsub").c_str(), 0);
+    ::chmod((home / "closed").c_str(), 0);
+
+    EXPECT_EQ(listed(request(home / "open", L"*.ksm")), (std::set<std::wstring>{L"closedsub", L"secret.ksm"}));
+
+    const int id = thread.postRequest(request(home / "closed"));
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return !thread.isBusy(); }));
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(doneWith(id));
+    std::vector<kelm::FileListItem> items;
+    thread.takeResults(id, items);
+    EXPECT_TRUE(items.empty());
+    for (const fs::path& p : {home / "open" / "closedsub", home / "closed"})
+        ::chmod(p.c_str(), 0700);
+}
+
 TEST_F(FileListThreadTest, StoppingAWaitingThreadEndsIt)
 {
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return !thread.isBusy(); }));
     thread.stopAndJoin();
     EXPECT_FALSE(thread.isRunning());
     EXPECT_FALSE(thread.hasWorker());
+}
+
+// The owner stops the thread while it lists a large folder: the worker ends after its item
+// at the latest, and the end of a listing nobody waits for any more is never delivered.
+TEST_F(FileListThreadTest, StoppingWhileListingEndsItAndDeliversNothingLate)
+{
+    fs::create_directories(home / "big");
+    for (int i = 0; i < 3000; ++i)
+        write(home / "big" / ("file" + std::to_string(i) + ".txt"));
+    struct Case
+    {
+        const char* what;
+        bool destroy;   // the thread object goes too, as with its model
+    } cases[] = {{"stopped", false}, {"destroyed", true}};
+    for (const Case& c : cases) {
+        auto owned = std::make_unique<FileListThread>();
+        std::vector<int> late;
+        owned->done.connect([&late](int id) { late.push_back(id); });
+        owned->start();
+        owned->postRequest(request(home / "big"));
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return owned->isBusy(); })) << c.what;
+        owned->stopAndJoin();
+        EXPECT_FALSE(owned->hasWorker()) << c.what;
+        if (c.destroy) {
+            owned.reset();
+            testsupport::runPendingEvents();   // a posted end must find no signal
+            EXPECT_TRUE(late.empty()) << c.what;
+        }
+    }
 }
 
 } // namespace
