@@ -3,11 +3,18 @@
 //   last description lacks), and the default extension of any part holds no '*' or ';'.
 // - 1: a name typed for a rename, of a file in a sandbox folder. A refused name renames
 //   nothing; an accepted one moves the file within the folder, and renaming it back restores it.
+// - 2: a name read from disk, as the listing reads a folder: the bytes up to the first 0 are a
+//   file's name, the rest a filter. The folder lists that one file under its decoded name, its
+//   parsing name is the file's path, "*" matches it and the filter's answer is that of its
+//   patterns one by one.
 #include "fuzz_support.h"
 
 #include "filebrowser_filelistmodel.h"
 #include "filebrowser_filterspec.h"
+#include "filebrowser_idlist.h"
 #include "filebrowser_shellnamespace.h"
+#include "filebrowser_shellnode.h"
+#include "system/kelm_wildcardlist.h"
 
 #include <unistd.h>
 
@@ -87,15 +94,59 @@ void renameRoute(const std::string& bytes)
     FUZZ_CHECK(fs::exists(list / "f") && entries(list) == 1, fuzz::hex(bytes));
 }
 
+void listedNameRoute(const std::string& bytes)
+{
+    const std::size_t end = bytes.find('\0');
+    const std::string name = bytes.substr(0, std::min<std::size_t>(end, 255));
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return;   // no file can have it
+    const fs::path folder = sandbox() / "names";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / name) << "x";
+    const kelm::IdList list = kelm::idListForPathBytes(folder.string());
+    FUZZ_CHECK(list.has_value(), "sandbox folder");
+    const std::vector<kelm::IdList> children = kelm::listShellFolder(list);
+    // Names starting with "." are hidden entries, left out of listings.
+    if (name[0] == '.') {
+        FUZZ_CHECK(children.empty(), fuzz::hex(bytes));
+        return;
+    }
+    FUZZ_CHECK(children.size() == 1, fuzz::hex(bytes));
+    const kelm::IdList relative = kelm::idListLast(children[0]);
+    String shown;
+    String parsing;
+    FUZZ_CHECK(kelm::getItemDisplayName(list, relative, kelm::ShellNameForm::InFolder, shown), fuzz::hex(bytes));
+    FUZZ_CHECK(kelm::getItemDisplayName(list, relative, kelm::ShellNameForm::ForParsing, parsing), fuzz::hex(bytes));
+    FUZZ_CHECK(shown == kelm::decodeNameBytes(name), fuzz::hex(bytes));
+    FUZZ_CHECK(parsing == kelm::decodeNameBytes((folder / name).string()), fuzz::hex(bytes));
+    FUZZ_CHECK(kelm::WildcardList(L"*").matchesAny(parsing), fuzz::hex(bytes));
+    if (end == std::string::npos)
+        return;
+    const String filter = kelm::decodeNameBytes(bytes.substr(end + 1));
+    bool any = false;
+    std::size_t start = 0;
+    while (start <= filter.size()) {
+        const std::size_t cut = std::min(filter.find(L';', start), filter.size());
+        const String pattern = filter.substr(start, cut - start);
+        if (!pattern.empty())
+            any = any || kelm::WildcardMatch(pattern, parsing);
+        start = cut + 1;
+    }
+    FUZZ_CHECK(kelm::WildcardList(filter).matchesAny(parsing) == any, fuzz::hex(bytes));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     fuzz::Input input(data, size);
-    const bool rename = (input.byte() & 1) != 0;
-    const std::string text = fuzz::Input::asText(input.take(rename ? 255 : 4096));
-    if (rename)
+    const int route = input.byte() % 3;
+    const std::string text = fuzz::Input::asText(input.take(route == 1 ? 255 : 4096));
+    if (route == 1)
         renameRoute(text);
+    else if (route == 2)
+        listedNameRoute(text);
     else
         filterRoute(text);
     return 0;
@@ -103,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
+    using namespace std::string_literals;
     return {
         fuzz::selectedSeed(0, "Setups|*.ksm|All files|*.*"),
         fuzz::selectedSeed(0, "Odd|*.a;*.b|Last"),
@@ -111,5 +163,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         fuzz::selectedSeed(1, ".."),
         fuzz::selectedSeed(1, "a/b"),
         fuzz::selectedSeed(1, "\xff\xfe"),
+        fuzz::selectedSeed(2, "Report \xe9t\xe9.ksm\0*.KSM;*.txt"s),
+        fuzz::selectedSeed(2, "a*b?\0a\\*;;?"s),
+        fuzz::selectedSeed(2, ".hidden"),
     };
 }

@@ -354,7 +354,8 @@ void FileListGrid::newFolder()
     // The prompt puts " - " and the application title after the caption itself.
     const String answer = msgbox::AppGetTextFromUser(translate(L"Name for New Folder"), wxString(),
                                                      findIcon(NewFolderIcon), this, translate(L"New Folder"));
-    if (answer.empty())
+    // One name, as a rename takes: "../x" or "a/b" would make a folder somewhere else.
+    if (!isValidRenameText(answer))
         return;
     const ShellPath current = m_model->folder();
     // Places and Computer have no folder of their own: joined to an empty path the name

@@ -434,6 +434,10 @@ TEST_F(FileListGridTest, NewFolderCreatesAndSelectsWhatTheListingBrings)
         {L"Screens", "Screens"},
         {L"B", "B"},   // exists: nothing new, the existing one is selected
         {L"", nullptr},
+        // Not one name: the same rule as a rename, so nothing is made elsewhere.
+        {L"../Up", nullptr},
+        {L"Deep/Down", nullptr},
+        {L"..", nullptr},
     };
     for (const Case& c : cases) {
         const auto before = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -443,7 +447,9 @@ TEST_F(FileListGridTest, NewFolderCreatesAndSelectsWhatTheListingBrings)
         ASSERT_EQ(answer.titles.size(), 1u) << c.answer;
         EXPECT_EQ(answer.titles[0], String(L"New Folder - ") + kelm::gui::wx::msgbox::applicationTitle());
         if (c.selected == nullptr) {
-            EXPECT_EQ(selectedFiles(), std::vector<String>{text(folder / "a.txt")});
+            EXPECT_EQ(selectedFiles(), std::vector<String>{text(folder / "a.txt")}) << c.answer;
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), before) << c.answer;
+            EXPECT_FALSE(fs::exists(folder.parent_path() / "Up")) << c.answer;
             continue;
         }
         waitForListing();
