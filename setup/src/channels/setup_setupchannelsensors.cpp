@@ -579,7 +579,9 @@ const kelm::units::UnitID* SetupChannel::sourceOwnEffectiveUnits(kelm::GuardedPt
 
 bool SetupChannel::canPassThroughUnits() const
 {
-    if (hasNoUnits() || !inputUnits().isEmpty() || !units().isEmpty())
+    // With no input units, units() is empty exactly when the item's own units are: reading
+    // those alone spares a second read of the input units.
+    if (hasNoUnits() || !inputUnits().isEmpty() || !unitsOf(*m_item, VID_UNITS).isEmpty())
         return false;
     return isUnitsPreservingSensor(m_sensor);
 }

@@ -220,6 +220,35 @@ TEST_F(SetupChannelTest, UnitsPassThroughAUnitScalarOnly)
     EXPECT_FALSE(level.canPassThroughUnits());
 }
 
+// Units on the channel item or on its sensor's input each stop units passing through.
+TEST_F(SetupChannelTest, UnitsPassThroughOnlyWithoutOwnOrInputUnits)
+{
+    struct Case
+    {
+        const wchar_t* own;
+        const wchar_t* input;
+        bool passes;
+    };
+    const Case cases[] = {
+        {L"", L"", true},
+        {L"pressure:kPa", L"", false},
+        {L"", L"pressure:kPa", false},
+        {L"temperature:C", L"pressure:kPa", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        SetupChannel& level = bind(output(("Level" + std::to_string(n++)).c_str()));
+        edit([&] {
+            level.item()->setString(VID_UNITS, c.own);
+            level.sensorItem()->setString(VID_INPUT_UNITS, c.input);
+        });
+        level.refresh();
+        EXPECT_EQ(level.canPassThroughUnits(), c.passes);
+        EXPECT_EQ(level.units().isEmpty(), c.passes);
+    }
+}
+
 TEST_F(SetupChannelTest, ScalingForUnitsWritesTheConversion)
 {
     SetupChannel& level = bind(output("Level"));
