@@ -249,6 +249,52 @@ TEST_F(SetupChannelTest, UnitsPassThroughOnlyWithoutOwnOrInputUnits)
     }
 }
 
+// Units a clean channel has read stay current through writes it did not make: to the item,
+// to its sensor, by undo and redo, and through another channel object on the same item.
+TEST_F(SetupChannelTest, UnitsReadAgainAfterWritesBehindTheChannelsBack)
+{
+    SetupChannel& level = bind(output("Level"));
+    const auto readClean = [&] {
+        level.refresh();
+        ASSERT_FALSE(level.isDirty());
+        static_cast<void>(level.units());
+        static_cast<void>(level.canPassThroughUnits());
+    };
+    readClean();
+    EXPECT_TRUE(level.units().isEmpty());
+    EXPECT_TRUE(level.canPassThroughUnits());
+
+    edit([&] { level.sensorItem()->setString(VID_INPUT_UNITS, L"pressure:kPa"); });
+    EXPECT_EQ(level.inputUnits(), Kilopascal);
+    EXPECT_EQ(level.units(), Kilopascal);
+    EXPECT_FALSE(level.canPassThroughUnits());
+
+    readClean();
+    edit([&] { level.item()->setString(VID_UNITS, L"temperature:C"); });
+    EXPECT_EQ(level.units(), Celsius);
+    EXPECT_EQ(level.inputUnits(), Kilopascal);
+
+    readClean();
+    m_history.undo();
+    EXPECT_EQ(level.units(), Kilopascal);
+    readClean();
+    m_history.redo();
+    EXPECT_EQ(level.units(), Celsius);
+
+    readClean();
+    SetupChannel(level.item(), SetupChannel::Unbound).setUnits(Kilopascal);
+    EXPECT_EQ(level.units(), Kilopascal);
+
+    // Back to no units anywhere: the value passes through again.
+    readClean();
+    edit([&] {
+        level.item()->setString(VID_UNITS, L"");
+        level.sensorItem()->setString(VID_INPUT_UNITS, L"");
+    });
+    EXPECT_TRUE(level.units().isEmpty());
+    EXPECT_TRUE(level.canPassThroughUnits());
+}
+
 TEST_F(SetupChannelTest, ScalingForUnitsWritesTheConversion)
 {
     SetupChannel& level = bind(output("Level"));
