@@ -408,6 +408,7 @@ SetupChannel::~SetupChannel()
 void SetupChannel::onSetupNodeEvent(const SetupNodeEvent& event)
 {
     static_cast<void>(event);
+    dropKeptUnits();
     m_dirty = true;
     if (m_observer)
         m_observer->channelTouched(*this);
@@ -422,6 +423,7 @@ void SetupChannel::setCachedName(kelm::String name)
 
 void SetupChannel::setDirty()
 {
+    dropKeptUnits();
     if (m_dirty)
         return;
     m_dirty = true;
@@ -447,6 +449,7 @@ Setup* SetupChannel::setup() const
 void SetupChannel::reload()
 {
     clearCachedTexts();
+    dropKeptUnits();
     const std::uint64_t hash = m_item->valueHash(VID_NAME);
     if (hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
@@ -466,6 +469,7 @@ void SetupChannel::rebindSensor()
     if (m_sensor && m_bound)
         m_sensor->removeListener(this);
     m_sensor = sensor;
+    dropKeptUnits();
     if (m_sensor && m_bound)
         m_sensor->addListener(this);
 }

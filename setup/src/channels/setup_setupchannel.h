@@ -309,6 +309,11 @@ private:
     Setup* model() const;
     SetupItemImpl* impl() const;
     const kelm::units::UnitID& noUnits() const;
+    // The units read once per reload: only a bound channel that has heard of no change since
+    // keeps them, and every node event drops them.
+    bool mayKeepUnits() const;
+    void dropKeptUnits() const noexcept;
+    const kelm::units::UnitID& ownUnits() const;
 
     // The sensor steps of setSensorType.
     void dropInputPartChannels();
@@ -337,6 +342,9 @@ private:
     SetupChannelObserver* m_observer = nullptr;
     kelm::GuardedPtr<UnifiedChannel> m_owner;
     mutable std::uint8_t m_partKind = PartKindUnread;
+    // Entries of the setup's units table (which never drops one); null until read.
+    mutable const kelm::units::UnitID* m_keptUnits = nullptr;
+    mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----

@@ -483,18 +483,54 @@ std::shared_ptr<kelm::units::UnitSystem> SetupChannel::unitSystem() const
     return setup ? setup->unitSystem() : nullptr;
 }
 
+// An unbound channel hears of no write, and while items are inserted the events wait: both
+// read afresh each time.
+bool SetupChannel::mayKeepUnits() const
+{
+    if (!m_bound || m_dirty)
+        return false;
+    const Setup* setup = model();
+    return setup && !setup->isInserting();
+}
+
+void SetupChannel::dropKeptUnits() const noexcept
+{
+    m_keptUnits = nullptr;
+    m_keptInputUnits = nullptr;
+}
+
 const kelm::units::UnitID& SetupChannel::inputUnits() const
 {
+    const bool keep = mayKeepUnits();
+    if (keep && m_keptInputUnits)
+        return *m_keptInputUnits;
+    const kelm::units::UnitID* read = nullptr;
     if (sensorIsCalculated())
-        return unitsOf(*m_item, VID_INPUT_UNITS);
-    if (!m_sensor)
-        return noUnits();
-    return unitsOf(*m_sensor, VID_INPUT_UNITS);
+        read = &unitsOf(*m_item, VID_INPUT_UNITS);
+    else if (!m_sensor)
+        read = &noUnits();
+    else
+        read = &unitsOf(*m_sensor, VID_INPUT_UNITS);
+    if (keep)
+        m_keptInputUnits = read;
+    return *read;
+}
+
+// The item's own units, which units() falls back from.
+const kelm::units::UnitID& SetupChannel::ownUnits() const
+{
+    const bool keep = mayKeepUnits();
+    if (keep && m_keptUnits)
+        return *m_keptUnits;
+    const kelm::units::UnitID& read = unitsOf(*m_item, VID_UNITS);
+    if (keep)
+        m_keptUnits = &read;
+    return read;
 }
 
 const kelm::units::UnitID& SetupChannel::units() const
 {
-    const kelm::units::UnitID& own = unitsOf(*m_item, VID_UNITS);
+    const kelm::units::UnitID& own = ownUnits();
     return own.isEmpty() ? inputUnits() : own;
 }
 
@@ -579,7 +615,9 @@ const kelm::units::UnitID* SetupChannel::sourceOwnEffectiveUnits(kelm::GuardedPt
 
 bool SetupChannel::canPassThroughUnits() const
 {
-    if (hasNoUnits() || !inputUnits().isEmpty() || !units().isEmpty())
+    // With no input units, units() is empty exactly when the item's own units are: reading
+    // those alone spares a second read of the input units.
+    if (hasNoUnits() || !inputUnits().isEmpty() || !ownUnits().isEmpty())
         return false;
     return isUnitsPreservingSensor(m_sensor);
 }

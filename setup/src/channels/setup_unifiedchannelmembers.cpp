@@ -15,6 +15,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
+#include "model/kelm_undohandler.h"
 #include "units/kelm_unitsystem.h"
 
 #include <optional>
@@ -44,6 +45,18 @@ void writeTextIfDifferent(SetupItem& item, std::uint16_t vid, const kelm::String
 {
     if (!item.hasValue(vid) || item.getString(vid) != text)
         item.setString(vid, text);
+}
+
+// SetupUndoScope::beginEdit for an update that often writes nothing. Where beginEdit would
+// open no macro (a replay, or a step open already and no new step asked for) nothing is made,
+// not even the title: an open runs this for every channel.
+std::optional<kelm::SetupUndoScope> beginUpdateEdit(Setup& setup, const wchar_t* title)
+{
+    const kelm::UndoHandler* handler = setup.undoHandler();
+    if (setup.isUndoExecuting()
+        || (handler && handler->isInUndoMacro() && !kelm::SetupUndoScope::nameNextUndoMacro()))
+        return std::nullopt;
+    return kelm::SetupUndoScope::beginEdit(setup, kelm::translate(title));
 }
 
 template <class T>
@@ -166,7 +179,7 @@ void UnifiedChannel::updateUnitsChannel()
         return;
     m_effectiveUnitsValid = false;
     Setup& setup = *setupModel();
-    const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(setup, kelm::translate(L"Update units channel"));
+    const std::optional<kelm::SetupUndoScope> scope = beginUpdateEdit(setup, L"Update units channel");
     const ChannelFilterFlags mainFlags = main->kindFlags();
     if (m_kindFlags.has(ChannelFilterFlag::TextOutput) || mainFlags.has(ChannelFilterFlag::Timer)
         || mainFlags.has(ChannelFilterFlag::TextOutput)) {
@@ -199,15 +212,26 @@ void UnifiedChannel::updateUnitsChannel()
         createUnitsChannel(displayUnits);
         return;
     }
+    bool wrote = false;
     const kelm::GuardedPtr<Channel> feed = unitsMember->source(FirstInput);
     if (feed.get() != static_cast<Channel*>(main)) {
         setup.setupCheckModel().addAdhocInfo(
             kelm::translate(L"Fixed issue with display units conversion chain on channel %0").arg(m_name), main->item());
         unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
+        wrote = true;
     }
-    if (!(unitsMember->effectiveUnits() == displayUnits))
+    if (!(unitsMember->effectiveUnits() == displayUnits)) {
         unitsMember->setUnitsIfAllowed(displayUnits);
-    updateUnitsScaling();
+        wrote = true;
+    }
+    // A write to the units member may reach the main member's units through a stored circle
+    // of sources: then they are asked again. Without one they are still those read above.
+    if (wrote) {
+        updateUnitsScaling();
+        return;
+    }
+    if (unitsMember->setScalingForUnits(channelUnits, unitsMember->effectiveUnits()))
+        m_owner.updateDependents(*this);
 }
 
 void UnifiedChannel::createUnitsChannel(const kelm::units::UnitID& displayUnits)

@@ -220,6 +220,81 @@ TEST_F(SetupChannelTest, UnitsPassThroughAUnitScalarOnly)
     EXPECT_FALSE(level.canPassThroughUnits());
 }
 
+// Units on the channel item or on its sensor's input each stop units passing through.
+TEST_F(SetupChannelTest, UnitsPassThroughOnlyWithoutOwnOrInputUnits)
+{
+    struct Case
+    {
+        const wchar_t* own;
+        const wchar_t* input;
+        bool passes;
+    };
+    const Case cases[] = {
+        {L"", L"", true},
+        {L"pressure:kPa", L"", false},
+        {L"", L"pressure:kPa", false},
+        {L"temperature:C", L"pressure:kPa", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        SetupChannel& level = bind(output(("Level" + std::to_string(n++)).c_str()));
+        edit([&] {
+            level.item()->setString(VID_UNITS, c.own);
+            level.sensorItem()->setString(VID_INPUT_UNITS, c.input);
+        });
+        level.refresh();
+        EXPECT_EQ(level.canPassThroughUnits(), c.passes);
+        EXPECT_EQ(level.units().isEmpty(), c.passes);
+    }
+}
+
+// Units a clean channel has read stay current through writes it did not make: to the item,
+// to its sensor, by undo and redo, and through another channel object on the same item.
+TEST_F(SetupChannelTest, UnitsReadAgainAfterWritesBehindTheChannelsBack)
+{
+    SetupChannel& level = bind(output("Level"));
+    const auto readClean = [&] {
+        level.refresh();
+        ASSERT_FALSE(level.isDirty());
+        static_cast<void>(level.units());
+        static_cast<void>(level.canPassThroughUnits());
+    };
+    readClean();
+    EXPECT_TRUE(level.units().isEmpty());
+    EXPECT_TRUE(level.canPassThroughUnits());
+
+    edit([&] { level.sensorItem()->setString(VID_INPUT_UNITS, L"pressure:kPa"); });
+    EXPECT_EQ(level.inputUnits(), Kilopascal);
+    EXPECT_EQ(level.units(), Kilopascal);
+    EXPECT_FALSE(level.canPassThroughUnits());
+
+    readClean();
+    edit([&] { level.item()->setString(VID_UNITS, L"temperature:C"); });
+    EXPECT_EQ(level.units(), Celsius);
+    EXPECT_EQ(level.inputUnits(), Kilopascal);
+
+    readClean();
+    m_history.undo();
+    EXPECT_EQ(level.units(), Kilopascal);
+    readClean();
+    m_history.redo();
+    EXPECT_EQ(level.units(), Celsius);
+
+    readClean();
+    SetupChannel(level.item(), SetupChannel::Unbound).setUnits(Kilopascal);
+    EXPECT_EQ(level.units(), Kilopascal);
+
+    // Back to no units anywhere: the value passes through again.
+    readClean();
+    edit([&] {
+        level.item()->setString(VID_UNITS, L"");
+        level.sensorItem()->setString(VID_INPUT_UNITS, L"");
+    });
+    EXPECT_TRUE(level.units().isEmpty());
+    EXPECT_TRUE(level.canPassThroughUnits());
+}
+
 TEST_F(SetupChannelTest, ScalingForUnitsWritesTheConversion)
 {
     SetupChannel& level = bind(output("Level"));

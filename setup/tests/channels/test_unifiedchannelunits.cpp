@@ -545,3 +545,53 @@ TEST_F(UnifiedUnitsTest, AStructureUpdateAfterAQuietReloadFollowsWritesMadeBehin
     EXPECT_EQ(member->units(), Psi);
     EXPECT_EQ(unified.name().toUtf8(), "Oil");
 }
+
+TEST_F(UnifiedUnitsTest, TheUnitsMemberRescalesForUnitsChangedBetweenReloads)
+{
+    UnifiedChannel& unified = oilInBar();
+    SetupChannel& oil = *unified.mainChannel();
+    unified.setUnitsIfAllowed(Psi);
+    settle(unified);
+    SetupChannel& member = *unified.member(UnifiedChannel::UnitsMember);
+
+    // Each row's units are written behind the unified channel's back; the reloads that follow
+    // must read them afresh.
+    for (const kelm::units::UnitID& units : {Kilopascal, Bar, Kilopascal}) {
+        edit([&] { oil.setUnits(units); });
+        settle(unified);
+        unified.reload();
+        ASSERT_EQ(unified.member(UnifiedChannel::UnitsMember).get(), &member) << units.toString().toUtf8();
+        kelm::units::ConversionPair expected;
+        ASSERT_TRUE(model().unitSystem()->convert(units, Psi, expected));
+        EXPECT_DOUBLE_EQ(channelMultiplier(sensorItemOf(*member.item())), expected.m) << units.toString().toUtf8();
+        EXPECT_EQ(unified.units(), units);
+    }
+}
+
+TEST_F(UnifiedUnitsTest, AnUnitsUpdateRecordsAStepOnlyWhenItWrites)
+{
+    UnifiedChannel& unified = oilInBar();
+    unified.setUnitsIfAllowed(Psi);
+    settle(unified);
+    SetupChannel& member = *unified.member(UnifiedChannel::UnitsMember);
+    m_history.clearUndo();
+    const std::vector<std::uint8_t> before = saved();
+
+    // Nothing to write: no step, alone or inside an open one, and no bytes change.
+    unified.updateUnitsChannel();
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"Outer"));
+        unified.updateUnitsChannel();
+        scope.end();
+    }
+    EXPECT_EQ(saved(), before);
+    EXPECT_THAT(history(), ElementsAre("Original State"));
+
+    // A repair alone is a step of its own under the update's name.
+    SetupChannel& other = bind(output("Other"));
+    edit([&] { member.setSource(1, kelm::GuardedPtr<Channel>(&other)); });
+    m_history.clearUndo();
+    unified.updateUnitsChannel();
+    EXPECT_EQ(member.source(1).get(), unified.mainChannel().get());
+    EXPECT_THAT(history(), ElementsAre("Original State", "Update units channel"));
+}
