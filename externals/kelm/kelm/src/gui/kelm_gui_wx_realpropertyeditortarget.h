@@ -10,6 +10,7 @@
 #include "core/kelm_rcobject.h"
 #include "gui/kelm_gui_wx_numberedit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -89,10 +90,11 @@ public:
 
     void setPosition(double fraction) override
     {
-        if (!live())
+        // The knob's position stays on the knob: a step past an end is not owed back.
+        if (!live() || std::isnan(fraction))
             return;
-        m_cachedPosition = fraction;
-        store(valueAt(fraction));
+        m_cachedPosition = std::clamp(fraction, 0.0, 1.0);
+        store(valueAt(m_cachedPosition));
     }
 
     void setValue(double newValue) override
