@@ -9,6 +9,7 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "gui/kelm_gui_wx_numberedit.h"
+#include "text/kelm_stringconvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +66,18 @@ public:
 
     double value() const override { return live() ? static_cast<double>(m_property->value()) : 0.0; }
     String text() const override { return live() ? m_property->valueText() : String(); }
+    // Text that reads as NaN is no position on the knob and is refused; the empty text is
+    // left to the property's policy.
     void setText(const String& text) override
     {
-        if (live())
-            m_property->setValueText(text);
+        if (!live())
+            return;
+        if (!text.empty()) {
+            bool ok = false;
+            if (const double number = StringToDouble(text, &ok); ok && std::isnan(number))
+                return;
+        }
+        m_property->setValueText(text);
     }
 
     double valueAt(double fraction) const { return valueOfFraction(m_minimum, m_range, m_decimals, fraction); }

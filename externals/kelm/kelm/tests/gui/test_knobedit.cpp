@@ -163,6 +163,36 @@ TEST_F(KnobEditTest, TargetDecidesTextPrecisionAndRange)
     EXPECT_DOUBLE_EQ(edit->value(), 0);
 }
 
+// Text that is no number, committed through a target, changes neither the property nor the
+// knob, throws nothing and announces nothing; the edit shows the property's text again.
+TEST_F(KnobEditTest, TargetRefusesCommittedTextThatIsNoNumber)
+{
+    struct Owner : kelm::GuardedObject
+    {
+        double v = 4;
+        double value() const { return v; }
+        void setValue(double x) { v = x; }
+    };
+    Owner owner;
+    kelm::RealPropertyPolicy policy;
+    policy.decimals = 1;
+    const kelm::RCPtr<kelm::Property> property = kelm::makePropertyMfn(
+        &owner, &Owner::value, &Owner::setValue, kelm::makePropertyDescription(L"p", L"P", L""), policy);
+    using Base = kelm::PropertyBase2<kelm::IntToType<1>, double, kelm::RealPropertyPolicy>;
+    edit->setTarget(kelm::makeRC<kelm::RealPropertyEditorTarget<Base>>(dynamic_cast<Base*>(property.get()), 0,
+                                                                        10, 1));
+    ASSERT_EQ(edit->GetValue(), L"4");
+    ASSERT_DOUBLE_EQ(edit->knob()->position(), 0.4);
+    values.clear();
+    for (const wchar_t* bad : {L"", L"four", L"4x", L"nan", L"--1"}) {
+        EXPECT_NO_THROW(commit(bad)) << bad;
+        EXPECT_DOUBLE_EQ(owner.v, 4) << bad;
+        EXPECT_DOUBLE_EQ(edit->knob()->position(), 0.4) << bad;
+        EXPECT_EQ(edit->GetValue(), L"4") << bad;
+    }
+    EXPECT_TRUE(values.empty());
+}
+
 // Callers that hold the knob edit as a text field reach the inner edit; text set that way
 // turns the knob like programmatic text.
 TEST_F(KnobEditTest, IsATextEntryOverItsInnerEdit)
