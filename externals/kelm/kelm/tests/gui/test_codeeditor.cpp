@@ -299,6 +299,25 @@ TEST_F(CodeEditorTest, ChangesThenFocusLossFinishEditingOnce)
     EXPECT_EQ(m_finished, 2);
 }
 
+// A slot of focusLost may take the editor away; the editor then finishes nothing.
+TEST_F(CodeEditorTest, AFocusLostSlotMayDestroyTheEditor)
+{
+    CodeEditor* editor = make();
+    editor->AddText(L"changed");
+    ASSERT_EQ(m_changes, 1);
+    editor->focusLost.connect([&editor] {
+        CodeEditor* const gone = editor;
+        editor = nullptr;
+        gone->Destroy();
+    });
+    wxFocusEvent event(wxEVT_KILL_FOCUS);
+    editor->onKillFocus(event);
+    EXPECT_EQ(editor, nullptr);
+    EXPECT_EQ(m_focusLost, 1);
+    EXPECT_EQ(m_finished, 0);
+    m_editor = nullptr;
+}
+
 // What a lexer does while styling (styles, fold levels, markers, indicators) is no change of
 // the text; undo and redo are.
 TEST_F(CodeEditorTest, OnlyTextChangesCountAsChanges)
