@@ -8,6 +8,7 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "testsupport_eventloop.h"
+#include "testsupport_gui.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
@@ -164,6 +165,8 @@ TEST(FontFaceRows, GridRowsShowTheNameLegiblyThenTheSampleOnTheRowHeightGrid)
         EXPECT_LE(*sample, sampleAt + 3) << height;
         EXPECT_EQ(sampleAt % cell.height, 0) << height;
     }
+    // For a person: the rows at the last height.
+    EXPECT_FALSE(testsupport::saveScreenshot(frame.get(), "fontfacerows").empty());
     grid->setModel(nullptr);
 }
 
