@@ -13,6 +13,7 @@
 #include <wx/fontenum.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kelm::gui::wx {
@@ -210,10 +211,18 @@ int CodeEditor::caretPosition() const
 
 // --- completion ---
 
+int CodeEditor::startInText() const
+{
+    // The text may have changed since the completion began, and a caller's start may lie
+    // outside it.
+    return std::clamp(m_completionStart, 0, GetLength());
+}
+
 String CodeEditor::typedText()
 {
     const int caret = GetCurrentPos();
-    return caret > m_completionStart ? String(GetTextRange(m_completionStart, caret)) : String();
+    const int start = startInText();
+    return caret > start ? String(GetTextRange(start, caret)) : String();
 }
 
 wxRect CodeEditor::completionAnchorRect(int position)
@@ -274,7 +283,7 @@ void CodeEditor::insertCompletion(const String& text)
 {
     const auto utf8 = text.utf8_str();
     const CompletionInsertion where =
-        completionInsertion(m_completionStart, GetCurrentPos(), static_cast<int>(utf8.length()));
+        completionInsertion(startInText(), GetCurrentPos(), static_cast<int>(utf8.length()));
     SetTargetRange(where.from, where.to);
     const GuardedPtr<CodeEditor> self(this);
     ReplaceTarget(text);

@@ -127,6 +127,8 @@ public:
 private:
     // The bottom of line in client coordinates, where a call tip's top goes.
     int lineBottom(int line);
+    // The completion's start, within the text as it is now.
+    int startInText() const;
     String typedText();
     // The control reports a change while it makes it, before the caret moves past typed
     // text: the list learns the typed text after the current event.

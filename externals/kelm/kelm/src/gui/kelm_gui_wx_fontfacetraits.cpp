@@ -3,6 +3,7 @@
 #include "gui/kelm_gui_wx_abstractgrid.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
 
 #include <algorithm>
 
@@ -38,6 +39,18 @@ wxFont fontFittedToHeight(wxDC& dc, wxFont font, int height, int verticalDpi)
 wxFont fontFaceFont(const String& face)
 {
     return wxFont(FacePointSize, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, face);
+}
+
+FontFaceTraits::FontFaceTraits()
+{
+    Column& faces = addColumn(String());
+    faces.displayText = [](const String& face) { return face; };
+    faces.draw = [](const String& face, const kelm::FieldTraitsDrawParams& params) {
+        if (params.info == nullptr)
+            return false;
+        drawRow(face, *params.info);
+        return true;
+    };
 }
 
 void FontFaceTraits::drawRow(const String& face, GridCellRenderInfo& info)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "model/kelm_fieldtraits.h"
+#include "model/kelm_listmodel.h"
 
 #include <wx/dc.h>
 #include <wx/font.h>
@@ -22,10 +24,17 @@ wxFont fontFittedToHeight(wxDC& dc, wxFont font, int height, int verticalDpi);
 // The 12-point default-family font of face (empty: the system's default face).
 wxFont fontFaceFont(const String& face);
 
-class FontFaceTraits
+// The traits of a list of face names: one column whose cells drawRow draws.
+class FontFaceTraits : public kelm::ModelTraits<String>
 {
 public:
+    FontFaceTraits();
+
+    String getDisplayText(const String& face, int /*column*/) const override { return face; }
+
     static void drawRow(const String& face, GridCellRenderInfo& info);
 };
+
+using FontFaceModel = kelm::DequeModel<String, FontFaceTraits>;
 
 } // namespace kelm::gui::wx

@@ -71,6 +71,22 @@ void AbstractKnobEdit::onSize(wxSizeEvent& event)
     event.Skip();
 }
 
+wxString AbstractKnobEdit::DoGetValue() const { return m_edit->GetValue(); }
+
+void AbstractKnobEdit::DoSetValue(const wxString& value, int flags)
+{
+    const GuardedPtr<AbstractKnobEdit> self(this);
+    setText(String(value));
+    if (self && (flags & SetValue_SendEvent) != 0)
+        SendTextUpdatedEventIfAllowed();
+}
+
+wxWindow* AbstractKnobEdit::GetEditableWindow() { return m_edit; }
+
+GtkEditable* AbstractKnobEdit::GetEditable() const { return nativeEditableOf(m_edit); }
+
+GtkEntry* AbstractKnobEdit::GetEntry() const { return nativeEntryOf(m_edit); }
+
 void AbstractKnobEdit::SetFocus() { m_edit->SetFocus(); }
 
 bool AbstractKnobEdit::SetBackgroundColour(const wxColour& colour)

@@ -14,6 +14,8 @@
 #include "gui/kelm_gui_wx_realpropertyeditortarget.h"
 #include "gui/kelm_gui_wx_textedit.h"
 
+#include <wx/textentry.h>
+
 #include <optional>
 
 namespace kelm::gui::wx {
@@ -25,7 +27,13 @@ String knobEditNumberText(double value);
 // A committed text's number: empty text or garbage fail; "-inf" and "+inf" are numbers.
 std::optional<double> knobEditParse(const String& text);
 
-class AbstractKnobEdit : public Panel, public Buddyable
+// The inner edit's native entry (null for anything but a single-line text control).
+GtkEditable* nativeEditableOf(const wxTextCtrl* control);
+GtkEntry* nativeEntryOf(const wxTextCtrl* control);
+
+// A text field to its callers: the wxTextEntry operations act on the inner edit, and text set
+// through them is programmatic text (the knob follows).
+class AbstractKnobEdit : public Panel, public wxTextEntry, public Buddyable
 {
 public:
     ~AbstractKnobEdit() override;
@@ -41,10 +49,6 @@ public:
     double value() const;
     void setMinimum(double minimum) { m_knob->setMinimum(minimum); }
     void setSpan(double span) { m_knob->setSpan(span); }
-
-    // The text operations act on the inner edit.
-    String GetValue() const { return m_edit->GetValue(); }
-    void ChangeValue(const String& text) { setText(text); }
 
     void SetFocus() override;
     bool AcceptsFocus() const override { return true; }
@@ -69,7 +73,15 @@ protected:
 
     SpinButton* m_spinButton = nullptr;
 
+    // wxTextEntry: the native entry, the text and setting it are the inner edit's.
+    wxString DoGetValue() const override;
+    void DoSetValue(const wxString& value, int flags) override;
+    wxWindow* GetEditableWindow() override;
+
 private:
+    GtkEditable* GetEditable() const override;
+    GtkEntry* GetEntry() const override;
+
     void moveKnobBlocked(double position);
     void onChildKey(wxKeyEvent& event);
     void onSize(wxSizeEvent& event);

@@ -80,8 +80,14 @@ LongTextEdit::~LongTextEdit()
 
 void LongTextEdit::setValue(const String& text)
 {
+    // A slot of the field's signals may destroy the field.
+    const GuardedPtr<LongTextEdit> self(this);
     ScopedFlag updating(m_updating);
     edit->setValue(text);
+    if (!self) {
+        updating.release();
+        return;
+    }
     if (dialogShown())
         m_dialog->setText(text);
 }
@@ -134,15 +140,24 @@ void LongTextEdit::applyDialogText()
     LongTextEditDialog* const open = m_dialog.get();
     if (open == nullptr)
         return;
+    // Listeners of the field may destroy it on either signal.
+    const GuardedPtr<LongTextEdit> self(this);
     const String before = text();
     {
         ScopedFlag updating(m_updating);
         edit->setValue(open->text());
+        if (!self) {
+            updating.release();
+            return;
+        }
     }
     // A changed text was announced by the field itself; once is enough.
     const String now = text();
-    if (now == before)
+    if (now == before) {
         edit->textChanged.emit(now);
+        if (!self)
+            return;
+    }
     edit->editingFinished.emit(now);
 }
 

@@ -9,7 +9,9 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "gui/kelm_gui_wx_numberedit.h"
+#include "text/kelm_stringconvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -64,10 +66,18 @@ public:
 
     double value() const override { return live() ? static_cast<double>(m_property->value()) : 0.0; }
     String text() const override { return live() ? m_property->valueText() : String(); }
+    // Text that reads as NaN is no position on the knob and is refused; the empty text is
+    // left to the property's policy.
     void setText(const String& text) override
     {
-        if (live())
-            m_property->setValueText(text);
+        if (!live())
+            return;
+        if (!text.empty()) {
+            bool ok = false;
+            if (const double number = StringToDouble(text, &ok); ok && std::isnan(number))
+                return;
+        }
+        m_property->setValueText(text);
     }
 
     double valueAt(double fraction) const { return valueOfFraction(m_minimum, m_range, m_decimals, fraction); }
@@ -89,10 +99,11 @@ public:
 
     void setPosition(double fraction) override
     {
-        if (!live())
+        // The knob's position stays on the knob: a step past an end is not owed back.
+        if (!live() || std::isnan(fraction))
             return;
-        m_cachedPosition = fraction;
-        store(valueAt(fraction));
+        m_cachedPosition = std::clamp(fraction, 0.0, 1.0);
+        store(valueAt(m_cachedPosition));
     }
 
     void setValue(double newValue) override

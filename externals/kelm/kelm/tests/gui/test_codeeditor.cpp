@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,63 @@ TEST_F(CodeEditorTest, ChangesThenFocusLossFinishEditingOnce)
     EXPECT_EQ(m_finished, 2);
 }
 
+// A slot of focusLost may take the editor away; the editor then finishes nothing.
+TEST_F(CodeEditorTest, AFocusLostSlotMayDestroyTheEditor)
+{
+    CodeEditor* editor = make();
+    editor->AddText(L"changed");
+    ASSERT_EQ(m_changes, 1);
+    editor->focusLost.connect([&editor] {
+        CodeEditor* const gone = editor;
+        editor = nullptr;
+        gone->Destroy();
+    });
+    wxFocusEvent event(wxEVT_KILL_FOCUS);
+    editor->onKillFocus(event);
+    EXPECT_EQ(editor, nullptr);
+    EXPECT_EQ(m_focusLost, 1);
+    EXPECT_EQ(m_finished, 0);
+    m_editor = nullptr;
+}
+
+// What a lexer does while styling (styles, fold levels, markers, indicators) is no change of
+// the text; undo and redo are.
+TEST_F(CodeEditorTest, OnlyTextChangesCountAsChanges)
+{
+    CodeEditor* editor = make();
+    focusEditor();
+    editor->SetText(L"alpha\nbeta\n");
+    editor->EmptyUndoBuffer();
+    m_changes = 0;
+    loseFocus();
+    m_finished = 0;
+    const struct
+    {
+        const char* what;
+        void (*apply)(CodeEditor&);
+        bool changesText;
+    } cases[] = {
+        {"styling", [](CodeEditor& e) { e.StartStyling(0); e.SetStyling(5, 3); }, false},
+        {"fold level", [](CodeEditor& e) { e.SetFoldLevel(0, wxSTC_FOLDLEVELBASE | wxSTC_FOLDLEVELHEADERFLAG); }, false},
+        {"marker", [](CodeEditor& e) { e.MarkerAdd(1, wxSTC_MARKNUM_FOLDER); }, false},
+        {"indicator", [](CodeEditor& e) { e.SetIndicatorCurrent(0); e.IndicatorFillRange(0, 4); }, false},
+        {"caret", [](CodeEditor& e) { e.setCaretPosition(3); }, false},
+        {"typing", [](CodeEditor& e) { e.AddText(L"x"); }, true},
+        {"undo", [](CodeEditor& e) { e.Undo(); }, true},
+        {"redo", [](CodeEditor& e) { e.Redo(); }, true},
+        {"deleting", [](CodeEditor& e) { e.CmdKeyExecute(wxSTC_CMD_DELETEBACK); }, true},
+    };
+    for (const auto& c : cases) {
+        m_changes = 0;
+        m_finished = 0;
+        c.apply(*editor);
+        runPendingEvents();
+        EXPECT_EQ(m_changes, c.changesText ? 1 : 0) << c.what;
+        loseFocus();
+        EXPECT_EQ(m_finished, c.changesText ? 1 : 0) << c.what;
+    }
+}
+
 // Selecting text puts it on GTK's primary selection.
 TEST_F(CodeEditorTest, InsertAtCaretReplacesTheSelection)
 {
@@ -424,6 +482,54 @@ TEST_F(CodeEditorTest, InsertingACompletionReplacesOnlyTheTypedText)
         EXPECT_EQ(editor->GetSelectionStart(), editor->GetSelectionEnd());
         editor->hideCompletion();
     }
+}
+
+// Positions count bytes of the document: texts beyond ASCII still end with the caret after
+// them, and a completion start the text has shrunk below, or one outside it, inserts at the
+// nearest end of the text without losing what was chosen.
+TEST_F(CodeEditorTest, InsertingACompletionFindsItsPlaceInAnyText)
+{
+    CodeEditor* editor = make();
+    useWords();
+    const struct
+    {
+        const wchar_t* text;
+        int start;
+        const wchar_t* typed;
+        const wchar_t* chosen;
+        const wchar_t* want;
+        const wchar_t* afterCaret;   // the text right of the caret at the end
+    } cases[] = {
+        {L"ä = ;", 5, L"", L"größe", L"ä = größe;", L";"},
+        {L"ä = ;", 5, L"gr", L"größe", L"ä = größe;", L";"},
+        {L"ä = ;", 5, L"grö", L"größe", L"ä = größe;", L";"},
+        {L"ab", 10, L"", L"ß", L"abß", L""},
+        {L"ab", -3, L"", L"ß", L"ßab", L"ab"},
+    };
+    for (const auto& c : cases) {
+        editor->SetText(c.text);
+        editor->setCaretPosition(c.start < 0 ? 0 : std::min(c.start, editor->GetLength()));
+        editor->startCompletion(c.start);
+        editor->AddText(c.typed);
+        runPendingEvents();
+        editor->insertCompletion(c.chosen);
+        EXPECT_EQ(editor->GetText(), c.want) << c.chosen << " at " << c.start;
+        EXPECT_EQ(editor->GetTextRange(editor->caretPosition(), editor->GetLength()), c.afterCaret)
+            << c.chosen << " at " << c.start;
+        EXPECT_EQ(editor->GetSelectionStart(), editor->GetSelectionEnd());
+        editor->hideCompletion();
+    }
+
+    // The text shrank below the start while the list was closed.
+    editor->SetText(L"value = ");
+    editor->setCaretPosition(8);
+    editor->startCompletion(8);
+    editor->hideCompletion();
+    editor->SetText(L"v");
+    editor->setCaretPosition(1);
+    editor->insertCompletion(L"alpha");
+    EXPECT_EQ(editor->GetText(), L"valpha");
+    EXPECT_EQ(editor->caretPosition(), 6);
 }
 
 TEST_F(CodeEditorTest, AcceptingChoosesTheHighlightedItemOrNothing)

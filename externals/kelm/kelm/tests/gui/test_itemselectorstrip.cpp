@@ -291,6 +291,25 @@ TEST_F(ItemStripTest, KeysToggleMoveAndLeaveAtTheEnds)
     EXPECT_TRUE(other.GetSkipped());
 }
 
+// Every toggle key acts on the keyboard's item, whichever item that is, and consumes the key.
+TEST_F(ItemStripTest, EachToggleKeyTogglesTheFocusItem)
+{
+    ASSERT_TRUE(strip->moveFocus(1));   // from none to the first item
+    ASSERT_TRUE(strip->moveFocus(2));
+    ASSERT_EQ(strip->focusIndex(), 2);
+    for (const int code : {WXK_RETURN, WXK_NUMPAD_ENTER, WXK_SPACE}) {
+        const std::vector<bool> before = states();
+        wxKeyEvent key = keyOf(code);
+        key.Skip(false);
+        strip->onKeyDown(key);
+        EXPECT_FALSE(key.GetSkipped()) << code;
+        std::vector<bool> want = before;
+        want[2] = !want[2];
+        EXPECT_EQ(states(), want) << code;
+        EXPECT_EQ(strip->focusIndex(), 2) << code;
+    }
+}
+
 TEST_F(ItemStripTest, FocusFromNoneGoesToTheFirstItem)
 {
     EXPECT_TRUE(strip->moveFocus(-1));

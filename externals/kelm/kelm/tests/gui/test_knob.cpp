@@ -221,6 +221,32 @@ TEST_F(TargetFixture, PositionIsKeptWhileRoundingMovesTheValueSlightly)
     EXPECT_DOUBLE_EQ(target->position(), 0.5);
 }
 
+// Steps beyond an end leave the knob at that end: the first step back moves the value again.
+TEST_F(TargetFixture, StepsPastAnEndAreNotOwedBack)
+{
+    make(0, 100, 1);
+    const struct
+    {
+        double start;
+        int outward;
+        double back;   // the value after one step back
+    } cases[] = {{1.0, +1, 99}, {0.0, -1, 1}};
+    for (const auto& c : cases) {
+        target->setPosition(c.start);
+        for (int i = 0; i < 3; ++i)
+            target->stepBy(c.outward);
+        EXPECT_DOUBLE_EQ(target->position(), c.start) << c.start;
+        target->stepBy(-c.outward);
+        EXPECT_DOUBLE_EQ(owner->value(), c.back) << c.start;
+    }
+    target->setPosition(7.5);
+    EXPECT_DOUBLE_EQ(target->position(), 1.0);
+    EXPECT_DOUBLE_EQ(owner->value(), 100);
+    target->setPosition(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_DOUBLE_EQ(target->position(), 1.0);
+    EXPECT_DOUBLE_EQ(owner->value(), 100);
+}
+
 TEST_F(TargetFixture, SetValueRoundsClampsAndStoresOnlyChanges)
 {
     make(0, 100, 1);

@@ -163,6 +163,125 @@ TEST_F(KnobEditTest, TargetDecidesTextPrecisionAndRange)
     EXPECT_DOUBLE_EQ(edit->value(), 0);
 }
 
+// Text that is no number, committed through a target, changes neither the property nor the
+// knob, throws nothing and announces nothing; the edit shows the property's text again.
+TEST_F(KnobEditTest, TargetRefusesCommittedTextThatIsNoNumber)
+{
+    struct Owner : kelm::GuardedObject
+    {
+        double v = 4;
+        double value() const { return v; }
+        void setValue(double x) { v = x; }
+    };
+    Owner owner;
+    kelm::RealPropertyPolicy policy;
+    policy.decimals = 1;
+    const kelm::RCPtr<kelm::Property> property = kelm::makePropertyMfn(
+        &owner, &Owner::value, &Owner::setValue, kelm::makePropertyDescription(L"p", L"P", L""), policy);
+    using Base = kelm::PropertyBase2<kelm::IntToType<1>, double, kelm::RealPropertyPolicy>;
+    edit->setTarget(kelm::makeRC<kelm::RealPropertyEditorTarget<Base>>(dynamic_cast<Base*>(property.get()), 0,
+                                                                        10, 1));
+    ASSERT_EQ(edit->GetValue(), L"4");
+    ASSERT_DOUBLE_EQ(edit->knob()->position(), 0.4);
+    values.clear();
+    for (const wchar_t* bad : {L"", L"four", L"4x", L"nan", L"--1"}) {
+        EXPECT_NO_THROW(commit(bad)) << bad;
+        EXPECT_DOUBLE_EQ(owner.v, 4) << bad;
+        EXPECT_DOUBLE_EQ(edit->knob()->position(), 0.4) << bad;
+        EXPECT_EQ(edit->GetValue(), L"4") << bad;
+    }
+    EXPECT_TRUE(values.empty());
+}
+
+// Callers that hold the knob edit as a text field reach the inner edit; text set that way
+// turns the knob like programmatic text.
+TEST_F(KnobEditTest, IsATextEntryOverItsInnerEdit)
+{
+    frame->Show();
+    wxWindow* window = edit;
+    auto* entry = dynamic_cast<wxTextEntry*>(window);
+    ASSERT_NE(entry, nullptr);
+    TextEdit* inner = edit->edit();
+
+    entry->ChangeValue(L"40");
+    EXPECT_EQ(inner->GetValue(), L"40");
+    EXPECT_EQ(entry->GetValue(), L"40");
+    EXPECT_DOUBLE_EQ(edit->knob()->position(), 0.4);
+
+    // The native entry is the inner one: selection, caret, editing and undo act on it.
+    entry->SetSelection(0, 1);
+    long from = -1, to = -1;
+    inner->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 1);
+    entry->SetInsertionPointEnd();
+    EXPECT_EQ(inner->GetInsertionPoint(), 2);
+    EXPECT_EQ(entry->GetLastPosition(), 2);
+    entry->WriteText(L"5");
+    EXPECT_EQ(inner->GetValue(), L"405");
+    entry->Remove(0, 1);
+    EXPECT_EQ(inner->GetValue(), L"05");
+    entry->SetEditable(false);
+    EXPECT_FALSE(inner->IsEditable());
+    EXPECT_FALSE(entry->IsEditable());
+    entry->SetEditable(true);
+
+    // SetValue announces the text from the inner edit, ChangeValue does not.
+    std::vector<wxString> announced;
+    inner->Bind(wxEVT_TEXT, [&announced](wxCommandEvent& event) {
+        announced.push_back(event.GetString());
+        event.Skip();
+    });
+    announced.clear();
+    entry->ChangeValue(L"20");
+    const std::size_t afterChange = announced.size();
+    entry->SetValue(L"60");
+    EXPECT_DOUBLE_EQ(edit->knob()->position(), 0.6);
+    EXPECT_EQ(entry->GetValue(), L"60");
+    ASSERT_GT(announced.size(), afterChange);
+    EXPECT_EQ(announced.back(), L"60");
+
+    // Text that is no number changes the field but not the knob.
+    entry->ChangeValue(L"many");
+    EXPECT_EQ(entry->GetValue(), L"many");
+    EXPECT_DOUBLE_EQ(edit->knob()->position(), 0.6);
+}
+
+// Keys of the edit and of the knob reach the panel first; what it takes goes no further.
+TEST_F(KnobEditTest, ChildKeysAreOfferedToThePanelFirst)
+{
+    std::vector<int> seen;
+    edit->Bind(wxEVT_KEY_DOWN, [&seen, this](wxKeyEvent& event) {
+        EXPECT_EQ(event.GetEventObject(), edit);
+        seen.push_back(event.GetKeyCode());
+        if (event.GetKeyCode() != WXK_F2)
+            event.Skip();
+    });
+    const struct
+    {
+        wxWindow* child;
+        int key;
+        bool takenByPanel;
+    } cases[] = {
+        {edit->edit(), WXK_F2, true},
+        {edit->edit(), 'A', false},
+        {edit->knob(), WXK_F2, true},
+        {edit->knob(), WXK_UP, false},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = c.key;
+        key.SetEventObject(c.child);
+        const bool processed = c.child->ProcessWindowEvent(key);
+        EXPECT_EQ(seen, std::vector<int>{c.key}) << c.key;
+        if (c.takenByPanel)
+            EXPECT_TRUE(processed) << c.key;
+        else
+            EXPECT_TRUE(key.GetSkipped()) << c.key;
+    }
+}
+
 TEST_F(SpinKnobEditTest, EachSpinMovesOneKnobStep)
 {
     ASSERT_NE(edit->spinButton(), nullptr);

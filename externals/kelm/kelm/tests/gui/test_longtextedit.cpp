@@ -129,6 +129,38 @@ TEST_F(LongTextEditTest, AcceptingIsAUserEditCancellingNothing)
     }
 }
 
+// A listener may take the field away when it hears of the dialog's result.
+TEST_F(LongTextEditTest, AListenerMayDestroyTheFieldOnTheDialogsResult)
+{
+    const struct
+    {
+        const char* name;
+        const wchar_t* typed;
+    } cases[] = {{"unchanged", nullptr}, {"changed", L"second"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* doomed = new LongTextEdit(frame.get(), L"first");
+        int finished = 0;
+        doomed->edit->textChanged.connect([&doomed](const String&) {
+            if (doomed != nullptr) {
+                LongTextEdit* const gone = doomed;
+                doomed = nullptr;
+                gone->Destroy();
+            }
+        });
+        doomed->edit->editingFinished.connect([&finished](const String&) { ++finished; });
+        clickButton(*doomed);
+        LongTextEditDialog* const dialog = doomed->dialog();
+        ASSERT_NE(dialog, nullptr);
+        if (c.typed != nullptr)
+            dialog->setText(c.typed);
+        endWith(*dialog, Dialog::OkId);
+        EXPECT_EQ(doomed, nullptr);
+        EXPECT_EQ(finished, 0);
+        testsupport::runPendingEvents();
+    }
+}
+
 TEST_F(LongTextEditTest, DialogTitleFallsBackToEditText)
 {
     clickButton(*field);
