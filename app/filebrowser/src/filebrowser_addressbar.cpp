@@ -293,7 +293,7 @@ void FileAddressBar::beginEdit()
     m_edit->SelectAll();
     m_focusConnection.disconnect();
     if (App* const app = App::instance())
-        m_focusConnection = app->focusChanged.connect(this, &FileAddressBar::onFocusChanged);
+        m_focusConnection = app->focusChanged.connect(d.get(), &FileAddressBarPrivate::onFocusChanged);
 }
 
 void FileAddressBar::endEdit()
@@ -307,10 +307,10 @@ void FileAddressBar::endEdit()
     m_focusConnection.disconnect();
 }
 
-void FileAddressBar::onFocusChanged(wxWindow* /*lost*/, wxWindow* gained)
+void FileAddressBarPrivate::onFocusChanged(wxWindow* /*lost*/, wxWindow* gained)
 {
-    if (!isWithin(gained, this))
-        endEdit();
+    if (!isWithin(gained, bar))
+        bar->endEdit();
 }
 
 void FileAddressBar::onEditKeyDown(wxKeyEvent& event)

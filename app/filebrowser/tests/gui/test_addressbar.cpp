@@ -23,6 +23,7 @@
 #include <wx/sizer.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,48 @@ TEST_F(AddressBarTest, FocusMovingOutsideEndsEditingWithoutNavigating)
     EXPECT_FALSE(bar->isEditing());
     EXPECT_TRUE(selected.empty());
     EXPECT_EQ(bar->path().getFileSystemPath(), text(deep));
+    outside->Destroy();
+}
+
+TEST_F(AddressBarTest, FocusChangesAreFollowedOnlyWhileEditing)
+{
+    bar->setPath(pathOf(deep));
+    auto* const outside = new wxFrame(frame, wxID_ANY, L"Other");
+    kelm::gui::wx::App& app = *kelm::gui::wx::App::instance();
+    // Each way editing ends lets go of the focus signal: the edit, shown again by hand
+    // afterwards, survives a focus moving elsewhere.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"endEdit", [this] { bar->endEdit(); }},
+        {"focus outside", [&] { app.focusChanged.emit(bar->edit(), outside); }},
+        {"setPath", [this] { bar->setPath(pathOf(deep.parent_path())); }},
+        {"typed text", [this] { type(text(deep / "beta")); bar->navigateFromText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->beginEdit();
+        ASSERT_TRUE(bar->isEditing());
+        c.end();
+        ASSERT_FALSE(bar->isEditing());
+        bar->edit()->Show();
+        app.focusChanged.emit(bar->edit(), outside);
+        EXPECT_TRUE(bar->edit()->IsShown());
+        bar->edit()->Hide();
+    }
+    // Beginning twice connects once: a single focus change ends the edit, and the next one
+    // finds nothing listening.
+    bar->beginEdit();
+    bar->beginEdit();
+    app.focusChanged.emit(bar->edit(), outside);
+    EXPECT_FALSE(bar->isEditing());
+    bar->edit()->Show();
+    app.focusChanged.emit(bar->edit(), outside);
+    EXPECT_TRUE(bar->edit()->IsShown());
+    bar->edit()->Hide();
     outside->Destroy();
 }
 
