@@ -320,8 +320,12 @@ void FileAddressBar::onEditKeyDown(wxKeyEvent& event)
 
 void FileAddressBar::onTextChanged(const String& text)
 {
-    if (text == getDisplayPathAddressBar(m_path))
-        return;
+    try {
+        if (text == getDisplayPathAddressBar(m_path))
+            return;
+    } catch (const ShellException&) {
+        // A location deeper than the walk has no such text: the typed one differs.
+    }
     d->completionRequest = d->completionThread.requestText(text);
     d->completer->update(text, GetScreenRect(), 0);
 }
@@ -362,13 +366,23 @@ void FileAddressBar::navigateFromText()
 
 void FileAddressBar::navigateTo(const ShellPath& target)
 {
-    if (target.isValid() && target.getFileSystemPath() != m_path.getFileSystemPath()) {
-        const ShellPath rebased = m_path.isValid() ? target.rebase(m_path) : ShellPath();
+    const String wanted = target.isValid() ? target.getFileSystemPath() : String();
+    const String here = m_path.getFileSystemPath();
+    // Virtual folders have no file-system path to tell them apart: those compare themselves.
+    const bool virtualFolder = wanted.empty() || here.empty();
+    const bool elsewhere = target.isValid() && (virtualFolder ? !(target == m_path) : wanted != here);
+    if (elsewhere) {
+        ShellPath rebased;
+        try {
+            if (m_path.isValid())
+                rebased = target.rebase(m_path);
+        } catch (const ShellException&) {
+            // The target lies deeper than a walk goes: taken as it is.
+        }
         if (rebased.isValid()) {
             selectPath(rebased);
         } else {
             // A virtual folder has no file-system path to compare: only the target itself.
-            const String wanted = target.getFileSystemPath();
             ShellPath chosen = target;
             if (!wanted.empty() && m_path.isValid()) {
                 ShellPath ancestor = m_path.getParent();

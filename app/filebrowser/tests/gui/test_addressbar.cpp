@@ -268,7 +268,10 @@ TEST_F(AddressBarTest, TypingAnAncestorsPathSelectsTheExistingAncestor)
 TEST_F(AddressBarTest, TextsThatDoNotParseEndEditingWithoutMoving)
 {
     for (const String& typed : {String(L"relative/folder"), text(root / "no" / "such"), text(deep) + L"/../../x",
-                                String(L"\x01\x02\x1b"), String(std::wstring(5000, L'z'))}) {
+                                String(L"\x01\x02\x1b"), String(std::wstring(5000, L'z')), String(L".."),
+                                String(L"../.."), String(L"\\\\server"), String(L"//server"),
+                                String(L"\\\\server\\share\\x"), text(deep) + L"\t\n\x7f",
+                                String(std::wstring(30000, L'/')) + L"x"}) {
         SCOPED_TRACE(typed.toUtf8().substr(0, 40));
         bar->setPath(pathOf(deep));
         bar->beginEdit();
@@ -337,6 +340,70 @@ TEST_F(AddressBarTest, FocusChangesAreFollowedOnlyWhileEditing)
     EXPECT_TRUE(bar->edit()->IsShown());
     bar->edit()->Hide();
     outside->Destroy();
+}
+
+TEST_F(AddressBarTest, ChoosingAnotherVirtualFolderGoesThere)
+{
+    // Neither the root nor Computer nor Network has a file-system path to tell them apart.
+    const ShellPath places = ShellPath::fromIdList(kelm::idListFromRecords({}));
+    const ShellPath computer = ShellPath::fromIdList(kelm::placeIdList("computer"));
+    const ShellPath network = ShellPath::fromIdList(kelm::networkIdList());
+    ASSERT_TRUE(places.isValid() && computer.isValid() && network.isValid());
+    struct Case
+    {
+        const char* what;
+        ShellPath from, to;
+    };
+    for (const Case& c : {Case{"root to Computer", places, computer}, Case{"Computer to Network", computer, network},
+                          Case{"Network to root", network, places}}) {
+        SCOPED_TRACE(c.what);
+        selected.clear();
+        bar->setPath(c.from);
+        bar->beginEdit();
+        bar->navigateTo(c.to);
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(selected[0], c.to);
+        EXPECT_EQ(bar->path(), c.to);
+        EXPECT_FALSE(bar->isEditing());
+    }
+    // The same virtual folder again changes nothing.
+    selected.clear();
+    bar->beginEdit();
+    bar->navigateTo(places);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_FALSE(bar->isEditing());
+}
+
+TEST_F(AddressBarTest, FoldersDeeperThanTheWalkAreShownAndReached)
+{
+    // More levels than an ancestor walk takes: the bar shows the innermost crumbs and never
+    // lets the walk's failure out of a handler.
+    fs::path deepest = documents / "deep";
+    for (int level = 0; level < 250; ++level)
+        deepest /= "d";
+    fs::create_directories(deepest);
+    const ShellPath far = pathOf(deepest);
+    ASSERT_TRUE(far.isValid());
+    ASSERT_THROW(kelm::getDepth(far), kelm::ShellException) << "not deep enough to test";
+
+    EXPECT_NO_THROW(show(far));
+    ASSERT_GT(crumbCount(), 0);
+    EXPECT_EQ(crumb(crumbCount() - 1).path, far) << "the innermost crumb is the folder";
+    EXPECT_TRUE(crumb(crumbCount() - 1).visible);
+    // Its label's parent is a crumb too, reached by a click.
+    ASSERT_GE(crumbCount(), 2);
+    click(labelX(crumbCount() - 2));
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], far.getParent());
+
+    // Typed: the text handler compares with the current path, Enter navigates.
+    bar->beginEdit();
+    EXPECT_NO_THROW(type(text(deepest)));
+    EXPECT_EQ(bar->internals().completionRequest, 0);
+    EXPECT_NO_THROW(bar->navigateFromText());
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_EQ(selected[1].getFileSystemPath(), text(deepest));
+    EXPECT_FALSE(bar->isEditing());
 }
 
 class AddressBarDropTest : public AddressBarTest
