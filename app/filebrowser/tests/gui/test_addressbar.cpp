@@ -543,6 +543,61 @@ TEST_F(AddressBarDropTest, HeightFollowsTheRowsUpToTwelve)
     window->closeFrame();
 }
 
+TEST_F(AddressBarDropTest, ModelsSkipFoldersGoneAndFindRowsByText)
+{
+    const fs::path folder = documents / "lists";
+    for (const char* name : {"Kept", "gone", "other"})
+        fs::create_directories(folder / name);
+    kelm::gui::wx::FileAddressBarItems items;
+    kelm::gui::wx::FileAddressBarThread::listFolder(pathOf(folder).getIdList(), items, {});
+    ASSERT_EQ(items.size(), 3u);
+    fs::remove(folder / "gone");
+
+    kelm::gui::wx::FileAddressBarDropModel drop;
+    kelm::gui::wx::FileAddressBarCompletionModel completion;
+    int inserted = 0;
+    int resets = 0;
+    drop.rowsInserted.connect([&inserted](ModelIndex, int first, int last) { inserted += last - first + 1; });
+    drop.changed.connect([&resets](const kelm::ModelSelection& cells, const kelm::Model*) { resets += cells.isEmpty(); });
+    drop.replaceRows(items);
+    completion.replaceRows(items);
+    ASSERT_EQ(drop.rowCount(), 2) << "a folder gone before its row was made is left out";
+    ASSERT_EQ(completion.rowCount(), 2);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_GE(resets, 1);
+
+    namespace Role = kelm::ValueRole;
+    for (int row = 0; row < 2; ++row) {
+        const ModelIndex d = drop.index(row, 0, ModelIndex::invalid());
+        const ModelIndex c = completion.index(row, 0, ModelIndex::invalid());
+        const ShellPath path = drop.rowAt(row).pathForThread();
+        EXPECT_EQ(drop.displayText(d, Role::DisplayText), path.getAddressBarName());
+        EXPECT_EQ(drop.displayText(d, Role::EditText), path.getAddressBarName());
+        EXPECT_EQ(completion.displayText(c, Role::DisplayText), path.getFileSystemPath());
+        EXPECT_TRUE(drop.displayText(d, Role::IdText).empty());
+        EXPECT_TRUE(completion.displayText(c, Role::IdText).empty());
+    }
+    EXPECT_TRUE(drop.displayText(drop.index(5, 0, ModelIndex::invalid()), Role::DisplayText).empty());
+
+    // By text, exactly or ignoring case.
+    const String kept = text(folder / "Kept");
+    EXPECT_EQ(completion.find(kept, Role::DisplayText, true).row(),
+              completion.rowAt(0).completionText() == kept ? 0 : 1);
+    String lower = kept;
+    lower.MakeLower();
+    EXPECT_FALSE(completion.find(lower, Role::DisplayText, true).isValid());
+    EXPECT_TRUE(completion.find(lower, Role::DisplayText, false).isValid());
+    EXPECT_FALSE(completion.find(text(folder / "gone"), Role::DisplayText, false).isValid());
+
+    // A newer list replaces the rows, none kept from before.
+    kelm::gui::wx::FileAddressBarItems none;
+    const int resetsBefore = resets;
+    drop.replaceRows(none);
+    EXPECT_EQ(drop.rowCount(), 0);
+    EXPECT_EQ(inserted, 2) << "no rows, no insertion";
+    EXPECT_GT(resets, resetsBefore) << "the grid hears of the change";
+}
+
 TEST_F(AddressBarDropTest, Screenshots)
 {
     frame->SetSize(360, 420);
