@@ -21,6 +21,8 @@
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <functional>
@@ -406,6 +408,28 @@ TEST_F(AddressBarTest, FoldersDeeperThanTheWalkAreShownAndReached)
     EXPECT_FALSE(bar->isEditing());
 }
 
+TEST_F(AddressBarTest, DestroyingTheBarWhileBothThreadsListStopsThem)
+{
+    for (int i = 0; i < 400; ++i)
+        fs::create_directories(deep / "alpha" / ("f" + std::to_string(i)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto* const doomed = new FileAddressBar(frame);
+        doomed->setPath(pathOf(deep / "alpha"));
+        doomed->requestDropList();
+        doomed->beginEdit();
+        doomed->onTextChanged(text(deep / "alpha") + L"/f");
+        ASSERT_EQ(doomed->internals().completionRequest, 0);
+        // Now, or once the first results may be on their way.
+        if (round > 0)
+            testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(50 * round));
+        doomed->Destroy();
+        // Whatever the threads posted before they stopped arrives now and finds nothing.
+        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(selected.empty());
+}
+
 class AddressBarDropTest : public AddressBarTest
 {
 protected:
@@ -481,6 +505,33 @@ TEST_F(AddressBarDropTest, KeysMoveAndEnterBeforeAnyArrowChoosesNothing)
     EXPECT_EQ(chosen[1].row(), 1);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(bar->path().getFileSystemPath(), second);
+}
+
+TEST_F(AddressBarDropTest, TypingWhileTheListIsOpenTypesNothing)
+{
+    // Real key presses through the display: the focused field elsewhere gets no character.
+    auto* const field = new wxTextCtrl(frame, wxID_ANY, wxString(), wxPoint(20, 200), wxSize(200, -1));
+    field->SetFocus();
+    wxUIActionSimulator keys;
+    keys.Char('q');
+    ASSERT_TRUE(testsupport::runEventLoopUntil([field] { return !field->GetValue().empty(); }))
+        << "the display takes no key presses";
+    field->ChangeValue(wxString());
+
+    bar->setPath(pathOf(deep));
+    FileAddressBarDropWindow* const window = openDropList();
+    ASSERT_NE(window, nullptr);
+    field->SetFocus();
+    testsupport::runPendingEvents();
+    keys.Char('a');
+    keys.Char('b');
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(testsupport::runEventLoopUntil([window] { return window->currentIndex().isValid(); }));
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(field->GetValue().empty()) << field->GetValue().ToStdString();
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(window->currentIndex().row(), 0);
+    window->closeFrame();
 }
 
 TEST_F(AddressBarDropTest, AClickBelowTheLastRowClosesWithoutAChoice)
