@@ -253,7 +253,7 @@ FileAddressBar::~FileAddressBar()
     d.reset();
 }
 
-wxSize FileAddressBar::DoGetBestClientSize() const
+wxSize FileAddressBar::DoGetBestSize() const
 {
     wxClientDC dc(const_cast<FileAddressBar*>(this));
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));

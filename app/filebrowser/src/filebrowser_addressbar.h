@@ -117,7 +117,8 @@ public:
     Signal<ShellPath> pathSelected;
 
 protected:
-    wxSize DoGetBestClientSize() const override;
+    // The whole window's, border included.
+    wxSize DoGetBestSize() const override;
 
 private:
     static void paintThunk(void* context, wxDC& dc);

@@ -9,6 +9,7 @@
 #include "console/shellfixture.h"
 
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_scrolledmenu.h"
 #include "gui/kelm_gui_wx_textedit.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -428,6 +431,16 @@ TEST_F(AddressBarTest, DestroyingTheBarWhileBothThreadsListStopsThem)
         testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(AddressBarTest, BestSizeAndTheEditsPlace)
+{
+    wxClientDC dc(bar);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    EXPECT_EQ(bar->GetBestSize(), wxSize(kelm::gui::wx::dpiScale(bar, 150), dc.GetCharHeight() + 8));
+    // The edit covers the crumbs, from the root arrow to the drop button.
+    const wxSize client = bar->GetClientSize();
+    EXPECT_EQ(bar->edit()->GetRect(), wxRect(19, 2, client.x - 15 - 19, client.y - 2));
 }
 
 class AddressBarDropTest : public AddressBarTest
