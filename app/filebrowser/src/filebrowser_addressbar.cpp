@@ -136,7 +136,12 @@ void FileAddressBarPrivate::onCompletionsReady(int id)
     if (!completionThread.takeResults(id, received))
         return;
     completionModel.replaceRows(received);
-    completer->refresh();
+    if (completer->isPopupShown()) {
+        completer->refresh();
+    } else if (bar->isEditing()) {
+        // Nothing matched when the text came, so no list is open to refresh: open it now.
+        completer->update(bar->edit()->value(), bar->GetScreenRect(), 0);
+    }
 }
 
 void FileAddressBarPrivate::onMenuClosed(TransientFrame* closed)

@@ -9,6 +9,7 @@
 #include "console/shellfixture.h"
 
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_autocompletehandler.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_scrolledmenu.h"
@@ -250,6 +251,26 @@ TEST_F(AddressBarTest, TypingTheCurrentPathStartsNoRequestAndOtherTextDoes)
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0].getFileSystemPath(), text(deep / "beta"));
     EXPECT_FALSE(bar->isEditing());
+}
+
+TEST_F(AddressBarTest, CompletionsArrivingAfterTheTextAreShown)
+{
+    bar->setPath(pathOf(deep.parent_path()));
+    bar->beginEdit();
+    // Nothing listed yet when the text comes: the list opens once the folders arrive.
+    type(text(deep) + L"/");
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return bar->internals().completionModel.rowCount() == 3; }));
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(bar->internals().completer->isPopupShown());
+    // Results for a text typed before editing ended open nothing.
+    type(text(deep / "alpha") + L"/");
+    const int request = bar->internals().completionRequest;
+    bar->endEdit();
+    EXPECT_FALSE(bar->internals().completer->isPopupShown());
+    fs::create_directories(deep / "alpha" / "inner");
+    bar->internals().onCompletionsReady(request);
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(bar->internals().completer->isPopupShown());
 }
 
 TEST_F(AddressBarTest, TypingAnAncestorsPathSelectsTheExistingAncestor)
