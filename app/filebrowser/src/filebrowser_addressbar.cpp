@@ -125,7 +125,9 @@ void FileAddressBarPrivate::onDropListReady(int id)
     if (!dropThread.takeResults(id, received))
         return;
     dropModel.replaceRows(received);
-    bar->showDropWindow();
+    // Again for the new height; a list closed before its rows came stays closed.
+    if (const FileAddressBarDropWindow* const window = dropWindow.get(); window != nullptr && window->IsShown())
+        bar->showDropWindow();
 }
 
 void FileAddressBarPrivate::onCompletionsReady(int id)

@@ -541,6 +541,25 @@ TEST_F(AddressBarDropTest, KeysMoveAndEnterBeforeAnyArrowChoosesNothing)
     EXPECT_EQ(bar->path().getFileSystemPath(), second);
 }
 
+TEST_F(AddressBarDropTest, AListClosedBeforeItsRowsArriveStaysClosed)
+{
+    bar->setPath(pathOf(deep));
+    FileAddressBarDropWindow* const window = openDropList();
+    ASSERT_NE(window, nullptr);
+    // Left open, it takes the height of its rows.
+    ASSERT_TRUE(testsupport::runEventLoopUntil([window] { return window->GetSize().y == window->listHeight(); }));
+    window->closeFrame();
+    testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_FALSE(window->IsShown());
+
+    // Rows asked for and arriving after the list was closed do not open it again.
+    bar->internals().dropModel.clear();
+    bar->requestDropList();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return bar->internals().dropModel.rowCount() > 0; }));
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(window->IsShown());
+}
+
 TEST_F(AddressBarDropTest, TypingWhileTheListIsOpenTypesNothing)
 {
     // Real key presses through the display: the focused field elsewhere gets no character.
