@@ -33,14 +33,16 @@ function(screenmill_register_suites program filter labels timeout costsFile outp
             continue()
         endif()
         if(line MATCHES "^  ([^ ]+)$")
+            # Kept aside: every MATCHES below sets the match variables again, a failed one to empty.
+            set(test "${CMAKE_MATCH_1}")
             # Disabled tests run only when asked for by name (a crash test's child process).
-            if(CMAKE_MATCH_1 MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_|/DISABLED_")
+            if(test MATCHES "^DISABLED_" OR suite MATCHES "^DISABLED_|/DISABLED_")
                 continue()
             endif()
             if(suite STREQUAL "")
                 message(FATAL_ERROR "${programName} listed a test outside a suite: ${line}")
             endif()
-            list(APPEND tests_${suite} "${suite}.${CMAKE_MATCH_1}")
+            list(APPEND tests_${suite} "${suite}.${test}")
         elseif(line MATCHES "^([^ ]+)\\.$")
             set(suite "${CMAKE_MATCH_1}")
             list(APPEND suites "${suite}")

@@ -125,7 +125,9 @@ void FileAddressBarPrivate::onDropListReady(int id)
     if (!dropThread.takeResults(id, received))
         return;
     dropModel.replaceRows(received);
-    bar->showDropWindow();
+    // Again for the new height; a list closed before its rows came stays closed.
+    if (const FileAddressBarDropWindow* const window = dropWindow.get(); window != nullptr && window->IsShown())
+        bar->showDropWindow();
 }
 
 void FileAddressBarPrivate::onCompletionsReady(int id)
@@ -136,7 +138,12 @@ void FileAddressBarPrivate::onCompletionsReady(int id)
     if (!completionThread.takeResults(id, received))
         return;
     completionModel.replaceRows(received);
-    completer->refresh();
+    if (completer->isPopupShown()) {
+        completer->refresh();
+    } else if (bar->isEditing()) {
+        // Nothing matched when the text came, so no list is open to refresh: open it now.
+        completer->update(bar->edit()->value(), bar->GetScreenRect(), 0);
+    }
 }
 
 void FileAddressBarPrivate::onMenuClosed(TransientFrame* closed)
@@ -253,7 +260,7 @@ FileAddressBar::~FileAddressBar()
     d.reset();
 }
 
-wxSize FileAddressBar::DoGetBestClientSize() const
+wxSize FileAddressBar::DoGetBestSize() const
 {
     wxClientDC dc(const_cast<FileAddressBar*>(this));
     dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
@@ -293,7 +300,7 @@ void FileAddressBar::beginEdit()
     m_edit->SelectAll();
     m_focusConnection.disconnect();
     if (App* const app = App::instance())
-        m_focusConnection = app->focusChanged.connect(this, &FileAddressBar::onFocusChanged);
+        m_focusConnection = app->focusChanged.connect(d.get(), &FileAddressBarPrivate::onFocusChanged);
 }
 
 void FileAddressBar::endEdit()
@@ -307,10 +314,10 @@ void FileAddressBar::endEdit()
     m_focusConnection.disconnect();
 }
 
-void FileAddressBar::onFocusChanged(wxWindow* /*lost*/, wxWindow* gained)
+void FileAddressBarPrivate::onFocusChanged(wxWindow* /*lost*/, wxWindow* gained)
 {
-    if (!isWithin(gained, this))
-        endEdit();
+    if (!isWithin(gained, bar))
+        bar->endEdit();
 }
 
 void FileAddressBar::onEditKeyDown(wxKeyEvent& event)
@@ -320,8 +327,12 @@ void FileAddressBar::onEditKeyDown(wxKeyEvent& event)
 
 void FileAddressBar::onTextChanged(const String& text)
 {
-    if (text == getDisplayPathAddressBar(m_path))
-        return;
+    try {
+        if (text == getDisplayPathAddressBar(m_path))
+            return;
+    } catch (const ShellException&) {
+        // A location deeper than the walk has no such text: the typed one differs.
+    }
     d->completionRequest = d->completionThread.requestText(text);
     d->completer->update(text, GetScreenRect(), 0);
 }
@@ -362,13 +373,23 @@ void FileAddressBar::navigateFromText()
 
 void FileAddressBar::navigateTo(const ShellPath& target)
 {
-    if (target.isValid() && target.getFileSystemPath() != m_path.getFileSystemPath()) {
-        const ShellPath rebased = m_path.isValid() ? target.rebase(m_path) : ShellPath();
+    const String wanted = target.isValid() ? target.getFileSystemPath() : String();
+    const String here = m_path.getFileSystemPath();
+    // Virtual folders have no file-system path to tell them apart: those compare themselves.
+    const bool virtualFolder = wanted.empty() || here.empty();
+    const bool elsewhere = target.isValid() && (virtualFolder ? !(target == m_path) : wanted != here);
+    if (elsewhere) {
+        ShellPath rebased;
+        try {
+            if (m_path.isValid())
+                rebased = target.rebase(m_path);
+        } catch (const ShellException&) {
+            // The target lies deeper than a walk goes: taken as it is.
+        }
         if (rebased.isValid()) {
             selectPath(rebased);
         } else {
             // A virtual folder has no file-system path to compare: only the target itself.
-            const String wanted = target.getFileSystemPath();
             ShellPath chosen = target;
             if (!wanted.empty() && m_path.isValid()) {
                 ShellPath ancestor = m_path.getParent();

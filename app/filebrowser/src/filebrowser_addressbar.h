@@ -53,6 +53,9 @@ public:
     void onCompletionsReady(int id);
     void onMenuClosed(TransientFrame* closed);
     void onDropRowChosen(ModelIndex index);
+    // Connected only while editing: a focus outside the bar ends it. Not the panel's own
+    // focus hook, which is connected for the panel's whole life.
+    void onFocusChanged(wxWindow* lost, wxWindow* gained);
     void setOpenState(AddressBarHit hit);
     // The root's folders (crumb -1) or crumb i's; true when the menu opened.
     bool openMenu(int crumb);
@@ -103,7 +106,6 @@ public:
     void onTextChanged(const String& text);
     void navigateFromText();
     void navigateTo(const ShellPath& target);
-    void onFocusChanged(wxWindow* lost, wxWindow* gained);
     void onMouse(wxMouseEvent& event);
 
     TextEdit* edit() const noexcept { return m_edit; }
@@ -115,7 +117,8 @@ public:
     Signal<ShellPath> pathSelected;
 
 protected:
-    wxSize DoGetBestClientSize() const override;
+    // The whole window's, border included.
+    wxSize DoGetBestSize() const override;
 
 private:
     static void paintThunk(void* context, wxDC& dc);

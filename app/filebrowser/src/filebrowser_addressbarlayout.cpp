@@ -62,7 +62,11 @@ std::vector<std::uint8_t> addressBarArrowPixels(bool down, bool dark, int& width
 void FileAddressBarLayout::setCrumbs(const ShellPath& path)
 {
     std::vector<ShellPath> reversed;
-    getBreadCrumbsReversed(path, reversed);
+    try {
+        getBreadCrumbsReversed(path, reversed);
+    } catch (const ShellException&) {
+        // Deeper than a walk goes: the innermost crumbs gathered until then, the ones shown.
+    }
     crumbs.resize(reversed.size());
     for (std::size_t i = 0; i < reversed.size(); ++i) {
         FileAddressBarCrumb& crumb = crumbs[i];

@@ -9,6 +9,8 @@
 #include "console/shellfixture.h"
 
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_autocompletehandler.h"
+#include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_scrolledmenu.h"
 #include "gui/kelm_gui_wx_textedit.h"
@@ -19,10 +21,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +253,26 @@ TEST_F(AddressBarTest, TypingTheCurrentPathStartsNoRequestAndOtherTextDoes)
     EXPECT_FALSE(bar->isEditing());
 }
 
+TEST_F(AddressBarTest, CompletionsArrivingAfterTheTextAreShown)
+{
+    bar->setPath(pathOf(deep.parent_path()));
+    bar->beginEdit();
+    // Nothing listed yet when the text comes: the list opens once the folders arrive.
+    type(text(deep) + L"/");
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return bar->internals().completionModel.rowCount() == 3; }));
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(bar->internals().completer->isPopupShown());
+    // Results for a text typed before editing ended open nothing.
+    type(text(deep / "alpha") + L"/");
+    const int request = bar->internals().completionRequest;
+    bar->endEdit();
+    EXPECT_FALSE(bar->internals().completer->isPopupShown());
+    fs::create_directories(deep / "alpha" / "inner");
+    bar->internals().onCompletionsReady(request);
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(bar->internals().completer->isPopupShown());
+}
+
 TEST_F(AddressBarTest, TypingAnAncestorsPathSelectsTheExistingAncestor)
 {
     // Reached through the Documents place: its crumbs begin there, not at Computer.
@@ -267,7 +294,10 @@ TEST_F(AddressBarTest, TypingAnAncestorsPathSelectsTheExistingAncestor)
 TEST_F(AddressBarTest, TextsThatDoNotParseEndEditingWithoutMoving)
 {
     for (const String& typed : {String(L"relative/folder"), text(root / "no" / "such"), text(deep) + L"/../../x",
-                                String(L"\x01\x02\x1b"), String(std::wstring(5000, L'z'))}) {
+                                String(L"\x01\x02\x1b"), String(std::wstring(5000, L'z')), String(L".."),
+                                String(L"../.."), String(L"\\\\server"), String(L"//server"),
+                                String(L"\\\\server\\share\\x"), text(deep) + L"\t\n\x7f",
+                                String(std::wstring(30000, L'/')) + L"x"}) {
         SCOPED_TRACE(typed.toUtf8().substr(0, 40));
         bar->setPath(pathOf(deep));
         bar->beginEdit();
@@ -294,6 +324,144 @@ TEST_F(AddressBarTest, FocusMovingOutsideEndsEditingWithoutNavigating)
     EXPECT_TRUE(selected.empty());
     EXPECT_EQ(bar->path().getFileSystemPath(), text(deep));
     outside->Destroy();
+}
+
+TEST_F(AddressBarTest, FocusChangesAreFollowedOnlyWhileEditing)
+{
+    bar->setPath(pathOf(deep));
+    auto* const outside = new wxFrame(frame, wxID_ANY, L"Other");
+    kelm::gui::wx::App& app = *kelm::gui::wx::App::instance();
+    // Each way editing ends lets go of the focus signal: the edit, shown again by hand
+    // afterwards, survives a focus moving elsewhere.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"endEdit", [this] { bar->endEdit(); }},
+        {"focus outside", [&] { app.focusChanged.emit(bar->edit(), outside); }},
+        {"setPath", [this] { bar->setPath(pathOf(deep.parent_path())); }},
+        {"typed text", [this] { type(text(deep / "beta")); bar->navigateFromText(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bar->beginEdit();
+        ASSERT_TRUE(bar->isEditing());
+        c.end();
+        ASSERT_FALSE(bar->isEditing());
+        bar->edit()->Show();
+        app.focusChanged.emit(bar->edit(), outside);
+        EXPECT_TRUE(bar->edit()->IsShown());
+        bar->edit()->Hide();
+    }
+    // Beginning twice connects once: a single focus change ends the edit, and the next one
+    // finds nothing listening.
+    bar->beginEdit();
+    bar->beginEdit();
+    app.focusChanged.emit(bar->edit(), outside);
+    EXPECT_FALSE(bar->isEditing());
+    bar->edit()->Show();
+    app.focusChanged.emit(bar->edit(), outside);
+    EXPECT_TRUE(bar->edit()->IsShown());
+    bar->edit()->Hide();
+    outside->Destroy();
+}
+
+TEST_F(AddressBarTest, ChoosingAnotherVirtualFolderGoesThere)
+{
+    // Neither the root nor Computer nor Network has a file-system path to tell them apart.
+    const ShellPath places = ShellPath::fromIdList(kelm::idListFromRecords({}));
+    const ShellPath computer = ShellPath::fromIdList(kelm::placeIdList("computer"));
+    const ShellPath network = ShellPath::fromIdList(kelm::networkIdList());
+    ASSERT_TRUE(places.isValid() && computer.isValid() && network.isValid());
+    struct Case
+    {
+        const char* what;
+        ShellPath from, to;
+    };
+    for (const Case& c : {Case{"root to Computer", places, computer}, Case{"Computer to Network", computer, network},
+                          Case{"Network to root", network, places}}) {
+        SCOPED_TRACE(c.what);
+        selected.clear();
+        bar->setPath(c.from);
+        bar->beginEdit();
+        bar->navigateTo(c.to);
+        ASSERT_EQ(selected.size(), 1u);
+        EXPECT_EQ(selected[0], c.to);
+        EXPECT_EQ(bar->path(), c.to);
+        EXPECT_FALSE(bar->isEditing());
+    }
+    // The same virtual folder again changes nothing.
+    selected.clear();
+    bar->beginEdit();
+    bar->navigateTo(places);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_FALSE(bar->isEditing());
+}
+
+TEST_F(AddressBarTest, FoldersDeeperThanTheWalkAreShownAndReached)
+{
+    // More levels than an ancestor walk takes: the bar shows the innermost crumbs and never
+    // lets the walk's failure out of a handler.
+    fs::path deepest = documents / "deep";
+    for (int level = 0; level < 250; ++level)
+        deepest /= "d";
+    fs::create_directories(deepest);
+    const ShellPath far = pathOf(deepest);
+    ASSERT_TRUE(far.isValid());
+    ASSERT_THROW(kelm::getDepth(far), kelm::ShellException) << "not deep enough to test";
+
+    EXPECT_NO_THROW(show(far));
+    ASSERT_GT(crumbCount(), 0);
+    EXPECT_EQ(crumb(crumbCount() - 1).path, far) << "the innermost crumb is the folder";
+    EXPECT_TRUE(crumb(crumbCount() - 1).visible);
+    // Its label's parent is a crumb too, reached by a click.
+    ASSERT_GE(crumbCount(), 2);
+    click(labelX(crumbCount() - 2));
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected[0], far.getParent());
+
+    // Typed: the text handler compares with the current path, Enter navigates.
+    bar->beginEdit();
+    EXPECT_NO_THROW(type(text(deepest)));
+    EXPECT_EQ(bar->internals().completionRequest, 0);
+    EXPECT_NO_THROW(bar->navigateFromText());
+    ASSERT_EQ(selected.size(), 2u);
+    EXPECT_EQ(selected[1].getFileSystemPath(), text(deepest));
+    EXPECT_FALSE(bar->isEditing());
+}
+
+TEST_F(AddressBarTest, DestroyingTheBarWhileBothThreadsListStopsThem)
+{
+    for (int i = 0; i < 400; ++i)
+        fs::create_directories(deep / "alpha" / ("f" + std::to_string(i)));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto* const doomed = new FileAddressBar(frame);
+        doomed->setPath(pathOf(deep / "alpha"));
+        doomed->requestDropList();
+        doomed->beginEdit();
+        doomed->onTextChanged(text(deep / "alpha") + L"/f");
+        ASSERT_EQ(doomed->internals().completionRequest, 0);
+        // Now, or once the first results may be on their way.
+        if (round > 0)
+            testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(50 * round));
+        doomed->Destroy();
+        // Whatever the threads posted before they stopped arrives now and finds nothing.
+        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(AddressBarTest, BestSizeAndTheEditsPlace)
+{
+    wxClientDC dc(bar);
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    EXPECT_EQ(bar->GetBestSize(), wxSize(kelm::gui::wx::dpiScale(bar, 150), dc.GetCharHeight() + 8));
+    // The edit covers the crumbs, from the root arrow to the drop button.
+    const wxSize client = bar->GetClientSize();
+    EXPECT_EQ(bar->edit()->GetRect(), wxRect(19, 2, client.x - 15 - 19, client.y - 2));
 }
 
 class AddressBarDropTest : public AddressBarTest
@@ -373,6 +541,52 @@ TEST_F(AddressBarDropTest, KeysMoveAndEnterBeforeAnyArrowChoosesNothing)
     EXPECT_EQ(bar->path().getFileSystemPath(), second);
 }
 
+TEST_F(AddressBarDropTest, AListClosedBeforeItsRowsArriveStaysClosed)
+{
+    bar->setPath(pathOf(deep));
+    FileAddressBarDropWindow* const window = openDropList();
+    ASSERT_NE(window, nullptr);
+    // Left open, it takes the height of its rows.
+    ASSERT_TRUE(testsupport::runEventLoopUntil([window] { return window->GetSize().y == window->listHeight(); }));
+    window->closeFrame();
+    testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_FALSE(window->IsShown());
+
+    // Rows asked for and arriving after the list was closed do not open it again.
+    bar->internals().dropModel.clear();
+    bar->requestDropList();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return bar->internals().dropModel.rowCount() > 0; }));
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(window->IsShown());
+}
+
+TEST_F(AddressBarDropTest, TypingWhileTheListIsOpenTypesNothing)
+{
+    // Real key presses through the display: the focused field elsewhere gets no character.
+    auto* const field = new wxTextCtrl(frame, wxID_ANY, wxString(), wxPoint(20, 200), wxSize(200, -1));
+    field->SetFocus();
+    wxUIActionSimulator keys;
+    keys.Char('q');
+    ASSERT_TRUE(testsupport::runEventLoopUntil([field] { return !field->GetValue().empty(); }))
+        << "the display takes no key presses";
+    field->ChangeValue(wxString());
+
+    bar->setPath(pathOf(deep));
+    FileAddressBarDropWindow* const window = openDropList();
+    ASSERT_NE(window, nullptr);
+    field->SetFocus();
+    testsupport::runPendingEvents();
+    keys.Char('a');
+    keys.Char('b');
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(testsupport::runEventLoopUntil([window] { return window->currentIndex().isValid(); }));
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(field->GetValue().empty()) << field->GetValue().ToStdString();
+    EXPECT_TRUE(window->IsShown());
+    EXPECT_EQ(window->currentIndex().row(), 0);
+    window->closeFrame();
+}
+
 TEST_F(AddressBarDropTest, AClickBelowTheLastRowClosesWithoutAChoice)
 {
     bar->setPath(pathOf(deep / "alpha"));
@@ -431,6 +645,61 @@ TEST_F(AddressBarDropTest, HeightFollowsTheRowsUpToTwelve)
     bar->internals().dropModel.replaceRows(items);
     EXPECT_EQ(window->listHeight(), 12 * rowHeight + 4);
     window->closeFrame();
+}
+
+TEST_F(AddressBarDropTest, ModelsSkipFoldersGoneAndFindRowsByText)
+{
+    const fs::path folder = documents / "lists";
+    for (const char* name : {"Kept", "gone", "other"})
+        fs::create_directories(folder / name);
+    kelm::gui::wx::FileAddressBarItems items;
+    kelm::gui::wx::FileAddressBarThread::listFolder(pathOf(folder).getIdList(), items, {});
+    ASSERT_EQ(items.size(), 3u);
+    fs::remove(folder / "gone");
+
+    kelm::gui::wx::FileAddressBarDropModel drop;
+    kelm::gui::wx::FileAddressBarCompletionModel completion;
+    int inserted = 0;
+    int resets = 0;
+    drop.rowsInserted.connect([&inserted](ModelIndex, int first, int last) { inserted += last - first + 1; });
+    drop.changed.connect([&resets](const kelm::ModelSelection& cells, const kelm::Model*) { resets += cells.isEmpty(); });
+    drop.replaceRows(items);
+    completion.replaceRows(items);
+    ASSERT_EQ(drop.rowCount(), 2) << "a folder gone before its row was made is left out";
+    ASSERT_EQ(completion.rowCount(), 2);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_GE(resets, 1);
+
+    namespace Role = kelm::ValueRole;
+    for (int row = 0; row < 2; ++row) {
+        const ModelIndex d = drop.index(row, 0, ModelIndex::invalid());
+        const ModelIndex c = completion.index(row, 0, ModelIndex::invalid());
+        const ShellPath path = drop.rowAt(row).pathForThread();
+        EXPECT_EQ(drop.displayText(d, Role::DisplayText), path.getAddressBarName());
+        EXPECT_EQ(drop.displayText(d, Role::EditText), path.getAddressBarName());
+        EXPECT_EQ(completion.displayText(c, Role::DisplayText), path.getFileSystemPath());
+        EXPECT_TRUE(drop.displayText(d, Role::IdText).empty());
+        EXPECT_TRUE(completion.displayText(c, Role::IdText).empty());
+    }
+    EXPECT_TRUE(drop.displayText(drop.index(5, 0, ModelIndex::invalid()), Role::DisplayText).empty());
+
+    // By text, exactly or ignoring case.
+    const String kept = text(folder / "Kept");
+    EXPECT_EQ(completion.find(kept, Role::DisplayText, true).row(),
+              completion.rowAt(0).completionText() == kept ? 0 : 1);
+    String lower = kept;
+    lower.MakeLower();
+    EXPECT_FALSE(completion.find(lower, Role::DisplayText, true).isValid());
+    EXPECT_TRUE(completion.find(lower, Role::DisplayText, false).isValid());
+    EXPECT_FALSE(completion.find(text(folder / "gone"), Role::DisplayText, false).isValid());
+
+    // A newer list replaces the rows, none kept from before.
+    kelm::gui::wx::FileAddressBarItems none;
+    const int resetsBefore = resets;
+    drop.replaceRows(none);
+    EXPECT_EQ(drop.rowCount(), 0);
+    EXPECT_EQ(inserted, 2) << "no rows, no insertion";
+    EXPECT_GT(resets, resetsBefore) << "the grid hears of the change";
 }
 
 TEST_F(AddressBarDropTest, Screenshots)
