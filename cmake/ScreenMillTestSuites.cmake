@@ -78,7 +78,9 @@ function(screenmill_register_suites program filter labels timeout costsFile outp
         set(name "${programName}/${suite}")
         string(APPEND script
             "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suiteFilter}]==])\n"
-            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}")
+            # A filter that picks no test passes silently: a suite that ran none has failed.
+            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}"
+            " FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==]")
         if(NOT labels STREQUAL "")
             string(APPEND script " LABELS [==[${labels}]==]")
         endif()
