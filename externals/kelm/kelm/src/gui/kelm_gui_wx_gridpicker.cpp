@@ -391,10 +391,14 @@ void GridPicker::onClosedKey(wxKeyEvent& event)
         popup();
         return;
     case PickerClosedKey::PassTab:
-        event.ResumePropagation(1);
         event.Skip();
-        if (wxWindow* const parent = GetParent())
-            parent->GetEventHandler()->ProcessEvent(event);
+        // Exactly one level up: a copy that goes no further, since the parent's handler may
+        // skip it too and a second window above would then move the focus once more.
+        if (wxWindow* const parent = GetParent()) {
+            wxKeyEvent passed(event);
+            passed.StopPropagation();
+            parent->GetEventHandler()->ProcessEvent(passed);
+        }
         return;
     case PickerClosedKey::Skip:
         event.Skip();

@@ -370,6 +370,32 @@ TEST_F(GridPickerTest, ClosedKeysOpenThePopupAndPassTabWhenAsked)
     EXPECT_TRUE(picker->isPopupShown());
 }
 
+// Tab pressed in the picker's edit, as the toolkit delivers it: through the edit's handler.
+TEST_F(GridPickerTest, PassedTabReachesTheParentOnce)
+{
+    struct Case
+    {
+        bool passing;
+        int parentTabs;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        picker->passTabEnabled = c.passing;
+        int parentTabs = 0;
+        auto count = [&](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_TAB)
+                ++parentTabs;
+            e.Skip();
+        };
+        panel->Bind(wxEVT_KEY_DOWN, count);
+        frame->Bind(wxEVT_KEY_DOWN, count);
+        wxKeyEvent tab = keyEvent(WXK_TAB, picker->textEdit());
+        picker->textEdit()->GetEventHandler()->ProcessEvent(tab);
+        panel->Unbind(wxEVT_KEY_DOWN, count);
+        frame->Unbind(wxEVT_KEY_DOWN, count);
+        EXPECT_EQ(parentTabs, c.parentTabs) << c.passing;
+    }
+}
+
 // A grid that records the tree keys it is asked to apply.
 class TreeKeyGrid : public ModelGrid
 {
