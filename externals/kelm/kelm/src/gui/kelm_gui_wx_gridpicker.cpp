@@ -88,8 +88,10 @@ GridPicker::~GridPicker()
     m_completion.reset();
     if (m_popup != nullptr && m_popup->IsShown())
         m_popup->dismiss();
-    if (AbstractModelGrid* const grid = m_grid.get())
+    if (AbstractModelGrid* const grid = m_grid.get()) {
         grid->rootActivated.disconnectReceiver(this);
+        grid->modelChanged.disconnectReceiver(this);
+    }
 }
 
 AbstractModelGrid* GridPicker::grid() const
@@ -231,8 +233,10 @@ void GridPicker::OnInternalIdle()
 
 void GridPicker::attachGrid(AbstractModelGrid* grid)
 {
-    if (AbstractModelGrid* const old = m_grid.get())
+    if (AbstractModelGrid* const old = m_grid.get()) {
         old->rootActivated.disconnectReceiver(this);
+        old->modelChanged.disconnectReceiver(this);
+    }
     m_grid = grid;
     m_keyWindow = grid;
     if (grid == nullptr)
@@ -247,6 +251,12 @@ void GridPicker::attachGrid(AbstractModelGrid* grid)
     if (m_keyWindow != grid)
         m_keyWindow->Bind(wxEVT_KEY_DOWN, &GridPicker::onPopupKey, this);
     m_completion->setModel(rootModel());
+    // The grid usually gets its model after it was attached; the completion offers the rows of
+    // whichever model it shows.
+    grid->modelChanged.connect(this, [this](Model*) {
+        if (m_completion)
+            m_completion->setModel(rootModel());
+    });
     if (IGridCellRenderer* const renderer = grid->cellRenderer())
         m_completion->setRenderer(GridCellRendererPtr(renderer));
 }
@@ -381,10 +391,14 @@ void GridPicker::onClosedKey(wxKeyEvent& event)
         popup();
         return;
     case PickerClosedKey::PassTab:
-        event.ResumePropagation(1);
         event.Skip();
-        if (wxWindow* const parent = GetParent())
-            parent->GetEventHandler()->ProcessEvent(event);
+        // Exactly one level up: a copy that goes no further, since the parent's handler may
+        // skip it too and a second window above would then move the focus once more.
+        if (wxWindow* const parent = GetParent()) {
+            wxKeyEvent passed(event);
+            passed.StopPropagation();
+            parent->GetEventHandler()->ProcessEvent(passed);
+        }
         return;
     case PickerClosedKey::Skip:
         event.Skip();

@@ -8,6 +8,7 @@
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelselection.h"
 #include "test_gui_app.h"
+#include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
 
@@ -17,6 +18,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -243,8 +245,22 @@ TEST_F(GridPickerTest, PopupKeysMoveTheSelectionByPagesAndToTheEnds)
 TEST_F(GridPickerTest, OpenPopupScreenshot)
 {
     picker->setCurrentIndex(ModelIndex(1, 0));
+    // As after a click into the frame. Without a window manager the frame's first focus raises
+    // it above every window shown before, the popup included, and the capture shows the frame.
+    picker->SetFocus();
+    testsupport::runEventLoopUntil([this] { return frame->IsActive(); }, std::chrono::milliseconds(1000));
     if (!openPopup())
         GTEST_SKIP() << "the popup did not open on this display";
+    // The popup's grid draws its rows: the chosen row stands out from the one above it.
+    const wxImage drawn = testgui::drawnImage(picker->grid());
+    ASSERT_TRUE(drawn.IsOk());
+    const auto& rows = picker->grid()->rowAxis();
+    const int rowHeight = static_cast<int>(std::lround(rows.size(0))) + rows.lineWidth();
+    const int x = drawn.GetWidth() - 8; // right of the texts
+    const wxColour plain(drawn.GetRed(x, rowHeight / 2), drawn.GetGreen(x, rowHeight / 2), drawn.GetBlue(x, rowHeight / 2));
+    const int y = rowHeight + rowHeight / 2;
+    const wxColour chosen(drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y));
+    EXPECT_NE(plain, chosen) << "the chosen row is not drawn";
     // The popup is a window of its own, below the picker.
     testsupport::saveScreenshot(picker->popupWindow(), "gridpicker-open");
     EXPECT_TRUE(picker->isPopupShown());
@@ -354,6 +370,32 @@ TEST_F(GridPickerTest, ClosedKeysOpenThePopupAndPassTabWhenAsked)
     EXPECT_TRUE(picker->isPopupShown());
 }
 
+// Tab pressed in the picker's edit, as the toolkit delivers it: through the edit's handler.
+TEST_F(GridPickerTest, PassedTabReachesTheParentOnce)
+{
+    struct Case
+    {
+        bool passing;
+        int parentTabs;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        picker->passTabEnabled = c.passing;
+        int parentTabs = 0;
+        auto count = [&](wxKeyEvent& e) {
+            if (e.GetKeyCode() == WXK_TAB)
+                ++parentTabs;
+            e.Skip();
+        };
+        panel->Bind(wxEVT_KEY_DOWN, count);
+        frame->Bind(wxEVT_KEY_DOWN, count);
+        wxKeyEvent tab = keyEvent(WXK_TAB, picker->textEdit());
+        picker->textEdit()->GetEventHandler()->ProcessEvent(tab);
+        panel->Unbind(wxEVT_KEY_DOWN, count);
+        frame->Unbind(wxEVT_KEY_DOWN, count);
+        EXPECT_EQ(parentTabs, c.parentTabs) << c.passing;
+    }
+}
+
 // A grid that records the tree keys it is asked to apply.
 class TreeKeyGrid : public ModelGrid
 {
@@ -398,6 +440,33 @@ TEST_F(GridPickerTest, AGoneModelAnswersNoChoiceAndNothingDangles)
     picker->dismiss();
     EXPECT_FALSE(picker->currentIndex().isValid());
     EXPECT_TRUE(reports.empty());
+}
+
+// The fixture gives the grid its model after the picker attached it, as owners do.
+TEST_F(GridPickerTest, CompletionOffersTheRowsOfTheModelTheGridShows)
+{
+    struct Case
+    {
+        std::vector<String> rows;
+        const wchar_t* typed;
+        int offered;
+    } cases[] = {
+        {{}, L"b", 3},                         // the fixture's model: beta, Beta, Blue
+        {{L"Green", L"Grey", L"Red"}, L"gre", 2}, // a model set later replaces it
+    };
+    for (const Case& c : cases) {
+        if (!c.rows.empty())
+            use(makeTexts(c.rows));
+        picker->updateCompletion(c.typed);
+        kelm::gui::wx::ModelGrid* const list = picker->completion()->listGrid();
+        ASSERT_TRUE(picker->completion()->isPopupShown()) << c.typed;
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->rowAxis().count(), c.offered) << c.typed;
+        picker->completion()->hidePopup();
+    }
+    use(nullptr);
+    picker->updateCompletion(L"g");
+    EXPECT_FALSE(picker->completion()->isPopupShown()) << "no model, nothing offered";
 }
 
 TEST_F(GridPickerTest, UpAndDownInTheEditStepTheCurrentRow)

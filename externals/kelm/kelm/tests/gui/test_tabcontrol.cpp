@@ -3,6 +3,7 @@
 #include "gui/kelm_gui_wx_boxsizer.h"
 #include "gui/kelm_gui_wx_tabbar.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,9 @@ TEST_F(TabControlTest, OptionsPlainBarAndFramedPages)
 
 TEST_F(TabControlTest, ThreeFramedPagesScreenshot)
 {
+    // The desktop's colours: in the tests' fixed palette the highlight and its text colour are
+    // neighbours and nearly equal, so the current tab's label would not show.
+    testgui::ScopedDesktopColours desktop{false};
     build(TabControl::FramedPages);
     const wxColour colours[] = {wxColour(200, 60, 60), wxColour(60, 160, 60), wxColour(60, 60, 200)};
     const wchar_t* titles[] = {L"Signals", L"Channels", L"Layout"};
