@@ -332,4 +332,21 @@ int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* co
     });
 }
 
+int32_t OB5_visitValues(OB5_Item item, OB5_ValueVisitor visit, void* context)
+{
+    Call call("OB5_visitValues");
+    return call.status([&] {
+        Node& node = call.item(item);
+        if (!visit)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
+        const ob5::ValueAccess& access = node.session()->access();
+        node.values.forEach([&](uint16_t vid, const Value& value) {
+            const ob5::ValueBytes bytes = access.bytes(value);
+            const std::span<const uint8_t> stored = bytes.span();
+            visit(context, item, vid, stored.data(), static_cast<uint32_t>(stored.size()));
+            return true;
+        });
+    });
+}
+
 }
