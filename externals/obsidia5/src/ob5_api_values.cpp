@@ -349,4 +349,23 @@ int32_t OB5_visitValues(OB5_Item item, OB5_ValueVisitor visit, void* context)
     });
 }
 
+int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_ValueVisitor visit, void* context)
+{
+    Call call("OB5_visitChildValues");
+    return call.status([&] {
+        const Node& parent = call.item(item);
+        if (!visit)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
+        const ob5::ValueAccess& access = parent.session()->access();
+        for (const std::unique_ptr<Node>& child : parent.children(tid)) {
+            const auto value = child->values.find(vid);
+            if (!value)
+                continue;
+            const ob5::ValueBytes bytes = access.bytes(*value);
+            const std::span<const uint8_t> stored = bytes.span();
+            visit(context, ob5::itemHandle(*child), vid, stored.data(), static_cast<uint32_t>(stored.size()));
+        }
+    });
+}
+
 }
