@@ -212,32 +212,55 @@ std::optional<std::uint16_t> targetTidOf(const RoleReference& reference)
     return *reference.targetTid;
 }
 
+// Files one reference record with its role; a later record of a role resolves through the
+// first one.
+void addRoleReference(std::vector<RoleReference>& refs, std::uint16_t role, OB5_Item record)
+{
+    const auto earlier = std::find_if(refs.begin(), refs.end(), [&](const RoleReference& r) { return r.role == role; });
+    const OB5_Item resolving = earlier != refs.end() ? earlier->resolving : record;
+    RoleReference& ref = refs.emplace_back();
+    ref.role = role;
+    ref.record = record;
+    ref.resolving = resolving;
+}
+
 // The reference records of an item that have a role, in the order of its children.
 std::vector<RoleReference> roleReferences(OB5_Item item)
 {
     std::vector<RoleReference> refs;
-    // Read in place, as childrenOf lists them: up to the first missing or detached record.
+    // The roles of all records in one engine call; a record whose role is shorter than two
+    // bytes has none, as a single read would answer.
+    const auto add = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
+        if (size < sizeof(std::uint16_t))
+            return;
+        std::uint16_t role = 0;
+        std::memcpy(&role, bytes, sizeof role);
+        addRoleReference(*static_cast<std::vector<RoleReference>*>(context), role, record);
+    };
+    if (OB5_visitChildValues(item, TID_REFERENCE, VID_RID, add, &refs) == OB5_OK)
+        return refs;
+    // Record by record, as childrenOf lists them (up to the first missing or detached one),
+    // so that a failing read answers as it always did.
+    refs.clear();
     const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
-    if (count > 0)
-        refs.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item ref = OB5_getItem(item, TID_REFERENCE, i);
         if (!isLive(ref))
             break;
-        const auto role = u16Of(ref, VID_RID);
-        if (!role)
-            continue;
-        const auto earlier =
-            std::find_if(refs.begin(), refs.end(), [&](const RoleReference& r) { return r.role == *role; });
-        refs.push_back({*role, ref, earlier != refs.end() ? earlier->resolving : ref});
+        if (const auto role = u16Of(ref, VID_RID))
+            addRoleReference(refs, *role, ref);
     }
     return refs;
 }
 
-// The references by ascending role (stable for equal roles).
+// The references by ascending role (stable for equal roles). An item holds a handful, so
+// an insertion sort, which needs no buffer, is the cheaper stable sort here.
 std::vector<RoleReference> byRole(std::vector<RoleReference> refs)
 {
-    std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.role < b.role; });
+    for (std::size_t i = 1; i < refs.size(); ++i) {
+        for (std::size_t j = i; j > 0 && refs[j].role < refs[j - 1].role; --j)
+            std::swap(refs[j], refs[j - 1]);
+    }
     return refs;
 }
 
@@ -474,15 +497,22 @@ bool SetupBinaryWriter::readValue(OB5_Item item, std::uint16_t vid)
         m_read = entry != nullptr ? held->bytesOf(*entry) : std::span<const std::uint8_t>();
         return entry != nullptr;
     }
-    // A size above 0 already says the value is there; only an empty answer needs the
-    // handle to tell an empty value from a missing one.
-    m_buffer.resize(OB5_getValueSize(item, vid));
-    bool present = true;
-    if (m_buffer.empty())
-        present = OB5_valueHandle(item, vid) != nullptr;
-    else
-        m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
-    m_read = m_buffer;
+    // One read into the room kept from earlier reads: an answer shorter than the room is the
+    // whole value; only a full one needs the size, and only an empty one the handle (to tell
+    // an empty value from a missing one).
+    constexpr std::size_t KeptRoom = 256;
+    if (m_buffer.size() < KeptRoom)
+        m_buffer.resize(KeptRoom);
+    std::size_t read = OB5_getValue(item, vid, m_buffer.data(), m_buffer.size());
+    if (read == m_buffer.size()) {
+        const std::size_t size = OB5_getValueSize(item, vid);
+        if (size > m_buffer.size()) {
+            m_buffer.resize(size);
+            read = OB5_getValue(item, vid, m_buffer.data(), m_buffer.size());
+        }
+    }
+    const bool present = read > 0 || OB5_valueHandle(item, vid) != nullptr;
+    m_read = std::span<const std::uint8_t>(m_buffer.data(), read);
     return present;
 }
 
