@@ -228,6 +228,8 @@ void addRoleReference(std::vector<RoleReference>& refs, std::uint16_t role, OB5_
 std::vector<RoleReference> roleReferences(OB5_Item item)
 {
     std::vector<RoleReference> refs;
+    // Room for the few records an item mostly has, without asking for their count.
+    refs.reserve(8);
     // The roles of all records in one engine call; a record whose role is shorter than two
     // bytes has none, as a single read would answer.
     const auto add = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
