@@ -899,12 +899,15 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
     const auto frameOf = [this](OB5_Item output) { return Frame{output, &outputReferences(output).refs}; };
     std::vector<Frame> stack;
     stack.push_back(frameOf(item));
-    m_inProgress.insert(item);
+    // The outputs in progress are those on the stack; a chain of outputs is short, so looking
+    // through it is cheaper than keeping a set beside it.
+    const auto inProgress = [&stack](OB5_Item output) {
+        return std::any_of(stack.begin(), stack.end(), [output](const Frame& f) { return f.output == output; });
+    };
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.refs->size()) {
             m_outputs.add(frame.output);
-            m_inProgress.erase(frame.output);
             stack.pop_back();
             continue;
         }
@@ -914,7 +917,7 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
         const OB5_Item target = targetOf(ref);
         if (!isLive(target) || indexOf(m_outputs, target) >= 0)
             continue;
-        if (m_inProgress.contains(target)) {
+        if (inProgress(target)) {
             // A loop of outputs: the back edge is left out, each output is still written once.
             report(m_sink, kelm::logging::Level::Warning,
                    kelm::translate(L"Setup export: Circular channel reference: %0").arg(describe(target)));
@@ -924,7 +927,6 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
             m_outputs.add(target);
             continue;
         }
-        m_inProgress.insert(target);
         stack.push_back(frameOf(target));
     }
     return indexOf(m_outputs, item);

@@ -17,7 +17,6 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // A value the display cannot read: a text too long for its length field, a fixed-width value
@@ -207,7 +206,6 @@ private:
     ItemIndexList m_flags;
     ItemIndexList m_items;
     ItemIndexList m_outputs;
-    std::unordered_set<OB5_Item> m_inProgress;
     std::unordered_map<OB5_Item, std::unique_ptr<OutputReferences>> m_outputReferences;
     std::vector<FontAddress> m_fontAddresses;
     std::vector<IndexPatch> m_indexPatches;
