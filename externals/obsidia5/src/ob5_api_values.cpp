@@ -319,8 +319,7 @@ int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* co
         ob5::forEachPreOrder(root, true, [&](Node& node) {
             const OB5_Item item = ob5::itemHandle(node);
             node.values.forEach([&](uint16_t vid, const Value& value) {
-                const int code = ob5::vidTypeCode(vid);
-                if (!ob5::isVariableSizeCode(code) && !ob5::isLongVariableSizeCode(code))
+                if (!ob5::isAnyVariableSizeVid(vid))
                     return true;
                 const ob5::ValueBytes bytes = access.bytes(value);
                 const std::span<const uint8_t> stored = bytes.span();
