@@ -291,7 +291,8 @@ TEST_F(SetupBinaryWriterTest, RowsOfNestedItemsReadTheirRecordsNotTheirHolders)
     const SetupBinaryWalker walker = walk(image);
     const Section g = sectionsOf(walker, SectionKind::Gauge).at(0);
     EXPECT_EQ(payloads(image, g, VID_STR_REF), (std::vector<Bytes>{{'B', 0}, {'A', 0}}));
-    EXPECT_EQ(payloads(image, g, VID_RID), (std::vector<Bytes>{{1, 0}, {2, 0}}));
+    // The gauge's and the group's own values first, then the group's row and the gauge's.
+    EXPECT_EQ(payloads(image, g, VID_RID), (std::vector<Bytes>{{7, 0}, {8, 0}, {1, 0}, {2, 0}}));
     const auto indexes = payloads(image, g, VID_REF_INDEX);
     ASSERT_EQ(indexes.size(), 2u);
     EXPECT_NE(indexes[0], indexes[1]) << "each row names its own record's target";
