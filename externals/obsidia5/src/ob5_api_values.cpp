@@ -319,8 +319,7 @@ int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* co
         ob5::forEachPreOrder(root, true, [&](Node& node) {
             const OB5_Item item = ob5::itemHandle(node);
             node.values.forEach([&](uint16_t vid, const Value& value) {
-                const int code = ob5::vidTypeCode(vid);
-                if (!ob5::isVariableSizeCode(code) && !ob5::isLongVariableSizeCode(code))
+                if (!ob5::isAnyVariableSizeVid(vid))
                     return true;
                 const ob5::ValueBytes bytes = access.bytes(value);
                 const std::span<const uint8_t> stored = bytes.span();
@@ -329,6 +328,42 @@ int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* co
             });
             return true;
         });
+    });
+}
+
+int32_t OB5_visitValues(OB5_Item item, OB5_ValueVisitor visit, void* context)
+{
+    Call call("OB5_visitValues");
+    return call.status([&] {
+        Node& node = call.item(item);
+        if (!visit)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
+        const ob5::ValueAccess& access = node.session()->access();
+        node.values.forEach([&](uint16_t vid, const Value& value) {
+            const ob5::ValueBytes bytes = access.bytes(value);
+            const std::span<const uint8_t> stored = bytes.span();
+            visit(context, item, vid, stored.data(), static_cast<uint32_t>(stored.size()));
+            return true;
+        });
+    });
+}
+
+int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_ValueVisitor visit, void* context)
+{
+    Call call("OB5_visitChildValues");
+    return call.status([&] {
+        const Node& parent = call.item(item);
+        if (!visit)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
+        const ob5::ValueAccess& access = parent.session()->access();
+        for (const std::unique_ptr<Node>& child : parent.children(tid)) {
+            const auto value = child->values.find(vid);
+            if (!value)
+                continue;
+            const ob5::ValueBytes bytes = access.bytes(*value);
+            const std::span<const uint8_t> stored = bytes.span();
+            visit(context, ob5::itemHandle(*child), vid, stored.data(), static_cast<uint32_t>(stored.size()));
+        }
     });
 }
 

@@ -315,24 +315,33 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
         if (m_root)
             fail(OB5_E_INTERNAL, "a second root item");
         m_root = m_nodes.make(tid);
-        m_open.push_back({m_root.get(), {}});
+        open(m_root.get());
         return;
     }
-    if (depth > m_open.size())
+    if (depth > m_depth)
         fail(OB5_E_INTERNAL, "an item at depth " + num(depth) + " without a parent");
     closeDeeperThan(depth - 1);
-    Open& parent = m_open.back();
+    Open& parent = innermost();
     if (!parent.group.empty() && parent.group.front()->tid() != tid)
         closeGroup(parent);
     std::unique_ptr<Node> node = m_nodes.make(tid);
     Node* added = node.get();
     parent.group.push_back(std::move(node));
-    m_open.push_back({added, {}});
+    open(added);
+}
+
+void NodeTreeBuilder::open(Node* node)
+{
+    if (m_depth == m_open.size())
+        m_open.push_back({node, {}});
+    else
+        m_open[m_depth].node = node;
+    ++m_depth;
 }
 
 void NodeTreeBuilder::expectValues(std::uint32_t count)
 {
-    m_open.back().node->values.reserveExactly(count);
+    innermost().node->values.reserveExactly(count);
 }
 
 bool NodeTreeBuilder::valueRecords(std::span<const std::uint8_t> records, std::uint32_t count,
@@ -342,7 +351,7 @@ bool NodeTreeBuilder::valueRecords(std::span<const std::uint8_t> records, std::u
     // into the structure again (see SessionTreeSource::valueRecords).
     if (!m_kept || largest > image::kDefaultBlockThreshold || records.size() > UINT32_MAX || !m_kept->keeps(records))
         return false;
-    m_open.back().node->values.adoptRecords(records, count);
+    innermost().node->values.adoptRecords(records, count);
     m_borrowed = true;
     return true;
 }
@@ -352,7 +361,7 @@ void NodeTreeBuilder::value(std::uint16_t vid, std::span<const std::uint8_t> byt
 {
     const bool borrow = bytes.size() > Value::kInlineSize && m_kept && m_kept->keeps(bytes);
     m_borrowed = m_borrowed || borrow;
-    m_open.back().node->values.append(vid, borrow ? Value::borrowed(bytes) : Value::copyOf(bytes));
+    innermost().node->values.append(vid, borrow ? Value::borrowed(bytes) : Value::copyOf(bytes));
 }
 
 void NodeTreeBuilder::blockValue(std::uint16_t vid, const image::BlockRef& block)
@@ -360,12 +369,13 @@ void NodeTreeBuilder::blockValue(std::uint16_t vid, const image::BlockRef& block
     if (block.length > kMaxValueSize)
         fail(OB5_E_CORRUPT_FILE, "a block of " + num(block.length) + " bytes");
     const FileBlock held{block.offset, static_cast<std::uint32_t>(block.length), block.checksum};
-    m_open.back().node->values.append(vid, Value::inFile(held));
+    innermost().node->values.append(vid, Value::inFile(held));
 }
 
 void NodeTreeBuilder::discard() noexcept
 {
     m_open.clear();
+    m_depth = 0;
     m_root.reset();
 }
 
@@ -377,9 +387,9 @@ void NodeTreeBuilder::closeGroup(Open& open)
 
 void NodeTreeBuilder::closeDeeperThan(std::size_t depth)
 {
-    while (m_open.size() > depth + 1) {
-        closeGroup(m_open.back());
-        m_open.pop_back();
+    while (m_depth > depth + 1) {
+        closeGroup(innermost());
+        --m_depth;
     }
 }
 
@@ -390,6 +400,7 @@ std::unique_ptr<Node> NodeTreeBuilder::finish()
     closeDeeperThan(0);
     closeGroup(m_open.front());
     m_open.clear();
+    m_depth = 0;
     return std::move(m_root);
 }
 

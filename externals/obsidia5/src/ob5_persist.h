@@ -108,7 +108,13 @@ private:
     bool m_borrowed = false;
     NodeMaker m_nodes;
     std::unique_ptr<Node> m_root;
-    std::vector<Open> m_open; // the last item begun at each depth, the root first
+    // The last item begun at each depth, the root first: the first m_depth entries. The
+    // entries after them are kept with their emptied groups, so that a group's room is
+    // made once per depth rather than once per item.
+    std::vector<Open> m_open;
+    std::size_t m_depth = 0;
+    Open& innermost() noexcept { return m_open[m_depth - 1]; }
+    void open(Node* node);
 };
 
 // Reads the blocks a streamed session left in its file, through a descriptor of its own.

@@ -188,6 +188,12 @@ void KeyedItems::forgetFirsts() noexcept
         bucket.firstEpoch = 0;
 }
 
+void KeyedItems::reserve(std::size_t count)
+{
+    m_buckets.reserve(count);
+    m_places.reserve(count);
+}
+
 void KeyedItems::clear() noexcept
 {
     m_buckets.clear();
@@ -279,7 +285,10 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     // its references one after another, so one walk for every kind of target they name
     // costs far less than a walk per pair.
     std::vector<std::uint32_t> pairs{asked};
+    // Items by TID, so that each map is sized once for every item it may file.
+    std::vector<std::uint32_t> itemsOfTid(std::size_t{1} << 16);
     forEachPreOrder(root, true, [&](Node& item) {
+        ++itemsOfTid[item.tid()];
         if (item.tid() != kReferenceTid)
             return true;
         if (const std::optional<RecordTarget> target = recordTarget(item, access)) {
@@ -305,6 +314,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         const auto tid = static_cast<std::uint16_t>(pair >> 16);
         KeyMap& map = m_keys[pair];
         map.byKey.clear();
+        map.byKey.reserve(itemsOfTid[tid]);
         byTid[tid].push_back({static_cast<std::uint16_t>(pair), &map});
         named[tid] = true;
     }

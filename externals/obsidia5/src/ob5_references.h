@@ -65,6 +65,8 @@ public:
     // Whether the item was held.
     bool erase(const Node& item) noexcept;
     Bucket* find(std::string_view key) noexcept;
+    // Room for `count` items of distinct keys, so that filing them rehashes nothing.
+    void reserve(std::size_t count);
     std::span<Node* const> items(const Bucket& bucket) const noexcept
     {
         if (bucket.list == kNoList)

@@ -1,5 +1,6 @@
 #include "ob5_vidtable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -92,9 +93,7 @@ constexpr std::array<signed char, kListedCount> buildListedCodes()
 
 constexpr std::array<signed char, kListedCount> kListedCodes = buildListedCodes();
 
-} // namespace
-
-int vidTypeCode(std::uint32_t vid) noexcept
+constexpr int typeCodeOf(std::uint32_t vid) noexcept
 {
     if (vid >= kFirstListedVid && vid <= kLastListedVid)
         return kListedCodes[vid - kFirstListedVid];
@@ -103,6 +102,36 @@ int vidTypeCode(std::uint32_t vid) noexcept
             return range.code;
     }
     return kNone;
+}
+
+// Above the last typed VID every code is kNone.
+constexpr std::uint32_t lastTypedVid()
+{
+    std::uint32_t last = kLastListedVid;
+    for (const VidRange& range : kBlockVids)
+        last = std::max(last, range.last);
+    return last;
+}
+
+constexpr std::uint32_t kLastTypedVid = lastTypedVid();
+
+constexpr std::array<bool, kLastTypedVid + 1> buildVariableSizeVids()
+{
+    std::array<bool, kLastTypedVid + 1> variable{};
+    for (std::uint32_t vid = 0; vid <= kLastTypedVid; ++vid) {
+        const int code = typeCodeOf(vid);
+        variable[vid] = code == kShortText || code == kDataBlock || code == kLongText;
+    }
+    return variable;
+}
+
+constexpr std::array<bool, kLastTypedVid + 1> kVariableSizeVids = buildVariableSizeVids();
+
+} // namespace
+
+int vidTypeCode(std::uint32_t vid) noexcept
+{
+    return typeCodeOf(vid);
 }
 
 std::uint32_t declaredSize(int typeCode) noexcept
@@ -137,6 +166,11 @@ bool isVariableSizeCode(int typeCode) noexcept
 bool isLongVariableSizeCode(int typeCode) noexcept
 {
     return typeCode == kLongText;
+}
+
+bool isAnyVariableSizeVid(std::uint32_t vid) noexcept
+{
+    return vid <= kLastTypedVid && kVariableSizeVids[vid];
 }
 
 } // namespace ob5

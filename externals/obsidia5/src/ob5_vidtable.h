@@ -32,4 +32,7 @@ std::uint32_t declaredSize(int typeCode) noexcept;
 bool isVariableSizeCode(int typeCode) noexcept;
 bool isLongVariableSizeCode(int typeCode) noexcept;
 
+// Either of the two for the VID's code: one call for walks that ask it of every value.
+bool isAnyVariableSizeVid(std::uint32_t vid) noexcept;
+
 }

@@ -2,6 +2,8 @@
 
 #include "testsupport.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -404,6 +406,119 @@ TEST(Ob5PersistRoundTrip, AnEmptyValueInAFileKeepsItsPlaceAndSavesBack)
         EXPECT_EQ(OB5_saveSize(store.session(), nullptr), image.size());
         EXPECT_TRUE(savedImage(store.session()) == image);
     }
+}
+
+namespace {
+
+struct ReadValue
+{
+    uint16_t vid;
+    Bytes bytes;
+    bool operator==(const ReadValue&) const = default;
+};
+
+void collectRead(void* context, OB5_Item, uint16_t vid, const void* bytes, uint32_t size)
+{
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    static_cast<std::vector<ReadValue>*>(context)->push_back({vid, Bytes(from, from + size)});
+}
+
+// What one value list and a read per value answer; a listed value must also have a handle.
+std::vector<ReadValue> readOneByOne(OB5_Item item)
+{
+    std::vector<ReadValue> out;
+    for (const uint16_t vid : valueList(item)) {
+        EXPECT_NE(OB5_valueHandle(item, vid), nullptr) << vid;
+        out.push_back({vid, bytes(item, vid)});
+    }
+    return out;
+}
+
+} // namespace
+
+// The values of one item in one call agree with single reads, wherever the bytes live: in
+// memory, in the opened image, or still in a streamed file. The items hold no values, an
+// empty one among others, values too large to keep inline, and children whose values must
+// not be handed over.
+TEST(Ob5PersistValues, AnItemsValuesReadInOneCallAgreeWithSingleReads)
+{
+    const Store source;
+    const OB5_Item root = source.root();
+    append(root, kTidOther);
+    const uint32_t seven = 7;
+    const OB5_Item withEmpty = append(root, kTidScalar);
+    OB5_setValue(withEmpty, kVidU32, &seven, sizeof seven);
+    OB5_setUtf8(withEmpty, kVidName, "");
+    OB5_setValue(withEmpty, kVidReal, &seven, sizeof seven);
+    const OB5_Item large = append(root, kTidGauge);
+    Bytes block(70000);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 7 + 3);
+    OB5_setValue(large, kVidData, block.data(), block.size());
+    OB5_setUtf8(large, kVidName, std::string(5000, 'n').c_str());
+    OB5_setValue(large, kVidU32, &seven, sizeof seven);
+    OB5_setValue(large, kVidLarge, block.data(), 300);
+    appendNamed(large, kTidGroup, "child");
+    const Bytes record = {0xEA, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+    const Bytes image = withEmptyValue(savedImage(source.session()), record);
+    ASSERT_FALSE(image.empty());
+
+    const testsupport::TempDir dir;
+    writeBytes(dir / "values.ob5", image);
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t(const Store&)> open;
+    } cases[] = {
+        {"memory", [&](const Store& s) { return openImage(s.session(), image); }},
+        {"file", [&](const Store& s) { return openFile(s.session(), dir / "values.ob5"); }},
+        {"streamed file", [&](const Store& s) { return openFile(s.session(), dir / "values.ob5", kStreamedFile); }},
+    };
+    struct Item
+    {
+        const char* what;
+        uint16_t tid;
+        size_t values;
+    } items[] = {
+        {"no values", kTidOther, 0},
+        {"an empty text between two values", kTidScalar, 3},
+        {"large values and a child", kTidGauge, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Store store;
+        ASSERT_EQ(c.open(store), 0) << store.error();
+        for (const Item& it : items) {
+            const OB5_Item item = OB5_getItem(store.root(), it.tid, 0);
+            std::vector<ReadValue> visited;
+            EXPECT_EQ(OB5_visitValues(item, collectRead, &visited), OB5_OK) << it.what;
+            EXPECT_EQ(visited.size(), it.values) << it.what;
+            EXPECT_TRUE(visited == readOneByOne(item)) << it.what;
+        }
+        const OB5_Item empty = OB5_getItem(store.root(), kTidScalar, 0);
+        std::vector<ReadValue> visited;
+        OB5_visitValues(empty, collectRead, &visited);
+        ASSERT_EQ(visited.size(), 3u);
+        EXPECT_EQ(visited[1].vid, kVidName);
+        EXPECT_TRUE(visited[1].bytes.empty()) << "present with no bytes";
+        const OB5_Item gauge = OB5_getItem(store.root(), kTidGauge, 0);
+        visited.clear();
+        OB5_visitValues(gauge, collectRead, &visited);
+        ASSERT_FALSE(visited.empty());
+        EXPECT_TRUE(visited[0].bytes == block) << "the whole block, not its first bytes";
+    }
+}
+
+TEST(Ob5PersistValues, ReadingAnItemsValuesRefusesANullVisitorAndAGoneItem)
+{
+    const Store store;
+    const OB5_Item item = appendNamed(store.root(), kTidGauge, "gone");
+    std::vector<ReadValue> visited;
+    EXPECT_EQ(OB5_visitValues(item, nullptr, nullptr), OB5_E_INVALID_ARGUMENT);
+    ASSERT_EQ(OB5_deleteItem(item), OB5_OK);
+    EXPECT_EQ(OB5_visitValues(item, collectRead, &visited), OB5_E_DETACHED);
+    EXPECT_EQ(OB5_visitValues(nullptr, collectRead, &visited), OB5_E_INVALID_HANDLE);
+    EXPECT_TRUE(visited.empty());
 }
 
 TEST(Ob5PersistOptions, FileTypeIsStoredOnRequestAndTheKeyNowhere)

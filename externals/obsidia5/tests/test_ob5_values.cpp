@@ -502,6 +502,86 @@ TEST(Ob5Values, VisitingVariableValuesRefusesANullVisitorAndAGoneItem)
     EXPECT_TRUE(visited.empty());
 }
 
+namespace {
+
+std::vector<VisitedValue> childValuesFrom(OB5_Item item, uint16_t tid, uint16_t vid)
+{
+    std::vector<VisitedValue> visited;
+    EXPECT_EQ(OB5_visitChildValues(item, tid, vid, collectVisited, &visited), OB5_OK);
+    return visited;
+}
+
+// What single calls answer: each child of the TID by index that holds the value.
+std::vector<VisitedValue> expectedChildValues(OB5_Item item, uint16_t tid, uint16_t vid)
+{
+    std::vector<VisitedValue> out;
+    for (int32_t i = 0; i < OB5_getItemCount(item, tid); ++i) {
+        const OB5_Item child = OB5_getItem(item, tid, i);
+        if (OB5_valueHandle(child, vid) != nullptr)
+            out.push_back({child, vid, bytes(child, vid)});
+    }
+    return out;
+}
+
+} // namespace
+
+// One value of every child of a TID in one call: children without it are passed over, a
+// long value comes whole, and neither children of other TIDs nor grandchildren are met.
+TEST(Ob5Values, VisitingChildValuesAgreesWithSingleReads)
+{
+    constexpr uint16_t kVidRole = 1013;
+    Store built;
+    const OB5_Item holder = append(built.root(), kTidGauge);
+    const uint16_t roles[] = {65, 3, 65};
+    for (const uint16_t role : roles) {
+        const OB5_Item record = append(holder, kTidReference);
+        OB5_setValue(record, kVidRole, &role, sizeof role);
+        if (role == 3)
+            append(holder, kTidReference); // a record without a role
+    }
+    const std::vector<uint8_t> data = counting(300);
+    OB5_setValue(append(holder, kTidReference), kVidData, data.data(), data.size());
+    const uint16_t other = 9;
+    OB5_setValue(append(holder, kTidScalar), kVidRole, &other, sizeof other);
+    OB5_setValue(append(OB5_getItem(holder, kTidReference, 0), kTidReference), kVidRole, &other, sizeof other);
+
+    const std::vector<VisitedValue> roleValues = childValuesFrom(holder, kTidReference, kVidRole);
+    EXPECT_EQ(roleValues, expectedChildValues(holder, kTidReference, kVidRole));
+    ASSERT_EQ(roleValues.size(), 3u);
+    EXPECT_EQ(roleValues[1].bytes, Bytes({3, 0}));
+    EXPECT_EQ(roleValues[2].item, OB5_getItem(holder, kTidReference, 3)) << "the record without a role is passed over";
+    const std::vector<VisitedValue> blocks = childValuesFrom(holder, kTidReference, kVidData);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].bytes, data);
+    EXPECT_TRUE(childValuesFrom(holder, kTidGroup, kVidRole).empty()) << "no children of the TID";
+
+    // The same from a saved image, whose values stay in its records.
+    Bytes image(static_cast<size_t>(OB5_saveSize(built.session(), nullptr)));
+    const OB5_Location to = memoryLocation(image.data(), image.size());
+    ASSERT_EQ(OB5_save(built.session(), &to, nullptr, 0), OB5_OK) << built.error();
+    Store opened;
+    const OB5_Location from = memoryLocation(image.data(), image.size());
+    ASSERT_EQ(OB5_open(opened.session(), &from, nullptr, 0), OB5_OK) << opened.error();
+    const OB5_Item openedHolder = OB5_getItem(opened.root(), kTidGauge, 0);
+    for (const uint16_t vid : {kVidRole, kVidData, kVidName}) {
+        EXPECT_EQ(childValuesFrom(openedHolder, kTidReference, vid), expectedChildValues(openedHolder, kTidReference, vid))
+            << "VID " << vid;
+    }
+}
+
+TEST(Ob5Values, VisitingChildValuesRefusesANullVisitorAndAGoneItem)
+{
+    Store store;
+    const OB5_Item gauge = append(store.root(), kTidGauge);
+    appendNamed(gauge, kTidReference, "record");
+    std::vector<VisitedValue> visited;
+    EXPECT_EQ(OB5_visitChildValues(gauge, kTidReference, kVidName, nullptr, nullptr), OB5_E_INVALID_ARGUMENT);
+    ASSERT_EQ(OB5_deleteItem(gauge), OB5_OK);
+    EXPECT_EQ(OB5_visitChildValues(gauge, kTidReference, kVidName, collectVisited, &visited), OB5_E_DETACHED);
+    EXPECT_EQ(OB5_visitChildValues(nullptr, kTidReference, kVidName, collectVisited, &visited), OB5_E_INVALID_HANDLE);
+    EXPECT_TRUE(visited.empty());
+}
+
 TEST(Ob5Values, AValuePointerOutlivesChangesAroundItsItem)
 {
     Store store;

@@ -53,3 +53,20 @@ TEST(Ob5VidTable, SizesAndVariableKindsPerCode)
         EXPECT_EQ(ob5::isLongVariableSizeCode(c.code), c.longVariable);
     }
 }
+
+// The one-call check is a table of its own: it must give the two code checks' answer for
+// every VID, at the ends of the typed ranges and past them too.
+TEST(Ob5VidTable, VariableSizeVidAgreesWithTheCodeChecksForEveryVid)
+{
+    int variable = 0;
+    for (std::uint32_t vid = 0; vid <= 70000; ++vid) {
+        const int code = ob5::vidTypeCode(vid);
+        const bool expected = ob5::isVariableSizeCode(code) || ob5::isLongVariableSizeCode(code);
+        ASSERT_EQ(ob5::isAnyVariableSizeVid(vid), expected) << "VID " << vid;
+        variable += expected ? 1 : 0;
+    }
+    // the listed texts and data block, and the two text blocks
+    EXPECT_EQ(variable, 12 + 2000 + 2000);
+    EXPECT_FALSE(ob5::isAnyVariableSizeVid(0xFFFFFFFFu));
+    EXPECT_FALSE(ob5::isAnyVariableSizeVid(65536 + 2000));
+}

@@ -11,6 +11,7 @@
 #include "system/kelm_filestream.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 #include <setup_binaryrecords.h>
 
 #include <algorithm>
@@ -211,32 +212,57 @@ std::optional<std::uint16_t> targetTidOf(const RoleReference& reference)
     return *reference.targetTid;
 }
 
+// Files one reference record with its role; a later record of a role resolves through the
+// first one.
+void addRoleReference(std::vector<RoleReference>& refs, std::uint16_t role, OB5_Item record)
+{
+    const auto earlier = std::find_if(refs.begin(), refs.end(), [&](const RoleReference& r) { return r.role == role; });
+    const OB5_Item resolving = earlier != refs.end() ? earlier->resolving : record;
+    RoleReference& ref = refs.emplace_back();
+    ref.role = role;
+    ref.record = record;
+    ref.resolving = resolving;
+}
+
 // The reference records of an item that have a role, in the order of its children.
 std::vector<RoleReference> roleReferences(OB5_Item item)
 {
     std::vector<RoleReference> refs;
-    // Read in place, as childrenOf lists them: up to the first missing or detached record.
+    // Room for the few records an item mostly has, without asking for their count.
+    refs.reserve(8);
+    // The roles of all records in one engine call; a record whose role is shorter than two
+    // bytes has none, as a single read would answer.
+    const auto add = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
+        if (size < sizeof(std::uint16_t))
+            return;
+        std::uint16_t role = 0;
+        std::memcpy(&role, bytes, sizeof role);
+        addRoleReference(*static_cast<std::vector<RoleReference>*>(context), role, record);
+    };
+    if (OB5_visitChildValues(item, TID_REFERENCE, VID_RID, add, &refs) == OB5_OK)
+        return refs;
+    // Record by record, as childrenOf lists them (up to the first missing or detached one),
+    // so that a failing read answers as it always did.
+    refs.clear();
     const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
-    if (count > 0)
-        refs.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item ref = OB5_getItem(item, TID_REFERENCE, i);
         if (!isLive(ref))
             break;
-        const auto role = u16Of(ref, VID_RID);
-        if (!role)
-            continue;
-        const auto earlier =
-            std::find_if(refs.begin(), refs.end(), [&](const RoleReference& r) { return r.role == *role; });
-        refs.push_back({*role, ref, earlier != refs.end() ? earlier->resolving : ref});
+        if (const auto role = u16Of(ref, VID_RID))
+            addRoleReference(refs, *role, ref);
     }
     return refs;
 }
 
-// The references by ascending role (stable for equal roles).
+// The references by ascending role (stable for equal roles). An item holds a handful, so
+// an insertion sort, which needs no buffer, is the cheaper stable sort here.
 std::vector<RoleReference> byRole(std::vector<RoleReference> refs)
 {
-    std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.role < b.role; });
+    for (std::size_t i = 1; i < refs.size(); ++i) {
+        for (std::size_t j = i; j > 0 && refs[j].role < refs[j - 1].role; --j)
+            std::swap(refs[j], refs[j - 1]);
+    }
     return refs;
 }
 
@@ -382,15 +408,114 @@ SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMes
 
 // ---- Values ----
 
+struct SetupBinaryWriter::HeldValues
+{
+    struct Entry
+    {
+        std::uint16_t vid;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    OB5_Item item = nullptr;
+    std::vector<Entry> entries;
+    std::vector<std::uint8_t> bytes;
+
+    // False when the item's values cannot all be read: it is then read value by value, as
+    // before, and a failing read answers as it always did.
+    bool load(OB5_Item from)
+    {
+        item = from;
+        entries.clear();
+        bytes.clear();
+        const auto add = [](void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size) {
+            auto& held = *static_cast<HeldValues*>(context);
+            const auto* first = static_cast<const std::uint8_t*>(data);
+            held.entries.push_back({vid, static_cast<std::uint32_t>(held.bytes.size()), size});
+            held.bytes.insert(held.bytes.end(), first, first + size);
+        };
+        return OB5_visitValues(from, add, this) == OB5_OK;
+    }
+
+    const Entry* find(std::uint16_t vid) const
+    {
+        for (const Entry& entry : entries) {
+            if (entry.vid == vid)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+    std::span<const std::uint8_t> bytesOf(const Entry& entry) const
+    {
+        return {bytes.data() + entry.offset, entry.size};
+    }
+};
+
+// Holds an item's values for the scope unless they are held already. The writer changes
+// nothing in the store, so held values stay true while the scope lasts.
+class SetupBinaryWriter::HoldValues
+{
+public:
+    HoldValues(SetupBinaryWriter& writer, OB5_Item item) : m_writer(writer)
+    {
+        if (writer.m_heldCount > 0 && writer.m_held[writer.m_heldCount - 1]->item == item)
+            return;
+        if (writer.m_heldCount == writer.m_held.size())
+            writer.m_held.push_back(std::make_unique<HeldValues>());
+        HeldValues& held = *writer.m_held[writer.m_heldCount];
+        if (!held.load(item))
+            return;
+        ++writer.m_heldCount;
+        m_pushed = true;
+    }
+    ~HoldValues()
+    {
+        if (m_pushed) {
+            --m_writer.m_heldCount;
+            m_writer.m_held[m_writer.m_heldCount]->item = nullptr;
+        }
+    }
+    HoldValues(const HoldValues&) = delete;
+    HoldValues& operator=(const HoldValues&) = delete;
+
+private:
+    SetupBinaryWriter& m_writer;
+    bool m_pushed = false;
+};
+
+const SetupBinaryWriter::HeldValues* SetupBinaryWriter::heldValuesOf(OB5_Item item) const
+{
+    for (std::size_t i = m_heldCount; i > 0; --i) {
+        if (m_held[i - 1]->item == item)
+            return m_held[i - 1].get();
+    }
+    return nullptr;
+}
+
 bool SetupBinaryWriter::readValue(OB5_Item item, std::uint16_t vid)
 {
-    // A size above 0 already says the value is there; only an empty answer needs the
-    // handle to tell an empty value from a missing one.
-    m_buffer.resize(OB5_getValueSize(item, vid));
-    if (m_buffer.empty())
-        return OB5_valueHandle(item, vid) != nullptr;
-    m_buffer.resize(OB5_getValue(item, vid, m_buffer.data(), m_buffer.size()));
-    return true;
+    if (const HeldValues* held = heldValuesOf(item)) {
+        const HeldValues::Entry* entry = held->find(vid);
+        m_read = entry != nullptr ? held->bytesOf(*entry) : std::span<const std::uint8_t>();
+        return entry != nullptr;
+    }
+    // One read into the room kept from earlier reads: an answer shorter than the room is the
+    // whole value; only a full one needs the size, and only an empty one the handle (to tell
+    // an empty value from a missing one).
+    constexpr std::size_t KeptRoom = 256;
+    if (m_buffer.size() < KeptRoom)
+        m_buffer.resize(KeptRoom);
+    std::size_t read = OB5_getValue(item, vid, m_buffer.data(), m_buffer.size());
+    if (read == m_buffer.size()) {
+        const std::size_t size = OB5_getValueSize(item, vid);
+        if (size > m_buffer.size()) {
+            m_buffer.resize(size);
+            read = OB5_getValue(item, vid, m_buffer.data(), m_buffer.size());
+        }
+    }
+    const bool present = read > 0 || OB5_valueHandle(item, vid) != nullptr;
+    m_read = std::span<const std::uint8_t>(m_buffer.data(), read);
+    return present;
 }
 
 kelm::String SetupBinaryWriter::describe(OB5_Item item) const
@@ -439,9 +564,9 @@ bool SetupBinaryWriter::readFixed(OB5_Item item, std::uint16_t vid, void* out, s
 {
     if (!readValue(item, vid))
         return false;
-    if (m_buffer.size() != width)
-        failSize(item, vid, m_buffer.size(), width);
-    std::memcpy(out, m_buffer.data(), width);
+    if (m_read.size() != width)
+        failSize(item, vid, m_read.size(), width);
+    std::memcpy(out, m_read.data(), width);
     return true;
 }
 
@@ -449,7 +574,7 @@ void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint
 {
     static constexpr std::array<std::uint8_t, 8> Zeros{};
     const setupbinary::PayloadClass payload = payloadClass(asId);
-    const std::size_t size = m_buffer.size();
+    const std::size_t size = m_read.size();
     switch (payload.kind) {
     case PayloadKind::TypeRecord:
     case PayloadKind::Fixed:
@@ -460,7 +585,7 @@ void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint
         }
         if (size != payload.width)
             failSize(item, vid, size, payload.width);
-        m_image.write(m_buffer.data(), size);
+        m_image.write(m_read.data(), size);
         return;
     case PayloadKind::ShortText:
         if (!present) {
@@ -471,7 +596,7 @@ void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint
         if (size > setupbinary::ShortTextMax)
             failText(item, vid, size, setupbinary::ShortTextMax);
         m_image.writeU8(static_cast<std::uint8_t>(size));
-        m_image.write(m_buffer.data(), size);
+        m_image.write(m_read.data(), size);
         return;
     case PayloadKind::LongText: {
         if (!present) {
@@ -488,13 +613,13 @@ void SetupBinaryWriter::writePayload(OB5_Item item, std::uint16_t vid, std::uint
         if (length > setupbinary::LongTextMax)
             failText(item, vid, size, setupbinary::LongTextMax);
         m_image.writeU16(static_cast<std::uint16_t>(length));
-        m_image.write(m_buffer.data(), size);
+        m_image.write(m_read.data(), size);
         for (std::size_t i = size; i < length; ++i)
             m_image.writeU8(0);
         return;
     }
     case PayloadKind::Data:
-        m_image.write(m_buffer.data(), size);
+        m_image.write(m_read.data(), size);
         return;
     default:
         throw std::logic_error("writePayload: identifier without a value payload");
@@ -545,20 +670,26 @@ void SetupBinaryWriter::writeDataRecords(OB5_Item item)
     readValue(item, VID_DATA);
     // The data's own length, whatever the store keeps in VID_DATA_SIZE or where.
     m_image.writeU16(VID_DATA_SIZE);
-    m_image.writeU32(filePosition(m_buffer.size()));
+    m_image.writeU32(filePosition(m_read.size()));
     m_image.writeU16(VID_DATA);
-    m_image.write(m_buffer.data(), m_buffer.size());
+    m_image.write(m_read.data(), m_read.size());
 }
 
 const std::vector<std::uint16_t>& SetupBinaryWriter::allValueIds(OB5_Item item)
 {
-    Obsidia5::getValueList(item, m_vids);
+    if (const HeldValues* held = heldValuesOf(item)) {
+        m_vids.clear();
+        for (const HeldValues::Entry& entry : held->entries)
+            m_vids.push_back(entry.vid);
+    } else {
+        Obsidia5::getValueList(item, m_vids);
+    }
     return m_vids;
 }
 
 const std::vector<std::uint16_t>& SetupBinaryWriter::valueIdsExcept(OB5_Item item, std::span<const std::uint16_t> except)
 {
-    Obsidia5::getValueList(item, m_vids);
+    allValueIds(item);
     std::erase_if(m_vids, [except](std::uint16_t vid) {
         return isLongTextId(vid) || std::find(except.begin(), except.end(), vid) != except.end();
     });
@@ -579,19 +710,19 @@ void SetupBinaryWriter::writeListed(OB5_Item item, std::span<const std::uint16_t
         if ((conversions & ColoursAndFonts) != 0) {
             if (const ColourId* colour = colourOf(vid)) {
                 readValue(item, vid);
-                if (m_buffer.size() != 4)
-                    failSize(item, vid, m_buffer.size(), 4);
+                if (m_read.size() != 4)
+                    failSize(item, vid, m_read.size(), 4);
                 std::uint32_t stored = 0;
-                std::memcpy(&stored, m_buffer.data(), 4);
+                std::memcpy(&stored, m_read.data(), 4);
                 writeU16Record(colour->written, rgb565(stored));
                 continue;
             }
             if (vid == VID_FONT_ADDR) {
                 readValue(item, vid);
-                if (m_buffer.size() != 4)
-                    failSize(item, vid, m_buffer.size(), 4);
+                if (m_read.size() != 4)
+                    failSize(item, vid, m_read.size(), 4);
                 std::uint32_t table = 0;
-                std::memcpy(&table, m_buffer.data(), 4);
+                std::memcpy(&table, m_read.data(), 4);
                 m_image.writeU16(vid);
                 m_fontAddresses.push_back({m_image.position(), table});
                 m_image.writeU32(table);
@@ -614,11 +745,13 @@ void SetupBinaryWriter::writeListed(OB5_Item item, std::span<const std::uint16_t
 
 void SetupBinaryWriter::writeAllValues(OB5_Item item)
 {
+    const HoldValues hold(*this, item);
     writeListed(item, allValueIds(item), AsStored);
 }
 
 void SetupBinaryWriter::writeValuesExcept(OB5_Item item, std::span<const std::uint16_t> except)
 {
+    const HoldValues hold(*this, item);
     writeListed(item, valueIdsExcept(item, except), AsStored);
 }
 
@@ -627,11 +760,11 @@ void SetupBinaryWriter::writeValuesExcept(OB5_Item item, std::span<const std::ui
 void SetupBinaryWriter::writeCanOutput(OB5_Item item, std::uint16_t asId)
 {
     const bool present = readValue(item, VID_CAN_OUTPUT);
-    if (present && m_buffer.size() != 2)
-        failSize(item, VID_CAN_OUTPUT, m_buffer.size(), 2);
+    if (present && m_read.size() != 2)
+        failSize(item, VID_CAN_OUTPUT, m_read.size(), 2);
     std::uint16_t stored = 0;
     if (present)
-        std::memcpy(&stored, m_buffer.data(), 2);
+        std::memcpy(&stored, m_read.data(), 2);
     // High byte first.
     const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored)};
     m_image.writeU16(asId);
@@ -641,11 +774,11 @@ void SetupBinaryWriter::writeCanOutput(OB5_Item item, std::uint16_t asId)
 void SetupBinaryWriter::writeExtCanOutput(OB5_Item item, std::uint16_t asId)
 {
     const bool present = readValue(item, VID_EXT_CAN_OUTPUT);
-    if (present && m_buffer.size() != 4)
-        failSize(item, VID_EXT_CAN_OUTPUT, m_buffer.size(), 4);
+    if (present && m_read.size() != 4)
+        failSize(item, VID_EXT_CAN_OUTPUT, m_read.size(), 4);
     std::uint32_t stored = 0;
     if (present)
-        std::memcpy(&stored, m_buffer.data(), 4);
+        std::memcpy(&stored, m_read.data(), 4);
     // Each 16-bit half high byte first, the low half first.
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(stored >> 8), static_cast<std::uint8_t>(stored),
                                    static_cast<std::uint8_t>(stored >> 24), static_cast<std::uint8_t>(stored >> 16)};
@@ -766,12 +899,15 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
     const auto frameOf = [this](OB5_Item output) { return Frame{output, &outputReferences(output).refs}; };
     std::vector<Frame> stack;
     stack.push_back(frameOf(item));
-    m_inProgress.insert(item);
+    // The outputs in progress are those on the stack; a chain of outputs is short, so looking
+    // through it is cheaper than keeping a set beside it.
+    const auto inProgress = [&stack](OB5_Item output) {
+        return std::any_of(stack.begin(), stack.end(), [output](const Frame& f) { return f.output == output; });
+    };
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.refs->size()) {
             m_outputs.add(frame.output);
-            m_inProgress.erase(frame.output);
             stack.pop_back();
             continue;
         }
@@ -781,7 +917,7 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
         const OB5_Item target = targetOf(ref);
         if (!isLive(target) || indexOf(m_outputs, target) >= 0)
             continue;
-        if (m_inProgress.contains(target)) {
+        if (inProgress(target)) {
             // A loop of outputs: the back edge is left out, each output is still written once.
             report(m_sink, kelm::logging::Level::Warning,
                    kelm::translate(L"Setup export: Circular channel reference: %0").arg(describe(target)));
@@ -791,7 +927,6 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
             m_outputs.add(target);
             continue;
         }
-        m_inProgress.insert(target);
         stack.push_back(frameOf(target));
     }
     return indexOf(m_outputs, item);
@@ -916,7 +1051,10 @@ void SetupBinaryWriter::writePage(OB5_Item page)
     const std::vector<OB5_Item> events = childrenOf(page, TID_KEYPAD_EVENT);
     writeU16Record(setupbinary::GaugesRecord, count16(gauges.size()));
     writeU16Record(setupbinary::KeypadEventsRecord, count16(events.size()));
-    writeListed(page, allValueIds(page), ColoursAndFonts);
+    {
+        const HoldValues hold(*this, page);
+        writeListed(page, allValueIds(page), ColoursAndFonts);
+    }
     m_image.writeU16(setupbinary::EndOfListId);
     for (const OB5_Item gauge : gauges)
         writeGauge(gauge);
@@ -935,9 +1073,12 @@ void SetupBinaryWriter::writePage(OB5_Item page)
 
 void SetupBinaryWriter::writeGauge(OB5_Item gauge)
 {
+    const HoldValues hold(*this, gauge);
     const LengthField section = beginLength(m_image);
-    if (has(gauge, VID_GAUGE))
-        writeRecord(gauge, VID_GAUGE, VID_GAUGE);
+    if (readValue(gauge, VID_GAUGE)) {
+        m_image.writeU16(VID_GAUGE);
+        writePayload(gauge, VID_GAUGE, VID_GAUGE, true);
+    }
     static constexpr std::uint16_t GaugeExcept[] = {VID_NAME, VID_REL_RATE, VID_GAUGE};
     writeListed(gauge, valueIdsExcept(gauge, GaugeExcept), ColoursAndFonts);
     std::uint8_t rate = 0;
@@ -948,6 +1089,7 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         static constexpr std::uint16_t GroupExcept[] = {VID_NAME};
         for (std::size_t g = 0; g < groups.size(); ++g) {
             writeU16Record(VID_BEGIN_GROUP_TID, GroupMarkerValue);
+            const HoldValues holdGroup(*this, groups[g]);
             writeListed(groups[g], valueIdsExcept(groups[g], GroupExcept), ColoursAndFonts);
             const OB5_Item first = OB5_getItem(groups[g], TID_REFERENCE, 0);
             if (isLive(first) && has(first, VID_NAME))
@@ -1019,6 +1161,7 @@ void SetupBinaryWriter::writeFlag(OB5_Item flag)
 
 void SetupBinaryWriter::writeItem(OB5_Item item)
 {
+    const HoldValues hold(*this, item);
     const LengthField section = beginLength(m_image);
     writeU16Record(VID_OUTPUT_TYPE, outputTypeForTid(OB5_getTid(item, nullptr)));
     const std::vector<std::uint16_t> vids = allValueIds(item);
@@ -1089,7 +1232,7 @@ void SetupBinaryWriter::writeSensor(OB5_Item sensor, std::uint16_t sensorTid)
         return;
     }
     case TID_BITMAP:
-        if (readValue(sensor, VID_FILE_NAME) && !m_buffer.empty() && m_buffer.front() != 0)
+        if (readValue(sensor, VID_FILE_NAME) && !m_read.empty() && m_read.front() != 0)
             writeRecord(sensor, VID_FILE_NAME, VID_NAME);
         if (OB5_getValueSize(sensor, VID_DATA) > 0)
             writeDataRecords(sensor);
@@ -1225,6 +1368,7 @@ void SetupBinaryWriter::writeOutput(OB5_Item output)
         if (const OB5_Item target = sensorOf(refs); isLive(target))
             sensor = target;
         writeU16Record(VID_OUTPUT_TYPE, outputTypeForTid(sensorTid));
+        const HoldValues hold(*this, output);
         writeRecord(output, VID_NAME, VID_NAME);
         static constexpr std::uint16_t Except[] = {VID_NAME, VID_OUTPUT_TYPE};
         writeListed(output, valueIdsExcept(output, Except), CanForms);
@@ -1248,7 +1392,7 @@ void SetupBinaryWriter::writeFontTables()
             m_image.writeU8(0);
         const std::uint32_t offset = filePosition(m_image.position());
         readValue(tables[t], VID_DATA);
-        m_image.write(m_buffer.data(), m_buffer.size());
+        m_image.write(m_read.data(), m_read.size());
         filePosition(m_image.position());
         for (const FontAddress& address : m_fontAddresses) {
             if (address.table == t) {

@@ -17,7 +17,6 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // A value the display cannot read: a text too long for its length field, a fixed-width value
@@ -133,7 +132,14 @@ private:
         std::uint32_t table;
     };
 
+    // Reads one value into m_read: from the held values when the item's are held, else by
+    // itself. False when the item lacks it.
     bool readValue(OB5_Item item, std::uint16_t vid);
+    // The values of one item read in one call, held while that item is written; scopes
+    // nest, the innermost is asked first.
+    struct HeldValues;
+    class HoldValues;
+    const HeldValues* heldValuesOf(OB5_Item item) const;
     // A fixed-width value the writer reads to build a record of its own: false when absent,
     // SetupBinaryError when stored with another width.
     bool readFixed(OB5_Item item, std::uint16_t vid, void* out, std::size_t width);
@@ -190,13 +196,16 @@ private:
     OB5_Item m_setup = nullptr;
     SetupBinaryImage m_image;
     std::vector<std::uint8_t> m_buffer;
+    // The bytes of the last readValue: in m_buffer or in held values.
+    std::span<const std::uint8_t> m_read;
+    std::vector<std::unique_ptr<HeldValues>> m_held;
+    std::size_t m_heldCount = 0;
     std::vector<std::uint16_t> m_vids;
     std::vector<std::uint8_t> m_connectionKinds;
     ItemIndexList m_sources;
     ItemIndexList m_flags;
     ItemIndexList m_items;
     ItemIndexList m_outputs;
-    std::unordered_set<OB5_Item> m_inProgress;
     std::unordered_map<OB5_Item, std::unique_ptr<OutputReferences>> m_outputReferences;
     std::vector<FontAddress> m_fontAddresses;
     std::vector<IndexPatch> m_indexPatches;

@@ -237,6 +237,68 @@ TEST_F(SetupBinaryWriterTest, AnOutputsRoleHeldTwiceNamesTheTargetOfItsFirstReco
     EXPECT_EQ(payloads(image, outputs[1], VID_REF_INDEX), (std::vector<Bytes>{{0, 0}, {0, 0}}));
 }
 
+// A record's role is the first two bytes of its VID_RID, as a single read of that width
+// answers: a shorter value is no role (no row), a longer one is read by its first two bytes.
+TEST_F(SetupBinaryWriterTest, ARecordsRoleIsReadAtItsWidthWhateverIsStored)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes stored;
+        std::optional<Bytes> row;
+    } cases[] = {
+        {"two bytes", {3, 0}, Bytes{3, 0}},
+        {"one byte", {3}, std::nullopt},
+        {"four bytes", {4, 0, 9, 9}, Bytes{4, 0}},
+    };
+    const OB5_Item page = addPage(1);
+    const OB5_Item a = addChannel("A");
+    for (const Case& c : cases) {
+        const OB5_Item gauge = add(page, TID_GAUGE);
+        setBytes(refer(gauge, 1, a), VID_RID, c.stored);
+    }
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const auto gauges = sectionsOf(walker, SectionKind::Gauge);
+    ASSERT_EQ(gauges.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto roles = payloads(image, gauges[i], VID_RID);
+        if (cases[i].row) {
+            EXPECT_EQ(roles, std::vector<Bytes>{*cases[i].row}) << cases[i].name;
+        } else {
+            EXPECT_TRUE(roles.empty()) << cases[i].name;
+        }
+    }
+}
+
+// The rows of a gauge and of its group read their records' own values, though the gauge and
+// the group hold values of the same ids while they are written.
+TEST_F(SetupBinaryWriterTest, RowsOfNestedItemsReadTheirRecordsNotTheirHolders)
+{
+    const OB5_Item page = addPage(1);
+    setText(page, VID_NAME, "page");
+    const OB5_Item gauge = add(page, TID_GAUGE);
+    setText(gauge, VID_NAME, "gauge");
+    set<std::uint16_t>(gauge, VID_RID, 7);
+    const OB5_Item a = addChannel("A");
+    const OB5_Item b = addChannel("B");
+    refer(gauge, 2, a);
+    const OB5_Item group = add(gauge, TID_GROUP);
+    setText(group, VID_NAME, "group");
+    set<std::uint16_t>(group, VID_RID, 8);
+    refer(group, 1, b);
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const Section g = sectionsOf(walker, SectionKind::Gauge).at(0);
+    EXPECT_EQ(payloads(image, g, VID_STR_REF), (std::vector<Bytes>{{'B', 0}, {'A', 0}}));
+    // The gauge's and the group's own values first, then the group's row and the gauge's.
+    EXPECT_EQ(payloads(image, g, VID_RID), (std::vector<Bytes>{{7, 0}, {8, 0}, {1, 0}, {2, 0}}));
+    const auto indexes = payloads(image, g, VID_REF_INDEX);
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_NE(indexes[0], indexes[1]) << "each row names its own record's target";
+    EXPECT_EQ(walker.outputCount(), 2);
+}
+
 TEST_F(SetupBinaryWriterTest, OutputRowToMissingTargetIsFfff)
 {
     const OB5_Item page = addPage(1);

@@ -20,6 +20,19 @@ typedef void (*OB5_ValueVisitor)(void* context, OB5_Item item, uint16_t vid, con
  * item, a null visitor or a value whose bytes cannot be read (the walk stops there). */
 int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* context);
 
+/* Calls `visit` for every value of `item` alone, of any size (an empty value with a size of
+ * 0), in OB5_getValueList's order: the same VIDs and bytes as one OB5_getValueList and an
+ * OB5_getValue for each, in one call. OB5_OK, or the failure for a detached or unknown item,
+ * a null visitor or a value whose bytes cannot be read (the walk stops there). */
+int32_t OB5_visitValues(OB5_Item item, OB5_ValueVisitor visit, void* context);
+
+/* Calls `visit` for each child of `item` of the TID, by index, that holds a value of the
+ * VID (an empty one with a size of 0), with that value's bytes: the children and bytes of
+ * OB5_getItemCount, OB5_getItem and OB5_getValue for each, in one call. Children without
+ * the value are passed over. OB5_OK, or the failure for a detached or unknown item, a null
+ * visitor or a value whose bytes cannot be read (the walk stops there). */
+int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_ValueVisitor visit, void* context);
+
 /* The first item of the TID below `start`, in pre-order, whose value of the VID holds a byte
  * other than 0; null when there is none (no such flag or count is set anywhere below) or on
  * failure. One walk, for readers that would otherwise ask every item. */
