@@ -11,6 +11,7 @@
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugepropertyhold.h"
 #include "model/setup_setupmodel.h"
 #include "screens/setup_screen.h"
 #include "screens/setup_screenpage.h"
@@ -35,6 +36,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -311,6 +313,12 @@ void SetupXmlArchive::serializePropertyGroup(Gauge& gauge)
         serializeProperties(m_document, archivedProperties(gauge));
         return;
     }
+    // Each table asked for is built after the writes before it: the rebuilds the writes ask
+    // for would only repeat that. A group's table here is its own rows, not the set its
+    // rebuilds make.
+    std::optional<GaugePropertyHold> hold;
+    if (!gauge.asGroup())
+        hold.emplace(gauge);
     loadStablePropertyGroup([&gauge]() -> kelm::Properties& { return archivedProperties(gauge); });
 }
 
