@@ -3,6 +3,7 @@
 #include "gauges/setup_gauge.h"
 #include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugepropertyhold.h"
 #include "gauges/setup_unknowngauge.h"
 #include "model/setup_setupmodel.h"
 
@@ -215,6 +216,11 @@ void GaugeModel::notifyGaugeChanged(Gauge& gauge)
 void GaugeModel::queueRefresh(Gauge& gauge, int flags)
 {
     UpdateScope scope(*this);
+    // A held gauge's holder builds its set afresh once its writes are done.
+    if (GaugePropertyHold::holds(gauge))
+        flags &= ~RebuildProperties;
+    if (flags == 0)
+        return;
     for (PendingRefresh& entry : m_pendingRefreshes) {
         if (entry.gauge.get() == &gauge) {
             entry.flags |= flags;

@@ -210,9 +210,6 @@ private:
     {
         kelm::String element;
         std::string elementUtf8;
-        // The name as UTF-16LE, the bytes of the set's digest; made on the first load.
-        std::string digestBytes;
-        bool digestReady = false;
     };
     struct WideNameHash
     {
@@ -220,7 +217,9 @@ private:
         std::size_t operator()(std::wstring_view name) const noexcept { return std::hash<std::wstring_view>{}(name); }
     };
     PropertyNames& propertyNames(const kelm::Property& property);
-    const std::string& propertyDigestBytes(const kelm::Property& property);
+    // The stored rows' names in table order, as entries of the name cache (their addresses
+    // stay put): two sets of one object read alike when their shapes are equal.
+    std::vector<const PropertyNames*> propertyShape(kelm::Properties& table);
     // The repeated read of one property group; table gives the object's set as it is now.
     void loadStablePropertyGroup(const std::function<kelm::Properties&()>& table);
     void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);

@@ -544,7 +544,8 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
             if (const kelm::GuardedPtr<SetupChannel> primary = unified->primaryChannel())
                 loadFilterLists(primary->item());
     }
-    m_setup.flushNodeEvents();
+    // What the units, inputs and filter lists changed reaches the channels at the next
+    // record's flush or at the binding's: the channel itself is known since the flush above.
     return channelOfItem(item);
 }
 

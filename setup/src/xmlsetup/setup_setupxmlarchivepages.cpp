@@ -11,6 +11,7 @@
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugepropertyhold.h"
 #include "model/setup_setupmodel.h"
 #include "screens/setup_screen.h"
 #include "screens/setup_screenpage.h"
@@ -21,7 +22,6 @@
 #include "base/kelm_codepage.h"
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
-#include "codec/kelm_digest.h"
 #include "data/kelm_gaugefont.h"
 #include "model/kelm_properties.h"
 #include "model/kelm_propertybase2.h"
@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cwctype>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,7 +49,6 @@ constexpr std::uint16_t EventGaugeCode = 16;
 constexpr std::uint16_t OutputReference = 66;
 constexpr std::uint16_t SourceReference = 1;
 constexpr std::uint16_t GaugeFilterInputs[] = {66, 75, 76};
-constexpr unsigned Utf16Le = 1200;
 
 using KeyId = VidProperty<VID_KEY_ID, std::uint8_t>;
 using EventType = VidProperty<VID_EVENT_TYPE, std::uint8_t>;
@@ -66,21 +66,6 @@ bool isStored(const kelm::FlatProperty& row)
 const kelm::String& storedName(const kelm::Property& property)
 {
     return property.name().empty() ? property.label() : property.name();
-}
-
-// SHA-1 over the UTF-16LE names of the stored properties, in table order; bytesOf gives a
-// property's name bytes.
-template <class BytesOf>
-kelm::Sha1::Digest propertyDigest(kelm::Properties& table, BytesOf bytesOf)
-{
-    kelm::Sha1 digest;
-    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
-        if (!row || !isStored(*row))
-            continue;
-        const std::string& bytes = bytesOf(*row->property);
-        digest.update(bytes.data(), bytes.size());
-    }
-    return digest.final();
 }
 
 // The gauge's set as the file holds it: a group's own rows, not its members'.
@@ -217,15 +202,13 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
     return m_propertyNames.emplace(std::wstring(key), std::move(names)).first->second;
 }
 
-const std::string& SetupXmlArchive::propertyDigestBytes(const kelm::Property& property)
+std::vector<const SetupXmlArchive::PropertyNames*> SetupXmlArchive::propertyShape(kelm::Properties& table)
 {
-    PropertyNames& names = propertyNames(property);
-    if (!names.digestReady) {
-        const kelm::String& stored = storedName(property);
-        names.digestBytes = kelm::wideToCodePage(stored.wc_str(), stored.length(), Utf16Le);
-        names.digestReady = true;
-    }
-    return names.digestBytes;
+    std::vector<const PropertyNames*> shape;
+    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows())
+        if (row && isStored(*row))
+            shape.push_back(&propertyNames(*row->property));
+    return shape;
 }
 
 void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::Properties& table)
@@ -298,22 +281,19 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
 void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properties&()>& table)
 {
     kelm::RCPtr<kelm::ArchiveMemento> snapshot = m_document.createMemento();
-    const auto bytesOf = [this](const kelm::Property& property) -> const std::string& {
-        return propertyDigestBytes(property);
-    };
     kelm::Properties* set = &table();
-    kelm::Sha1::Digest digest = propertyDigest(*set, bytesOf);
+    std::vector<const PropertyNames*> shape = propertyShape(*set);
     serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
     set = &table();
-    kelm::Sha1::Digest next = propertyDigest(*set, bytesOf);
+    std::vector<const PropertyNames*> next = propertyShape(*set);
     // Each read stores only values that differ, so once the set stands still a further read
     // would change nothing.
-    for (int repeats = 0; next != digest && repeats < MaxPropertyReads; ++repeats) {
-        digest = next;
+    for (int repeats = 0; next != shape && repeats < MaxPropertyReads; ++repeats) {
+        shape = std::move(next);
         snapshot = m_document.createMemento();
         serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
         set = &table();
-        next = propertyDigest(*set, bytesOf);
+        next = propertyShape(*set);
     }
     checkPropertyElements(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
 }
@@ -333,6 +313,12 @@ void SetupXmlArchive::serializePropertyGroup(Gauge& gauge)
         serializeProperties(m_document, archivedProperties(gauge));
         return;
     }
+    // Each table asked for is built after the writes before it: the rebuilds the writes ask
+    // for would only repeat that. A group's table here is its own rows, not the set its
+    // rebuilds make.
+    std::optional<GaugePropertyHold> hold;
+    if (!gauge.asGroup())
+        hold.emplace(gauge);
     loadStablePropertyGroup([&gauge]() -> kelm::Properties& { return archivedProperties(gauge); });
 }
 

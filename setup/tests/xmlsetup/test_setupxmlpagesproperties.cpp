@@ -365,6 +365,68 @@ TEST_F(SetupXmlPropertyGroups, AGroupWhoseSetNeverStandsStillIsReadAThousandTime
     EXPECT_EQ(made->probe.reads, 1 + SetupXmlArchive::MaxPropertyReads);
 }
 
+namespace {
+
+// Code 7 while a test runs: each value read into the probe asks the gauge's set to be rebuilt,
+// as a kind does whose value decides its rows.
+class RefreshingGauge : public gaugetest::SwatchGauge
+{
+public:
+    class Probe : public kelm::GuardedObject
+    {
+    public:
+        explicit Probe(RefreshingGauge& gauge) : m_gauge(gauge) {}
+        double value() const { return m_value; }
+        void set(double value)
+        {
+            m_value = value;
+            m_gauge.refreshProperties();
+        }
+
+    private:
+        RefreshingGauge& m_gauge;
+        double m_value = 0;
+    };
+
+    using SwatchGauge::SwatchGauge;
+    void defineProperties(kelm::Properties& properties) override
+    {
+        SwatchGauge::defineProperties(properties);
+        for (Probe& probe : probes)
+            properties.addProperty(&probe, &Probe::value, &Probe::set, kelm::RealPropertyPolicy{},
+                                   described((L"gauge/probe" + std::to_wstring(&probe - probes.data())).c_str(), L"Probe"));
+    }
+    std::vector<Probe> probes{Probe(*this), Probe(*this), Probe(*this)};
+};
+
+} // namespace
+
+TEST_F(SetupXmlPropertyGroups, RebuildsTheReadsAskForWaitForTheCheckThatFollowsTheRead)
+{
+    RefreshingGauge* made = nullptr;
+    gaugetest::KindScope kind(7, [&made](GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code) {
+        auto gauge = std::make_shared<RefreshingGauge>(model, item, code);
+        made = gauge.get();
+        return std::shared_ptr<Gauge>(gauge);
+    });
+    const SetupXmlImportResult result =
+        import(pagesOf("<page id=\"1\"><gauges><gauge type=\"TEXT\"><properties><probe0 value=\"1.5\"/>"
+                       "<probe1 value=\"2.5\"/><probe2 value=\"3.5\"/></properties></gauge></gauges></page>"));
+    ASSERT_TRUE(result.setup);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+    // Every row of the set being read took its value, though each write asked for a new set.
+    const double want[] = {1.5, 2.5, 3.5};
+    for (std::size_t i = 0; i < made->probes.size(); ++i)
+        EXPECT_EQ(made->probes[i].value(), want[i]) << i;
+    // Built once for the read and once to see that the rows stand still.
+    const int during = made->defines;
+    EXPECT_EQ(during, 2);
+    // The hold ends with the group's read: a refresh builds again.
+    made->refreshProperties();
+    EXPECT_EQ(made->defines, during + 1);
+}
+
 TEST_F(SetupXmlPropertyGroups, TheExportBuildsEachGaugesTableOnceHoweverDeepItsGroups)
 {
     gaugetest::SwatchGauge* made = nullptr;

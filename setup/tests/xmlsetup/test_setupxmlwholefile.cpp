@@ -6,6 +6,10 @@
 #include "xmlsetup/test_setupxmlwholesetup.h"
 
 #include "catalogue/setup_displaydefinition.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "model/setup_setupfactory.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,33 @@ std::vector<std::string> rootNames(const std::string& file)
         names.push_back(child.substr(open + 1, child.find_first_of(" />", open + 1) - open - 1));
     }
     return names;
+}
+
+// What the channel lists show, per filter and row: name, source, primary item and units mode.
+std::vector<std::string> channelViewsOf(SetupModel& setup)
+{
+    std::vector<std::string> lines;
+    const ChannelFilterFlag filters[] = {ChannelFilterFlag::Output,        ChannelFilterFlag::Raw,
+                                         ChannelFilterFlag::NumericOutput, ChannelFilterFlag::TextOutput,
+                                         ChannelFilterFlag::Filter,        ChannelFilterFlag::Alarm,
+                                         ChannelFilterFlag::Predefined,    ChannelFilterFlag::General};
+    for (const ChannelFilterFlag filter : filters) {
+        const kelm::RefCountedGuardedPtr<ChannelFilterModel> view = setup.channelFilterModel(ChannelFilterFlags(filter));
+        for (int row = 0; view && row < view->rowCount(); ++row) {
+            const kelm::GuardedPtr<UnifiedChannel> channel = view->channelAt(row);
+            if (!channel) {
+                lines.push_back(std::to_string(static_cast<unsigned>(filter)) + " empty row");
+                continue;
+            }
+            const kelm::GuardedPtr<SetupChannel> primary = channel->primaryChannel();
+            const kelm::RCPtr<SetupItem> item = primary ? primary->item() : kelm::RCPtr<SetupItem>();
+            lines.push_back(std::to_string(static_cast<unsigned>(filter)) + " " + channel->name().toUtf8() +
+                            " <- " + channel->sourceName().toUtf8() + " item " +
+                            (item ? item->getString(VID_NAME).toUtf8() : std::string("-")) + " mode " +
+                            std::to_string(channel->unitsMode()));
+        }
+    }
+    return lines;
 }
 
 class SetupXmlWholeFile : public ::testing::Test
@@ -197,5 +228,22 @@ TEST_F(SetupXmlWholeFile, SectionsInReverseOrderImportTheSameSetup)
         wholesetup::expectSameLines(wholesetup::wholeSetupOf(*result.setup), wholesetup::wholeSetupOf(*setup), label);
         const std::string again = exported(*result.setup);
         EXPECT_TRUE(again == first) << "the export of the reversed file differs, " << wholesetup::firstDifference(again, first);
+    }
+}
+
+TEST_F(SetupXmlWholeFile, TheChannelListsAfterTheImportEqualThoseOfACopyBuiltAfresh)
+{
+    for (const auto& [type, setup, kinds] : generatedSetups()) {
+        const std::string label = modelNameOf(type);
+        SCOPED_TRACE(label);
+        const SetupXmlImportResult result = setupxml::importSetupXmlText(exported(*setup));
+        ASSERT_TRUE(result.setup);
+        const std::vector<std::string> imported = channelViewsOf(*result.setup);
+        // The copy reads the same store into channel models of its own, with no import's
+        // order of events behind them.
+        const std::shared_ptr<SetupModel> copy = newClone(*result.setup);
+        ASSERT_TRUE(copy);
+        EXPECT_GT(imported.size(), 20u);
+        wholesetup::expectSameLines(imported, channelViewsOf(*copy), label);
     }
 }
