@@ -2,7 +2,9 @@
 
 #include "gui/kelm_gui_gridaxis.h"
 #include "gui/kelm_gui_wx_button.h"
+#include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_headerview.h"
+#include "gui/kelm_gui_wx_metrics.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelproxyhide.h"
@@ -561,4 +563,40 @@ TEST_F(GenericModelEditorTest, ModelDestroyedWithoutAProxyAnswersEmpty)
     EXPECT_TRUE(editor->selection().isEmpty());
     EXPECT_TRUE(editor->rootSelection().isEmpty());
     editor->stateFromText(editor->stateToText());
+}
+
+TEST_F(GenericModelEditorTest, GapsToTheGridAndBetweenButtons)
+{
+    enum Side { Right, Below, Above };
+    struct Case
+    {
+        int options;
+        Side side;
+    } cases[] = {{0x3, Right}, {0x1003, Below}, {0x8003, Above}};
+    for (const Case& c : cases) {
+        make(c.options);
+        const int gap = dpiScale(editor->grid(), 5);
+        const int padding = standardPadding();
+        const wxRect grid = editor->grid()->GetRect();
+        const wxRect add = button(AddSlot)->GetRect();
+        const wxRect remove = button(RemoveSlot)->GetRect();
+        switch (c.side) {
+        case Right:
+            EXPECT_EQ(add.x - grid.GetRight() - 1, gap);
+            EXPECT_EQ(add.y, grid.y) << "from the top";
+            EXPECT_EQ(remove.y - add.GetBottom() - 1, padding);
+            break;
+        case Below:
+            EXPECT_EQ(add.y - grid.GetBottom() - 1, gap);
+            EXPECT_EQ(remove.x - add.GetRight() - 1, padding);
+            break;
+        case Above:
+            EXPECT_EQ(grid.y - add.GetBottom() - 1, gap);
+            EXPECT_EQ(remove.x - add.GetRight() - 1, padding);
+            break;
+        }
+        panel->SetSizer(nullptr);
+        editor.reset();
+        panel->DestroyChildren();
+    }
 }
