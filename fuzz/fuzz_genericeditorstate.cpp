@@ -61,12 +61,15 @@ public:
     bool sortsByHeader() const override { return true; }
     int headerColumnCount() const override { return Columns; }
     ModelSortMode headerSort(int column) const override { return column == sortColumn ? sortMode : ModelSortMode::None; }
+    // As the real header: one indicator at a time, so a column it lacks clears every one, and
+    // the request goes on to the proxy whatever the column.
     void setHeaderSort(int column, ModelSortMode mode) override
     {
-        if (column < 0 || column >= Columns)
-            return;   // the header has no such item
-        sortColumn = column;
-        sortMode = mode;
+        if (headerSort(column) == mode)
+            return;
+        const bool shown = column >= 0 && column < Columns;
+        sortColumn = shown ? column : -1;
+        sortMode = shown ? mode : ModelSortMode::None;
         proxy.setSort(column, mode);
     }
     void relayout() override {}
@@ -115,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(grid.axis.count() == Columns, "reading changed the column count");
     FUZZ_CHECK(model.rowCount() == 3, "reading changed the model");
     (void)grid.proxy.rowCount();
+    // Whatever was read, the proxy sorts only as the header shows.
+    if (grid.proxy.isSorting())
+        FUZZ_CHECK(grid.proxy.sortColumn() == grid.sortColumn && grid.proxy.sortMode() == grid.sortMode,
+                   "the proxy sorts on a column the header does not show");
 
     const kelm::String written = wx::editorStateToText(grid, tagged);
     StandIn back(percent, model);

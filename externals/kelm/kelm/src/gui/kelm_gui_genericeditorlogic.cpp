@@ -49,6 +49,9 @@ void serializeSort(EditorStateGrid& grid, Archive& archive)
         column = 0;
         mode = ModelSortMode::None;
     }
+    // The header would clear every indicator and sort the proxy on a column nobody sees.
+    if (column < 0 || column >= grid.headerColumnCount())
+        return;
     grid.setHeaderSort(column, isDirection(mode) ? mode : ModelSortMode::None);
 }
 

@@ -381,9 +381,15 @@ void GenericModelEditor::onSortedModelChanged()
 
 std::shared_ptr<SettingsProperty> GenericModelEditor::stateSetting(const String& name)
 {
+    // The settings store may keep the property after the editor has gone: then it answers the
+    // empty value and applies nothing.
+    const GuardedPtr<Receiver> alive(&m_receiver);
     return std::make_shared<SettingsPropertyLambda>(
-        name, [this] { return Variant(stateToText()); },
-        [this](const Variant& value) { stateFromText(value.toString()); });
+        name, [this, alive] { return alive ? Variant(stateToText()) : Variant(); },
+        [this, alive](const Variant& value) {
+            if (alive)
+                stateFromText(value.toString());
+        });
 }
 
 String GenericModelEditor::stateToText()

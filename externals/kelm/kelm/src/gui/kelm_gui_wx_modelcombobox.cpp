@@ -303,8 +303,11 @@ void ModelComboBoxBase::paintThemedFace(wxDC& dc)
     rect.width -= 3;
     if (rect.width <= 0 || rect.height <= 0)
         return;
+    // The renderer reads the grid's row: the choice is a root index, which a proxy may show
+    // elsewhere.
     const ModelIndex current = currentIndex();
-    GridCellRenderInfo info(*grid, dc, rect, current.isValid() ? current.row() : -1, 0, 0);
+    const ModelIndex shown = current.isValid() ? grid->mapFromRoot(current) : ModelIndex();
+    GridCellRenderInfo info(*grid, dc, rect, shown.isValid() ? shown.row() : -1, 0, 0);
     info.text = value;
     info.backgroundColour = colours.background;
     info.textColour = colours.text;

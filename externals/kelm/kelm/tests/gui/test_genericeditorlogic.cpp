@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -191,7 +193,6 @@ TEST(EditorStateText, SortAttributesReadWithDefaults)
         {L"<ge sortmode=\"Descending\"/>", {0, M::None}},
         {L"<ge sortcol=\"-1\" sortmode=\"Descending\"/>", {0, M::None}},
         {L"<ge sortcol=\"2\" sortmode=\"Sideways\"/>", {2, M::None}},
-        {L"<ge sortcol=\"7\" sortmode=\"Ascending\"/>", {7, M::Ascending}},
     };
     for (const Case& c : cases) {
         StandInGrid grid(true);
@@ -218,6 +219,71 @@ TEST(EditorStateText, ForeignTextChangesNothing)
         for (int i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(grid.axis.size(i), 100.0f) << text;
         EXPECT_TRUE(tags.widths().empty()) << text;
+    }
+}
+
+TEST(EditorStateText, SortColumnOutsideTheHeaderIsNotApplied)
+{
+    // The widths in the same text still apply; only the sort has nowhere to go.
+    const wchar_t* texts[] = {
+        L"<ge sortcol=\"3\" sortmode=\"Ascending\"><gridcols><cols><widths>50;60;70</widths></cols></gridcols></ge>",
+        L"<ge sortcol=\"7\" sortmode=\"Descending\"><gridcols><cols><widths>50;60;70</widths></cols></gridcols></ge>",
+        L"<ge sortcol=\"-2\" sortmode=\"Ascending\"><gridcols><cols><widths>50;60;70</widths></cols></gridcols></ge>",
+        L"<ge sortcol=\"-2147483648\" sortmode=\"None\"><gridcols><cols><widths>50;60;70</widths></cols></gridcols></ge>",
+    };
+    for (const wchar_t* text : texts) {
+        StandInGrid grid(true);
+        grid.sorts[1] = ModelSortMode::Ascending;
+        TaggedGridColumnWidths tags;
+        editorStateFromText(grid, tags, text);
+        EXPECT_TRUE(grid.calls.empty()) << text;
+        EXPECT_EQ(grid.sorts[1], ModelSortMode::Ascending) << text;
+        EXPECT_FLOAT_EQ(grid.axis.size(0), 50.0f) << text;
+        EXPECT_FLOAT_EQ(grid.axis.size(2), 70.0f) << text;
+    }
+    // A header without columns takes no sort at all, not even column 0's none.
+    struct NoColumns : StandInGrid
+    {
+        NoColumns() : StandInGrid(true) { sorts.clear(); }
+    } empty;
+    TaggedGridColumnWidths tags;
+    editorStateFromText(empty, tags, L"<ge/>");
+    editorStateFromText(empty, tags, L"<ge sortcol=\"0\" sortmode=\"Ascending\"/>");
+    EXPECT_TRUE(empty.calls.empty());
+}
+
+TEST(EditorStateText, OddNumbersLeaveSaneWidths)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool unchanged;   // nothing in it applies
+    } cases[] = {
+        {L"<ge><gridcols><cols><widths>-50;-1;-1e30</widths></cols></gridcols></ge>", false},
+        {L"<ge><gridcols><cols><widths>nan;inf;1e308</widths></cols></gridcols></ge>", false},
+        {L"<ge><gridcols><cols><total>-300</total><total_dp>-1e300</total_dp><widths_dp>1e40;-5;x</widths_dp>"
+         L"</cols></gridcols></ge>",
+         false},
+        {L"<ge><gridcols><cols><total>99999999999999</total><widths>10;20</widths></cols></gridcols></ge>", false},
+        {L"<ge><gridcols><cols><widths>10;20;30;40;50;60</widths></cols></gridcols></ge>", false},
+        {L"<ge><tagged_gridcols><total>300</total><w>\"nobody\":50,\"min\":-4,\"max\":nan,\"name\"</w>"
+         L"</tagged_gridcols></ge>",
+         true},
+        {L"<ge sortcol=\"1\" sortmode=\"Ascending\"><gridcols><cols><widths>50;60;70", true},
+        {L"<ge><gridcols><cols><widths>50;60;70</widths></cols></gridcols><tagged_gridcols><w>\"name\":4", true},
+    };
+    for (const Case& c : cases) {
+        StandInGrid grid(true);
+        TaggedGridColumnWidths tags;
+        editorStateFromText(grid, tags, c.text);
+        EXPECT_EQ(grid.axis.count(), 3) << c.text;
+        for (int i = 0; i < 3; ++i) {
+            const float size = grid.axis.size(i);
+            EXPECT_TRUE(std::isfinite(size) && size >= 0.0f) << c.text << " column " << i << ": " << size;
+            if (c.unchanged) {
+                EXPECT_FLOAT_EQ(size, 100.0f) << c.text << " column " << i;
+            }
+        }
     }
 }
 

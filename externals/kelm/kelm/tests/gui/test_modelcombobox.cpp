@@ -2,6 +2,7 @@
 
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_listmodel.h"
+#include "model/kelm_modelproxysort.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_drawnimage.h"
@@ -306,4 +307,43 @@ TEST(ModelComboBoxDark, FaceThenTheRendererDrawsTheCurrentRowInsideTheTextArea)
     EXPECT_FALSE(isGreen(row, client.x / 2, 0)) << "the border stays the face's";
     testsupport::saveScreenshot(frame.get(), "modelcombobox-dark");
     drawn->setCellRenderer(static_cast<kelm::gui::wx::IGridCellRenderer*>(nullptr));
+}
+
+TEST(ModelComboBoxDark, TheRendererDrawsTheGridRowOfTheChoice)
+{
+    const testgui::ScopedDesktopColours colours(true);
+    const testgui::ScopedTheme theme(1);
+    Texts model;
+    for (const wchar_t* text : {L"Red", L"Green", L"Blue"})
+        model.rows().push_back(text);
+    kelm::ModelProxySort sorted;
+    sorted.setSourceModel(&model);
+    sorted.setSort(0, kelm::ModelSortMode::Ascending);   // Blue, Green, Red
+    testgui::Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"Dark combo", wxPoint(90, 90), wxSize(300, 120)));
+    auto* combo = new ModelComboBox(frame.get(), wxCB_READONLY);
+    combo->SetSize(wxRect(10, 10, 200, 28));
+    combo->setModel(&sorted);
+    FillRenderer renderer;
+    renderer.addRef();
+    combo->setCellRenderer(&renderer);
+    frame->Show();
+    testsupport::runPendingEvents();
+
+    struct Case
+    {
+        int rootRow;   // -1: no choice
+        int drawnRow;
+        const wchar_t* text;
+    } cases[] = {{0, 2, L"Red"}, {2, 0, L"Blue"}, {1, 1, L"Green"}, {-1, -1, L""}};
+    for (const Case& c : cases) {
+        combo->setCurrentIndex(c.rootRow >= 0 ? ModelIndex(c.rootRow, 0) : ModelIndex());
+        ASSERT_EQ(combo->currentIndex().isValid() ? combo->currentIndex().row() : -1, c.rootRow);
+        const int before = renderer.calls;
+        ASSERT_TRUE(testgui::drawnImage(combo).IsOk());
+        ASSERT_GT(renderer.calls, before) << c.rootRow;
+        EXPECT_EQ(renderer.lastRow, c.drawnRow) << "root row " << c.rootRow;
+        EXPECT_EQ(renderer.lastText, String(c.text)) << "root row " << c.rootRow;
+    }
+    combo->setModel(nullptr);
+    combo->setCellRenderer(static_cast<kelm::gui::wx::IGridCellRenderer*>(nullptr));
 }
