@@ -6,6 +6,8 @@
 
 #include "storage_ids.h"
 
+#include <obsidia5/obsidia5_records.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,9 +28,10 @@ protected:
         return text;
     }
 
-    // A copy of the holder's record of the reference id, with one value rewritten.
+    // A copy of the holder's record of the reference id, with one value rewritten and, when a
+    // key is given, naming another item.
     void copyRecord(const kelm::RCPtr<SetupItem>& holder, std::uint16_t referenceId, std::uint16_t vid,
-                    std::uint16_t value)
+                    std::uint16_t value, const wchar_t* key = nullptr)
     {
         edit([&] {
             kelm::RCPtr<SetupItem> record;
@@ -41,6 +44,8 @@ protected:
             ASSERT_TRUE(record);
             const kelm::RCPtr<SetupItem> copy = holder->appendCopyOf(record->storageItem());
             copy->insertValueT(vid, value);
+            if (key)
+                copy->setString(VID_NAME, kelm::String(key));
         });
     }
 };
@@ -67,7 +72,12 @@ TEST_F(ChannelReferrersTest, OneWalkFindsEachCountedRecordInPreOrder)
     // No reference id, the type id 0, a sensor reference: none is an input reference.
     connect(c, 3, source);
     copyRecord(c, 3, VID_RID, 0);
-    copyRecord(c, 3, VID_REF, 0);
+    // The type id 0 names the root; the engine resolves such a record, no owner counts it.
+    const kelm::RCPtr<SetupItem> root(model().rootItem().get());
+    edit([&] { root->setString(VID_NAME, kelm::String(L"R")); });
+    copyRecord(c, 3, VID_REF, 0, L"R");
+    ASSERT_EQ(OB5_resolveRecord(c->childAt(TID_REFERENCE, c->childCount(TID_REFERENCE) - 1)->storageItem()),
+              root->storageItem());
     connect(c, SensorReference, source);
     edit([&] { c->removeReference(3); });
     // An output below an output: its record comes before its parent's own in pre-order when
@@ -100,6 +110,7 @@ TEST_F(ChannelReferrersTest, OneWalkFindsEachCountedRecordInPreOrder)
         {"T", other, {"A"}},
         {"A", a, {}},
         {"N", nested, {}},
+        {"root", root, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
