@@ -9,18 +9,19 @@
 
 #include <obsidia5/obsidia5_records.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
-// The record's reference id when the record counts as an input reference: the engine also
-// resolves records with no reference id or the type id 0, which no owner ever asks for.
+// Whether the record counts as an input reference: the engine also resolves records with no
+// reference id or with the type id 0, which no owner ever asks for.
 bool isCountedInputRecord(OB5_Item record)
 {
     std::uint16_t rid = 0;
     std::uint16_t ref = 0;
-    return Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) && rid != 0 &&
-           Obsidia5::getValueExact(record, VID_REF, &ref, sizeof ref) && ref != 0 && isInputReference(rid);
+    return Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) && isInputReference(rid) &&
+           Obsidia5::getValueExact(record, VID_REF, &ref, sizeof ref) && ref != 0;
 }
 
 const ReferrerTable* g_current = nullptr;
@@ -44,31 +45,39 @@ std::vector<kelm::RCPtr<SetupItem>> referringOutputsOf(const SetupItem& item)
 
 ReferrerTable::ReferrerTable(Setup& setup) : m_setup(setup), m_revision(setup.storage().revision())
 {
-    // Pre-order by hand: an item, then its children group by group in type list order.
-    std::vector<OB5_Item> pending{setup.storageRoot()};
-    std::vector<std::uint16_t> typeIds;
+    // Pre-order by hand: an item, then its children group by group in type list order. Each
+    // entry carries what its parent already knew, the type ids, so no item is asked twice.
+    struct Pending
+    {
+        OB5_Item item;
+        OB5_Item parent;
+        std::uint16_t typeId;
+        bool inOutput;
+    };
+    std::vector<Pending> pending{{setup.storageRoot(), nullptr, 0, false}};
+    std::vector<std::uint16_t> typeIds(16);
     while (!pending.empty()) {
-        const OB5_Item item = pending.back();
+        const Pending next = pending.back();
         pending.pop_back();
-        if (OB5_getTid(item, nullptr) == TID_REFERENCE) {
-            const OB5_Item holder = OB5_getParent(item);
-            if (holder && OB5_getTid(holder, nullptr) == TID_OUTPUT && isCountedInputRecord(item)) {
-                if (const OB5_Item target = OB5_resolveRecord(item)) {
-                    if (kelm::RCPtr<SetupItem> node = setup.itemFor(holder))
-                        m_byTarget[target].push_back(std::move(node));
-                }
+        if (next.typeId == TID_REFERENCE && next.inOutput && isCountedInputRecord(next.item)) {
+            if (const OB5_Item target = OB5_resolveRecord(next.item)) {
+                if (kelm::RCPtr<SetupItem> holder = setup.itemFor(next.parent))
+                    m_byTarget[target].push_back(std::move(holder));
             }
         }
-        const std::int32_t groups = OB5_getTypeList(item, nullptr, 0);
-        if (groups <= 0)
-            continue;
-        typeIds.resize(static_cast<std::size_t>(groups));
-        OB5_getTypeList(item, typeIds.data(), groups);
+        std::int32_t groups = OB5_getTypeList(next.item, typeIds.data(), static_cast<std::int32_t>(typeIds.size()));
+        if (groups > static_cast<std::int32_t>(typeIds.size())) {
+            typeIds.resize(static_cast<std::size_t>(groups));
+            groups = OB5_getTypeList(next.item, typeIds.data(), groups);
+        }
+        const auto groupCount =
+            static_cast<std::size_t>(std::clamp<std::int32_t>(groups, 0, static_cast<std::int32_t>(typeIds.size())));
+        const bool output = next.typeId == TID_OUTPUT;
         // Pushed last child first, so the first child comes off the stack next.
-        for (std::size_t g = typeIds.size(); g-- > 0;) {
-            for (std::int32_t k = OB5_getItemCount(item, typeIds[g]); k-- > 0;) {
-                if (const OB5_Item child = OB5_getItem(item, typeIds[g], k))
-                    pending.push_back(child);
+        for (std::size_t g = groupCount; g-- > 0;) {
+            for (std::int32_t k = OB5_getItemCount(next.item, typeIds[g]); k-- > 0;) {
+                if (const OB5_Item child = OB5_getItem(next.item, typeIds[g], k))
+                    pending.push_back({child, next.item, typeIds[g], output});
             }
         }
     }
