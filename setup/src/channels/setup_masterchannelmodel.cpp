@@ -4,6 +4,7 @@
 #include "channels/setup_masterchannelmodel.h"
 
 #include "channels/setup_channelnames.h"
+#include "channels/setup_channelreferrers.h"
 #include "channels/setup_unifiedchannel.h"
 #include "document/setup_setup.h"
 #include "document/setup_uniquename.h"
@@ -489,9 +490,13 @@ void MasterChannelModel::relinkAll(std::int64_t revision)
     m_touchedNames.clear();
     // Copies: a refresh may change the rows.
     const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
-    for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
-        if (channel)
-            channel->refreshLinksAt(revision);
+    {
+        const ReferrerTable referrers(m_setup);
+        const ReferrerTableScope scope(referrers);
+        for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+            if (channel)
+                channel->refreshLinksAt(revision);
+        }
     }
     // Refreshing the channels that take no input reaches every other through its referrers.
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {

@@ -4,6 +4,7 @@
 #include "channels/setup_setupchannel.h"
 
 #include "channels/setup_channelfilterkinds.h"
+#include "channels/setup_channelreferrers.h"
 #include "channels/setup_channelnames.h"
 #include "channels/setup_channelscaling.h"
 #include "channels/setup_inputmodifierchain.h"
@@ -552,13 +553,11 @@ bool SetupChannel::refreshLinks()
     if (isDetached())
         return false;
     const bool ownerChanged = updateOwner();
-    const std::vector<kelm::RCPtr<SetupItem>> records = dependentsOf(*m_item);
-    std::vector<kelm::RCPtr<SetupItem>> referringItems;
-    for (const kelm::RCPtr<SetupItem>& record : records) {
-        const kelm::RCPtr<SetupItem> holder = holderOf(record);
-        if (isInputReference(referenceIdOf(*record)) && isOutputItem(holder))
-            referringItems.push_back(holder);
-    }
+    // A full relink collected every channel's referrers in one walk.
+    const ReferrerTable* table = currentReferrerTable(*m_item->setup());
+    std::vector<kelm::RCPtr<SetupItem>> collected;
+    const std::vector<kelm::RCPtr<SetupItem>>& referringItems =
+        table ? table->referringOutputsOf(*m_item) : (collected = referringOutputsOf(*m_item));
     bool changed = referringItems.size() != m_referrers.size();
     for (std::size_t k = 0; !changed && k < referringItems.size(); ++k) {
         SetupChannel* referrer = m_referrers[k] ? m_referrers[k]->resolved() : nullptr;

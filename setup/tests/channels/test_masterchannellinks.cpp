@@ -1,7 +1,9 @@
 // The master list follows only what changed at each revision: its links (owner, referrers,
-// input links) and its name index must equal what a full recompute and a scan of the rows
-// give after any sequence of adds, sources set and cleared, renames (also to a name another
-// channel bears), filter chains, removals, undo and redo.
+// input links), the referrers one walk collects for a full relink, and its name index must
+// equal what a full recompute, each channel's own search and a scan of the rows give after
+// any sequence of adds, sources set and cleared, renames (also to a name another channel
+// bears), filter chains, removals, undo and redo.
+#include "channels/setup_channelreferrers.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
@@ -36,6 +38,14 @@ std::string describe(const Links& links)
     for (const SetupChannel* referrer : links.referrers)
         text += (referrer ? referrer->name().toUtf8() : std::string("null")) + " ";
     return text + "], inputs " + std::to_string(links.inputs);
+}
+
+std::vector<const SetupItem*> itemsOf(const std::vector<kelm::RCPtr<SetupItem>>& items)
+{
+    std::vector<const SetupItem*> raw;
+    for (const kelm::RCPtr<SetupItem>& item : items)
+        raw.push_back(item.get());
+    return raw;
 }
 
 Links linksOf(const SetupChannel& channel)
@@ -82,6 +92,12 @@ protected:
         std::map<const SetupChannel*, Links> followed;
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
             followed[channel.get()] = linksOf(*channel);
+        // The referrers a full relink collects in one walk against each channel's own search.
+        const ReferrerTable table(model());
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            SCOPED_TRACE(channel->name().toUtf8());
+            ASSERT_EQ(itemsOf(table.referringOutputsOf(*channel->item())), itemsOf(referringOutputsOf(*channel->item())));
+        }
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
             channel->refreshLinks();
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
