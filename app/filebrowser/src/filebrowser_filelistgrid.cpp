@@ -433,17 +433,6 @@ String FileListGrid::dropDestination(const ModelIndex& viewIndex)
     return path.getFileSystemPath();
 }
 
-wxDragResult FileListGridDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult /*def*/)
-{
-    m_grid->setDropTargetIndicator(m_grid->indexAtClientPoint(x, y));
-    return wxDragCopy;
-}
-
-void FileListGridDropTarget::OnLeave()
-{
-    m_grid->clearDropIndicators();
-}
-
 bool FileListGridDropTarget::OnDropFiles(wxCoord /*x*/, wxCoord /*y*/, const wxArrayString& files)
 {
     if (files.IsEmpty())

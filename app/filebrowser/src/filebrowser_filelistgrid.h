@@ -5,6 +5,7 @@
 #pragma once
 
 #include "filebrowser_filelistmodel.h"
+#include "filebrowser_griddroptarget.h"
 #include "filebrowser_shellpath.h"
 
 #include "core/kelm_guardedobject.h"
@@ -15,7 +16,6 @@
 #include "gui/kelm_gui_wx_textedit.h"
 #include "model/kelm_modelproxysort.h"
 
-#include <wx/dnd.h>
 
 #include <memory>
 #include <vector>
@@ -60,17 +60,12 @@ private:
 
 // Files dropped on a file row go to the folder holding it, on a folder row into that folder,
 // on empty space into the list's folder. Owned by the window it is set on.
-class FileListGridDropTarget : public wxFileDropTarget
+class FileListGridDropTarget : public GridFileDropTarget<FileListGrid>
 {
 public:
-    explicit FileListGridDropTarget(FileListGrid* grid) : m_grid(grid) {}
+    using GridFileDropTarget::GridFileDropTarget;
 
-    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
-    void OnLeave() override;
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
-
-private:
-    FileListGrid* m_grid;
 };
 
 class FileListGrid : public AbstractModelGrid, public IRename

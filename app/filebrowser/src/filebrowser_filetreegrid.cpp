@@ -215,17 +215,6 @@ String FileTreeGrid::dropDestination(const ModelIndex& viewIndex)
     return path.getFileSystemPath();
 }
 
-wxDragResult FileTreeGridDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult /*def*/)
-{
-    m_grid->setDropTargetIndicator(m_grid->indexAtClientPoint(x, y));
-    return wxDragCopy;
-}
-
-void FileTreeGridDropTarget::OnLeave()
-{
-    m_grid->clearDropIndicators();
-}
-
 bool FileTreeGridDropTarget::OnDropFiles(wxCoord /*x*/, wxCoord /*y*/, const wxArrayString& files)
 {
     const ModelIndex kept = m_grid->dropTargetIndex();

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "filebrowser_filetreemodel.h"
+#include "filebrowser_griddroptarget.h"
 #include "filebrowser_shellpath.h"
 
 #include "core/kelm_signal.h"
 #include "gui/kelm_gui_wx_treegrid.h"
 #include "model/kelm_modelrenderer.h"
 
-#include <wx/dnd.h>
 
 #include <memory>
 
@@ -22,17 +22,12 @@ namespace kelm::gui::wx {
 class FileTreeGrid;
 
 // Files dropped on a row are copied into its folder. Owned by the window it is set on.
-class FileTreeGridDropTarget : public wxFileDropTarget
+class FileTreeGridDropTarget : public GridFileDropTarget<FileTreeGrid>
 {
 public:
-    explicit FileTreeGridDropTarget(FileTreeGrid* grid) : m_grid(grid) {}
+    using GridFileDropTarget::GridFileDropTarget;
 
-    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
-    void OnLeave() override;
     bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) override;
-
-private:
-    FileTreeGrid* m_grid;
 };
 
 class FileTreeGrid : public TreeGrid

@@ -372,14 +372,7 @@ void ComboBox::applyTheme()
 {
     if (!isDarkTheme())
         return;
-    applyExplorerTheme(this);
-    SetBackgroundColour(systemColour(5));
-    SetForegroundColour(systemColour(8));
-    if (wxTextCtrl* const text = GetTextCtrl()) {
-        applyExplorerTheme(text);
-        text->SetBackgroundColour(systemColour(5));
-        text->SetForegroundColour(systemColour(8));
-    }
+    applyDarkComboColours(this);
     Bind(wxEVT_PAINT, &ComboBox::onThemedPaint, this);
 }
 

@@ -251,14 +251,7 @@ void ModelComboBoxBase::applyTheme()
     SetBackgroundColour(systemColour(5));
     if (!isDarkTheme())
         return;
-    applyExplorerTheme(this);
-    SetBackgroundColour(systemColour(5));
-    SetForegroundColour(systemColour(8));
-    if (wxTextCtrl* const text = GetTextCtrl()) {
-        applyExplorerTheme(text);
-        text->SetBackgroundColour(systemColour(5));
-        text->SetForegroundColour(systemColour(8));
-    }
+    applyDarkComboColours(this);
     Bind(wxEVT_PAINT, &ModelComboBoxBase::paintThemed, this);
 }
 

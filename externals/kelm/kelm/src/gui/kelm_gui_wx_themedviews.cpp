@@ -1,8 +1,11 @@
 #include "gui/kelm_gui_wx_themedviews.h"
 
 #include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 
+#include <wx/combo.h>
 #include <wx/renderer.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 
@@ -17,6 +20,18 @@ constexpr int FallbackExpanderSide = 10;
 
 void applyExplorerTheme(wxWindow* /*window*/)
 {
+}
+
+void applyDarkComboColours(wxComboCtrl* combo)
+{
+    applyExplorerTheme(combo);
+    combo->SetBackgroundColour(systemColour(5));
+    combo->SetForegroundColour(systemColour(8));
+    if (wxTextCtrl* const text = combo->GetTextCtrl()) {
+        applyExplorerTheme(text);
+        text->SetBackgroundColour(systemColour(5));
+        text->SetForegroundColour(systemColour(8));
+    }
 }
 
 wxSize treeExpanderSize(wxWindow* window)

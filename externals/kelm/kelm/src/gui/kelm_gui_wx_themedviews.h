@@ -5,6 +5,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxComboCtrl;
 class wxDC;
 class wxWindow;
 
@@ -13,6 +14,10 @@ namespace kelm::gui::wx {
 // Kept for the windows that call it (combo boxes, edits, the header view, the tree grid): the
 // GTK theme already gives them the look of the application's theme.
 void applyExplorerTheme(wxWindow* window);
+
+// The dark theme's colours on a combo box and its edit: the window colour behind the window
+// text colour (system colours 5 and 8).
+void applyDarkComboColours(wxComboCtrl* combo);
 
 // The native renderer's expander size when it has one, otherwise a square of 10 pixels at
 // 96 dots per inch, scaled to the window. Always a positive size.
