@@ -34,7 +34,8 @@ void BM_ChartRepaint(benchmark::State& state)
     y->rangeMax = 1.2;
     y->title = L"Output";
     auto data = std::make_shared<ChartDataSet>();
-    data->columns.push_back({[](double t) { return t; }, [](double v) { return v; }, x});
+    // X is the parameter, as on a conversion curve.
+    data->columns.push_back({ChartDataSet::identity, ChartDataSet::identity, x});
     data->columns.push_back({[](double t) { return std::sin(t * 3.0); }, nullptr, y});
     data->parameterEnd = 10.0;
     data->step = 10.0 / (samples - 1.0);

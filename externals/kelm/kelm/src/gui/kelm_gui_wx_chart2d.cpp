@@ -61,8 +61,7 @@ public:
             breakLine();
             return;
         }
-        // Shifted to be positive, truncation is the floor, without a library call per point.
-        const auto column = static_cast<long>(point.m_x + CoordinateLimit);
+        const long column = columnOf(point.m_x);
         if (m_count == 0 || column != m_column) {
             flush();
             m_column = column;
@@ -83,6 +82,63 @@ public:
             m_highSeq = seq;
         }
         m_last = point;
+    }
+
+    // The same as add() for each point up to the first one outside the square of
+    // CoordinateLimit (or not finite), whose index it returns: past a run's first few points
+    // only the column, the lowest and the highest y are looked at.
+    std::size_t addInside(const double* xs, const double* ys, std::size_t n)
+    {
+        std::size_t i = 0;
+        while (i < n) {
+            if (!isInside(xs[i], ys[i]))
+                return i;
+            if (m_count < SmallRun) {
+                add(wxPoint2DDouble(xs[i], ys[i]));
+                ++i;
+                continue;
+            }
+            const long column = m_column;
+            double low = m_low.m_y;
+            double high = m_high.m_y;
+            std::size_t lowAt = n;
+            std::size_t highAt = n;
+            std::size_t j = i;
+            for (; j < n && isInside(xs[j], ys[j]) && columnOf(xs[j]) == column; ++j) {
+                const double y = ys[j];
+                if (y < low) {
+                    low = y;
+                    lowAt = j;
+                }
+                if (y > high) {
+                    high = y;
+                    highAt = j;
+                }
+            }
+            if (j == i) {
+                add(wxPoint2DDouble(xs[i], ys[i]));
+                ++i;
+                continue;
+            }
+            if (lowAt != n) {
+                m_low = wxPoint2DDouble(xs[lowAt], ys[lowAt]);
+                m_lowSeq = m_count + (lowAt - i);
+            }
+            if (highAt != n) {
+                m_high = wxPoint2DDouble(xs[highAt], ys[highAt]);
+                m_highSeq = m_count + (highAt - i);
+            }
+            m_count += j - i;
+            m_last = wxPoint2DDouble(xs[j - 1], ys[j - 1]);
+            i = j;
+        }
+        return n;
+    }
+
+    // Not finite fails the comparison too.
+    static bool isInside(double x, double y)
+    {
+        return std::fabs(x) <= CoordinateLimit && std::fabs(y) <= CoordinateLimit;
     }
 
     void breakLine()
@@ -120,6 +176,9 @@ public:
 
 private:
     static constexpr std::size_t SmallRun = 4;
+
+    // Shifted to be positive, truncation is the floor, without a library call per point.
+    static long columnOf(double x) { return static_cast<long>(x + CoordinateLimit); }
 
     std::vector<wxPoint2DDouble>& m_points;
     std::vector<std::size_t>& m_lineStarts;
@@ -170,12 +229,23 @@ public:
         m_havePrevious = false;
     }
 
-private:
+    // Whether points inside the square would pass straight to the reducer now.
+    bool passesInside() const noexcept { return !m_havePrevious || m_previousInside; }
+
+    // After points inside the square went to the reducer directly, the last of them.
+    void passedInside(wxPoint2DDouble last) noexcept
+    {
+        m_previous = last;
+        m_previousInside = true;
+        m_havePrevious = true;
+    }
+
     static bool isInside(wxPoint2DDouble p)
     {
         return std::fabs(p.m_x) <= CoordinateLimit && std::fabs(p.m_y) <= CoordinateLimit;
     }
 
+private:
     // The part of from..to inside the square (Liang-Barsky); false when none.
     static bool cut(wxPoint2DDouble& from, wxPoint2DDouble& to)
     {
@@ -219,11 +289,105 @@ private:
     bool m_havePrevious = false;
 };
 
+// Turns parameters into pixel points a block at a time, so that each value function runs in
+// a loop of its own and a block of straight line wholly inside the square skips the cutter.
+class LineSampler
+{
+public:
+    LineSampler(const ChartDataSet::Column& x, const ChartDataSet::Column& y, const ChartMapping& xMapping,
+                const ChartMapping& yMapping, bool straight, SegmentCutter& cutter, ColumnReducer& reducer)
+        : m_xValue(x.value)
+        , m_yValue(y.value)
+        , m_xIsParameter(ChartDataSet::isIdentity(x.value))
+        , m_xMapping(xMapping)
+        , m_yMapping(yMapping)
+        , m_straight(straight)
+        , m_cutter(cutter)
+        , m_reducer(reducer)
+    {
+    }
+
+    static constexpr std::size_t BlockSize = 1024;
+
+    // Where the parameters of a block go, BlockSize of them at most.
+    double* parameters() noexcept { return m_t.data(); }
+
+    // The first n parameters are a block's.
+    void addBlock(std::size_t n)
+    {
+        if (n == 0)
+            return;
+        const ChartMapping xm = m_xMapping;
+        const ChartMapping ym = m_yMapping;
+        if (m_xIsParameter) {
+            for (std::size_t i = 0; i < n; ++i)
+                m_x[i] = xm.map(m_t[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                m_x[i] = xm.map(m_xValue(m_t[i]));
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            m_y[i] = ym.map(m_yValue(m_t[i]));
+
+        // A straight line inside the square needs no cutting: the cutter would pass it on.
+        std::size_t i = 0;
+        if (m_straight && m_cutter.passesInside()) {
+            i = m_reducer.addInside(m_x.data(), m_y.data(), n);
+            if (i > 0) {
+                m_previous = wxPoint2DDouble(m_x[i - 1], m_y[i - 1]);
+                m_havePrevious = true;
+                m_cutter.passedInside(m_previous);
+            }
+        }
+        for (; i < n; ++i)
+            addOne(wxPoint2DDouble(m_x[i], m_y[i]));
+    }
+
+    void finish() { m_reducer.flush(); }
+
+private:
+
+    void addOne(wxPoint2DDouble point)
+    {
+        if (!std::isfinite(point.m_x) || !std::isfinite(point.m_y)) {
+            m_cutter.breakLine();
+            m_havePrevious = false;
+            return;
+        }
+        if (!m_straight && m_havePrevious)
+            m_cutter.add(wxPoint2DDouble(point.m_x, m_previous.m_y));
+        m_cutter.add(point);
+        m_previous = point;
+        m_havePrevious = true;
+    }
+
+    const ChartDataSet::Function& m_xValue;
+    const ChartDataSet::Function& m_yValue;
+    const bool m_xIsParameter;
+    const ChartMapping& m_xMapping;
+    const ChartMapping& m_yMapping;
+    const bool m_straight;
+    SegmentCutter& m_cutter;
+    ColumnReducer& m_reducer;
+    std::array<double, BlockSize> m_t{};
+    std::array<double, BlockSize> m_x{};
+    std::array<double, BlockSize> m_y{};
+    wxPoint2DDouble m_previous;
+    bool m_havePrevious = false;
+};
+
 } // namespace
 
 ChartDataSet::ChartDataSet()
     : lineColour(isDarkTheme() ? wxColour(238, 51, 51) : wxColour(255, 0, 0))
 {
+}
+
+bool ChartDataSet::isIdentity(const Function& function) noexcept
+{
+    using Plain = double (*)(double);
+    const Plain* const plain = function.target<Plain>();
+    return plain && *plain == &ChartDataSet::identity;
 }
 
 const ChartDataSet::Column* ChartDataSet::xColumn() const
@@ -273,22 +437,12 @@ void ChartLayer2DLine::draw(Chart2D& chart, ChartRenderer& renderer)
 
     ColumnReducer reducer(m_points, m_lineStarts);
     SegmentCutter cutter(reducer);
-    bool havePrevious = false;
-    wxPoint2DDouble previous;
-    sampleParameters(m_dataSet->parameterStart, m_dataSet->parameterEnd, m_dataSet->step, [&](double t) {
-        const wxPoint2DDouble point(m_xMapping.map(x->value(t)), m_yMapping.map(y->value(t)));
-        if (!std::isfinite(point.m_x) || !std::isfinite(point.m_y)) {
-            cutter.breakLine();
-            havePrevious = false;
-            return;
-        }
-        if (!m_straight && havePrevious)
-            cutter.add(wxPoint2DDouble(point.m_x, previous.m_y));
-        cutter.add(point);
-        previous = point;
-        havePrevious = true;
-    });
-    reducer.flush();
+    // Blocks of samples live on the heap: a paint may run on a small stack.
+    const auto sampler = std::make_unique<LineSampler>(*x, *y, m_xMapping, m_yMapping, m_straight, cutter, reducer);
+    sampleParameterBlocks(m_dataSet->parameterStart, m_dataSet->parameterEnd, m_dataSet->step,
+                          sampler->parameters(), LineSampler::BlockSize,
+                          [&sampler](const double*, std::size_t count) { sampler->addBlock(count); });
+    sampler->finish();
     if (m_points.empty())
         return;
 

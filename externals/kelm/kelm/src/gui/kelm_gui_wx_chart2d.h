@@ -64,6 +64,11 @@ struct ChartDataSet
 
     ChartDataSet();
 
+    // The value and inverse function of a column that is the parameter itself (the X column of
+    // a conversion curve): a line layer then takes the parameter without calling it.
+    static double identity(double t) { return t; }
+    static bool isIdentity(const Function& function) noexcept;
+
     // The first column on a horizontal axis, and the first on a vertical one; null without.
     const Column* xColumn() const;
     const Column* yColumn() const;
@@ -124,6 +129,11 @@ public:
     // Calls sample(t) for each; nothing for a start or an end that is not finite.
     template <class Sample>
     static void sampleParameters(double start, double end, double step, Sample&& sample);
+    // The same parameters written a block at a time into buffer (room for capacity, at least
+    // one), block(buffer, count) called for each block.
+    template <class Block>
+    static void sampleParameterBlocks(double start, double end, double step, double* buffer, std::size_t capacity,
+                                      Block&& block);
 
 private:
     bool updateMappings(const Chart2D& chart, const ChartDataSet::Column& x, const ChartDataSet::Column& y);
@@ -140,27 +150,60 @@ private:
 template <class Sample>
 void ChartLayer2DLine::sampleParameters(double start, double end, double step, Sample&& sample)
 {
-    if (!std::isfinite(start) || !std::isfinite(end))
+    std::array<double, 256> buffer;
+    sampleParameterBlocks(start, end, step, buffer.data(), buffer.size(), [&](const double* ts, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            sample(ts[i]);
+    });
+}
+
+template <class Block>
+void ChartLayer2DLine::sampleParameterBlocks(double start, double end, double step, double* buffer,
+                                             std::size_t capacity, Block&& block)
+{
+    if (!std::isfinite(start) || !std::isfinite(end) || capacity == 0)
         return;
     if (!(start < end)) {
-        sample(end);
+        buffer[0] = end;
+        block(buffer, std::size_t{1});
         return;
     }
     const double distance = end - start;
     // A step below the resolution of the parameter at either end could never reach the end.
     const bool regular = std::isfinite(step) && step > 0.0 && distance / step < static_cast<double>(MaxSamples) &&
                          start + step > start && end + step > end;
+    std::size_t count = 0;
     if (regular) {
         std::size_t taken = 0;
-        for (double t = start; t < end && taken < MaxSamples; t += step, ++taken)
-            sample(t);
-        sample(end);
+        double t = start;
+        while (t < end && taken < MaxSamples) {
+            const std::size_t room = std::min(capacity - count, MaxSamples - taken);
+            std::size_t k = count;
+            for (const std::size_t stop = count + room; k < stop && t < end; ++k, t += step)
+                buffer[k] = t;
+            taken += k - count;
+            count = k;
+            if (count == capacity) {
+                block(buffer, count);
+                count = 0;
+            }
+        }
+        if (count == capacity) {
+            block(buffer, count);
+            count = 0;
+        }
+        buffer[count++] = end;
+        block(buffer, count);
         return;
     }
     for (std::size_t i = 0; i < MaxSamples; ++i) {
         const double f = static_cast<double>(i) / static_cast<double>(MaxSamples - 1);
         const double t = std::isfinite(distance) ? start + distance * f : start * (1.0 - f) + end * f;
-        sample(i + 1 == MaxSamples ? end : t);
+        buffer[count++] = i + 1 == MaxSamples ? end : t;
+        if (count == capacity || i + 1 == MaxSamples) {
+            block(buffer, count);
+            count = 0;
+        }
     }
 }
 

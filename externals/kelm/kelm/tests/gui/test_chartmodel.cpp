@@ -75,6 +75,37 @@ std::vector<double> sampled(double start, double end, double step)
     return ts;
 }
 
+// Of each run of consecutive points in one pixel column: all of a run of up to four, else its
+// first, lowest, highest (first of equals, in their order) and last point.
+std::vector<wxPoint2DDouble> reducedByColumn(const std::vector<wxPoint2DDouble>& points)
+{
+    std::vector<wxPoint2DDouble> out;
+    std::size_t begin = 0;
+    while (begin < points.size()) {
+        std::size_t end = begin;
+        while (end < points.size() && std::floor(points[end].m_x) == std::floor(points[begin].m_x))
+            ++end;
+        if (end - begin <= 4) {
+            out.insert(out.end(), points.begin() + begin, points.begin() + end);
+        } else {
+            std::size_t low = begin;
+            std::size_t high = begin;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (points[i].m_y < points[low].m_y)
+                    low = i;
+                if (points[i].m_y > points[high].m_y)
+                    high = i;
+            }
+            std::vector<std::size_t> keep{begin, std::min(low, high), std::max(low, high), end - 1};
+            keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+            for (const std::size_t i : keep)
+                out.push_back(points[i]);
+        }
+        begin = end;
+    }
+    return out;
+}
+
 std::vector<wxPoint2DDouble> polylinePoints(const RecordingRenderer& renderer)
 {
     std::vector<wxPoint2DDouble> points;
@@ -323,6 +354,138 @@ TEST(ChartLayer2DLine, SamplesTheParameter)
     const std::vector<double> stuck = sampled(1e16, 1e16 + 4, 0.9);
     EXPECT_LE(stuck.size(), ChartLayer2DLine::MaxSamples);
     EXPECT_EQ(stuck.back(), 1e16 + 4);
+}
+
+TEST(ChartLayer2DLine, SamplesInBlocksOfAnySize)
+{
+    // The rule written out plainly: t from start while below end by step, then end.
+    const auto plain = [](double start, double end, double step) {
+        std::vector<double> ts;
+        for (double t = start; t < end; t += step)
+            ts.push_back(t);
+        ts.push_back(end);
+        return ts;
+    };
+    struct Case
+    {
+        double start, end, step;
+    } cases[] = {{0, 5, 1}, {0, 5, 2}, {0, 4, 2}, {-1, 1, 0.1}, {0, 10, 10.0 / 999}, {3, 3.5, 0.5}, {0, 1, 0.3}};
+    for (const Case& c : cases) {
+        const std::vector<double> want = plain(c.start, c.end, c.step);
+        EXPECT_EQ(sampled(c.start, c.end, c.step), want) << c.start << " to " << c.end << " by " << c.step;
+        for (const std::size_t capacity : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, want.size(),
+                                           want.size() - 1, want.size() + 1, std::size_t{1024}}) {
+            if (capacity == 0)
+                continue;
+            std::vector<double> buffer(capacity + 1, -12345.0);
+            std::vector<double> got;
+            std::size_t blocks = 0;
+            ChartLayer2DLine::sampleParameterBlocks(c.start, c.end, c.step, buffer.data(), capacity,
+                                                    [&](const double* ts, std::size_t count) {
+                                                        EXPECT_EQ(ts, buffer.data());
+                                                        EXPECT_GE(count, 1u);
+                                                        EXPECT_LE(count, capacity);
+                                                        got.insert(got.end(), ts, ts + count);
+                                                        ++blocks;
+                                                    });
+            EXPECT_EQ(got, want) << c.start << " to " << c.end << " by " << c.step << " in blocks of " << capacity;
+            EXPECT_EQ(blocks, (want.size() + capacity - 1) / capacity) << "blocks of " << capacity;
+            EXPECT_EQ(buffer[capacity], -12345.0) << "wrote past a block of " << capacity;
+        }
+    }
+    // The evenly spread form in blocks as well: all of them, the last one the end.
+    std::vector<double> buffer(1000);
+    std::size_t total = 0;
+    double last = 0;
+    ChartLayer2DLine::sampleParameterBlocks(0, 5, 0.0, buffer.data(), buffer.size(), [&](const double* ts, std::size_t n) {
+        total += n;
+        last = ts[n - 1];
+    });
+    EXPECT_EQ(total, ChartLayer2DLine::MaxSamples);
+    EXPECT_EQ(last, 5.0);
+}
+
+TEST(ChartLayer2DLine, TheParameterAsXGivesTheSamePoints)
+{
+    // X given as the model's identity is taken without calling it: the points must be those of
+    // any other function returning the parameter, in every mode and through every break.
+    struct Case
+    {
+        const char* what;
+        ChartDataSet::Function fy;
+        double end, step;
+        bool straight;
+    } cases[] = {
+        {"sine", [](double t) { return std::sin(t * 7.0); }, 10.0, 10.0 / 9999, true},
+        {"stepped sine", [](double t) { return std::sin(t * 7.0); }, 10.0, 10.0 / 4999, false},
+        {"breaks", [](double t) { return std::fmod(t, 0.9) < 0.1 ? NaN : std::cos(t); }, 10.0, 0.001, true},
+        {"far off", [](double t) { return std::fmod(t, 1.7) < 0.01 ? 1e12 : std::cos(t); }, 10.0, 0.001, true},
+        {"far off stepped", [](double t) { return std::fmod(t, 1.7) < 0.01 ? -1e12 : std::cos(t); }, 10.0, 0.001, false},
+        {"infinite", [](double t) { return t > 5 ? Inf : t; }, 10.0, 0.01, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<wxPoint2DDouble> points[2];
+        std::vector<std::size_t> starts[2];
+        for (int mode = 0; mode < 2; ++mode) {
+            Chart2D chart;
+            auto data = dataSet(axis(true, 0, 10), axis(false, -1.5, 1.5), c.fy);
+            if (mode == 0)
+                data->columns[0].value = ChartDataSet::identity;
+            data->parameterEnd = c.end;
+            data->step = c.step;
+            auto layer = addLine(chart, data);
+            layer->setStraightSegments(c.straight);
+            RecordingRenderer renderer;
+            layoutWithPlotWidth(chart, renderer, 200);
+            chart.paint(renderer);
+            points[mode] = layer->points();
+            starts[mode] = layer->lineStarts();
+        }
+        EXPECT_FALSE(points[0].empty()) << c.what;
+        EXPECT_EQ(points[0], points[1]) << c.what;
+        EXPECT_EQ(starts[0], starts[1]) << c.what;
+    }
+
+    // Against the rule applied to every sample, for lines that stay near the plot.
+    for (const bool straight : {true, false}) {
+        Chart2D chart;
+        const auto fy = [](double t) { return std::fmod(t, 2.3) < 0.2 ? NaN : std::sin(t * 7.0) * 1.4; };
+        auto data = dataSet(axis(true, 0, 10), axis(false, -1, 1), fy);
+        data->columns[0].value = ChartDataSet::identity;
+        data->parameterEnd = 10.0;
+        data->step = 10.0 / 29999;
+        auto layer = addLine(chart, data);
+        layer->setStraightSegments(straight);
+        RecordingRenderer renderer;
+        layoutWithPlotWidth(chart, renderer, 150);
+        chart.paint(renderer);
+        std::vector<std::vector<wxPoint2DDouble>> lines(1);
+        ChartLayer2DLine::sampleParameters(data->parameterStart, data->parameterEnd, data->step, [&](double t) {
+            const wxPoint2DDouble p(layer->xMapping().map(t), layer->yMapping().map(fy(t)));
+            if (!std::isfinite(p.m_y)) {
+                if (!lines.back().empty())
+                    lines.emplace_back();
+                return;
+            }
+            if (!straight && !lines.back().empty())
+                lines.back().emplace_back(p.m_x, lines.back().back().m_y);
+            lines.back().push_back(p);
+        });
+        if (lines.back().empty())
+            lines.pop_back();
+        std::vector<wxPoint2DDouble> want;
+        std::vector<std::size_t> wantStarts;
+        for (const auto& line : lines) {
+            wantStarts.push_back(want.size());
+            const auto reduced = reducedByColumn(line);
+            want.insert(want.end(), reduced.begin(), reduced.end());
+        }
+        EXPECT_EQ(layer->points(), want) << (straight ? "straight" : "stepped");
+        EXPECT_EQ(layer->lineStarts(), wantStarts) << (straight ? "straight" : "stepped");
+    }
+    EXPECT_TRUE(ChartDataSet::isIdentity(ChartDataSet::identity));
+    EXPECT_FALSE(ChartDataSet::isIdentity([](double t) { return t; }));
+    EXPECT_FALSE(ChartDataSet::isIdentity(nullptr));
 }
 
 TEST(ChartLayer2DLine, PointsInPixelsStraightAndStepped)

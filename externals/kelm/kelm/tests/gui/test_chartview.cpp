@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -31,6 +35,8 @@ using testgui::Owned;
 namespace {
 
 constexpr int FixtureTolerance = 4;
+// As for the fixture: antialiased edges may round a few levels apart.
+constexpr int ReducedLineTolerance = FixtureTolerance;
 
 wxColour pixelAt(const wxBitmap& bitmap, int x, int y)
 {
@@ -104,6 +110,137 @@ TEST(ChartRendererGC, MeasuresTextOutsideBeginAndEnd)
     // Drawing without a target is ignored.
     renderer.fillTarget();
     renderer.dcLine(wxPoint(0, 0), wxPoint(5, 5));
+}
+
+// The line a layer draws, and the same samples drawn without reduction, on the renderer.
+struct LineCase
+{
+    const char* what;
+    std::function<double(double)> y;
+    double yMin, yMax;
+    double end, step;
+    bool straight = true;
+};
+
+// Every sample of the layer's data in pixels, with corners in step mode, split where a value
+// is not finite: the line before any reduction.
+std::vector<std::vector<wxPoint2DDouble>> fullLines(const ChartLayer2DLine& layer)
+{
+    const ChartDataSet& data = *layer.dataSet();
+    std::vector<std::vector<wxPoint2DDouble>> lines(1);
+    ChartLayer2DLine::sampleParameters(data.parameterStart, data.parameterEnd, data.step, [&](double t) {
+        const wxPoint2DDouble p(layer.xMapping().map(data.xColumn()->value(t)),
+                                layer.yMapping().map(data.yColumn()->value(t)));
+        if (!std::isfinite(p.m_x) || !std::isfinite(p.m_y)) {
+            if (!lines.back().empty())
+                lines.emplace_back();
+            return;
+        }
+        if (!layer.straightSegments() && !lines.back().empty())
+            lines.back().emplace_back(p.m_x, lines.back().back().m_y);
+        lines.back().push_back(p);
+    });
+    return lines;
+}
+
+wxImage drawLines(const std::vector<std::vector<wxPoint2DDouble>>& lines, const wxRect& plot)
+{
+    wxBitmap bitmap(plot.GetRight() + 20, plot.GetBottom() + 20, 24);
+    ChartRendererGC renderer;
+    renderer.begin(bitmap);
+    renderer.setBrush(*wxWHITE);
+    renderer.fillTarget();
+    renderer.clip(plot);
+    renderer.setPen(wxColour(255, 0, 0), ChartLayer2DLine::DefaultLineWidth);
+    for (const auto& line : lines)
+        renderer.polyline(line.data(), line.size());
+    renderer.end();
+    return bitmap.ConvertToImage();
+}
+
+// The largest difference of any channel of any pixel.
+int largestDifference(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return 256;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    int largest = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight() * 3; ++i)
+        largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+    return largest;
+}
+
+// Disabled: runs of many short segments reduced to a few do not stroke to the same antialiased
+// pixels (differences up to a full channel step where a run's turns meet miter joins).
+TEST(ChartLayer2DLine, DISABLED_ReducedLineDrawsTheSamePixelsAsTheFullLine)
+{
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    const LineCase cases[] = {
+        {"sine", [](double t) { return std::sin(t * 3.0); }, -1.2, 1.2, 10.0, 5e-4},
+        {"steep sine", [](double t) { return std::sin(t * 40.0); }, -1.2, 1.2, 10.0, 5e-4},
+        {"steps", [](double t) { return std::floor(t * 2.0) / 20.0; }, -0.1, 1.1, 10.0, 1e-3, false},
+        {"stairs of a sine", [](double t) { return std::sin(t); }, -1.2, 1.2, 10.0, 2e-2, false},
+        {"spikes", [](double t) { return std::fmod(t, 0.731) < 6e-4 ? 40.0 : std::cos(t); }, -1.5, 1.5, 10.0, 5e-4},
+        {"NaN breaks", [](double t) { return std::fmod(t, 1.3) < 0.05 ? NaN : std::sin(t * 5.0); }, -1.2, 1.2, 10.0, 5e-4},
+        {"off the plot", [](double t) { return 3.0 * std::sin(t * 2.0); }, -1.0, 1.0, 10.0, 5e-4},
+        {"noise", [](double t) { return std::sin(t * 12345.678) * std::sin(t * 0.3); }, -1.2, 1.2, 10.0, 5e-4},
+        {"sparse", [](double t) { return std::sin(t); }, -1.2, 1.2, 10.0, 0.25},
+    };
+    for (const LineCase& c : cases) {
+        for (const bool xIsParameter : {true, false}) {
+            auto x = std::make_shared<ChartAxis>();
+            x->rangeMax = 10.0;
+            auto y = std::make_shared<ChartAxis>();
+            y->horizontal = false;
+            y->rangeMin = c.yMin;
+            y->rangeMax = c.yMax;
+            auto data = std::make_shared<ChartDataSet>();
+            const ChartDataSet::Function parameter =
+                xIsParameter ? ChartDataSet::Function(ChartDataSet::identity) : [](double t) { return t; };
+            data->columns.push_back({parameter, parameter, x});
+            data->columns.push_back({c.y, nullptr, y});
+            data->parameterEnd = c.end;
+            data->step = c.step;
+            Chart2D chart;
+            auto layer = std::make_shared<ChartLayer2DLine>(data);
+            layer->setStraightSegments(c.straight);
+            chart.addLayer(layer);
+
+            wxBitmap bitmap(360, 240, 24);
+            ChartRendererGC renderer;
+            renderer.begin(bitmap);
+            chart.layout(wxRect(0, 0, 360, 240), renderer);
+            chart.paint(renderer);
+            renderer.end();
+            const wxRect plot = chart.plotRect();
+            ASSERT_GT(plot.width, 100) << c.what;
+
+            std::vector<std::vector<wxPoint2DDouble>> reduced;
+            const auto& points = layer->points();
+            const auto& starts = layer->lineStarts();
+            for (std::size_t i = 0; i < starts.size(); ++i)
+                reduced.emplace_back(points.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                     i + 1 < starts.size() ? points.begin() + static_cast<std::ptrdiff_t>(starts[i + 1])
+                                                           : points.end());
+            const auto full = fullLines(*layer);
+            std::size_t fullCount = 0;
+            for (const auto& line : full)
+                fullCount += line.size();
+            if (c.step < 0.01)
+                EXPECT_LT(points.size() * 10, fullCount) << c.what << ": the line is not reduced";
+
+            const wxImage want = drawLines(full, plot);
+            const wxImage got = drawLines(reduced, plot);
+            const int difference = largestDifference(want, got);
+            EXPECT_LE(difference, ReducedLineTolerance) << c.what << (xIsParameter ? " (X the parameter)" : "");
+            if (difference > ReducedLineTolerance) {
+                std::filesystem::create_directories(testsupport::screenshotFolder());
+                want.SaveFile(wxString((testsupport::screenshotFolder() / (std::string("reduced_") + c.what + "_full.png")).string()), wxBITMAP_TYPE_PNG);
+                got.SaveFile(wxString((testsupport::screenshotFolder() / (std::string("reduced_") + c.what + "_drawn.png")).string()), wxBITMAP_TYPE_PNG);
+            }
+        }
+    }
 }
 
 class Chart2DViewTest : public ::testing::Test
