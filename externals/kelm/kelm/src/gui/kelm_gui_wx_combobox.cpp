@@ -498,15 +498,7 @@ void ComboBox::fitInitialSizeToItems()
 
 int ComboBox::faceState() const
 {
-    int bits = 0;
-    const wxWindow* const focus = FindFocus();
-    if (focus != nullptr && (focus == this || IsDescendant(const_cast<wxWindow*>(focus))))
-        bits |= ComboFocusWithin;
-    if (IsPopupShown())
-        bits |= ComboPopupShown;
-    if (GetScreenRect().Contains(wxGetMousePosition()))
-        bits |= ComboMouseInside;
-    return bits;
+    return comboFaceState(*this);
 }
 
 bool ComboBox::Show(bool show)

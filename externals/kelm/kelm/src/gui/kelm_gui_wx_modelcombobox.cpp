@@ -257,15 +257,7 @@ void ModelComboBoxBase::applyTheme()
 
 int ModelComboBoxBase::faceState() const
 {
-    int bits = 0;
-    const wxWindow* const focus = FindFocus();
-    if (focus != nullptr && (focus == this || IsDescendant(const_cast<wxWindow*>(focus))))
-        bits |= ComboFocusWithin;
-    if (IsPopupShown())
-        bits |= ComboPopupShown;
-    if (GetScreenRect().Contains(wxGetMousePosition()))
-        bits |= ComboMouseInside;
-    return bits;
+    return comboFaceState(*this);
 }
 
 void ModelComboBoxBase::paintThemed(wxPaintEvent& /*event*/)

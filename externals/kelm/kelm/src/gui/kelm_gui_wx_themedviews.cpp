@@ -1,5 +1,6 @@
 #include "gui/kelm_gui_wx_themedviews.h"
 
+#include "gui/kelm_gui_choicelogic.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 
@@ -32,6 +33,19 @@ void applyDarkComboColours(wxComboCtrl* combo)
         text->SetBackgroundColour(systemColour(5));
         text->SetForegroundColour(systemColour(8));
     }
+}
+
+int comboFaceState(const wxComboCtrl& combo)
+{
+    int bits = 0;
+    const wxWindow* const focus = wxWindow::FindFocus();
+    if (focus != nullptr && (focus == &combo || combo.IsDescendant(const_cast<wxWindow*>(focus))))
+        bits |= ComboFocusWithin;
+    if (combo.IsPopupShown())
+        bits |= ComboPopupShown;
+    if (combo.GetScreenRect().Contains(wxGetMousePosition()))
+        bits |= ComboMouseInside;
+    return bits;
 }
 
 wxSize treeExpanderSize(wxWindow* window)

@@ -18,6 +18,9 @@ void applyExplorerTheme(wxWindow* window);
 // The dark theme's colours on a combo box and its edit: the window colour behind the window
 // text colour (system colours 5 and 8).
 void applyDarkComboColours(wxComboCtrl* combo);
+// The state bits a combo box's face is drawn in (ComboFocusWithin, ComboPopupShown,
+// ComboMouseInside): the focus in it or its children, its drop-down shown, the pointer over it.
+int comboFaceState(const wxComboCtrl& combo);
 
 // The native renderer's expander size when it has one, otherwise a square of 10 pixels at
 // 96 dots per inch, scaled to the window. Always a positive size.

@@ -420,8 +420,11 @@ TEST(ToasterReferenceGone, WhileItsDestructionIsQueuedOrItsTimerTicks)
     toast->layout();
     toast->show(1000, 1);
     const wxWeakRef<SimpleToaster> fading(toast);
-    wxLongLong until = wxGetLocalTimeMillis() + 100;
-    testsupport::runEventLoopUntil([&] { return wxGetLocalTimeMillis() > until; });
+    // Until the timer has ticked at least once: on a loaded machine a 30 ms timer can take far
+    // longer than 30 ms to come round.
+    wxLongLong until = wxGetLocalTimeMillis() + 5000;
+    testsupport::runEventLoopUntil(
+        [&] { return !fading || fading->currentAlpha() > 0 || wxGetLocalTimeMillis() > until; });
     EXPECT_TRUE(fading && fading->fading());
     EXPECT_GT(toast->currentAlpha(), 0) << "the timer ticked";
     delete reference;
