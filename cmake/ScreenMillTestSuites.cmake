@@ -7,20 +7,6 @@
 # <filter>: a GoogleTest filter the listing is made with ("" for every test); a suite that it
 # keeps only in part runs exactly the tests the listing names. <costs file>: the known cost in
 # seconds of long suites (TestCosts.txt).
-# Appends to the variable named <scriptVariable> the registration of one CTest test running <filter>.
-function(screenmill_suite_test scriptVariable name program filter timeout cost labels)
-    string(CONCAT text
-        "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
-        # A filter that picks no test passes silently: a test that ran none has failed.
-        "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}"
-        " FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==]")
-    if(NOT labels STREQUAL "")
-        string(APPEND text " LABELS [==[${labels}]==]")
-    endif()
-    string(APPEND text ")\n")
-    set(${scriptVariable} "${${scriptVariable}}${text}" PARENT_SCOPE)
-endfunction()
-
 function(screenmill_register_suites program filter labels timeout costsFile output)
     set(listArgs --gtest_list_tests)
     if(NOT filter STREQUAL "")
@@ -84,23 +70,21 @@ function(screenmill_register_suites program filter labels timeout costsFile outp
         else()
             math(EXPR cost "(${count} + 1) / 2")
         endif()
-        # A suite of minutes would run its tests one after another on one core while the rest
-        # have long finished: its tests run apart, where a process start is cheap beside them.
-        if(cost GREATER_EQUAL 120 AND count GREATER 1)
-            math(EXPR testCost "${cost} / ${count} + 1")
-            foreach(test IN LISTS tests_${suite})
-                screenmill_suite_test(script "${programName}/${test}" "${program}" "${test}"
-                                      ${timeout} ${testCost} "${labels}")
-            endforeach()
-            continue()
-        endif()
         if(filter STREQUAL "")
             set(suiteFilter "${suite}.*")
         else()
             list(JOIN tests_${suite} ":" suiteFilter)
         endif()
-        screenmill_suite_test(script "${programName}/${suite}" "${program}" "${suiteFilter}"
-                              ${timeout} ${cost} "${labels}")
+        set(name "${programName}/${suite}")
+        string(APPEND script
+            "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suiteFilter}]==])\n"
+            # A filter that picks no test passes silently: a suite that ran none has failed.
+            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}"
+            " FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==]")
+        if(NOT labels STREQUAL "")
+            string(APPEND script " LABELS [==[${labels}]==]")
+        endif()
+        string(APPEND script ")\n")
     endforeach()
     file(WRITE "${output}" "${script}")
 endfunction()
