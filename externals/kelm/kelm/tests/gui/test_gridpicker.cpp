@@ -251,6 +251,9 @@ TEST_F(GridPickerTest, OpenPopupScreenshot)
     testsupport::runEventLoopUntil([this] { return frame->IsActive(); }, std::chrono::milliseconds(1000));
     if (!openPopup())
         GTEST_SKIP() << "the popup did not open on this display";
+    // Asked before the capture: while it is taken, a window another test process shows on the
+    // shared display may take the focus, which closes a popup.
+    EXPECT_TRUE(picker->isPopupShown());
     // The popup's grid draws its rows: the chosen row stands out from the one above it.
     const wxImage drawn = testgui::drawnImage(picker->grid());
     ASSERT_TRUE(drawn.IsOk());
@@ -263,7 +266,6 @@ TEST_F(GridPickerTest, OpenPopupScreenshot)
     EXPECT_NE(plain, chosen) << "the chosen row is not drawn";
     // The popup is a window of its own, below the picker.
     testsupport::saveScreenshot(picker->popupWindow(), "gridpicker-open");
-    EXPECT_TRUE(picker->isPopupShown());
 }
 
 TEST_F(GridPickerTest, HidingThePickersWindowClosesThePopupAtIdleTime)
