@@ -2,6 +2,7 @@
 
 #include "filebrowser_filedrop.h"
 #include "filebrowser_filterspec.h"
+#include "filebrowser_updatingscope.h"
 
 #include "base/kelm_stringarg.h"
 #include "gui/kelm_gui_gridinput.h"
@@ -72,24 +73,6 @@ void FileListModelRenderer::draw(GridCellRenderInfo& info)
 
 // ---------------------------------------------------------------------------------------------
 // Grid
-
-// Marks the grid's own selection changes; the flag is put back unless the grid went.
-class FileListGrid::UpdatingScope
-{
-public:
-    explicit UpdatingScope(FileListGrid& grid) : m_grid(&grid), m_was(grid.m_updating) { grid.m_updating = true; }
-    ~UpdatingScope()
-    {
-        if (m_grid)
-            m_grid->m_updating = m_was;
-    }
-    UpdatingScope(const UpdatingScope&) = delete;
-    UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-private:
-    GuardedPtr<FileListGrid> m_grid;
-    bool m_was;
-};
 
 FileListGrid::FileListGrid(wxWindow* parent, int /*unused*/)
     : AbstractModelGrid(parent, static_cast<int>(0xC0000000u)), m_model(std::make_unique<FileListModel>(this))
@@ -229,7 +212,7 @@ void FileListGrid::applySelection()
         shown.select(m_model->index(row, 0, ModelIndex::invalid()));
     if (wanted == shown)
         return;
-    const UpdatingScope updating(*this);
+    const UpdatingScope<FileListGrid> updating(*this, m_updating);
     setRootSelection(wanted);
 }
 

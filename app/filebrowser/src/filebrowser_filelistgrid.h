@@ -126,7 +126,6 @@ protected:
     virtual void runFileDrag(wxFileDataObject& data);
 
 private:
-    class UpdatingScope;
     void closeRenameEditor();
     std::vector<int> selectedModelRows();
 

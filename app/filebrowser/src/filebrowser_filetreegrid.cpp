@@ -1,6 +1,7 @@
 #include "filebrowser_filetreegrid.h"
 
 #include "filebrowser_filedrop.h"
+#include "filebrowser_updatingscope.h"
 
 #include "core/kelm_guardedobject.h"
 #include "gui/kelm_gui_wx_dragdrop.h"
@@ -21,24 +22,6 @@ namespace {
 constexpr int RowExtraWidth = 72;
 
 } // namespace
-
-// Marks the grid's own selection changes; the flag is put back unless the grid went.
-class FileTreeGrid::UpdatingScope
-{
-public:
-    explicit UpdatingScope(FileTreeGrid& grid) : m_grid(&grid), m_was(grid.m_updating) { grid.m_updating = true; }
-    ~UpdatingScope()
-    {
-        if (m_grid)
-            m_grid->m_updating = m_was;
-    }
-    UpdatingScope(const UpdatingScope&) = delete;
-    UpdatingScope& operator=(const UpdatingScope&) = delete;
-
-private:
-    GuardedPtr<FileTreeGrid> m_grid;
-    bool m_was;
-};
 
 FileTreeGrid::FileTreeGrid(wxWindow* parent)
     : TreeGrid(parent, static_cast<int>(0xC0000000u)), m_model(std::make_unique<FileTreeModel>(this))
@@ -86,7 +69,7 @@ void FileTreeGrid::goUp()
 {
     const GuardedPtr<FileTreeGrid> self(this);
     {
-        UpdatingScope updating(*this);
+        const UpdatingScope<FileTreeGrid> updating(*this, m_updating);
         setPath(m_currentPath.getParent(), m_expandTarget);
     }
     if (self)
@@ -117,7 +100,7 @@ void FileTreeGrid::selectPendingPath()
 {
     if (!m_pending)
         return;
-    UpdatingScope updating(*this);
+    const UpdatingScope<FileTreeGrid> updating(*this, m_updating);
     FileTreeModel::Node* const node = m_model->findNode(m_currentPath);
     if (node == nullptr)
         return;

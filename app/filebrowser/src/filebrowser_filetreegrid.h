@@ -66,7 +66,6 @@ protected:
     virtual void runFileDrag(wxFileDataObject& data);
 
 private:
-    class UpdatingScope;
     void emitPathSignals();
 
     std::unique_ptr<FileTreeModel> m_model;

@@ -6,6 +6,7 @@
 #include "filebrowser_shellpath.h"
 
 #include "console/shellfixture.h"
+#include "gui/test_recordingdrags.h"
 
 #include "gui/kelm_gui_wx_menu.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
@@ -35,23 +36,13 @@ using kelm::String;
 using kelm::gui::wx::FileListGrid;
 namespace Column = kelm::gui::wx::FileListColumn;
 
-// Records the drags it would run instead of running the desktop's.
-class RecordingListGrid : public FileListGrid
+class RecordingListGrid : public RecordingDrags<FileListGrid>
 {
 public:
-    using FileListGrid::FileListGrid;
-    using FileListGrid::emitDragStarted;
+    using RecordingDrags::RecordingDrags;
     using FileListGrid::onContextMenu;
     using FileListGrid::onKeyDown;
     using FileListGrid::onKeyUp;
-    void runFileDrag(wxFileDataObject& data) override
-    {
-        for (const wxString& file : data.GetFilenames())
-            dragged.push_back(String(file));
-        ++drags;
-    }
-    int drags = 0;
-    std::vector<String> dragged;
 };
 
 // Runs the item labelled choice of the next menus shown, as a click would.

@@ -4,6 +4,7 @@
 #include "filebrowser_shellpath.h"
 
 #include "console/shellfixture.h"
+#include "gui/test_recordingdrags.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_showscreenshot.h"
@@ -27,21 +28,7 @@ using kelm::String;
 using kelm::gui::wx::FileTreeGrid;
 using Node = kelm::FileTreeModel::Node;
 
-// Records the drags it would run instead of running the desktop's.
-class RecordingTreeGrid : public FileTreeGrid
-{
-public:
-    using FileTreeGrid::FileTreeGrid;
-    using FileTreeGrid::emitDragStarted;
-    void runFileDrag(wxFileDataObject& data) override
-    {
-        for (const wxString& file : data.GetFilenames())
-            dragged.push_back(String(file));
-        ++drags;
-    }
-    int drags = 0;
-    std::vector<String> dragged;
-};
+using RecordingTreeGrid = RecordingDrags<FileTreeGrid>;
 
 class FileTreeGridTest : public ShellFixture
 {
