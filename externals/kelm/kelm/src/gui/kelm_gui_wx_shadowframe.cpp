@@ -2,6 +2,7 @@
 
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_dpi.h"
+#include "gui/kelm_gui_wx_latemap.h"
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
@@ -108,6 +109,7 @@ ShadowDecoratorFrame::ShadowDecoratorFrame(wxWindow* owner, const ShadowStyle& s
     if (shadowsSupported() && CanSetTransparent())
         SetTransparent(wxByte(m_opacity * 255));
     Bind(wxEVT_PAINT, &ShadowDecoratorFrame::onPaint, this);
+    keepHiddenAfterLateMap(*this);
     followOwnerGeometry();
     if (App* app = App::instance())
     {
@@ -227,6 +229,7 @@ bool ShadowFrame::create(wxWindow* parent, const wxString& title, const wxString
 {
     if (!Create(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, FrameStyle, name))
         return false;
+    keepHiddenAfterLateMap(*this);
     // Shown by the owner's visibility, destroyed by our destructor.
     m_decorator = new ShadowDecoratorFrame(this, ShadowStyle(dpiScale(this, 16), 1.0));
     return true;

@@ -1,6 +1,7 @@
 #include "gui/kelm_gui_wx_transientwindow.h"
 
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_latemap.h"
 
 #include <wx/display.h>
 #include <wx/event.h>
@@ -220,6 +221,7 @@ TransientFrame::TransientFrame(wxWindow* parent, long style)
         gtk_window_set_focus_on_map(GTK_WINDOW(widget), FALSE);
     }
     Bind(wxEVT_CLOSE_WINDOW, &TransientFrame::onClose, this);
+    keepHiddenAfterLateMap(*this);
 }
 
 TransientFrame::~TransientFrame()

@@ -2,6 +2,7 @@
 
 #include "test_gui_app.h"
 
+#include <gtk/gtk.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 using kelm::gui::wx::App;
@@ -481,6 +483,27 @@ TEST_F(TransientFrameTest, HookClosesOnOutsidePressAndEscapeAndPassesTheRestOn)
     EXPECT_FALSE(m_transient->IsShown());
     EXPECT_EQ(m_openerPresses, 1);
     EXPECT_EQ(m_closed, 2);
+}
+
+TEST_F(TransientFrameTest, AFrameClosedBeforeItIsMappedStaysClosedAndOpensAgain)
+{
+    // GTK's notice of the first map arrives after the close; it used to count the frame shown,
+    // so the next Show did nothing and nothing was on the screen.
+    auto* const frame = new TransientFrame(m_frame.get(), wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+    const wxWeakRef<TransientFrame> guard(frame);
+    frame->popupAt(100, m_sibling->GetScreenRect());
+    frame->Show();
+    frame->closeFrame();
+    testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(frame->IsShown());
+    EXPECT_FALSE(frame->hookInstalled());
+
+    frame->Show();
+    EXPECT_TRUE(frame->hookInstalled());
+    EXPECT_TRUE(testsupport::runEventLoopUntil([frame] { return gtk_widget_get_mapped(frame->GetHandle()) != FALSE; }));
+    EXPECT_TRUE(frame->IsShown());
+    frame->Destroy();
+    testsupport::runEventLoopUntil([&guard] { return !guard; });
 }
 
 TEST_F(TransientFrameTest, DestroyOnCloseDestroysTheFrame)
