@@ -63,7 +63,8 @@ std::optional<Rgba> chooseSystemColour(wxWindow* parent, const Rgba& current, bo
 
 ColourPickerDialog::ColourPickerDialog(wxWindow* parent, const String& title) : Dialog(parent, title, DialogStyle)
 {
-    m_tabs = new TabControl(this);
+    // A plain bar: tab groups, the tab list and closing tabs have no place among colours.
+    m_tabs = new TabControl(this, TabControl::PlainTabBar);
     m_swatchModel = RefCountedGuardedPtr<ColourSwatchModel>(new ColourSwatchModel);
     m_swatchGrid = new ModelGridAuto(this);
     m_swatchGrid->setModel(m_swatchModel.get());
