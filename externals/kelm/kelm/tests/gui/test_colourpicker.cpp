@@ -303,6 +303,21 @@ TEST_F(ColourPickerTest, KeysOpenTheDialogPassTabOnceOrAreConsumed)
     EXPECT_EQ(parentTabs, 0);
 }
 
+TEST_F(ColourPickerTest, KeysOfTheFieldReachThePickerFirst)
+{
+    picker->setColour(named(L"Gold"));
+    picker->textEdit()->ChangeValue(L"Go");
+    const testgui::ModalAnswer cancel([](wxDialog&) { return wxID_CANCEL; });
+    for (int code : {WXK_F2, WXK_ESCAPE}) {
+        wxKeyEvent key = keyEvent(code);
+        key.SetEventObject(picker->textEdit());
+        picker->textEdit()->GetEventHandler()->ProcessEvent(key);
+    }
+    EXPECT_EQ(cancel.calls(), 1);
+    EXPECT_EQ(text(), L"Gold");
+    EXPECT_EQ(picker->colour(), named(L"Gold"));
+}
+
 TEST_F(ColourPickerTest, TheDialogOpensWithThePickersColourAndTheSizeLastConfirmed)
 {
     picker->setColour(named(L"Gold"));

@@ -161,6 +161,21 @@ TEST_F(ColourPickerDialogTest, LeftAndRightMoveBetweenTabsWithinBounds)
     EXPECT_TRUE(other.GetSkipped());
 }
 
+TEST_F(ColourPickerDialogTest, TabKeysArriveThroughTheGridsOwnKeyWindow)
+{
+    // Dispatched as the toolkit does, so the grid's own key handling does not take them first.
+    dialog->tabs()->setCurrentIndex(SystemTab);
+    wxWindow* keys = dialog->tabGrid(SystemTab)->viewport();
+    wxKeyEvent right = keyEvent(WXK_RIGHT);
+    right.SetEventObject(keys);
+    keys->GetEventHandler()->ProcessEvent(right);
+    EXPECT_EQ(dialog->tabs()->currentIndex(), NamedTab);
+    wxKeyEvent enter = keyEvent(WXK_RETURN);
+    enter.SetEventObject(keys);
+    dialog->tabGrid(NamedTab)->viewport()->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_TRUE(dialog->hasEnded());
+}
+
 TEST_F(ColourPickerDialogTest, EnterAndDoubleClickInATabCloseWithOk)
 {
     for (int key : {WXK_RETURN, WXK_NUMPAD_ENTER}) {
