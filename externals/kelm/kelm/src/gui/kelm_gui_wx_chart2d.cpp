@@ -335,9 +335,10 @@ private:
             const double offset = (xs[k] - ax) * dy - (ys[k] - ay) * dx;
             const double turn = sx * dy - sy * dx;
             const double advance = sx * dx + sy * dy;
-            outside += (std::fabs(offset) > reach ? 1.0 : 0.0) +
-                       (std::fabs(turn) > StraightTurnTangent * advance ? 1.0 : 0.0) +
-                       (ys[k - 1] < below || ys[k - 1] > above ? 1.0 : 0.0);
+            const double y = ys[k - 1];
+            const bool off = (std::fabs(offset) > reach) | (std::fabs(turn) > StraightTurnTangent * advance) |
+                             (y < below) | (y > above);
+            outside += off ? 1.0 : 0.0;
         }
         return outside == 0.0;
     }
@@ -539,20 +540,26 @@ public:
         if (m_xIsParameter) {
             for (std::size_t i = 0; i < n; ++i)
                 m_x[i] = xm.map(m_t[i]);
+            // The parameters never fall: with a positive scale neither does x, which then lies
+            // between its ends.
+            if (!(xm.scale > 0.0) || !(std::fabs(m_x[0]) <= CoordinateLimit) ||
+                !(std::fabs(m_x[n - 1]) <= CoordinateLimit))
+                irregular = 1.0;
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 m_x[i] = xm.map(m_xValue(m_t[i]));
+            for (std::size_t i = 0; i < n; ++i)
+                irregular += std::fabs(m_x[i]) <= CoordinateLimit ? 0.0 : 1.0;
+            for (std::size_t i = 1; i < n; ++i)
+                irregular += m_x[i - 1] <= m_x[i] ? 0.0 : 1.0;
         }
         for (std::size_t i = 0; i < n; ++i)
             m_y[i] = m_yValue(m_t[i]);
         for (std::size_t i = 0; i < n; ++i) {
             const double y = ym.map(m_y[i]);
             m_y[i] = y;
-            irregular += (std::fabs(y) <= CoordinateLimit ? 0.0 : 1.0) +
-                         (std::fabs(m_x[i]) <= CoordinateLimit ? 0.0 : 1.0);
+            irregular += std::fabs(y) <= CoordinateLimit ? 0.0 : 1.0;
         }
-        for (std::size_t i = 1; i < n; ++i)
-            irregular += m_x[i - 1] <= m_x[i] ? 0.0 : 1.0;
 
         // A straight line inside the square needs no cutting: the cutter would pass it on.
         std::size_t i = 0;

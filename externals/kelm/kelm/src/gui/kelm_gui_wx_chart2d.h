@@ -131,7 +131,8 @@ public:
 
     // The parameters sampled from start while below end by step, then end itself; a step
     // that is not positive and finite, or too many samples, give MaxSamples evenly spread.
-    // Calls sample(t) for each; nothing for a start or an end that is not finite.
+    // They never fall. Calls sample(t) for each; nothing for a start or an end that is not
+    // finite.
     template <class Sample>
     static void sampleParameters(double start, double end, double step, Sample&& sample);
     // The same parameters written a block at a time into buffer (room for capacity, at least

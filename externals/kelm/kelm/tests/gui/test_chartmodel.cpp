@@ -365,6 +365,7 @@ TEST(ChartLayer2DLine, SamplesTheParameter)
     const std::vector<double> huge = sampled(-1e300, 1e300, 1);
     ASSERT_EQ(huge.size(), ChartLayer2DLine::MaxSamples);
     EXPECT_EQ(huge.back(), 1e300);
+    EXPECT_TRUE(std::is_sorted(huge.begin(), huge.end()));
     for (const double t : huge)
         ASSERT_TRUE(std::isfinite(t));
     // A step below the resolution of the parameter cannot advance it.

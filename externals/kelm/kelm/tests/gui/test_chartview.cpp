@@ -188,6 +188,8 @@ TEST(ChartLayer2DLine, ReducedLineDrawsTheSamePixelsAsTheFullLine)
         // A period about a pixel wide: its turns stay.
         {"noise", [](double t) { return std::sin(t * 12345.678) * std::sin(t * 0.3); }, -1.2, 1.2, 10.0, 5e-4, true, 0.2},
         {"sparse", [](double t) { return std::sin(t); }, -1.2, 1.2, 10.0, 0.25},
+        // Rising on both sides of a bend inside one column.
+        {"kink", [](double t) { return std::max(0.1 * t, 30.0 * t - 150.7) - 1.0; }, -1.2, 1.2, 10.0, 5e-4},
     };
     for (const LineCase& c : cases) {
         for (const bool xIsParameter : {true, false}) {
