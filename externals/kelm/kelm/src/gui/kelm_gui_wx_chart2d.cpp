@@ -522,7 +522,7 @@ public:
     {
     }
 
-    static constexpr std::size_t BlockSize = 4096;
+    static constexpr std::size_t BlockSize = 1024;
 
     // Where the parameters of a block go, BlockSize of them at most.
     double* parameters() noexcept { return m_t.data(); }
