@@ -1,7 +1,8 @@
 // One repaint of a function-plot chart as its view does it (begin, layout, paint, end) on a
 // 1000 x 600 bitmap through the graphics-context renderer: a line layer of a sine sampled at
-// 1,000 and at 1,000,000 points. The goal: under 16 ms with a million points.
-// Needs a display (run it under xvfb-run).
+// 1,000 and at 1,000,000 points. The goal: under 16 ms with a million points. The sine itself
+// is the data's cost, not the chart's: BM_ChartSineAlone calls it for the same parameters, so
+// that the chart's share is the difference. Needs a display (run it under xvfb-run).
 
 #include "gui/kelm_gui_wx_chart2d.h"
 #include "gui/kelm_gui_wx_chartrenderer.h"
@@ -13,10 +14,22 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using namespace kelm::gui::wx;
+
+// The Y column of the benchmark's data.
+double sine(double t)
+{
+    return std::sin(t * 3.0);
+}
+
+double stepFor(double samples)
+{
+    return 10.0 / (samples - 1.0);
+}
 
 void BM_ChartRepaint(benchmark::State& state)
 {
@@ -36,9 +49,9 @@ void BM_ChartRepaint(benchmark::State& state)
     auto data = std::make_shared<ChartDataSet>();
     // X is the parameter, as on a conversion curve.
     data->columns.push_back({ChartDataSet::identity, ChartDataSet::identity, x});
-    data->columns.push_back({[](double t) { return std::sin(t * 3.0); }, nullptr, y});
+    data->columns.push_back({[](double t) { return sine(t); }, nullptr, y});
     data->parameterEnd = 10.0;
-    data->step = 10.0 / (samples - 1.0);
+    data->step = stepFor(samples);
 
     Chart2D chart;
     chart.addLayer(std::make_shared<ChartLayer2DLine>(data));
@@ -53,5 +66,21 @@ void BM_ChartRepaint(benchmark::State& state)
     state.counters["samples"] = samples;
 }
 BENCHMARK(BM_ChartRepaint)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same Y function over the same parameters, called as the layer calls it.
+void BM_ChartSineAlone(benchmark::State& state)
+{
+    const auto samples = static_cast<double>(state.range(0));
+    const ChartDataSet::Function y = [](double t) { return sine(t); };
+    std::vector<double> ts;
+    ChartLayer2DLine::sampleParameters(0.0, 10.0, stepFor(samples), [&ts](double t) { ts.push_back(t); });
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const double t : ts)
+            sum += y(t);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ChartSineAlone)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -45,8 +45,86 @@ double rangeWidth(const std::pair<double, double>& range)
     return width == 0.0 ? 1.0 : width;
 }
 
-// Of each run of points in one pixel column: its first, lowest, highest and last point in
-// their order; a run of up to four points passes as it is. Non-finite points break the line.
+// The directions a straight stretch from an anchor may take: an arc of less than half a turn
+// from lo counter-clockwise to hi (the sense in which the cross product is positive), or any
+// direction while nothing constrains it. Directions are vectors of any length.
+class DirectionArc
+{
+public:
+    bool contains(double vx, double vy) const noexcept
+    {
+        if (m_any)
+            return true;
+        if (m_empty || (vx == 0.0 && vy == 0.0))
+            return false;
+        return inArc(m_lox, m_loy, m_hix, m_hiy, vx, vy);
+    }
+
+    // Keeps what lies in the arc from (lx, ly) to (hx, hy) as well.
+    void intersect(double lx, double ly, double hx, double hy) noexcept
+    {
+        if (m_empty)
+            return;
+        if (m_any) {
+            m_any = false;
+            m_lox = lx;
+            m_loy = ly;
+            m_hix = hx;
+            m_hiy = hy;
+            return;
+        }
+        // Two arcs under half a turn overlap in one arc, which starts at the start of one of
+        // them and ends at the end of one of them.
+        double sx = 0.0, sy = 0.0, ex = 0.0, ey = 0.0;
+        if (inArc(m_lox, m_loy, m_hix, m_hiy, lx, ly)) {
+            sx = lx;
+            sy = ly;
+        } else if (inArc(lx, ly, hx, hy, m_lox, m_loy)) {
+            sx = m_lox;
+            sy = m_loy;
+        } else {
+            m_empty = true;
+            return;
+        }
+        if (inArc(m_lox, m_loy, m_hix, m_hiy, hx, hy)) {
+            ex = hx;
+            ey = hy;
+        } else if (inArc(lx, ly, hx, hy, m_hix, m_hiy)) {
+            ex = m_hix;
+            ey = m_hiy;
+        } else {
+            m_empty = true;
+            return;
+        }
+        m_lox = sx;
+        m_loy = sy;
+        m_hix = ex;
+        m_hiy = ey;
+    }
+
+private:
+    static double cross(double ax, double ay, double bx, double by) noexcept { return ax * by - ay * bx; }
+
+    static bool inArc(double lx, double ly, double hx, double hy, double vx, double vy) noexcept
+    {
+        // The dot products shut out the opposite direction of an arc that has shrunk to a ray.
+        return cross(lx, ly, vx, vy) >= 0.0 && cross(vx, vy, hx, hy) >= 0.0 &&
+               (lx * vx + ly * vy > 0.0 || hx * vx + hy * vy > 0.0);
+    }
+
+    bool m_any = true;
+    bool m_empty = false;
+    double m_lox = 0.0, m_loy = 0.0, m_hix = 0.0, m_hiy = 0.0;
+};
+
+// Of each run of points in one pixel column: its first, lowest, highest (the first of equals)
+// and last point, and between those the points where the line bends. A point is left out only
+// on a straight stretch: within StraightTolerance of the chord that replaces it, and with each
+// segment turned from the chord by less than the angle of StraightTurnTangent. Where the line
+// turns more sharply than two such angles, the points on either side stay as well, so that the
+// join is stroked from the same segments (the graphics context rounds coordinates to a fixed
+// grid, which turns a short segment's direction). The line then strokes to the pixels of the
+// full line. Non-finite points break the line.
 class ColumnReducer
 {
 public:
@@ -62,74 +140,50 @@ public:
             return;
         }
         const long column = columnOf(point.m_x);
-        if (m_count == 0 || column != m_column) {
-            flush();
+        if (m_xs.empty() || column != m_column) {
+            flush(&point);
             m_column = column;
         }
-        const std::size_t seq = m_count++;
-        if (seq < SmallRun)
-            m_small[seq] = point;
-        if (seq == 0) {
-            m_first = m_low = m_high = point;
-            m_lowSeq = m_highSeq = 0;
-        }
-        if (point.m_y < m_low.m_y) {
-            m_low = point;
-            m_lowSeq = seq;
-        }
-        if (point.m_y > m_high.m_y) {
-            m_high = point;
-            m_highSeq = seq;
-        }
-        m_last = point;
+        m_xs.push_back(point.m_x);
+        m_ys.push_back(point.m_y);
     }
 
     // The same as add() for each point up to the first one outside the square of
-    // CoordinateLimit (or not finite), whose index it returns: past a run's first few points
-    // only the column, the lowest and the highest y are looked at.
-    std::size_t addInside(const double* xs, const double* ys, std::size_t n)
+    // CoordinateLimit (or not finite), whose index it returns. Sorted: all points are inside
+    // and x never falls, so that a run ends where the column first changes.
+    std::size_t addInside(const double* xs, const double* ys, std::size_t n, bool sorted)
     {
         std::size_t i = 0;
         while (i < n) {
-            if (!isInside(xs[i], ys[i]))
+            if (!sorted && !isInside(xs[i], ys[i]))
                 return i;
-            if (m_count < SmallRun) {
-                add(wxPoint2DDouble(xs[i], ys[i]));
-                ++i;
-                continue;
+            const long column = columnOf(xs[i]);
+            std::size_t j = i + 1;
+            if (sorted) {
+                j = static_cast<std::size_t>(
+                    std::partition_point(xs + j, xs + n, [column](double x) { return columnOf(x) == column; }) - xs);
+            } else {
+                while (j < n && isInside(xs[j], ys[j]) && columnOf(xs[j]) == column)
+                    ++j;
             }
-            const long column = m_column;
-            double low = m_low.m_y;
-            double high = m_high.m_y;
-            std::size_t lowAt = n;
-            std::size_t highAt = n;
-            std::size_t j = i;
-            for (; j < n && isInside(xs[j], ys[j]) && columnOf(xs[j]) == column; ++j) {
-                const double y = ys[j];
-                if (y < low) {
-                    low = y;
-                    lowAt = j;
-                }
-                if (y > high) {
-                    high = y;
-                    highAt = j;
-                }
+            const bool continued = !m_xs.empty() && column == m_column;
+            if (!continued) {
+                const wxPoint2DDouble first(xs[i], ys[i]);
+                flush(&first);
             }
-            if (j == i) {
-                add(wxPoint2DDouble(xs[i], ys[i]));
-                ++i;
-                continue;
+            // A run ends inside the block when the next point lies inside in another column;
+            // the points of a run wholly inside the block are reduced where they are.
+            const bool ends = j < n && isInside(xs[j], ys[j]);
+            const wxPoint2DDouble next = ends ? wxPoint2DDouble(xs[j], ys[j]) : wxPoint2DDouble();
+            if (ends && !continued) {
+                reduce(xs + i, ys + i, j - i, &next);
+            } else {
+                m_column = column;
+                m_xs.insert(m_xs.end(), xs + i, xs + j);
+                m_ys.insert(m_ys.end(), ys + i, ys + j);
+                if (ends)
+                    flush(&next);
             }
-            if (lowAt != n) {
-                m_low = wxPoint2DDouble(xs[lowAt], ys[lowAt]);
-                m_lowSeq = m_count + (lowAt - i);
-            }
-            if (highAt != n) {
-                m_high = wxPoint2DDouble(xs[highAt], ys[highAt]);
-                m_highSeq = m_count + (highAt - i);
-            }
-            m_count += j - i;
-            m_last = wxPoint2DDouble(xs[j - 1], ys[j - 1]);
             i = j;
         }
         return n;
@@ -143,51 +197,212 @@ public:
 
     void breakLine()
     {
-        flush();
+        flush(nullptr);
         m_newLine = true;
     }
 
-    void flush()
+    // Ends the run so far; next is the point the line goes on to, if known.
+    void flush(const wxPoint2DDouble* next = nullptr)
     {
-        if (m_count == 0)
+        if (m_xs.empty())
             return;
+        reduce(m_xs.data(), m_ys.data(), m_xs.size(), next);
+        m_xs.clear();
+        m_ys.clear();
+    }
+
+private:
+    // Shifted to be positive, truncation is the floor, without a library call per point.
+    static long columnOf(double x) { return static_cast<long>(x + CoordinateLimit); }
+
+    void keep(const double* xs, const double* ys, std::size_t k) { m_points.emplace_back(xs[k], ys[k]); }
+
+    // Whether the line turns at v from u to w by more than two of the angles a straight
+    // stretch allows.
+    static bool isSharp(double ux, double uy, double vx, double vy, double wx, double wy) noexcept
+    {
+        const double ax = vx - ux;
+        const double ay = vy - uy;
+        const double bx = wx - vx;
+        const double by = wy - vy;
+        if ((ax == 0.0 && ay == 0.0) || (bx == 0.0 && by == 0.0))
+            return false;
+        const double along = ax * bx + ay * by;
+        return along <= 0.0 || std::fabs(ax * by - ay * bx) > SharpTangent * along;
+    }
+
+    static bool isSharpAt(const double* xs, const double* ys, std::size_t k) noexcept
+    {
+        return isSharp(xs[k - 1], ys[k - 1], xs[k], ys[k], xs[k + 1], ys[k + 1]);
+    }
+
+    // One run of n points in one column; next is the point after it, if known.
+    void reduce(const double* xs, const double* ys, std::size_t n, const wxPoint2DDouble* next)
+    {
+        const bool continues = !m_newLine;
         if (m_newLine) {
             m_lineStarts.push_back(m_points.size());
             m_newLine = false;
         }
-        if (m_count <= SmallRun) {
-            m_points.insert(m_points.end(), m_small.begin(), m_small.begin() + static_cast<std::ptrdiff_t>(m_count));
-        } else {
-            const std::size_t lastSeq = m_count - 1;
-            m_points.push_back(m_first);
-            const bool lowFirst = m_lowSeq <= m_highSeq;
-            const std::pair<std::size_t, wxPoint2DDouble> middle[2] = {
-                lowFirst ? std::pair{m_lowSeq, m_low} : std::pair{m_highSeq, m_high},
-                lowFirst ? std::pair{m_highSeq, m_high} : std::pair{m_lowSeq, m_low}};
-            for (std::size_t i = 0; i < 2; ++i) {
-                const auto& [seq, point] = middle[i];
-                if (seq != 0 && seq != lastSeq && (i == 0 || seq != middle[0].first))
-                    m_points.push_back(point);
-            }
-            m_points.push_back(m_last);
+        const wxPoint2DDouble previous = continues ? m_points.back() : wxPoint2DDouble();
+        keep(xs, ys, 0);
+        if (n >= 3) {
+            // A line's end caps are squared along its end segments, kept for that as well.
+            const bool keepSecond = !continues || isSharp(previous.m_x, previous.m_y, xs[0], ys[0], xs[1], ys[1]);
+            const bool keepBeforeLast =
+                !next || isSharp(xs[n - 2], ys[n - 2], xs[n - 1], ys[n - 1], next->m_x, next->m_y);
+            // Mostly the run is one straight stretch whose ends are its lowest and highest
+            // points: no point between them lies lower than the lower end (or as low, when that
+            // is the last point: the first of equals counts), nor higher than the higher end.
+            const double first = ys[0];
+            const double last = ys[n - 1];
+            const double below = first <= last ? first : std::nextafter(last, Infinity);
+            const double above = first >= last ? first : std::nextafter(last, -Infinity);
+            if (keepSecond || keepBeforeLast || !isStraight(xs, ys, 0, n - 1, below, above))
+                keepTurns(xs, ys, n, keepSecond, keepBeforeLast);
         }
-        m_count = 0;
+        if (n >= 2)
+            keep(xs, ys, n - 1);
     }
 
-private:
-    static constexpr std::size_t SmallRun = 4;
+    // The points between the first and the last of a run that is not one straight stretch.
+    void keepTurns(const double* xs, const double* ys, std::size_t n, bool keepSecond, bool keepBeforeLast)
+    {
+        std::size_t low = 0;
+        std::size_t high = 0;
+        for (std::size_t k = 1; k < n; ++k) {
+            if (ys[k] < ys[low])
+                low = k;
+            if (ys[k] > ys[high])
+                high = k;
+        }
+        // The corners, and on either side of each sharp one the next point, which may be sharp
+        // in turn.
+        m_corner.assign(n, 0);
+        m_corners.clear();
+        const auto corner = [this](std::size_t k) {
+            if (!m_corner[k]) {
+                m_corner[k] = 1;
+                m_corners.push_back(k);
+            }
+        };
+        corner(0);
+        corner(low);
+        corner(high);
+        corner(n - 1);
+        if (keepSecond)
+            corner(1);
+        if (keepBeforeLast)
+            corner(n - 2);
+        for (std::size_t c = 0; c < m_corners.size(); ++c) {
+            const std::size_t k = m_corners[c];
+            if (k > 0 && k + 1 < n && isSharpAt(xs, ys, k)) {
+                corner(k - 1);
+                corner(k + 1);
+            }
+        }
+        std::size_t from = 0;
+        for (std::size_t to = 1; to < n; ++to) {
+            if (!m_corner[to])
+                continue;
+            if (to - from >= 2 && !isStraight(xs, ys, from, to, -Infinity, Infinity))
+                keepBends(xs, ys, from, to);
+            if (to != n - 1)
+                keep(xs, ys, to);
+            from = to;
+        }
+    }
 
-    // Shifted to be positive, truncation is the floor, without a library call per point.
-    static long columnOf(double x) { return static_cast<long>(x + CoordinateLimit); }
+    // Whether the chord from..to may stand for the points between, none of the points from
+    // from to before to lying below below or above above.
+    static bool isStraight(const double* xs, const double* ys, std::size_t from, std::size_t to, double below,
+                           double above)
+    {
+        const double ax = xs[from];
+        const double ay = ys[from];
+        const double dx = xs[to] - ax;
+        const double dy = ys[to] - ay;
+        const double length2 = dx * dx + dy * dy;
+        if (!(length2 > 0.0))
+            return false;
+        const double reach = StraightTolerance * std::sqrt(length2);
+        // Offsets from the chord and advances along it come times the chord's length. Counted
+        // rather than left at the first failure, so that the loop vectorises.
+        double outside = 0.0;
+        for (std::size_t k = from + 1; k <= to; ++k) {
+            const double sx = xs[k] - xs[k - 1];
+            const double sy = ys[k] - ys[k - 1];
+            const double offset = (xs[k] - ax) * dy - (ys[k] - ay) * dx;
+            const double turn = sx * dy - sy * dx;
+            const double advance = sx * dx + sy * dy;
+            const double y = ys[k - 1];
+            const bool off = (std::fabs(offset) > reach) | (std::fabs(turn) > StraightTurnTangent * advance) |
+                             (y < below) | (y > above);
+            outside += off ? 1.0 : 0.0;
+        }
+        return outside == 0.0;
+    }
+
+    // Keeps the points strictly between from and to where a straight stretch from the last
+    // kept point has to end: each stretch as long as its chord stays straight for all the
+    // points it stands for. Every end of a stretch is one as well, so a sharp turn can keep
+    // the point before it.
+    void keepBends(const double* xs, const double* ys, std::size_t from, std::size_t to)
+    {
+        const double tolerance2 = StraightTolerance * StraightTolerance;
+        std::size_t anchor = from;
+        DirectionArc arc;
+        for (std::size_t k = from + 1; k <= to;) {
+            const double vx = xs[k] - xs[anchor];
+            const double vy = ys[k] - ys[anchor];
+            const double sx = xs[k] - xs[k - 1];
+            const double sy = ys[k] - ys[k - 1];
+            DirectionArc next = arc;
+            if (sx != 0.0 || sy != 0.0)
+                next.intersect(sx + StraightTurnTangent * sy, sy - StraightTurnTangent * sx,
+                               sx - StraightTurnTangent * sy, sy + StraightTurnTangent * sx);
+            if (k != anchor + 1 && !next.contains(vx, vy)) {
+                // The stretch could have ended at any point before, so sharp turns just
+                // before the bend keep their points too, and those just after it.
+                const std::size_t bend = k - 1;
+                std::size_t back = bend;
+                while (back > anchor + 1 && isSharpAt(xs, ys, back))
+                    --back;
+                for (std::size_t b = back; b <= bend; ++b)
+                    keep(xs, ys, b);
+                anchor = bend;
+                while (anchor + 1 < to && isSharpAt(xs, ys, anchor))
+                    keep(xs, ys, ++anchor);
+                k = anchor + 1;
+                arc = DirectionArc();
+                continue;
+            }
+            arc = next;
+            // Later chords pass within the tolerance of this point.
+            const double r2 = vx * vx + vy * vy;
+            if (r2 > tolerance2) {
+                const double c = std::sqrt(r2 - tolerance2);
+                const double e = StraightTolerance;
+                arc.intersect(c * vx + e * vy, c * vy - e * vx, c * vx - e * vy, c * vy + e * vx);
+            }
+            ++k;
+        }
+    }
+
+    static constexpr double Infinity = std::numeric_limits<double>::infinity();
+    static constexpr double StraightTolerance = ChartLayer2DLine::StraightTolerance;
+    static constexpr double StraightTurnTangent = ChartLayer2DLine::StraightTurnTangent;
+    // The tangent of twice the angle.
+    static constexpr double SharpTangent =
+        2.0 * StraightTurnTangent / (1.0 - StraightTurnTangent * StraightTurnTangent);
 
     std::vector<wxPoint2DDouble>& m_points;
     std::vector<std::size_t>& m_lineStarts;
-    std::array<wxPoint2DDouble, SmallRun> m_small{};
-    std::size_t m_count = 0;
+    std::vector<double> m_xs;
+    std::vector<double> m_ys;
+    std::vector<std::size_t> m_corners;
+    std::vector<char> m_corner;
     long m_column = 0;
-    wxPoint2DDouble m_first, m_last, m_low, m_high;
-    std::size_t m_lowSeq = 0;
-    std::size_t m_highSeq = 0;
     bool m_newLine = true;
 };
 
@@ -319,20 +534,37 @@ public:
             return;
         const ChartMapping xm = m_xMapping;
         const ChartMapping ym = m_yMapping;
+        // Points outside the square or x falling: counted with doubles, so that the loops
+        // vectorise.
+        double irregular = 0.0;
         if (m_xIsParameter) {
             for (std::size_t i = 0; i < n; ++i)
                 m_x[i] = xm.map(m_t[i]);
+            // The parameters never fall: with a positive scale neither does x, which then lies
+            // between its ends.
+            if (!(xm.scale > 0.0) || !(std::fabs(m_x[0]) <= CoordinateLimit) ||
+                !(std::fabs(m_x[n - 1]) <= CoordinateLimit))
+                irregular = 1.0;
         } else {
             for (std::size_t i = 0; i < n; ++i)
                 m_x[i] = xm.map(m_xValue(m_t[i]));
+            for (std::size_t i = 0; i < n; ++i)
+                irregular += std::fabs(m_x[i]) <= CoordinateLimit ? 0.0 : 1.0;
+            for (std::size_t i = 1; i < n; ++i)
+                irregular += m_x[i - 1] <= m_x[i] ? 0.0 : 1.0;
         }
         for (std::size_t i = 0; i < n; ++i)
-            m_y[i] = ym.map(m_yValue(m_t[i]));
+            m_y[i] = m_yValue(m_t[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double y = ym.map(m_y[i]);
+            m_y[i] = y;
+            irregular += std::fabs(y) <= CoordinateLimit ? 0.0 : 1.0;
+        }
 
         // A straight line inside the square needs no cutting: the cutter would pass it on.
         std::size_t i = 0;
         if (m_straight && m_cutter.passesInside()) {
-            i = m_reducer.addInside(m_x.data(), m_y.data(), n);
+            i = m_reducer.addInside(m_x.data(), m_y.data(), n, irregular == 0.0);
             if (i > 0) {
                 m_previous = wxPoint2DDouble(m_x[i - 1], m_y[i - 1]);
                 m_havePrevious = true;

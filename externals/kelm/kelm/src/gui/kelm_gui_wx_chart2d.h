@@ -104,6 +104,11 @@ public:
     static constexpr double DefaultLineWidth = 2.0;
     // More samples than this would hang the chart or exhaust memory.
     static constexpr std::size_t MaxSamples = 1000000;
+    // What is drawn leaves out the points of a straight stretch of the line: those within
+    // StraightTolerance pixels of the chord that replaces them, where no segment turns from the
+    // chord by more than the angle whose tangent is StraightTurnTangent.
+    static constexpr double StraightTolerance = 1.0 / 32.0;
+    static constexpr double StraightTurnTangent = 0.25;
 
     explicit ChartLayer2DLine(std::shared_ptr<ChartDataSet> dataSet);
 
@@ -126,7 +131,8 @@ public:
 
     // The parameters sampled from start while below end by step, then end itself; a step
     // that is not positive and finite, or too many samples, give MaxSamples evenly spread.
-    // Calls sample(t) for each; nothing for a start or an end that is not finite.
+    // They never fall. Calls sample(t) for each; nothing for a start or an end that is not
+    // finite.
     template <class Sample>
     static void sampleParameters(double start, double end, double step, Sample&& sample);
     // The same parameters written a block at a time into buffer (room for capacity, at least
@@ -179,7 +185,22 @@ void ChartLayer2DLine::sampleParameterBlocks(double start, double end, double st
         while (t < end && taken < MaxSamples) {
             const std::size_t room = std::min(capacity - count, MaxSamples - taken);
             std::size_t k = count;
-            for (const std::size_t stop = count + room; k < stop && t < end; ++k, t += step)
+            const std::size_t stop = count + room;
+            // Adding a positive step never lowers t, so when the fourth of four is below the end,
+            // all four are: one comparison for four samples.
+            for (; k + 4 <= stop; k += 4) {
+                const double t1 = t + step;
+                const double t2 = t1 + step;
+                const double t3 = t2 + step;
+                if (!(t3 < end))
+                    break;
+                buffer[k] = t;
+                buffer[k + 1] = t1;
+                buffer[k + 2] = t2;
+                buffer[k + 3] = t3;
+                t = t3 + step;
+            }
+            for (; k < stop && t < end; ++k, t += step)
                 buffer[k] = t;
             taken += k - count;
             count = k;

@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kelm::gui::wx;
@@ -75,35 +76,51 @@ std::vector<double> sampled(double start, double end, double step)
     return ts;
 }
 
-// Of each run of consecutive points in one pixel column: all of a run of up to four, else its
-// first, lowest, highest (first of equals, in their order) and last point.
-std::vector<wxPoint2DDouble> reducedByColumn(const std::vector<wxPoint2DDouble>& points)
+// Whether drawn is what the layer may draw of the full line: the same points in their order,
+// the first and last kept, and in each pixel column its first, lowest and highest (the first of
+// equals) and last point; every point left out lies within the tolerance of the chord between
+// the kept points around it, and no segment there turns from that chord by more than the angle
+// allowed. Returns the first fault, empty when none.
+std::string checkReduced(const std::vector<wxPoint2DDouble>& full, const std::vector<wxPoint2DDouble>& drawn)
 {
-    std::vector<wxPoint2DDouble> out;
-    std::size_t begin = 0;
-    while (begin < points.size()) {
-        std::size_t end = begin;
-        while (end < points.size() && std::floor(points[end].m_x) == std::floor(points[begin].m_x))
-            ++end;
-        if (end - begin <= 4) {
-            out.insert(out.end(), points.begin() + begin, points.begin() + end);
-        } else {
-            std::size_t low = begin;
-            std::size_t high = begin;
-            for (std::size_t i = begin; i < end; ++i) {
-                if (points[i].m_y < points[low].m_y)
-                    low = i;
-                if (points[i].m_y > points[high].m_y)
-                    high = i;
-            }
-            std::vector<std::size_t> keep{begin, std::min(low, high), std::max(low, high), end - 1};
-            keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-            for (const std::size_t i : keep)
-                out.push_back(points[i]);
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < full.size() && kept.size() < drawn.size(); ++i)
+        if (full[i] == drawn[kept.size()])
+            kept.push_back(i);
+    if (kept.size() != drawn.size() || drawn.empty())
+        return "not the full line's points in order";
+    if (kept.front() != 0 || kept.back() != full.size() - 1)
+        return "the first or the last point is missing";
+    const auto isKept = [&](std::size_t i) { return std::binary_search(kept.begin(), kept.end(), i); };
+    for (std::size_t begin = 0, end = 0; begin < full.size(); begin = end) {
+        std::size_t low = begin;
+        std::size_t high = begin;
+        for (end = begin; end < full.size() && std::floor(full[end].m_x) == std::floor(full[begin].m_x); ++end) {
+            low = full[end].m_y < full[low].m_y ? end : low;
+            high = full[end].m_y > full[high].m_y ? end : high;
         }
-        begin = end;
+        for (const std::size_t i : {begin, low, high, end - 1})
+            if (!isKept(i))
+                return "point " + std::to_string(i) + " of the column at " + std::to_string(full[begin].m_x) +
+                       " is missing";
     }
-    return out;
+    constexpr double Slack = 1.0 + 1e-9;
+    for (std::size_t k = 1; k < kept.size(); ++k) {
+        const wxPoint2DDouble a = full[kept[k - 1]];
+        const wxPoint2DDouble d = full[kept[k]] - a;
+        const double length = std::hypot(d.m_x, d.m_y);
+        for (std::size_t i = kept[k - 1] + 1; i <= kept[k]; ++i) {
+            const wxPoint2DDouble p = full[i] - a;
+            const wxPoint2DDouble s = full[i] - full[i - 1];
+            if (std::fabs(p.m_x * d.m_y - p.m_y * d.m_x) > ChartLayer2DLine::StraightTolerance * length * Slack)
+                return "point " + std::to_string(i) + " is left out off its chord";
+            if (std::fabs(s.m_x * d.m_y - s.m_y * d.m_x) > ChartLayer2DLine::StraightTurnTangent *
+                                                                  (s.m_x * d.m_x + s.m_y * d.m_y) +
+                                                              (Slack - 1.0) * std::hypot(s.m_x, s.m_y) * length)
+                return "segment to point " + std::to_string(i) + " turns away from its chord";
+        }
+    }
+    return "";
 }
 
 std::vector<wxPoint2DDouble> polylinePoints(const RecordingRenderer& renderer)
@@ -348,6 +365,7 @@ TEST(ChartLayer2DLine, SamplesTheParameter)
     const std::vector<double> huge = sampled(-1e300, 1e300, 1);
     ASSERT_EQ(huge.size(), ChartLayer2DLine::MaxSamples);
     EXPECT_EQ(huge.back(), 1e300);
+    EXPECT_TRUE(std::is_sorted(huge.begin(), huge.end()));
     for (const double t : huge)
         ASSERT_TRUE(std::isfinite(t));
     // A step below the resolution of the parameter cannot advance it.
@@ -446,7 +464,7 @@ TEST(ChartLayer2DLine, TheParameterAsXGivesTheSamePoints)
         EXPECT_EQ(starts[0], starts[1]) << c.what;
     }
 
-    // Against the rule applied to every sample, for lines that stay near the plot.
+    // Against what the reduction guarantees over every sample, for lines that stay near the plot.
     for (const bool straight : {true, false}) {
         Chart2D chart;
         const auto fy = [](double t) { return std::fmod(t, 2.3) < 0.2 ? NaN : std::sin(t * 7.0) * 1.4; };
@@ -473,15 +491,15 @@ TEST(ChartLayer2DLine, TheParameterAsXGivesTheSamePoints)
         });
         if (lines.back().empty())
             lines.pop_back();
-        std::vector<wxPoint2DDouble> want;
-        std::vector<std::size_t> wantStarts;
-        for (const auto& line : lines) {
-            wantStarts.push_back(want.size());
-            const auto reduced = reducedByColumn(line);
-            want.insert(want.end(), reduced.begin(), reduced.end());
+        const auto& drawn = layer->points();
+        const auto& starts = layer->lineStarts();
+        ASSERT_EQ(starts.size(), lines.size()) << (straight ? "straight" : "stepped");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::vector<wxPoint2DDouble> line(
+                drawn.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                i + 1 < starts.size() ? drawn.begin() + static_cast<std::ptrdiff_t>(starts[i + 1]) : drawn.end());
+            EXPECT_EQ(checkReduced(lines[i], line), "") << (straight ? "straight" : "stepped") << ", line " << i;
         }
-        EXPECT_EQ(layer->points(), want) << (straight ? "straight" : "stepped");
-        EXPECT_EQ(layer->lineStarts(), wantStarts) << (straight ? "straight" : "stepped");
     }
     EXPECT_TRUE(ChartDataSet::isIdentity(ChartDataSet::identity));
     EXPECT_FALSE(ChartDataSet::isIdentity([](double t) { return t; }));
@@ -525,7 +543,9 @@ TEST(ChartLayer2DLine, ReducesRunsInOnePixelColumn)
     layoutWithPlotWidth(chart, renderer, 100);
     chart.paint(renderer);
     const std::vector<wxPoint2DDouble> drawn = polylinePoints(renderer);
-    EXPECT_LE(drawn.size(), 400u);
+    // Two points a column where the line runs straight; the peaks keep the points where the
+    // line turns sharply.
+    EXPECT_LE(drawn.size(), 500u);
     EXPECT_GE(drawn.size(), 200u);
 
     // Every column's lowest and highest sample, and the first and the last sample, reach it.
@@ -539,6 +559,7 @@ TEST(ChartLayer2DLine, ReducesRunsInOnePixelColumn)
         it->second.second = std::max(it->second.second, p.m_y);
     });
     ASSERT_GE(samples.size(), 10000u);
+    EXPECT_EQ(checkReduced(samples, drawn), "");
     EXPECT_EQ(drawn.front(), samples.front());
     EXPECT_EQ(drawn.back(), samples.back());
     const auto has = [&](int column, double y) {

@@ -35,8 +35,9 @@ using testgui::Owned;
 namespace {
 
 constexpr int FixtureTolerance = 4;
-// As for the fixture: antialiased edges may round a few levels apart.
-constexpr int ReducedLineTolerance = FixtureTolerance;
+// A chord stands within 1/32 pixel of the points it replaces, which moves an antialiased edge
+// by up to 8 of 255 levels, and the joins beside it by about as much again (12 measured).
+constexpr int ReducedLineTolerance = 16;
 
 wxColour pixelAt(const wxBitmap& bitmap, int x, int y)
 {
@@ -120,6 +121,8 @@ struct LineCase
     double yMin, yMax;
     double end, step;
     bool straight = true;
+    // The largest share of the samples drawn.
+    double drawnShare = 0.1;
 };
 
 // Every sample of the layer's data in pixels, with corners in step mode, split where a value
@@ -171,9 +174,7 @@ int largestDifference(const wxImage& a, const wxImage& b)
     return largest;
 }
 
-// Disabled: runs of many short segments reduced to a few do not stroke to the same antialiased
-// pixels (differences up to a full channel step where a run's turns meet miter joins).
-TEST(ChartLayer2DLine, DISABLED_ReducedLineDrawsTheSamePixelsAsTheFullLine)
+TEST(ChartLayer2DLine, ReducedLineDrawsTheSamePixelsAsTheFullLine)
 {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     const LineCase cases[] = {
@@ -184,8 +185,11 @@ TEST(ChartLayer2DLine, DISABLED_ReducedLineDrawsTheSamePixelsAsTheFullLine)
         {"spikes", [](double t) { return std::fmod(t, 0.731) < 6e-4 ? 40.0 : std::cos(t); }, -1.5, 1.5, 10.0, 5e-4},
         {"NaN breaks", [](double t) { return std::fmod(t, 1.3) < 0.05 ? NaN : std::sin(t * 5.0); }, -1.2, 1.2, 10.0, 5e-4},
         {"off the plot", [](double t) { return 3.0 * std::sin(t * 2.0); }, -1.0, 1.0, 10.0, 5e-4},
-        {"noise", [](double t) { return std::sin(t * 12345.678) * std::sin(t * 0.3); }, -1.2, 1.2, 10.0, 5e-4},
+        // A period about a pixel wide: its turns stay.
+        {"noise", [](double t) { return std::sin(t * 12345.678) * std::sin(t * 0.3); }, -1.2, 1.2, 10.0, 5e-4, true, 0.2},
         {"sparse", [](double t) { return std::sin(t); }, -1.2, 1.2, 10.0, 0.25},
+        // Rising on both sides of a bend inside one column.
+        {"kink", [](double t) { return std::max(0.1 * t, 30.0 * t - 150.7) - 1.0; }, -1.2, 1.2, 10.0, 5e-4},
     };
     for (const LineCase& c : cases) {
         for (const bool xIsParameter : {true, false}) {
@@ -228,7 +232,8 @@ TEST(ChartLayer2DLine, DISABLED_ReducedLineDrawsTheSamePixelsAsTheFullLine)
             for (const auto& line : full)
                 fullCount += line.size();
             if (c.step < 0.01)
-                EXPECT_LT(points.size() * 10, fullCount) << c.what << ": the line is not reduced";
+                EXPECT_LT(static_cast<double>(points.size()), c.drawnShare * static_cast<double>(fullCount))
+                    << c.what << ": the line is not reduced";
 
             const wxImage want = drawLines(full, plot);
             const wxImage got = drawLines(reduced, plot);
