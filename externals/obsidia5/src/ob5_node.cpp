@@ -409,4 +409,37 @@ Node* nextPreOrder(const Node& node, const Node& root) noexcept
     return nullptr;
 }
 
+void PreOrderWalk::advance() noexcept
+{
+    Node* node = m_node;
+    if (node->hasChildren()) {
+        if (m_depth < kKnownDepth)
+            m_group[m_depth] = 0;
+        ++m_depth;
+        m_node = node->groupChildren(0).front().get();
+        return;
+    }
+    while (node != &m_start) {
+        Node& parent = *node->parent();
+        const std::size_t parentDepth = m_depth - 1;
+        const auto group = parentDepth < kKnownDepth ? std::size_t{m_group[parentDepth]}
+                                                     : static_cast<std::size_t>(parent.groupPosition(node->tid()));
+        const auto siblings = parent.groupChildren(group);
+        const auto next = static_cast<std::size_t>(node->index()) + 1;
+        if (next < siblings.size()) {
+            m_node = siblings[next].get();
+            return;
+        }
+        if (group + 1 < parent.groupCount()) {
+            if (parentDepth < kKnownDepth)
+                m_group[parentDepth] = static_cast<std::uint32_t>(group + 1);
+            m_node = parent.groupChildren(group + 1).front().get();
+            return;
+        }
+        node = &parent;
+        m_depth = parentDepth;
+    }
+    m_node = nullptr;
+}
+
 }

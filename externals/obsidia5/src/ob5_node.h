@@ -177,6 +177,37 @@ private:
 // Needs no memory, so walks can run where allocation must not fail.
 Node* nextPreOrder(const Node& node, const Node& root) noexcept;
 
+// The same walk over a whole subtree, the tree unchanged meanwhile. It remembers which
+// group of its parent each item on the way down lies in, so that stepping to a sibling
+// needs no search of the parent's type list (nextPreOrder's cost on wide items). Needs no
+// memory either: below kKnownDepth levels it searches as nextPreOrder does.
+class PreOrderWalk
+{
+public:
+    PreOrderWalk(Node& start, bool includeStart) noexcept : m_start(start), m_node(&start)
+    {
+        if (!includeStart)
+            advance();
+    }
+    PreOrderWalk(const PreOrderWalk&) = delete;
+    PreOrderWalk& operator=(const PreOrderWalk&) = delete;
+
+    // The current item, or null once the walk is over.
+    Node* current() const noexcept { return m_node; }
+    void advance() noexcept;
+
+private:
+    static constexpr std::size_t kKnownDepth = 64;
+
+    const Node& m_start;
+    Node* m_node;
+    // Of the current item below the start.
+    std::size_t m_depth = 0;
+    // m_group[d]: the position, in its parent's type list, of the group of the item on the
+    // way down at depth d + 1.
+    std::uint32_t m_group[kKnownDepth];
+};
+
 // Visits `start`'s subtree in pre-order without recursion. `visit` returns false to stop;
 // the result tells whether the walk ran to the end. With `includeStart` false the start
 // item itself is skipped. The tree must not change during the walk, except that `visit`
@@ -184,8 +215,7 @@ Node* nextPreOrder(const Node& node, const Node& root) noexcept;
 template <class Visit>
 bool forEachPreOrder(Node& start, bool includeStart, Visit&& visit)
 {
-    Node* node = includeStart ? &start : nextPreOrder(start, start);
-    for (; node; node = nextPreOrder(*node, start)) {
+    for (PreOrderWalk walk(start, includeStart); Node* node = walk.current(); walk.advance()) {
         if (!visit(*node))
             return false;
     }

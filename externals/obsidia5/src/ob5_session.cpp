@@ -68,7 +68,7 @@ void Session::releaseSlots(Node& subtree) noexcept
 {
     std::array<std::uint32_t, 1024> batch;
     std::size_t n = 0;
-    for (Node* node = &subtree; node; node = nextPreOrder(*node, subtree)) {
+    for (PreOrderWalk walk(subtree, true); Node* node = walk.current(); walk.advance()) {
         node->m_session = nullptr;
         batch[n++] = node->m_slot;
         if (n == batch.size()) {
