@@ -168,10 +168,6 @@ public:
 
     std::uint64_t count() const { return m_count; }
 
-    // Room for the groups of `items` items, as a header announces them: one table sized
-    // once instead of a table rehashed as it grows.
-    void expect(std::uint64_t items) { m_closedGroups.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(items, 1u << 24))); }
-
 private:
     struct Level
     {
@@ -183,6 +179,8 @@ private:
     static std::uint64_t groupKey(std::uint64_t ordinal, std::uint16_t tid) { return (ordinal << 16) | tid; }
 
     std::vector<Level> m_levels; // the open ancestors of the next item, the root first
+    // Grows as groups end: most items have children of one type id, so a table sized by
+    // the item count would mostly stand empty.
     std::unordered_set<std::uint64_t> m_closedGroups;
     std::uint64_t m_count = 0;
 };
@@ -857,7 +855,6 @@ public:
     ImageInfo run()
     {
         m_header = readHeader(m_source);
-        m_walk.expect(m_header.items);
         loadStructure();
         m_builder.expectItems(m_header.items);
         parseStructure();
