@@ -185,34 +185,35 @@ private:
     std::uint64_t m_count = 0;
 };
 
-// The value ids seen on one item.
+// The value ids seen on one item. Each id is stamped with the item it was last seen on, so
+// that moving on to the next item costs nothing however many ids the last one held.
 class VidSet
 {
 public:
-    VidSet() : m_bits(65536 / 64) {}
+    VidSet() : m_stamps(65536) {}
 
     // False when the id was already there.
     bool insert(std::uint16_t vid)
     {
-        std::uint64_t& word = m_bits[vid / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (vid % 64);
-        if (word & bit)
+        std::uint16_t& stamp = m_stamps[vid];
+        if (stamp == m_current)
             return false;
-        word |= bit;
-        m_used.push_back(vid);
+        stamp = m_current;
         return true;
     }
 
     void clear()
     {
-        for (const std::uint16_t vid : m_used)
-            m_bits[vid / 64] = 0;
-        m_used.clear();
+        if (++m_current != 0)
+            return;
+        // Wrapped around: stamps of long ago would look current again.
+        std::fill(m_stamps.begin(), m_stamps.end(), std::uint16_t{0});
+        m_current = 1;
     }
 
 private:
-    std::vector<std::uint64_t> m_bits;
-    std::vector<std::uint16_t> m_used;
+    std::vector<std::uint16_t> m_stamps;
+    std::uint16_t m_current = 1;
 };
 
 // ---- Writing ----
