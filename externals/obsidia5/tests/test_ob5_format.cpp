@@ -432,9 +432,16 @@ TEST(Ob5Format, WriterRefusesBrokenWalks)
 TEST(Ob5Format, AVidOnSixtyFiveThousandItemsIsNoVidHeldTwice)
 {
     using Items = std::vector<ScriptedSource::Item>;
-    Items items{{0, 0, {1002}}};
-    for (int i = 0; i < 70000; ++i)
+    // VIDs on the root, each seen once more on one item some 65 500 to 65 600 items on.
+    constexpr int kFirstAgain = 65480;
+    Items items{{0, 0, {}}};
+    for (int j = 0; j < 120; ++j)
+        items[0].vids.push_back(static_cast<uint16_t>(2000 + j));
+    for (int i = 0; i < 70000; ++i) {
         items.push_back({5, 1, {1002, 1004}});
+        if (i >= kFirstAgain && i < kFirstAgain + 120)
+            items.back().vids.push_back(static_cast<uint16_t>(2000 + i - kFirstAgain));
+    }
     ScriptedSource source(items);
     VectorSink sink;
     ASSERT_TRUE(image::writeImage(source, sink, {}).ok());
