@@ -20,7 +20,9 @@ class Session;
 // thread the lists made there are taken from its blocks in order, not one by one from
 // the heap. A block goes once it is closed (no more lists will be taken from it) and its
 // last list is gone; a list that grows later moves to the heap like any other. A list
-// knows where it lies, so any list may be freed without its arena.
+// knows where it lies, so any list may be freed without its arena. The lists of a block
+// are those of one tree, so, like a NodeBlock, a block is never used by two threads at
+// once.
 class ListArena
 {
 public:
