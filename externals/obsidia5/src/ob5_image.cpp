@@ -168,10 +168,6 @@ public:
 
     std::uint64_t count() const { return m_count; }
 
-    // Room for the groups of `items` items, as a header announces them: one table sized
-    // once instead of a table rehashed as it grows.
-    void expect(std::uint64_t items) { m_closedGroups.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(items, 1u << 24))); }
-
 private:
     struct Level
     {
@@ -183,38 +179,41 @@ private:
     static std::uint64_t groupKey(std::uint64_t ordinal, std::uint16_t tid) { return (ordinal << 16) | tid; }
 
     std::vector<Level> m_levels; // the open ancestors of the next item, the root first
+    // Grows as groups end: most items have children of one type id, so a table sized by
+    // the item count would mostly stand empty.
     std::unordered_set<std::uint64_t> m_closedGroups;
     std::uint64_t m_count = 0;
 };
 
-// The value ids seen on one item.
+// The value ids seen on one item. Each id is stamped with the item it was last seen on, so
+// that moving on to the next item costs nothing however many ids the last one held.
 class VidSet
 {
 public:
-    VidSet() : m_bits(65536 / 64) {}
+    VidSet() : m_stamps(65536) {}
 
     // False when the id was already there.
     bool insert(std::uint16_t vid)
     {
-        std::uint64_t& word = m_bits[vid / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (vid % 64);
-        if (word & bit)
+        std::uint16_t& stamp = m_stamps[vid];
+        if (stamp == m_current)
             return false;
-        word |= bit;
-        m_used.push_back(vid);
+        stamp = m_current;
         return true;
     }
 
     void clear()
     {
-        for (const std::uint16_t vid : m_used)
-            m_bits[vid / 64] = 0;
-        m_used.clear();
+        if (++m_current != 0)
+            return;
+        // Wrapped around: stamps of long ago would look current again.
+        std::fill(m_stamps.begin(), m_stamps.end(), std::uint16_t{0});
+        m_current = 1;
     }
 
 private:
-    std::vector<std::uint64_t> m_bits;
-    std::vector<std::uint16_t> m_used;
+    std::vector<std::uint16_t> m_stamps;
+    std::uint16_t m_current = 1;
 };
 
 // ---- Writing ----
@@ -857,7 +856,6 @@ public:
     ImageInfo run()
     {
         m_header = readHeader(m_source);
-        m_walk.expect(m_header.items);
         loadStructure();
         m_builder.expectItems(m_header.items);
         parseStructure();

@@ -3,6 +3,7 @@
 #include "ob5_error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ob5 {
 
@@ -10,14 +11,106 @@ namespace {
 
 // Room is made before a change so the change itself cannot fail; growing by what one call
 // adds would make a run of single appends quadratic, so capacity at least doubles.
-template <class T>
-void reserveFor(std::vector<T>& items, std::size_t adding)
+template <class List>
+void reserveFor(List& items, std::size_t adding)
 {
     const std::size_t needed = items.size() + adding;
     if (needed > items.capacity())
         items.reserve(std::max({needed, items.capacity() * 2, std::size_t{4}}));
 }
 
+}
+
+// A block of lists: the header, then the lists one after another.
+struct ListArena::Block
+{
+    std::size_t capacity;
+    std::size_t used = 0;
+    std::size_t live = 0;
+    bool closed = false;
+
+    static std::size_t headerSize() noexcept { return (sizeof(Block) + kHeaderSize - 1) / kHeaderSize * kHeaderSize; }
+    std::byte* start() noexcept { return reinterpret_cast<std::byte*>(this) + headerSize(); }
+    void free() noexcept
+    {
+        const std::size_t size = headerSize() + capacity;
+        std::destroy_at(this);
+        image::freeLarge(this, size);
+    }
+    void listGone() noexcept
+    {
+        if (--live == 0 && closed)
+            free();
+    }
+    void close() noexcept
+    {
+        closed = true;
+        if (live == 0)
+            free();
+    }
+};
+
+namespace {
+
+thread_local ListArena* t_listArena = nullptr;
+
+}
+
+ListArena::Scope::Scope(ListArena& arena) noexcept : m_previous(std::exchange(t_listArena, &arena)) {}
+
+ListArena::Scope::~Scope()
+{
+    t_listArena = m_previous;
+}
+
+void* ListArena::allocateList(std::size_t bytes)
+{
+    if (bytes > SIZE_MAX - kHeaderSize)
+        throw std::bad_alloc();
+    const std::size_t size = (bytes + kHeaderSize + kHeaderSize - 1) / kHeaderSize * kHeaderSize;
+    std::byte* place;
+    Block* block = nullptr;
+    if (ListArena* arena = t_listArena; arena && bytes <= kLongestList) {
+        place = static_cast<std::byte*>(arena->take(size));
+        block = arena->m_block;
+    } else {
+        place = static_cast<std::byte*>(::operator new(size));
+    }
+    *reinterpret_cast<Block**>(place) = block;
+    return place + kHeaderSize;
+}
+
+void ListArena::freeList(void* list) noexcept
+{
+    std::byte* place = static_cast<std::byte*>(list) - kHeaderSize;
+    Block* block = *reinterpret_cast<Block**>(place);
+    if (block)
+        block->listGone();
+    else
+        ::operator delete(place);
+}
+
+void* ListArena::take(std::size_t bytes)
+{
+    if (!m_block || m_block->capacity - m_block->used < bytes) {
+        const std::size_t capacity = std::max(m_nextSize, bytes);
+        void* memory = image::allocateLarge(Block::headerSize() + capacity);
+        Block* block = ::new (memory) Block{capacity};
+        closeBlock();
+        m_block = block;
+        m_nextSize = std::min(m_nextSize * 2, std::size_t{1} << 20);
+    }
+    std::byte* place = m_block->start() + m_block->used;
+    m_block->used += bytes;
+    ++m_block->live;
+    return place;
+}
+
+void ListArena::closeBlock() noexcept
+{
+    if (m_block)
+        m_block->close();
+    m_block = nullptr;
 }
 
 void* Node::operator new(std::size_t size)
@@ -272,7 +365,7 @@ void Node::appendChildren(std::vector<std::unique_ptr<Node>>& nodes)
     nodes.clear();
 }
 
-void Node::appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& groups)
+void Node::appendChildGroups(std::vector<ChildList>& groups)
 {
     // Make room everywhere first; after that nothing below can fail. The lists may name
     // thousands of TIDs, so they are counted by TID, not compared with each other.
@@ -328,12 +421,12 @@ std::unique_ptr<Node> Node::removeChild(std::uint16_t tid, std::int32_t index)
     return removed;
 }
 
-std::vector<std::unique_ptr<Node>> Node::removeGroup(std::uint16_t tid)
+Node::ChildList Node::removeGroup(std::uint16_t tid)
 {
     const std::ptrdiff_t position = groupPosition(tid);
     if (position < 0)
         return {};
-    std::vector<std::unique_ptr<Node>> removed = std::move(m_groups[static_cast<std::size_t>(position)].items);
+    ChildList removed = std::move(m_groups[static_cast<std::size_t>(position)].items);
     eraseGroup(static_cast<std::size_t>(position));
     for (auto& node : removed) {
         node->m_parent = nullptr;
@@ -342,9 +435,9 @@ std::vector<std::unique_ptr<Node>> Node::removeGroup(std::uint16_t tid)
     return removed;
 }
 
-std::vector<std::vector<std::unique_ptr<Node>>> Node::removeAllGroups()
+std::vector<Node::ChildList> Node::removeAllGroups()
 {
-    std::vector<std::vector<std::unique_ptr<Node>>> removed;
+    std::vector<ChildList> removed;
     removed.reserve(m_groups.size());
     for (Group& group : m_groups) {
         for (auto& node : group.items) {
@@ -407,6 +500,39 @@ Node* nextPreOrder(const Node& node, const Node& root) noexcept
         current = &parent;
     }
     return nullptr;
+}
+
+void PreOrderWalk::advance() noexcept
+{
+    Node* node = m_node;
+    if (node->hasChildren()) {
+        if (m_depth < kKnownDepth)
+            m_group[m_depth] = 0;
+        ++m_depth;
+        m_node = node->groupChildren(0).front().get();
+        return;
+    }
+    while (node != &m_start) {
+        Node& parent = *node->parent();
+        const std::size_t parentDepth = m_depth - 1;
+        const auto group = parentDepth < kKnownDepth ? std::size_t{m_group[parentDepth]}
+                                                     : static_cast<std::size_t>(parent.groupPosition(node->tid()));
+        const auto siblings = parent.groupChildren(group);
+        const auto next = static_cast<std::size_t>(node->index()) + 1;
+        if (next < siblings.size()) {
+            m_node = siblings[next].get();
+            return;
+        }
+        if (group + 1 < parent.groupCount()) {
+            if (parentDepth < kKnownDepth)
+                m_group[parentDepth] = static_cast<std::uint32_t>(group + 1);
+            m_node = parent.groupChildren(group + 1).front().get();
+            return;
+        }
+        node = &parent;
+        m_depth = parentDepth;
+    }
+    m_node = nullptr;
 }
 
 }

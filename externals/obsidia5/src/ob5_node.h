@@ -2,6 +2,7 @@
 
 #include "ob5_value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -14,6 +15,76 @@ namespace ob5 {
 class NodeBlock;
 class Session;
 
+// Room for the type lists and child lists of a tree being read: an open makes thousands
+// of short lists at once and a release frees them all, so while an arena is in use on a
+// thread the lists made there are taken from its blocks in order, not one by one from
+// the heap. A block goes once it is closed (no more lists will be taken from it) and its
+// last list is gone; a list that grows later moves to the heap like any other. A list
+// knows where it lies, so any list may be freed without its arena. The lists of a block
+// are those of one tree, so, like a NodeBlock, a block is never used by two threads at
+// once.
+class ListArena
+{
+public:
+    ListArena() = default;
+    ~ListArena() { closeBlock(); }
+    ListArena(const ListArena&) = delete;
+    ListArena& operator=(const ListArena&) = delete;
+
+    // Lists made on this thread while the scope lives come from the arena.
+    class Scope
+    {
+    public:
+        explicit Scope(ListArena& arena) noexcept;
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ListArena* m_previous;
+    };
+
+    // Room for a list of `bytes`, freed by freeList.
+    static void* allocateList(std::size_t bytes);
+    static void freeList(void* list) noexcept;
+
+private:
+    struct Block;
+    // What precedes every list: its block, or null for a list on the heap. Keeps the
+    // list aligned as the heap would for the pointers and small records lists hold.
+    static constexpr std::size_t kHeaderSize = alignof(std::max_align_t);
+    // Longer lists go to the heap: one long list should not keep a block alive.
+    static constexpr std::size_t kLongestList = std::size_t{16} << 10;
+
+    void* take(std::size_t bytes);
+    void closeBlock() noexcept;
+
+    Block* m_block = nullptr;
+    std::size_t m_nextSize = std::size_t{64} << 10;
+};
+
+// The allocator of a node's lists: the arena in use on the thread, else the heap.
+template <class T>
+struct ListAllocator
+{
+    using value_type = T;
+
+    ListAllocator() noexcept = default;
+    template <class U>
+    ListAllocator(const ListAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t count)
+    {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(ListArena::allocateList(count * sizeof(T)));
+    }
+    void deallocate(T* list, std::size_t) noexcept { ListArena::freeList(list); }
+    friend bool operator==(const ListAllocator&, const ListAllocator&) noexcept { return true; }
+};
+
 // One item of the tree: its TID, its values and its children grouped by TID. Groups keep
 // the order in which their TID first got a child (a group goes when its last child goes
 // and comes back at the end). Every child knows its index in its group, so the position
@@ -24,6 +95,8 @@ class Session;
 class Node
 {
 public:
+    using ChildList = std::vector<std::unique_ptr<Node>, ListAllocator<std::unique_ptr<Node>>>;
+
     explicit Node(std::uint16_t tid) : m_tid(tid) {}
     // Dismantles the subtree without recursion and without allocating: trees may be nested
     // very deeply.
@@ -66,11 +139,11 @@ public:
     // Nodes of one TID after the existing children of that TID.
     void appendChildren(std::vector<std::unique_ptr<Node>>& nodes);
     // Several lists of same-TID nodes, in order, all or nothing.
-    void appendChildGroups(std::vector<std::vector<std::unique_ptr<Node>>>& groups);
+    void appendChildGroups(std::vector<ChildList>& groups);
     std::unique_ptr<Node> removeChild(std::uint16_t tid, std::int32_t index);
-    std::vector<std::unique_ptr<Node>> removeGroup(std::uint16_t tid);
+    ChildList removeGroup(std::uint16_t tid);
     // Every group, in type list order; the item is left without children.
-    std::vector<std::vector<std::unique_ptr<Node>>> removeAllGroups();
+    std::vector<ChildList> removeAllGroups();
     void moveChild(std::uint16_t tid, std::int32_t from, std::int32_t to);
     // The child becomes the last child of `newTid`.
     void retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newTid);
@@ -86,7 +159,7 @@ private:
     struct Group
     {
         std::uint16_t tid;
-        std::vector<std::unique_ptr<Node>> items;
+        ChildList items;
     };
 
     // Above this many groups a hash index finds a group by TID; below it a scan is quicker.
@@ -105,7 +178,7 @@ private:
     void renumber(Group& group, std::size_t from, std::size_t to) noexcept;
     void checkChild(std::uint16_t tid, std::int32_t index) const;
 
-    std::vector<Group> m_groups;
+    std::vector<Group, ListAllocator<Group>> m_groups;
     // TID -> position in m_groups, kept once the item has more than kIndexedGroups groups.
     std::unique_ptr<std::unordered_map<std::uint16_t, std::uint32_t>> m_groupIndex;
     Node* m_parent = nullptr;
@@ -177,6 +250,37 @@ private:
 // Needs no memory, so walks can run where allocation must not fail.
 Node* nextPreOrder(const Node& node, const Node& root) noexcept;
 
+// The same walk over a whole subtree, the tree unchanged meanwhile. It remembers which
+// group of its parent each item on the way down lies in, so that stepping to a sibling
+// needs no search of the parent's type list (nextPreOrder's cost on wide items). Needs no
+// memory either: below kKnownDepth levels it searches as nextPreOrder does.
+class PreOrderWalk
+{
+public:
+    PreOrderWalk(Node& start, bool includeStart) noexcept : m_start(start), m_node(&start)
+    {
+        if (!includeStart)
+            advance();
+    }
+    PreOrderWalk(const PreOrderWalk&) = delete;
+    PreOrderWalk& operator=(const PreOrderWalk&) = delete;
+
+    // The current item, or null once the walk is over.
+    Node* current() const noexcept { return m_node; }
+    void advance() noexcept;
+
+private:
+    static constexpr std::size_t kKnownDepth = 64;
+
+    const Node& m_start;
+    Node* m_node;
+    // Of the current item below the start.
+    std::size_t m_depth = 0;
+    // m_group[d]: the position, in its parent's type list, of the group of the item on the
+    // way down at depth d + 1.
+    std::uint32_t m_group[kKnownDepth];
+};
+
 // Visits `start`'s subtree in pre-order without recursion. `visit` returns false to stop;
 // the result tells whether the walk ran to the end. With `includeStart` false the start
 // item itself is skipped. The tree must not change during the walk, except that `visit`
@@ -184,8 +288,7 @@ Node* nextPreOrder(const Node& node, const Node& root) noexcept;
 template <class Visit>
 bool forEachPreOrder(Node& start, bool includeStart, Visit&& visit)
 {
-    Node* node = includeStart ? &start : nextPreOrder(start, start);
-    for (; node; node = nextPreOrder(*node, start)) {
+    for (PreOrderWalk walk(start, includeStart); Node* node = walk.current(); walk.advance()) {
         if (!visit(*node))
             return false;
     }

@@ -88,6 +88,7 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
 {
     image::RetainingSource kept(source);
     NodeTreeBuilder builder(&kept);
+    const ListArena::Scope lists(builder.lists());
     const image::Result<image::ImageInfo> read = image::readImage(kept, builder, mode);
     if (!read.ok())
         failWith(read.error, "cannot open " + name + ": ");

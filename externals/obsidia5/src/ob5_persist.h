@@ -89,6 +89,8 @@ public:
     std::unique_ptr<Node> finish();
     // Whether a value of the tree points into the kept copies.
     bool borrowed() const noexcept { return m_borrowed; }
+    // Where the tree's lists are to come from while it is read (see ListArena::Scope).
+    ListArena& lists() noexcept { return m_lists; }
 
 
 private:
@@ -106,6 +108,7 @@ private:
 
     const image::RetainingSource* m_kept;
     bool m_borrowed = false;
+    ListArena m_lists;
     NodeMaker m_nodes;
     std::unique_ptr<Node> m_root;
     // The last item begun at each depth, the root first: the first m_depth entries. The

@@ -111,12 +111,98 @@ bool precedesInPreOrder(const Node& a, const Node& b) noexcept
 
 // ---- KeyedItems ----
 
+// Never a node's address: nodes are aligned.
+const Node* const KeyedItems::PlaceTable::kGone = reinterpret_cast<const Node*>(std::uintptr_t{1});
+
+std::size_t KeyedItems::PlaceTable::home(const Node& item) const noexcept
+{
+    // Addresses differ in their middle bits; a multiply spreads them over the top ones.
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&item));
+    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> 32) & (m_slots.size() - 1);
+}
+
+KeyedItems::PlaceTable::Slot* KeyedItems::PlaceTable::slotOf(const Node& item) noexcept
+{
+    if (m_slots.empty())
+        return nullptr;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = home(item);; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (slot.item == &item)
+            return &slot;
+        if (!slot.item)
+            return nullptr;
+    }
+}
+
+KeyedItems::Place* KeyedItems::PlaceTable::find(const Node& item) noexcept
+{
+    Slot* slot = slotOf(item);
+    return slot ? &slot->place : nullptr;
+}
+
+void KeyedItems::PlaceTable::insert(const Node& item, Place place)
+{
+    if ((m_used + 1) * 4 > m_slots.size() * 3)
+        rehash(m_size + 1);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = home(item);
+    while (m_slots[at].item && m_slots[at].item != kGone)
+        at = (at + 1) & mask;
+    if (!m_slots[at].item)
+        ++m_used;
+    m_slots[at] = {&item, place};
+    ++m_size;
+}
+
+std::optional<KeyedItems::Place> KeyedItems::PlaceTable::erase(const Node& item) noexcept
+{
+    Slot* slot = slotOf(item);
+    if (!slot)
+        return std::nullopt;
+    slot->item = kGone;
+    --m_size;
+    return slot->place;
+}
+
+void KeyedItems::PlaceTable::reserve(std::size_t count)
+{
+    if ((m_used + count) * 4 > m_slots.size() * 3)
+        rehash(m_size + count);
+}
+
+void KeyedItems::PlaceTable::rehash(std::size_t count)
+{
+    std::size_t capacity = 16;
+    while (capacity / 4 * 3 < count)
+        capacity *= 2;
+    std::vector<Slot> former(capacity);
+    former.swap(m_slots);
+    m_used = m_size;
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : former) {
+        if (!slot.item || slot.item == kGone)
+            continue;
+        std::size_t at = home(*slot.item);
+        while (m_slots[at].item)
+            at = (at + 1) & mask;
+        m_slots[at] = slot;
+    }
+}
+
+void KeyedItems::PlaceTable::clear() noexcept
+{
+    m_slots.clear();
+    m_size = 0;
+    m_used = 0;
+}
+
 KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
 {
     auto [entry, added] = m_buckets.try_emplace(std::move(key));
     Bucket& bucket = entry->second;
     if (added) {
-        m_places.emplace(&item, Place{&*entry, 0});
+        m_places.insert(item, Place{&*entry, 0});
         bucket.only = &item;
         return bucket;
     }
@@ -143,17 +229,16 @@ KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     list.push_back(&item);
-    m_places.emplace(&item, Place{&*entry, list.size() - 1});
+    m_places.insert(item, Place{&*entry, list.size() - 1});
     return bucket;
 }
 
 bool KeyedItems::erase(const Node& item) noexcept
 {
-    const auto it = m_places.find(&item);
-    if (it == m_places.end())
+    const std::optional<Place> left = m_places.erase(item);
+    if (!left)
         return false;
-    const Place place = it->second;
-    m_places.erase(it);
+    const Place place = *left;
     Bucket& bucket = place.bucket->second;
     if (bucket.first == &item)
         bucket.firstEpoch = 0;
@@ -165,7 +250,7 @@ bool KeyedItems::erase(const Node& item) noexcept
     if (place.at + 1 != list.size()) {
         Node* moved = list.back();
         list[place.at] = moved;
-        m_places.find(moved)->second.at = place.at;
+        m_places.find(*moved)->at = place.at;
     }
     list.pop_back();
     if (!list.empty())

@@ -91,9 +91,43 @@ private:
         Buckets::value_type* bucket;
         std::size_t at;
     };
+    // Where each held item is: open addressing in one array, so that filing thousands of
+    // items allocates nothing per item and dropping the index frees one block.
+    class PlaceTable
+    {
+    public:
+        // Null when the item is not held.
+        Place* find(const Node& item) noexcept;
+        // The item must not be held. Throws when the table cannot grow.
+        void insert(const Node& item, Place place);
+        // The item's place, which it leaves; null when it was not held.
+        std::optional<Place> erase(const Node& item) noexcept;
+        void reserve(std::size_t count);
+        void clear() noexcept;
+        bool empty() const noexcept { return m_size == 0; }
+
+    private:
+        struct Slot
+        {
+            // Null for a slot never used, kGone for one whose item left.
+            const Node* item = nullptr;
+            Place place{};
+        };
+        static const Node* const kGone;
+
+        std::size_t home(const Node& item) const noexcept;
+        Slot* slotOf(const Node& item) noexcept;
+        // Holds `count` items without growing; the room is at most three quarters used.
+        void rehash(std::size_t count);
+
+        std::vector<Slot> m_slots;
+        std::size_t m_size = 0;
+        // Items and gone slots: a lookup stops only at a slot never used.
+        std::size_t m_used = 0;
+    };
 
     Buckets m_buckets;
-    std::unordered_map<const Node*, Place> m_places;
+    PlaceTable m_places;
     // The items of each bucket, apart so that a bucket stays small; emptied lists are reused.
     std::vector<std::vector<Node*>> m_lists;
     std::vector<std::uint32_t> m_freeLists;

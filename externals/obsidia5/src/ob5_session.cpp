@@ -68,7 +68,7 @@ void Session::releaseSlots(Node& subtree) noexcept
 {
     std::array<std::uint32_t, 1024> batch;
     std::size_t n = 0;
-    for (Node* node = &subtree; node; node = nextPreOrder(*node, subtree)) {
+    for (PreOrderWalk walk(subtree, true); Node* node = walk.current(); walk.advance()) {
         node->m_session = nullptr;
         batch[n++] = node->m_slot;
         if (n == batch.size()) {
@@ -121,7 +121,7 @@ void Session::deleteItem(Node& item)
 
 void Session::deleteItems(Node& parent, std::uint16_t tid)
 {
-    std::vector<std::unique_ptr<Node>> removed = parent.removeGroup(tid);
+    Node::ChildList removed = parent.removeGroup(tid);
     for (auto& node : removed) {
         m_references.subtreeRemoved(*node);
         releaseSlots(*node);
@@ -168,7 +168,7 @@ Node& Session::adopt(Node& parent, std::unique_ptr<Node> subtree)
 
 void Session::merge(Node& target, std::unique_ptr<Node> source)
 {
-    std::vector<std::vector<std::unique_ptr<Node>>> groups = source->removeAllGroups();
+    std::vector<Node::ChildList> groups = source->removeAllGroups();
     std::vector<Node*> children;
     for (const auto& group : groups) {
         for (const auto& child : group)

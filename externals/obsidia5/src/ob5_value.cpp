@@ -288,7 +288,8 @@ void ValueTable::append(std::uint16_t vid, Value&& value)
 
 void ValueTable::adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
 {
-    release();
+    if (m_inImage || ownsBuffer())
+        release();
     m_records = records.data();
     m_capacity = static_cast<std::uint32_t>(records.size());
     m_size = count;

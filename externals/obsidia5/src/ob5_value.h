@@ -278,7 +278,13 @@ public:
     static constexpr std::size_t kFirstCapacity = 8;
 
     ValueTable() noexcept : m_buffer(nullptr) {}
-    ~ValueTable() { release(); }
+    ~ValueTable()
+    {
+        // A table left in an image, or one that never held a value, owns nothing: a tree
+        // release passes over thousands of them.
+        if (ownsBuffer())
+            release();
+    }
     ValueTable(const ValueTable&) = delete;
     ValueTable& operator=(const ValueTable&) = delete;
 
@@ -427,6 +433,7 @@ private:
     void reallocate(std::size_t capacity);
     // Destroys the values and frees the buffer.
     void release() noexcept;
+    bool ownsBuffer() const noexcept { return !m_inImage && m_buffer; }
     Value* valueData() const noexcept
     {
         return m_buffer ? std::launder(reinterpret_cast<Value*>(m_buffer)) : nullptr;

@@ -427,6 +427,36 @@ TEST(Ob5Format, WriterRefusesBrokenWalks)
     EXPECT_TRUE(image::writeImage(cousins, sink, {}).ok());
 }
 
+// Both sides tell a VID held twice by one item from one held by many items, past more
+// items than a 16-bit count of them reaches.
+TEST(Ob5Format, AVidOnSixtyFiveThousandItemsIsNoVidHeldTwice)
+{
+    using Items = std::vector<ScriptedSource::Item>;
+    // VIDs on the root, each seen once more on one item some 65 500 to 65 600 items on.
+    constexpr int kFirstAgain = 65480;
+    Items items{{0, 0, {}}};
+    for (int j = 0; j < 120; ++j)
+        items[0].vids.push_back(static_cast<uint16_t>(2000 + j));
+    for (int i = 0; i < 70000; ++i) {
+        items.push_back({5, 1, {1002, 1004}});
+        if (i >= kFirstAgain && i < kFirstAgain + 120)
+            items.back().vids.push_back(static_cast<uint16_t>(2000 + i - kFirstAgain));
+    }
+    ScriptedSource source(items);
+    VectorSink sink;
+    ASSERT_TRUE(image::writeImage(source, sink, {}).ok());
+    const Loaded loaded = load(sink.bytes);
+    ASSERT_TRUE(loaded.result.ok()) << loaded.result.error.text;
+    EXPECT_EQ(loaded.result.value.itemCount, 70001u);
+
+    items.push_back({5, 1, {1004, 1002, 1004}});
+    ScriptedSource twice(items);
+    VectorSink refused;
+    const image::Error error = image::writeImage(twice, refused, {});
+    EXPECT_EQ(error.code, image::ErrorCode::kInvalidTree);
+    EXPECT_NE(error.text.find("VID 1004 appears twice"), std::string::npos) << error.text;
+}
+
 TEST(Ob5Format, WriterReportsSourcesThatFailOrChange)
 {
     using Items = std::vector<ScriptedSource::Item>;

@@ -1,5 +1,6 @@
 #include "test_ob5_fixture.h"
 
+#include "ob5_node.h"
 #include "ob5_tempdir.h"
 
 #include <gtest/gtest.h>
@@ -696,4 +697,165 @@ TEST(Ob5Bookmarks, FollowTheirItemThroughChangesAbove)
     store.release();
     EXPECT_EQ(OB5_getBookmark(session, onRoot), nullptr);
     EXPECT_EQ(OB5_lastError(nullptr), OB5_E_INVALID_HANDLE);
+}
+
+namespace {
+
+// A tree built outside any session: `width` children under each item down to `depth`,
+// their TIDs drawn from `tids`, and below the first child a chain `chain` items long.
+std::unique_ptr<ob5::Node> randomTree(uint32_t seed, int depth, int width, int tids, int chain)
+{
+    std::mt19937 rng(seed);
+    auto root = std::make_unique<ob5::Node>(0);
+    std::vector<std::pair<ob5::Node*, int>> pending{{root.get(), 0}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (level == depth)
+            continue;
+        const int count = std::uniform_int_distribution<int>(0, width)(rng);
+        for (int i = 0; i < count; ++i) {
+            const auto tid = static_cast<uint16_t>(1 + std::uniform_int_distribution<int>(0, tids - 1)(rng));
+            auto child = std::make_unique<ob5::Node>(tid);
+            pending.emplace_back(child.get(), level + 1);
+            node->appendChild(std::move(child));
+        }
+    }
+    ob5::Node* link = root.get();
+    for (int i = 0; i < chain; ++i) {
+        auto child = std::make_unique<ob5::Node>(static_cast<uint16_t>(1 + i % 3));
+        ob5::Node* next = child.get();
+        link->appendChild(std::move(child));
+        if (i % 5 == 0)
+            link->appendChild(std::make_unique<ob5::Node>(static_cast<uint16_t>(7)));
+        link = next;
+    }
+    return root;
+}
+
+std::vector<const ob5::Node*> walked(ob5::Node& start, bool includeStart)
+{
+    std::vector<const ob5::Node*> out;
+    ob5::forEachPreOrder(start, includeStart, [&](ob5::Node& node) {
+        out.push_back(&node);
+        return true;
+    });
+    return out;
+}
+
+std::vector<const ob5::Node*> stepped(const ob5::Node& start, bool includeStart)
+{
+    std::vector<const ob5::Node*> out;
+    for (const ob5::Node* node = includeStart ? &start : ob5::nextPreOrder(start, start); node;
+         node = ob5::nextPreOrder(*node, start))
+        out.push_back(node);
+    return out;
+}
+
+} // namespace
+
+// The walk notes the group of each level on the way down; it must meet exactly the items
+// a step-by-step search meets, past the levels it notes and through items whose TIDs are
+// too many to scan, from any start, and stay inside the start's subtree.
+TEST(Ob5Walks, AWalkMeetsTheItemsOfTheStepByStepOrder)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t seed;
+        int depth, width, tids, chain;
+    } cases[] = {
+        {"a lone root", 1, 0, 0, 1, 0},
+        {"wide items of many TIDs", 2, 3, 14, 12, 0},
+        {"a chain deeper than the levels noted", 3, 2, 3, 4, 150},
+        {"bushy", 4, 6, 4, 3, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<ob5::Node> root = randomTree(c.seed, c.depth, c.width, c.tids, c.chain);
+        for (const bool includeStart : {true, false})
+            EXPECT_EQ(walked(*root, includeStart), stepped(*root, includeStart));
+        // Every item as a start: the walk ends at the end of its subtree.
+        for (const ob5::Node* start : stepped(*root, false)) {
+            auto& node = const_cast<ob5::Node&>(*start);
+            ASSERT_EQ(walked(node, true), stepped(node, true));
+            ASSERT_EQ(walked(node, false), stepped(node, false));
+        }
+    }
+}
+
+TEST(Ob5Walks, AWalkStopsWhenTheVisitSaysSo)
+{
+    const std::unique_ptr<ob5::Node> root = randomTree(5, 3, 5, 4, 0);
+    const std::vector<const ob5::Node*> all = stepped(*root, true);
+    ASSERT_GT(all.size(), 3u);
+    std::vector<const ob5::Node*> seen;
+    EXPECT_FALSE(ob5::forEachPreOrder(*root, true, [&](ob5::Node& node) {
+        seen.push_back(&node);
+        return seen.size() < 3;
+    }));
+    EXPECT_EQ(seen, std::vector<const ob5::Node*>(all.begin(), all.begin() + 3));
+    EXPECT_TRUE(ob5::forEachPreOrder(*root, true, [](ob5::Node&) { return true; }));
+}
+
+// Lists made while an arena is in use outlive it, grow, move between items and go in any
+// order; those too long to share room come from the heap. The sanitizers see any list
+// freed twice or read after its room went, and any room never handed back.
+TEST(Ob5Lists, ListsMadeFromAnArenaOutliveItAndGoInAnyOrder)
+{
+    auto first = std::make_unique<ob5::Node>(0);
+    auto second = std::make_unique<ob5::Node>(0);
+    auto third = std::make_unique<ob5::Node>(0);
+    {
+        ob5::ListArena arena;
+        const ob5::ListArena::Scope scope(arena);
+        // Room whose lists all went while the arena still takes from it stays for the next.
+        {
+            ob5::Node early(0);
+            early.appendChild(std::make_unique<ob5::Node>(1));
+        }
+        for (ob5::Node* node : {first.get(), second.get(), third.get()}) {
+            for (uint16_t tid = 1; tid <= 10; ++tid) {
+                std::vector<std::unique_ptr<ob5::Node>> children;
+                for (int i = 0; i < tid; ++i)
+                    children.push_back(std::make_unique<ob5::Node>(tid));
+                node->appendChildren(children);
+            }
+        }
+        std::vector<std::unique_ptr<ob5::Node>> many;
+        for (int i = 0; i < 5000; ++i)
+            many.push_back(std::make_unique<ob5::Node>(11));
+        second->appendChildren(many);
+        {
+            ob5::ListArena inner;
+            const ob5::ListArena::Scope nested(inner);
+            third->appendChild(std::make_unique<ob5::Node>(12));
+        }
+        third->appendChild(std::make_unique<ob5::Node>(13));
+    }
+    {
+        // An arena whose lists all went before it closes hands its room back as it closes.
+        ob5::ListArena arena;
+        const ob5::ListArena::Scope scope(arena);
+        ob5::Node gone(0);
+        gone.appendChild(std::make_unique<ob5::Node>(1));
+    }
+    // Growing lists leave their room; whole groups move to another item.
+    for (int i = 0; i < 50; ++i)
+        first->appendChild(std::make_unique<ob5::Node>(3));
+    ob5::Node::ChildList moved = second->removeGroup(11);
+    EXPECT_EQ(moved.size(), 5000u);
+    std::vector<ob5::Node::ChildList> groups = third->removeAllGroups();
+    EXPECT_EQ(groups.size(), 12u);
+    first->appendChildGroups(groups);
+    EXPECT_EQ(first->childCount(3), 3 + 50 + 3);
+    EXPECT_EQ(first->childCount(12), 1);
+    EXPECT_EQ(first->childCount(13), 1);
+    EXPECT_EQ(first->child(3, 55)->index(), 55);
+    EXPECT_EQ(first->child(3, 55)->parent(), first.get());
+    third.reset();
+    first.reset();
+    moved.clear();
+    EXPECT_EQ(second->childCount(10), 10);
+    EXPECT_EQ(second->groupCount(), 10u);
 }

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -739,6 +741,124 @@ TEST(Ob5PersistOpen, TheEngineKeepsADescriptorOnlyWhileItStreams)
         c.act(store);
         EXPECT_EQ(testsupport::openDescriptorCount(), base + c.kept);
     }
+}
+
+// An opened tree is held differently from one built by calls (its lists and values lie in
+// room the open made), so the same changes are made to both and the trees compared after
+// each, every handle of the opened one still answering for its item or detached.
+TEST(Ob5PersistOpen, AnOpenedTreeTakesEveryChangeAsTheTreeItWasSavedFrom)
+{
+    const uint16_t tids[] = {kTidScalar, kTidGroup, kTidPages, kTidGauge, 120, 121, 122, 123, 124, 125};
+    Store built;
+    // Wide enough for items holding more TIDs than a scan serves.
+    OB5_Item wide = appendNamed(built.root(), kTidGroup, "wide");
+    for (const uint16_t tid : tids) {
+        for (int i = 0; i < 3; ++i)
+            append(appendNamed(wide, tid, std::to_string(tid).c_str()), kTidScalar);
+    }
+    ASSERT_EQ(OB5_appendItems(built.root(), kTidScalar, 300), 0);
+    OB5_Item nested = built.root();
+    for (int depth = 0; depth < 20; ++depth)
+        nested = appendNamed(nested, depth % 2 ? kTidGroup : kTidPages, "n");
+    const Bytes image = savedImage(built.session());
+    ASSERT_FALSE(image.empty());
+    Store opened;
+    ASSERT_EQ(openImage(opened.session(), image), 0) << opened.error();
+    ASSERT_TRUE(dump(opened.root()) == dump(built.root()));
+
+    // Handles of the opened tree taken now, with their counterparts in the built one.
+    std::vector<std::pair<OB5_Item, OB5_Item>> held;
+    {
+        const std::vector<OB5_Item> a = preOrder(built.root());
+        const std::vector<OB5_Item> b = preOrder(opened.root());
+        for (size_t i = 0; i < a.size(); i += 7)
+            held.emplace_back(a[i], b[i]);
+    }
+    std::mt19937 rng(20261220);
+    const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    for (int step = 0; step < 300; ++step) {
+        const std::vector<OB5_Item> a = preOrder(built.root());
+        const std::vector<OB5_Item> b = preOrder(opened.root());
+        ASSERT_EQ(a.size(), b.size());
+        const size_t at = pick(a.size());
+        const size_t other = pick(a.size());
+        const uint16_t tid = tids[pick(std::size(tids))];
+        std::string what;
+        const auto both = [&](const std::function<int32_t(OB5_Item, OB5_Item)>& change) {
+            const int32_t wantStatus = change(a[at], a[other]);
+            EXPECT_EQ(change(b[at], b[other]), wantStatus) << what;
+        };
+        switch (pick(9)) {
+        case 0: {
+            what = "append";
+            const auto count = static_cast<int32_t>(1 + pick(3));
+            both([=](OB5_Item item, OB5_Item) { return OB5_appendItems(item, tid, count); });
+            break;
+        }
+        case 1:
+            what = "delete";
+            both([](OB5_Item item, OB5_Item) { return OB5_deleteItem(item); });
+            break;
+        case 2: {
+            what = "delete a TID";
+            const std::vector<uint16_t> list = typeList(a[at]);
+            const uint16_t gone = list.empty() ? tid : list[pick(list.size())];
+            both([gone](OB5_Item item, OB5_Item) { return OB5_deleteItems(item, gone); });
+            break;
+        }
+        case 3: {
+            what = "move";
+            const std::vector<uint16_t> list = typeList(a[at]);
+            if (list.empty())
+                break;
+            const uint16_t moved = list[pick(list.size())];
+            const auto count = static_cast<size_t>(OB5_getItemCount(a[at], moved));
+            const auto from = static_cast<int32_t>(pick(count));
+            const auto to = static_cast<int32_t>(pick(count));
+            both([=](OB5_Item item, OB5_Item) { return OB5_moveItem(item, moved, from, to); });
+            break;
+        }
+        case 4:
+            what = "change TID";
+            both([tid](OB5_Item item, OB5_Item) { return OB5_changeTid(item, tid); });
+            break;
+        case 5:
+            what = "copy";
+            if (a.size() < 1500)
+                both([](OB5_Item item, OB5_Item to) { return OB5_copyItem(item, to) ? 0 : 1; });
+            break;
+        case 6:
+            what = "copy contents";
+            if (a.size() < 1500)
+                both([](OB5_Item item, OB5_Item to) { return OB5_copyContents(item, to); });
+            break;
+        case 7:
+            what = "set a value";
+            both([](OB5_Item item, OB5_Item) { return OB5_setUtf8(item, kVidName, "a longer name than fits inside"); });
+            break;
+        default:
+            what = "delete a value";
+            both([](OB5_Item item, OB5_Item) { return OB5_deleteValue(item, kVidName); });
+            break;
+        }
+        ASSERT_TRUE(dump(opened.root()) == dump(built.root())) << what << " at step " << step;
+        if (step % 10 != 0)
+            continue;
+        for (const auto& [want, item] : held) {
+            ASSERT_EQ(OB5_isItemDetached(item), OB5_isItemDetached(want)) << what << " at step " << step;
+            if (OB5_isItemDetached(item) == 0) {
+                ASSERT_TRUE(dump(item) == dump(want)) << what << " at step " << step;
+            }
+        }
+    }
+
+    // A copy outlives the session it was taken from, which may go on another thread.
+    Store copies;
+    ASSERT_NE(OB5_copyItem(opened.root(), copies.root()), nullptr);
+    std::thread([&opened] { opened.release(); }).join();
+    for (const auto& [want, item] : held)
+        EXPECT_EQ(OB5_isItemDetached(item), 1);
+    EXPECT_TRUE(dump(copies.root()) == dump(built.root()));
 }
 
 TEST(Ob5PersistMemory, SaveSizeIsExactAndASmallerBufferIsRefusedUntouched)

@@ -2,6 +2,8 @@
 #include "test_ob5_treefuzz.h"
 
 #include "ob5_error.h"
+#include "ob5_node.h"
+#include "ob5_references.h"
 #include "ob5_registry.h"
 #include "ob5_session.h"
 
@@ -13,6 +15,11 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -894,4 +901,48 @@ TEST(Ob5References, RepeatedResolvesBetweenRandomChangesAgreeWithAScan)
         RepeatedResolves fuzz(seed);
         EXPECT_EQ(fuzz.run(300), "") << "seed " << seed;
     }
+}
+
+// The key maps find a filed item's place again by the item alone, through slots that
+// items left and slots moved when the room grows; filing and unfiling thousands in any
+// order must leave every key naming exactly the items filed under it.
+TEST(Ob5KeyedItems, ItemsFiledAndUnfiledInAnyOrderStayUnderTheirKeys)
+{
+    std::vector<std::unique_ptr<ob5::Node>> nodes;
+    for (int i = 0; i < 3000; ++i)
+        nodes.push_back(std::make_unique<ob5::Node>(kTidScalar));
+    ob5::KeyedItems keyed;
+    keyed.reserve(100);
+    std::map<const ob5::Node*, std::string> filed;
+    std::mt19937 rng(7);
+    const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    for (int step = 0; step < 40000; ++step) {
+        ob5::Node& node = *nodes[pick(nodes.size())];
+        if (filed.count(&node) != 0 || pick(3) == 0) {
+            EXPECT_EQ(keyed.erase(node), filed.erase(&node) == 1);
+        } else {
+            const std::string key = "k" + std::to_string(pick(40));
+            keyed.insert(key, node);
+            filed[&node] = key;
+        }
+        if (step % 4000 != 0)
+            continue;
+        std::map<std::string, std::set<const ob5::Node*>> want;
+        for (const auto& [item, key] : filed)
+            want[key].insert(item);
+        for (int k = 0; k < 40; ++k) {
+            const std::string key = "k" + std::to_string(k);
+            const ob5::KeyedItems::Bucket* bucket = keyed.find(key);
+            ASSERT_EQ(bucket != nullptr, want.count(key) == 1) << key << " at step " << step;
+            if (!bucket)
+                continue;
+            const std::span<ob5::Node* const> items = keyed.items(*bucket);
+            ASSERT_EQ(std::set<const ob5::Node*>(items.begin(), items.end()), want[key]) << key << " at step " << step;
+        }
+        ASSERT_EQ(keyed.empty(), filed.empty());
+    }
+    for (auto& node : nodes) {
+        EXPECT_EQ(keyed.erase(*node), filed.erase(node.get()) == 1);
+    }
+    EXPECT_TRUE(keyed.empty());
 }
