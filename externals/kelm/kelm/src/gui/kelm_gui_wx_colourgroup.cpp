@@ -223,9 +223,21 @@ ColourGroupPreferences& preferencesColourGroup()
     return group;
 }
 
+namespace {
+
+constexpr int BuiltInGroupCount = 3;
+
+std::vector<std::unique_ptr<ColourGroup>>& registeredColourGroups()
+{
+    static std::vector<std::unique_ptr<ColourGroup>> groups;
+    return groups;
+}
+
+} // namespace
+
 int colourGroupCount()
 {
-    return 3;
+    return BuiltInGroupCount + static_cast<int>(registeredColourGroups().size());
 }
 
 ColourGroup* colourGroupAt(int index)
@@ -234,8 +246,20 @@ ColourGroup* colourGroupAt(int index)
     case 0: return &systemColourGroup();
     case 1: return &staticColourGroup();
     case 2: return &preferencesColourGroup();
-    default: return nullptr;
+    default: break;
     }
+    const auto& groups = registeredColourGroups();
+    if (index < BuiltInGroupCount || index >= colourGroupCount())
+        return nullptr;
+    return groups[static_cast<std::size_t>(index - BuiltInGroupCount)].get();
+}
+
+int registerColourGroup(std::unique_ptr<ColourGroup> group)
+{
+    if (!group || findColourGroup(group->name()) >= 0)
+        return -1;
+    registeredColourGroups().push_back(std::move(group));
+    return colourGroupCount() - 1;
 }
 
 int findColourGroup(const String& name)

@@ -107,12 +107,15 @@ ColourGroupSystem& systemColourGroup();
 ColourGroupStatic& staticColourGroup();
 ColourGroupPreferences& preferencesColourGroup();
 
-// The registry: 0 System, 1 Named, 2 Preferences.
+// The registry: 0 System, 1 Named, 2 Preferences, then the registered custom groups.
 int colourGroupCount();
 // Null outside the registry.
 ColourGroup* colourGroupAt(int index);
 // The index of the first group whose name equals name ignoring case, else -1.
 int findColourGroup(const String& name);
+// Appends group to the registry, which keeps it until exit, unless its name is taken (ignoring
+// case): its registry index, or -1 with the group deleted.
+int registerColourGroup(std::unique_ptr<ColourGroup> group);
 
 // The Named group's first source of colour (all four bytes), else the invalid source.
 IColourSource* namedSourceFor(const Rgba& colour);
