@@ -13,4 +13,12 @@ void showCheckMultiple(CheckBox& box)
     box.Set3StateValue(wxCHK_UNDETERMINED);
 }
 
+void showColourMultiple(ColourPicker& picker)
+{
+    // Showing the mixed state is no choice of black.
+    const SignalBlocker quiet(picker.colourChanged);
+    picker.setColour(SmartColour());
+    picker.textEdit()->SetHint(multipleValuesVariant());
+}
+
 } // namespace kelm::gui::wx

@@ -12,8 +12,11 @@
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
+#include "data/kelm_colourrgba.h"
 #include "gui/kelm_gui_wx_checkbox.h"
+#include "gui/kelm_gui_wx_colourpicker.h"
 #include "gui/kelm_gui_wx_combobox.h"
+#include "gui/kelm_gui_wx_smartcolour.h"
 #include "gui/kelm_gui_wx_knobedit.h"
 #include "gui/kelm_gui_wx_longtextedit.h"
 #include "gui/kelm_gui_wx_numberedit.h"
@@ -124,6 +127,23 @@ public:
 private:
     GuardedPtr<PolicyProperty<String, P>> m_property;
 };
+
+// The colour picker's setter: the colour's present bytes (a colour that follows a source is
+// stored as the value it has now).
+template <class P>
+class ColourSetter
+{
+public:
+    explicit ColourSetter(PolicyProperty<ColourRgba<unsigned char>, P>* property) : m_property(property) {}
+
+    void operator()(const SmartColour& colour) const { storeEdited(m_property.get(), colour.colour()); }
+
+private:
+    GuardedPtr<PolicyProperty<ColourRgba<unsigned char>, P>> m_property;
+};
+
+// The mixed state of a colour picker: the default colour and the "{Multiple}" hint.
+void showColourMultiple(ColourPicker& picker);
 
 // What every updater shares: the guarded control and property, and the uniformity test.
 template <class Control, class V, class P>
@@ -368,6 +388,25 @@ private:
     }
 
     bool m_toolTip;
+};
+
+// The colour picker: a fixed colour of the property's bytes.
+template <class P>
+class ColourEditorUpdater : EditorUpdaterBase<ColourPicker, ColourRgba<unsigned char>, P>
+{
+public:
+    using EditorUpdaterBase<ColourPicker, ColourRgba<unsigned char>, P>::EditorUpdaterBase;
+
+    // The value is read again from the property.
+    void operator()(const ColourRgba<unsigned char>& /*emitted*/) const
+    {
+        if (!this->live())
+            return;
+        if (this->m_property->isValueUniform())
+            this->m_control->applyColour(SmartColour(this->m_property->value()));
+        else
+            showColourMultiple(*this->m_control);
+    }
 };
 
 } // namespace kelm::gui::wx

@@ -158,6 +158,18 @@ wxWindow* PropertyEditorFor<StringMapPolicy<String>>::create(PolicyProperty<Stri
     return combo;
 }
 
+wxWindow* PropertyEditorFor<ColourPropertyPolicy>::create(PolicyProperty<Value, ColourPropertyPolicy>& property,
+                                                          const EditorContext& context)
+{
+    auto* const picker = new ColourPicker(context.parent, context.style);
+    picker->setColour(SmartColour(property.value()));
+    if (!property.isValueUniform())
+        showColourMultiple(*picker);
+    picker->colourChanged.connect(picker, ColourSetter<ColourPropertyPolicy>(&property));
+    property.connectValueChanged(picker, ColourEditorUpdater<ColourPropertyPolicy>(picker, &property));
+    return picker;
+}
+
 void installPropertyEditors()
 {
     installPropertyEditor<BoolPropertyPolicy>();
@@ -185,6 +197,7 @@ void installPropertyEditors()
     installPropertyEditor<EnumPolicy<GaugeDirection>>();
     installPropertyEditor<EnumPolicy<GaugeJustify>>();
     installPropertyEditor<EnumChoicePolicy<ValueColourMode>>();
+    installPropertyEditor<ColourPropertyPolicy>();
 }
 
 } // namespace kelm::gui::wx

@@ -119,6 +119,13 @@ struct PropertyEditorFor<StringMapPolicy<String>>
     static wxWindow* create(PolicyProperty<String, StringMapPolicy<String>>& property, const EditorContext& context);
 };
 
+template <>
+struct PropertyEditorFor<ColourPropertyPolicy>
+{
+    using Value = ColourRgba<unsigned char>;
+    static wxWindow* create(PolicyProperty<Value, ColourPropertyPolicy>& property, const EditorContext& context);
+};
+
 template <class T>
 struct PropertyEditorFor<BoundedIntPolicy<T>>
 {

@@ -355,3 +355,114 @@ TEST_F(PropertyBindingTest, YesNoComboStoresThroughTheTextReading)
     EXPECT_FALSE(holder.get());
     EXPECT_EQ(holder.writes, 2);
 }
+
+// Text a control cannot read follows the control's rule: nothing reaches the property.
+TEST_F(PropertyBindingTest, TextNoControlCanReadStoresNothing)
+{
+    Holder<short> level(20);
+    auto* const spin = editorOf<SpinBox>(propertyOf(level, percent()), panel);
+    ASSERT_NE(spin, nullptr);
+    spin->edit()->SetValue(L"abc");
+    EXPECT_FALSE(spin->commitText());
+    EXPECT_EQ(level.writes, 0);
+    EXPECT_EQ(spin->value(), 20);
+
+    Holder<double> ratio(1.5);
+    kelm::RealPropertyPolicy knobbed;
+    knobbed.knobRange = 10;
+    auto* const knob = editorOf<kelm::gui::wx::SpinKnobEdit>(propertyOf(ratio, knobbed), panel);
+    ASSERT_NE(knob, nullptr);
+    knob->setText(L"1.5x");
+    EXPECT_EQ(ratio.writes, 0);
+    EXPECT_DOUBLE_EQ(ratio.get(), 1.5);
+}
+
+TEST_F(PropertyBindingTest, LongTextEditorsFollowTheirOptions)
+{
+    Holder<String> notes(L"first", &document);
+    kelm::LongStringPropertyPolicy plain;
+    plain.editorOption = true;
+    auto property = propertyOf(notes, undoable(plain, &document));
+    auto* const field = editorOf<kelm::gui::wx::LongTextEdit>(property, panel);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(String(field->GetToolTipText()), L"first");
+    typeAndCommit(*field->edit, L"second");
+    EXPECT_EQ(notes.get(), L"second");
+    EXPECT_EQ(undoSteps(), 1);
+    EXPECT_EQ(String(field->GetToolTipText()), L"second");
+
+    kelm::LongStringPropertyPolicy rich;
+    rich.richText = true;
+    rich.readOnly = true;
+    rich.lines = 4;
+    Holder<String> text(L"rich");
+    auto* const edit = editorOf<kelm::gui::wx::RichTextEdit>(propertyOf(text, rich), panel);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), L"rich");
+    EXPECT_FALSE(edit->IsEditable());
+    EXPECT_TRUE(edit->HasFlag(wxTE_MULTILINE));
+    EXPECT_GE(edit->GetMinSize().y, 4 * edit->GetCharHeight());
+    MixedPair<String, kelm::LongStringPropertyPolicy> pair(L"a", L"b", rich);
+    auto* const mixed = editorOf<kelm::gui::wx::RichTextEdit>(pair.multi, panel);
+    EXPECT_EQ(mixed->text(), L"");
+    EXPECT_EQ(String(mixed->GetHint()), L"{Multiple}");
+}
+
+TEST_F(PropertyBindingTest, HexSwitchEditShowsThePolicysBaseAndStores)
+{
+    Holder<unsigned int> mask(0x1F);
+    kelm::UnsignedIntPolicy<unsigned int> policy;
+    policy.base = 16;
+    policy.hexOption = true;
+    auto property = propertyOf(mask, policy);
+    auto* const edit = editorOf<kelm::gui::wx::UIntEditWithHexOption>(property, panel);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isHex());
+    EXPECT_EQ(edit->number(), 0x1Fu);
+    edit->valueChanged.emit(0x20);
+    EXPECT_EQ(mask.get(), 0x20u);
+    property->setValueText(L"0x00000042");
+    EXPECT_EQ(edit->number(), 0x42u);
+}
+
+TEST_F(PropertyBindingTest, ColourPickerStoresTheColoursBytesAndFollowsTheProperty)
+{
+    using Rgba = kelm::ColourRgba<unsigned char>;
+    using kelm::gui::wx::ColourPicker;
+    using kelm::gui::wx::SmartColour;
+    const Rgba red{255, 0, 0, 255};
+    const Rgba teal{0, 128, 128, 200};
+    Holder<Rgba> holder(red, &document);
+    auto property = propertyOf(holder, undoable(kelm::ColourPropertyPolicy(), &document));
+    auto* const picker = editorOf<ColourPicker>(property, panel);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->colour().colour(), red);
+
+    picker->applyColour(SmartColour(teal));
+    EXPECT_EQ(holder.get(), teal);
+    EXPECT_EQ(holder.writes, 1);
+    EXPECT_EQ(undoSteps(), 1);
+
+    property->setValueText(L"#00FF00");
+    EXPECT_EQ(picker->colour().colour(), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(holder.writes, 2);
+    EXPECT_EQ(undoSteps(), 2);
+}
+
+TEST_F(PropertyBindingTest, ColourPickerOverAMixedSelectionStoresNothingUntilAChoice)
+{
+    using Rgba = kelm::ColourRgba<unsigned char>;
+    using kelm::gui::wx::ColourPicker;
+    using kelm::gui::wx::SmartColour;
+    MixedPair<Rgba, kelm::ColourPropertyPolicy> pair(Rgba{255, 0, 0, 255}, Rgba{0, 0, 255, 255}, {});
+    auto* const picker = editorOf<ColourPicker>(pair.multi, panel);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(String(picker->textEdit()->GetHint()), L"{Multiple}");
+    // Showing the mixed state again (an emission while the members still differ) stores
+    // nothing either.
+    pair.multi->notifyValueChanged();
+    EXPECT_EQ(pair.a.writes + pair.b.writes, 0);
+    picker->applyColour(SmartColour(Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pair.a.get(), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pair.b.writes, 0);
+}

@@ -360,6 +360,7 @@ void shootEditors(bool dark)
     Holder<String> title(L"Engine speed");
     Holder<String> notes(L"Shown on page one");
     Holder<String> unit(L"rpm");
+    Holder<kelm::ColourRgba<unsigned char>> needle({200, 40, 30, 255});
     MixedPair<kelm::GaugeJustify, EnumPolicy<kelm::GaugeJustify>> justify(kelm::GaugeJustify::Left,
                                                                           kelm::GaugeJustify::Right, {}, L"Justify");
     kelm::UnsignedIntPolicy<unsigned int> hex;
@@ -388,6 +389,7 @@ void shootEditors(bool dark)
     model.addProperty(propertyOf(title, kelm::StringPropertyPolicy(), L"Title"), text);
     model.addProperty(propertyOf(notes, kelm::LongStringPropertyPolicy(), L"Notes"), text);
     model.addProperty(propertyOf(unit, kelm::ReadOnlyStringPolicy(), L"Unit"), text);
+    model.addProperty(propertyOf(needle, kelm::ColourPropertyPolicy(), L"Needle"), text);
     grid->setModel(&model);
     grid->setAllExpanded(true);
     frame->Show();
