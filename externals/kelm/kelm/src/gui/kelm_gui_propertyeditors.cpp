@@ -121,8 +121,8 @@ wxWindow* PropertyEditorFor<RealPropertyPolicy>::create(PolicyProperty<double, R
         knob->setMinimum(policy.knobMinimum);
         knob->setSpan(policy.knobRange);
         knob->setValidator(makeRC<DoubleValidator>());
-        knob->setTarget(
-            makeRC<RealPropertyEditorTarget<Property>>(&property, policy.knobMinimum, policy.knobRange, policy.decimals));
+        knob->setTarget(makeRC<RealPropertyEditorTarget<Property>>(&property, policy.knobMinimum, policy.knobRange,
+                                                                   policy.decimals));
         if (!property.isValueUniform())
             knob->edit()->showMultipleValues();
         property.connectValueChanged(knob, RealKnobEditorUpdater<RealPropertyPolicy>(knob, &property));

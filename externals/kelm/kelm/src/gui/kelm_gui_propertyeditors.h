@@ -195,8 +195,8 @@ struct PropertyEditorFor<UnsignedIntPolicy<T>>
             edit->showMultipleValues();
         edit->SelectAll();
         edit->valueChanged.connect(edit, PropertySetter<T, UnsignedIntPolicy<T>>(&property));
-        property.connectValueChanged(edit,
-                                     IntEditorUpdater<UIntEdit, std::uint64_t, T, UnsignedIntPolicy<T>>(edit, &property));
+        property.connectValueChanged(
+            edit, IntEditorUpdater<UIntEdit, std::uint64_t, T, UnsignedIntPolicy<T>>(edit, &property));
         return edit;
     }
 };

@@ -56,7 +56,10 @@ private:
     class Change : public kelm::Command
     {
     public:
-        Change(Holder& holder, V before, V after) : m_holder(holder), m_before(std::move(before)), m_after(std::move(after)) {}
+        Change(Holder& holder, V before, V after)
+            : m_holder(holder), m_before(std::move(before)), m_after(std::move(after))
+        {
+        }
         void redo() override { m_holder.m_value = m_after; }
         void undo() override { m_holder.m_value = m_before; }
         kelm::String text() const override { return L"change"; }

@@ -134,8 +134,9 @@ TEST_F(PropertyBindingTest, ChoosingTheHeldValueRecordsNoStepAndAChosenItemStays
 
 TEST_F(PropertyBindingTest, EnumEditorOverAMixedSelectionSetsBothInOneStep)
 {
-    MixedPair<kelm::ShapeGaugeThickness, UndoPropertyPolicy<EnumPolicy<kelm::ShapeGaugeThickness>>> pair(
-        kelm::ShapeGaugeThickness::Thick, kelm::ShapeGaugeThickness::Thin, undoable(EnumPolicy<kelm::ShapeGaugeThickness>(), &document));
+    using kelm::ShapeGaugeThickness;
+    MixedPair<ShapeGaugeThickness, UndoPropertyPolicy<EnumPolicy<ShapeGaugeThickness>>> pair(
+        ShapeGaugeThickness::Thick, ShapeGaugeThickness::Thin, undoable(EnumPolicy<ShapeGaugeThickness>(), &document));
     auto* const combo = editorOf<DataBoundComboBox<kelm::ShapeGaugeThickness>>(pair.multi, panel);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(String(combo->GetValue()), L"");
@@ -250,7 +251,9 @@ TEST_F(PropertyBindingTest, AControlDestroyedFirstIsNotTouchedBySets)
 TEST_F(PropertyBindingTest, IntegerSetterKeepsItsPropertyAndTheLowBits)
 {
     Holder<unsigned short> holder(1);
-    auto* edit = editorOf<kelm::gui::wx::UIntEdit>(propertyOf(holder, kelm::UnsignedIntPolicy<unsigned short>()), panel);
+    // The property's last reference outside the edit goes with this statement.
+    auto* const edit =
+        editorOf<kelm::gui::wx::UIntEdit>(propertyOf(holder, kelm::UnsignedIntPolicy<unsigned short>()), panel);
     ASSERT_NE(edit, nullptr);
     edit->valueChanged.emit(0x12345);
     EXPECT_EQ(holder.get(), 0x2345);
