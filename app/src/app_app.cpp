@@ -18,6 +18,7 @@
 #include "document/setup_tempfolder.h"
 
 #include "base/kelm_logging.h"
+#include "gui/kelm_gui_propertyeditors.h"
 #include "cache/kelm_pngfile.h"
 #include "base/kelm_stringarg.h"
 #include "system/kelm_path.h"
@@ -114,6 +115,7 @@ bool App::OnInit()
 {
     // The toolkit is connected to the display now.
     app::closeDisplayProbe();
+    kelm::gui::wx::installPropertyEditors();
     // wxApp's own OnInit is left out: its command-line parser refuses the COM switches and
     // the file arguments.
     const std::vector<kelm::String> args = arguments();

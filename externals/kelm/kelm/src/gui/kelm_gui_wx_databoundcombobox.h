@@ -15,7 +15,7 @@ template <class T, class Combo>
 class DataBoundComboBoxBase : public Combo
 {
 public:
-    explicit DataBoundComboBoxBase(wxWindow* parent) : Combo(parent, wxCB_READONLY) {}
+    explicit DataBoundComboBoxBase(wxWindow* parent, long style = 0) : Combo(parent, wxCB_READONLY | style) {}
 
     Signal<T> valueChanged;
 
@@ -36,7 +36,7 @@ template <class T>
 class DataBoundComboBox : public DataBoundComboBoxBase<T, ComboBox>
 {
 public:
-    explicit DataBoundComboBox(wxWindow* parent) : DataBoundComboBoxBase<T, ComboBox>(parent) {}
+    explicit DataBoundComboBox(wxWindow* parent, long style = 0) : DataBoundComboBoxBase<T, ComboBox>(parent, style) {}
 };
 
 template <class T>

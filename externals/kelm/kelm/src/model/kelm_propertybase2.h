@@ -8,6 +8,7 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_signal.h"
 #include "model/kelm_multiproperty.h"
+#include "model/kelm_policyproperty.h"
 #include "model/kelm_property.h"
 #include "model/kelm_propertydescription.h"
 #include "model/kelm_propertyexception.h"
@@ -15,6 +16,7 @@
 
 #include <concepts>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,8 +31,12 @@ class PropertyBase2;
 // T is the value type as the owner hands it out (it may be a reference to const); N is 1 for
 // an editable property and 0 for a display-only one.
 template <int N, class T, class Policy>
-class PropertyBase2<IntToType<N>, T, Policy> : public Property, public Policy
+class PropertyBase2<IntToType<N>, T, Policy>
+    : public PolicyProperty<std::remove_cvref_t<T>, EditorPolicyOf_t<Policy>>,
+      public Policy
 {
+    using Core = PolicyProperty<std::remove_cvref_t<T>, EditorPolicyOf_t<Policy>>;
+
     static_assert(N == 0 || N == 1, "a property is editable (1) or display-only (0)");
     static_assert(std::is_base_of_v<PropertyPolicy, Policy>, "every value policy is a PropertyPolicy");
 
@@ -82,23 +88,36 @@ public:
         if constexpr (requires(const Policy& policy, const Value& v) {
                           { policy.storedTextOf(v) } -> std::convertible_to<String>;
                       }) {
-            if (isSaving(archive)) {
-                saveValueText(archive, valuePolicy().storedTextOf(value()));
+            if (Property::isSaving(archive)) {
+                Property::saveValueText(archive, valuePolicy().storedTextOf(value()));
                 return;
             }
         }
         Property::serialize(archive);
     }
 
-    using Property::createEditor;
-    // The policies' editors come with the editor toolkit.
-    wxWindow* createEditor(Model* /*model*/, wxWindow* /*parent*/) override { return nullptr; }
+    // The factory installed for the policy (null without one), with the policy's style.
+    wxWindow* createEditor(Model* model, wxWindow* parent) override
+    {
+        return this->makeEditor(EditorContext{model, parent, this->editorStyle, false});
+    }
+    // Borderless in a grid cell, themed elsewhere; a policy without a cell form gives the
+    // form above.
+    wxWindow* createEditor(const EditorRequest& request) override
+    {
+        if constexpr (requires { requires !Policy::HasCellEditor; })
+            return createEditor(request.model, request.parent);
+        else
+            return this->makeEditor(EditorContext{request.model, request.parent,
+                                                  request.inCell ? EditorStyleCell : EditorStyleThemed,
+                                                  request.inCell});
+    }
 
     // Inherited, else the policy's default rule; without one only an inherited value is the
     // default.
     bool isDefault() const override
     {
-        if (isInherited())
+        if (this->isInherited())
             return true;
         if constexpr (requires(const Policy& policy, const Value& v) {
                           { policy.isDefaultValue(v) } -> std::convertible_to<bool>;
@@ -131,7 +150,7 @@ public:
         const GuardedPtr<Property> self(this);
         valueChangedSignal.emit(value());
         if (self)
-            notifyChanged();
+            this->notifyChanged();
     }
 
     bool isDetached() const override { return m_detached; }
@@ -151,6 +170,15 @@ public:
         return same != nullptr && value() == same->value();
     }
 
+    // PolicyProperty: what the policy's editor reaches.
+    Value storedValue() const override { return value(); }
+    const EditorPolicyOf_t<Policy>& editorPolicy() const override { return *this; }
+    void storeValue(const Value& newValue) override { valuePolicy().set(*this, newValue); }
+    void connectValueChanged(GuardedObject* receiver, std::function<void(const Value&)> callable) override
+    {
+        valueChangedSignal.connect(receiver, std::move(callable));
+    }
+
     // The raw write and read of the value where it lives. setValue announces nothing; callers
     // go through the set path (setIfDifferent, applyValue).
     virtual void setValue(const Value& value) = 0;
@@ -159,7 +187,7 @@ public:
     // The store step: write, then announce while the property lives. A standard exception
     // from the write is reported once and swallowed, and the property announces the value it
     // really holds; other exceptions pass.
-    void applyValue(const Value& newValue)
+    void applyValue(const Value& newValue) override
     {
         if (isDetached())
             return;
@@ -180,11 +208,11 @@ public:
     // Whether storing value would change nothing: the current value equals it (a NaN equals
     // nothing). A multi-property asks each of its members, since its own value is only the
     // first member's.
-    virtual bool holdsValue(const Value& value) const { return this->value() == value; }
+    bool holdsValue(const Value& value) const override { return this->value() == value; }
 
     // Stores through the policy's store step only when the value differs from the current
     // one (holdsValue).
-    void setIfDifferent(const Value& newValue)
+    void setIfDifferent(const Value& newValue) override
     {
         if (isDetached() || holdsValue(newValue))
             return;

@@ -302,7 +302,8 @@ wxWindow* PropertyModel::createEditor(wxWindow* parent, Model& /*model*/, const 
                                       const gui::wx::ModelEditorStyle& /*style*/, ModelEditorHost* /*host*/)
 {
     Property* const property = propertyAt(index);
-    return property != nullptr ? property->createEditor(this, parent) : nullptr;
+    // Every editor a grid asks for is drawn inside its cell.
+    return property != nullptr ? property->createEditor(EditorRequest{this, parent, true}) : nullptr;
 }
 
 void PropertyModel::destroyEditor(wxWindow* editor, Model& /*model*/, const ModelIndex& index)

@@ -55,6 +55,9 @@ struct YesNoPolicy : PropertyPolicy
 // "1" or "0"; other text raises BadStringConversion before anything is stored.
 struct BoolPropertyPolicy : PropertyPolicy
 {
+    // A check box looks the same in a grid cell and in a form.
+    static constexpr bool HasCellEditor = false;
+
     String textOf(bool value) const { return String(value ? L"1" : L"0"); }
     std::optional<bool> parseText(const String& text) const { return StringToBool(text); }
     Variant variantOf(bool value) const { return Variant(value); }
