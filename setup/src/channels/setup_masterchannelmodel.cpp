@@ -577,6 +577,9 @@ void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
     m_byName[channel.name()].emplace_back(&channel);
+    // A full relink pending (as at load) starts by dropping what was touched.
+    if (m_relinkAll)
+        return;
     m_touched.emplace_back(&channel);
     m_touchedNames.push_back(channel.name());
 }
