@@ -1,6 +1,8 @@
 #include "channels/setup_channelnames.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -72,6 +74,18 @@ kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFl
     // an allocation.
     static const kelm::String rawCanSuffixes[] = {Raw, Can};
     static const kelm::String everySuffix[] = {Sensor, Source, Value, Text, OnChangeRevert};
+    // Most names hold no mark that starts a suffix and are their own base. Only " - CAN"
+    // bears none, and only raw CAN sources lose it.
+    constexpr std::wstring_view marks = L":_";
+    const auto marked = [&marks](std::wstring_view suffix) { return suffix.find_first_of(marks) != suffix.npos; };
+    static const bool everySuffixMarked =
+        marked(Raw) && std::all_of(std::begin(everySuffix), std::end(everySuffix), [&marked](const kelm::String& suffix) {
+            return marked(std::wstring_view(suffix.wc_str(), suffix.length()));
+        });
+    const std::wstring_view chars(name.wc_str(), name.length());
+    if (everySuffixMarked && chars.find_first_of(marks) == chars.npos
+        && !(isRawCanSource(kindFlags) && chars.find(Can) != chars.npos))
+        return name;
 
     kelm::String base = name;
     // Every cut shortens the name, so the passes end.
