@@ -1,7 +1,10 @@
 #include "channels/setup_channelnames.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -17,9 +20,11 @@ bool isDigit(wchar_t c)
     return c >= L'0' && c <= L'9';
 }
 
-bool endsWithAt(const kelm::String& text, std::size_t end, const kelm::String& suffix)
+// Views rather than the string's own compare, which is out of line: every channel's name is
+// tried against every suffix at each open.
+bool endsWithAt(std::wstring_view text, std::size_t end, std::wstring_view suffix)
 {
-    return end >= suffix.length() && text.compare(end - suffix.length(), suffix.length(), suffix) == 0;
+    return end >= suffix.size() && text.substr(0, end).ends_with(suffix);
 }
 
 bool isRawCanSource(ChannelFilterFlags kindFlags)
@@ -33,23 +38,25 @@ int suffixPosition(const kelm::String& text, const kelm::String& suffix)
 {
     if (suffix.empty())
         return -1;
-    const std::size_t length = text.length();
+    const std::wstring_view chars(text.wc_str(), text.length());
+    const std::wstring_view ending(suffix.wc_str(), suffix.length());
+    const std::size_t length = chars.size();
     std::size_t digitsStart = length;
-    while (digitsStart > 0 && isDigit(text[digitsStart - 1]))
+    while (digitsStart > 0 && isDigit(chars[digitsStart - 1]))
         --digitsStart;
     std::size_t punctuationStart = digitsStart;
-    while (punctuationStart > 0 && isPunctuation(text[punctuationStart - 1]))
+    while (punctuationStart > 0 && isPunctuation(chars[punctuationStart - 1]))
         --punctuationStart;
 
     // The longest runs first. A suffix that itself ends in punctuation or digits needs
     // shorter ones: then it ends inside the run that was passed over.
     for (std::size_t end = punctuationStart; end <= digitsStart; ++end) {
-        if (endsWithAt(text, end, suffix))
-            return static_cast<int>(end - suffix.length());
+        if (endsWithAt(chars, end, ending))
+            return static_cast<int>(end - ending.size());
     }
     for (std::size_t end = digitsStart + 1; end <= length; ++end) {
-        if (endsWithAt(text, end, suffix))
-            return static_cast<int>(end - suffix.length());
+        if (endsWithAt(chars, end, ending))
+            return static_cast<int>(end - ending.size());
     }
     return -1;
 }
@@ -67,6 +74,18 @@ kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFl
     // an allocation.
     static const kelm::String rawCanSuffixes[] = {Raw, Can};
     static const kelm::String everySuffix[] = {Sensor, Source, Value, Text, OnChangeRevert};
+    // Most names hold no mark that starts a suffix and are their own base. Only " - CAN"
+    // bears none, and only raw CAN sources lose it.
+    constexpr std::wstring_view marks = L":_";
+    const auto marked = [&marks](std::wstring_view suffix) { return suffix.find_first_of(marks) != suffix.npos; };
+    static const bool everySuffixMarked =
+        marked(Raw) && std::all_of(std::begin(everySuffix), std::end(everySuffix), [&marked](const kelm::String& suffix) {
+            return marked(std::wstring_view(suffix.wc_str(), suffix.length()));
+        });
+    const std::wstring_view chars(name.wc_str(), name.length());
+    if (everySuffixMarked && chars.find_first_of(marks) == chars.npos
+        && !(isRawCanSource(kindFlags) && chars.find(Can) != chars.npos))
+        return name;
 
     kelm::String base = name;
     // Every cut shortens the name, so the passes end.

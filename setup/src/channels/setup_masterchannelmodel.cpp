@@ -161,6 +161,8 @@ std::unique_ptr<MasterChannelModel::ChannelGroupEntry> MasterChannelModel::makeC
 {
     auto entry = std::make_unique<ChannelGroupEntry>();
     entry->group = std::move(group);
+    // Room in the name index for the whole group at once, not rehash after rehash.
+    m_byName.reserve(m_byName.size() + static_cast<std::size_t>(std::max(entry->group->size(), 0)));
     for (std::int32_t index = 0; index < entry->group->size(); ++index) {
         if (const kelm::RCPtr<SetupItem> item = entry->group->itemAt(index)) {
             entry->channels.push_back(makeBoundChannel(item));
@@ -577,6 +579,9 @@ void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
     m_byName[channel.name()].emplace_back(&channel);
+    // A full relink pending (as at load) starts by dropping what was touched.
+    if (m_relinkAll)
+        return;
     m_touched.emplace_back(&channel);
     m_touchedNames.push_back(channel.name());
 }

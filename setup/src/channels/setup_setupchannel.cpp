@@ -15,6 +15,8 @@
 
 #include "storage_ids.h"
 
+#include <obsidia5/obsidia5_records.h>
+
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
@@ -227,7 +229,11 @@ kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
     return current;
 }
 
-ChannelFilterFlags kindFlagsOf(SetupItem& item)
+namespace {
+
+// kindFlagsOf with the sensor type id already read: a reload reads reference 65 once for it
+// and the sensor.
+ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensorType)
 {
     using enum ChannelFilterFlag;
     ChannelFilterFlags flags;
@@ -249,7 +255,6 @@ ChannelFilterFlags kindFlagsOf(SetupItem& item)
     }
     flags.set(Output);
     const std::uint16_t outputType = outputTypeOf(item);
-    const std::uint16_t sensorType = sensorTypeOf(item);
     if (sensorType == TID_ETA_SSR)
         flags.set(TimeBased);
     if (outputType == OutputTypeNumeric)
@@ -301,6 +306,40 @@ ChannelFilterFlags kindFlagsOf(SetupItem& item)
     if (const kelm::RCPtr<SetupItem> source = inputSourceItem(item); source && isCanSourceItem(*source))
         flags.set(CanSource);
     return flags;
+}
+
+// The first record of reference 65 as the item-level reads take it (sensorTypeOf): the first
+// whose id reads as 65.
+kelm::RCPtr<SetupItemImpl> sensorRecordOf(SetupItem& item)
+{
+    return item.isAttached() ? implOf(&item)->findAttribute(SensorReference) : nullptr;
+}
+
+std::uint16_t sensorTypeOfRecord(const kelm::RCPtr<SetupItemImpl>& record)
+{
+    std::uint16_t type = 0;
+    return record && record->getValue(VID_REF, &type, sizeof type) ? type : 0;
+}
+
+// sensorItemOf(item), given the record sensorRecordOf found. The engine's look-up takes only
+// an id of exactly 2 bytes, where the item-level read also takes the first 2 of a longer one.
+// So the record is the engine's too exactly when its id has 2 bytes: no record before it
+// reads as 65 at all. A damaged file's longer id leaves the look-up to the engine.
+kelm::RCPtr<SetupItem> sensorOfRecord(SetupItem& item, const kelm::RCPtr<SetupItemImpl>& record)
+{
+    if (!record)
+        return nullptr;
+    if (record->storedSize(VID_RID) != sizeof(std::uint16_t))
+        return sensorItemOf(item);
+    const OB5_Item target = OB5_resolveRecord(record->storageItem());
+    return target ? kelm::RCPtr<SetupItem>(record->setup()->itemFor(target)) : nullptr;
+}
+
+} // namespace
+
+ChannelFilterFlags kindFlagsOf(SetupItem& item)
+{
+    return kindFlagsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0);
 }
 
 int referringChannelCount(SetupItem& item)
@@ -456,15 +495,20 @@ void SetupChannel::reload()
         m_nameHash = hash;
         setCachedName(m_item->getString(VID_NAME));
     }
-    m_kindFlags = kindFlagsOf(*m_item);
+    const kelm::RCPtr<SetupItemImpl> sensorRecord = sensorRecordOf(*m_item);
+    m_kindFlags = kindFlagsWithSensorType(*m_item, sensorTypeOfRecord(sensorRecord));
     m_partKind = PartKindUnread;
-    rebindSensor();
+    rebindSensor(sensorOfRecord(*m_item, sensorRecord));
     m_dirty = false;
 }
 
 void SetupChannel::rebindSensor()
 {
-    const kelm::RCPtr<SetupItem> sensor = m_item->isAttached() ? sensorItemOf(*m_item) : nullptr;
+    rebindSensor(m_item->isAttached() ? sensorItemOf(*m_item) : nullptr);
+}
+
+void SetupChannel::rebindSensor(const kelm::RCPtr<SetupItem>& sensor)
+{
     if (sensor == m_sensor)
         return;
     if (m_sensor && m_bound)
@@ -664,6 +708,9 @@ bool SetupChannel::isPartChannel() const
 
 SetupChannel* SetupChannel::owningRoot()
 {
+    // Most channels are no part: they are their own root, without a set made for the walk.
+    if (!isPartChannel())
+        return this;
     SetupChannel* current = this;
     std::unordered_set<const SetupChannel*> met{current};
     while (current->isPartChannel()) {

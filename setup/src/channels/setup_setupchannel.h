@@ -301,6 +301,7 @@ private:
     void setCachedName(kelm::String name);
     void linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrers);
     void rebindSensor();
+    void rebindSensor(const kelm::RCPtr<SetupItem>& sensor);
     // setCurrentValue with the mask carried apart from its value: a mask narrowed to 0 on the
     // way down still writes no bit, while no mask at all writes the whole value.
     void storeCurrentValue(const kelm::Variant& value, std::optional<std::uint64_t> mask);
@@ -309,8 +310,8 @@ private:
     Setup* model() const;
     SetupItemImpl* impl() const;
     const kelm::units::UnitID& noUnits() const;
-    // The units read once per reload: only a bound channel that has heard of no change since
-    // keeps them, and every node event drops them.
+    // The units read once per reload: kept while node events or the store's revision show
+    // that nothing was written since; every node event drops them.
     bool mayKeepUnits() const;
     void dropKeptUnits() const noexcept;
     const kelm::units::UnitID& ownUnits() const;
@@ -345,6 +346,8 @@ private:
     // Entries of the setup's units table (which never drops one); null until read.
     mutable const kelm::units::UnitID* m_keptUnits = nullptr;
     mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;
+    // The store's revision at which the kept units were last known to hold.
+    mutable std::int64_t m_keptRevision = -1;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----

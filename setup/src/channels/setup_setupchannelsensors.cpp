@@ -8,6 +8,7 @@
 #include "sensors/setup_sensorkinds.h"
 
 #include "storage_ids.h"
+#include "storage_undoproxy.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -483,14 +484,24 @@ std::shared_ptr<kelm::units::UnitSystem> SetupChannel::unitSystem() const
     return setup ? setup->unitSystem() : nullptr;
 }
 
-// An unbound channel hears of no write, and while items are inserted the events wait: both
-// read afresh each time.
+// A clean bound channel hears of every write outside an insert, and each node event drops
+// what it kept. An unbound channel hears of none, and while items are inserted the events
+// wait: what they read holds only while the store stays at the revision it was read at.
+// Every write takes a new revision, and undo and redo give back that of the state they
+// return to.
 bool SetupChannel::mayKeepUnits() const
 {
-    if (!m_bound || m_dirty)
-        return false;
     const Setup* setup = model();
-    return setup && !setup->isInserting();
+    if (!setup) {
+        dropKeptUnits();
+        return false;
+    }
+    const std::int64_t revision = setup->storage().revision();
+    if (revision != m_keptRevision && !(m_bound && !m_dirty && !setup->isInserting()))
+        dropKeptUnits();
+    // What is kept now holds at this revision.
+    m_keptRevision = revision;
+    return true;
 }
 
 void SetupChannel::dropKeptUnits() const noexcept

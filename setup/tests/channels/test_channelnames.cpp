@@ -72,6 +72,10 @@ TEST(ChannelNames, BaseNameCutsSuffixesUntilNothingChanges)
         {L"Speed_raw - CAN", Output | CanSource, L"Speed_raw - CAN", L"Speed_raw - CAN"},
         {L"Speed_raw", Raw | Predefined, L"Speed_raw", L"Speed_raw"},
         {L"Oil Sensor", Output, L"Oil Sensor", L"Oil Sensor"},
+        // No ':' or '_' in the name: only a raw CAN source's " - CAN" can still go.
+        {L"RPM - CAN", rawCan, L"RPM", L"RPM - CAN"},
+        {L"RPM - CAN", Output, L"RPM - CAN", L"RPM - CAN"},
+        {L"RPM - CAN.2", rawCan, L"RPM", L"RPM - CAN"},
         {L"", rawCan, L"", L" - CAN"},
     };
     for (const Case& c : cases) {

@@ -3,20 +3,25 @@
 // equal what a full recompute, each channel's own search and a scan of the rows give after
 // any sequence of adds, sources set and cleared, renames (also to a name another channel
 // bears), filter chains, removals, undo and redo.
+#include "catalogue/setup_displaytypes.h"
 #include "channels/setup_channelreferrers.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
 
+#include "testsupport.h"
+
 #include "model/kelm_modelselection.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -245,6 +250,48 @@ TEST_F(MasterChannelLinksTest, LinksAndNamesEqualAFullRecomputeThroughRandomEdit
     EXPECT_GE(duplicates, 5);
     EXPECT_GE(undone, 10);
     EXPECT_GE(redone, 5);
+}
+
+// An open links every channel in one pass over the store: what it leaves must equal each
+// channel linked on its own, for sources, chains with filters, units and raw members and a
+// duplicate name, and the edits that follow the open must be followed as well.
+TEST_F(MasterChannelLinksTest, AnOpenLeavesTheLinksAFullRecomputeGives)
+{
+    const kelm::units::UnitID bar(L"pressure:bar");
+    const kelm::units::UnitID psi(L"pressure:psi");
+    {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"fill"));
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> made;
+        for (int i = 0; i < 12; ++i)
+            made.push_back(channels().addChannel(6, kelm::String::fromUtf8("C" + std::to_string(i))));
+        for (int i = 1; i < 12; i += 2)
+            made[i]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[i - 1]->mainChannel()));
+        // Two read one source; one reads through a filter.
+        made[4]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[0]->mainChannel()));
+        InputModifierChain(made[3]->mainChannel()->item(), 1).addModifier(InputModifierChain::FilterKind);
+        made[5]->setUnits(bar);
+        made[5]->setUnitsIfAllowed(psi);
+        channels().setPrimarySource(made[7], kelm::GuardedPtr<Channel>(made[6]));
+        made[7]->setSensorType(TID_BIT_STRING);
+        made[10]->mainChannel()->item()->setString(VID_NAME, made[8]->mainChannel()->name());
+    }
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.path() / ("links." + setupExtensionForDisplayType(DisplayType).toUtf8());
+    ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
+    useSetup(openSetupModel(kelm::String(path.wstring())));
+    model().unitPreferences()->setAutoApply(false);
+    ASSERT_GE(listed().size(), 14u);
+    expectLinksEqualARecompute("opened");
+
+    const kelm::GuardedPtr<UnifiedChannel> fed = channels().findByName(L"C2");
+    const kelm::GuardedPtr<UnifiedChannel> source = channels().findByName(L"C11");
+    ASSERT_TRUE(fed && source);
+    edit([&] { fed->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(source->mainChannel())); });
+    expectLinksEqualARecompute("a source set after the open");
+    channels().renameChannel(kelm::GuardedPtr<Channel>(channels().findByName(L"C0")), L"Renamed");
+    expectLinksEqualARecompute("a source renamed after the open");
+    m_history.undo();
+    expectLinksEqualARecompute("the rename undone");
 }
 
 // A reference by name that another channel of the same name takes over when the first is

@@ -268,3 +268,82 @@ TEST_F(SetupChannelTest, LinksFollowTheReferringOutputsAndRefreshReachesThem)
     EXPECT_TRUE(oil.refreshLinks());
     EXPECT_TRUE(oil.referrers().empty());
 }
+
+// A channel reads reference 65 once for its kinds and its sensor, and must still answer as
+// the separate reads do: the kinds as kindFlagsOf (the first record whose id reads as 65,
+// also from the first 2 bytes of a longer id), the sensor as the engine's look-up (the first
+// whose id is exactly a 2-byte 65). A record that names nothing still gives its type id.
+TEST_F(SetupChannelTest, KindsAndSensorComeFromTheFirstRecordOfReference65)
+{
+    const kelm::RCPtr<SetupItem> alarm = sensorItemOf(*output("Warn", 8));
+    ASSERT_TRUE(alarm);
+    ASSERT_EQ(alarm->typeId(), TID_ALARM);
+
+    enum class Rid { U16, U32, None };
+    struct Record
+    {
+        Rid rid;
+        std::uint16_t typeId;
+        bool alarm; // names the alarm's sensor, or else the channel's own scalar
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Record> records;
+        const char* wantSensor; // "own", "alarm" or "none"
+        bool wantAlarm;
+    };
+    const Case cases[] = {
+        {"the scalar alone", {{Rid::U16, TID_SCALAR, false}}, "own", false},
+        {"the first of two", {{Rid::U16, TID_ALARM, true}, {Rid::U16, TID_SCALAR, false}}, "alarm", true},
+        // The two reads part here: the kinds take the alarm record, the sensor the scalar's.
+        {"a 4-byte id first", {{Rid::U32, TID_ALARM, true}, {Rid::U16, TID_SCALAR, false}}, "own", true},
+        {"a 4-byte id before the alarm", {{Rid::U32, TID_SCALAR, false}, {Rid::U16, TID_ALARM, true}}, "alarm", false},
+        {"no id first", {{Rid::None, TID_ALARM, true}, {Rid::U16, TID_SCALAR, false}}, "own", false},
+        // The alarm type with the scalar's name resolves to nothing.
+        {"a type that names nothing", {{Rid::U16, TID_ALARM, false}, {Rid::U16, TID_SCALAR, false}}, "none", true},
+        {"only a 4-byte id", {{Rid::U32, TID_SCALAR, false}}, "none", false},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kelm::RCPtr<SetupItem> item = output(("Level " + std::to_string(++made)).c_str());
+        const kelm::RCPtr<SetupItem> own = sensorItemOf(*item);
+        ASSERT_TRUE(own);
+        auto& impl = static_cast<SetupItemImpl&>(*item);
+        edit([&] {
+            for (const Record& r : c.records) {
+                const kelm::RCPtr<SetupItemImpl> record = impl.appendChild(TID_REFERENCE);
+                if (r.rid == Rid::U16)
+                    record->insertValueT(VID_RID, SensorReference);
+                else if (r.rid == Rid::U32) {
+                    // A damaged file's: the id's value of the wrong size.
+                    const std::uint32_t wide = SensorReference;
+                    ASSERT_TRUE(record->setValue(VID_RID, &wide, sizeof wide));
+                }
+                record->insertValueT(VID_REF, r.typeId);
+                record->setString(VID_NAME, (r.alarm ? alarm : own)->getString(VID_NAME));
+            }
+            // Last, so that the scalar stays named throughout: the record the setup made.
+            impl.removeReference(SensorReference);
+        });
+        const kelm::RCPtr<SetupItem> want = std::string(c.wantSensor) == "own" ? own
+                                            : std::string(c.wantSensor) == "alarm" ? alarm
+                                                                                   : nullptr;
+        // The engine's look-up and the item-level reads, as every other reader sees them.
+        ASSERT_EQ(sensorItemOf(*item), want);
+        ASSERT_EQ(kindFlagsOf(*item).has(Alarm), c.wantAlarm);
+
+        const SetupChannel unbound(item, SetupChannel::Unbound);
+        EXPECT_EQ(unbound.sensorItem(), want);
+        EXPECT_EQ(unbound.kindFlags().word(), kindFlagsOf(*item).word());
+        SetupChannel& bound = bind(item);
+        EXPECT_EQ(bound.sensorItem(), want);
+        EXPECT_EQ(bound.kindFlags().word(), kindFlagsOf(*item).word());
+        // A reload after the records change reads them again.
+        edit([&] { impl.removeReference(SensorReference); });
+        bound.refresh();
+        EXPECT_EQ(bound.sensorItem(), sensorItemOf(*item));
+        EXPECT_EQ(bound.kindFlags().word(), kindFlagsOf(*item).word());
+    }
+}

@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,55 @@ TEST_F(SetupChannelTest, UnitsReadAgainAfterWritesBehindTheChannelsBack)
     });
     EXPECT_TRUE(level.units().isEmpty());
     EXPECT_TRUE(level.canPassThroughUnits());
+}
+
+// Where no node event tells the channel of a write (an unbound channel, or items being
+// inserted while the events wait), what it read must not outlive the store's state it was
+// read from: each write is seen at once, and undo and redo give back what they restore.
+TEST_F(SetupChannelTest, UnitsReadWithoutEventsFollowEveryWrite)
+{
+    struct Case
+    {
+        const char* what;
+        bool bound;
+        bool inserting;
+    };
+    const Case cases[] = {
+        {"unbound", false, false},
+        {"unbound, inserting", false, true},
+        {"bound, inserting", true, true},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kelm::RCPtr<SetupItem> item = output(("Level " + std::to_string(++made)).c_str());
+        std::optional<SetupChannel> unbound;
+        SetupChannel& level = c.bound ? bind(item) : unbound.emplace(item, SetupChannel::Unbound);
+        if (c.inserting)
+            model().beginInsert();
+        EXPECT_TRUE(level.units().isEmpty());
+        edit([&] { level.sensorItem()->setString(VID_INPUT_UNITS, L"pressure:kPa"); });
+        EXPECT_EQ(level.inputUnits(), Kilopascal);
+        EXPECT_EQ(level.units(), Kilopascal);
+        EXPECT_FALSE(level.canPassThroughUnits());
+        edit([&] { item->setString(VID_UNITS, L"temperature:C"); });
+        EXPECT_EQ(level.units(), Celsius);
+        m_history.undo();
+        EXPECT_EQ(level.units(), Kilopascal);
+        m_history.redo();
+        EXPECT_EQ(level.units(), Celsius);
+        edit([&] {
+            item->setString(VID_UNITS, L"");
+            level.sensorItem()->setString(VID_INPUT_UNITS, L"");
+        });
+        EXPECT_TRUE(level.units().isEmpty());
+        EXPECT_TRUE(level.canPassThroughUnits());
+        if (c.inserting)
+            model().endInsert();
+        // The events delivered, the bound channel reads on as the store stands.
+        level.refresh();
+        EXPECT_TRUE(level.units().isEmpty());
+    }
 }
 
 TEST_F(SetupChannelTest, ScalingForUnitsWritesTheConversion)
