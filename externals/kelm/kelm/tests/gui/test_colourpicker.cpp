@@ -671,3 +671,36 @@ TEST_F(ColourPickerTest, CancellingKeepsTheSizeLastConfirmed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ColourPickerTest, CommittingTheShownTextKeepsWhatTheColourFollows)
+{
+    kelm::gui::wx::ColourSourcePreference preference(named(L"Gold").source(), L"Accent");
+    struct Case
+    {
+        const char* what;
+        bool hex;
+        const wchar_t* shown;
+    } cases[] = {
+        {"a name no group knows", false, L"Accent"},
+        {"hex text of a followed colour", true, L"#FFD700"},
+    };
+    for (const Case& c : cases) {
+        if (c.hex)
+            picker->setHexText();
+        picker->setColour(SmartColour(preference));
+        ASSERT_EQ(text(), c.shown) << c.what;
+        changes.clear();
+        picker->onTextCommitted(text());   // Enter without an edit
+        EXPECT_EQ(picker->colour().source(), &preference) << c.what;
+        EXPECT_TRUE(changes.empty()) << c.what;
+        EXPECT_EQ(text(), c.shown) << c.what;
+    }
+    // A text of its own is still read: here Gold's hex text, which is Named/Gold.
+    picker->onTextCommitted(L"#FFD700 ");
+    EXPECT_EQ(picker->colour(), named(L"Gold"));
+    EXPECT_EQ(changes, std::vector<std::string>{"Gold"});
+}
+
+} // namespace
