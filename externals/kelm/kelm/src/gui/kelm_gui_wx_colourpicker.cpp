@@ -281,6 +281,13 @@ void ColourPicker::onTextCommitted(const String& text)
     // The popup opening while the user types is not a commit of the user's.
     if (m_completion && m_completion->isUpdating())
         return;
+    // The text the picker shows for its own colour is no edit: read back it need not give the
+    // colour (hex text of a colour that follows a source, the name of a source outside every
+    // group), and Enter on it must not cut the colour loose from what it follows.
+    if (text == colourPickerText(m_colour, m_hexText)) {
+        updateText();
+        return;
+    }
     applyColour(parseSmartColour(text));
 }
 

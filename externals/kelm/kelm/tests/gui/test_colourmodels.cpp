@@ -410,6 +410,53 @@ TEST_F(ColourModelsTest, CustomGroupsRegisteredLaterAreNotInModelsBuiltBefore)
     EXPECT_EXIT(std::_Exit(registerBetweenModels()), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ColourModelsTest, AFullListThatGetsItsOldestAgainOnlyRotates)
+{
+    for (unsigned char i = 1; i <= 10; ++i)
+        ColourModelGroupRecent::add(fixed(i, 0, 0));
+    ColourModelGroupRecent::add(fixed(1, 0, 0));
+    std::vector<std::string> want{"#010000"};
+    for (unsigned char i = 10; i >= 2; --i)
+        want.push_back(kelm::gui::wx::colourToText(Rgba{i, 0, 0, 255}).ToStdString());
+    EXPECT_EQ(recentTexts(), want);
+}
+
+TEST_F(ColourModelsTest, ARecentColourWhoseSourceGoesKeepsItsBytes)
+{
+    auto preference = std::make_unique<kelm::gui::wx::ColourSourcePreference>(named(L"Red").source(), L"Accent");
+    ColourModelGroupRecent::add(SmartColour(*preference));
+    ColourModelGroupRecent::add(named(L"Gold"));
+    EXPECT_EQ(recentTexts(), (std::vector<std::string>{"Gold", "Accent"}));
+    preference.reset();
+    EXPECT_EQ(recentTexts(), (std::vector<std::string>{"Gold", "#FF0000"}));
+    // Now a fixed colour like any other: found by its bytes.
+    ColourModelGroupRecent::add(fixed(0xFF, 0, 0));
+    EXPECT_EQ(recentTexts(), (std::vector<std::string>{"#FF0000", "Gold"}));
+}
+
+TEST_F(ColourModelsTest, IndexesOfAnotherModelsGroupsAreNotItsOwn)
+{
+    ColourModelGroupRecent::add(named(L"Gold"));
+    const ColourModel model;
+    const ColourModel other;
+    const ModelIndex root = ModelIndex::invalid();
+    const ModelIndex foreign = other.index(0, 0, other.groupRow(other.recentGroup()));
+    ASSERT_TRUE(other.isRecentEntry(foreign));
+    EXPECT_FALSE(model.isRecentEntry(foreign));
+    EXPECT_FALSE(model.parent(foreign).isValid());
+    EXPECT_FALSE(model.groupRow(other.recentGroup()).isValid());
+    // Its own Recent entry and the texts of other roles.
+    const ModelIndex own = model.index(0, 0, model.index(2, 0, root));
+    EXPECT_TRUE(model.isRecentEntry(own));
+    EXPECT_EQ(model.displayText(own, DisplayText), L"Gold");
+    EXPECT_EQ(model.displayText(own, EditText), L"");
+    EXPECT_EQ(model.flags(own), 5);
+    EXPECT_EQ(model.flags(root), 5);
+    EXPECT_TRUE(model.hasChildren(model.index(2, 0, root)));
+    EXPECT_EQ(model.groupAt(root), nullptr);
+    EXPECT_EQ(model.groupOf(root), nullptr);
+}
+
 TEST(ColourSwatchOrder, SaturationThenValueThenHue)
 {
     const auto key = [](unsigned char r, unsigned char g, unsigned char b) { return swatchOrderKey(Rgba{r, g, b, 255}); };

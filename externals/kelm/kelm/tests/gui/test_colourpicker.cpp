@@ -28,6 +28,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::ModelIndex;
@@ -528,6 +529,178 @@ TEST_F(ColourPickerTest, Screenshot)
     // Asked before the capture: a window another test process shows meanwhile may close it.
     EXPECT_TRUE(shown->completion()->isPopupShown());
     EXPECT_FALSE(testsupport::saveScreenshot(frame, "colourpicker").empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColourPickerTest, TheWheelScrollsTheOpenListByMinusItsNotches)
+{
+    wxMouseEvent half(wxEVT_MOUSEWHEEL);
+    half.m_wheelRotation = -60;
+    half.m_wheelDelta = 120;
+    // Closed: the rotation still adds up, and the field may have the event.
+    picker->onWheel(half);
+    EXPECT_EQ(picker->wheelRemainder(), -60);
+    EXPECT_TRUE(half.GetSkipped());
+
+    picker->textEdit()->ChangeValue(L"a");
+    picker->onTextEdited(L"a");
+    kelm::gui::wx::AutoCompleteHandler* completion = picker->completion();
+    if (!completion->isPopupShown())
+        GTEST_SKIP() << "the completion did not open on this display";
+    kelm::gui::wx::ModelGrid* list = completion->listGrid();
+    ASSERT_GT(list->rowAxis().count(), 2 * kelm::gui::wx::AutoCompleteHandler::DefaultMaxRows);
+    testsupport::runPendingEvents();
+    const auto firstVisible = [&] {
+        int first = -1;
+        list->visibleRows(&first, nullptr);
+        return first;
+    };
+    ASSERT_EQ(firstVisible(), 0);
+
+    struct Case
+    {
+        int rotation;
+        int remainder;
+        int first;
+    } cases[] = {
+        {-300, 0, 3},    // with the -60 kept: three notches towards the user, three rows down
+        {-60, -60, 3},   // half a notch moves nothing
+        {180, 0, 2},     // the half back plus one notch up
+    };
+    for (const Case& c : cases) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = c.rotation;
+        wheel.m_wheelDelta = 120;
+        picker->onWheel(wheel);
+        EXPECT_EQ(picker->wheelRemainder(), c.remainder) << c.rotation;
+        EXPECT_EQ(firstVisible(), c.first) << c.rotation;
+    }
+}
+
+TEST_F(ColourPickerTest, TypingThatMatchesNothingClosesTheList)
+{
+    const String texts[] = {L"zzqq", String(std::wstring(4000, L'g')), String(std::wstring(3000, L'/'))};
+    for (const String& typed : texts) {
+        picker->textEdit()->ChangeValue(L"Gol");
+        picker->onTextEdited(L"Gol");
+        picker->textEdit()->ChangeValue(typed);
+        EXPECT_NO_THROW(picker->onTextEdited(typed)) << typed.size();
+        EXPECT_FALSE(picker->completion()->isPopupShown()) << typed.size();
+        EXPECT_TRUE(changes.empty()) << typed.size();
+    }
+}
+
+TEST_F(ColourPickerTest, GoingWithItsListOpenTakesTheListAlong)
+{
+    picker->setColour(named(L"Gold"));
+    picker->textEdit()->ChangeValue(L"Gol");
+    picker->onTextEdited(L"Gol");
+    if (!picker->completion()->isPopupShown())
+        GTEST_SKIP() << "the completion did not open on this display";
+    const wxWeakRef<wxWindow> popup(picker->completion()->popup());
+    ASSERT_TRUE(popup);
+    picker->Destroy();
+    picker = nullptr;
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(popup);
+    EXPECT_EQ(recentTexts(), std::vector<std::string>{"Gold"});
+}
+
+TEST_F(ColourPickerTest, GoingWhileItsDialogIsOpenChangesNothing)
+{
+    picker->setColour(named(L"Gold"));
+    changes.clear();
+    ColourPicker* doomed = picker;
+    picker = nullptr;
+    wxWeakRef<ColourPickerDialog> seen;
+    const testgui::ModalAnswer ok([&](wxDialog& shown) {
+        auto& dialog = dynamic_cast<ColourPickerDialog&>(shown);
+        seen = &dialog;
+        dialog.setColour(named(L"Red"));
+        dialog.SetSize(wxSize(600, 640));
+        doomed->Destroy();   // its dialog goes with it
+        return wxID_OK;
+    });
+    doomed->openDialog();
+    EXPECT_EQ(ok.calls(), 1);
+    EXPECT_FALSE(seen);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(recentTexts(), std::vector<std::string>{"Gold"});
+    EXPECT_EQ(ColourPicker::rememberedDialogSize(), wxSize(-1, -1));
+}
+
+TEST_F(ColourPickerTest, AReportThatDestroysThePickerEndsTheDialogSafely)
+{
+    picker->setColour(named(L"Gold"));
+    picker->colourChanged.connect([this](const SmartColour&) {
+        if (picker != nullptr)
+            std::exchange(picker, nullptr)->Destroy();
+    });
+    const testgui::ModalAnswer ok([](wxDialog& shown) {
+        dynamic_cast<ColourPickerDialog&>(shown).setColour(named(L"Red"));
+        shown.SetSize(wxSize(610, 650));
+        return wxID_OK;
+    });
+    ColourPicker* doomed = picker;
+    doomed->openDialog();
+    EXPECT_EQ(picker, nullptr);
+    EXPECT_EQ(changes.back(), "Red");
+    EXPECT_EQ(recentTexts(), (std::vector<std::string>{"Red", "Gold"}));
+    testsupport::runPendingEvents();
+}
+
+TEST_F(ColourPickerTest, CancellingKeepsTheSizeLastConfirmed)
+{
+    const auto open = [&](int code, wxSize size) {
+        const testgui::ModalAnswer answer([&](wxDialog& shown) {
+            shown.SetSize(size);
+            dynamic_cast<ColourPickerDialog&>(shown).setColour(named(L"Blue"));
+            return code;
+        });
+        picker->openDialog();
+    };
+    open(wxID_OK, wxSize(620, 680));
+    changes.clear();
+    open(wxID_CANCEL, wxSize(800, 800));
+    EXPECT_EQ(ColourPicker::rememberedDialogSize(), wxSize(620, 680));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(picker->colour(), named(L"Blue"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColourPickerTest, CommittingTheShownTextKeepsWhatTheColourFollows)
+{
+    kelm::gui::wx::ColourSourcePreference preference(named(L"Gold").source(), L"Accent");
+    struct Case
+    {
+        const char* what;
+        bool hex;
+        const wchar_t* shown;
+    } cases[] = {
+        {"a name no group knows", false, L"Accent"},
+        {"hex text of a followed colour", true, L"#FFD700"},
+    };
+    for (const Case& c : cases) {
+        if (c.hex)
+            picker->setHexText();
+        picker->setColour(SmartColour(preference));
+        ASSERT_EQ(text(), c.shown) << c.what;
+        changes.clear();
+        picker->onTextCommitted(text());   // Enter without an edit
+        EXPECT_EQ(picker->colour().source(), &preference) << c.what;
+        EXPECT_TRUE(changes.empty()) << c.what;
+        EXPECT_EQ(text(), c.shown) << c.what;
+    }
+    // A text of its own is still read: here Gold's hex text, which is Named/Gold.
+    picker->onTextCommitted(L"#FFD700 ");
+    EXPECT_EQ(picker->colour(), named(L"Gold"));
+    EXPECT_EQ(changes, std::vector<std::string>{"Gold"});
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "gui/kelm_gui_colourmodels.h"
 #include "gui/kelm_gui_colourpickerlogic.h"
 #include "gui/kelm_gui_wx_colourgroup.h"
+#include "gui/kelm_gui_wx_coloursourcekinds.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_tabcontrol.h"
 #include "model/kelm_modelselection.h"
 
+#include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 #include "test_modalanswer.h"
@@ -355,6 +357,90 @@ TEST(ColourTabMatch, FirstListingTabOtherThanRecent)
         EXPECT_EQ(match.row.isValid(), c.tab >= 0) << c.what;
     }
     ColourModelGroupRecent::clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ColourPickerDialogTest, TheSwatchGridDrawsEveryNamedColourAndNoEmptyCell)
+{
+    dialog->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    kelm::gui::wx::ModelGridAuto* grid = dialog->swatchGrid();
+    const kelm::gui::wx::ColourSwatchModel& swatches = *dialog->swatchModel();
+    ASSERT_EQ(grid->rowAxis().count(), 10);
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 16; ++column)
+            EXPECT_EQ(grid->cellText(row, column), L"") << row << ", " << column;
+
+    testsupport::runPendingEvents();
+    const wxImage image = testgui::drawnImage(grid->viewport());
+    ASSERT_TRUE(image.IsOk());
+    const auto drawn = [&](int row, int column) {
+        const wxRect cell = grid->cellRectInView(row, column);
+        const wxPoint at(cell.x + cell.width / 2, cell.y + cell.height / 2);
+        if (!wxRect(image.GetSize()).Contains(at))
+            return wxColour();
+        return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+    };
+    const auto bytes = [&](int row, int column) {
+        const Rgba c = swatches.colourAt(ModelIndex(row, column)).colour();
+        return wxColour(c.red, c.green, c.blue);
+    };
+    const wxColour empty = grid->backgroundColour();
+    struct Case
+    {
+        int row;
+        int column;
+        bool swatch;
+    } cases[] = {{0, 0, true}, {0, 15, true}, {5, 7, true}, {9, 0, true}, {9, 1, true}, {9, 2, false}, {9, 15, false}};
+    for (const Case& c : cases) {
+        const wxColour want = c.swatch ? bytes(c.row, c.column) : wxColour(empty.Red(), empty.Green(), empty.Blue());
+        EXPECT_EQ(drawn(c.row, c.column).GetAsString(wxC2S_HTML_SYNTAX), want.GetAsString(wxC2S_HTML_SYNTAX))
+            << c.row << ", " << c.column;
+    }
+    EXPECT_EQ(bytes(0, 0), *wxBLACK);
+}
+
+TEST_F(ColourPickerDialogTest, AColourWhoseSourceGoesWhileShownKeepsItsBytes)
+{
+    auto preference = std::make_unique<kelm::gui::wx::ColourSourcePreference>(named(L"Red").source(), L"Accent");
+    ColourModelGroupRecent::add(SmartColour(*preference));
+    dialog->Destroy();
+    dialog = new ColourPickerDialog(frame, L"Pick");
+    dialog->setColour(SmartColour(*preference));   // only among the recent ones
+    dialog->tabs()->setCurrentIndex(RecentTab);
+    kelm::gui::wx::ModelGridAuto* recent = dialog->tabGrid(RecentTab);
+    recent->setSelection(ModelSelection(recent->indexOf(0, 0)));
+    dialog->Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return dialog->IsShownOnScreen(); }));
+    EXPECT_EQ(recent->cellText(0, 0), L"Accent");
+
+    preference.reset();
+    EXPECT_EQ(dialog->colour().source(), nullptr);
+    EXPECT_EQ(dialog->colour().colour(), (Rgba{0xFF, 0, 0, 0xFF}));
+    EXPECT_EQ(dialog->tabModel(RecentTab)->colourAt(ModelIndex(0, 0)).source(), nullptr);
+    recent->Refresh();
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(testgui::drawnImage(recent->viewport()).IsOk());
+    // Choosing the row again takes what is left of it.
+    recent->setSelection(ModelSelection());
+    recent->setSelection(ModelSelection(recent->indexOf(0, 0)));
+    EXPECT_EQ(dialog->colour(), fixed(0xFF, 0, 0));
+}
+
+TEST_F(ColourPickerDialogTest, ADialogGoneWithItsPageChangesPendingIsNotReached)
+{
+    // Several page changes post several focus requests; the dialog goes the usual way.
+    auto* doomed = new ColourPickerDialog(frame, L"Pick");
+    doomed->Show();
+    for (int tab : {SystemTab, NamedTab, PreferencesTab, RecentTab})
+        doomed->tabs()->setCurrentIndex(tab);
+    const wxWeakRef<ColourPickerDialog> alive(doomed);
+    doomed->Destroy();
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !alive; }));
+    testsupport::runPendingEvents();
 }
 
 } // namespace
