@@ -502,6 +502,27 @@ TEST(ArchiveXmlDoc, WalkedChildrenAndMementosKeepEachNamesPlace)
     }
 }
 
+// A name beyond ASCII is written as its UTF-8 bytes; the reader takes ASCII names only, so
+// reading one finds nothing and leaves the other names' places, among few and many siblings.
+TEST(ArchiveXmlDoc, NamesBeyondAsciiAreWrittenAsUtf8AndReadAsAbsent)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    int value = 1;
+    saving.serializeChild(L"Gr\u00F6\u00DFe", value);
+    saving.serializeChild(L"\u65E5\u672C", value);
+    EXPECT_EQ(bodyOf(saving), "<Gr\xC3\xB6\xC3\x9F" "e>1</Gr\xC3\xB6\xC3\x9F" "e>\n<\xE6\x97\xA5\xE6\x9C\xAC>1</\xE6\x97\xA5\xE6\x9C\xAC>\n");
+
+    for (const int count : {4, 200}) {
+        const auto loaded = loading(siblingsText(count, 2));
+        ASSERT_TRUE(loaded->beginElement(L"r"));
+        EXPECT_EQ(nextValue(*loaded, L"n1"), 1);
+        EXPECT_EQ(nextValue(*loaded, L"\u00F6"), -1);
+        EXPECT_FALSE(loaded->hasElement(L"n\u00F6"));
+        EXPECT_EQ(nextValue(*loaded, L"n0"), 0);
+        EXPECT_EQ(nextValue(*loaded, L"n1"), 3);
+    }
+}
+
 // Random reads by name, walks and look-ups over random siblings against the rule written out:
 // a name's next element follows the one of that name entered last, a walk's next child the
 // child of any kind entered last.
