@@ -11,6 +11,7 @@
 #include "data/kelm_stream.h"
 #include "xml/kelm_archivexml.h"
 #include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_xmldoc.h"
 
 namespace {
 
@@ -108,10 +109,32 @@ try {
     // invalid UTF-8 in a text that the settings archive must decode
 }
 
+// Reading a fresh element's children by name in document order enters each of them in turn,
+// whether the names are found by scanning or through the index of a large element.
+void checkNamedReads(ArchiveXmlDoc& archive)
+{
+    const kelm::RCPtr<kelm::ArchiveMemento> copy = archive.createMemento();
+    auto& named = static_cast<ArchiveXmlDoc&>(*copy);
+    const kelm::XmlDoc& document = *named.document();
+    int left = MaxNodesWalked;
+    for (kelm::XmlNodeIndex child = document.firstChild(named.cursor().current()); child != 0 && left-- > 0;
+         child = document.nextSibling(child)) {
+        if (document.kind(child) != kelm::XmlNodeKind::Element)
+            continue;
+        const String name = String::fromUtf8(document.spanBytes(document.nameSpan(child)));
+        FUZZ_CHECK(named.beginElement(name.wc_str()), "a child is not found by its name: " + name.toUtf8());
+        FUZZ_CHECK(named.cursor().current() == child, "a read by name skips a child: " + name.toUtf8());
+        named.endElement();
+    }
+}
+
 void visit(ArchiveXmlDoc& archive, int depth, int& budget)
 {
     if (--budget < 0)
         return;
+    // Before anything below the element is read: a copy goes on from its archive's places.
+    if (!archive.currentElementName().empty())
+        checkNamedReads(archive);
     readAll(archive);
     // Each of these builds documents of their own: only the first elements get them.
     if (budget > MaxNodesWalked - MaxElementsCopied && !archive.currentElementName().empty()) {
@@ -141,7 +164,9 @@ std::vector<fuzz::Bytes> fuzz::seeds()
                     "<freetype_face_index>4294967295</freetype_face_index></font><b64>aGk=</b64></gauge>"),
             bytesOf("<r a=\"1\" b='2'><c>x</c><![CDATA[d]]><!--k--><d>-9223372036854775808</d><e>1e308</e></r>"),
             bytesOf("<r><size>65536</size><gray_threshold>-1</gray_threshold><name> a </name></r>"),
-            bytesOf("<a><b><c><d><e>deep</e></d></c></b></a>"), bytesOf("<a>\xc3\xa4&#x1F600;&nbsp;</a>")};
+            bytesOf("<a><b><c><d><e>deep</e></d></c></b></a>"), bytesOf("<a>\xc3\xa4&#x1F600;&nbsp;</a>"),
+            bytesOf("<r><a>1</a><b/><c>2</c><a>3</a><!--x--><d/><e/><f/><g/><h/><b/><a>4</a><i/><j/><k/><l/>"
+                    "<m/><a>5</a><n/><o/><p/><q/><s/><t/><u/><v/><w/><a>6</a><x/><y/><z/><b/><a>7</a></r>")};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

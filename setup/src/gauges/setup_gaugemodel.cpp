@@ -717,7 +717,9 @@ std::shared_ptr<Gauge> GaugeModel::addGauge(std::uint16_t typeCode, const GaugeR
     // Nothing is written for a kind the factory cannot make, so no item without a gauge is left.
     if (!m_gaugeGroup || !gaugeFactoryMakes(typeCode))
         return nullptr;
-    kelm::SetupUndoScope undo(setup(), kelm::translate(L"Add Gauge"));
+    // The step's names go only to a history: a setup without one (an import) makes none.
+    const bool named = setup().undoHandler() != nullptr;
+    kelm::SetupUndoScope undo(setup(), named ? kelm::translate(L"Add Gauge") : kelm::String());
     UpdateScope scope(*this);
     const kelm::RCPtr<SetupItem> item = m_gaugeGroup->insertAt(m_gaugeGroup->size());
     if (!item)
@@ -728,7 +730,8 @@ std::shared_ptr<Gauge> GaugeModel::addGauge(std::uint16_t typeCode, const GaugeR
         item->removeFromParent();
         return nullptr;
     }
-    undo.setCloseName(kelm::translate(L"Add %0 Gauge").arg(gauge->className()));
+    if (named)
+        undo.setCloseName(kelm::translate(L"Add %0 Gauge").arg(gauge->className()));
     gauge->addToSetup(rectangle);
     // The kind's creation defaults go through its setters, so they reach the new item in the
     // same step.

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -220,6 +221,12 @@ private:
     // The stored rows' names in table order, as entries of the name cache (their addresses
     // stay put): two sets of one object read alike when their shapes are equal.
     std::vector<const PropertyNames*> propertyShape(kelm::Properties& table);
+    // A font property travels in its font's own archive form, every other property in its
+    // text form. Which form a class takes is worked out once per class: two dynamic casts per
+    // property cost more than the plain property's whole read.
+    enum class PropertyForm : std::uint8_t { Plain, FontByReference, FontByValue };
+    PropertyForm propertyForm(const kelm::Property& property);
+    void serializeProperty(kelm::Property& property, kelm::Archive& archive);
     // The repeated read of one property group; table gives the object's set as it is now.
     void loadStablePropertyGroup(const std::function<kelm::Properties&()>& table);
     void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
@@ -251,6 +258,8 @@ private:
     // The line of the input being bound; 0 outside the binding.
     int m_bindingLine = 0;
     std::unordered_map<std::wstring, PropertyNames, WideNameHash, std::equal_to<>> m_propertyNames;
+    // By the property's dynamic type; a class with two type_info objects only takes two entries.
+    std::unordered_map<const std::type_info*, PropertyForm> m_propertyForms;
     // The page whose too deep gauge groups were reported.
     const ScreenPage* m_depthReported = nullptr;
 };

@@ -87,28 +87,18 @@ bool isEventGauge(SetupItem& item)
     return item.getValueTP(VID_GAUGE, code) && code == EventGaugeCode;
 }
 
+template <class T>
+using FontProperty = kelm::PropertyBase2<kelm::IntToType<1>, T, kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>>;
+
 // A font travels in its own archive form, one child element per field: its property has no
 // text to read back.
 template <class T>
-bool serializeFontProperty(kelm::Property& property, kelm::Archive& archive)
+void serializeFont(FontProperty<T>& font, kelm::Archive& archive)
 {
-    using FontProperty = kelm::PropertyBase2<kelm::IntToType<1>, T, kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>>;
-    auto* const font = dynamic_cast<FontProperty*>(&property);
-    if (!font)
-        return false;
-    kelm::GaugeFont value = font->value();
+    kelm::GaugeFont value = font.value();
     value.serialize(archive);
     if (archive.isLoading())
-        font->setIfDifferent(value);
-    return true;
-}
-
-void serializeProperty(kelm::Property& property, kelm::Archive& archive)
-{
-    if (serializeFontProperty<const kelm::GaugeFont&>(property, archive) ||
-        serializeFontProperty<kelm::GaugeFont>(property, archive))
-        return;
-    property.serialize(archive);
+        font.setIfDifferent(value);
 }
 
 kelm::String referencedName(SetupItem& item, std::uint16_t referenceId)
@@ -189,6 +179,34 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::channelItemNamed(const kelm::String& nam
 }
 
 // ---- property groups ----
+
+SetupXmlArchive::PropertyForm SetupXmlArchive::propertyForm(const kelm::Property& property)
+{
+    const auto [entry, added] = m_propertyForms.try_emplace(&typeid(property), PropertyForm::Plain);
+    if (added) {
+        if (dynamic_cast<const FontProperty<const kelm::GaugeFont&>*>(&property))
+            entry->second = PropertyForm::FontByReference;
+        else if (dynamic_cast<const FontProperty<kelm::GaugeFont>*>(&property))
+            entry->second = PropertyForm::FontByValue;
+    }
+    return entry->second;
+}
+
+void SetupXmlArchive::serializeProperty(kelm::Property& property, kelm::Archive& archive)
+{
+    // Every object of one dynamic type has the same bases, so the cast the form stands for holds.
+    switch (propertyForm(property)) {
+    case PropertyForm::FontByReference:
+        serializeFont(static_cast<FontProperty<const kelm::GaugeFont&>&>(property), archive);
+        return;
+    case PropertyForm::FontByValue:
+        serializeFont(static_cast<FontProperty<kelm::GaugeFont>&>(property), archive);
+        return;
+    case PropertyForm::Plain:
+        break;
+    }
+    property.serialize(archive);
+}
 
 SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Property& property)
 {

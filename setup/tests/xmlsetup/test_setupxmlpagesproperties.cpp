@@ -7,11 +7,15 @@
 #include "gauges/test_gaugetree.h"
 #include "xmlsetup/setup_setupxmlarchive.h"
 
+#include "fonts/setup_fonts.h"
+
 #include "storage_ids.h"
 
 #include "base/kelm_exception.h"
 #include "core/kelm_guardedobject.h"
+#include "data/kelm_gaugefont.h"
 #include "model/kelm_properties.h"
+#include "model/kelm_undopropertypolicy.h"
 #include "model/kelm_valuepolicies.h"
 #include "xml/kelm_archivexmldoc.h"
 
@@ -242,6 +246,65 @@ TEST_F(SetupXmlPropertyGroups, AFailingPropertyIsReportedAtItsLineAndTheNextOneI
     EXPECT_EQ(other.a(), 1);
     EXPECT_TRUE(other.b());
     EXPECT_EQ(other.c(), 3);
+}
+
+// Fonts travel in their own form, whether their getter hands out a copy or a reference, also
+// when several properties of one class share a set and a plain property sits between them.
+TEST_F(SetupXmlPropertyGroups, FontPropertiesOfBothGetterFormsComeBackFromTheFile)
+{
+    using kelm::GaugeFont;
+    struct FontOwner : kelm::GuardedObject
+    {
+        GaugeFont copied() const { return first; }
+        const GaugeFont& referenced() const { return second; }
+        void setCopied(const GaugeFont& font) { first = font; }
+        void setReferenced(const GaugeFont& font) { second = font; }
+        double number() const { return value; }
+        void setNumber(double v) { value = v; }
+        GaugeFont first{L"Arial", 14};
+        GaugeFont second{L"Arial", 14};
+        double value = 0;
+    };
+    const kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy> fontPolicy;
+    const auto rowsOf = [&fontPolicy](FontOwner& one, FontOwner& two, kelm::Properties& set) {
+        set.addProperty(&one, &FontOwner::referenced, &FontOwner::setReferenced, fontPolicy, described(L"r1", L"R1"));
+        set.addProperty(&one, &FontOwner::number, &FontOwner::setNumber, kelm::RealPropertyPolicy{}, described(L"n", L"N"));
+        set.addProperty(&one, &FontOwner::copied, &FontOwner::setCopied, fontPolicy, described(L"c1", L"C1"));
+        set.addProperty(&two, &FontOwner::copied, &FontOwner::setCopied, fontPolicy, described(L"c2", L"C2"));
+        set.addProperty(&two, &FontOwner::referenced, &FontOwner::setReferenced, fontPolicy, described(L"r2", L"R2"));
+    };
+    FontOwner one;
+    FontOwner two;
+    one.second = GaugeFont(L"Courier", 9);
+    one.second.style = GaugeFont::Bold;
+    one.first = GaugeFont(L"Times", 22);
+    one.value = 2.5;
+    two.first = GaugeFont(L"Verdana", 11);
+    two.first.style = GaugeFont::Italic;
+    two.second = GaugeFont(L"Helvetica", 30);
+    // A font's store is an undo step of the setup.
+    kelm::Properties written(m_setup.get());
+    rowsOf(one, two, written);
+    const std::string text = saved(written);
+    for (const char* font : {"<r1>\n<name>Courier</name>\n<size>9</size>\n<bold>1</bold>\n</r1>",
+                             "<c1>\n<name>Times</name>\n<size>22</size>\n</c1>",
+                             "<c2>\n<name>Verdana</name>\n<size>11</size>\n<italic>1</italic>\n</c2>",
+                             "<r2>\n<name>Helvetica</name>\n<size>30</size>\n</r2>"})
+        EXPECT_NE(text.find(font), std::string::npos) << font << "\n" << text;
+
+    const std::size_t begin = text.find("<properties>") + std::string("<properties>").size();
+    const std::string properties = text.substr(begin, text.find("</properties>") - begin);
+    FontOwner oneBack;
+    FontOwner twoBack;
+    kelm::Properties read(m_setup.get());
+    rowsOf(oneBack, twoBack, read);
+    const SetupXmlReport report = loaded(read, properties);
+    EXPECT_TRUE(report.empty()) << displayTextsOf(report).front();
+    EXPECT_EQ(oneBack.second, one.second);
+    EXPECT_EQ(oneBack.first, one.first);
+    EXPECT_EQ(oneBack.value, 2.5);
+    EXPECT_EQ(twoBack.first, two.first);
+    EXPECT_EQ(twoBack.second, two.second);
 }
 
 TEST_F(SetupXmlPropertyGroups, ElementsNoStoredPropertyTakesAreNamedWithTheirLines)

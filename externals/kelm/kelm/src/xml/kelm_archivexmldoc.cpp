@@ -58,54 +58,230 @@ std::string decimalText(T value)
 
 } // namespace
 
+// --- XmlChildNames ----------------------------------------------------------------------
+
+XmlChildNames::XmlChildNames(const XmlDoc& document, XmlNodeIndex parent)
+{
+    // Each element child's name number, in document order, then the elements grouped by name.
+    std::vector<std::uint32_t> nameOfChild;
+    std::size_t children = 0;
+    for (XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child))
+        children += document.kind(child) == XmlNodeKind::Element ? 1 : 0;
+    nameOfChild.reserve(children);
+    std::size_t slots = 8;
+    while (slots < 2 * children)
+        slots *= 2;
+    m_slots.assign(slots, 0);
+    for (XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
+        if (document.kind(child) != XmlNodeKind::Element)
+            continue;
+        const XmlSpan span = document.nameSpan(child);
+        std::string_view bytes = document.spanView(child, span);
+        if (bytes.size() != span.length)
+            bytes = m_ownedNames.emplace_back(document.spanBytes(span));
+        std::uint32_t& slot = m_slots[slotOf(bytes)];
+        if (slot == 0) {
+            m_names.push_back({bytes, 0, 0});
+            slot = static_cast<std::uint32_t>(m_names.size());
+        }
+        ++m_names[slot - 1].count;
+        nameOfChild.push_back(slot - 1);
+    }
+    std::uint32_t first = 0;
+    for (Name& name : m_names) {
+        name.first = first;
+        first += name.count;
+        name.count = 0;
+    }
+    m_elements.resize(children);
+    std::size_t at = 0;
+    for (XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
+        if (document.kind(child) != XmlNodeKind::Element)
+            continue;
+        Name& name = m_names[nameOfChild[at++]];
+        m_elements[name.first + name.count++] = child;
+    }
+}
+
+// Linear probing from the name's hash; the table is never full.
+std::uint32_t XmlChildNames::slotOf(std::string_view name) const noexcept
+{
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = std::hash<std::string_view>{}(name) & mask;
+    while (m_slots[slot] != 0 && m_names[m_slots[slot] - 1].bytes != name)
+        slot = (slot + 1) & mask;
+    return static_cast<std::uint32_t>(slot);
+}
+
+std::uint32_t XmlChildNames::find(std::string_view name) const
+{
+    const std::uint32_t slot = m_slots[slotOf(name)];
+    return slot == 0 ? NoName : slot - 1;
+}
+
 // --- XmlDocCursor -----------------------------------------------------------------------
+
+void XmlDocCursor::Frame::reset(XmlNodeIndex at) noexcept
+{
+    node = at;
+    lastEntered = 0;
+    lastAdded = 0;
+    remembered.clear();
+    scanned = 0;
+    names.reset();
+    nextOfName.clear();
+}
 
 XmlDocCursor::XmlDocCursor() : m_frames(1)
 {
 }
 
-XmlNodeIndex XmlDocCursor::rememberedChild(const XmlDoc& document, std::string_view name) const
+XmlDocCursor::XmlDocCursor(const XmlDocCursor& source)
+    : m_frames(source.m_frames.begin(), source.m_frames.begin() + static_cast<std::ptrdiff_t>(source.m_top) + 1),
+      m_top(source.m_top)
 {
-    for (const XmlNodeIndex child : m_frames[m_top].remembered)
-        if (document.nameEquals(child, name))
+}
+
+XmlDocCursor& XmlDocCursor::operator=(const XmlDocCursor& source)
+{
+    if (this != &source) {
+        XmlDocCursor copy(source);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+std::size_t XmlDocCursor::rememberedPlace(const XmlDoc& document, std::string_view name) const
+{
+    const std::vector<XmlNodeIndex>& remembered = m_frames[m_top].remembered;
+    std::size_t place = 0;
+    while (place < remembered.size() && !document.nameEquals(remembered[place], name))
+        ++place;
+    return place;
+}
+
+XmlNodeIndex XmlDocCursor::nextNamed(const XmlDoc& document, std::string_view name)
+{
+    Frame& frame = m_frames[m_top];
+    m_found = 0;
+    if (!frame.names) {
+        const std::size_t place = rememberedPlace(document, name);
+        XmlNodeIndex child = place < frame.remembered.size() ? document.nextSibling(frame.remembered[place])
+                                                             : document.firstChild(frame.node);
+        std::uint32_t passed = 0;
+        for (; child != 0; child = document.nextSibling(child), ++passed)
+            if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, name))
+                break;
+        frame.scanned += passed;
+        if (frame.scanned > ScanBeforeIndex)
+            index(document, frame);
+        if (!frame.names) {
+            m_found = child;
+            m_foundPlace = static_cast<std::uint32_t>(place);
             return child;
-    return 0;
+        }
+    }
+    const std::uint32_t number = frame.names->find(name);
+    if (number == XmlChildNames::NoName)
+        return 0;
+    const std::span<const XmlNodeIndex> elements = frame.names->elements(number);
+    const std::uint32_t place = frame.nextOfName[number];
+    if (place >= elements.size())
+        return 0;
+    m_found = elements[place];
+    m_foundName = number;
+    m_foundPlace = place;
+    return m_found;
+}
+
+bool XmlDocCursor::hasNamed(const XmlDoc& document, std::string_view name) const
+{
+    const Frame& frame = m_frames[m_top];
+    if (frame.names)
+        return frame.names->find(name) != XmlChildNames::NoName;
+    for (XmlNodeIndex child = document.firstChild(frame.node); child != 0; child = document.nextSibling(child))
+        if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, name))
+            return true;
+    return false;
+}
+
+// The children entered so far carry their places over from the remembered list.
+void XmlDocCursor::index(const XmlDoc& document, Frame& frame)
+{
+    auto names = std::make_shared<const XmlChildNames>(document, frame.node);
+    frame.nextOfName.assign(names->nameCount(), 0);
+    frame.names = std::move(names);
+    for (const XmlNodeIndex child : frame.remembered)
+        recordEntered(document, frame, child);
+    frame.remembered.clear();
+}
+
+void XmlDocCursor::recordEntered(const XmlDoc& document, Frame& frame, XmlNodeIndex node)
+{
+    if (document.kind(node) != XmlNodeKind::Element)
+        return;
+    if (frame.names) {
+        std::uint32_t number = 0;
+        std::uint32_t place = 0;
+        if (node == m_found) {
+            number = m_foundName;
+            place = m_foundPlace;
+        } else {
+            const XmlSpan span = document.nameSpan(node);
+            const std::string_view view = document.spanView(node, span);
+            number = frame.names->find(view.size() == span.length ? view : std::string_view(document.spanBytes(span)));
+            if (number == XmlChildNames::NoName)
+                return;
+            const std::span<const XmlNodeIndex> elements = frame.names->elements(number);
+            place = static_cast<std::uint32_t>(std::find(elements.begin(), elements.end(), node) - elements.begin());
+        }
+        frame.nextOfName[number] = place + 1;
+        return;
+    }
+    std::vector<XmlNodeIndex>& remembered = frame.remembered;
+    std::vector<XmlNodeIndex>::iterator same;
+    if (node == m_found) {
+        same = remembered.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_foundPlace, remembered.size()));
+    } else {
+        const XmlSpan name = document.nameSpan(node);
+        same = std::find_if(remembered.begin(), remembered.end(),
+                            [&](XmlNodeIndex child) { return document.nameEquals(child, name); });
+    }
+    if (same == remembered.end()) {
+        remembered.insert(remembered.begin(), node);
+    } else {
+        std::rotate(remembered.begin(), same, same + 1);
+        remembered.front() = node;
+    }
 }
 
 void XmlDocCursor::enter(const XmlDoc& document, XmlNodeIndex node)
 {
     Frame& parent = m_frames[m_top];
     parent.lastEntered = node;
-    if (document.kind(node) == XmlNodeKind::Element) {
-        std::vector<XmlNodeIndex>& remembered = parent.remembered;
-        const XmlSpan name = document.nameSpan(node);
-        auto same = std::find_if(remembered.begin(), remembered.end(),
-                                 [&](XmlNodeIndex child) { return document.nameEquals(child, name); });
-        if (same == remembered.end()) {
-            remembered.insert(remembered.begin(), node);
-        } else {
-            std::rotate(remembered.begin(), same, same + 1);
-            remembered.front() = node;
-        }
-    }
+    recordEntered(document, parent, node);
+    m_found = 0;
     if (++m_top == m_frames.size())
         m_frames.emplace_back();
-    Frame& frame = m_frames[m_top];
-    frame.node = node;
-    frame.lastEntered = 0;
-    frame.lastAdded = 0;
-    frame.remembered.clear();
+    m_frames[m_top].reset(node);
 }
 
 void XmlDocCursor::moveTo(XmlNodeIndex node)
 {
-    m_frames[m_top].node = node;
+    // Another node's children: the old node's index does not hold them.
+    Frame& frame = m_frames[m_top];
+    frame.node = node;
+    frame.scanned = 0;
+    frame.names.reset();
+    frame.nextOfName.clear();
+    m_found = 0;
     if (m_top > 0)
         m_frames[m_top - 1].lastEntered = node;
 }
 
 void XmlDocCursor::leave() noexcept
 {
+    m_found = 0;
     if (m_top > 0)
         --m_top;
 }
@@ -227,8 +403,19 @@ String ArchiveXmlDoc::toXmlString()
 
 const std::string& ArchiveXmlDoc::nameBytes(const wchar_t* name)
 {
+    // Element and attribute names are ASCII almost always: one byte per unit, in one pass.
+    std::size_t length = 0;
+    bool ascii = true;
+    for (; name != nullptr && name[length] != 0; ++length)
+        ascii = ascii && static_cast<std::uint32_t>(name[length]) < 0x80;
+    m_name.resize(length);
+    if (ascii) {
+        for (std::size_t at = 0; at < length; ++at)
+            m_name[at] = static_cast<char>(name[at]);
+        return m_name;
+    }
     m_name.clear();
-    for (; name != nullptr && *name != 0; ++name) {
+    for (; *name != 0; ++name) {
         char bytes[4];
         m_name.append(bytes, writeUtf8Sequence(static_cast<char32_t>(static_cast<std::uint32_t>(*name)), bytes));
     }
@@ -260,13 +447,9 @@ bool ArchiveXmlDoc::beginElement(const wchar_t* name)
         ++m_missingDepth;
         return false;
     }
-    const XmlNodeIndex remembered = m_cursor.rememberedChild(document, utf8);
-    XmlNodeIndex child = remembered != 0 ? document.nextSibling(remembered) : document.firstChild(m_cursor.current());
-    for (; child != 0; child = document.nextSibling(child)) {
-        if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, utf8)) {
-            m_cursor.enter(document, child);
-            return true;
-        }
+    if (const XmlNodeIndex child = m_cursor.nextNamed(document, utf8)) {
+        m_cursor.enter(document, child);
+        return true;
     }
     m_missingDepth = 1;
     return false;
@@ -284,12 +467,7 @@ bool ArchiveXmlDoc::hasElement(const wchar_t* name)
 {
     if (m_missingDepth != 0)
         return false;
-    const XmlDoc& document = *m_document;
-    const std::string& utf8 = nameBytes(name);
-    for (XmlNodeIndex child = document.firstChild(m_cursor.current()); child != 0; child = document.nextSibling(child))
-        if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, utf8))
-            return true;
-    return false;
+    return m_cursor.hasNamed(*m_document, nameBytes(name));
 }
 
 bool ArchiveXmlDoc::beginAttribute(const wchar_t* name)

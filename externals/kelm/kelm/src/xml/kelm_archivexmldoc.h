@@ -9,8 +9,11 @@
 #include "xml/kelm_xmldoc.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,41 @@
 namespace kelm {
 
 class TStream;
+
+// The element children of one node grouped by name, each name's in document order, with a
+// hash table over the names: a look-up by name costs the same however many siblings there are.
+class XmlChildNames
+{
+public:
+    XmlChildNames(const XmlDoc& document, XmlNodeIndex parent);
+
+    static constexpr std::uint32_t NoName = ~std::uint32_t{0};
+    // The name's number, or NoName when no element child has it.
+    std::uint32_t find(std::string_view name) const;
+    std::uint32_t nameCount() const noexcept { return static_cast<std::uint32_t>(m_names.size()); }
+    // The name's elements in document order.
+    std::span<const XmlNodeIndex> elements(std::uint32_t name) const noexcept
+    {
+        return {m_elements.data() + m_names[name].first, m_names[name].count};
+    }
+
+private:
+    struct Name
+    {
+        std::string_view bytes;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+
+    std::uint32_t slotOf(std::string_view name) const noexcept;
+
+    std::vector<Name> m_names;
+    std::vector<XmlNodeIndex> m_elements;
+    // Name numbers + 1 by hash, 0 where free; a power of two at least twice the names.
+    std::vector<std::uint32_t> m_slots;
+    // The names that do not lie in one block of the document's bytes.
+    std::deque<std::string> m_ownedNames;
+};
 
 // The position inside an XmlDoc: one frame per entered node, the document node's at the
 // bottom. A frame remembers, per element name entered below it, the child of that name
@@ -27,12 +65,20 @@ class XmlDocCursor
 {
 public:
     XmlDocCursor();
+    // A copy takes the entered frames only, not the storage kept above them.
+    XmlDocCursor(const XmlDocCursor& source);
+    XmlDocCursor& operator=(const XmlDocCursor& source);
+    XmlDocCursor(XmlDocCursor&&) noexcept = default;
+    XmlDocCursor& operator=(XmlDocCursor&&) noexcept = default;
 
     XmlNodeIndex current() const noexcept { return m_frames[m_top].node; }
     // The child entered last below the current node, of any kind; 0 when none.
     XmlNodeIndex lastEntered() const noexcept { return m_frames[m_top].lastEntered; }
-    // The remembered child of that name below the current node; 0 when none.
-    XmlNodeIndex rememberedChild(const XmlDoc& document, std::string_view name) const;
+    // The first element child of that name after the one of that name entered last (after
+    // none: the first); 0 when there is none.
+    XmlNodeIndex nextNamed(const XmlDoc& document, std::string_view name);
+    // Whether any element child of the current node has that name.
+    bool hasNamed(const XmlDoc& document, std::string_view name) const;
     // The child added last below the current node while saving; 0 when unknown.
     XmlNodeIndex lastAdded() const noexcept { return m_frames[m_top].lastAdded; }
     void setLastAdded(XmlNodeIndex node) noexcept { m_frames[m_top].lastAdded = node; }
@@ -45,17 +91,40 @@ public:
     void leave() noexcept;
 
 private:
+    // Siblings a frame's name searches may pass over before the frame indexes its children
+    // by name: small elements never pay for an index, large ones stop paying for scans.
+    static constexpr std::uint32_t ScanBeforeIndex = 32;
+
     struct Frame
     {
         XmlNodeIndex node = 0;
         XmlNodeIndex lastEntered = 0;
         XmlNodeIndex lastAdded = 0;
-        std::vector<XmlNodeIndex> remembered;   // most recently used first
+        // Before the frame is indexed: the child entered last per name, most recent first.
+        std::vector<XmlNodeIndex> remembered;
+        std::uint32_t scanned = 0;
+        // Once indexed: the children by name (shared by copies, which never change it) and,
+        // per name, the place in its elements after the one entered last.
+        std::shared_ptr<const XmlChildNames> names;
+        std::vector<std::uint32_t> nextOfName;
+
+        void reset(XmlNodeIndex at) noexcept;
     };
+
+    // The place in the remembered list of the child of that name; the list's size when none.
+    std::size_t rememberedPlace(const XmlDoc& document, std::string_view name) const;
+    void index(const XmlDoc& document, Frame& frame);
+    void recordEntered(const XmlDoc& document, Frame& frame, XmlNodeIndex node);
 
     // Frames above the top keep their storage for the next enter.
     std::vector<Frame> m_frames;
     std::size_t m_top = 0;
+    // The child nextNamed found last with what its search learnt: in an indexed frame its
+    // name's number and its place in that name's elements, otherwise the place of its name
+    // in the remembered list. Entering it needs no second look-up.
+    XmlNodeIndex m_found = 0;
+    std::uint32_t m_foundName = 0;
+    std::uint32_t m_foundPlace = 0;
 };
 
 class ArchiveXmlDoc : public ArchiveMemento

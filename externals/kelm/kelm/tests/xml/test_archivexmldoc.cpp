@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -399,6 +402,205 @@ TEST(ArchiveXmlDoc, MissingElementsNestAndUnwind)
     EXPECT_EQ(a, 3);
     EXPECT_FALSE(archive->serializeChild(L"a", a));
     EXPECT_TRUE(archive->hasElement(L"b"));
+}
+
+namespace {
+
+// <r> whose children are <nJ>i</nJ> for i = 0 .. count - 1, J = i % names, then fillers
+// elements named "f"; a comment after every seventh child.
+std::string siblingsText(int count, int names, int fillers = 0)
+{
+    std::string text = "<r>";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "n" + std::to_string(i % names);
+        text += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+        if (i % 7 == 6)
+            text += "<!--c-->";
+    }
+    for (int i = 0; i < fillers; ++i)
+        text += "<f/>";
+    return text + "</r>";
+}
+
+// The value of the next child element of that name; -1 when there is none.
+int nextValue(Archive& archive, const std::wstring& name)
+{
+    int value = -1;
+    return archive.serializeChild(name.c_str(), value) ? value : -1;
+}
+
+} // namespace
+
+// Small and large sets of siblings, few and many names: every read of a name takes the first
+// element of that name after the one it took last, whatever other names were read between.
+TEST(ArchiveXmlDoc, EachNameReadsItsElementsInDocumentOrderAmongManySiblings)
+{
+    struct Case { int count; int names; } cases[] = {{3, 2}, {12, 3}, {400, 40}, {400, 1}, {1000, 997}, {300, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " children, " << c.names << " names");
+        const auto archive = loading(siblingsText(c.count, c.names));
+        ASSERT_TRUE(archive->beginElement(L"r"));
+        const int rounds = (c.count + c.names - 1) / c.names;
+        for (int round = 0; round <= rounds; ++round) {
+            // Names from last to first: each read passes over elements of the names after it.
+            for (int name = c.names - 1; name >= 0; --name) {
+                const int want = name + round * c.names < c.count ? name + round * c.names : -1;
+                ASSERT_EQ(nextValue(*archive, L"n" + std::to_wstring(name)), want) << "round " << round;
+            }
+            EXPECT_EQ(nextValue(*archive, L"absent"), -1);
+        }
+        for (int name = 0; name < c.names; ++name)
+            EXPECT_TRUE(archive->hasElement((L"n" + std::to_wstring(name)).c_str()));
+        EXPECT_FALSE(archive->hasElement(L"absent"));
+        archive->endElement();
+        EXPECT_EQ(archive->currentElementName(), L"");
+    }
+}
+
+// A child entered by walking counts as read for its name; a memento goes on from the places
+// of its archive and the two go on apart. Fillers make the same reads over many siblings.
+TEST(ArchiveXmlDoc, WalkedChildrenAndMementosKeepEachNamesPlace)
+{
+    for (const int fillers : {0, 300}) {
+        SCOPED_TRACE(testing::Message() << fillers << " fillers");
+        std::string text = "<r><a>0</a><b>1</b><a>2</a><a>3</a><b>4</b><c>5</c>";
+        for (int i = 0; i < fillers; ++i)
+            text += "<f/>";
+        const auto archive = loading(text + "</r>");
+        ASSERT_TRUE(archive->beginElement(L"r"));
+        EXPECT_EQ(nextValue(*archive, L"absent"), -1);
+        int walked = -1;
+        ASSERT_TRUE(archive->enterFirstChild());
+        archive->read(walked);
+        archive->endElement();
+        EXPECT_EQ(walked, 0);
+        for (const int want : {1, 2}) {
+            ASSERT_TRUE(archive->enterNextChild());
+            archive->read(walked);
+            archive->endElement();
+            EXPECT_EQ(walked, want);
+        }
+        EXPECT_EQ(nextValue(*archive, L"b"), 4);
+        EXPECT_EQ(nextValue(*archive, L"a"), 3);
+        // The walk goes on after the child entered last, of any name.
+        ASSERT_TRUE(archive->enterNextChild());
+        archive->read(walked);
+        archive->endElement();
+        EXPECT_EQ(walked, 4);
+
+        const auto rewound = loading(text + "</r>");
+        ASSERT_TRUE(rewound->beginElement(L"r"));
+        EXPECT_EQ(nextValue(*rewound, L"a"), 0);
+        const kelm::RCPtr<kelm::ArchiveMemento> memento = rewound->createMemento();
+        EXPECT_EQ(nextValue(*rewound, L"a"), 2);
+        EXPECT_EQ(nextValue(*memento, L"c"), 5);
+        EXPECT_EQ(nextValue(*memento, L"a"), 2);
+        EXPECT_EQ(nextValue(*memento, L"a"), 3);
+        EXPECT_EQ(nextValue(*rewound, L"a"), 3);
+        EXPECT_EQ(nextValue(*memento, L"a"), -1);
+        EXPECT_EQ(nextValue(*rewound, L"b"), 1);
+    }
+}
+
+// A name beyond ASCII is written as its UTF-8 bytes; the reader takes ASCII names only, so
+// reading one finds nothing and leaves the other names' places, among few and many siblings.
+TEST(ArchiveXmlDoc, NamesBeyondAsciiAreWrittenAsUtf8AndReadAsAbsent)
+{
+    ArchiveXmlDoc saving(Archive::Save);
+    int value = 1;
+    saving.serializeChild(L"Gr\u00F6\u00DFe", value);
+    saving.serializeChild(L"\u65E5\u672C", value);
+    EXPECT_EQ(bodyOf(saving), "<Gr\xC3\xB6\xC3\x9F" "e>1</Gr\xC3\xB6\xC3\x9F" "e>\n<\xE6\x97\xA5\xE6\x9C\xAC>1</\xE6\x97\xA5\xE6\x9C\xAC>\n");
+
+    for (const int count : {4, 200}) {
+        const auto loaded = loading(siblingsText(count, 2));
+        ASSERT_TRUE(loaded->beginElement(L"r"));
+        EXPECT_EQ(nextValue(*loaded, L"n1"), 1);
+        EXPECT_EQ(nextValue(*loaded, L"\u00F6"), -1);
+        EXPECT_FALSE(loaded->hasElement(L"n\u00F6"));
+        EXPECT_EQ(nextValue(*loaded, L"n0"), 0);
+        EXPECT_EQ(nextValue(*loaded, L"n1"), 3);
+    }
+}
+
+// Random reads by name, walks and look-ups over random siblings against the rule written out:
+// a name's next element follows the one of that name entered last, a walk's next child the
+// child of any kind entered last.
+TEST(ArchiveXmlDoc, RandomReadsAndWalksFollowTheRule)
+{
+    std::mt19937 random(20261220);
+    for (int document = 0; document < 40; ++document) {
+        const int count = std::uniform_int_distribution<int>(0, 250)(random);
+        const int names = std::uniform_int_distribution<int>(1, 30)(random);
+        // Each child's name, or "" for a comment.
+        std::vector<std::string> children;
+        std::string text = "<r>";
+        for (int i = 0; i < count; ++i) {
+            if (random() % 9 == 0) {
+                children.emplace_back();
+                text += "<!--c-->";
+                continue;
+            }
+            const std::string name = "n" + std::to_string(random() % names);
+            children.push_back(name);
+            text += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+        }
+        const auto archive = loading(text + "</r>");
+        ASSERT_TRUE(archive->beginElement(L"r"));
+        std::map<std::string, int> lastOfName;
+        int lastEntered = -1;
+        const auto enter = [&](int at) {
+            lastEntered = at;
+            if (!children[at].empty())
+                lastOfName[children[at]] = at;
+        };
+        for (int step = 0; step < 600; ++step) {
+            const std::string name = "n" + std::to_string(random() % (names + 1));
+            const std::wstring wide(name.begin(), name.end());
+            SCOPED_TRACE(testing::Message() << "document " << document << ", step " << step << ", " << name);
+            switch (random() % 5) {
+            case 0: {
+                const bool want = std::find(children.begin(), children.end(), name) != children.end();
+                ASSERT_EQ(archive->hasElement(wide.c_str()), want);
+                break;
+            }
+            case 1:
+            case 2: {
+                const auto last = lastOfName.find(name);
+                int want = -1;
+                for (int at = last == lastOfName.end() ? 0 : last->second + 1; at < count && want < 0; ++at)
+                    if (children[at] == name)
+                        want = at;
+                ASSERT_EQ(nextValue(*archive, wide), want);
+                if (want >= 0)
+                    enter(want);
+                break;
+            }
+            default: {
+                const bool first = random() % 8 == 0;
+                const int want = first ? 0 : lastEntered + 1;
+                const bool entered = first ? archive->enterFirstChild() : archive->enterNextChild();
+                ASSERT_EQ(entered, want < count);
+                if (!entered) {
+                    // A failed first-child entry opens a missing element; a failed walk opens none.
+                    if (first)
+                        archive->endElement();
+                    break;
+                }
+                enter(want);
+                const std::string& held = children[want];
+                EXPECT_EQ(archive->currentElementName(), String::fromUtf8(held));
+                if (!held.empty()) {
+                    int value = -1;
+                    archive->read(value);
+                    EXPECT_EQ(value, want);
+                }
+                archive->endElement();
+            }
+            }
+        }
+        EXPECT_EQ(archive->currentElementName(), L"r");
+    }
 }
 
 TEST(ArchiveXmlDoc, CDataWithTheEndMarkerReadsAsOneText)
