@@ -863,14 +863,15 @@ kelm::String number(std::int64_t value)
     return kelm::String::fromUtf8(std::to_string(value));
 }
 
-void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gauge, std::size_t position)
+void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gauge, std::size_t position,
+                            std::vector<RoleRecord>& records)
 {
     // A role resolves through its first record. Once one resolves, later records of the role
     // read as live too; one that dangles is deleted, and the next record of its role becomes
     // the first: each record is resolved by itself, without looking the role up again.
     std::bitset<67> liveRoles;
-    for (const OB5_Item record : children(gauge, TID_REFERENCE)) {
-        const std::uint16_t role = u16Or(record, VID_RID, 0);
+    roleRecords(gauge, records);
+    for (const auto [record, role] : records) {
         if (!(role == 66 || (role >= 1 && role <= 64)))
             continue;
         if (liveRoles.test(role))
@@ -892,6 +893,7 @@ void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gaug
 
 void cleanUpScreens(ExportContext& context)
 {
+    std::vector<RoleRecord> records;
     for (const OB5_Item page : pages(context.setupItem)) {
         const std::uint16_t pageId = pageNumber(page);
         if (!enabled(page)) {
@@ -909,7 +911,7 @@ void cleanUpScreens(ExportContext& context)
                              Obsidia5::getUtf8String(gauge, VID_NAME));
                 OB5_deleteItem(gauge);
             } else {
-                dropDanglingReferences(context, page, gauge, position);
+                dropDanglingReferences(context, page, gauge, position, records);
             }
         }
         for (const OB5_Item gauge : children(page, TID_GAUGE)) {

@@ -7,8 +7,10 @@
 
 #include <obsidia5/obsidia5.h>
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Display::exportitems {
@@ -84,23 +86,76 @@ inline OB5_Item target(OB5_Item item, std::uint16_t role)
     return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
 }
 
+// A reference record and its role.
+struct RoleRecord
+{
+    OB5_Item record;
+    std::uint16_t role;
+};
+
+// The item's reference records that hold a two-byte role, with it, in store order (others are
+// left out): one engine call instead of a read per record.
+inline void roleRecords(OB5_Item item, std::vector<RoleRecord>& out)
+{
+    out.clear();
+    const auto take = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
+        if (size < sizeof(std::uint16_t))
+            return;
+        std::uint16_t role = 0;
+        std::memcpy(&role, bytes, sizeof role);
+        static_cast<std::vector<RoleRecord>*>(context)->push_back({record, role});
+    };
+    if (item == nullptr || OB5_visitChildValues(item, TID_REFERENCE, VID_RID, take, &out) == OB5_OK)
+        return;
+    // The visit stopped part way: the records are read one by one.
+    out.clear();
+    for (const OB5_Item record : children(item, TID_REFERENCE)) {
+        std::uint16_t role = 0;
+        if (Obsidia5::getValueExact(record, VID_RID, &role, sizeof role))
+            out.push_back({record, role});
+    }
+}
+
+// The first reference record of the role in store order; null when there is none.
+inline OB5_Item firstRecordOf(OB5_Item item, std::uint16_t role)
+{
+    struct Search
+    {
+        std::uint16_t role;
+        OB5_Item found;
+    } search{role, nullptr};
+    const auto take = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
+        auto& s = *static_cast<Search*>(context);
+        std::uint16_t rid = 0;
+        if (s.found != nullptr || size < sizeof rid)
+            return;
+        std::memcpy(&rid, bytes, sizeof rid);
+        if (rid == s.role)
+            s.found = record;
+    };
+    if (item == nullptr || OB5_visitChildValues(item, TID_REFERENCE, VID_RID, take, &search) == OB5_OK)
+        return search.found;
+    // The visit stopped part way: the records are read one by one.
+    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item record = OB5_getItem(item, TID_REFERENCE, i);
+        std::uint16_t rid = 0;
+        if (record != nullptr && Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) && rid == role)
+            return record;
+    }
+    return nullptr;
+}
+
 // The live target of the role when it is an item of the TID, else null. The role resolves
 // through its first record, which names the target's TID: a role naming another TID is not
 // looked up at all.
 inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid)
 {
-    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const OB5_Item record = OB5_getItem(item, TID_REFERENCE, i);
-        std::uint16_t rid = 0;
-        if (record == nullptr || !Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) || rid != role)
-            continue;
-        if (u16Or(record, VID_REF, 0) != tid)
-            return nullptr;
-        const OB5_Item found = OB5_resolveRecord(record);
-        return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
-    }
-    return nullptr;
+    const OB5_Item record = firstRecordOf(item, role);
+    if (record == nullptr || u16Or(record, VID_REF, 0) != tid)
+        return nullptr;
+    const OB5_Item found = OB5_resolveRecord(record);
+    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
 }
 
 inline std::vector<OB5_Item> pages(OB5_Item setupItem)
