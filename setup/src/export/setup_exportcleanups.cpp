@@ -581,9 +581,10 @@ void convertRotatedGauges(ExportContext& context)
         // for it would be left over in the binary.
         if (pageNumber(page) == 0 || !enabled(page))
             continue;
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+        for (const OB5_Item gauge :
+             childrenWhere<double>(page, TID_GAUGE, VID_ANGLE_DEGREES, [](double angle) { return angle != 0; })) {
             const double angle = doubleOr(gauge, VID_ANGLE_DEGREES, 0);
-            if (angle == 0 || !enabled(gauge))
+            if (!enabled(gauge))
                 continue;
             const std::uint16_t type = u16Or(gauge, VID_GAUGE, 0);
             // A tacho whose angle is not finite is drawn unturned, as the designer shows it.
@@ -601,9 +602,8 @@ void convertNameAndUnitGauges(ExportContext& context)
     for (const OB5_Item page : pages(context.setupItem)) {
         if (pageNumber(page) == 0)
             continue;
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (u16Or(gauge, VID_GAUGE, 0) != ValueGauge)
-                continue;
+        for (const OB5_Item gauge : childrenWhere<std::uint16_t>(page, TID_GAUGE, VID_GAUGE,
+                                                                 [](std::uint16_t type) { return type == ValueGauge; })) {
             StorageItemValues values(gauge);
             const kelm::String text = values.getString(VID_FORMAT);
             if (!text.startsWith(kelm::String(L"@")))
@@ -914,9 +914,8 @@ void cleanUpScreens(ExportContext& context)
                 dropDanglingReferences(context, page, gauge, position, records);
             }
         }
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (enabled(gauge))
-                continue;
+        for (const OB5_Item gauge : childrenWhere<std::uint8_t>(page, TID_GAUGE, VID_ENABLED,
+                                                                [](std::uint8_t on) { return on == 0; })) {
             context.inform(kelm::translate(L"Setup export: Removed disabled gauge: ") +
                            Obsidia5::getUtf8String(gauge, VID_NAME));
             OB5_deleteItem(gauge);

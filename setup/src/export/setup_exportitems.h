@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Display::exportitems {
@@ -84,6 +85,38 @@ inline OB5_Item target(OB5_Item item, std::uint16_t role)
 {
     const OB5_Item found = OB5_getReference(item, role);
     return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+}
+
+// The live children of the TID whose value of the VID, read as T, passes `keep`, in store
+// order; a child lacking the value (or holding it narrower than T) is left out. One engine call
+// instead of a read per child.
+template <class T, class Keep>
+std::vector<OB5_Item> childrenWhere(OB5_Item item, std::uint16_t tid, std::uint16_t vid, Keep keep)
+{
+    struct Search
+    {
+        Keep& keep;
+        std::vector<OB5_Item> found;
+    } search{keep, {}};
+    const auto take = [](void* context, OB5_Item child, std::uint16_t, const void* bytes, std::uint32_t size) {
+        auto& s = *static_cast<Search*>(context);
+        T value{};
+        if (size < sizeof value)
+            return;
+        std::memcpy(&value, bytes, sizeof value);
+        if (s.keep(value))
+            s.found.push_back(child);
+    };
+    if (item == nullptr || OB5_visitChildValues(item, tid, vid, take, &search) == OB5_OK)
+        return std::move(search.found);
+    // The visit stopped part way: the children are read one by one.
+    search.found.clear();
+    for (const OB5_Item child : children(item, tid)) {
+        T value{};
+        if (Obsidia5::getValueExact(child, vid, &value, sizeof value) && keep(value))
+            search.found.push_back(child);
+    }
+    return std::move(search.found);
 }
 
 // A reference record and its role.
