@@ -388,3 +388,30 @@ TEST_F(FontCodePageLogTest, CharactersOfTheBaseShareTheHighBytesWithTheRest)
         EXPECT_EQ(placed, text.size() - c.warnings) << trace;
     }
 }
+
+// A stored text adds its characters above ASCII wherever they stand, and none after its NUL.
+TEST(FontCodePageOfSetup, TextsAboveAsciiAreFoundAtEveryPlaceAndNotPastTheirNul)
+{
+    const std::string e = utf8(U"\u00E9");
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            {
+                Obsidia5::Session session;
+                std::string marked = text;
+                marked.replace(at, 1, e);
+                OB5_setValue(setuptest::addChild(OB5_getRoot(session.handle()), TID_SCALAR), VID_NAME, marked.data(),
+                             marked.size());
+                EXPECT_EQ(buildSetupCodePage(session), buildTextCodePage(e)) << length << " at " << at;
+            }
+            {
+                Obsidia5::Session session;
+                std::string ended = text + e;
+                ended[at] = '\0';
+                OB5_setValue(setuptest::addChild(OB5_getRoot(session.handle()), TID_SCALAR), VID_NAME, ended.data(),
+                             ended.size());
+                EXPECT_EQ(buildSetupCodePage(session), buildTextCodePage("")) << length << " NUL at " << at;
+            }
+        }
+    }
+}
