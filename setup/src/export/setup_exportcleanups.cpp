@@ -622,9 +622,8 @@ void convertNameAndUnitGauges(ExportContext& context)
 
 void removeDisabledChannels(ExportContext& context)
 {
-    for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
-        if (u8Or(output, VID_ENABLED, 1) != 0)
-            continue;
+    for (const OB5_Item output : childrenWhere<std::uint8_t>(context.setupItem, TID_OUTPUT, VID_ENABLED,
+                                                             [](std::uint8_t on) { return on == 0; })) {
         context.inform(kelm::translate(L"Setup export: Removed disabled output: ") +
                        Obsidia5::getUtf8String(output, VID_NAME));
         OB5_deleteItem(output);

@@ -682,9 +682,18 @@ TEST_F(ExportCleanups, OneCallReadsAgreeWithReadsItemByItem)
     EXPECT_EQ(firstRecordOf(nullptr, 6), nullptr);
 }
 
-// A gauge is judged by its own flag, angle and type whatever its neighbours hold.
-TEST_F(ExportCleanups, ScreenStepsPickEachGaugeByItsOwnValues)
+// A gauge or output is judged by its own flag whatever its neighbours hold.
+TEST_F(ExportCleanups, StepsPickEachGaugeAndOutputByItsOwnFlag)
 {
+    const OB5_Item kept = addChannel("Kept");
+    const OB5_Item offChannel = addChannel("Off channel");
+    set<std::uint8_t>(offChannel, VID_ENABLED, 0);
+    const OB5_Item onChannel = addChannel("On channel");
+    set<std::uint8_t>(onChannel, VID_ENABLED, 3);
+    run(Display::removeDisabledChannels);
+    EXPECT_EQ(children(m_setup, TID_OUTPUT), (std::vector<OB5_Item>{kept, onChannel}));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled output: Off channel"));
+
     const OB5_Item page = addPage(5);
     const OB5_Item on = addGauge(page, 7, "On");
     set<std::uint8_t>(on, VID_ENABLED, 1);
