@@ -581,9 +581,10 @@ void convertRotatedGauges(ExportContext& context)
         // for it would be left over in the binary.
         if (pageNumber(page) == 0 || !enabled(page))
             continue;
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+        for (const OB5_Item gauge :
+             childrenWhere<double>(page, TID_GAUGE, VID_ANGLE_DEGREES, [](double angle) { return angle != 0; })) {
             const double angle = doubleOr(gauge, VID_ANGLE_DEGREES, 0);
-            if (angle == 0 || !enabled(gauge))
+            if (!enabled(gauge))
                 continue;
             const std::uint16_t type = u16Or(gauge, VID_GAUGE, 0);
             // A tacho whose angle is not finite is drawn unturned, as the designer shows it.
@@ -601,9 +602,8 @@ void convertNameAndUnitGauges(ExportContext& context)
     for (const OB5_Item page : pages(context.setupItem)) {
         if (pageNumber(page) == 0)
             continue;
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (u16Or(gauge, VID_GAUGE, 0) != ValueGauge)
-                continue;
+        for (const OB5_Item gauge : childrenWhere<std::uint16_t>(page, TID_GAUGE, VID_GAUGE,
+                                                                 [](std::uint16_t type) { return type == ValueGauge; })) {
             StorageItemValues values(gauge);
             const kelm::String text = values.getString(VID_FORMAT);
             if (!text.startsWith(kelm::String(L"@")))
@@ -622,9 +622,8 @@ void convertNameAndUnitGauges(ExportContext& context)
 
 void removeDisabledChannels(ExportContext& context)
 {
-    for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
-        if (u8Or(output, VID_ENABLED, 1) != 0)
-            continue;
+    for (const OB5_Item output : childrenWhere<std::uint8_t>(context.setupItem, TID_OUTPUT, VID_ENABLED,
+                                                             [](std::uint8_t on) { return on == 0; })) {
         context.inform(kelm::translate(L"Setup export: Removed disabled output: ") +
                        Obsidia5::getUtf8String(output, VID_NAME));
         OB5_deleteItem(output);
@@ -863,14 +862,15 @@ kelm::String number(std::int64_t value)
     return kelm::String::fromUtf8(std::to_string(value));
 }
 
-void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gauge, std::size_t position)
+void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gauge, std::size_t position,
+                            std::vector<RoleRecord>& records)
 {
     // A role resolves through its first record. Once one resolves, later records of the role
     // read as live too; one that dangles is deleted, and the next record of its role becomes
     // the first: each record is resolved by itself, without looking the role up again.
     std::bitset<67> liveRoles;
-    for (const OB5_Item record : children(gauge, TID_REFERENCE)) {
-        const std::uint16_t role = u16Or(record, VID_RID, 0);
+    roleRecords(gauge, records);
+    for (const auto [record, role] : records) {
         if (!(role == 66 || (role >= 1 && role <= 64)))
             continue;
         if (liveRoles.test(role))
@@ -892,6 +892,7 @@ void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gaug
 
 void cleanUpScreens(ExportContext& context)
 {
+    std::vector<RoleRecord> records;
     for (const OB5_Item page : pages(context.setupItem)) {
         const std::uint16_t pageId = pageNumber(page);
         if (!enabled(page)) {
@@ -909,12 +910,11 @@ void cleanUpScreens(ExportContext& context)
                              Obsidia5::getUtf8String(gauge, VID_NAME));
                 OB5_deleteItem(gauge);
             } else {
-                dropDanglingReferences(context, page, gauge, position);
+                dropDanglingReferences(context, page, gauge, position, records);
             }
         }
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (enabled(gauge))
-                continue;
+        for (const OB5_Item gauge : childrenWhere<std::uint8_t>(page, TID_GAUGE, VID_ENABLED,
+                                                                [](std::uint8_t on) { return on == 0; })) {
             context.inform(kelm::translate(L"Setup export: Removed disabled gauge: ") +
                            Obsidia5::getUtf8String(gauge, VID_NAME));
             OB5_deleteItem(gauge);

@@ -165,9 +165,8 @@ void convertGraphics(ExportContext& context)
     }
     std::uint64_t gifSize = 0;
     for (const OB5_Item page : pages(context.setupItem)) {
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            if (u16Or(gauge, VID_GAUGE, 0) != AnimatedGifGauge)
-                continue;
+        for (const OB5_Item gauge : childrenWhere<std::uint16_t>(page, TID_GAUGE, VID_GAUGE,
+                                                                 [](std::uint16_t type) { return type == AnimatedGifGauge; })) {
             std::vector<std::uint8_t> bytes = dataOf(gauge);
             if (bytes.empty() || bytes.size() != u32Or(gauge, VID_DATA_SIZE, 0))
                 continue;

@@ -10,6 +10,7 @@
 #include "text/kelm_texthelpers.h"
 
 #include <string>
+#include <vector>
 
 namespace Display {
 
@@ -112,19 +113,30 @@ bool checkCanIdentifiers(ExportContext& context)
 void collectFeatureRequirements(ExportContext& context)
 {
     const DisplayDefinition& definition = context.definition;
+    // Only a feature whose gate has rules can add a requirement; the gates stay as they are.
+    struct GatedFeature
+    {
+        const GaugeFeature* feature;
+        const FirmwareFeatureGate* gate;
+    };
+    std::vector<GatedFeature> gated;
+    for (const GaugeFeature& feature : GaugeFeatures) {
+        const FirmwareFeatureGate& gate = definition.featureGate(feature.feature);
+        if (!gate.rules().empty())
+            gated.push_back({&feature, &gate});
+    }
     for (const OB5_Item page : pages(context.setupItem)) {
         const kelm::String pageText = number(pageNumber(page));
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+        for (const OB5_Item gauge : gated.empty() ? std::vector<OB5_Item>() : children(page, TID_GAUGE)) {
             const std::uint16_t type = u16Or(gauge, VID_GAUGE, 0);
-            for (const GaugeFeature& feature : GaugeFeatures) {
-                const FirmwareFeatureGate& gate = definition.featureGate(feature.feature);
-                if (gate.rules().empty() || !feature.usedBy(gauge, type))
+            for (const auto [feature, gate] : gated) {
+                if (!feature->usedBy(gauge, type))
                     continue;
-                addRequirement(context, gate,
+                addRequirement(context, *gate,
                                kelm::translate(L"Screen %0, Gauge \"%1\": %2")
                                    .arg(pageText)
                                    .arg(Obsidia5::getUtf8String(gauge, VID_NAME))
-                                   .arg(kelm::translate(feature.text)));
+                                   .arg(kelm::translate(feature->text)));
             }
         }
         if (has(page, VID_ENABLE_AA_SHAPE) || has(page, VID_ENABLE_AA_FONT))

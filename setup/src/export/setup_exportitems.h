@@ -7,8 +7,11 @@
 
 #include <obsidia5/obsidia5.h>
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace Display::exportitems {
@@ -84,23 +87,108 @@ inline OB5_Item target(OB5_Item item, std::uint16_t role)
     return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
 }
 
+// The live children of the TID whose value of the VID, read as T, passes `keep`, in store
+// order; a child lacking the value (or holding it narrower than T) is left out. One engine call
+// instead of a read per child.
+template <class T, class Keep>
+std::vector<OB5_Item> childrenWhere(OB5_Item item, std::uint16_t tid, std::uint16_t vid, Keep keep)
+{
+    struct Search
+    {
+        Keep& keep;
+        std::vector<OB5_Item> found;
+    } search{keep, {}};
+    const auto take = [](void* context, OB5_Item child, std::uint16_t, const void* bytes, std::uint32_t size) {
+        auto& s = *static_cast<Search*>(context);
+        T value{};
+        if (size < sizeof value)
+            return;
+        std::memcpy(&value, bytes, sizeof value);
+        if (s.keep(value))
+            s.found.push_back(child);
+    };
+    if (item == nullptr || OB5_visitChildValues(item, tid, vid, take, &search) == OB5_OK)
+        return std::move(search.found);
+    // The visit stopped part way: the children are read one by one.
+    search.found.clear();
+    for (const OB5_Item child : children(item, tid)) {
+        T value{};
+        if (Obsidia5::getValueExact(child, vid, &value, sizeof value) && keep(value))
+            search.found.push_back(child);
+    }
+    return std::move(search.found);
+}
+
+// A reference record and its role.
+struct RoleRecord
+{
+    OB5_Item record;
+    std::uint16_t role;
+};
+
+// The item's reference records that hold a two-byte role, with it, in store order (others are
+// left out): one engine call instead of a read per record.
+inline void roleRecords(OB5_Item item, std::vector<RoleRecord>& out)
+{
+    out.clear();
+    const auto take = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
+        if (size < sizeof(std::uint16_t))
+            return;
+        std::uint16_t role = 0;
+        std::memcpy(&role, bytes, sizeof role);
+        static_cast<std::vector<RoleRecord>*>(context)->push_back({record, role});
+    };
+    if (item == nullptr || OB5_visitChildValues(item, TID_REFERENCE, VID_RID, take, &out) == OB5_OK)
+        return;
+    // The visit stopped part way: the records are read one by one.
+    out.clear();
+    for (const OB5_Item record : children(item, TID_REFERENCE)) {
+        std::uint16_t role = 0;
+        if (Obsidia5::getValueExact(record, VID_RID, &role, sizeof role))
+            out.push_back({record, role});
+    }
+}
+
+// The first reference record of the role in store order; null when there is none.
+inline OB5_Item firstRecordOf(OB5_Item item, std::uint16_t role)
+{
+    struct Search
+    {
+        std::uint16_t role;
+        OB5_Item found;
+    } search{role, nullptr};
+    const auto take = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
+        auto& s = *static_cast<Search*>(context);
+        std::uint16_t rid = 0;
+        if (s.found != nullptr || size < sizeof rid)
+            return;
+        std::memcpy(&rid, bytes, sizeof rid);
+        if (rid == s.role)
+            s.found = record;
+    };
+    if (item == nullptr || OB5_visitChildValues(item, TID_REFERENCE, VID_RID, take, &search) == OB5_OK)
+        return search.found;
+    // The visit stopped part way: the records are read one by one.
+    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const OB5_Item record = OB5_getItem(item, TID_REFERENCE, i);
+        std::uint16_t rid = 0;
+        if (record != nullptr && Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) && rid == role)
+            return record;
+    }
+    return nullptr;
+}
+
 // The live target of the role when it is an item of the TID, else null. The role resolves
 // through its first record, which names the target's TID: a role naming another TID is not
 // looked up at all.
 inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid)
 {
-    const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const OB5_Item record = OB5_getItem(item, TID_REFERENCE, i);
-        std::uint16_t rid = 0;
-        if (record == nullptr || !Obsidia5::getValueExact(record, VID_RID, &rid, sizeof rid) || rid != role)
-            continue;
-        if (u16Or(record, VID_REF, 0) != tid)
-            return nullptr;
-        const OB5_Item found = OB5_resolveRecord(record);
-        return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
-    }
-    return nullptr;
+    const OB5_Item record = firstRecordOf(item, role);
+    if (record == nullptr || u16Or(record, VID_REF, 0) != tid)
+        return nullptr;
+    const OB5_Item found = OB5_resolveRecord(record);
+    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
 }
 
 inline std::vector<OB5_Item> pages(OB5_Item setupItem)

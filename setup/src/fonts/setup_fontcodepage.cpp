@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -60,7 +62,17 @@ void warnGlyphsDoNotFit()
 // reads back as itself and adds no code point, so it need not be decoded or copied.
 bool storedAsAscii(const unsigned char* bytes, std::uint32_t size)
 {
-    for (std::uint32_t i = 0; i < size && bytes[i] != 0; ++i)
+    // Eight bytes at a time while none is above ASCII or NUL; the byte loop decides the rest.
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t Highs = 0x8080808080808080u;
+    std::uint32_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (((word | ((word - Ones) & ~word)) & Highs) != 0)
+            break;
+    }
+    for (; i < size && bytes[i] != 0; ++i)
         if (bytes[i] >= 0x80)
             return false;
     return true;

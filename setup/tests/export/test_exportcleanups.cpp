@@ -621,3 +621,92 @@ TEST_F(ExportCleanups, GaugeConditionHelpersNeverTakeARolePastTheInputs)
     EXPECT_EQ(u16Or(banded, VID_REF_INDEX, 0), 1);
     EXPECT_EQ(target(damaged, 66), shown);
 }
+
+// The steps pick gauges and roles with one call per item; those reads must take what reads
+// item by item take: a value stored narrower counts as missing, a wider one by its first bytes.
+TEST_F(ExportCleanups, OneCallReadsAgreeWithReadsItemByItem)
+{
+    const OB5_Item page = addPage(4);
+    struct Stored
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;   // empty: no value
+    } widths[] = {
+        {"missing", {}},
+        {"one byte", {6}},
+        {"two bytes", {6, 0}},
+        {"four bytes", {6, 0, 9, 9}},
+        {"other type", {7, 0}},
+        {"high byte", {6, 1}},
+    };
+    std::vector<OB5_Item> gauges;
+    for (const Stored& stored : widths) {
+        const OB5_Item gauge = add(page, TID_GAUGE);
+        if (!stored.bytes.empty()) {
+            ASSERT_EQ(OB5_setValue(gauge, VID_GAUGE, stored.bytes.data(), stored.bytes.size()), OB5_OK) << stored.what;
+            const OB5_Item record = add(page, TID_REFERENCE);
+            ASSERT_EQ(OB5_setValue(record, VID_RID, stored.bytes.data(), stored.bytes.size()), OB5_OK);
+        }
+        gauges.push_back(gauge);
+    }
+    std::vector<OB5_Item> valueGauges;
+    for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+        if (u16Or(gauge, VID_GAUGE, 0) == 6)
+            valueGauges.push_back(gauge);
+    }
+    EXPECT_EQ(valueGauges, (std::vector<OB5_Item>{gauges[2], gauges[3]}));
+    EXPECT_EQ(childrenWhere<std::uint16_t>(page, TID_GAUGE, VID_GAUGE, [](std::uint16_t type) { return type == 6; }),
+              valueGauges);
+    EXPECT_TRUE(childrenWhere<std::uint16_t>(page, TID_SCALAR, VID_GAUGE, [](std::uint16_t) { return true; }).empty());
+    EXPECT_TRUE(childrenWhere<std::uint16_t>(nullptr, TID_GAUGE, VID_GAUGE, [](std::uint16_t) { return true; }).empty());
+
+    std::vector<RoleRecord> expected;
+    for (const OB5_Item record : children(page, TID_REFERENCE)) {
+        std::uint16_t role = 0;
+        if (Obsidia5::getValueExact(record, VID_RID, &role, sizeof role))
+            expected.push_back({record, role});
+    }
+    std::vector<RoleRecord> records{{nullptr, 1}};   // what was there goes
+    roleRecords(page, records);
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].record, expected[i].record) << i;
+        EXPECT_EQ(records[i].role, expected[i].role) << i;
+    }
+    // Roles 6, 6, 7, 0x106 in store order: the first of a role is the one found.
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(firstRecordOf(page, 6), expected[0].record);
+    EXPECT_EQ(firstRecordOf(page, 7), expected[2].record);
+    EXPECT_EQ(firstRecordOf(page, 0x106), expected[3].record);
+    EXPECT_EQ(firstRecordOf(page, 1), nullptr);
+    EXPECT_EQ(firstRecordOf(nullptr, 6), nullptr);
+}
+
+// A gauge or output is judged by its own flag whatever its neighbours hold.
+TEST_F(ExportCleanups, StepsPickEachGaugeAndOutputByItsOwnFlag)
+{
+    const OB5_Item kept = addChannel("Kept");
+    const OB5_Item offChannel = addChannel("Off channel");
+    set<std::uint8_t>(offChannel, VID_ENABLED, 0);
+    const OB5_Item onChannel = addChannel("On channel");
+    set<std::uint8_t>(onChannel, VID_ENABLED, 3);
+    run(Display::removeDisabledChannels);
+    EXPECT_EQ(children(m_setup, TID_OUTPUT), (std::vector<OB5_Item>{kept, onChannel}));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled output: Off channel"));
+
+    const OB5_Item page = addPage(5);
+    const OB5_Item on = addGauge(page, 7, "On");
+    set<std::uint8_t>(on, VID_ENABLED, 1);
+    const OB5_Item off = addGauge(page, 7, "Off");
+    set<std::uint8_t>(off, VID_ENABLED, 0);
+    const OB5_Item plain = addGauge(page, 7, "Plain");
+    const OB5_Item offToo = addGauge(page, 6, "Off too");
+    set<std::uint8_t>(offToo, VID_ENABLED, 0);
+    const OB5_Item flagged = addGauge(page, 7, "Flagged");
+    set<std::uint8_t>(flagged, VID_ENABLED, 2);
+
+    run(Display::cleanUpScreens);
+    EXPECT_EQ(children(page, TID_GAUGE), (std::vector<OB5_Item>{on, plain, flagged}));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off"));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off too"));
+}

@@ -388,3 +388,34 @@ TEST_F(FontCodePageLogTest, CharactersOfTheBaseShareTheHighBytesWithTheRest)
         EXPECT_EQ(placed, text.size() - c.warnings) << trace;
     }
 }
+
+// A stored text adds its characters above ASCII wherever they stand, and none after its NUL.
+// The one byte 80 reads as the euro sign of code page 1252, which the Latin-1 table lacks.
+TEST(FontCodePageOfSetup, TextsAboveAsciiAreFoundAtEveryPlaceAndNotPastTheirNul)
+{
+    const std::string euro = "\x80";
+    const FontCodePageTable withEuro = buildTextCodePage(utf8(U"\u20AC"));
+    const FontCodePageTable plain = buildTextCodePage("");
+    ASSERT_NE(withEuro, plain);
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            const std::string text(length, 'a');
+            {
+                Obsidia5::Session session;
+                std::string marked = text;
+                marked[at] = euro[0];
+                OB5_setValue(setuptest::addChild(OB5_getRoot(session.handle()), TID_SCALAR), VID_NAME, marked.data(),
+                             marked.size());
+                EXPECT_EQ(buildSetupCodePage(session), withEuro) << length << " at " << at;
+            }
+            {
+                Obsidia5::Session session;
+                std::string ended = text + euro;
+                ended[at] = '\0';
+                OB5_setValue(setuptest::addChild(OB5_getRoot(session.handle()), TID_SCALAR), VID_NAME, ended.data(),
+                             ended.size());
+                EXPECT_EQ(buildSetupCodePage(session), plain) << length << " NUL at " << at;
+            }
+        }
+    }
+}

@@ -299,3 +299,58 @@ TEST_F(GaugeFontReadingTest, RawBytesReadAlikeOnEveryPath)
     EXPECT_EQ(reads.bareStored, expected);
     EXPECT_FALSE(reads.setupItem.isValid());
 }
+
+// A stored item is read as a copy of each value's leading bytes: a value narrower than its
+// field reads as missing, a wider one by its first bytes, an empty text as empty.
+TEST_F(GaugeFontReadingTest, ValuesStoredAtAnotherWidthReadByTheirLeadingBytes)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t vid;
+        std::vector<std::uint8_t> bytes;
+        std::function<void(GaugeFont&)> expect;
+    } cases[] = {
+        {"size in one byte is missing", VID_FONT_POINT_SIZE, {9}, [](GaugeFont& f) { f.size = 14; }},
+        {"size in four bytes", VID_FONT_POINT_SIZE, {9, 0, 0xFF, 0xFF}, [](GaugeFont&) {}},
+        {"style in two bytes is missing", VID_FONT_STYLE, {1, 0}, [](GaugeFont&) {}},
+        {"style in eight bytes", VID_FONT_STYLE, {2, 0, 0, 0, 7, 7, 7, 7}, [](GaugeFont& f) { f.style = 2; }},
+        {"negative offset", VID_FONT_OFFSET_X, {0xFE, 0xFF}, [](GaugeFont& f) { f.offsetX = -2; }},
+        {"crop in one byte is missing", VID_FONT_CROP_Y, {3}, [](GaugeFont&) {}},
+        {"flag in two bytes reads its first", VID_FONT_CLEARTYPE, {1, 0}, [](GaugeFont& f) { f.useClearType = true; }},
+        {"legacy flag 0 in three bytes", VID_FONT_USE_LOGFONT, {0, 1, 1}, [](GaugeFont& f) { f.useLogFont = false; }},
+        {"face index in long bytes", VID_FONT_FREETYPE_FACE_INDEX, {5, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+         [](GaugeFont& f) { f.freetypeFaceIndex = 5; }},
+        {"ref index of sixteen bytes", VID_FONT_REF_INDEX, std::vector<std::uint8_t>(16, 1),
+         [](GaugeFont& f) { f.embeddedRefIndex = 0x0101; }},
+    };
+    for (const Case& c : cases) {
+        const OB5_Item item = addChild(OB5_getRoot(m_scratch.handle()), TID_GAUGE);
+        OB5_setUtf16(item, VID_FONT, L"Face");
+        const std::uint16_t size = 9;
+        OB5_setValue(item, VID_FONT_POINT_SIZE, &size, 2);
+        // Values no font reads, around the ones it does.
+        OB5_setUtf8(item, VID_NAME, "Gauge");
+        putByte(item, VID_ENABLED, 0);
+        ASSERT_EQ(OB5_setValue(item, c.vid, c.bytes.data(), c.bytes.size()), OB5_OK) << c.what;
+        ASSERT_EQ(OB5_getValueSize(item, c.vid), c.bytes.size()) << c.what;
+        GaugeFont expected(L"Face", 9);
+        c.expect(expected);
+        EXPECT_EQ(fromStorageItem(item), expected) << c.what;
+    }
+
+    // Texts as the store decodes them; a detached item holds nothing to read, as a null one.
+    const OB5_Item item = addChild(OB5_getRoot(m_scratch.handle()), TID_GAUGE);
+    OB5_setUtf8(item, VID_FONT, "Caf\xC3\xA9");
+    OB5_setValue(item, VID_FONT_DISPLAY_NAME, "Caf\xE9", 4);
+    const GaugeFont read = fromStorageItem(item);
+    EXPECT_EQ(read.name, kelm::String(L"Caf\u00E9"));
+    EXPECT_EQ(read.embeddedDisplayName, kelm::String(L"Caf\u00E9"));
+    const OB5_Item parent = addChild(OB5_getRoot(m_scratch.handle()), TID_GROUP);
+    const OB5_Item held = addChild(parent, TID_GAUGE);
+    OB5_setUtf8(held, VID_FONT, "Held");
+    ASSERT_EQ(fromStorageItem(held).name, kelm::String(L"Held"));
+    OB5_deleteItem(parent);
+    ASSERT_TRUE(OB5_isItemDetached(held));
+    EXPECT_EQ(fromStorageItem(held), GaugeFont(L"", 14)) << "detached";
+}
