@@ -16,6 +16,7 @@
 #include "settings_usersettings.h"
 
 #include "document/setup_tempfolder.h"
+#include "gauges/setup_textcolourmodes.h"
 
 #include "base/kelm_logging.h"
 #include "gui/kelm_gui_propertyeditors.h"
@@ -116,6 +117,8 @@ bool App::OnInit()
     // The toolkit is connected to the display now.
     app::closeDisplayProbe();
     kelm::gui::wx::installPropertyEditors();
+    // The text gauges' colour mode is the one choice of the application's own enumerations.
+    kelm::gui::wx::installPropertyEditor<kelm::EnumChoicePolicy<TextColourMode>>();
     // wxApp's own OnInit is left out: its command-line parser refuses the COM switches and
     // the file arguments.
     const std::vector<kelm::String> args = arguments();

@@ -195,9 +195,12 @@ public:
             return;
         TextEdit& edit = *this->m_control;
         if (!this->m_property->isValueUniform()) {
-            if (edit.IsEditable())
+            if (edit.IsEditable()) {
+                // Emptying the text is no edit: the setter would store the empty text into
+                // every member.
+                const SignalBlocker quiet(edit.valueChanged);
                 edit.showMultipleValues();
-            else
+            } else
                 edit.setValue(multipleValuesVariant());
             return;
         }
@@ -369,7 +372,13 @@ public:
             return;
         Edit& edit = *this->m_control;
         if (!this->m_property->isValueUniform()) {
-            edit.showMultipleValues();
+            // As for the text edit: the emptied text is stored nowhere.
+            if constexpr (requires { edit.edit->valueChanged; }) {
+                const SignalBlocker quiet(edit.edit->valueChanged);
+                edit.showMultipleValues();
+            } else {
+                edit.showMultipleValues();
+            }
             return;
         }
         if (m_toolTip)

@@ -132,6 +132,7 @@ wxWindow* PropertyEditorFor<RealPropertyPolicy>::create(PolicyProperty<double, R
     editor_detail::settleBorderless(*edit, context.style);
     edit->setAllowEmpty(policy.allowEmpty);
     edit->setRoundDigits(policy.decimals);
+    edit->setFormatter(policy.formatter);
     edit->setValue(property.valueText());
     if (!property.isValueUniform())
         edit->showMultipleValues();

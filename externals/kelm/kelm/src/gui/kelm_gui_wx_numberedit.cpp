@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kelm::gui::wx {
 
@@ -206,6 +207,8 @@ String DoubleEdit::formatValue() const
 {
     if (m_allowEmpty && std::isnan(m_value))
         return {};
+    if (m_formatter)
+        return m_formatter(m_value);
     String text;
     if (m_decimals >= 0) {
         formatNumberTo(m_value, 'f', m_decimals, text);
@@ -279,6 +282,12 @@ void DoubleEdit::setMaxDecimals(int maxDecimals)
     if (maxDecimals == m_maxDecimals)
         return;
     m_maxDecimals = maxDecimals;
+    updateText();
+}
+
+void DoubleEdit::setFormatter(std::function<String(double)> formatter)
+{
+    m_formatter = std::move(formatter);
     updateText();
 }
 

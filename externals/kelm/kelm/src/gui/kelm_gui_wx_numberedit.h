@@ -131,6 +131,8 @@ public:
     int decimals() const noexcept { return m_decimals; }
     int maxDecimals() const noexcept { return m_maxDecimals; }
     int roundDigits() const noexcept { return m_roundDigits; }
+    // Shapes the shown text of a number in place of the decimal rules; empty: those rules.
+    void setFormatter(std::function<String(double)> formatter);
 
     // Half away from zero at roundDigits (when >= 0), then clamp. NaN stays.
     double roundAndClamp(double value) const;
@@ -159,6 +161,7 @@ private:
     bool m_allowEmpty = false;
     double m_minimum = -DBL_MAX;
     double m_maximum = DBL_MAX;
+    std::function<String(double)> m_formatter;
     RCPtr<DoubleValidator> m_validator;
 };
 

@@ -175,6 +175,44 @@ TEST_F(PropertyBindingTest, CheckBoxOverAMixedSelection)
     EXPECT_EQ(box->Get3StateValue(), wxCHK_CHECKED);
 }
 
+// An open text editor whose selection comes to disagree shows the mixed state; emptying its
+// text for that is no edit, and no member is overwritten with the empty text.
+TEST_F(PropertyBindingTest, TextEditorsTurningMixedStoreNothing)
+{
+    MixedPair<String, kelm::StringPropertyPolicy> texts(L"same", L"same", {});
+    MixedPair<String, kelm::LongStringPropertyPolicy> notes(L"same", L"same", {});
+    kelm::StringMapPolicy<String> map;
+    map.entries = {{L"same", L"Same"}, {L"other", L"Other"}};
+    MixedPair<String, kelm::StringMapPolicy<String>> keys(L"same", L"same", map);
+    const struct Case
+    {
+        const char* what;
+        RCPtr<kelm::Property> multi;
+        Holder<String>& first;
+        Holder<String>& second;
+    } cases[] = {
+        {"text", texts.multi, texts.a, texts.b},
+        {"long text", notes.multi, notes.a, notes.b},
+        {"string map", keys.multi, keys.a, keys.b},
+    };
+    for (const Case& c : cases) {
+        wxWindow* editor = c.multi->createEditor(nullptr, panel);
+        if (auto* const field = dynamic_cast<kelm::gui::wx::LongTextEdit*>(editor))
+            editor = field->edit;
+        auto* const edit = dynamic_cast<wxTextEntry*>(editor);
+        ASSERT_NE(edit, nullptr) << c.what;
+        EXPECT_NE(String(edit->GetValue()), L"") << c.what;
+        // A member changed elsewhere; the selection tells its editor.
+        c.second.set(L"other");
+        c.multi->notifyValueChanged();
+        testsupport::runPendingEvents();
+        EXPECT_EQ(String(edit->GetValue()), L"") << c.what;
+        EXPECT_EQ(c.first.get(), L"same") << c.what;
+        EXPECT_EQ(c.second.get(), L"other") << c.what;
+        EXPECT_EQ(c.first.writes, 0) << c.what;
+    }
+}
+
 TEST_F(PropertyBindingTest, SpinBoxShowsTheNearestBoundWithoutWritingItBack)
 {
     Holder<short> holder(50);
@@ -316,6 +354,26 @@ TEST_F(PropertyBindingTest, DecimalEditCommitsThroughTheProperty)
     typeAndCommit(*fresh, L"4");
     EXPECT_DOUBLE_EQ(holder.get(), 4);
     EXPECT_EQ(String(edit->GetValue()), L"4");
+}
+
+// The policy's formatter shapes what the decimal edit shows of a committed number; NaN stays
+// the empty text.
+TEST_F(PropertyBindingTest, DecimalEditShowsCommittedNumbersThroughThePolicysFormatter)
+{
+    Holder<double> holder(1);
+    kelm::RealPropertyPolicy policy;
+    policy.decimals = 1;
+    policy.allowEmpty = true;
+    policy.formatter = [](double value) { return String(std::to_wstring(value)); };
+    auto property = propertyOf(holder, policy);
+    auto* const edit = editorOf<kelm::gui::wx::DoubleEdit>(property, panel);
+    ASSERT_NE(edit, nullptr);
+    typeAndCommit(*edit, L"2.25");
+    EXPECT_DOUBLE_EQ(holder.get(), 2.3);
+    EXPECT_EQ(String(edit->GetValue()), L"2.300000");
+    property->setValueText(L"");
+    EXPECT_TRUE(std::isnan(holder.get()));
+    EXPECT_EQ(String(edit->GetValue()), L"");
 }
 
 // A failed store is reported once and the editor shows what is really stored again.

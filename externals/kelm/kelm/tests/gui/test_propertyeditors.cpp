@@ -16,6 +16,8 @@
 
 #include <wx/sizer.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,15 @@ TEST_F(PropertyEditorTest, MixedValuesShowAnEmptyFieldWithTheMultipleHint)
     kelm::StringMapPolicy<String> map;
     map.entries = {{L"r", L"Red"}, {L"g", L"Green"}};
     MixedPair<String, kelm::StringMapPolicy<String>> keys(L"r", L"g", map);
+    MixedPair<unsigned int, kelm::UnsignedIntPolicy<unsigned int>> unsignedInts(3, 4, {});
+    kelm::EnumChoicePolicy<kelm::ValueColourMode> colourModes;
+    colourModes.entries = {{L"First", kelm::ValueColourMode(0)}, {L"Second", kelm::ValueColourMode(1)}};
+    MixedPair<kelm::ValueColourMode, kelm::EnumChoicePolicy<kelm::ValueColourMode>> modes(
+        kelm::ValueColourMode(0), kelm::ValueColourMode(1), colourModes);
+    MixedPair<String, kelm::LongStringPropertyPolicy> notes(L"x", L"y", {});
+    kelm::RealPropertyPolicy knob;
+    knob.knobRange = 10;
+    MixedPair<double, kelm::RealPropertyPolicy> knobs(1, 2, knob);
     const struct Case
     {
         const char* what;
@@ -210,9 +221,15 @@ TEST_F(PropertyEditorTest, MixedValuesShowAnEmptyFieldWithTheMultipleHint)
     } cases[] = {
         {"text", texts.multi},     {"signed", signedInts.multi}, {"real", reals.multi},
         {"choice", choices.multi}, {"enum", directions.multi},   {"string map", keys.multi},
+        {"unsigned", unsignedInts.multi}, {"enum choice", modes.multi}, {"long text", notes.multi},
+        {"knob", knobs.multi},
     };
     for (const Case& c : cases) {
-        wxWindow* const editor = c.property->createEditor(nullptr, panel);
+        wxWindow* editor = c.property->createEditor(nullptr, panel);
+        if (auto* const field = dynamic_cast<kelm::gui::wx::LongTextEdit*>(editor))
+            editor = field->edit;
+        else if (auto* const knobEdit = dynamic_cast<kelm::gui::wx::AbstractKnobEdit*>(editor))
+            editor = knobEdit->edit();
         if (auto* const edit = dynamic_cast<TextEdit*>(editor)) {
             EXPECT_EQ(String(edit->GetValue()), L"") << c.what;
             EXPECT_EQ(String(edit->GetHint()), L"{Multiple}") << c.what;
@@ -223,6 +240,15 @@ TEST_F(PropertyEditorTest, MixedValuesShowAnEmptyFieldWithTheMultipleHint)
             ADD_FAILURE() << c.what << ": no text control";
         }
     }
+    // Showing the mixed state stores nothing, also once the controls' events have come.
+    testsupport::runPendingEvents();
+    const int writes[] = {texts.a.writes + texts.b.writes,         signedInts.a.writes + signedInts.b.writes,
+                          reals.a.writes + reals.b.writes,         choices.a.writes + choices.b.writes,
+                          directions.a.writes + directions.b.writes, keys.a.writes + keys.b.writes,
+                          unsignedInts.a.writes + unsignedInts.b.writes, modes.a.writes + modes.b.writes,
+                          notes.a.writes + notes.b.writes,         knobs.a.writes + knobs.b.writes};
+    for (std::size_t i = 0; i < std::size(writes); ++i)
+        EXPECT_EQ(writes[i], 0) << cases[i].what;
 }
 
 TEST_F(PropertyEditorTest, MixedBoundedIntShowsAQuestionMarkThatIsNoValue)
@@ -320,6 +346,16 @@ TEST_F(PropertyEditorTest, AnEditorMadeByAPropertyGridCommitsThroughIt)
     grid->selectAndEdit(2, 1);
     ASSERT_NE(grid->editor(), nullptr);
     EXPECT_EQ(grid->editor()->GetName(), L"panel");
+    // A number typed into the cell's spin box is stored when the grid commits.
+    ASSERT_EQ(grid->editor()->GetChildren().size(), 1u);
+    auto* const spin = dynamic_cast<SpinBox*>(grid->editor()->GetChildren().front());
+    ASSERT_NE(spin, nullptr);
+    spin->edit()->SelectAll();
+    spin->edit()->WriteText(L"55");
+    grid->closeEditor(kelm::CloseEditorAction::Commit);
+    testsupport::runPendingEvents();
+    EXPECT_EQ(level.get(), 55);
+    EXPECT_EQ(undoSteps(), 1);
     grid->setModel(nullptr);
 }
 
