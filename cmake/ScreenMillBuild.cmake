@@ -179,8 +179,8 @@ endfunction()
 # toolkit started with one event loop for the whole run) and the toolkit's precompiled
 # headers; without it they get only the toolkit-free part. GUI: as TOOLKIT, but with the GUI
 # part of the test support instead (a test application of the widget toolkit on the display,
-# kelm_gui, screenshots); the two parts cannot share a process. A GUI test program needs a
-# display: make test runs every test under xvfb-run.
+# kelm_gui, screenshots); the two parts cannot share a process. A GUI test program's suites
+# each run on an X display of their own (scripts/own-display starts Xvfb for it).
 function(screenmill_tests area)
     if(NOT BUILD_TESTING)
         return()
@@ -214,6 +214,12 @@ function(screenmill_tests area)
         set(filter "")
         set(labels "")
     endif()
+    # Window tests run each suite on a display of its own: on a shared one, programs running at
+    # once took each other's keyboard focus and covered each other's windows.
+    set(launcher "")
+    if(ARG_GUI)
+        set(launcher "[==[${SCREENMILL_OWN_DISPLAY}]==]")
+    endif()
     # The tests are listed when CTest starts, after the build: one CTest test per suite
     # (ScreenMillTestSuites.cmake), listed again whenever the program is newer than its list.
     set(base ${CMAKE_CURRENT_BINARY_DIR}/${exe})
@@ -226,7 +232,7 @@ function(screenmill_tests area)
      NOT [==[${base}_suites.cmake]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     include([==[${SCREENMILL_TEST_SUITES_SCRIPT}]==])
     screenmill_register_suites([==[$<TARGET_FILE:${exe}>]==] [==[${filter}]==] [==[${labels}]==]
-                               900 [==[${SCREENMILL_TEST_COSTS}]==] [==[${base}_suites.cmake]==])
+                               900 [==[${SCREENMILL_TEST_COSTS}]==] [==[${base}_suites.cmake]==] ${launcher})
   endif()
   include([==[${base}_suites.cmake]==])
 else()
@@ -237,6 +243,7 @@ endif()
 endfunction()
 set(SCREENMILL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ScreenMillTestSuites.cmake)
 set(SCREENMILL_TEST_COSTS ${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt)
+set(SCREENMILL_OWN_DISPLAY ${CMAKE_CURRENT_LIST_DIR}/../scripts/own-display)
 
 if(BUILD_TESTING)
     find_package(GTest REQUIRED)

@@ -3,11 +3,17 @@
 # suite's tests in one process. Starting a sanitized test program costs about a second, far more
 # than most single tests take; one process per suite keeps that cost to a few hundred starts.
 #
-# screenmill_register_suites(<program> <filter> <labels> <timeout> <costs file> <output file>)
+# screenmill_register_suites(<program> <filter> <labels> <timeout> <costs file> <output file>
+#                            [<launcher>])
 # <filter>: a GoogleTest filter the listing is made with ("" for every test); a suite that it
 # keeps only in part runs exactly the tests the listing names. <costs file>: the known cost in
-# seconds of long suites (TestCosts.txt).
+# seconds of long suites (TestCosts.txt). <launcher>: a command each suite's program runs under
+# (window tests: a display of their own).
 function(screenmill_register_suites program filter labels timeout costsFile output)
+    set(launcher "")
+    if(ARGC GREATER 6)
+        set(launcher "[==[${ARGV6}]==] ")
+    endif()
     set(listArgs --gtest_list_tests)
     if(NOT filter STREQUAL "")
         list(APPEND listArgs --gtest_filter=${filter})
@@ -77,7 +83,7 @@ function(screenmill_register_suites program filter labels timeout costsFile outp
         endif()
         set(name "${programName}/${suite}")
         string(APPEND script
-            "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suiteFilter}]==])\n"
+            "add_test([==[${name}]==] ${launcher}[==[${program}]==] [==[--gtest_filter=${suiteFilter}]==])\n"
             # A filter that picks no test passes silently: a suite that ran none has failed.
             "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}"
             " FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==]")

@@ -6,6 +6,7 @@
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
 
+#include "test_colourchoice.h"
 #include "test_gui_colours.h"
 #include "test_modalanswer.h"
 
@@ -38,30 +39,14 @@ using kelm::gui::wx::staticColourGroup;
 using kelm::gui::wx::swatchBefore;
 using kelm::gui::wx::swatchOrderKey;
 
+using testgui::named;
+using testgui::fixed;
+using testgui::recentTexts;
+
 namespace {
 
 constexpr int DisplayText = kelm::ValueRole::DisplayText;
 constexpr int EditText = kelm::ValueRole::EditText;
-
-SmartColour named(const wchar_t* name)
-{
-    return SmartColour(String(std::wstring(L"Named/") + name));
-}
-
-SmartColour fixed(unsigned char r, unsigned char g, unsigned char b, unsigned char a = 255)
-{
-    return SmartColour(Rgba{r, g, b, a});
-}
-
-// The recent list as its group shows it, most recent first.
-std::vector<std::string> recentTexts()
-{
-    const ColourModelGroupRecent recent;
-    std::vector<std::string> texts;
-    for (int i = 0; i < recent.count(); ++i)
-        texts.push_back(recent.entryName(i).ToStdString());
-    return texts;
-}
 
 // Every test starts with an empty recent list: it lives for the whole process.
 class ColourModelsTest : public testgui::SystemColourTest

@@ -13,6 +13,7 @@
 
 #include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
+#include "test_colourchoice.h"
 #include "test_gui_colours.h"
 #include "test_modalanswer.h"
 #include "testsupport_eventloop.h"
@@ -41,26 +42,11 @@ using kelm::gui::wx::invalidColourSource;
 using kelm::gui::wx::Rgba;
 using kelm::gui::wx::SmartColour;
 
+using testgui::named;
+using testgui::fixed;
+using testgui::recentTexts;
+
 namespace {
-
-SmartColour named(const wchar_t* name)
-{
-    return SmartColour(String(std::wstring(L"Named/") + name));
-}
-
-SmartColour fixed(unsigned char r, unsigned char g, unsigned char b, unsigned char a = 255)
-{
-    return SmartColour(Rgba{r, g, b, a});
-}
-
-std::vector<std::string> recentTexts()
-{
-    const ColourModelGroupRecent recent;
-    std::vector<std::string> texts;
-    for (int i = 0; i < recent.count(); ++i)
-        texts.push_back(recent.entryName(i).ToStdString());
-    return texts;
-}
 
 TEST(ColourPickerKeys, TheKeyTable)
 {

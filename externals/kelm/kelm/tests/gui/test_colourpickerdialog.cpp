@@ -11,6 +11,7 @@
 
 #include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
+#include "test_colourchoice.h"
 #include "test_gui_colours.h"
 #include "test_modalanswer.h"
 #include "testsupport_eventloop.h"
@@ -37,6 +38,9 @@ using kelm::gui::wx::Rgba;
 using kelm::gui::wx::SmartColour;
 using kelm::gui::wx::staticColourGroup;
 
+using testgui::named;
+using testgui::fixed;
+
 namespace {
 
 // The tabs in the order the dialog builds them.
@@ -44,16 +48,6 @@ constexpr int RecentTab = 0;
 constexpr int SystemTab = 1;
 constexpr int NamedTab = 2;
 constexpr int PreferencesTab = 3;
-
-SmartColour named(const wchar_t* name)
-{
-    return SmartColour(String(std::wstring(L"Named/") + name));
-}
-
-SmartColour fixed(unsigned char r, unsigned char g, unsigned char b)
-{
-    return SmartColour(Rgba{r, g, b, 255});
-}
 
 wxKeyEvent keyEvent(int code)
 {
