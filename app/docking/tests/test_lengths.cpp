@@ -42,10 +42,14 @@ TEST(SplitLengths, ProportionStaysBetweenZeroAndOneAndSurvivesNoRoom)
         double previous, want;
     } cases[] = {
         {{300, 300}, 0.1, 0.5}, {{300, 700}, 0.5, 0.3}, {{0, 0}, 0.25, 0.25},
-        {{-1, 601}, 0.5, 0.0},  {{601, -1}, 0.5, 1.0},
+        {{-1, 601}, 0.5, 0.0},  {{601, -1}, 0.5, 1.0},  {{0, -5}, 0.5, 0.0},
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(splitProportion(c.lengths, c.previous), c.want) << c.lengths.size1 << "," << c.lengths.size2;
+    for (const Case& c : cases) {
+        const double got = splitProportion(c.lengths, c.previous);
+        EXPECT_DOUBLE_EQ(got, c.want) << c.lengths.size1 << "," << c.lengths.size2;
+        // A layout file keeps what it is given: "-0.0" written once would come back as "0.0".
+        EXPECT_FALSE(std::signbit(got)) << c.lengths.size1 << "," << c.lengths.size2;
+    }
 
     // The product is truncated and the second length takes the rest: the sum is always the room.
     struct Share

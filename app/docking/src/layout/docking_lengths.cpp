@@ -9,7 +9,8 @@ double splitProportion(SplitLengths lengths, double previous)
     const double sum = static_cast<double>(lengths.size1) + lengths.size2;
     if (sum == 0)
         return previous;
-    return std::clamp(lengths.size1 / sum, 0.0, 1.0);
+    // 0 over a negative sum is -0, which the clamp keeps and a layout file would show as "-0.0".
+    return std::clamp(lengths.size1 / sum, 0.0, 1.0) + 0.0;
 }
 
 SplitLengths lengthsFromProportion(double proportion, int available)
