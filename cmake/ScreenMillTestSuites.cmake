@@ -7,8 +7,22 @@
 #                            [<launcher>])
 # <filter>: a GoogleTest filter the listing is made with ("" for every test); a suite that it
 # keeps only in part runs exactly the tests the listing names. <costs file>: the known cost in
-# seconds of long suites (TestCosts.txt). <launcher>: a command each suite's program runs under
-# (window tests: a display of their own).
+# seconds of long suites, and the number of parts a suite is split in (TestCosts.txt).
+# <launcher>: a command each suite's program runs under (window tests: a display of their own).
+
+# Appends to `script` the CTest test <name> running the tests <filter> picks.
+macro(_screenmill_suite_test name testFilter)
+    string(APPEND script
+        "add_test([==[${name}]==] ${launcher}[==[${program}]==] [==[--gtest_filter=${testFilter}]==])\n"
+        # A filter that picks no test passes silently: a suite that ran none has failed.
+        "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}"
+        " FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==]")
+    if(NOT labels STREQUAL "")
+        string(APPEND script " LABELS [==[${labels}]==]")
+    endif()
+    string(APPEND script ")\n")
+endmacro()
+
 function(screenmill_register_suites program filter labels timeout costsFile output)
     set(launcher "")
     if(ARGC GREATER 6)
@@ -58,8 +72,13 @@ function(screenmill_register_suites program filter labels timeout costsFile outp
 
     file(STRINGS "${costsFile}" costLines REGEX "^[^#]")
     foreach(line IN LISTS costLines)
-        if(line MATCHES "^${programName}/([^ ]+) ([0-9]+)$")
+        if(line MATCHES "^${programName}/([^ .]+)\\.([^ ]+) ([0-9]+)$")
+            set(testCost_${CMAKE_MATCH_1}.${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
+        elseif(line MATCHES "^${programName}/([^ ]+) ([0-9]+)( ([0-9]+))?$")
             set(cost_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+            if(NOT CMAKE_MATCH_4 STREQUAL "")
+                set(parts_${CMAKE_MATCH_1} ${CMAKE_MATCH_4})
+            endif()
         endif()
     endforeach()
 
@@ -76,21 +95,71 @@ function(screenmill_register_suites program filter labels timeout costsFile outp
         else()
             math(EXPR cost "(${count} + 1) / 2")
         endif()
-        if(filter STREQUAL "")
-            set(suiteFilter "${suite}.*")
+        # A long suite split in parts runs as that many tests side by side, each part a process
+        # of its own, so that it does not hold up the end of a run alone. Its tests go to the
+        # parts costliest first, each to the part with the least cost so far (then the fewest
+        # tests): the costs file's cost of a single test, none for the others.
+        set(parts 1)
+        if(DEFINED parts_${suite})
+            set(parts ${parts_${suite}})
+            if(parts GREATER count)
+                set(parts ${count})
+            endif()
+        endif()
+        if(parts GREATER 1)
+            set(ranked)
+            foreach(test IN LISTS tests_${suite})
+                set(testCost 0)
+                if(DEFINED testCost_${test})
+                    set(testCost ${testCost_${test}})
+                endif()
+                # Padded to sort as numbers.
+                string(LENGTH "${testCost}" digits)
+                math(EXPR padding "10 - ${digits}")
+                string(REPEAT "0" ${padding} zeros)
+                list(APPEND ranked "${zeros}${testCost} ${test}")
+            endforeach()
+            list(SORT ranked ORDER DESCENDING)
+            math(EXPR last "${parts} - 1")
+            foreach(part RANGE ${last})
+                set(load_${part} 0)
+                set(size_${part} 0)
+                set(partTests_${part})
+            endforeach()
+            foreach(entry IN LISTS ranked)
+                string(REGEX MATCH "^0*([0-9]+) (.*)$" ignored "${entry}")
+                set(testCost ${CMAKE_MATCH_1})
+                set(test "${CMAKE_MATCH_2}")
+                if(testCost STREQUAL "")
+                    set(testCost 0)
+                endif()
+                set(best 0)
+                foreach(part RANGE ${last})
+                    if(load_${part} LESS load_${best} OR
+                       (load_${part} EQUAL load_${best} AND size_${part} LESS size_${best}))
+                        set(best ${part})
+                    endif()
+                endforeach()
+                math(EXPR load_${best} "${load_${best}} + ${testCost}")
+                math(EXPR size_${best} "${size_${best}} + 1")
+                list(APPEND partTests_${best} "${test}")
+            endforeach()
+            set(suiteCost ${cost})
+            foreach(part RANGE ${last})
+                set(cost ${load_${part}})
+                if(cost EQUAL 0)
+                    math(EXPR cost "(${suiteCost} + ${parts} - 1) / ${parts}")
+                endif()
+                list(JOIN partTests_${part} ":" partFilter)
+                math(EXPR number "${part} + 1")
+                _screenmill_suite_test("${programName}/${suite}/${number}" "${partFilter}")
+            endforeach()
+        elseif(filter STREQUAL "")
+            _screenmill_suite_test("${programName}/${suite}" "${suite}.*")
         else()
             list(JOIN tests_${suite} ":" suiteFilter)
+            _screenmill_suite_test("${programName}/${suite}" "${suiteFilter}")
         endif()
-        set(name "${programName}/${suite}")
-        string(APPEND script
-            "add_test([==[${name}]==] ${launcher}[==[${program}]==] [==[--gtest_filter=${suiteFilter}]==])\n"
-            # A filter that picks no test passes silently: a suite that ran none has failed.
-            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${cost}"
-            " FAIL_REGULAR_EXPRESSION [==[Running 0 tests from]==]")
-        if(NOT labels STREQUAL "")
-            string(APPEND script " LABELS [==[${labels}]==]")
-        endif()
-        string(APPEND script ")\n")
     endforeach()
     file(WRITE "${output}" "${script}")
 endfunction()
