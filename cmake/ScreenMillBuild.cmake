@@ -214,13 +214,14 @@ function(screenmill_library name)
 endfunction()
 
 # screenmill_tests(<area> [TOOLKIT | GUI] [FOLDERS <folders>...] [EXCLUDE <folders>...]
-#                  DEPS <targets>...)
+#                  DEPS <targets>... [PCH <headers>...])
 # One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest;
 # FOLDERS and EXCLUDE choose folders of tests/ as for screenmill_library.
 # The shared test main points HOME, XDG_* and TMPDIR at a private temporary folder. TOOLKIT:
 # the tests use the toolkit and kelm, and get the toolkit part of the test support (the
-# toolkit started with one event loop for the whole run) and the toolkit's precompiled
-# headers; without it they get only the toolkit-free part. GUI: as TOOLKIT, but with the GUI
+# toolkit started with one event loop for the whole run) and the toolkit's and the test
+# framework's precompiled headers (with PCH: those and the headers named, included as written,
+# precompiled for this program alone); without it they get only the toolkit-free part. GUI: as TOOLKIT, but with the GUI
 # part of the test support instead (a test application of the widget toolkit on the display,
 # kelm_gui, screenshots); the two parts cannot share a process. A GUI test program's suites
 # each run on an X display of their own (scripts/own-display starts Xvfb for it).
@@ -228,7 +229,7 @@ function(screenmill_tests area)
     if(NOT BUILD_TESTING)
         return()
     endif()
-    cmake_parse_arguments(ARG "TOOLKIT;GUI" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT;GUI" "" "FOLDERS;EXCLUDE;DEPS;PCH" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     screenmill_folder_filter(srcs ${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_FOLDERS}" "${ARG_EXCLUDE}")
     if(SCREENMILL_TSAN AND NOT ARG_GUI)
@@ -241,10 +242,18 @@ function(screenmill_tests area)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     if(ARG_GUI)
         target_link_libraries(${exe} PRIVATE screenmill_testsupport_gui)
-        screenmill_toolkit_pch(${exe})
     elseif(ARG_TOOLKIT)
         target_link_libraries(${exe} PRIVATE screenmill_testsupport_kelm)
-        screenmill_toolkit_pch(${exe})
+    endif()
+    if(ARG_GUI OR ARG_TOOLKIT)
+        # A program naming headers of its own that most of its sources include precompiles
+        # them with the shared ones for itself; the others reuse the shared header.
+        if(ARG_PCH)
+            target_precompile_headers(${exe} PRIVATE ${SCREENMILL_TEST_PCH_HEADER} ${ARG_PCH})
+        else()
+            target_precompile_headers(${exe} REUSE_FROM screenmill_test_pch)
+        endif()
+        target_compile_options(${exe} PRIVATE -fPIC)
     endif()
     # Sanitizer options and suppressions are built into every test program.
     target_link_libraries(${exe} PRIVATE screenmill_sanitizer_defaults)
@@ -288,6 +297,7 @@ endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_suites_include.cmake)
 endfunction()
 set(SCREENMILL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ScreenMillTestSuites.cmake)
+set(SCREENMILL_TEST_PCH_HEADER ${CMAKE_CURRENT_LIST_DIR}/screenmill_test_pch.h)
 set(SCREENMILL_TEST_COSTS ${CMAKE_CURRENT_LIST_DIR}/TestCosts.txt)
 set(SCREENMILL_OWN_DISPLAY ${CMAKE_CURRENT_LIST_DIR}/../scripts/own-display)
 
@@ -295,6 +305,11 @@ if(BUILD_TESTING)
     find_package(GTest REQUIRED)
     include(GoogleTest)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    # The toolkit's and the test framework's headers, precompiled once for the test programs
+    # that use the toolkit (screenmill_tests), built as screenmill_pch is.
+    add_library(screenmill_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/screenmill_test_pch.cpp)
+    target_link_libraries(screenmill_test_pch PRIVATE screenmill_wx GTest::gtest)
+    target_precompile_headers(screenmill_test_pch PRIVATE ${SCREENMILL_TEST_PCH_HEADER})
 endif()
 
 # screenmill_clipboard_tests(<program> <test names>...)
