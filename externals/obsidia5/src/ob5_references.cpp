@@ -80,16 +80,24 @@ Node* findRecord(const Node& owner, std::uint16_t rid, const ValueAccess& access
 
 std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& access)
 {
-    const std::optional<std::uint16_t> tid = readU16(record, kRefVid, access);
-    if (!tid)
-        return std::nullopt;
-    std::optional<RecordTarget> target;
-    record.values.forEach([&](std::uint16_t vid, const Value&) {
-        if (vid != kRidVid && vid != kRefVid)
-            target = RecordTarget{*tid, vid};
-        return !target;
+    // One pass: the target TID may come before or after the key.
+    bool refSeen = false;
+    std::optional<std::uint16_t> tid;
+    std::optional<std::uint16_t> keyVid;
+    record.values.forEach([&](std::uint16_t vid, const Value& value) {
+        if (vid == kRefVid) {
+            refSeen = true;
+            std::uint8_t bytes[2];
+            if (value.size() == 2 && access.read(value, 0, bytes, 2) == 2)
+                tid = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+        } else if (vid != kRidVid && !keyVid) {
+            keyVid = vid;
+        }
+        return !(refSeen && keyVid);
     });
-    return target;
+    if (!tid || !keyVid)
+        return std::nullopt;
+    return RecordTarget{*tid, *keyVid};
 }
 
 Node* resolveRecord(Session& session, const Node& record)
@@ -122,6 +130,14 @@ bool precedesInPreOrder(const Node& a, const Node& b) noexcept
     if (x->tid() != y->tid())
         return groupPosition(*parent, x->tid()) < groupPosition(*parent, y->tid());
     return x->index() < y->index();
+}
+
+void ShortLock::lockWhenHeld() noexcept
+{
+    // Whoever leaves it after this sees that it may be waited for and wakes one waiter;
+    // a thread that takes it here marks it the same way, as others may still wait.
+    while (m_state.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+        m_state.wait(kWaitedFor, std::memory_order_relaxed);
 }
 
 // ---- KeyedItems ----
@@ -228,10 +244,16 @@ std::uint32_t KeyedItems::hashOf(std::string_view key) noexcept
         std::memcpy(&word, at, 8);
         mix(word);
     }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, left);
-        mix(word);
+    if (left >= 4) {
+        // Two loads that may overlap cover 4 to 7 bytes.
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + left - 4, 4);
+        mix(std::uint64_t{high} << 32 | low);
+    } else if (left > 0) {
+        const auto byte = [at](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+        mix(byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16);
     }
     h ^= h >> 29;
     h *= 0x94D049BB133111EBu;
@@ -452,7 +474,7 @@ void KeyedItems::clear() noexcept
 Node* ReferenceIndex::resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
                               std::string_view key)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     return resolveLocked(root, access, pairCode(tid, keyVid), key);
 }
 
@@ -478,7 +500,7 @@ Node* ReferenceIndex::firstNamed(KeyMap& map, std::string_view key) noexcept
 
 Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     const std::uint32_t slot = record.slot();
     if (slot < m_resolved.size()) {
         const Resolved& known = m_resolved[slot];
@@ -506,7 +528,7 @@ Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const
 
 std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& access, const Node& target)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (!m_recordsValid)
         buildRecords(root, access);
     std::vector<Node*> found;
@@ -547,6 +569,8 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         RecordTarget target;
     };
     std::vector<NamingRecord> records;
+    // Records in a row mostly name the same pair: it is looked for once.
+    std::uint32_t lastPair = pairs.front();
     forEachPreOrder(root, true, [&](Node& item) {
         items.push_back(&item);
         ++itemsOfTid[item.tid()];
@@ -555,6 +579,9 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         if (const std::optional<RecordTarget> target = recordTarget(item, access)) {
             records.push_back({&item, *target});
             const std::uint32_t pair = pairCode(target->tid, target->keyVid);
+            if (pair == lastPair)
+                return true;
+            lastPair = pair;
             if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
                 return true;
             const auto known = m_keys.find(pair);
@@ -616,14 +643,21 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& acce
         if (slots > m_resolved.size())
             m_resolved.resize(slots);
         std::string scratch;
+        std::uint32_t lastPair = 0;
+        KeyMap* map = nullptr;
         for (const auto& [record, target] : records) {
-            const auto map = m_keys.find(pairCode(target.tid, target.keyVid));
+            const std::uint32_t pair = pairCode(target.tid, target.keyVid);
+            if (pair != lastPair || !map) {
+                const auto it = m_keys.find(pair);
+                map = it == m_keys.end() ? nullptr : &it->second;
+                lastPair = pair;
+            }
             const FoundValue value = record->values.find(target.keyVid);
             // A key still in the file is read when asked for, which may fail then.
-            if (map == m_keys.end() || !map->second.valid || !value || !access.memoryOf(*value))
+            if (!map || !map->valid || !value || !access.memoryOf(*value))
                 continue;
             const ValueBytes bytes = access.bytes(*value);
-            Node* const found = firstNamed(map->second, comparableKeyView(target.keyVid, bytes.view(), scratch));
+            Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes.view(), scratch));
             m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
         }
     } catch (const std::bad_alloc&) {
@@ -761,7 +795,7 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
 
 void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     refileKey(item, item.tid(), vid, access);
     if (item.tid() == kReferenceTid)
         refileRecord(item, access);
@@ -770,7 +804,7 @@ void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAcc
 void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
                                     const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     former.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     item.values.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     if (item.tid() == kReferenceTid)
@@ -779,7 +813,7 @@ void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
 
 void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -792,7 +826,7 @@ void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noex
 
 void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -807,7 +841,7 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 
 void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     // The item's subtree now comes after its new siblings.
     nextOrderEpoch();
     item.values.forEachVid([&](std::uint16_t vid) {
@@ -820,7 +854,7 @@ void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const Value
 
 void ReferenceIndex::orderChanged() noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     nextOrderEpoch();
 }
 
@@ -837,7 +871,7 @@ void ReferenceIndex::nextOrderEpoch() noexcept
 
 void ReferenceIndex::clear() noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     m_keys.clear();
     m_trackedPairs = 0;
     m_resolved.clear();

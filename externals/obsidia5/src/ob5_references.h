@@ -150,6 +150,36 @@ private:
     std::vector<std::uint32_t> m_freeLists;
 };
 
+// A lock for sections that are short and nearly always free: taking and leaving it is one
+// atomic operation each, where a mutex costs a call each way. A thread that finds it held
+// sleeps on its word until it is left (never spins), so a long section, such as building
+// the index, keeps no waiter busy.
+class ShortLock
+{
+public:
+    void lock() noexcept
+    {
+        int expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) [[unlikely]]
+            lockWhenHeld();
+    }
+    void unlock() noexcept
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kWaitedFor) [[unlikely]]
+            m_state.notify_one();
+    }
+
+private:
+    static constexpr int kFree = 0;
+    static constexpr int kHeld = 1;
+    // Held, and a thread may be waiting for it.
+    static constexpr int kWaitedFor = 2;
+
+    void lockWhenHeld() noexcept;
+
+    std::atomic<int> m_state{kFree};
+};
+
 // Answers "which item does this key name" and "which records name this item" without
 // walking the session. For each (TID, key VID) pair asked for, the items of that TID filed
 // by their key; for records, once asked for, the records filed by what they name. Both are
@@ -229,7 +259,7 @@ private:
     void keysChanged() noexcept;
     void forgetResolved(const Node& record) noexcept;
 
-    std::mutex m_mutex;
+    ShortLock m_lock;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
     std::size_t m_trackedPairs = 0;
     // Records by the pair they name, then by key; and the pair each filed record is under.
