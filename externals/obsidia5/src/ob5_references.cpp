@@ -78,7 +78,11 @@ Node* findRecord(const Node& owner, std::uint16_t rid, const ValueAccess& access
     return nullptr;
 }
 
-std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& access)
+namespace {
+
+// recordTarget, which also tells `onKey` the key's value.
+template <class OnKey>
+std::optional<RecordTarget> readRecordTarget(const Node& record, const ValueAccess& access, OnKey&& onKey)
 {
     // One pass: the target TID may come before or after the key.
     bool refSeen = false;
@@ -92,12 +96,20 @@ std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& 
                 tid = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
         } else if (vid != kRidVid && !keyVid) {
             keyVid = vid;
+            onKey(value);
         }
         return !(refSeen && keyVid);
     });
     if (!tid || !keyVid)
         return std::nullopt;
     return RecordTarget{*tid, *keyVid};
+}
+
+}
+
+std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& access)
+{
+    return readRecordTarget(record, access, [](const Value&) {});
 }
 
 Node* resolveRecord(Session& session, const Node& record)
@@ -567,6 +579,10 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     {
         Node* record;
         RecordTarget target;
+        // The key's bytes, which stay where they are while the tree is unchanged; null
+        // when they are not in memory.
+        const std::uint8_t* key;
+        std::uint32_t keySize;
     };
     std::vector<NamingRecord> records;
     // Records in a row mostly name the same pair: it is looked for once.
@@ -576,8 +592,14 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         ++itemsOfTid[item.tid()];
         if (item.tid() != kReferenceTid)
             return true;
-        if (const std::optional<RecordTarget> target = recordTarget(item, access)) {
-            records.push_back({&item, *target});
+        const std::uint8_t* key = nullptr;
+        std::uint32_t keySize = 0;
+        const std::optional<RecordTarget> target = readRecordTarget(item, access, [&](const Value& value) {
+            key = access.memoryOf(value);
+            keySize = value.size();
+        });
+        if (target) {
+            records.push_back({&item, *target, key, keySize});
             const std::uint32_t pair = pairCode(target->tid, target->keyVid);
             if (pair == lastPair)
                 return true;
@@ -638,26 +660,25 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& acce
     // Only a help: an answer not noted is found when asked for.
     try {
         std::uint32_t slots = 0;
-        for (const auto& [record, target] : records)
-            slots = std::max(slots, record->slot() + 1);
+        for (const auto& named : records)
+            slots = std::max(slots, named.record->slot() + 1);
         if (slots > m_resolved.size())
             m_resolved.resize(slots);
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
-        for (const auto& [record, target] : records) {
+        for (const auto& [record, target, key, keySize] : records) {
             const std::uint32_t pair = pairCode(target.tid, target.keyVid);
             if (pair != lastPair || !map) {
                 const auto it = m_keys.find(pair);
                 map = it == m_keys.end() ? nullptr : &it->second;
                 lastPair = pair;
             }
-            const FoundValue value = record->values.find(target.keyVid);
             // A key still in the file is read when asked for, which may fail then.
-            if (!map || !map->valid || !value || !access.memoryOf(*value))
+            if (!map || !map->valid || !key)
                 continue;
-            const ValueBytes bytes = access.bytes(*value);
-            Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes.view(), scratch));
+            const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
+            Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
             m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
         }
     } catch (const std::bad_alloc&) {
