@@ -212,6 +212,9 @@ Node::~Node()
             continue;
         }
         Group& last = current->m_groups.back();
+        // Leaves at the end of the group go in a row, without a step down and back up.
+        while (!last.items.empty() && !last.items.back()->hasChildren())
+            last.items.pop_back();
         if (last.items.empty()) {
             current->m_groups.pop_back();
             continue;
@@ -502,16 +505,9 @@ Node* nextPreOrder(const Node& node, const Node& root) noexcept
     return nullptr;
 }
 
-void PreOrderWalk::advance() noexcept
+void PreOrderWalk::advanceFromLeaf() noexcept
 {
     Node* node = m_node;
-    if (node->hasChildren()) {
-        if (m_depth < kKnownDepth)
-            m_group[m_depth] = 0;
-        ++m_depth;
-        m_node = node->groupChildren(0).front().get();
-        return;
-    }
     while (node != &m_start) {
         Node& parent = *node->parent();
         const std::size_t parentDepth = m_depth - 1;

@@ -267,9 +267,32 @@ public:
 
     // The current item, or null once the walk is over.
     Node* current() const noexcept { return m_node; }
-    void advance() noexcept;
+    void advance() noexcept
+    {
+        // Down to the first child, or on to the next sibling of the same group, here; the
+        // rest out of line.
+        Node* node = m_node;
+        if (node->hasChildren()) {
+            if (m_depth < kKnownDepth)
+                m_group[m_depth] = 0;
+            ++m_depth;
+            m_node = node->groupChildren(0).front().get();
+            return;
+        }
+        if (node != &m_start && m_depth - 1 < kKnownDepth) {
+            const auto siblings = node->parent()->groupChildren(m_group[m_depth - 1]);
+            const auto next = static_cast<std::size_t>(node->index()) + 1;
+            if (next < siblings.size()) {
+                m_node = siblings[next].get();
+                return;
+            }
+        }
+        advanceFromLeaf();
+    }
 
 private:
+    void advanceFromLeaf() noexcept;
+
     static constexpr std::size_t kKnownDepth = 64;
 
     const Node& m_start;

@@ -5,7 +5,10 @@
 #include "ob5_session.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace ob5 {
 
@@ -22,11 +25,23 @@ std::optional<std::uint16_t> readU16(const Node& item, std::uint16_t vid, const 
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::string keyOf(std::uint16_t vid, const Value& value, const ValueAccess& access)
+// A value's key, viewed in place where its bytes are the key already.
+class KeyOf
 {
-    const ValueBytes bytes = access.bytes(value);
-    return comparableKey(vid, bytes.view());
-}
+public:
+    KeyOf(std::uint16_t vid, const Value& value, const ValueAccess& access)
+        : m_bytes(access.bytes(value)), m_key(comparableKeyView(vid, m_bytes.view(), m_scratch))
+    {
+    }
+    KeyOf(const KeyOf&) = delete;
+    KeyOf& operator=(const KeyOf&) = delete;
+    std::string_view view() const noexcept { return m_key; }
+
+private:
+    ValueBytes m_bytes;
+    std::string m_scratch;
+    std::string_view m_key;
+};
 
 std::size_t depthOf(const Node& node) noexcept
 {
@@ -63,18 +78,38 @@ Node* findRecord(const Node& owner, std::uint16_t rid, const ValueAccess& access
     return nullptr;
 }
 
+namespace {
+
+// recordTarget, which also tells `onKey` the key's value.
+template <class OnKey>
+std::optional<RecordTarget> readRecordTarget(const Node& record, const ValueAccess& access, OnKey&& onKey)
+{
+    // One pass: the target TID may come before or after the key.
+    bool refSeen = false;
+    std::optional<std::uint16_t> tid;
+    std::optional<std::uint16_t> keyVid;
+    record.values.forEach([&](std::uint16_t vid, const Value& value) {
+        if (vid == kRefVid) {
+            refSeen = true;
+            std::uint8_t bytes[2];
+            if (value.size() == 2 && access.read(value, 0, bytes, 2) == 2)
+                tid = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+        } else if (vid != kRidVid && !keyVid) {
+            keyVid = vid;
+            onKey(value);
+        }
+        return !(refSeen && keyVid);
+    });
+    if (!tid || !keyVid)
+        return std::nullopt;
+    return RecordTarget{*tid, *keyVid};
+}
+
+}
+
 std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& access)
 {
-    const std::optional<std::uint16_t> tid = readU16(record, kRefVid, access);
-    if (!tid)
-        return std::nullopt;
-    std::optional<RecordTarget> target;
-    record.values.forEach([&](std::uint16_t vid, const Value&) {
-        if (vid != kRidVid && vid != kRefVid)
-            target = RecordTarget{*tid, vid};
-        return !target;
-    });
-    return target;
+    return readRecordTarget(record, access, [](const Value&) {});
 }
 
 Node* resolveRecord(Session& session, const Node& record)
@@ -107,6 +142,14 @@ bool precedesInPreOrder(const Node& a, const Node& b) noexcept
     if (x->tid() != y->tid())
         return groupPosition(*parent, x->tid()) < groupPosition(*parent, y->tid());
     return x->index() < y->index();
+}
+
+void ShortLock::lockWhenHeld() noexcept
+{
+    // Whoever leaves it after this sees that it may be waited for and wakes one waiter;
+    // a thread that takes it here marks it the same way, as others may still wait.
+    while (m_state.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+        m_state.wait(kWaitedFor, std::memory_order_relaxed);
 }
 
 // ---- KeyedItems ----
@@ -197,15 +240,164 @@ void KeyedItems::PlaceTable::clear() noexcept
     m_used = 0;
 }
 
-KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
+std::uint32_t KeyedItems::hashOf(std::string_view key) noexcept
 {
-    auto [entry, added] = m_buckets.try_emplace(std::move(key));
-    Bucket& bucket = entry->second;
-    if (added) {
-        m_places.insert(item, Place{&*entry, 0});
+    // Keys are short: eight bytes a step, then a finish that spreads every bit over the
+    // low ones the table uses.
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ key.size();
+    const char* at = key.data();
+    std::size_t left = key.size();
+    const auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xBF58476D1CE4E5B9u;
+        h ^= h >> 31;
+    };
+    for (; left >= 8; left -= 8, at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        mix(word);
+    }
+    if (left >= 4) {
+        // Two loads that may overlap cover 4 to 7 bytes.
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + left - 4, 4);
+        mix(std::uint64_t{high} << 32 | low);
+    } else if (left > 0) {
+        const auto byte = [at](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+        mix(byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16);
+    }
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBu;
+    h ^= h >> 32;
+    return static_cast<std::uint32_t>(h);
+}
+
+void KeyedItems::rehashBuckets(std::size_t count)
+{
+    std::size_t capacity = 16;
+    while (capacity / 4 * 3 < count)
+        capacity *= 2;
+    std::vector<std::uint32_t> former(capacity);
+    former.swap(m_table);
+    m_tableUsed = m_bucketCount;
+    const std::size_t mask = m_table.size() - 1;
+    for (const std::uint32_t entry : former) {
+        if (entry == 0 || entry == kGoneBucket)
+            continue;
+        std::size_t at = m_buckets[entry - 1].hash & mask;
+        while (m_table[at] != 0)
+            at = (at + 1) & mask;
+        m_table[at] = entry;
+    }
+}
+
+void KeyedItems::compactKeys()
+{
+    std::string kept;
+    kept.reserve(m_keys.size() - m_keysLeft);
+    for (const std::uint32_t entry : m_table) {
+        if (entry == 0 || entry == kGoneBucket)
+            continue;
+        Bucket& bucket = m_buckets[entry - 1];
+        const auto at = static_cast<std::uint32_t>(kept.size());
+        kept.append(keyOf(bucket));
+        bucket.keyAt = at;
+    }
+    m_keys.swap(kept);
+    m_keysLeft = 0;
+}
+
+void KeyedItems::removeBucket(std::uint32_t number) noexcept
+{
+    Bucket& bucket = m_buckets[number];
+    const std::size_t mask = m_table.size() - 1;
+    std::size_t at = bucket.hash & mask;
+    while (m_table[at] != number + 1)
+        at = (at + 1) & mask;
+    m_table[at] = kGoneBucket;
+    m_keysLeft += bucket.keySize;
+    --m_bucketCount;
+    bucket = Bucket{};
+    // A removed bucket waits for the next key, chained through its list field.
+    bucket.list = m_freeBucket;
+    m_freeBucket = number;
+}
+
+KeyedItems::Bucket* KeyedItems::find(std::string_view key) noexcept
+{
+    if (m_bucketCount == 0)
+        return nullptr;
+    const std::uint32_t hash = hashOf(key);
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint32_t entry = m_table[at];
+        if (entry == 0)
+            return nullptr;
+        if (entry == kGoneBucket)
+            continue;
+        Bucket& bucket = m_buckets[entry - 1];
+        if (bucket.hash == hash && keyOf(bucket) == key)
+            return &bucket;
+    }
+}
+
+KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
+{
+    if ((m_tableUsed + 1) * 4 > m_table.size() * 3)
+        rehashBuckets(m_bucketCount + 1);
+    const std::uint32_t hash = hashOf(key);
+    const std::size_t mask = m_table.size() - 1;
+    std::size_t at = hash & mask;
+    std::size_t freeAt = SIZE_MAX;
+    Bucket* found = nullptr;
+    for (;; at = (at + 1) & mask) {
+        const std::uint32_t entry = m_table[at];
+        if (entry == 0)
+            break;
+        if (entry == kGoneBucket) {
+            if (freeAt == SIZE_MAX)
+                freeAt = at;
+            continue;
+        }
+        Bucket& bucket = m_buckets[entry - 1];
+        if (bucket.hash == hash && keyOf(bucket) == key) {
+            found = &bucket;
+            break;
+        }
+    }
+    if (!found) {
+        if (key.size() > std::numeric_limits<std::uint32_t>::max() - m_keys.size())
+            throw std::length_error("keys too long to index");
+        if (m_keysLeft > 4096 && m_keysLeft * 2 > m_keys.size())
+            compactKeys();
+        const bool reused = m_freeBucket != kNoList;
+        std::uint32_t number = m_freeBucket;
+        if (!reused) {
+            m_buckets.emplace_back();
+            number = static_cast<std::uint32_t>(m_buckets.size() - 1);
+        }
+        const auto keyAt = static_cast<std::uint32_t>(m_keys.size());
+        m_keys.append(key);
+        m_places.insert(item, Place{number, 0});
+        if (reused)
+            m_freeBucket = m_buckets[number].list;
+        Bucket& bucket = m_buckets[number];
+        bucket = Bucket{};
         bucket.only = &item;
+        bucket.keyAt = keyAt;
+        bucket.keySize = static_cast<std::uint32_t>(key.size());
+        bucket.hash = hash;
+        if (freeAt == SIZE_MAX) {
+            freeAt = at;
+            ++m_tableUsed;
+        }
+        m_table[freeAt] = number + 1;
+        ++m_bucketCount;
         return bucket;
     }
+    Bucket& bucket = *found;
+    const auto number = static_cast<std::uint32_t>(found - m_buckets.data());
     if (bucket.list == kNoList) {
         std::uint32_t list;
         if (m_freeLists.empty()) {
@@ -229,7 +421,7 @@ KeyedItems::Bucket& KeyedItems::insert(std::string key, Node& item)
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     list.push_back(&item);
-    m_places.insert(item, Place{&*entry, list.size() - 1});
+    m_places.insert(item, Place{number, static_cast<std::uint32_t>(list.size() - 1)});
     return bucket;
 }
 
@@ -239,11 +431,11 @@ bool KeyedItems::erase(const Node& item) noexcept
     if (!left)
         return false;
     const Place place = *left;
-    Bucket& bucket = place.bucket->second;
+    Bucket& bucket = m_buckets[place.bucket];
     if (bucket.first == &item)
         bucket.firstEpoch = 0;
     if (bucket.list == kNoList) {
-        m_buckets.erase(m_buckets.find(place.bucket->first));
+        removeBucket(place.bucket);
         return true;
     }
     std::vector<Node*>& list = m_lists[bucket.list];
@@ -257,31 +449,33 @@ bool KeyedItems::erase(const Node& item) noexcept
         return true;
     // Room for the free list was made when the list was created, so this cannot fail.
     m_freeLists.push_back(bucket.list);
-    m_buckets.erase(m_buckets.find(place.bucket->first));
+    removeBucket(place.bucket);
     return true;
-}
-
-KeyedItems::Bucket* KeyedItems::find(std::string_view key) noexcept
-{
-    const auto it = m_buckets.find(key);
-    return it == m_buckets.end() ? nullptr : &it->second;
 }
 
 void KeyedItems::forgetFirsts() noexcept
 {
-    for (auto& [key, bucket] : m_buckets)
+    for (Bucket& bucket : m_buckets)
         bucket.firstEpoch = 0;
 }
 
 void KeyedItems::reserve(std::size_t count)
 {
-    m_buckets.reserve(count);
+    if ((m_tableUsed + count) * 4 > m_table.size() * 3)
+        rehashBuckets(m_bucketCount + count);
+    m_buckets.reserve(m_bucketCount + count);
     m_places.reserve(count);
 }
 
 void KeyedItems::clear() noexcept
 {
     m_buckets.clear();
+    m_freeBucket = kNoList;
+    m_table.clear();
+    m_bucketCount = 0;
+    m_tableUsed = 0;
+    m_keys.clear();
+    m_keysLeft = 0;
     m_places.clear();
     m_lists.clear();
     m_freeLists.clear();
@@ -292,7 +486,7 @@ void KeyedItems::clear() noexcept
 Node* ReferenceIndex::resolve(Node& root, const ValueAccess& access, std::uint16_t tid, std::uint16_t keyVid,
                               std::string_view key)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     return resolveLocked(root, access, pairCode(tid, keyVid), key);
 }
 
@@ -301,6 +495,11 @@ Node* ReferenceIndex::resolveLocked(Node& root, const ValueAccess& access, std::
     KeyMap& map = m_keys[pair];
     if (!map.valid)
         build(root, access, pair);
+    return firstNamed(map, key);
+}
+
+Node* ReferenceIndex::firstNamed(KeyMap& map, std::string_view key) noexcept
+{
     KeyedItems::Bucket* bucket = map.byKey.find(key);
     if (!bucket)
         return nullptr;
@@ -313,7 +512,7 @@ Node* ReferenceIndex::resolveLocked(Node& root, const ValueAccess& access, std::
 
 Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     const std::uint32_t slot = record.slot();
     if (slot < m_resolved.size()) {
         const Resolved& known = m_resolved[slot];
@@ -341,7 +540,7 @@ Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const
 
 std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& access, const Node& target)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (!m_recordsValid)
         buildRecords(root, access);
     std::vector<Node*> found;
@@ -350,7 +549,8 @@ std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& 
         const auto records = m_records.find(pair);
         if (records == m_records.end())
             return true;
-        const std::string key = keyOf(vid, value, access);
+        const KeyOf keyOf(vid, value, access);
+        const std::string_view key = keyOf.view();
         const KeyedItems::Bucket* bucket = records->second.find(key);
         // Records of one bucket name the same thing, so they resolve alike.
         if (bucket && resolveLocked(root, access, pair, key) == &target) {
@@ -368,16 +568,42 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
 {
     // The pairs to build: the asked one and those the records name. Opening a store resolves
     // its references one after another, so one walk for every kind of target they name
-    // costs far less than a walk per pair.
+    // costs far less than a walk per pair; and once the maps stand, every record's answer
+    // is noted in the same pass, as those lookups follow.
     std::vector<std::uint32_t> pairs{asked};
     // Items by TID, so that each map is sized once for every item it may file.
     std::vector<std::uint32_t> itemsOfTid(std::size_t{1} << 16);
+    // The tree in pre-order, walked once.
+    std::vector<Node*> items;
+    struct NamingRecord
+    {
+        Node* record;
+        RecordTarget target;
+        // The key's bytes, which stay where they are while the tree is unchanged; null
+        // when they are not in memory.
+        const std::uint8_t* key;
+        std::uint32_t keySize;
+    };
+    std::vector<NamingRecord> records;
+    // Records in a row mostly name the same pair: it is looked for once.
+    std::uint32_t lastPair = pairs.front();
     forEachPreOrder(root, true, [&](Node& item) {
+        items.push_back(&item);
         ++itemsOfTid[item.tid()];
         if (item.tid() != kReferenceTid)
             return true;
-        if (const std::optional<RecordTarget> target = recordTarget(item, access)) {
+        const std::uint8_t* key = nullptr;
+        std::uint32_t keySize = 0;
+        const std::optional<RecordTarget> target = readRecordTarget(item, access, [&](const Value& value) {
+            key = access.memoryOf(value);
+            keySize = value.size();
+        });
+        if (target) {
+            records.push_back({&item, *target, key, keySize});
             const std::uint32_t pair = pairCode(target->tid, target->keyVid);
+            if (pair == lastPair)
+                return true;
+            lastPair = pair;
             if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
                 return true;
             const auto known = m_keys.find(pair);
@@ -404,15 +630,16 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         named[tid] = true;
     }
     try {
-        forEachPreOrder(root, true, [&](Node& item) {
-            if (!named[item.tid()])
-                return true;
-            for (const Building& building : byTid.find(item.tid())->second) {
-                if (const auto value = item.values.find(building.keyVid))
-                    file(*building.map, item, keyOf(building.keyVid, *value, access), true);
+        for (Node* item : items) {
+            if (!named[item->tid()])
+                continue;
+            for (const Building& building : byTid.find(item->tid())->second) {
+                if (const auto value = item->values.find(building.keyVid)) {
+                    const KeyOf key(building.keyVid, *value, access);
+                    file(*building.map, *item, key.view(), true);
+                }
             }
-            return true;
-        });
+        }
     } catch (...) {
         for (const std::uint32_t pair : pairs)
             m_keys[pair].byKey.clear();
@@ -424,6 +651,38 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     }
     noteTracking();
     keysChanged();
+    noteAnswers(records, access);
+}
+
+template <class Records>
+void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& access) noexcept
+{
+    // Only a help: an answer not noted is found when asked for.
+    try {
+        std::uint32_t slots = 0;
+        for (const auto& named : records)
+            slots = std::max(slots, named.record->slot() + 1);
+        if (slots > m_resolved.size())
+            m_resolved.resize(slots);
+        std::string scratch;
+        std::uint32_t lastPair = 0;
+        KeyMap* map = nullptr;
+        for (const auto& [record, target, key, keySize] : records) {
+            const std::uint32_t pair = pairCode(target.tid, target.keyVid);
+            if (pair != lastPair || !map) {
+                const auto it = m_keys.find(pair);
+                map = it == m_keys.end() ? nullptr : &it->second;
+                lastPair = pair;
+            }
+            // A key still in the file is read when asked for, which may fail then.
+            if (!map || !map->valid || !key)
+                continue;
+            const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
+            Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
+            m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
+        }
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
@@ -442,9 +701,9 @@ void ReferenceIndex::buildRecords(Node& root, const ValueAccess& access)
     noteTracking();
 }
 
-void ReferenceIndex::file(KeyMap& map, Node& item, std::string key, bool inPreOrder)
+void ReferenceIndex::file(KeyMap& map, Node& item, std::string_view key, bool inPreOrder)
 {
-    KeyedItems::Bucket& bucket = map.byKey.insert(std::move(key), item);
+    KeyedItems::Bucket& bucket = map.byKey.insert(key, item);
     if (map.byKey.items(bucket).size() == 1) {
         bucket.first = &item;
         bucket.firstEpoch = m_orderEpoch;
@@ -459,9 +718,9 @@ void ReferenceIndex::fileRecord(Node& record, const ValueAccess& access)
     if (!target)
         return;
     const std::uint32_t pair = pairCode(target->tid, target->keyVid);
-    std::string key = keyOf(target->keyVid, *record.values.find(target->keyVid), access);
+    const KeyOf key(target->keyVid, *record.values.find(target->keyVid), access);
     m_recordPairs.emplace(&record, pair);
-    m_records[pair].insert(std::move(key), record);
+    m_records[pair].insert(key.view(), record);
 }
 
 // ---- following changes ----
@@ -519,7 +778,8 @@ void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid,
     if (!value)
         return;
     try {
-        file(map, item, keyOf(vid, *value, access), false);
+        const KeyOf key(vid, *value, access);
+        file(map, item, key.view(), false);
     } catch (...) {
         drop(map);
         return;
@@ -556,7 +816,7 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
 
 void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     refileKey(item, item.tid(), vid, access);
     if (item.tid() == kReferenceTid)
         refileRecord(item, access);
@@ -565,7 +825,7 @@ void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAcc
 void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
                                     const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     former.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     item.values.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     if (item.tid() == kReferenceTid)
@@ -574,7 +834,7 @@ void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
 
 void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -587,7 +847,7 @@ void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noex
 
 void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -602,7 +862,7 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 
 void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     // The item's subtree now comes after its new siblings.
     nextOrderEpoch();
     item.values.forEachVid([&](std::uint16_t vid) {
@@ -615,7 +875,7 @@ void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const Value
 
 void ReferenceIndex::orderChanged() noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     nextOrderEpoch();
 }
 
@@ -632,7 +892,7 @@ void ReferenceIndex::nextOrderEpoch() noexcept
 
 void ReferenceIndex::clear() noexcept
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_lock);
     m_keys.clear();
     m_trackedPairs = 0;
     m_resolved.clear();

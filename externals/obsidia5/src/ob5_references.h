@@ -43,8 +43,8 @@ Node* resolveRecord(Session& session, const Node& record);
 bool precedesInPreOrder(const Node& a, const Node& b) noexcept;
 
 // Items filed under a key, each under at most one. An item is found again without its key,
-// so it can leave after its value has changed. A bucket stays where it is while it holds
-// items; it is kept small because every lookup reads one.
+// so it can leave after its value has changed. The index keeps its own copy of every key,
+// all in one string, so that filing thousands of items allocates nothing per item.
 class KeyedItems
 {
 public:
@@ -57,13 +57,19 @@ public:
         // Most keys name one item: it is held here, and a list is made only for a second.
         std::uint32_t list = kNoList;
         Node* only = nullptr;
+        // The key: `keySize` bytes at `keyAt` in the key string, and its hash.
+        std::uint32_t keyAt = 0;
+        std::uint32_t keySize = 0;
+        std::uint32_t hash = 0;
     };
     static constexpr std::uint32_t kNoList = 0xFFFFFFFFu;
 
-    // `item` must not be held yet. On failure the caller drops the whole structure.
-    Bucket& insert(std::string key, Node& item);
+    // `item` must not be held yet. On failure the caller drops the whole structure. The
+    // bucket stays where it is until the next insert.
+    Bucket& insert(std::string_view key, Node& item);
     // Whether the item was held.
     bool erase(const Node& item) noexcept;
+    // Valid until the next insert.
     Bucket* find(std::string_view key) noexcept;
     // Room for `count` items of distinct keys, so that filing them rehashes nothing.
     void reserve(std::size_t count);
@@ -79,17 +85,10 @@ public:
     void clear() noexcept;
 
 private:
-    // Looked up by views, so that a lookup copies no key.
-    struct KeyHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-    };
-    using Buckets = std::unordered_map<std::string, Bucket, KeyHash, std::equal_to<>>;
     struct Place
     {
-        Buckets::value_type* bucket;
-        std::size_t at;
+        std::uint32_t bucket;
+        std::uint32_t at;
     };
     // Where each held item is: open addressing in one array, so that filing thousands of
     // items allocates nothing per item and dropping the index frees one block.
@@ -126,11 +125,59 @@ private:
         std::size_t m_used = 0;
     };
 
-    Buckets m_buckets;
+    static std::uint32_t hashOf(std::string_view key) noexcept;
+    std::string_view keyOf(const Bucket& bucket) const noexcept { return {m_keys.data() + bucket.keyAt, bucket.keySize}; }
+    // The table entry of a bucket: its number + 1; 0 never used, kGoneBucket left.
+    static constexpr std::uint32_t kGoneBucket = 0xFFFFFFFFu;
+    // Holds `count` buckets without growing; the room is at most three quarters used.
+    void rehashBuckets(std::size_t count);
+    void removeBucket(std::uint32_t number) noexcept;
+    // Keys of removed buckets are dropped once they make up most of the key string.
+    void compactKeys();
+
+    // Buckets by number; removed ones wait, chained from m_freeBucket, for new keys.
+    std::vector<Bucket> m_buckets;
+    std::uint32_t m_freeBucket = kNoList;
+    // Bucket numbers by key hash, open addressing.
+    std::vector<std::uint32_t> m_table;
+    std::size_t m_bucketCount = 0;
+    std::size_t m_tableUsed = 0;
+    std::string m_keys;
+    std::size_t m_keysLeft = 0;
     PlaceTable m_places;
     // The items of each bucket, apart so that a bucket stays small; emptied lists are reused.
     std::vector<std::vector<Node*>> m_lists;
     std::vector<std::uint32_t> m_freeLists;
+};
+
+// A lock for sections that are short and nearly always free: taking and leaving it is one
+// atomic operation each, where a mutex costs a call each way. A thread that finds it held
+// sleeps on its word until it is left (never spins), so a long section, such as building
+// the index, keeps no waiter busy.
+class ShortLock
+{
+public:
+    void lock() noexcept
+    {
+        int expected = kFree;
+        if (!m_state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) [[unlikely]]
+            lockWhenHeld();
+    }
+    void unlock() noexcept
+    {
+        if (m_state.exchange(kFree, std::memory_order_release) == kWaitedFor) [[unlikely]]
+            m_state.notify_one();
+    }
+
+private:
+    static constexpr int kFree = 0;
+    static constexpr int kHeld = 1;
+    // Held, and a thread may be waiting for it.
+    static constexpr int kWaitedFor = 2;
+
+    void lockWhenHeld() noexcept;
+
+    std::atomic<int> m_state{kFree};
 };
 
 // Answers "which item does this key name" and "which records name this item" without
@@ -191,7 +238,13 @@ private:
     // Builds the asked pair's map and those of every other pair a record of the tree names.
     void build(Node& root, const ValueAccess& access, std::uint32_t asked);
     void buildRecords(Node& root, const ValueAccess& access);
-    void file(KeyMap& map, Node& item, std::string key, bool inPreOrder);
+    // The first in pre-order of the items filed under the key, or null.
+    Node* firstNamed(KeyMap& map, std::string_view key) noexcept;
+    // Notes what each of the records, none of them changed since the maps were built,
+    // resolves to.
+    template <class Records>
+    void noteAnswers(const Records& records, const ValueAccess& access) noexcept;
+    void file(KeyMap& map, Node& item, std::string_view key, bool inPreOrder);
     void fileRecord(Node& record, const ValueAccess& access);
 
     void refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept;
@@ -206,7 +259,7 @@ private:
     void keysChanged() noexcept;
     void forgetResolved(const Node& record) noexcept;
 
-    std::mutex m_mutex;
+    ShortLock m_lock;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
     std::size_t m_trackedPairs = 0;
     // Records by the pair they name, then by key; and the pair each filed record is under.

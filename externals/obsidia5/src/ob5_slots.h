@@ -103,7 +103,9 @@ public:
         for (const std::uint32_t index : indices) {
             Slot& s = slotAt(index);
             s.object.store(nullptr, std::memory_order_release);
-            s.generation.fetch_add(1, std::memory_order_acq_rel);
+            // Generations change only here, under the lock: a plain step, as a locked
+            // add on each of a released tree's thousands of slots costs far more.
+            s.generation.store(s.generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             pushFree(index);
         }
     }

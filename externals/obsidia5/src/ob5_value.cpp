@@ -77,10 +77,8 @@ std::vector<std::uint8_t> ValueAccess::readWhole(const FileBlock& block) const
     return bytes;
 }
 
-ValueBytes ValueAccess::bytes(const Value& value) const
+ValueBytes ValueAccess::bytesFromFile(const Value& value) const
 {
-    if (const std::uint8_t* memory = value.memory())
-        return ValueBytes(std::span(memory, value.size()));
     return ValueBytes(readWhole(value.file()->block));
 }
 
@@ -144,37 +142,18 @@ const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
 
 
 
-FoundValue ValueTable::find(std::uint16_t vid) const noexcept
+FoundValue ValueTable::findInRecords(std::uint16_t vid) const noexcept
 {
-    if (m_inImage) {
-        // Tried first: the record after the one found last, as values are mostly read in
-        // their order. Offsets and indexes too large to note are not noted.
-        const auto note = [this](std::uint32_t index, const std::uint8_t* next) {
-            const auto offset = static_cast<std::size_t>(next - m_records);
-            const bool fits = index < 0xFF && offset < (std::size_t{1} << 24);
-            m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
-        };
-        const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
-        if (const std::uint32_t index = hint & 0xFF; index < m_size) {
-            const ImageRecord record = readImageRecord(m_records + (hint >> 8));
-            if (record.vid == vid) {
-                note(index + 1, record.next);
-                return FoundValue(record.bytes, record.size);
-            }
+    const std::uint8_t* at = m_records;
+    for (std::uint32_t i = 0; i < m_size; ++i) {
+        const ImageRecord record = readImageRecord(at);
+        if (record.vid == vid) {
+            noteNextRecord(i + 1, record.next);
+            return FoundValue(record.bytes, record.size);
         }
-        const std::uint8_t* at = m_records;
-        for (std::uint32_t i = 0; i < m_size; ++i) {
-            const ImageRecord record = readImageRecord(at);
-            if (record.vid == vid) {
-                note(i + 1, record.next);
-                return FoundValue(record.bytes, record.size);
-            }
-            at = record.next;
-        }
-        return FoundValue();
+        at = record.next;
     }
-    const std::ptrdiff_t p = position(vid);
-    return FoundValue(p < 0 ? nullptr : &valueData()[p]);
+    return FoundValue();
 }
 
 void ValueTable::reallocate(std::size_t capacity)

@@ -200,7 +200,13 @@ public:
         return std::exchange(m_image, std::move(image));
     }
 
-    ValueBytes bytes(const Value& value) const;
+    ValueBytes bytes(const Value& value) const
+    {
+        // Bytes in memory, the usual case, are viewed here; file bytes are read out of line.
+        if (const std::uint8_t* memory = value.memory()) [[likely]]
+            return ValueBytes(std::span(memory, value.size()));
+        return bytesFromFile(value);
+    }
     // Copies up to `count` bytes from `offset`; returns how many were copied.
     std::uint32_t read(const Value& value, std::uint64_t offset, void* dst, std::size_t count) const
     {
@@ -231,6 +237,7 @@ public:
 private:
     std::uint32_t readFromFile(const Value& value, std::uint64_t offset, void* dst, std::uint32_t count) const;
     std::vector<std::uint8_t> readWhole(const FileBlock& block) const;
+    ValueBytes bytesFromFile(const Value& value) const;
     const BlockReader& reader() const;
 
     std::shared_ptr<const BlockReader> m_reader;
@@ -302,6 +309,8 @@ public:
         return m_inImage ? std::span(m_records, m_capacity) : std::span<const std::uint8_t>();
     }
 
+    // The own table's scan and the image's guess are made inline; a search of the image's
+    // records is not.
     FoundValue find(std::uint16_t vid) const noexcept;
     // Asks for the values to be brought near the processor: a walk that will read them
     // next does so while it is busy with others.
@@ -399,6 +408,15 @@ public:
 private:
     template <class Visit>
     bool forEachRecord(Visit& visit) const;
+    // Notes where the record after the one found at `index` starts; offsets and indexes too
+    // large to note are not noted.
+    void noteNextRecord(std::uint32_t index, const std::uint8_t* next) const noexcept
+    {
+        const auto offset = static_cast<std::size_t>(next - m_records);
+        const bool fits = index < 0xFF && offset < (std::size_t{1} << 24);
+        m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
+    }
+    FoundValue findInRecords(std::uint16_t vid) const noexcept;
     static std::uint16_t filterBit(std::uint16_t vid) noexcept
     {
         return static_cast<std::uint16_t>(1u << (vid % 16));
@@ -484,6 +502,25 @@ inline ImageRecord readImageRecord(const std::uint8_t* record) noexcept
                                | byte(image::kValueSizeOffset + 2) << 16 | byte(image::kValueSizeOffset + 3) << 24;
     const std::uint8_t* bytes = record + image::kValueRecordSize;
     return {vid, size, bytes, bytes + size};
+}
+
+inline FoundValue ValueTable::find(std::uint16_t vid) const noexcept
+{
+    if (!m_inImage) {
+        const std::ptrdiff_t p = position(vid);
+        return FoundValue(p < 0 ? nullptr : &valueData()[p]);
+    }
+    // Tried first: the record after the one found last, as values are mostly read in
+    // their order.
+    const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
+    if (const std::uint32_t index = hint & 0xFF; index < m_size) {
+        const ImageRecord record = readImageRecord(m_records + (hint >> 8));
+        if (record.vid == vid) {
+            noteNextRecord(index + 1, record.next);
+            return FoundValue(record.bytes, record.size);
+        }
+    }
+    return findInRecords(vid);
 }
 
 template <class Visit>

@@ -1,4 +1,5 @@
 #include "test_ob5_fixture.h"
+#include "test_ob5_persist.h"
 #include "test_ob5_treefuzz.h"
 
 #include "ob5_error.h"
@@ -903,6 +904,124 @@ TEST(Ob5References, RepeatedResolvesBetweenRandomChangesAgreeWithAScan)
     }
 }
 
+namespace {
+
+// Root: an empty group G, scalars "a", "b", "a", gauges of ids 1 and 2, and an owner whose
+// records name scalars by name and gauges by id; one names nothing.
+void buildNamedTree(OB5_Item root)
+{
+    append(root, kTidGroup);
+    for (const char* name : {"a", "b", "a"})
+        appendNamed(root, kTidScalar, name);
+    for (const uint16_t id : {uint16_t{1}, uint16_t{2}}) {
+        OB5_Item gauge = append(root, kTidGauge);
+        OB5_setValue(gauge, kVidIdNum, &id, 0);
+    }
+    OB5_Item owner = append(root, kTidOther);
+    const auto record = [owner](uint16_t rid, uint16_t tid, uint16_t keyVid, const std::vector<uint8_t>& key) {
+        OB5_Item r = append(owner, kTidReference);
+        OB5_setValue(r, kVidRid, u16(rid).data(), 2);
+        OB5_setValue(r, kVidRef, u16(tid).data(), 2);
+        OB5_setValue(r, keyVid, key.data(), key.size());
+    };
+    record(1, kTidScalar, kVidName, {'a', 0});
+    record(2, kTidScalar, kVidName, {'b', 0});
+    record(3, kTidScalar, kVidName, {'c', 0});
+    record(4, kTidGauge, kVidIdNum, u16(1));
+    record(5, kTidGauge, kVidIdNum, u16(2));
+    record(6, kTidScalar, kVidName, {'b', 0});
+}
+
+OB5_Item nth(OB5_Item parent, uint16_t tid, int32_t index) { return OB5_getItem(parent, tid, index); }
+OB5_Item recordOf(OB5_Item root, int32_t index) { return nth(nth(root, kTidOther, 0), kTidReference, index); }
+
+std::string wrongAnswers(OB5_Item root)
+{
+    const ReferenceOracle oracle(root);
+    std::string wrong;
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t i = 0; i < 6; ++i) {
+            OB5_Item r = recordOf(root, i);
+            if (r && OB5_resolveRecord(r) != oracle.resolve(r))
+                wrong += " record " + std::to_string(i + 1) + " (round " + std::to_string(round) + ")";
+        }
+    }
+    return wrong;
+}
+
+}
+
+// The first lookup notes the answers of every record at once; each later change must reach
+// those noted answers as it reaches answers asked for, in a tree made by calls and in one
+// opened from its saved image (whose keys stay in the image).
+TEST(Ob5References, AnswersNotedByTheFirstLookupFollowEveryLaterChange)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(OB5_Item root)> change;
+        std::function<void(OB5_Item root)> undo;
+    } cases[] = {
+        {"nothing", [](OB5_Item) {}, [](OB5_Item) {}},
+        {"the first holder's key changes",
+         [](OB5_Item root) { OB5_setUtf8(nth(root, kTidScalar, 0), kVidName, "c"); },
+         [](OB5_Item root) { OB5_setUtf8(nth(root, kTidScalar, 0), kVidName, "a"); }},
+        {"a gauge id changes",
+         [](OB5_Item root) { OB5_setValue(nth(root, kTidGauge, 0), kVidIdNum, u16(2).data(), 2); },
+         [](OB5_Item root) { OB5_setValue(nth(root, kTidGauge, 0), kVidIdNum, u16(1).data(), 2); }},
+        {"the first holder is deleted",
+         [](OB5_Item root) { OB5_deleteItem(nth(root, kTidScalar, 0)); },
+         [](OB5_Item root) { appendNamed(nth(root, kTidGroup, 0), kTidScalar, "a"); }},
+        {"an earlier holder is added",
+         [](OB5_Item root) { appendNamed(nth(root, kTidGroup, 0), kTidScalar, "b"); },
+         [](OB5_Item root) { OB5_deleteItem(nth(nth(root, kTidGroup, 0), kTidScalar, 0)); }},
+        {"a holder of a key no item had is added",
+         [](OB5_Item root) { appendNamed(root, kTidScalar, "c"); },
+         [](OB5_Item root) { OB5_deleteItem(nth(root, kTidScalar, 3)); }},
+        {"holders are reordered",
+         [](OB5_Item root) { OB5_moveItem(root, kTidScalar, 0, 2); },
+         [](OB5_Item root) { OB5_moveItem(root, kTidScalar, 2, 0); }},
+        {"a holder changes TID",
+         [](OB5_Item root) { OB5_changeTid(nth(root, kTidScalar, 0), kTidGauge); },
+         [](OB5_Item root) { OB5_changeTid(nth(root, kTidGauge, 2), kTidScalar); }},
+        {"a record's key changes",
+         [](OB5_Item root) { OB5_setUtf8(recordOf(root, 1), kVidName, "a"); },
+         [](OB5_Item root) { OB5_setUtf8(recordOf(root, 1), kVidName, "b"); }},
+        {"a record names another TID",
+         [](OB5_Item root) { OB5_setValue(recordOf(root, 0), kVidRef, u16(kTidGauge).data(), 2); },
+         [](OB5_Item root) { OB5_setValue(recordOf(root, 0), kVidRef, u16(kTidScalar).data(), 2); }},
+        {"a record loses its key",
+         [](OB5_Item root) { OB5_deleteValue(recordOf(root, 3), kVidIdNum); },
+         [](OB5_Item root) { OB5_setValue(recordOf(root, 3), kVidIdNum, u16(1).data(), 2); }},
+        {"a record is deleted and a new one takes its place",
+         [](OB5_Item root) {
+             OB5_deleteItem(recordOf(root, 2));
+             OB5_createReference(nth(root, kTidOther, 0), 3, kVidName, nth(root, kTidScalar, 1));
+         },
+         [](OB5_Item root) { OB5_setUtf8(recordOf(root, 5), kVidName, "c"); }},
+        {"a value no record names changes",
+         [](OB5_Item root) { OB5_setValue(nth(root, kTidScalar, 1), kVidData, u16(9).data(), 2); },
+         [](OB5_Item root) { OB5_deleteValue(nth(root, kTidScalar, 1), kVidData); }},
+    };
+    for (const bool opened : {false, true}) {
+        for (const Case& c : cases) {
+            Store made;
+            buildNamedTree(made.root());
+            Store reopened;
+            if (opened)
+                ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            OB5_Item root = opened ? reopened.root() : made.root();
+            const std::string where = std::string(c.what) + (opened ? ", opened" : ", made");
+            // One record asked for builds the index; the others are only noted.
+            ASSERT_NE(OB5_resolveRecord(recordOf(root, 4)), nullptr) << where;
+            c.change(root);
+            EXPECT_EQ(wrongAnswers(root), "") << where;
+            c.undo(root);
+            EXPECT_EQ(wrongAnswers(root), "") << where << ", undone";
+        }
+    }
+}
+
 // The key maps find a filed item's place again by the item alone, through slots that
 // items left and slots moved when the room grows; filing and unfiling thousands in any
 // order must leave every key naming exactly the items filed under it.
@@ -945,4 +1064,60 @@ TEST(Ob5KeyedItems, ItemsFiledAndUnfiledInAnyOrderStayUnderTheirKeys)
         EXPECT_EQ(keyed.erase(*node), filed.erase(node.get()) == 1);
     }
     EXPECT_TRUE(keyed.empty());
+}
+
+// Keys of every length, each of the x-keys a prefix of the next, keys one byte apart past a
+// word, keys holding NULs, and so many keys coming and going that their room is swept more
+// than once: every key must still name exactly its items, and no other key any.
+TEST(Ob5KeyedItems, ManyKeysComingAndGoingKeepTheirItems)
+{
+    std::vector<std::string> keys{"", std::string(1, '\0'), std::string(2, '\0'), std::string("a\0b", 3),
+                                  std::string("a\0c", 3), "12345678A", "12345678B", "1234567812345678",
+                                  "1234567812345679"};
+    for (int length = 1; length <= 40; ++length)
+        keys.push_back(std::string(static_cast<size_t>(length), 'x'));
+    for (int i = 0; i < 600; ++i)
+        keys.push_back("key-" + std::string(static_cast<size_t>(i % 23), '.') + std::to_string(i));
+    std::vector<std::unique_ptr<ob5::Node>> nodes;
+    for (int i = 0; i < 900; ++i)
+        nodes.push_back(std::make_unique<ob5::Node>(kTidScalar));
+    ob5::KeyedItems keyed;
+    std::map<const ob5::Node*, std::string> filed;
+    std::mt19937 rng(29);
+    const auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    const auto check = [&](int step) {
+        std::map<std::string, std::set<const ob5::Node*>> want;
+        for (const auto& [item, key] : filed)
+            want[key].insert(item);
+        for (const std::string& key : keys) {
+            const ob5::KeyedItems::Bucket* bucket = keyed.find(key);
+            ASSERT_EQ(bucket != nullptr, want.count(key) == 1) << "key of " << key.size() << " bytes at step " << step;
+            if (!bucket)
+                continue;
+            const std::span<ob5::Node* const> items = keyed.items(*bucket);
+            ASSERT_EQ(std::set<const ob5::Node*>(items.begin(), items.end()), want[key])
+                << "key of " << key.size() << " bytes at step " << step;
+        }
+        EXPECT_EQ(keyed.find("never filed"), nullptr);
+    };
+    for (int step = 0; step < 60000; ++step) {
+        ob5::Node& node = *nodes[pick(nodes.size())];
+        if (filed.count(&node) != 0) {
+            ASSERT_TRUE(keyed.erase(node)) << "step " << step;
+            filed.erase(&node);
+            ASSERT_FALSE(keyed.erase(node)) << "erased twice at step " << step;
+        } else if (pick(5) == 0) {
+            ASSERT_FALSE(keyed.erase(node)) << "step " << step;
+        } else {
+            const std::string& key = keys[pick(keys.size())];
+            keyed.insert(key, node);
+            filed[&node] = key;
+        }
+        if (step % 5000 == 0)
+            check(step);
+    }
+    check(60000);
+    keyed.clear();
+    EXPECT_TRUE(keyed.empty());
+    EXPECT_EQ(keyed.find(keys[5]), nullptr);
 }

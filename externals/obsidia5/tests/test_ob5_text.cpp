@@ -1,3 +1,4 @@
+#include "ob5_compare.h"
 #include "ob5_text.h"
 
 #include <gtest/gtest.h>
@@ -145,5 +146,31 @@ TEST(Ob5Text, NarrowAndWideReadingsOfEveryByteAgree)
         const std::wstring wide = text::wideFromStored(stored);
         ASSERT_EQ(wide.size(), 1u);
         EXPECT_EQ(text::utf8FromStored(stored), text::utf8FromWide(wide));
+    }
+}
+
+// A text key is read eight bytes at a time: a NUL or a byte above ASCII in any lane of any
+// word, or in the bytes after the last whole word, must give the same key as the decoded
+// text, and bytes after the NUL never count. 1002 is a text VID, 1029 is not.
+TEST(Ob5Text, KeysViewedInPlaceEqualTheDecodedText)
+{
+    const std::string fill = "abcdefghijklmnopqrstuvwxyz";
+    // What stands at `at`; the bytes after it are the fill, or a byte above ASCII.
+    const std::string marks[] = {std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", std::string("\xE9\0", 2)};
+    for (size_t length = 0; length <= 24; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            for (const std::string& mark : marks) {
+                for (const bool highAfter : {false, true}) {
+                    std::string stored = fill.substr(0, at) + mark;
+                    if (stored.size() < length)
+                        stored += (highAfter ? std::string(length - stored.size(), '\xF0') : fill.substr(0, length - stored.size()));
+                    std::string scratch;
+                    const std::string want = text::utf8FromStored(stored);
+                    EXPECT_EQ(std::string(ob5::comparableKeyView(1002, stored, scratch)), want)
+                        << hex(stored) << " (length " << length << ", mark at " << at << ")";
+                    EXPECT_EQ(ob5::comparableKeyView(1029, stored, scratch), stored) << hex(stored);
+                }
+            }
+        }
     }
 }

@@ -4,9 +4,12 @@
 #include "test_ob5_persist.h"
 #include "test_ob5_treefuzz.h"
 
+#include "ob5_references.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <latch>
@@ -270,4 +273,38 @@ TEST(Ob5Threads, ReadersOfAnOpenedStoreFindValuesInAnyOrder)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// The index's lock: threads that find it held, some while one holds it long, must each get
+// in alone, and every one must get in (a lost wake-up would hang the test).
+TEST(Ob5Threads, AShortLockLetsInOneThreadAtATimeAndWakesThoseWaiting)
+{
+    ob5::ShortLock lock;
+    long counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) {
+                lock.lock();
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
+                ++counter;
+                // Now and then a long hold, so that the others sleep until it is left.
+                if (t == 0 && i % 4000 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                inside.fetch_sub(1);
+                lock.unlock();
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, long{kThreads} * kRounds);
 }
