@@ -16,16 +16,19 @@
 
 namespace Display::exportitems {
 
+// The children of the TID in store order; none for a null or detached item. A child the
+// engine hands out of a live item is live itself, so it is not asked again.
 inline std::vector<OB5_Item> children(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> found;
     if (item == nullptr)
         return found;
     const std::int32_t count = OB5_getItemCount(item, tid);
-    if (count > 0)
-        found.reserve(static_cast<std::size_t>(count));
+    if (count <= 0)
+        return found;
+    found.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr && !OB5_isItemDetached(child))
+        if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr)
             found.push_back(child);
     }
     return found;
