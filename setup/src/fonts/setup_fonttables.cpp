@@ -122,11 +122,14 @@ std::vector<FontTableBuilder::FontAddress> FontTableBuilder::assignAddresses(OB5
 
 void FontTableBuilder::addAddress(OB5_Item item, std::vector<FontAddress>& addresses)
 {
-    const kelm::GaugeFont font = fromStorageItem(item);
+    // The font and the old address come from one read of the item's values; the font's
+    // vector flag is hasVectorFont's byte, read by the same rule.
+    const StoredFont stored = fromStorageItemHolding(item, VID_FONT_ADDR);
+    const kelm::GaugeFont& font = stored.font;
     // An item without a valid font has no table: an address left from an earlier export
     // would be written as the offset of another font, or as no offset at all.
-    if (!font.isValid() || (m_vectorFontsOnDisplay && hasVectorFont(item))) {
-        if (OB5_valueHandle(item, VID_FONT_ADDR) != nullptr)
+    if (!font.isValid() || (m_vectorFontsOnDisplay && font.embedded)) {
+        if (stored.holds)
             addresses.push_back({item, std::nullopt});
         return;
     }
