@@ -710,3 +710,56 @@ TEST_F(ExportCleanups, StepsPickEachGaugeAndOutputByItsOwnFlag)
     EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off"));
     EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off too"));
 }
+
+// The disabled outputs are found in one call and matched as the outputs are walked: each output
+// must be judged by its own flag (its first byte), whatever its neighbours hold.
+TEST_F(ExportCleanups, ToleranceRewritePassesOverExactlyTheDisabledOutputs)
+{
+    const OB5_Item input = addChannel("Input");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> flag;   // empty: none
+        bool rewritten;
+    } cases[] = {
+        {"off first", {0}, false},   {"no flag", {}, true},         {"on", {1}, true},
+        {"off", {0}, false},         {"off again", {0}, false},     {"off in two bytes", {0, 1}, false},
+        {"on in two bytes", {1, 0}, true}, {"high", {0x80}, true}, {"off last", {0}, false},
+    };
+    std::vector<OB5_Item> logics;
+    for (const Case& c : cases) {
+        const OB5_Item logic = addChannel(c.name, TID_ALARM);
+        if (!c.flag.empty())
+            ASSERT_EQ(OB5_setValue(logic, VID_ENABLED, c.flag.data(), c.flag.size()), OB5_OK) << c.name;
+        refer(logic, 1, input);
+        addCondition(sensorOf(logic), {10, 3, 0, 2});
+        logics.push_back(logic);
+    }
+    run(Display::rewriteLogicTolerances);
+    for (std::size_t i = 0; i < logics.size(); ++i) {
+        const std::vector<Cond> want = cases[i].rewritten ? std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}
+                                                          : std::vector<Cond>{{10, 3, 0, 2}};
+        EXPECT_EQ(conditions(sensorOf(logics[i])), want) << cases[i].name;
+        EXPECT_EQ(reported(Level::Info, std::string("Setup export: Refactored logic channel to use tolerance: ") + cases[i].name),
+                  cases[i].rewritten)
+            << cases[i].name;
+    }
+}
+
+// Children are taken as the engine hands them out of a live item; a detached item has none.
+TEST_F(ExportCleanups, ChildrenAreThoseOfTheTypeInStoreOrderAndNoneOfADetachedItem)
+{
+    const OB5_Item page = addPage(3);
+    const OB5_Item first = addGauge(page, 7, "first");
+    add(page, TID_KEYPAD_EVENT);
+    const OB5_Item second = addGauge(page, 7, "second");
+    const OB5_Item held = add(second, TID_GROUP);
+    EXPECT_EQ(children(page, TID_GAUGE), (std::vector<OB5_Item>{first, second}));
+    EXPECT_EQ(children(second, TID_GROUP), std::vector<OB5_Item>{held});
+    EXPECT_TRUE(children(page, TID_GROUP).empty());
+    EXPECT_TRUE(children(nullptr, TID_GAUGE).empty());
+    OB5_deleteItem(page);
+    ASSERT_TRUE(OB5_isItemDetached(second));
+    EXPECT_TRUE(children(page, TID_GAUGE).empty());
+    EXPECT_TRUE(children(second, TID_GROUP).empty());
+}
