@@ -148,6 +148,11 @@ OB5_Item createHelperChannel(ExportContext& context, OB5_Item input, std::uint8_
 
 void rewriteLogicTolerances(ExportContext& context)
 {
+    // Only a condition with a tolerance is rewritten, and a sensor's conditions may be stored
+    // anywhere a reference can name: with no tolerance byte set in the whole store, no output
+    // has one, and one walk answers that.
+    if (OB5_findNonZero(context.root, TID_GROUP, VID_TOLERANCE) == nullptr)
+        return;
     // A disabled output is removed by the clean-ups; its helpers would stay behind. The
     // disabled ones are found in one call, in store order, as the outputs are walked; the walk
     // appends helpers only, after the outputs it takes.

@@ -763,3 +763,32 @@ TEST_F(ExportCleanups, ChildrenAreThoseOfTheTypeInStoreOrderAndNoneOfADetachedIt
     EXPECT_TRUE(children(page, TID_GAUGE).empty());
     EXPECT_TRUE(children(second, TID_GROUP).empty());
 }
+
+// The rewrite first asks the whole store whether any condition holds a tolerance byte: a
+// sensor stored outside the setup item still counts, and tolerances stored as zero (or only
+// under other types) leave every channel as it is.
+TEST_F(ExportCleanups, ToleranceRewriteLooksForTolerancesInTheWholeStore)
+{
+    const OB5_Item input = addChannel("Input");
+    // Only zeros, and a tolerance under an item that is no condition.
+    const OB5_Item zero = addChannel("Zero", TID_ALARM);
+    refer(zero, 1, input);
+    const OB5_Item zeroCondition = addCondition(sensorOf(zero), {10, 3, 0});
+    set<double>(zeroCondition, VID_TOLERANCE, 0.0);
+    set<double>(add(m_setup, TID_SCALAR), VID_TOLERANCE, 2.0);
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensorOf(zero)), (std::vector<Cond>{{10, 3, 0}}));
+    EXPECT_TRUE(m_sink.lines.empty());
+
+    // A sensor kept under another child of the storage root, named by its output.
+    const OB5_Item elsewhere = add(m_root, TID_SCREEN_PAGES);
+    const OB5_Item sensor = addNamed(elsewhere, TID_ALARM, "Far sensor");
+    const OB5_Item far = addNamed(m_setup, TID_OUTPUT, "Far");
+    refer(far, 65, sensor);
+    refer(far, 1, input);
+    addCondition(sensor, {10, 3, 0, 2});
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensor), (std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Refactored logic channel to use tolerance: Far"));
+    EXPECT_EQ(conditions(sensorOf(zero)), (std::vector<Cond>{{10, 3, 0}}));
+}
