@@ -767,8 +767,6 @@ void mergeEqualModifierChains(ExportContext& context)
             OB5_Item output = nullptr;
             if (first && !rewired) {
                 output = OB5_resolveRecord(record);
-                if (output != nullptr && OB5_isItemDetached(output))
-                    output = nullptr;
             } else {
                 output = target(holder, role);
             }
@@ -887,7 +885,8 @@ void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gaug
             continue;
         if (liveRoles.test(role))
             continue;
-        if (const OB5_Item found = OB5_resolveRecord(record); found != nullptr && !OB5_isItemDetached(found)) {
+        // What a record names is an item of the session's tree: a found one is live.
+        if (OB5_resolveRecord(record) != nullptr) {
             liveRoles.set(role);
             continue;
         }

@@ -83,11 +83,11 @@ inline std::vector<std::uint16_t> referenceRoles(OB5_Item item)
     return roles;
 }
 
-// The live target of the role; null when missing or detached.
+// The target of the role; null when missing. What a reference names is an item of the
+// session's tree, so it is live and need not be asked.
 inline OB5_Item target(OB5_Item item, std::uint16_t role)
 {
-    const OB5_Item found = OB5_getReference(item, role);
-    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+    return OB5_getReference(item, role);
 }
 
 // The live children of the TID whose value of the VID, read as T, passes `keep`, in store
@@ -182,7 +182,7 @@ inline OB5_Item firstRecordOf(OB5_Item item, std::uint16_t role)
     return nullptr;
 }
 
-// The live target of the role when it is an item of the TID, else null. The role resolves
+// The target of the role when it is an item of the TID, else null. The role resolves
 // through its first record, which names the target's TID: a role naming another TID is not
 // looked up at all.
 inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid)
@@ -190,8 +190,7 @@ inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid
     const OB5_Item record = firstRecordOf(item, role);
     if (record == nullptr || u16Or(record, VID_REF, 0) != tid)
         return nullptr;
-    const OB5_Item found = OB5_resolveRecord(record);
-    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+    return OB5_resolveRecord(record);
 }
 
 inline std::vector<OB5_Item> pages(OB5_Item setupItem)
