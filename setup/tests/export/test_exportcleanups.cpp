@@ -729,8 +729,9 @@ TEST_F(ExportCleanups, ToleranceRewritePassesOverExactlyTheDisabledOutputs)
     std::vector<OB5_Item> logics;
     for (const Case& c : cases) {
         const OB5_Item logic = addChannel(c.name, TID_ALARM);
-        if (!c.flag.empty())
+        if (!c.flag.empty()) {
             ASSERT_EQ(OB5_setValue(logic, VID_ENABLED, c.flag.data(), c.flag.size()), OB5_OK) << c.name;
+        }
         refer(logic, 1, input);
         addCondition(sensorOf(logic), {10, 3, 0, 2});
         logics.push_back(logic);

@@ -398,8 +398,9 @@ TEST_F(ExportContent, EmbeddedFontReferencesAreCheckedWhereTheFlagSaysVector)
     const auto flagged = [&](const char* name, const char* font, std::vector<std::uint8_t> flag) {
         const OB5_Item gauge = addGauge(screen, 7, name);
         setText(gauge, VID_FONT, font);
-        if (!flag.empty())
+        if (!flag.empty()) {
             EXPECT_EQ(OB5_setValue(gauge, VID_ANTI_ALIASED_FONT, flag.data(), flag.size()), OB5_OK);
+        }
         return gauge;
     };
     flagged("no flag", "Unknown", {});

@@ -420,8 +420,9 @@ TEST(FontTableChildren, ChildrenHoldingAValueAreListedInStoreOrder)
     std::vector<OB5_Item> expected;
     for (const Stored& c : children) {
         const OB5_Item child = addChild(page, c.typeId);
-        if (c.bytes != nullptr)
+        if (c.bytes != nullptr) {
             ASSERT_EQ(OB5_setValue(child, VID_FONT_ADDR, c.bytes, c.size), OB5_OK) << c.what;
+        }
         if (c.listed)
             expected.push_back(child);
     }
