@@ -793,3 +793,30 @@ TEST_F(ExportCleanups, ToleranceRewriteLooksForTolerancesInTheWholeStore)
     EXPECT_TRUE(reported(Level::Info, "Setup export: Refactored logic channel to use tolerance: Far"));
     EXPECT_EQ(conditions(sensorOf(zero)), (std::vector<Cond>{{10, 3, 0}}));
 }
+
+// Resolved targets are taken as live without asking: a target deleted after it was resolved
+// once (the engine's index and answers built) must read as gone, or as the next item of its
+// name, never as the deleted item.
+TEST_F(ExportCleanups, ATargetDeletedAfterItWasResolvedIsNotFoundAgain)
+{
+    const OB5_Item page = addPage(2);
+    const OB5_Item gauge = addGauge(page, 6, "Shown");
+    const OB5_Item lone = addChannel("Lone");
+    const OB5_Item twin = addChannel("Twin");
+    const OB5_Item laterTwin = addChannel("Twin");
+    refer(gauge, 1, lone);
+    refer(gauge, 2, twin);
+    ASSERT_EQ(target(gauge, 1), lone);
+    ASSERT_EQ(target(gauge, 2), twin);
+    ASSERT_EQ(OB5_resolveRecord(firstRecordOf(gauge, 2)), twin);
+    OB5_deleteItem(lone);
+    OB5_deleteItem(twin);
+    EXPECT_EQ(target(gauge, 1), nullptr);
+    EXPECT_EQ(target(gauge, 2), laterTwin);
+    EXPECT_EQ(targetOfTid(gauge, 2, TID_OUTPUT), laterTwin);
+
+    run(Display::cleanUpScreens);
+    EXPECT_EQ(referenceRoles(gauge), std::vector<std::uint16_t>{2});
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output reference: Lone"));
+    EXPECT_FALSE(reported(Level::Warning, "Setup export: Removed invalid output reference: Twin"));
+}
