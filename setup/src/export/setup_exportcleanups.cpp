@@ -148,10 +148,22 @@ OB5_Item createHelperChannel(ExportContext& context, OB5_Item input, std::uint8_
 
 void rewriteLogicTolerances(ExportContext& context)
 {
+    // Only a condition with a tolerance is rewritten, and a sensor's conditions may be stored
+    // anywhere a reference can name: with no tolerance byte set in the whole store, no output
+    // has one, and one walk answers that.
+    if (OB5_findNonZero(context.root, TID_GROUP, VID_TOLERANCE) == nullptr)
+        return;
+    // A disabled output is removed by the clean-ups; its helpers would stay behind. The
+    // disabled ones are found in one call, in store order, as the outputs are walked; the walk
+    // appends helpers only, after the outputs it takes.
+    const std::vector<OB5_Item> disabled =
+        childrenWhere<std::uint8_t>(context.setupItem, TID_OUTPUT, VID_ENABLED, [](std::uint8_t on) { return on == 0; });
+    auto nextDisabled = disabled.begin();
     for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
-        // A disabled output is removed by the clean-ups; its helpers would stay behind.
-        if (!enabled(output))
+        if (nextDisabled != disabled.end() && *nextDisabled == output) {
+            ++nextDisabled;
             continue;
+        }
         const OB5_Item sensor = targetOfTid(output, SensorRole, TID_ALARM);
         if (sensor == nullptr)
             continue;
@@ -598,7 +610,6 @@ void convertRotatedGauges(ExportContext& context)
 
 void convertNameAndUnitGauges(ExportContext& context)
 {
-    const kelm::units::UnitsModel& units = kelm::units::builtinUnits();
     for (const OB5_Item page : pages(context.setupItem)) {
         if (pageNumber(page) == 0)
             continue;
@@ -613,7 +624,8 @@ void convertNameAndUnitGauges(ExportContext& context)
                 continue;
             FormatText format(nullptr);
             format.setText(text);
-            values.setString(VID_VARSTR, format.placeholderText(channel, units));
+            // The unit tables are built on first use: most setups have no such gauge.
+            values.setString(VID_VARSTR, format.placeholderText(channel, kelm::units::builtinUnits()));
             put(gauge, VID_GAUGE, TextGauge);
             dropReference(gauge, 1);
         }
@@ -755,8 +767,6 @@ void mergeEqualModifierChains(ExportContext& context)
             OB5_Item output = nullptr;
             if (first && !rewired) {
                 output = OB5_resolveRecord(record);
-                if (output != nullptr && OB5_isItemDetached(output))
-                    output = nullptr;
             } else {
                 output = target(holder, role);
             }
@@ -875,7 +885,8 @@ void dropDanglingReferences(ExportContext& context, OB5_Item page, OB5_Item gaug
             continue;
         if (liveRoles.test(role))
             continue;
-        if (const OB5_Item found = OB5_resolveRecord(record); found != nullptr && !OB5_isItemDetached(found)) {
+        // What a record names is an item of the session's tree: a found one is live.
+        if (OB5_resolveRecord(record) != nullptr) {
             liveRoles.set(role);
             continue;
         }

@@ -95,11 +95,19 @@ void checkFontUsage(ExportContext& context)
     context.inform(kelm::translate(L"Checking font usage..."));
     EmbeddedFontReferences references(context.setupItem);
     references.collectDefinitions();
+    // Only an item drawn in a vector font names an embedded one: those gauges are found once
+    // per page, and the rest are not asked. Members are few and are checked one by one.
+    const auto vector = [](std::uint8_t flag) { return flag != 0; };
     for (const OB5_Item page : pages(context.setupItem)) {
         if (!isDrawnPage(page))
             continue;
+        const std::vector<OB5_Item> vectorGauges = childrenWhere<std::uint8_t>(page, TID_GAUGE, VID_ANTI_ALIASED_FONT, vector);
+        auto nextVector = vectorGauges.begin();
         for (const OB5_Item gauge : children(page, TID_GAUGE)) {
-            references.checkGauge(gauge);
+            if (nextVector != vectorGauges.end() && *nextVector == gauge) {
+                ++nextVector;
+                references.checkGauge(gauge);
+            }
             for (const OB5_Item group : children(gauge, TID_GROUP))
                 references.checkGauge(group);
         }

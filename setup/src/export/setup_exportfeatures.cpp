@@ -151,10 +151,13 @@ void collectFeatureRequirements(ExportContext& context)
                                kelm::translate(feature.text).arg(number(p + 1)));
         }
     }
+    // The event manager is searched by name among all outputs: only when its gate has rules.
+    const FirmwareFeatureGate& hudGate = definition.featureGate(FirmwareFeature::PerformanceHudInput);
+    if (hudGate.rules().empty())
+        return;
     if (const OB5_Item manager = OB5_findShallowUtf8(context.setupItem, TID_OUTPUT, VID_NAME, "EVENT MGR");
         manager != nullptr && target(manager, HudInputRole) != nullptr)
-        addRequirement(context, definition.featureGate(FirmwareFeature::PerformanceHudInput),
-                       kelm::translate(L"Performance HUD Input"));
+        addRequirement(context, hudGate, kelm::translate(L"Performance HUD Input"));
 }
 
 kelm::String versionWarning(const FeatureRequirement& requirement, std::string_view version)

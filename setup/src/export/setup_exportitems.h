@@ -16,16 +16,19 @@
 
 namespace Display::exportitems {
 
+// The children of the TID in store order; none for a null or detached item. A child the
+// engine hands out of a live item is live itself, so it is not asked again.
 inline std::vector<OB5_Item> children(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> found;
     if (item == nullptr)
         return found;
     const std::int32_t count = OB5_getItemCount(item, tid);
-    if (count > 0)
-        found.reserve(static_cast<std::size_t>(count));
+    if (count <= 0)
+        return found;
+    found.reserve(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr && !OB5_isItemDetached(child))
+        if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr)
             found.push_back(child);
     }
     return found;
@@ -80,11 +83,11 @@ inline std::vector<std::uint16_t> referenceRoles(OB5_Item item)
     return roles;
 }
 
-// The live target of the role; null when missing or detached.
+// The target of the role; null when missing. What a reference names is an item of the
+// session's tree, so it is live and need not be asked.
 inline OB5_Item target(OB5_Item item, std::uint16_t role)
 {
-    const OB5_Item found = OB5_getReference(item, role);
-    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+    return OB5_getReference(item, role);
 }
 
 // The live children of the TID whose value of the VID, read as T, passes `keep`, in store
@@ -179,7 +182,7 @@ inline OB5_Item firstRecordOf(OB5_Item item, std::uint16_t role)
     return nullptr;
 }
 
-// The live target of the role when it is an item of the TID, else null. The role resolves
+// The target of the role when it is an item of the TID, else null. The role resolves
 // through its first record, which names the target's TID: a role naming another TID is not
 // looked up at all.
 inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid)
@@ -187,8 +190,7 @@ inline OB5_Item targetOfTid(OB5_Item item, std::uint16_t role, std::uint16_t tid
     const OB5_Item record = firstRecordOf(item, role);
     if (record == nullptr || u16Or(record, VID_REF, 0) != tid)
         return nullptr;
-    const OB5_Item found = OB5_resolveRecord(record);
-    return found != nullptr && !OB5_isItemDetached(found) ? found : nullptr;
+    return OB5_resolveRecord(record);
 }
 
 inline std::vector<OB5_Item> pages(OB5_Item setupItem)

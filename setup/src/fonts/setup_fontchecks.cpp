@@ -129,19 +129,27 @@ void FontCharsetCheck::collect()
     m_walkedVector.clear();
     if (!isAttached(m_displayRoot))
         return;
+    // Which gauges hold a font of their own is asked once per page.
+    std::vector<OB5_Item> withFont;
     Obsidia5::ItemIterator pages(m_displayRoot, TID_SCREEN_PAGES);
     while (const OB5_Item page = pages.next()) {
         if (!isDrawnPage(page))
             continue;
+        childrenHolding(page, TID_GAUGE, VID_FONT, withFont);
+        auto nextWithFont = withFont.begin();
         Obsidia5::ItemIterator gauges(page, TID_GAUGE);
-        while (const OB5_Item gauge = gauges.next())
-            collectGauge(gauge);
+        while (const OB5_Item gauge = gauges.next()) {
+            const bool holdsFont = nextWithFont != withFont.end() && *nextWithFont == gauge;
+            if (holdsFont)
+                ++nextWithFont;
+            collectGauge(gauge, holdsFont);
+        }
     }
 }
 
-void FontCharsetCheck::collectGauge(OB5_Item gauge)
+void FontCharsetCheck::collectGauge(OB5_Item gauge, bool holdsFont)
 {
-    OB5_Item fontItem = hasFontValue(gauge) ? gauge : nullptr;
+    OB5_Item fontItem = holdsFont ? gauge : nullptr;
     Obsidia5::ItemIterator members(gauge, TID_GROUP);
     while (fontItem == nullptr) {
         const OB5_Item member = members.next();

@@ -113,7 +113,8 @@ private:
         Vector,
     };
 
-    void collectGauge(OB5_Item gauge);
+    // `holdsFont`: whether the gauge itself holds a VID_FONT value.
+    void collectGauge(OB5_Item gauge, bool holdsFont);
     void collectChannels(OB5_Item item, FontKind kind);
     void convertValue(OB5_Item item, std::uint16_t vid) const;
 

@@ -62,17 +62,26 @@ void warnGlyphsDoNotFit()
 // reads back as itself and adds no code point, so it need not be decoded or copied.
 bool storedAsAscii(const unsigned char* bytes, std::uint32_t size)
 {
-    // Eight bytes at a time while none is above ASCII or NUL; the byte loop decides the rest.
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    // Mostly no byte anywhere is above ASCII: the bytes are or-ed a word at a time, the last
+    // word overlapping the one before. Otherwise a NUL before the first such byte still ends
+    // the text, which the byte loop decides.
     constexpr std::uint64_t Highs = 0x8080808080808080u;
-    std::uint32_t i = 0;
-    for (; i + 8 <= size; i += 8) {
+    std::uint64_t any = 0;
+    if (size >= 8) {
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i, sizeof word);
-        if (((word | ((word - Ones) & ~word)) & Highs) != 0)
-            break;
+        for (std::uint32_t i = 0; i + 8 <= size; i += 8) {
+            std::memcpy(&word, bytes + i, sizeof word);
+            any |= word;
+        }
+        std::memcpy(&word, bytes + size - 8, sizeof word);
+        any |= word;
+    } else {
+        for (std::uint32_t i = 0; i < size; ++i)
+            any |= bytes[i];
     }
-    for (; i < size && bytes[i] != 0; ++i)
+    if ((any & Highs) == 0)
+        return true;
+    for (std::uint32_t i = 0; i < size && bytes[i] != 0; ++i)
         if (bytes[i] >= 0x80)
             return false;
     return true;

@@ -132,7 +132,8 @@ constexpr int fontSlotOf(std::uint16_t vid)
 class VisitedFontValues
 {
 public:
-    explicit VisitedFontValues(OB5_Item item) : m_item(item)
+    // `noted`: a VID whose presence is noted as well (0 for none).
+    explicit VisitedFontValues(OB5_Item item, std::uint16_t noted = 0) : m_item(item), m_noted(noted)
     {
         m_complete = item != nullptr && OB5_visitValues(item, &VisitedFontValues::take, this) == OB5_OK;
     }
@@ -140,6 +141,7 @@ public:
     // False when the item could not be visited whole (detached or unreadable): then it is read
     // as before.
     bool complete() const { return m_complete; }
+    bool holdsNoted() const { return m_holdsNoted; }
 
     // As a read of the stored value: it counts only when it is at least as wide.
     template <class T>
@@ -175,18 +177,23 @@ private:
 
     static void take(void* context, OB5_Item, std::uint16_t vid, const void* bytes, std::uint32_t size)
     {
+        auto& values = *static_cast<VisitedFontValues*>(context);
+        if (vid == values.m_noted && vid != 0)
+            values.m_holdsNoted = true;
         const int slot = fontSlotOf(vid);
         if (slot < 0)
             return;
-        Stored& stored = static_cast<VisitedFontValues*>(context)->m_values[static_cast<std::size_t>(slot)];
+        Stored& stored = values.m_values[static_cast<std::size_t>(slot)];
         stored.held = true;
         stored.size = size;
         std::memcpy(stored.bytes, bytes, std::min<std::size_t>(size, sizeof stored.bytes));
     }
 
     OB5_Item m_item;
+    std::uint16_t m_noted;
     std::array<Stored, std::size(FontVids)> m_values{};
     bool m_complete = false;
+    bool m_holdsNoted = false;
 };
 
 } // namespace
@@ -207,6 +214,13 @@ kelm::GaugeFont fromStorageItem(OB5_Item item)
         return readFontFrom(visited, StoredMissingSize);
     ListedItemValues values(item);
     return readFont(values, StoredMissingSize);
+}
+
+StoredFont fromStorageItemHolding(OB5_Item item, std::uint16_t vid)
+{
+    if (VisitedFontValues visited(item, vid); visited.complete())
+        return {readFontFrom(visited, StoredMissingSize), visited.holdsNoted()};
+    return {fromStorageItem(item), item != nullptr && OB5_valueHandle(item, vid) != nullptr};
 }
 
 std::optional<kelm::GaugeFont> GaugeFontPropertyPolicy::parseText(const kelm::String& /*text*/) const

@@ -31,6 +31,15 @@ kelm::GaugeFont fromItem(SetupItemAdaptor item);
 kelm::GaugeFont fromSetupItem(SetupItem& item);
 kelm::GaugeFont fromStorageItem(OB5_Item item);
 
+// fromStorageItem's font and whether the stored item holds a value of the VID as well (of any
+// size, an empty one too): one read of the item's values where the two would read it twice.
+struct StoredFont
+{
+    kelm::GaugeFont font;
+    bool holds = false;
+};
+StoredFont fromStorageItemHolding(OB5_Item item, std::uint16_t vid);
+
 // The value policy of a gauge's font property (wrapped in the undo policy): the property shows
 // the font's display text; whoever needs the key text reads it from the font. A font is chosen
 // in its editor, never typed: text input throws kelm::InternalException

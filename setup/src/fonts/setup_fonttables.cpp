@@ -9,6 +9,8 @@
 
 #include "base/kelm_exception.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <memory>
 #include <utility>
 
@@ -36,6 +38,24 @@ bool hasVectorFont(OB5_Item item)
 {
     std::uint8_t flag = 0;
     return Obsidia5::getValueExact(item, VID_ANTI_ALIASED_FONT, &flag, sizeof flag) && flag != 0;
+}
+
+void childrenHolding(OB5_Item item, std::uint16_t tid, std::uint16_t vid, std::vector<OB5_Item>& out)
+{
+    out.clear();
+    if (item == nullptr)
+        return;
+    const auto take = [](void* context, OB5_Item child, std::uint16_t, const void*, std::uint32_t) {
+        static_cast<std::vector<OB5_Item>*>(context)->push_back(child);
+    };
+    if (OB5_visitChildValues(item, tid, vid, take, &out) == OB5_OK)
+        return;
+    // The visit stopped part way (or the item is detached): the children are asked one by one.
+    out.clear();
+    Obsidia5::ItemIterator children(item, tid);
+    while (const OB5_Item child = children.next())
+        if (OB5_valueHandle(child, vid) != nullptr)
+            out.push_back(child);
 }
 
 FontTableBuilder::FontTableBuilder(const Obsidia5::Session& session)
@@ -107,26 +127,54 @@ std::vector<FontTableBuilder::FontAddress> FontTableBuilder::assignAddresses(OB5
     std::vector<FontAddress> addresses;
     Obsidia5::ItemIterator pages(displayRoot, TID_SCREEN_PAGES);
     while (const OB5_Item page = pages.next()) {
-        if (!isDrawnPage(page))
-            continue;
-        Obsidia5::ItemIterator gauges(page, TID_GAUGE);
-        while (const OB5_Item gauge = gauges.next()) {
-            addAddress(gauge, addresses);
-            Obsidia5::ItemIterator members(gauge, TID_GROUP);
-            while (const OB5_Item member = members.next())
-                addAddress(member, addresses);
-        }
+        if (isDrawnPage(page))
+            addChildAddresses(page, TID_GAUGE, addresses);
     }
     return addresses;
 }
 
-void FontTableBuilder::addAddress(OB5_Item item, std::vector<FontAddress>& addresses)
+void FontTableBuilder::addChildAddresses(OB5_Item parent, std::uint16_t tid, std::vector<FontAddress>& addresses)
 {
-    const kelm::GaugeFont font = fromStorageItem(item);
+    // Most gauges of a large setup hold no font of their own (and many no address either):
+    // which ones do is asked once for all children. The children are still taken in order,
+    // gauge then its members, which gives the fonts their indexes.
+    std::vector<OB5_Item> withFont;
+    std::vector<OB5_Item> withAddress;
+    childrenHolding(parent, tid, VID_FONT, withFont);
+    childrenHolding(parent, tid, VID_FONT_ADDR, withAddress);
+    auto nextFont = withFont.begin();
+    auto nextAddress = withAddress.begin();
+    const auto holds = [](std::vector<OB5_Item>::iterator& next, const std::vector<OB5_Item>& listed, OB5_Item item) {
+        if (next == listed.end() || *next != item)
+            return false;
+        ++next;
+        return true;
+    };
+    Obsidia5::ItemIterator children(parent, tid);
+    while (const OB5_Item child = children.next()) {
+        const bool holdsFont = holds(nextFont, withFont, child);
+        const bool holdsAddress = holds(nextAddress, withAddress, child);
+        addAddress(child, holdsFont, holdsAddress, addresses);
+        if (tid == TID_GAUGE && OB5_getItemCount(child, TID_GROUP) > 0)
+            addChildAddresses(child, TID_GROUP, addresses);
+    }
+}
+
+void FontTableBuilder::addAddress(OB5_Item item, bool holdsFont, bool holdsAddress, std::vector<FontAddress>& addresses)
+{
+    // Without a face name there is no valid font, and nothing more to read.
+    kelm::GaugeFont font;
+    if (holdsFont) {
+        // The font and the old address come from one read of the item's values; the font's
+        // vector flag is hasVectorFont's byte, read by the same rule.
+        StoredFont stored = fromStorageItemHolding(item, VID_FONT_ADDR);
+        font = std::move(stored.font);
+        holdsAddress = stored.holds;
+    }
     // An item without a valid font has no table: an address left from an earlier export
     // would be written as the offset of another font, or as no offset at all.
-    if (!font.isValid() || (m_vectorFontsOnDisplay && hasVectorFont(item))) {
-        if (OB5_valueHandle(item, VID_FONT_ADDR) != nullptr)
+    if (!font.isValid() || (m_vectorFontsOnDisplay && font.embedded)) {
+        if (holdsAddress)
             addresses.push_back({item, std::nullopt});
         return;
     }

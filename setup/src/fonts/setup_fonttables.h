@@ -49,6 +49,11 @@ bool isDrawnPage(OB5_Item page);
 // non-zero.
 bool hasVectorFont(OB5_Item item);
 
+// The children of the TID that hold a value of the VID (an empty one too), in store order;
+// none for a null or detached item. One engine call instead of a question per child, for walks
+// that pass over most children: `out` is refilled, so one vector serves a whole walk.
+void childrenHolding(OB5_Item item, std::uint16_t tid, std::uint16_t vid, std::vector<OB5_Item>& out);
+
 class FontTableBuilder
 {
 public:
@@ -88,7 +93,8 @@ private:
     };
 
     std::vector<FontAddress> assignAddresses(OB5_Item displayRoot);
-    void addAddress(OB5_Item item, std::vector<FontAddress>& addresses);
+    void addChildAddresses(OB5_Item parent, std::uint16_t tid, std::vector<FontAddress>& addresses);
+    void addAddress(OB5_Item item, bool holdsFont, bool holdsAddress, std::vector<FontAddress>& addresses);
     void writeCodePage(OB5_Item displayRoot) const;
     void writeBlock(OB5_Item item, const std::vector<std::uint8_t>& bytes) const;
 

@@ -710,3 +710,113 @@ TEST_F(ExportCleanups, StepsPickEachGaugeAndOutputByItsOwnFlag)
     EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off"));
     EXPECT_TRUE(reported(Level::Info, "Setup export: Removed disabled gauge: Off too"));
 }
+
+// The disabled outputs are found in one call and matched as the outputs are walked: each output
+// must be judged by its own flag (its first byte), whatever its neighbours hold.
+TEST_F(ExportCleanups, ToleranceRewritePassesOverExactlyTheDisabledOutputs)
+{
+    const OB5_Item input = addChannel("Input");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> flag;   // empty: none
+        bool rewritten;
+    } cases[] = {
+        {"off first", {0}, false},   {"no flag", {}, true},         {"on", {1}, true},
+        {"off", {0}, false},         {"off again", {0}, false},     {"off in two bytes", {0, 1}, false},
+        {"on in two bytes", {1, 0}, true}, {"high", {0x80}, true}, {"off last", {0}, false},
+    };
+    std::vector<OB5_Item> logics;
+    for (const Case& c : cases) {
+        const OB5_Item logic = addChannel(c.name, TID_ALARM);
+        if (!c.flag.empty()) {
+            ASSERT_EQ(OB5_setValue(logic, VID_ENABLED, c.flag.data(), c.flag.size()), OB5_OK) << c.name;
+        }
+        refer(logic, 1, input);
+        addCondition(sensorOf(logic), {10, 3, 0, 2});
+        logics.push_back(logic);
+    }
+    run(Display::rewriteLogicTolerances);
+    for (std::size_t i = 0; i < logics.size(); ++i) {
+        const std::vector<Cond> want = cases[i].rewritten ? std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}
+                                                          : std::vector<Cond>{{10, 3, 0, 2}};
+        EXPECT_EQ(conditions(sensorOf(logics[i])), want) << cases[i].name;
+        EXPECT_EQ(reported(Level::Info, std::string("Setup export: Refactored logic channel to use tolerance: ") + cases[i].name),
+                  cases[i].rewritten)
+            << cases[i].name;
+    }
+}
+
+// Children are taken as the engine hands them out of a live item; a detached item has none.
+TEST_F(ExportCleanups, ChildrenAreThoseOfTheTypeInStoreOrderAndNoneOfADetachedItem)
+{
+    const OB5_Item page = addPage(3);
+    const OB5_Item first = addGauge(page, 7, "first");
+    add(page, TID_KEYPAD_EVENT);
+    const OB5_Item second = addGauge(page, 7, "second");
+    const OB5_Item held = add(second, TID_GROUP);
+    EXPECT_EQ(children(page, TID_GAUGE), (std::vector<OB5_Item>{first, second}));
+    EXPECT_EQ(children(second, TID_GROUP), std::vector<OB5_Item>{held});
+    EXPECT_TRUE(children(page, TID_GROUP).empty());
+    EXPECT_TRUE(children(nullptr, TID_GAUGE).empty());
+    OB5_deleteItem(page);
+    ASSERT_TRUE(OB5_isItemDetached(second));
+    EXPECT_TRUE(children(page, TID_GAUGE).empty());
+    EXPECT_TRUE(children(second, TID_GROUP).empty());
+}
+
+// The rewrite first asks the whole store whether any condition holds a tolerance byte: a
+// sensor stored outside the setup item still counts, and tolerances stored as zero (or only
+// under other types) leave every channel as it is.
+TEST_F(ExportCleanups, ToleranceRewriteLooksForTolerancesInTheWholeStore)
+{
+    const OB5_Item input = addChannel("Input");
+    // Only zeros, and a tolerance under an item that is no condition.
+    const OB5_Item zero = addChannel("Zero", TID_ALARM);
+    refer(zero, 1, input);
+    const OB5_Item zeroCondition = addCondition(sensorOf(zero), {10, 3, 0});
+    set<double>(zeroCondition, VID_TOLERANCE, 0.0);
+    set<double>(add(m_setup, TID_SCALAR), VID_TOLERANCE, 2.0);
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensorOf(zero)), (std::vector<Cond>{{10, 3, 0}}));
+    EXPECT_TRUE(m_sink.lines.empty());
+
+    // A sensor kept under another child of the storage root, named by its output.
+    const OB5_Item elsewhere = add(m_root, TID_SCREEN_PAGES);
+    const OB5_Item sensor = addNamed(elsewhere, TID_ALARM, "Far sensor");
+    const OB5_Item far = addNamed(m_setup, TID_OUTPUT, "Far");
+    refer(far, 65, sensor);
+    refer(far, 1, input);
+    addCondition(sensor, {10, 3, 0, 2});
+    run(Display::rewriteLogicTolerances);
+    EXPECT_EQ(conditions(sensor), (std::vector<Cond>{{8, 6, 1}, {12, 5, 0}}));
+    EXPECT_TRUE(reported(Level::Info, "Setup export: Refactored logic channel to use tolerance: Far"));
+    EXPECT_EQ(conditions(sensorOf(zero)), (std::vector<Cond>{{10, 3, 0}}));
+}
+
+// Resolved targets are taken as live without asking: a target deleted after it was resolved
+// once (the engine's index and answers built) must read as gone, or as the next item of its
+// name, never as the deleted item.
+TEST_F(ExportCleanups, ATargetDeletedAfterItWasResolvedIsNotFoundAgain)
+{
+    const OB5_Item page = addPage(2);
+    const OB5_Item gauge = addGauge(page, 6, "Shown");
+    const OB5_Item lone = addChannel("Lone");
+    const OB5_Item twin = addChannel("Twin");
+    const OB5_Item laterTwin = addChannel("Twin");
+    refer(gauge, 1, lone);
+    refer(gauge, 2, twin);
+    ASSERT_EQ(target(gauge, 1), lone);
+    ASSERT_EQ(target(gauge, 2), twin);
+    ASSERT_EQ(OB5_resolveRecord(firstRecordOf(gauge, 2)), twin);
+    OB5_deleteItem(lone);
+    OB5_deleteItem(twin);
+    EXPECT_EQ(target(gauge, 1), nullptr);
+    EXPECT_EQ(target(gauge, 2), laterTwin);
+    EXPECT_EQ(targetOfTid(gauge, 2, TID_OUTPUT), laterTwin);
+
+    run(Display::cleanUpScreens);
+    EXPECT_EQ(referenceRoles(gauge), std::vector<std::uint16_t>{2});
+    EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output reference: Lone"));
+    EXPECT_FALSE(reported(Level::Warning, "Setup export: Removed invalid output reference: Twin"));
+}

@@ -383,3 +383,62 @@ TEST_F(ExportContent, AFontUsedOnlyOnTheAllScreensPageIsKeptAndAddressed)
     EXPECT_EQ(addresses, std::vector<std::uint32_t>{table});
     EXPECT_GT(image.size(), table);
 }
+
+// The vector-font gauges are picked for a whole page at once: each is judged by the first byte
+// of its own flag, whatever its neighbours hold, and members are checked under any gauge.
+TEST_F(ExportContent, EmbeddedFontReferencesAreCheckedWhereTheFlagSaysVector)
+{
+    const OB5_Item fonts = addPage(0x7FFF);
+    const OB5_Item definition = addGauge(fonts, 7, "font");
+    setText(definition, VID_FONT, "Known");
+    const OB5_Item memberDefinition = addGauge(fonts, 7, "member font");
+    setText(memberDefinition, VID_FONT, "Member");
+    const OB5_Item screen = addPage(4);
+    setText(screen, VID_NAME, "Race");
+    const auto flagged = [&](const char* name, const char* font, std::vector<std::uint8_t> flag) {
+        const OB5_Item gauge = addGauge(screen, 7, name);
+        setText(gauge, VID_FONT, font);
+        if (!flag.empty()) {
+            EXPECT_EQ(OB5_setValue(gauge, VID_ANTI_ALIASED_FONT, flag.data(), flag.size()), OB5_OK);
+        }
+        return gauge;
+    };
+    flagged("no flag", "Unknown", {});
+    flagged("known vector", "Known", {3});
+    flagged("zero flag", "Unknown", {0});
+    flagged("zero first byte", "Unknown", {0, 1});
+    const OB5_Item holder = flagged("bitmap holder", "Unknown", {0});
+    const OB5_Item member = addNamed(holder, TID_GROUP, "member");
+    set<std::uint8_t>(member, VID_ANTI_ALIASED_FONT, 1);
+    setText(member, VID_FONT, "Member");
+    flagged("bitmap after", "Unknown", {});
+
+    const auto check = [&] {
+        Obsidia5::LegacySession session;
+        Display::ExportedSetupInfo info;
+        m_params.progress = &m_sink;
+        Display::ExportContext context{session, m_root, m_setup, m_definition, m_params, info};
+        Display::checkFontUsage(context);
+    };
+    EXPECT_NO_THROW(check());
+    EXPECT_EQ(Display::exportitems::u8Or(definition, VID_ITEM_IN_USE, 0), 1);
+    EXPECT_EQ(Display::exportitems::u8Or(memberDefinition, VID_ITEM_IN_USE, 0), 1);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> flag;
+    } cases[] = {{"one", {1}}, {"two bytes", {2, 0}}, {"high", {0xFF}}};
+    for (const Case& c : cases) {
+        const OB5_Item bad = flagged("Bad", "Unknown", c.flag);
+        flagged("bitmap last", "Unknown", {});
+        try {
+            check();
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const kelm::Exception& error) {
+            EXPECT_EQ(error.message().toUtf8(), "Invalid embedded font reference 'Unknown' on gauge 'Bad' on Screen: Race")
+                << c.what;
+        }
+        OB5_deleteItem(bad);
+    }
+}

@@ -511,3 +511,44 @@ TEST_F(FontChecksTest, EmbeddedFontNamesMatchExactly)
               L"Invalid embedded font reference 'Roboto ' on gauge 'Padded' on Screen: 1");
     EXPECT_FALSE(hasValue(definition, VID_ITEM_IN_USE));
 }
+
+// Which gauges hold a font is asked for a whole page at once: each gauge must still be sorted
+// by its own font (or its first member's), whatever the gauges around it hold.
+TEST_F(FontChecksTest, EachGaugeOfAPageIsSortedByItsOwnFont)
+{
+    struct Case
+    {
+        const char* name;
+        const char* font;   // null: none
+        bool vector;
+        const char* memberFont;   // a member's, null: no member
+        bool memberVector;
+        int kind;   // 0 not collected, 1 bitmap, 2 vector
+    } cases[] = {
+        {"none", nullptr, false, nullptr, false, 0},
+        {"vector", "Roboto", true, nullptr, false, 2},
+        {"none, bitmap member", nullptr, false, "DejaVu Sans", false, 1},
+        {"bitmap", "DejaVu Sans", false, "Roboto", true, 1},
+        {"bitmap again", "DejaVu Sans", false, nullptr, false, 1},
+        {"flag without a font", nullptr, true, nullptr, false, 0},
+        {"empty face", "", true, nullptr, false, 2},
+        {"none, vector member", nullptr, false, "Roboto", true, 2},
+        {"none last", nullptr, false, nullptr, false, 0},
+    };
+    const OB5_Item page = addPage(3);
+    std::vector<OB5_Item> bitmap;
+    std::vector<OB5_Item> vector;
+    for (const Case& c : cases) {
+        const OB5_Item gauge = addGauge(page, c.font, c.vector, c.name);
+        if (c.memberFont != nullptr)
+            addFontItem(gauge, TID_GROUP, "member", c.memberFont, c.memberVector);
+        if (c.kind == 1)
+            bitmap.push_back(gauge);
+        else if (c.kind == 2)
+            vector.push_back(gauge);
+    }
+    FontCharsetCheck charset = check(m_latin1);
+    charset.collect();
+    EXPECT_EQ(charset.bitmapGauges().items(), bitmap);
+    EXPECT_EQ(charset.vectorGauges().items(), vector);
+}

@@ -347,3 +347,103 @@ TEST_F(FontTablesTest, TheFirstDisplayRootAndItsFirstCodePageItemAreWritten)
     EXPECT_EQ(Obsidia5::getBytes(firstDefinition, VID_DATA), m_codePage.serialize());
     EXPECT_EQ(Obsidia5::getUtf8(secondDefinition, VID_DATA), "kept");
 }
+
+// Which gauges hold a font or an address is asked for a whole page at once: each gauge and
+// member must still get what its own values say, in order, whatever its neighbours hold.
+TEST_F(FontTablesTest, EveryGaugeAndMemberIsJudgedByItsOwnFontAndAddress)
+{
+    kelm::GaugeFont vector = dejaVu(16);
+    vector.embedded = true;
+    kelm::GaugeFont unnamed = dejaVu(12);
+    unnamed.name.clear();
+    struct Case
+    {
+        const char* what;
+        std::optional<kelm::GaugeFont> font;
+        bool staleAddress;
+        bool member;   // a group member of the gauge before
+        std::optional<std::uint32_t> address;
+    } cases[] = {
+        {"address, no font", std::nullopt, true, false, std::nullopt},
+        {"font, no address", dejaVu(12), false, false, 0},
+        {"nothing", std::nullopt, false, false, std::nullopt},
+        {"member with a second font", dejaVu(14), false, true, 1},
+        {"member with an address only", std::nullopt, true, true, std::nullopt},
+        {"vector font and address", vector, true, false, std::nullopt},
+        {"no face and address", unnamed, true, false, std::nullopt},
+        {"first font again", dejaVu(12), true, false, 0},
+        {"member, first font", dejaVu(12), false, true, 0},
+        {"member, a third font", dejaVu(20), true, true, 2},
+        {"address, no font, last", std::nullopt, true, false, std::nullopt},
+    };
+    const OB5_Item page = addPage(1);
+    OB5_Item gauge = nullptr;
+    std::vector<OB5_Item> items;
+    for (const Case& c : cases) {
+        const OB5_Item item = c.member ? addFontItem(gauge, TID_GROUP, c.font) : addGauge(page, c.font);
+        if (!c.member)
+            gauge = item;
+        if (c.staleAddress)
+            setFontAddress(item, StaleAddress);
+        items.push_back(item);
+    }
+
+    ASSERT_EQ(build(true).code, Display::Error::Succeeded);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(fontAddressOf(items[i]), cases[i].address) << cases[i].what;
+    EXPECT_EQ(m_fonts, (std::vector<kelm::GaugeFont>{dejaVu(12), dejaVu(14), dejaVu(20)}));
+    EXPECT_EQ(tables().size(), 3U);
+}
+
+TEST(FontTableChildren, ChildrenHoldingAValueAreListedInStoreOrder)
+{
+    Obsidia5::Session session;
+    const OB5_Item root = OB5_getRoot(session.handle());
+    const OB5_Item page = addChild(root, TID_SCREEN_PAGES);
+    const std::uint32_t address = 1;
+    const std::uint8_t byte = 0;
+    struct Stored
+    {
+        const char* what;
+        std::uint16_t typeId;
+        const void* bytes;   // null: no value
+        std::size_t size;
+        bool listed;
+    } children[] = {
+        {"four bytes", TID_GAUGE, &address, sizeof address, true},
+        {"none", TID_GAUGE, nullptr, 0, false},
+        {"one byte", TID_GAUGE, &byte, 1, true},
+        {"other type", TID_GROUP, &address, sizeof address, false},
+        {"none again", TID_GAUGE, nullptr, 0, false},
+        {"last", TID_GAUGE, &address, sizeof address, true},
+    };
+    std::vector<OB5_Item> expected;
+    for (const Stored& c : children) {
+        const OB5_Item child = addChild(page, c.typeId);
+        if (c.bytes != nullptr) {
+            ASSERT_EQ(OB5_setValue(child, VID_FONT_ADDR, c.bytes, c.size), OB5_OK) << c.what;
+        }
+        if (c.listed)
+            expected.push_back(child);
+    }
+    // A text value counts however short; the list is refilled, not added to.
+    const OB5_Item text = addChild(page, TID_GAUGE);
+    OB5_setUtf8(text, VID_FONT, "");
+    std::vector<OB5_Item> found{page};
+    childrenHolding(page, TID_GAUGE, VID_FONT_ADDR, found);
+    EXPECT_EQ(found, expected);
+    childrenHolding(page, TID_GAUGE, VID_FONT, found);
+    EXPECT_EQ(found, std::vector<OB5_Item>{text});
+    childrenHolding(page, TID_GAUGE, VID_NAME, found);
+    EXPECT_TRUE(found.empty());
+
+    // Null and detached items have no children.
+    found = {page};
+    childrenHolding(nullptr, TID_GAUGE, VID_FONT_ADDR, found);
+    EXPECT_TRUE(found.empty());
+    OB5_deleteItem(page);
+    ASSERT_TRUE(OB5_isItemDetached(page));
+    found = {root};
+    childrenHolding(page, TID_GAUGE, VID_FONT_ADDR, found);
+    EXPECT_TRUE(found.empty());
+}

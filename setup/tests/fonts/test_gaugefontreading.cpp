@@ -354,3 +354,72 @@ TEST_F(GaugeFontReadingTest, ValuesStoredAtAnotherWidthReadByTheirLeadingBytes)
     ASSERT_TRUE(OB5_isItemDetached(held));
     EXPECT_EQ(fromStorageItem(held), GaugeFont(L"", 14)) << "detached";
 }
+
+// The one-visit read gives the plain read's font and the presence of the asked value, whatever
+// else the item holds and whether the asked value is one the font reads itself.
+TEST_F(GaugeFontReadingTest, AFontReadWithAValuesPresenceAgreesWithTheTwoReads)
+{
+    const OB5_Item root = OB5_getRoot(m_scratch.handle());
+    struct Case
+    {
+        const char* what;
+        std::uint16_t asked;
+        std::function<void(OB5_Item)> fill;
+    } cases[] = {
+        {"no values at all", VID_FONT_ADDR, [](OB5_Item) {}},
+        {"address without a font", VID_FONT_ADDR,
+         [](OB5_Item item) {
+             const std::uint32_t address = 3;
+             OB5_setValue(item, VID_FONT_ADDR, &address, sizeof address);
+         }},
+        {"font without an address", VID_FONT_ADDR,
+         [](OB5_Item item) {
+             OB5_setUtf16(item, VID_FONT, L"Face");
+             OB5_setUtf8(item, VID_NAME, "Gauge");
+         }},
+        {"font, address and neighbours", VID_FONT_ADDR,
+         [](OB5_Item item) {
+             OB5_setUtf8(item, VID_NAME, "Gauge");
+             OB5_setUtf16(item, VID_FONT, L"Face");
+             const std::uint32_t address = 0;
+             OB5_setValue(item, VID_FONT_ADDR, &address, sizeof address);
+             putByte(item, VID_ANTI_ALIASED_FONT, 1);
+             putByte(item, VID_ENABLED, 0);
+         }},
+        {"address in one byte", VID_FONT_ADDR, [](OB5_Item item) { putByte(item, VID_FONT_ADDR, 0); }},
+        {"asked value is a font value", VID_FONT_POINT_SIZE,
+         [](OB5_Item item) {
+             OB5_setUtf16(item, VID_FONT, L"Face");
+             const std::uint16_t size = 11;
+             OB5_setValue(item, VID_FONT_POINT_SIZE, &size, sizeof size);
+         }},
+        {"asked font value missing", VID_FONT_POINT_SIZE, [](OB5_Item item) { OB5_setUtf16(item, VID_FONT, L"Face"); }},
+    };
+    std::vector<OB5_Item> items;
+    for (const Case& c : cases) {
+        const OB5_Item item = addChild(root, TID_GAUGE);
+        c.fill(item);
+        const StoredFont read = fromStorageItemHolding(item, c.asked);
+        EXPECT_EQ(read.font, fromStorageItem(item)) << c.what;
+        EXPECT_EQ(read.holds, OB5_valueHandle(item, c.asked) != nullptr) << c.what;
+        items.push_back(item);
+    }
+    // The table holds both answers, or it would prove nothing about them.
+    EXPECT_TRUE(fromStorageItemHolding(items[1], VID_FONT_ADDR).holds);
+    EXPECT_FALSE(fromStorageItemHolding(items[2], VID_FONT_ADDR).holds);
+    EXPECT_TRUE(fromStorageItemHolding(items[5], VID_FONT_POINT_SIZE).holds);
+    EXPECT_FALSE(fromStorageItemHolding(items[6], VID_FONT_POINT_SIZE).holds);
+
+    // A detached item and a null one hold nothing.
+    const OB5_Item parent = addChild(root, TID_GROUP);
+    const OB5_Item held = addChild(parent, TID_GAUGE);
+    OB5_setUtf16(held, VID_FONT, L"Held");
+    putByte(held, VID_FONT_ADDR, 1);
+    OB5_deleteItem(parent);
+    ASSERT_TRUE(OB5_isItemDetached(held));
+    for (const OB5_Item item : {held, static_cast<OB5_Item>(nullptr)}) {
+        const StoredFont read = fromStorageItemHolding(item, VID_FONT_ADDR);
+        EXPECT_EQ(read.font, GaugeFont(L"", 14));
+        EXPECT_FALSE(read.holds);
+    }
+}
