@@ -448,6 +448,34 @@ SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMes
 
 // ---- Values ----
 
+namespace {
+
+// Most values are numbers of a fixed width: those are copied without a call.
+inline void copyValue(std::uint8_t* to, const void* from, std::uint32_t size)
+{
+    switch (size) {
+    case 0:
+        return;
+    case 1:
+        std::memcpy(to, from, 1);
+        return;
+    case 2:
+        std::memcpy(to, from, 2);
+        return;
+    case 4:
+        std::memcpy(to, from, 4);
+        return;
+    case 8:
+        std::memcpy(to, from, 8);
+        return;
+    default:
+        std::memcpy(to, from, size);
+        return;
+    }
+}
+
+} // namespace
+
 struct SetupBinaryWriter::HeldValues
 {
     struct Entry
@@ -475,8 +503,7 @@ struct SetupBinaryWriter::HeldValues
             held.entries.push_back({vid, static_cast<std::uint32_t>(held.used), size});
             if (size > held.bytes.size() - held.used)
                 held.bytes.resize(std::max({held.used + size, held.bytes.size() * 2, std::size_t{256}}));
-            if (size != 0)
-                std::memcpy(held.bytes.data() + held.used, data, size);
+            copyValue(held.bytes.data() + held.used, data, size);
             held.used += size;
         };
         return OB5_visitValues(from, add, this) == OB5_OK;
@@ -955,10 +982,9 @@ SetupBinaryWriter::ReferenceRange SetupBinaryWriter::referencesOf(OB5_Item item)
     // written (a group when it is discovered and written): its records are listed and
     // resolved once.
     References& references = *m_references;
-    const int next = static_cast<int>(references.ranges.size());
-    const int entry = references.rangeOf.insert(item, next);
-    if (entry != next)
-        return references.ranges[static_cast<std::size_t>(entry)];
+    if (const int listed = references.rangeOf.find(item); listed >= 0)
+        return references.ranges[static_cast<std::size_t>(listed)];
+    references.rangeOf.insert(item, static_cast<int>(references.ranges.size()));
     const std::size_t first = references.all.size();
     appendRoleReferences(item, references.all);
     const ReferenceRange range{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(references.all.size() - first)};
