@@ -310,12 +310,27 @@ void report(ExportMessageSink* sink, kelm::logging::Level level, const kelm::Str
 
 } // namespace
 
+namespace {
+
+// OutputTypes by TID (every listed TID is below 256; no code is 0), asked once per output.
+constexpr std::size_t OutputTypeTableSize = 256;
+
+constexpr std::array<std::uint16_t, OutputTypeTableSize> buildOutputTypeTable()
+{
+    std::array<std::uint16_t, OutputTypeTableSize> table{};
+    for (const OutputType& type : OutputTypes)
+        table[type.tid] = type.code;
+    return table;
+}
+
+constexpr std::array<std::uint16_t, OutputTypeTableSize> OutputTypeTable = buildOutputTypeTable();
+
+} // namespace
+
 std::uint16_t outputTypeForTid(std::uint16_t tid)
 {
-    for (const OutputType& type : OutputTypes) {
-        if (type.tid == tid)
-            return type.code;
-    }
+    if (tid < OutputTypeTableSize && OutputTypeTable[tid] != 0)
+        return OutputTypeTable[tid];
     return tid;
 }
 
@@ -367,22 +382,26 @@ int ItemIndexList::add(OB5_Item item)
     return position;
 }
 
+void SetupBinaryImage::grow(std::size_t needed)
+{
+    // Doubling keeps the copies of a growing image linear in its size; the room is not
+    // zeroed: only what was written is copied and read.
+    constexpr std::size_t FirstRoom = 64 * 1024;
+    const std::size_t capacity = std::max({needed, m_capacity * 2, FirstRoom});
+    auto room = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (m_size != 0)
+        std::memcpy(room.get(), m_room.get(), m_size);
+    m_room = std::move(room);
+    m_capacity = capacity;
+}
+
 void SetupBinaryImage::writeBeyondRoom(const void* bytes, std::size_t count)
 {
     if (count == 0)
         return;
     const std::size_t end = m_position + count;
-    if (end > m_capacity) {
-        // Doubling keeps the copies of a growing image linear in its size; the room is not
-        // zeroed: only what was written is copied and read.
-        constexpr std::size_t FirstRoom = 64 * 1024;
-        const std::size_t capacity = std::max({end, m_capacity * 2, FirstRoom});
-        auto room = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-        if (m_size != 0)
-            std::memcpy(room.get(), m_room.get(), m_size);
-        m_room = std::move(room);
-        m_capacity = capacity;
-    }
+    if (end > m_capacity)
+        grow(end);
     if (m_position > m_size)
         std::memset(m_room.get() + m_size, 0, m_position - m_size);
     std::memcpy(m_room.get() + m_position, bytes, count);
@@ -721,25 +740,42 @@ bool SetupBinaryWriter::writeRowText(OB5_Item reference)
 {
     // The text a reference row shows: VID_NAME, else VID_FILE_NAME. Each is read once: the
     // read that finds it present also fills the payload.
-    std::uint16_t vid = VID_NAME;
-    if (!readValue(reference, vid)) {
-        vid = VID_FILE_NAME;
-        if (!readValue(reference, vid))
+    return writeShortTextRecord(reference, VID_NAME, VID_STR_REF) ||
+           writeShortTextRecord(reference, VID_FILE_NAME, VID_STR_REF);
+}
+
+static_assert(payloadClass(VID_STR_REF).kind == PayloadKind::ShortText, "row texts are short texts");
+
+bool SetupBinaryWriter::writeShortTextRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId)
+{
+    // Id, length byte and up to one byte more than a short text holds, so that a longer one
+    // shows.
+    constexpr std::size_t Head = 3;
+    constexpr std::size_t Room = Head + setupbinary::ShortTextMax + 1;
+    std::uint8_t* room = heldValuesOf(item) == nullptr ? m_image.roomAtEnd(Room) : nullptr;
+    if (room == nullptr) {
+        if (!readValue(item, vid))
             return false;
+        m_image.writeU16(asId);
+        writePayload(item, vid, asId, true);
+        return true;
     }
-    m_image.writeU16(VID_STR_REF);
-    writePayload(reference, vid, VID_STR_REF, true);
+    const std::size_t read = OB5_getValue(item, vid, room + Head, Room - Head);
+    if (read == 0 && OB5_valueHandle(item, vid) == nullptr)
+        return false;
+    if (read > setupbinary::ShortTextMax)
+        failText(item, vid, OB5_getValueSize(item, vid), setupbinary::ShortTextMax);
+    room[0] = static_cast<std::uint8_t>(asId);
+    room[1] = static_cast<std::uint8_t>(asId >> 8);
+    room[2] = static_cast<std::uint8_t>(read);
+    m_image.append(Head + read);
     return true;
 }
 
 bool SetupBinaryWriter::writeNameRowText(OB5_Item reference)
 {
     // One read both tells whether the name is there and fills the payload.
-    if (!readValue(reference, VID_NAME))
-        return false;
-    m_image.writeU16(VID_STR_REF);
-    writePayload(reference, VID_NAME, VID_STR_REF, true);
-    return true;
+    return writeShortTextRecord(reference, VID_NAME, VID_STR_REF);
 }
 
 void SetupBinaryWriter::writeDataRecords(OB5_Item item)

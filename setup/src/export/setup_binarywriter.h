@@ -132,6 +132,22 @@ public:
     void seekEnd() { m_position = m_size; }
     std::size_t position() const { return m_position; }
     std::size_t size() const { return m_size; }
+    // Room for `count` bytes at the end, for the caller to fill and keep with append; null
+    // unless the position is at the end. Valid until the next write.
+    std::uint8_t* roomAtEnd(std::size_t count)
+    {
+        if (m_position != m_size)
+            return nullptr;
+        if (count > m_capacity - m_size)
+            grow(m_size + count);
+        return m_room.get() + m_size;
+    }
+    // Keeps `count` bytes of the room filled in at the end.
+    void append(std::size_t count)
+    {
+        m_size += count;
+        m_position = m_size;
+    }
     // The bytes written, valid until the next write.
     std::span<const std::uint8_t> view() const { return {m_room.get(), m_size}; }
     // A copy of them.
@@ -141,6 +157,7 @@ private:
     // A write past the end of what was written (the gap a seek left reads as zeros) or one
     // that needs more room.
     void writeBeyondRoom(const void* bytes, std::size_t count);
+    void grow(std::size_t capacity);
 
     // Only the first m_size bytes of the room were written.
     std::unique_ptr<std::uint8_t[]> m_room;
@@ -252,6 +269,9 @@ private:
     bool writeRowText(OB5_Item reference);
     // The same from VID_NAME alone.
     bool writeNameRowText(OB5_Item reference);
+    // A short-text record of a value read straight into the image; false, and nothing
+    // written, when the item lacks the value.
+    bool writeShortTextRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId);
     void writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate);
     void writeOutputRowAfterText(OB5_Item target, std::uint16_t role);
     void writeStandardRows(OB5_Item output);

@@ -1055,4 +1055,107 @@ TEST_F(SetupBinaryWriterTest, OutputsStandAfterWhatTheyUseAndRowsNameTheirTarget
     }
 }
 
+// A row's text is its record's VID_NAME, else (gauge rows and an output's rows after role
+// 1) its VID_FILE_NAME; without either there is no row. A text the display cannot read
+// fails the export with its whole size, however long it is.
+TEST(SetupBinaryRowTexts, RowsShowTheirRecordsTextAtEveryLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<Bytes> text;      // VID_NAME of the record
+        std::optional<Bytes> fileName;  // VID_FILE_NAME of the record
+        std::optional<Bytes> gaugeRow;  // the text of the gauge's row; none: no row
+        std::optional<Bytes> roleOneRow;  // the same for an output's role 1
+        std::optional<Bytes> roleTwoRow;  // and for its role 2
+        const char* failure;            // the end of the export's message, when it fails
+    };
+    const Bytes longest = [] {
+        Bytes text(127, 'x');
+        text.back() = 0;
+        return text;
+    }();
+    const Bytes file{'a', '.', 'b', 'm', 'p', 0};
+    const Case cases[] = {
+        {"one byte", Bytes{0}, std::nullopt, Bytes{0}, Bytes{0}, Bytes{0}, nullptr},
+        {"longest", longest, std::nullopt, longest, longest, longest, nullptr},
+        {"name before file name", Bytes{'n', 0}, file, Bytes{'n', 0}, Bytes{'n', 0}, Bytes{'n', 0}, nullptr},
+        {"file name only", std::nullopt, file, file, std::nullopt, file, nullptr},
+        {"neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"one byte too long", Bytes(128, 'y'), std::nullopt, {}, {}, {}, " holds 128 bytes (at most 127)."},
+        {"far too long", Bytes(300, 'y'), std::nullopt, {}, {}, {}, " holds 300 bytes (at most 127)."},
+        {"file name too long", std::nullopt, Bytes(200, 'z'), {}, {}, {}, " holds 200 bytes (at most 127)."},
+    };
+    const auto setOrDrop = [](OB5_Item record, std::uint16_t vid, const std::optional<Bytes>& value) {
+        if (value)
+            setBytes(record, vid, *value);
+        else
+            ASSERT_EQ(OB5_deleteValue(record, vid), OB5_OK);
+    };
+    // Which record gets the case's values: the gauge's, or the user output's of role 1 or 2.
+    enum class Place { Gauge, RoleOne, RoleTwo };
+    for (const Case& c : cases) {
+        for (const Place place : {Place::Gauge, Place::RoleOne, Place::RoleTwo}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(static_cast<int>(place)));
+            Obsidia5::Session session;
+            const OB5_Item setup = add(OB5_getRoot(session.handle()), EQUIP_PX76);
+            const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+            set<std::uint16_t>(page, VID_IDNUM, 1);
+            const auto channel = [&](const std::string& name) {
+                const OB5_Item output = addNamed(setup, TID_OUTPUT, name);
+                refer(output, 65, addNamed(setup, TID_SCALAR, name + " sensor"));
+                return output;
+            };
+            const OB5_Item user = channel("User");
+            const OB5_Item first = channel("First");
+            const OB5_Item second = channel("Second");
+            const OB5_Item roleOne = refer(user, 1, first);
+            const OB5_Item roleTwo = refer(user, 2, second);
+            const OB5_Item gaugeRecord = refer(add(page, TID_GAUGE), 1, user);
+            const OB5_Item record = place == Place::Gauge ? gaugeRecord : place == Place::RoleOne ? roleOne : roleTwo;
+            setOrDrop(record, VID_NAME, c.text);
+            setOrDrop(record, VID_FILE_NAME, c.fileName);
+            SetupBinaryWriter writer(session, nullptr);
+            // Role 1 reads no file name, so a file name too long for the display is not read.
+            const bool fails = c.failure != nullptr && !(place == Place::RoleOne && !c.text);
+            if (fails) {
+                try {
+                    writer.build();
+                    ADD_FAILURE() << "no failure";
+                } catch (const SetupBinaryError& error) {
+                    const std::string message = error.message().toUtf8();
+                    EXPECT_TRUE(message.starts_with("Text too long for the display: ")) << message;
+                    EXPECT_TRUE(message.ends_with(c.failure)) << message;
+                }
+                continue;
+            }
+            ASSERT_TRUE(writer.build());
+            const std::span<const std::uint8_t> written = writer.image();
+            const Bytes image(written.begin(), written.end());
+            SetupBinaryWalker walker(image);
+            ASSERT_TRUE(walker.walk()) << walker.error();
+            const Section gauge = sectionsOf(walker, SectionKind::Gauge).at(0);
+            const std::optional<Bytes> expected = place == Place::Gauge ? c.gaugeRow : Bytes{'U', 's', 'e', 'r', 0};
+            EXPECT_EQ(payload(image, gauge, VID_STR_REF), expected);
+            EXPECT_EQ(payloads(image, gauge, VID_REF_INDEX).size(), expected ? 1u : 0u);
+            if (place == Place::Gauge)
+                continue;
+            // The user output's rows: role 1 first, then role 2, each only when it has a text.
+            std::vector<Bytes> rows;
+            for (const std::optional<Bytes>& row : {place == Place::RoleOne ? c.roleOneRow : Bytes{'F', 'i', 'r', 's', 't', 0},
+                                                    place == Place::RoleTwo ? c.roleTwoRow : Bytes{'S', 'e', 'c', 'o', 'n', 'd', 0}}) {
+                if (row)
+                    rows.push_back(*row);
+            }
+            const auto outputs = sectionsOf(walker, SectionKind::Output);
+            const auto userSection = std::find_if(outputs.begin(), outputs.end(), [&](const Section& s) {
+                return payload(image, s, VID_NAME) == Bytes{'U', 's', 'e', 'r', 0};
+            });
+            ASSERT_NE(userSection, outputs.end());
+            EXPECT_EQ(payloads(image, *userSection, VID_STR_REF), rows);
+            EXPECT_EQ(payloads(image, *userSection, VID_REF_INDEX).size(), rows.size());
+        }
+    }
+}
+
 } // namespace
