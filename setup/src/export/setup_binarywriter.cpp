@@ -1377,8 +1377,10 @@ void SetupBinaryWriter::writeSensor(OB5_Item sensor, std::uint16_t sensorTid)
         return;
     }
     case TID_BITMAP:
-        if (readValue(sensor, VID_FILE_NAME) && !m_read.empty() && m_read.front() != 0)
-            writeRecord(sensor, VID_FILE_NAME, VID_NAME);
+        if (readValue(sensor, VID_FILE_NAME) && !m_read.empty() && m_read.front() != 0) {
+            m_image.writeU16(VID_NAME);
+            writePayload(sensor, VID_FILE_NAME, VID_NAME, true);
+        }
         if (OB5_getValueSize(sensor, VID_DATA) > 0)
             writeDataRecords(sensor);
         return;

@@ -157,7 +157,7 @@ private:
     // A write past the end of what was written (the gap a seek left reads as zeros) or one
     // that needs more room.
     void writeBeyondRoom(const void* bytes, std::size_t count);
-    void grow(std::size_t capacity);
+    void grow(std::size_t needed);
 
     // Only the first m_size bytes of the room were written.
     std::unique_ptr<std::uint8_t[]> m_room;
