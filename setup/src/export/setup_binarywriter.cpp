@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -212,11 +213,12 @@ std::optional<std::uint16_t> targetTidOf(const RoleReference& reference)
     return *reference.targetTid;
 }
 
-// Files one reference record with its role; a later record of a role resolves through the
-// first one.
-void addRoleReference(std::vector<RoleReference>& refs, std::uint16_t role, OB5_Item record)
+// Files one reference record with its role among an item's, which start at `first`; a
+// later record of a role resolves through the first one.
+void addRoleReference(std::vector<RoleReference>& refs, std::size_t first, std::uint16_t role, OB5_Item record)
 {
-    const auto earlier = std::find_if(refs.begin(), refs.end(), [&](const RoleReference& r) { return r.role == role; });
+    const auto begin = refs.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto earlier = std::find_if(begin, refs.end(), [&](const RoleReference& r) { return r.role == role; });
     const OB5_Item resolving = earlier != refs.end() ? earlier->resolving : record;
     RoleReference& ref = refs.emplace_back();
     ref.role = role;
@@ -224,12 +226,15 @@ void addRoleReference(std::vector<RoleReference>& refs, std::uint16_t role, OB5_
     ref.resolving = resolving;
 }
 
-// The reference records of an item that have a role, in the order of its children.
-std::vector<RoleReference> roleReferences(OB5_Item item)
+// Appends the reference records of an item that have a role, in the order of its children.
+void appendRoleReferences(OB5_Item item, std::vector<RoleReference>& refs)
 {
-    std::vector<RoleReference> refs;
-    // Room for the few records an item mostly has, without asking for their count.
-    refs.reserve(8);
+    struct Listing
+    {
+        std::vector<RoleReference>* refs;
+        std::size_t first;
+    };
+    Listing listing{&refs, refs.size()};
     // The roles of all records in one engine call; a record whose role is shorter than two
     // bytes has none, as a single read would answer.
     const auto add = [](void* context, OB5_Item record, std::uint16_t, const void* bytes, std::uint32_t size) {
@@ -237,42 +242,36 @@ std::vector<RoleReference> roleReferences(OB5_Item item)
             return;
         std::uint16_t role = 0;
         std::memcpy(&role, bytes, sizeof role);
-        addRoleReference(*static_cast<std::vector<RoleReference>*>(context), role, record);
+        const auto& to = *static_cast<Listing*>(context);
+        addRoleReference(*to.refs, to.first, role, record);
     };
-    if (OB5_visitChildValues(item, TID_REFERENCE, VID_RID, add, &refs) == OB5_OK)
-        return refs;
+    if (OB5_visitChildValues(item, TID_REFERENCE, VID_RID, add, &listing) == OB5_OK)
+        return;
     // Record by record, as childrenOf lists them (up to the first missing or detached one),
     // so that a failing read answers as it always did.
-    refs.clear();
+    refs.erase(refs.begin() + static_cast<std::ptrdiff_t>(listing.first), refs.end());
     const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item ref = OB5_getItem(item, TID_REFERENCE, i);
         if (!isLive(ref))
             break;
         if (const auto role = u16Of(ref, VID_RID))
-            addRoleReference(refs, *role, ref);
+            addRoleReference(refs, listing.first, *role, ref);
     }
-    return refs;
 }
 
 // The references by ascending role (stable for equal roles). An item holds a handful, so
 // an insertion sort, which needs no buffer, is the cheaper stable sort here.
-std::vector<RoleReference> byRole(std::vector<RoleReference> refs)
+void sortByRole(std::vector<RoleReference>& refs)
 {
     for (std::size_t i = 1; i < refs.size(); ++i) {
         for (std::size_t j = i; j > 0 && refs[j].role < refs[j - 1].role; --j)
             std::swap(refs[j], refs[j - 1]);
     }
-    return refs;
-}
-
-std::vector<RoleReference> referencesByRole(OB5_Item item)
-{
-    return byRole(roleReferences(item));
 }
 
 // The TID of the first reference of role 65 (the output's sensor); 0 without one.
-std::uint16_t sensorTidOf(const std::vector<RoleReference>& refs)
+std::uint16_t sensorTidOf(std::span<const RoleReference> refs)
 {
     for (const RoleReference& ref : refs) {
         if (ref.role == SensorRole)
@@ -282,7 +281,7 @@ std::uint16_t sensorTidOf(const std::vector<RoleReference>& refs)
 }
 
 // The item role 65 resolves to (the output's sensor); null without one.
-OB5_Item sensorOf(const std::vector<RoleReference>& refs)
+OB5_Item sensorOf(std::span<const RoleReference> refs)
 {
     for (const RoleReference& ref : refs) {
         if (ref.role == SensorRole)
@@ -311,63 +310,103 @@ void report(ExportMessageSink* sink, kelm::logging::Level level, const kelm::Str
 
 } // namespace
 
+namespace {
+
+// OutputTypes by TID (every listed TID is below 256; no code is 0), asked once per output.
+constexpr std::size_t OutputTypeTableSize = 256;
+
+constexpr std::array<std::uint16_t, OutputTypeTableSize> buildOutputTypeTable()
+{
+    std::array<std::uint16_t, OutputTypeTableSize> table{};
+    for (const OutputType& type : OutputTypes)
+        table[type.tid] = type.code;
+    return table;
+}
+
+constexpr std::array<std::uint16_t, OutputTypeTableSize> OutputTypeTable = buildOutputTypeTable();
+
+} // namespace
+
 std::uint16_t outputTypeForTid(std::uint16_t tid)
 {
-    for (const OutputType& type : OutputTypes) {
-        if (type.tid == tid)
-            return type.code;
-    }
+    if (tid < OutputTypeTableSize && OutputTypeTable[tid] != 0)
+        return OutputTypeTable[tid];
     return tid;
+}
+
+int ItemPositions::insert(OB5_Item item, int position)
+{
+    if (item == nullptr) {
+        if (m_nullPosition < 0) {
+            m_nullPosition = position;
+            ++m_count;
+        }
+        return m_nullPosition;
+    }
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = firstSlot(item);; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.item == item)
+            return slot.position;
+        if (slot.item == nullptr) {
+            slot = {item, position};
+            ++m_count;
+            return position;
+        }
+    }
+}
+
+void ItemPositions::grow()
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(16, m_slots.size() * 2)));
+    m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.item == nullptr)
+            continue;
+        std::size_t i = firstSlot(slot.item);
+        while (m_slots[i].item != nullptr)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
 }
 
 int ItemIndexList::add(OB5_Item item)
 {
-    const auto [it, inserted] = positions.try_emplace(item, static_cast<int>(items.size()));
-    if (inserted)
+    const int next = static_cast<int>(items.size());
+    const int position = positions.insert(item, next);
+    if (position == next)
         items.push_back(item);
-    return it->second;
+    return position;
 }
 
-int indexOf(const ItemIndexList& list, OB5_Item item)
+void SetupBinaryImage::grow(std::size_t needed)
 {
-    const auto it = list.positions.find(item);
-    return it == list.positions.end() ? -1 : it->second;
+    // Doubling keeps the copies of a growing image linear in its size; the room is not
+    // zeroed: only what was written is copied and read.
+    constexpr std::size_t FirstRoom = 64 * 1024;
+    const std::size_t capacity = std::max({needed, m_capacity * 2, FirstRoom});
+    auto room = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (m_size != 0)
+        std::memcpy(room.get(), m_room.get(), m_size);
+    m_room = std::move(room);
+    m_capacity = capacity;
 }
 
-void SetupBinaryImage::write(const void* bytes, std::size_t count)
+void SetupBinaryImage::writeBeyondRoom(const void* bytes, std::size_t count)
 {
     if (count == 0)
         return;
-    const auto* from = static_cast<const std::uint8_t*>(bytes);
-    if (m_position == m_bytes.size()) {
-        // Appending, as nearly every write does: the bytes go in once, with no zeros first.
-        m_bytes.insert(m_bytes.end(), from, from + count);
-    } else {
-        const std::size_t end = m_position + count;
-        if (end > m_bytes.size())
-            m_bytes.resize(end);
-        std::memcpy(m_bytes.data() + m_position, from, count);
-    }
-    m_position += count;
-}
-
-void SetupBinaryImage::writeU16(std::uint16_t value)
-{
-    if (m_position == m_bytes.size()) {
-        m_bytes.push_back(static_cast<std::uint8_t>(value));
-        m_bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-        m_position += 2;
-        return;
-    }
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    write(bytes, sizeof bytes);
-}
-
-void SetupBinaryImage::writeU32(std::uint32_t value)
-{
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    write(bytes, sizeof bytes);
+    const std::size_t end = m_position + count;
+    if (end > m_capacity)
+        grow(end);
+    if (m_position > m_size)
+        std::memset(m_room.get() + m_size, 0, m_position - m_size);
+    std::memcpy(m_room.get() + m_position, bytes, count);
+    m_size = std::max(m_size, end);
+    m_position = end;
 }
 
 std::uint32_t filePosition(std::size_t offset)
@@ -394,19 +433,67 @@ void patchLength(const LengthField& field)
     field.image->seek(end);
 }
 
-struct SetupBinaryWriter::OutputReferences
+struct SetupBinaryWriter::References
 {
-    std::vector<RoleReference> refs;
+    // Every listed item's references, item after item.
+    std::vector<RoleReference> all;
+    std::vector<ReferenceRange> ranges;
+    // Item -> its entry in ranges.
+    ItemPositions rangeOf;
+    // Sorted copies for the rows of one gauge and of one output, reused.
+    std::vector<RoleReference> gauge;
+    std::vector<RoleReference> rows;
+    // The walk of addOutput, reused. A frame holds its output's range, not its references:
+    // listing a new output may move them.
+    struct Frame
+    {
+        OB5_Item output;
+        ReferenceRange refs;
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+
+    std::span<const RoleReference> of(ReferenceRange range) const { return {all.data() + range.first, range.count}; }
+    // Valid until the next item is listed.
+    const RoleReference& at(ReferenceRange range, std::size_t i) const { return all[range.first + i]; }
 };
 
 SetupBinaryWriter::~SetupBinaryWriter() = default;
 
 SetupBinaryWriter::SetupBinaryWriter(const Obsidia5::Session& session, ExportMessageSink* sink)
-    : m_session(session), m_sink(sink)
+    : m_session(session), m_sink(sink), m_references(std::make_unique<References>())
 {
 }
 
 // ---- Values ----
+
+namespace {
+
+// Most values are numbers of a fixed width: those are copied without a call.
+inline void copyValue(std::uint8_t* to, const void* from, std::uint32_t size)
+{
+    switch (size) {
+    case 0:
+        return;
+    case 1:
+        std::memcpy(to, from, 1);
+        return;
+    case 2:
+        std::memcpy(to, from, 2);
+        return;
+    case 4:
+        std::memcpy(to, from, 4);
+        return;
+    case 8:
+        std::memcpy(to, from, 8);
+        return;
+    default:
+        std::memcpy(to, from, size);
+        return;
+    }
+}
+
+} // namespace
 
 struct SetupBinaryWriter::HeldValues
 {
@@ -418,7 +505,10 @@ struct SetupBinaryWriter::HeldValues
     };
     OB5_Item item = nullptr;
     std::vector<Entry> entries;
+    // The values' bytes one after another in the first `used` bytes; the room is kept from
+    // item to item.
     std::vector<std::uint8_t> bytes;
+    std::size_t used = 0;
 
     // False when the item's values cannot all be read: it is then read value by value, as
     // before, and a failing read answers as it always did.
@@ -426,12 +516,14 @@ struct SetupBinaryWriter::HeldValues
     {
         item = from;
         entries.clear();
-        bytes.clear();
+        used = 0;
         const auto add = [](void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size) {
             auto& held = *static_cast<HeldValues*>(context);
-            const auto* first = static_cast<const std::uint8_t*>(data);
-            held.entries.push_back({vid, static_cast<std::uint32_t>(held.bytes.size()), size});
-            held.bytes.insert(held.bytes.end(), first, first + size);
+            held.entries.push_back({vid, static_cast<std::uint32_t>(held.used), size});
+            if (size > held.bytes.size() - held.used)
+                held.bytes.resize(std::max({held.used + size, held.bytes.size() * 2, std::size_t{256}}));
+            copyValue(held.bytes.data() + held.used, data, size);
+            held.used += size;
         };
         return OB5_visitValues(from, add, this) == OB5_OK;
     }
@@ -639,12 +731,6 @@ void SetupBinaryWriter::writeRecord(OB5_Item item, std::uint16_t vid, std::uint1
     writePayload(item, vid, asId, present);
 }
 
-void SetupBinaryWriter::writeU16Record(std::uint16_t id, std::uint16_t value)
-{
-    m_image.writeU16(id);
-    m_image.writeU16(value);
-}
-
 void SetupBinaryWriter::writeTextRecord(std::uint16_t id, OB5_Item item, std::uint16_t vid)
 {
     writeRecord(item, vid, id);
@@ -654,15 +740,42 @@ bool SetupBinaryWriter::writeRowText(OB5_Item reference)
 {
     // The text a reference row shows: VID_NAME, else VID_FILE_NAME. Each is read once: the
     // read that finds it present also fills the payload.
-    std::uint16_t vid = VID_NAME;
-    if (!readValue(reference, vid)) {
-        vid = VID_FILE_NAME;
-        if (!readValue(reference, vid))
+    return writeShortTextRecord(reference, VID_NAME, VID_STR_REF) ||
+           writeShortTextRecord(reference, VID_FILE_NAME, VID_STR_REF);
+}
+
+static_assert(payloadClass(VID_STR_REF).kind == PayloadKind::ShortText, "row texts are short texts");
+
+bool SetupBinaryWriter::writeShortTextRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId)
+{
+    // Id, length byte and up to one byte more than a short text holds, so that a longer one
+    // shows.
+    constexpr std::size_t Head = 3;
+    constexpr std::size_t Room = Head + setupbinary::ShortTextMax + 1;
+    std::uint8_t* room = heldValuesOf(item) == nullptr ? m_image.roomAtEnd(Room) : nullptr;
+    if (room == nullptr) {
+        if (!readValue(item, vid))
             return false;
+        m_image.writeU16(asId);
+        writePayload(item, vid, asId, true);
+        return true;
     }
-    m_image.writeU16(VID_STR_REF);
-    writePayload(reference, vid, VID_STR_REF, true);
+    const std::size_t read = OB5_getValue(item, vid, room + Head, Room - Head);
+    if (read == 0 && OB5_valueHandle(item, vid) == nullptr)
+        return false;
+    if (read > setupbinary::ShortTextMax)
+        failText(item, vid, OB5_getValueSize(item, vid), setupbinary::ShortTextMax);
+    room[0] = static_cast<std::uint8_t>(asId);
+    room[1] = static_cast<std::uint8_t>(asId >> 8);
+    room[2] = static_cast<std::uint8_t>(read);
+    m_image.append(Head + read);
     return true;
+}
+
+bool SetupBinaryWriter::writeNameRowText(OB5_Item reference)
+{
+    // One read both tells whether the name is there and fills the payload.
+    return writeShortTextRecord(reference, VID_NAME, VID_STR_REF);
 }
 
 void SetupBinaryWriter::writeDataRecords(OB5_Item item)
@@ -698,61 +811,94 @@ const std::vector<std::uint16_t>& SetupBinaryWriter::valueIdsExcept(OB5_Item ite
 
 void SetupBinaryWriter::writeListed(OB5_Item item, std::span<const std::uint16_t> vids, unsigned conversions)
 {
-    for (const std::uint16_t vid : vids) {
-        if (!setupbinary::isValueRecord(vid))
-            continue;  // ids the display does not read
-        if (vid == VID_DATA_SIZE)
-            continue;  // written with its data
-        if (vid == VID_DATA) {
-            writeDataRecords(item);
-            continue;
+    for (const std::uint16_t vid : vids)
+        writeListedValue(item, vid, conversions, nullptr);
+}
+
+void SetupBinaryWriter::writeListedValue(OB5_Item item, std::uint16_t vid, unsigned conversions,
+                                         const std::span<const std::uint8_t>* held)
+{
+    if (!setupbinary::isValueRecord(vid))
+        return;  // ids the display does not read
+    if (vid == VID_DATA_SIZE)
+        return;  // written with its data
+    if (vid == VID_DATA) {
+        writeDataRecords(item);
+        return;
+    }
+    const auto load = [&] {
+        if (held != nullptr)
+            m_read = *held;
+        else
+            readValue(item, vid);
+    };
+    if ((conversions & ColoursAndFonts) != 0) {
+        if (const ColourId* colour = colourOf(vid)) {
+            load();
+            if (m_read.size() != 4)
+                failSize(item, vid, m_read.size(), 4);
+            std::uint32_t stored = 0;
+            std::memcpy(&stored, m_read.data(), 4);
+            writeU16Record(colour->written, rgb565(stored));
+            return;
         }
-        if ((conversions & ColoursAndFonts) != 0) {
-            if (const ColourId* colour = colourOf(vid)) {
-                readValue(item, vid);
-                if (m_read.size() != 4)
-                    failSize(item, vid, m_read.size(), 4);
-                std::uint32_t stored = 0;
-                std::memcpy(&stored, m_read.data(), 4);
-                writeU16Record(colour->written, rgb565(stored));
-                continue;
-            }
-            if (vid == VID_FONT_ADDR) {
-                readValue(item, vid);
-                if (m_read.size() != 4)
-                    failSize(item, vid, m_read.size(), 4);
-                std::uint32_t table = 0;
-                std::memcpy(&table, m_read.data(), 4);
-                m_image.writeU16(vid);
-                m_fontAddresses.push_back({m_image.position(), table});
-                m_image.writeU32(table);
-                continue;
-            }
+        if (vid == VID_FONT_ADDR) {
+            load();
+            if (m_read.size() != 4)
+                failSize(item, vid, m_read.size(), 4);
+            std::uint32_t table = 0;
+            std::memcpy(&table, m_read.data(), 4);
+            m_image.writeU16(vid);
+            m_fontAddresses.push_back({m_image.position(), table});
+            m_image.writeU32(table);
+            return;
         }
-        if ((conversions & CanForms) != 0) {
-            if (vid == VID_CAN_OUTPUT) {
-                writeCanOutput(item, VID_CAN_OUTPUT);
-                continue;
-            }
-            if (vid == VID_EXT_CAN_OUTPUT) {
-                writeExtCanOutput(item, VID_EXT_CAN_OUTPUT);
-                continue;
-            }
+    }
+    if ((conversions & CanForms) != 0) {
+        if (vid == VID_CAN_OUTPUT) {
+            writeCanOutput(item, VID_CAN_OUTPUT);
+            return;
         }
+        if (vid == VID_EXT_CAN_OUTPUT) {
+            writeExtCanOutput(item, VID_EXT_CAN_OUTPUT);
+            return;
+        }
+    }
+    if (held == nullptr) {
         writeRecord(item, vid, vid);
+        return;
+    }
+    m_read = *held;
+    m_image.writeU16(vid);
+    writePayload(item, vid, vid, true);
+}
+
+void SetupBinaryWriter::writeValuesOf(OB5_Item item, std::span<const std::uint16_t> except, bool withLongTexts,
+                                      unsigned conversions)
+{
+    const HoldValues hold(*this, item);
+    const HeldValues* held = heldValuesOf(item);
+    if (held == nullptr) {
+        writeListed(item, withLongTexts ? allValueIds(item) : valueIdsExcept(item, except), conversions);
+        return;
+    }
+    // Straight from the held values, in their order: the ids valueIdsExcept would list.
+    for (const HeldValues::Entry& entry : held->entries) {
+        if (!withLongTexts && (isLongTextId(entry.vid) || std::find(except.begin(), except.end(), entry.vid) != except.end()))
+            continue;
+        const std::span<const std::uint8_t> bytes = held->bytesOf(entry);
+        writeListedValue(item, entry.vid, conversions, &bytes);
     }
 }
 
 void SetupBinaryWriter::writeAllValues(OB5_Item item)
 {
-    const HoldValues hold(*this, item);
-    writeListed(item, allValueIds(item), AsStored);
+    writeValuesOf(item, {}, true, AsStored);
 }
 
 void SetupBinaryWriter::writeValuesExcept(OB5_Item item, std::span<const std::uint16_t> except)
 {
-    const HoldValues hold(*this, item);
-    writeListed(item, valueIdsExcept(item, except), AsStored);
+    writeValuesOf(item, except, false, AsStored);
 }
 
 // ---- CAN identifiers ----
@@ -808,17 +954,13 @@ void SetupBinaryWriter::writeCanRows(OB5_Item item, std::uint8_t connection)
 
 void SetupBinaryWriter::writeRefIndexPlaceholder(OB5_Item target)
 {
-    const int position = isLive(target) ? addOutput(target) : -1;
+    // An output already listed was live when it was added.
+    int position = indexOf(m_outputs, target);
+    if (position < 0 && isLive(target))
+        position = addOutput(target);
     m_image.writeU16(VID_REF_INDEX);
     m_indexPatches.push_back({m_image.position(), position});
     m_image.writeU16(NoGaugeTarget);
-}
-
-void SetupBinaryWriter::writeGaugeRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role,
-                                      std::uint8_t rate)
-{
-    writeTextRecord(VID_STR_REF, reference, textVid);
-    writeGaugeRowAfterText(target, role, rate);
 }
 
 void SetupBinaryWriter::writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate)
@@ -843,12 +985,6 @@ int SetupBinaryWriter::outputIndexOf(OB5_Item target) const
     return -1;
 }
 
-void SetupBinaryWriter::writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role)
-{
-    writeTextRecord(VID_STR_REF, reference, textVid);
-    writeOutputRowAfterText(target, role);
-}
-
 void SetupBinaryWriter::writeOutputRowAfterText(OB5_Item target, std::uint16_t role)
 {
     const int index = outputIndexOf(target);
@@ -858,10 +994,14 @@ void SetupBinaryWriter::writeOutputRowAfterText(OB5_Item target, std::uint16_t r
 
 void SetupBinaryWriter::writeStandardRows(OB5_Item output)
 {
-    const auto refs = byRole(outputReferences(output).refs);
+    const ReferenceRange range = referencesOf(output);
+    std::vector<RoleReference>& refs = m_references->rows;
+    const std::span<const RoleReference> listed = m_references->of(range);
+    refs.assign(listed.begin(), listed.end());
+    sortByRole(refs);
     const auto first = std::find_if(refs.begin(), refs.end(), [](const auto& ref) { return ref.role == SourceRole; });
-    if (first != refs.end() && has(first->record, VID_NAME))
-        writeOutputRow(first->record, VID_NAME, targetOf(*first), SourceRole);
+    if (first != refs.end() && writeNameRowText(first->record))
+        writeOutputRowAfterText(targetOf(*first), SourceRole);
     for (const RoleReference& ref : refs) {
         if (ref.role == SourceRole || ref.role == SensorRole || ref.role == UnlistedRole)
             continue;
@@ -872,14 +1012,20 @@ void SetupBinaryWriter::writeStandardRows(OB5_Item output)
 
 // ---- Groups of outputs ----
 
-const SetupBinaryWriter::OutputReferences& SetupBinaryWriter::outputReferences(OB5_Item output)
+SetupBinaryWriter::ReferenceRange SetupBinaryWriter::referencesOf(OB5_Item item)
 {
     // An output is walked when it is discovered, again for what it uses and when it is
-    // written: its records are listed and resolved once.
-    auto& held = m_outputReferences[output];
-    if (!held)
-        held = std::make_unique<OutputReferences>(OutputReferences{roleReferences(output)});
-    return *held;
+    // written (a group when it is discovered and written): its records are listed and
+    // resolved once.
+    References& references = *m_references;
+    if (const int listed = references.rangeOf.find(item); listed >= 0)
+        return references.ranges[static_cast<std::size_t>(listed)];
+    references.rangeOf.insert(item, static_cast<int>(references.ranges.size()));
+    const std::size_t first = references.all.size();
+    appendRoleReferences(item, references.all);
+    const ReferenceRange range{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(references.all.size() - first)};
+    references.ranges.push_back(range);
+    return range;
 }
 
 int SetupBinaryWriter::addOutput(OB5_Item item)
@@ -890,14 +1036,10 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
         return m_outputs.add(item);
     // Depth first, without recursion: every output stands after the outputs it refers to.
     // Only the references naming outputs are followed.
-    struct Frame
-    {
-        OB5_Item output;
-        const std::vector<RoleReference>* refs;
-        std::size_t next = 0;
-    };
-    const auto frameOf = [this](OB5_Item output) { return Frame{output, &outputReferences(output).refs}; };
-    std::vector<Frame> stack;
+    using Frame = References::Frame;
+    const auto frameOf = [this](OB5_Item output) { return Frame{output, referencesOf(output)}; };
+    std::vector<Frame>& stack = m_references->stack;
+    stack.clear();
     stack.push_back(frameOf(item));
     // The outputs in progress are those on the stack; a chain of outputs is short, so looking
     // through it is cheaper than keeping a set beside it.
@@ -906,12 +1048,12 @@ int SetupBinaryWriter::addOutput(OB5_Item item)
     };
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next == frame.refs->size()) {
+        if (frame.next == frame.refs.count) {
             m_outputs.add(frame.output);
             stack.pop_back();
             continue;
         }
-        const RoleReference& ref = (*frame.refs)[frame.next++];
+        const RoleReference& ref = m_references->at(frame.refs, frame.next++);
         if (targetTidOf(ref) != TID_OUTPUT)
             continue;
         const OB5_Item target = targetOf(ref);
@@ -936,10 +1078,12 @@ void SetupBinaryWriter::discover()
 {
     for (std::size_t i = 0; i < m_outputs.size(); ++i) {
         const OB5_Item output = m_outputs.items[i];
-        const std::vector<RoleReference>& refs = outputReferences(output).refs;
-        const std::uint16_t sensorTid = sensorTidOf(refs);
+        // By index: adding an output lists its references, which may move these.
+        const ReferenceRange refs = referencesOf(output);
+        const std::uint16_t sensorTid = sensorTidOf(m_references->of(refs));
         const bool flagged = sensorTid == TID_ERROR_STRING || sensorTid == TID_COMSTR;
-        for (const RoleReference& ref : refs) {
+        for (std::size_t r = 0; r < refs.count; ++r) {
+            const RoleReference& ref = m_references->at(refs, r);
             const std::uint16_t role = ref.role;
             const std::optional<std::uint16_t> tid = targetTidOf(ref);
             if (!tid)
@@ -947,8 +1091,10 @@ void SetupBinaryWriter::discover()
             if (role == SensorRole || flagged) {
                 if (*tid == TID_ERROR_STRING || *tid == CanOutputTid || *tid == TextMessageTid) {
                     for (const OB5_Item group : childrenOf(output, TID_GROUP)) {
-                        for (const RoleReference& groupRef : roleReferences(group)) {
-                            const std::optional<std::uint16_t> groupTid = u16Of(groupRef.record, VID_REF);
+                        const ReferenceRange groupRefs = referencesOf(group);
+                        for (std::size_t g = 0; g < groupRefs.count; ++g) {
+                            const RoleReference& groupRef = m_references->at(groupRefs, g);
+                            const std::optional<std::uint16_t> groupTid = targetTidOf(groupRef);
                             if (!groupTid || (*groupTid != TID_OUTPUT && *groupTid != TID_SOURCE))
                                 continue;
                             const OB5_Item target = targetOf(groupRef);
@@ -1051,10 +1197,7 @@ void SetupBinaryWriter::writePage(OB5_Item page)
     const std::vector<OB5_Item> events = childrenOf(page, TID_KEYPAD_EVENT);
     writeU16Record(setupbinary::GaugesRecord, count16(gauges.size()));
     writeU16Record(setupbinary::KeypadEventsRecord, count16(events.size()));
-    {
-        const HoldValues hold(*this, page);
-        writeListed(page, allValueIds(page), ColoursAndFonts);
-    }
+    writeValuesOf(page, {}, true, ColoursAndFonts);
     m_image.writeU16(setupbinary::EndOfListId);
     for (const OB5_Item gauge : gauges)
         writeGauge(gauge);
@@ -1080,7 +1223,7 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         writePayload(gauge, VID_GAUGE, VID_GAUGE, true);
     }
     static constexpr std::uint16_t GaugeExcept[] = {VID_NAME, VID_REL_RATE, VID_GAUGE};
-    writeListed(gauge, valueIdsExcept(gauge, GaugeExcept), ColoursAndFonts);
+    writeValuesOf(gauge, GaugeExcept, false, ColoursAndFonts);
     std::uint8_t rate = 0;
     readFixed(gauge, VID_REL_RATE, &rate, sizeof rate);
     const std::vector<OB5_Item> groups = childrenOf(gauge, TID_GROUP);
@@ -1089,15 +1232,18 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
         static constexpr std::uint16_t GroupExcept[] = {VID_NAME};
         for (std::size_t g = 0; g < groups.size(); ++g) {
             writeU16Record(VID_BEGIN_GROUP_TID, GroupMarkerValue);
-            const HoldValues holdGroup(*this, groups[g]);
-            writeListed(groups[g], valueIdsExcept(groups[g], GroupExcept), ColoursAndFonts);
+            writeValuesOf(groups[g], GroupExcept, false, ColoursAndFonts);
             const OB5_Item first = OB5_getItem(groups[g], TID_REFERENCE, 0);
-            if (isLive(first) && has(first, VID_NAME))
-                writeGaugeRow(first, VID_NAME, OB5_getReference(groups[g], 1), static_cast<std::uint16_t>(g + 1), rate);
+            if (isLive(first) && writeNameRowText(first))
+                writeGaugeRowAfterText(OB5_getReference(groups[g], 1), static_cast<std::uint16_t>(g + 1), rate);
             writeU16Record(VID_END_GROUP_TID, GroupMarkerValue);
         }
     }
-    for (const RoleReference& ref : referencesByRole(gauge)) {
+    std::vector<RoleReference>& refs = m_references->gauge;
+    refs.clear();
+    appendRoleReferences(gauge, refs);
+    sortByRole(refs);
+    for (const RoleReference& ref : refs) {
         if (writeRowText(ref.record))
             writeGaugeRowAfterText(targetOf(ref), ref.role, rate);
     }
@@ -1109,8 +1255,7 @@ void SetupBinaryWriter::writeKeypadEvent(OB5_Item event)
 {
     const LengthField section = beginLength(m_image);
     const OB5_Item first = OB5_getItem(event, TID_REFERENCE, 0);
-    if (isLive(first) && has(first, VID_NAME)) {
-        writeTextRecord(VID_STR_REF, first, VID_NAME);
+    if (isLive(first) && writeNameRowText(first)) {
         writeRefIndexPlaceholder(OB5_getReference(event, KeypadTargetRole));
         writeRecord(first, VID_RID, VID_RID);
     }
@@ -1232,8 +1377,10 @@ void SetupBinaryWriter::writeSensor(OB5_Item sensor, std::uint16_t sensorTid)
         return;
     }
     case TID_BITMAP:
-        if (readValue(sensor, VID_FILE_NAME) && !m_read.empty() && m_read.front() != 0)
-            writeRecord(sensor, VID_FILE_NAME, VID_NAME);
+        if (readValue(sensor, VID_FILE_NAME) && !m_read.empty() && m_read.front() != 0) {
+            m_image.writeU16(VID_NAME);
+            writePayload(sensor, VID_FILE_NAME, VID_NAME, true);
+        }
         if (OB5_getValueSize(sensor, VID_DATA) > 0)
             writeDataRecords(sensor);
         return;
@@ -1274,11 +1421,14 @@ void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std
             if (has(group, VID_DOUBLE))
                 writeRecord(group, VID_DOUBLE, VID_DOUBLE);
         }
-        const auto refs = referencesByRole(output);
+        std::vector<RoleReference>& refs = m_references->rows;
+        const std::span<const RoleReference> listed = m_references->of(referencesOf(output));
+        refs.assign(listed.begin(), listed.end());
+        sortByRole(refs);
         for (std::size_t i = 1; i <= groups.size(); ++i) {
             const auto ref = std::find_if(refs.begin(), refs.end(), [i](const auto& r) { return r.role == i; });
-            if (ref != refs.end() && has(ref->record, VID_NAME))
-                writeOutputRow(ref->record, VID_NAME, targetOf(*ref), ref->role);
+            if (ref != refs.end() && writeNameRowText(ref->record))
+                writeOutputRowAfterText(targetOf(*ref), ref->role);
         }
         return;
     }
@@ -1288,9 +1438,9 @@ void SetupBinaryWriter::writeReferencePart(OB5_Item output, OB5_Item sensor, std
         writeU16Record(VID_COUNT, count16(groups.size()));
         static constexpr std::uint16_t Except[] = {VID_NAME, VID_VARSTR};
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            for (const RoleReference& ref : roleReferences(groups[g])) {
-                if (has(ref.record, VID_NAME))
-                    writeOutputRow(ref.record, VID_NAME, targetOf(ref), static_cast<std::uint16_t>(g + ref.role));
+            for (const RoleReference& ref : m_references->of(referencesOf(groups[g]))) {
+                if (writeNameRowText(ref.record))
+                    writeOutputRowAfterText(targetOf(ref), static_cast<std::uint16_t>(g + ref.role));
             }
             if (has(groups[g], VID_VARSTR))
                 writeRecord(groups[g], VID_VARSTR, VID_VARSTR);
@@ -1347,9 +1497,9 @@ void SetupBinaryWriter::writeErrorString(OB5_Item output, OB5_Item sensor)
     static constexpr std::uint16_t Except[] = {VID_NAME, VID_VARSTR};
     writeValuesExcept(sensor, Except);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        for (const RoleReference& ref : roleReferences(groups[g])) {
-            if (has(ref.record, VID_NAME))
-                writeOutputRow(ref.record, VID_NAME, targetOf(ref), static_cast<std::uint16_t>(g + ref.role));
+        for (const RoleReference& ref : m_references->of(referencesOf(groups[g]))) {
+            if (writeNameRowText(ref.record))
+                writeOutputRowAfterText(targetOf(ref), static_cast<std::uint16_t>(g + ref.role));
         }
     }
 }
@@ -1359,11 +1509,12 @@ void SetupBinaryWriter::writeOutput(OB5_Item output)
     const LengthField section = beginLength(m_image);
     std::uint16_t sensorTid = TID_BITMAP;
     OB5_Item sensor = output;
-    if (OB5_getItemCount(output, TID_REFERENCE) == 0) {
+    // Listed role references show there are records; only an output without any is asked.
+    if (referencesOf(output).count == 0 && OB5_getItemCount(output, TID_REFERENCE) == 0) {
         // Without references the item is a bitmap a gauge shows directly.
         writeU16Record(VID_OUTPUT_TYPE, BitmapType);
     } else {
-        const std::vector<RoleReference>& refs = outputReferences(output).refs;
+        const std::span<const RoleReference> refs = m_references->of(referencesOf(output));
         sensorTid = sensorTidOf(refs);
         if (const OB5_Item target = sensorOf(refs); isLive(target))
             sensor = target;
@@ -1371,7 +1522,7 @@ void SetupBinaryWriter::writeOutput(OB5_Item output)
         const HoldValues hold(*this, output);
         writeRecord(output, VID_NAME, VID_NAME);
         static constexpr std::uint16_t Except[] = {VID_NAME, VID_OUTPUT_TYPE};
-        writeListed(output, valueIdsExcept(output, Except), CanForms);
+        writeValuesOf(output, Except, false, CanForms);
     }
     if (sensorTid == TID_ERROR_STRING) {
         writeErrorString(output, sensor);
@@ -1467,7 +1618,7 @@ bool writeSetupBinary(const kelm::String& path, const Obsidia5::Session& session
     SetupBinaryWriter writer(session, sink);
     if (!writer.build())
         return false;
-    const std::vector<std::uint8_t>& image = writer.image();
+    const std::span<const std::uint8_t> image = writer.image();
     kelm::TFileStream file(path, kelm::FileHandle::Write | kelm::FileHandle::Create);
     try {
         file.write(image.data(), image.size());

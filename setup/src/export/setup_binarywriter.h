@@ -13,10 +13,11 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 // A value the display cannot read: a text too long for its length field, a fixed-width value
@@ -34,11 +35,57 @@ bool writeSetupBinary(const kelm::String& path, const Obsidia5::Session& session
 // The VID_OUTPUT_TYPE code of a channel's sensor TID; unlisted TIDs are their own code.
 std::uint16_t outputTypeForTid(std::uint16_t tid);
 
+// Positions by item, filed once each: open addressing in one array, so filing an item
+// allocates nothing past the array's growth. A null item is filed like any other.
+class ItemPositions
+{
+public:
+    // The position filed for the item, -1 for none.
+    int find(OB5_Item item) const
+    {
+        if (item == nullptr)
+            return m_nullPosition;
+        if (m_slots.empty())
+            return -1;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = firstSlot(item);; i = (i + 1) & mask) {
+            const Slot& slot = m_slots[i];
+            if (slot.item == item)
+                return slot.position;
+            if (slot.item == nullptr)
+                return -1;
+        }
+    }
+    // Files the position unless the item has one; answers the position filed.
+    int insert(OB5_Item item, int position);
+    std::size_t size() const { return m_count; }
+
+private:
+    struct Slot
+    {
+        OB5_Item item = nullptr;
+        int position = -1;
+    };
+    std::size_t firstSlot(OB5_Item item) const
+    {
+        // Fibonacci hashing of the address: the top bits of the product pick the slot.
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+    void grow();
+
+    // A power of two of slots, at most half of them used; an empty slot holds no item.
+    std::vector<Slot> m_slots;
+    unsigned m_shift = 64;
+    std::size_t m_count = 0;
+    int m_nullPosition = -1;
+};
+
 // Items in the order they were registered; an item's position is its index in its group.
 struct ItemIndexList
 {
     std::vector<OB5_Item> items;
-    std::unordered_map<OB5_Item, int> positions;
+    ItemPositions positions;
 
     // The new position, or the existing one.
     int add(OB5_Item item);
@@ -46,24 +93,76 @@ struct ItemIndexList
 };
 
 // The position of a registered item, -1 for one never registered.
-int indexOf(const ItemIndexList& list, OB5_Item item);
+inline int indexOf(const ItemIndexList& list, OB5_Item item)
+{
+    return list.positions.find(item);
+}
 
 // The growing image of the binary: written at a position that can move back to patch a
 // length or an index. Offsets beyond 32 bits are refused where the format stores them.
+// Writes within the room already made are inline copies: the writer makes one to a few
+// small writes per record.
 class SetupBinaryImage
 {
 public:
-    void write(const void* bytes, std::size_t count);
+    void write(const void* bytes, std::size_t count)
+    {
+        if (m_position <= m_size && count <= m_capacity - m_position) {
+            if (count != 0)
+                std::memcpy(m_room.get() + m_position, bytes, count);
+            m_position += count;
+            m_size = std::max(m_size, m_position);
+            return;
+        }
+        writeBeyondRoom(bytes, count);
+    }
     void writeU8(std::uint8_t value) { write(&value, 1); }
-    void writeU16(std::uint16_t value);
-    void writeU32(std::uint32_t value);
+    void writeU16(std::uint16_t value)
+    {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        write(bytes, sizeof bytes);
+    }
+    void writeU32(std::uint32_t value)
+    {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                       static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+        write(bytes, sizeof bytes);
+    }
     void seek(std::size_t position) { m_position = position; }
-    void seekEnd() { m_position = m_bytes.size(); }
+    void seekEnd() { m_position = m_size; }
     std::size_t position() const { return m_position; }
-    const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+    std::size_t size() const { return m_size; }
+    // Room for `count` bytes at the end, for the caller to fill and keep with append; null
+    // unless the position is at the end. Valid until the next write.
+    std::uint8_t* roomAtEnd(std::size_t count)
+    {
+        if (m_position != m_size)
+            return nullptr;
+        if (count > m_capacity - m_size)
+            grow(m_size + count);
+        return m_room.get() + m_size;
+    }
+    // Keeps `count` bytes of the room filled in at the end.
+    void append(std::size_t count)
+    {
+        m_size += count;
+        m_position = m_size;
+    }
+    // The bytes written, valid until the next write.
+    std::span<const std::uint8_t> view() const { return {m_room.get(), m_size}; }
+    // A copy of them.
+    std::vector<std::uint8_t> bytes() const { return {m_room.get(), m_room.get() + m_size}; }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    // A write past the end of what was written (the gap a seek left reads as zeros) or one
+    // that needs more room.
+    void writeBeyondRoom(const void* bytes, std::size_t count);
+    void grow(std::size_t needed);
+
+    // Only the first m_size bytes of the room were written.
+    std::unique_ptr<std::uint8_t[]> m_room;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
     std::size_t m_position = 0;
 };
 
@@ -94,7 +193,8 @@ public:
 
     // The image of the setup; false when there is no display root or no page.
     bool build();
-    const std::vector<std::uint8_t>& image() const { return m_image.bytes(); }
+    // Valid until the writer writes again.
+    std::span<const std::uint8_t> image() const { return m_image.view(); }
 
     // One stored value as its record payload (without the id). A value the item lacks is
     // written as zeros of its width (a text: length 1 and one zero byte).
@@ -146,8 +246,18 @@ private:
     void writeRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId);
     void writePayload(OB5_Item item, std::uint16_t vid, std::uint16_t asId, bool present);
     void writeListed(OB5_Item item, std::span<const std::uint16_t> vids, unsigned conversions);
+    // One listed value; `held` its bytes when the caller has them, else it is read.
+    void writeListedValue(OB5_Item item, std::uint16_t vid, unsigned conversions, const std::span<const std::uint8_t>* held);
+    // The item's values in the store's order, from its held values when they can be held:
+    // all of them, or those valueIdsExcept lists.
+    void writeValuesOf(OB5_Item item, std::span<const std::uint16_t> except, bool withLongTexts, unsigned conversions);
     const std::vector<std::uint16_t>& allValueIds(OB5_Item item);
-    void writeU16Record(std::uint16_t id, std::uint16_t value);
+    void writeU16Record(std::uint16_t id, std::uint16_t value)
+    {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                                       static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+        m_image.write(bytes, sizeof bytes);
+    }
     void writeTextRecord(std::uint16_t id, OB5_Item item, std::uint16_t vid);
     void writeDataRecords(OB5_Item item);
     void writeCanRows(OB5_Item item, std::uint8_t connection);
@@ -157,9 +267,12 @@ private:
     // A reference row's text record (VID_STR_REF from VID_NAME, else VID_FILE_NAME); false,
     // and nothing written, when the record holds neither.
     bool writeRowText(OB5_Item reference);
-    void writeGaugeRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role, std::uint8_t rate);
+    // The same from VID_NAME alone.
+    bool writeNameRowText(OB5_Item reference);
+    // A short-text record of a value read straight into the image; false, and nothing
+    // written, when the item lacks the value.
+    bool writeShortTextRecord(OB5_Item item, std::uint16_t vid, std::uint16_t asId);
     void writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate);
-    void writeOutputRow(OB5_Item reference, std::uint16_t textVid, OB5_Item target, std::uint16_t role);
     void writeOutputRowAfterText(OB5_Item target, std::uint16_t role);
     void writeStandardRows(OB5_Item output);
     [[noreturn]] void failSize(OB5_Item item, std::uint16_t vid, std::size_t size, std::size_t expected) const;
@@ -182,9 +295,15 @@ private:
     void writeReferencePart(OB5_Item output, OB5_Item sensor, std::uint16_t sensorTid);
     void writeFontTables();
 
-    // An output's role references, listed and resolved once per build.
-    struct OutputReferences;
-    const OutputReferences& outputReferences(OB5_Item output);
+    // The role references of an item (an output or a group of one), listed and resolved
+    // once per build: a range of the writer's list of them, which grows as items are listed.
+    struct References;
+    struct ReferenceRange
+    {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    ReferenceRange referencesOf(OB5_Item item);
 
     std::uint8_t connectionKindOfSource(OB5_Item source, int* position) const;
     int outputIndexOf(OB5_Item target) const;
@@ -206,7 +325,7 @@ private:
     ItemIndexList m_flags;
     ItemIndexList m_items;
     ItemIndexList m_outputs;
-    std::unordered_map<OB5_Item, std::unique_ptr<OutputReferences>> m_outputReferences;
+    std::unique_ptr<References> m_references;
     std::vector<FontAddress> m_fontAddresses;
     std::vector<IndexPatch> m_indexPatches;
 };

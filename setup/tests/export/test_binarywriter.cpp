@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -805,7 +808,7 @@ TEST(SetupBinaryValueRecords, PrefixesFollowTheRecordTable)
     std::size_t from = 0;
     for (const Case& c : cases) {
         writer.writeValue(item, c.vid);
-        const Bytes& all = writer.image();
+        const std::span<const std::uint8_t> all = writer.image();
         EXPECT_EQ(Bytes(all.begin() + static_cast<std::ptrdiff_t>(from), all.end()), c.want) << c.vid;
         from = all.size();
     }
@@ -835,6 +838,324 @@ TEST(SetupBinaryValueRecords, OutputTypes)
                  {216, 216}, {242, 242}};
     for (const Case& c : cases)
         EXPECT_EQ(outputTypeForTid(c.tid), c.code) << c.tid;
+}
+
+// Positions filed by address: strides that leave the low bits or whole low words equal, a
+// null item among the others, items filed twice, and items never filed.
+TEST(SetupBinaryValueRecords, ItemPositionsAgreeWithAMapWhateverTheAddresses)
+{
+    struct Case
+    {
+        const char* name;
+        std::uintptr_t first;
+        std::uintptr_t stride;
+        int count;
+        bool withNull;
+    };
+    const Case cases[] = {
+        {"none", 0x1000, 16, 0, false},
+        {"only null", 0x1000, 16, 0, true},
+        {"dense", 0x10000, 8, 3000, false},
+        {"node sized", 0x7f0000001000, 48, 3000, true},
+        {"page aligned", 0x7f0000000000, 4096, 3000, false},
+        {"low word equal", 0x12340, std::uintptr_t{1} << 32, 2000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto itemAt = [&](int i) {
+            return reinterpret_cast<OB5_Item>(c.first + static_cast<std::uintptr_t>(i) * c.stride);
+        };
+        ItemPositions positions;
+        std::map<OB5_Item, int> model;
+        int next = 0;
+        const auto file = [&](OB5_Item item) {
+            const auto [it, inserted] = model.try_emplace(item, next);
+            EXPECT_EQ(positions.insert(item, next), it->second);
+            if (inserted)
+                ++next;
+        };
+        for (int i = 0; i < c.count; ++i) {
+            file(itemAt(i));
+            if (c.withNull && i == c.count / 2)
+                file(nullptr);
+            if (i % 3 == 0)
+                file(itemAt(i / 2));
+        }
+        if (c.withNull && c.count == 0)
+            file(nullptr);
+        EXPECT_EQ(positions.size(), model.size());
+        for (const auto& [item, position] : model)
+            EXPECT_EQ(positions.find(item), position);
+        for (int i = c.count; i < c.count + 100; ++i)
+            EXPECT_EQ(positions.find(itemAt(i)), -1);
+        if (!c.withNull)
+            EXPECT_EQ(positions.find(nullptr), -1);
+    }
+}
+
+// Writes at seeded positions and sizes against a plain byte list that grows with zeros:
+// appends, overwrites, writes across the end and gaps past it, also past the room the image
+// made so far; the bytes and the position agree after every write.
+TEST(SetupBinaryValueRecords, ImageWritesAgreeWithAPlainByteList)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned seed;
+        std::size_t maxWrite;
+        std::size_t maxGap;
+    };
+    const Case cases[] = {
+        {"small appends and patches", 1, 8, 0},
+        {"records and short gaps", 2, 300, 40},
+        {"blocks past the room", 3, 70000, 0},
+        {"gaps past the room", 4, 100, 150000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.seed);
+        SetupBinaryImage image;
+        Bytes model;
+        std::size_t position = 0;
+        for (int step = 0; step < 400; ++step) {
+            const unsigned kind = random() % 4;
+            if (kind == 0 && !model.empty()) {
+                position = random() % model.size();  // back to patch
+            } else if (kind == 1) {
+                position = model.size() + (c.maxGap == 0 ? 0 : random() % (c.maxGap + 1));
+            } else if (kind == 2) {
+                position = model.size();
+            }
+            image.seek(position);
+            const std::size_t count = random() % (c.maxWrite + 1);
+            Bytes bytes(count);
+            for (std::uint8_t& byte : bytes)
+                byte = static_cast<std::uint8_t>(random() | 1);
+            image.write(bytes.data(), bytes.size());
+            if (count != 0) {
+                if (position + count > model.size())
+                    model.resize(position + count);
+                std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<std::ptrdiff_t>(position));
+                position += count;
+            }
+            ASSERT_EQ(image.size(), model.size()) << "step " << step;
+            if (count != 0)
+                ASSERT_EQ(image.position(), position) << "step " << step;
+            const std::span<const std::uint8_t> view = image.view();
+            ASSERT_TRUE(std::equal(view.begin(), view.end(), model.begin(), model.end())) << "step " << step;
+            position = image.position();
+        }
+        EXPECT_EQ(image.bytes(), model);
+    }
+}
+
+// Outputs that use other outputs, in shapes whose walk lists many outputs while an earlier
+// one is still being walked (also outputs that only the groups of CAN transmit outputs
+// use): every output stands after the outputs it uses through its own references and every
+// row, of a gauge or of an output, gives the index of the output it names.
+TEST_F(SetupBinaryWriterTest, OutputsStandAfterWhatTheyUseAndRowsNameTheirTargets)
+{
+    struct Case
+    {
+        const char* name;
+        int outputs;
+        // The outputs each one uses: those this many places further on.
+        std::vector<int> uses;
+        int gauges;
+        // CAN transmit outputs the gauges show too, each with groups of rows naming outputs
+        // of their own.
+        int transmitters = 0;
+        int groups = 0;
+        int rowsPerGroup = 0;
+    };
+    const Case cases[] = {
+        {"one", 1, {}, 1},
+        {"pair", 2, {1}, 2},
+        {"long chain", 400, {1}, 3},
+        {"chains that join", 300, {1, 2, 7}, 5},
+        {"transmit groups", 3, {1}, 2, 3, 6, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Obsidia5::Session session;
+        const OB5_Item root = OB5_getRoot(session.handle());
+        const OB5_Item setup = add(root, EQUIP_PX76);
+        const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+        set<std::uint16_t>(page, VID_IDNUM, 1);
+        std::vector<OB5_Item> outputs;
+        for (int i = 0; i < c.outputs; ++i) {
+            const std::string name = "Out " + std::to_string(i);
+            outputs.push_back(addNamed(setup, TID_OUTPUT, name));
+            refer(outputs.back(), 65, addNamed(setup, TID_SCALAR, name + " sensor"));
+        }
+        for (int i = 0; i < c.outputs; ++i) {
+            std::uint16_t role = 1;
+            for (const int further : c.uses) {
+                if (i + further < c.outputs)
+                    refer(outputs[static_cast<std::size_t>(i)], role++, outputs[static_cast<std::size_t>(i + further)]);
+            }
+        }
+        for (int g = 0; g < c.gauges; ++g) {
+            const OB5_Item gauge = add(page, TID_GAUGE);
+            refer(gauge, 1, outputs[static_cast<std::size_t>(g * 7 % c.outputs)]);
+            refer(gauge, 2, outputs[static_cast<std::size_t>((g * 13 + 1) % c.outputs)]);
+        }
+        int groupTargets = 0;
+        for (int t = 0; t < c.transmitters; ++t) {
+            const std::string name = "Tx " + std::to_string(t);
+            const OB5_Item transmit = addNamed(setup, TID_OUTPUT, name);
+            refer(transmit, 65, addNamed(setup, 195, name + " sensor"));
+            // A reference after the sensor's, walked after the groups were.
+            refer(transmit, 1, outputs[0]);
+            for (int g = 0; g < c.groups; ++g) {
+                const OB5_Item group = add(transmit, TID_GROUP);
+                for (int r = 0; r < c.rowsPerGroup; ++r) {
+                    const std::string target = name + " row " + std::to_string(g) + "." + std::to_string(r);
+                    const OB5_Item output = addNamed(setup, TID_OUTPUT, target);
+                    refer(output, 65, addNamed(setup, TID_SCALAR, target + " sensor"));
+                    refer(group, static_cast<std::uint16_t>(r + 1), output);
+                    ++groupTargets;
+                }
+            }
+            refer(add(page, TID_GAUGE), 1, transmit);
+        }
+        SetupBinaryWriter writer(session, nullptr);
+        ASSERT_TRUE(writer.build());
+        const std::span<const std::uint8_t> written = writer.image();
+        const Bytes image(written.begin(), written.end());
+        const SetupBinaryWalker walker = walk(image);
+        const auto sections = sectionsOf(walker, SectionKind::Output);
+        ASSERT_EQ(static_cast<int>(sections.size()), c.outputs + c.transmitters + groupTargets);
+        std::vector<Bytes> names;
+        for (const Section& section : sections)
+            names.push_back(payload(image, section, VID_NAME).value_or(Bytes{}));
+        const auto checkRows = [&](const Section& section, std::size_t before) {
+            const std::vector<Bytes> texts = payloads(image, section, VID_STR_REF);
+            const std::vector<Bytes> indexes = payloads(image, section, VID_REF_INDEX);
+            ASSERT_EQ(texts.size(), indexes.size());
+            for (std::size_t r = 0; r < texts.size(); ++r) {
+                const std::size_t index = u16(indexes[r], 0);
+                ASSERT_LT(index, before);
+                EXPECT_EQ(names[index], texts[r]);
+            }
+        };
+        // A transmit output's group rows may name outputs listed after it.
+        const auto isTransmit = [&](std::size_t k) {
+            const std::string name(names[k].begin(), names[k].end());
+            return name.starts_with("Tx ") && name.find(" row ") == std::string::npos;
+        };
+        for (std::size_t k = 0; k < sections.size(); ++k)
+            checkRows(sections[k], isTransmit(k) ? sections.size() : k);
+        const auto gauges = sectionsOf(walker, SectionKind::Gauge);
+        ASSERT_EQ(static_cast<int>(gauges.size()), c.gauges + c.transmitters);
+        for (std::size_t g = 0; g < gauges.size(); ++g) {
+            EXPECT_EQ(payloads(image, gauges[g], VID_REF_INDEX).size(), static_cast<int>(g) < c.gauges ? 2u : 1u);
+            checkRows(gauges[g], sections.size());
+        }
+    }
+}
+
+// A row's text is its record's VID_NAME, else (gauge rows and an output's rows after role
+// 1) its VID_FILE_NAME; without either there is no row. A text the display cannot read
+// fails the export with its whole size, however long it is.
+TEST(SetupBinaryRowTexts, RowsShowTheirRecordsTextAtEveryLength)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<Bytes> text;      // VID_NAME of the record
+        std::optional<Bytes> fileName;  // VID_FILE_NAME of the record
+        std::optional<Bytes> gaugeRow;  // the text of the gauge's row; none: no row
+        std::optional<Bytes> roleOneRow;  // the same for an output's role 1
+        std::optional<Bytes> roleTwoRow;  // and for its role 2
+        const char* failure;            // the end of the export's message, when it fails
+    };
+    const Bytes longest = [] {
+        Bytes text(127, 'x');
+        text.back() = 0;
+        return text;
+    }();
+    const Bytes file{'a', '.', 'b', 'm', 'p', 0};
+    const Case cases[] = {
+        {"one byte", Bytes{0}, std::nullopt, Bytes{0}, Bytes{0}, Bytes{0}, nullptr},
+        {"longest", longest, std::nullopt, longest, longest, longest, nullptr},
+        {"name before file name", Bytes{'n', 0}, file, Bytes{'n', 0}, Bytes{'n', 0}, Bytes{'n', 0}, nullptr},
+        {"file name only", std::nullopt, file, file, std::nullopt, file, nullptr},
+        {"neither", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"one byte too long", Bytes(128, 'y'), std::nullopt, {}, {}, {}, " holds 128 bytes (at most 127)."},
+        {"far too long", Bytes(300, 'y'), std::nullopt, {}, {}, {}, " holds 300 bytes (at most 127)."},
+        {"file name too long", std::nullopt, Bytes(200, 'z'), {}, {}, {}, " holds 200 bytes (at most 127)."},
+    };
+    const auto setOrDrop = [](OB5_Item record, std::uint16_t vid, const std::optional<Bytes>& value) {
+        if (value)
+            setBytes(record, vid, *value);
+        else
+            ASSERT_EQ(OB5_deleteValue(record, vid), OB5_OK);
+    };
+    // Which record gets the case's values: the gauge's, or the user output's of role 1 or 2.
+    enum class Place { Gauge, RoleOne, RoleTwo };
+    for (const Case& c : cases) {
+        for (const Place place : {Place::Gauge, Place::RoleOne, Place::RoleTwo}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(static_cast<int>(place)));
+            Obsidia5::Session session;
+            const OB5_Item setup = add(OB5_getRoot(session.handle()), EQUIP_PX76);
+            const OB5_Item page = add(setup, TID_SCREEN_PAGES);
+            set<std::uint16_t>(page, VID_IDNUM, 1);
+            const auto channel = [&](const std::string& name) {
+                const OB5_Item output = addNamed(setup, TID_OUTPUT, name);
+                refer(output, 65, addNamed(setup, TID_SCALAR, name + " sensor"));
+                return output;
+            };
+            const OB5_Item user = channel("User");
+            const OB5_Item first = channel("First");
+            const OB5_Item second = channel("Second");
+            const OB5_Item roleOne = refer(user, 1, first);
+            const OB5_Item roleTwo = refer(user, 2, second);
+            const OB5_Item gaugeRecord = refer(add(page, TID_GAUGE), 1, user);
+            const OB5_Item record = place == Place::Gauge ? gaugeRecord : place == Place::RoleOne ? roleOne : roleTwo;
+            setOrDrop(record, VID_NAME, c.text);
+            setOrDrop(record, VID_FILE_NAME, c.fileName);
+            SetupBinaryWriter writer(session, nullptr);
+            // Role 1 reads no file name, so a file name too long for the display is not read.
+            const bool fails = c.failure != nullptr && !(place == Place::RoleOne && !c.text);
+            if (fails) {
+                try {
+                    writer.build();
+                    ADD_FAILURE() << "no failure";
+                } catch (const SetupBinaryError& error) {
+                    const std::string message = error.message().toUtf8();
+                    EXPECT_TRUE(message.starts_with("Text too long for the display: ")) << message;
+                    EXPECT_TRUE(message.ends_with(c.failure)) << message;
+                }
+                continue;
+            }
+            ASSERT_TRUE(writer.build());
+            const std::span<const std::uint8_t> written = writer.image();
+            const Bytes image(written.begin(), written.end());
+            SetupBinaryWalker walker(image);
+            ASSERT_TRUE(walker.walk()) << walker.error();
+            const Section gauge = sectionsOf(walker, SectionKind::Gauge).at(0);
+            const std::optional<Bytes> expected = place == Place::Gauge ? c.gaugeRow : Bytes{'U', 's', 'e', 'r', 0};
+            EXPECT_EQ(payload(image, gauge, VID_STR_REF), expected);
+            EXPECT_EQ(payloads(image, gauge, VID_REF_INDEX).size(), expected ? 1u : 0u);
+            if (place == Place::Gauge)
+                continue;
+            // The user output's rows: role 1 first, then role 2, each only when it has a text.
+            std::vector<Bytes> rows;
+            for (const std::optional<Bytes>& row : {place == Place::RoleOne ? c.roleOneRow : Bytes{'F', 'i', 'r', 's', 't', 0},
+                                                    place == Place::RoleTwo ? c.roleTwoRow : Bytes{'S', 'e', 'c', 'o', 'n', 'd', 0}}) {
+                if (row)
+                    rows.push_back(*row);
+            }
+            const auto outputs = sectionsOf(walker, SectionKind::Output);
+            const auto userSection = std::find_if(outputs.begin(), outputs.end(), [&](const Section& s) {
+                return payload(image, s, VID_NAME) == Bytes{'U', 's', 'e', 'r', 0};
+            });
+            ASSERT_NE(userSection, outputs.end());
+            EXPECT_EQ(payloads(image, *userSection, VID_STR_REF), rows);
+            EXPECT_EQ(payloads(image, *userSection, VID_REF_INDEX).size(), rows.size());
+        }
+    }
 }
 
 } // namespace
