@@ -10,6 +10,7 @@
 #include "channels/setup_inputmodifierchain.h"
 #include "document/setup_itemreferences.h"
 #include "document/setup_setup.h"
+#include "model/setup_textread.h"
 #include "sensors/setup_sensoritems.h"
 #include "sensors/setup_sensorkinds.h"
 
@@ -493,7 +494,7 @@ void SetupChannel::reload()
     const std::uint64_t hash = m_item->valueHash(VID_NAME);
     if (hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
-        setCachedName(m_item->getString(VID_NAME));
+        setCachedName(readText(*m_item, VID_NAME));
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = sensorRecordOf(*m_item);
     m_kindFlags = kindFlagsWithSensorType(*m_item, sensorTypeOfRecord(sensorRecord));
