@@ -24,6 +24,7 @@
 #include "model/kelm_undohandler.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -534,16 +535,37 @@ void SetupChannel::migrateCrossReferences()
         scope.beforeWrite();
         holder.setXrefReference(id, VID_NAME, target);
     };
-    if (const kelm::RCPtr<SetupItem> raw = item.getReference(RawMemberReference)) {
+    // The ids of the first few plain records, read once. The engine resolves a reference
+    // through a record whose id is exactly 2 bytes; referenceIdOf also reads the first 2 of a
+    // longer one. So when no record reads as the raw member's id, the item has no raw member
+    // reference to look up. Cross references are written into the TID_XREF child only: the
+    // plain records stay as read until the loop below removes them, last first.
+    constexpr std::int32_t FewRecords = 16;
+    const std::int32_t count = item.childCount(TID_REFERENCE);
+    std::array<std::uint16_t, FewRecords> ids{};
+    bool mayHaveRaw = count > FewRecords;
+    for (std::int32_t index = 0; index < std::min(count, FewRecords); ++index) {
+        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
+        ids[static_cast<std::size_t>(index)] = record ? referenceIdOf(*record) : 0;
+        mayHaveRaw = mayHaveRaw || ids[static_cast<std::size_t>(index)] == RawMemberReference;
+    }
+    if (const kelm::RCPtr<SetupItem> raw = mayHaveRaw ? item.getReference(RawMemberReference) : nullptr) {
         if (!implOf(raw.get())->hasAttribute(MainChannelReference) && !item.hasAttribute(MainChannelReference))
             setCross(*implOf(raw.get()), MainChannelReference, item);
     }
-    const std::int32_t count = item.childCount(TID_REFERENCE);
     for (std::int32_t index = count - 1; index >= 0; --index) {
-        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
-        const std::uint16_t id = record ? referenceIdOf(*record) : 0;
+        kelm::RCPtr<SetupItem> record;
+        std::uint16_t id = 0;
+        if (index < FewRecords) {
+            id = ids[static_cast<std::size_t>(index)];
+        } else {
+            record = item.childAt(TID_REFERENCE, index);
+            id = record ? referenceIdOf(*record) : 0;
+        }
         if (id != RawMemberReference && id != UnitsMemberReference && id != MainChannelReference)
             continue;
+        if (!record)
+            record = item.childAt(TID_REFERENCE, index);
         if (const kelm::RCPtr<SetupItem> target = item.getReference(id))
             setCross(item, id, *target);
         scope.beforeWrite();

@@ -386,6 +386,72 @@ TEST_F(SetupChannelRules, OldReferencesMoveEvenWhenTheirTargetIsGone)
     EXPECT_EQ(model().undoPosition(), 0);
 }
 
+// Where the engine resolves a reference through a record whose id is exactly 2 bytes, the
+// move of old references reads any id of 2 bytes or more: an id of the wrong size is moved off
+// the item but names nothing, and a raw member's record far down the list still counts.
+TEST_F(SetupChannelRules, OldRawMemberReferencesMoveWhateverTheirIdsSizeAndPlace)
+{
+    enum class Target { Raw, Other };
+    struct Record
+    {
+        std::uint16_t rid;
+        bool wide;   // the id stored in 4 bytes, as a damaged file may
+        Target target;
+    };
+    struct Case
+    {
+        const char* what;
+        int fillers;   // input records (ids 2, 3, ...) before the records below
+        std::vector<Record> records;
+        bool wantPointedBack;   // the raw item's cross reference 100 names the main item
+        bool wantRawXref;       // the main item's cross reference 98 names the raw item
+        bool wantOtherXref99;
+    };
+    const Case cases[] = {
+        {"a raw member", 0, {{98, false, Target::Raw}}, true, true, false},
+        {"a raw member behind 16 other records", 16, {{98, false, Target::Raw}}, true, true, false},
+        {"a raw member id of 4 bytes", 0, {{98, true, Target::Raw}}, false, false, false},
+        {"a 4-byte id before a 2-byte one", 0, {{98, true, Target::Other}, {98, false, Target::Raw}}, true, true, false},
+        {"no raw member", 0, {{99, false, Target::Other}}, false, false, true},
+        {"no raw member behind 16 other records", 16, {{99, false, Target::Other}}, false, false, true},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::to_string(++made);
+        const kelm::RCPtr<SetupItem> main = output(("Speed " + number).c_str());
+        const kelm::RCPtr<SetupItem> raw = output(("Speed " + number + "_raw").c_str());
+        const kelm::RCPtr<SetupItem> other = output(("Other " + number).c_str());
+        auto& mainItem = static_cast<SetupItemImpl&>(*main);
+        for (int k = 0; k < c.fillers; ++k)
+            connect(main, static_cast<std::uint16_t>(2 + k), other);
+        edit([&] {
+            for (const Record& r : c.records) {
+                const kelm::RCPtr<SetupItemImpl> record = mainItem.appendChild(TID_REFERENCE);
+                if (r.wide) {
+                    const std::uint32_t wide = r.rid;
+                    ASSERT_TRUE(record->setValue(VID_RID, &wide, sizeof wide));
+                } else {
+                    record->insertValueT(VID_RID, r.rid);
+                }
+                const kelm::RCPtr<SetupItem>& target = r.target == Target::Raw ? raw : other;
+                record->insertValueT(VID_REF, target->typeId());
+                record->setString(VID_NAME, target->getString(VID_NAME));
+            }
+        });
+        const std::int32_t before = mainItem.childCount(TID_REFERENCE);
+
+        const SetupChannel channel(main, SetupChannel::Unbound);
+        EXPECT_EQ(mainItem.childCount(TID_REFERENCE), before - static_cast<std::int32_t>(c.records.size()))
+            << "every old record moved off the item, the others kept";
+        EXPECT_EQ(static_cast<SetupItemImpl&>(*raw).childReference(100) == main, c.wantPointedBack);
+        EXPECT_EQ(channel.xrefReference(98) == raw, c.wantRawXref);
+        EXPECT_EQ(channel.xrefReference(99) == other, c.wantOtherXref99);
+        for (int k = 0; k < c.fillers; ++k)
+            EXPECT_EQ(main->getReference(static_cast<std::uint16_t>(2 + k)), other) << "input " << 2 + k;
+    }
+}
+
 TEST_F(SetupChannelRules, OnlyTheSourceWithOneReferrerLeft)
 {
     // The raw source goes with its last channel even when a gauge shows it: only channels count.
