@@ -15,6 +15,7 @@
 #include "sensors/setup_sensorkinds.h"
 
 #include "storage_ids.h"
+#include "storage_undoproxy.h"
 
 #include <obsidia5/obsidia5_records.h>
 
@@ -233,12 +234,21 @@ kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
 
 namespace {
 
+// The kinds of an item, and the source item at the end of its input 1 when the kinds needed
+// it (outputs only).
+struct ItemKinds
+{
+    ChannelFilterFlags flags;
+    std::optional<kelm::RCPtr<SetupItem>> source;
+};
+
 // kindFlagsOf with the sensor type id already read: a reload reads reference 65 once for it
-// and the sensor.
-ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensorType)
+// and the sensor, and keeps the source the kinds walked to.
+ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType)
 {
     using enum ChannelFilterFlag;
-    ChannelFilterFlags flags;
+    ItemKinds kinds;
+    ChannelFilterFlags& flags = kinds.flags;
     const bool automatic = isAutoItem(item);
     if (byteSet(item, VID_HIDDEN))
         flags.set(Hidden);
@@ -253,7 +263,7 @@ ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensor
     if (item.typeId() != TID_OUTPUT) {
         flags.set(Raw);
         flags.set(isCanSourceItem(item) ? CanSource : Predefined);
-        return flags;
+        return kinds;
     }
     flags.set(Output);
     const std::uint16_t outputType = outputTypeOf(item);
@@ -305,9 +315,10 @@ ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensor
         if (isFilterKind(sensorType))
             flags.set(Filter);
     }
-    if (const kelm::RCPtr<SetupItem> source = inputSourceItem(item); source && isCanSourceItem(*source))
+    kinds.source = inputSourceItem(item);
+    if (const kelm::RCPtr<SetupItem>& source = *kinds.source; source && isCanSourceItem(*source))
         flags.set(CanSource);
-    return flags;
+    return kinds;
 }
 
 // The first record of reference 65 as the item-level reads take it (sensorTypeOf): the first
@@ -341,7 +352,7 @@ kelm::RCPtr<SetupItem> sensorOfRecord(SetupItem& item, const kelm::RCPtr<SetupIt
 
 ChannelFilterFlags kindFlagsOf(SetupItem& item)
 {
-    return kindFlagsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0);
+    return kindsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0).flags;
 }
 
 int referringChannelCount(SetupItem& item)
@@ -498,7 +509,12 @@ void SetupChannel::reload()
         setCachedName(readText(*m_item, VID_NAME));
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = sensorRecordOf(*m_item);
-    m_kindFlags = kindFlagsWithSensorType(*m_item, sensorTypeOfRecord(sensorRecord));
+    ItemKinds kinds = kindsWithSensorType(*m_item, sensorTypeOfRecord(sensorRecord));
+    m_kindFlags = kinds.flags;
+    if (kinds.source)
+        keepSource(std::move(*kinds.source));
+    else
+        dropKeptSource();
     m_partKind = PartKindUnread;
     rebindSensor(sensorOfRecord(*m_item, sensorRecord));
     m_dirty = false;
@@ -882,7 +898,42 @@ kelm::GuardedPtr<Channel> SetupChannel::source(std::uint16_t input) const
 {
     if (!isInputReference(input) || isDetached())
         return {};
-    return InputModifierChain(m_item, input).sourceReference();
+    if (input != FirstInput)
+        return InputModifierChain(m_item, input).sourceReference();
+    if (const kelm::RCPtr<SetupItem>* kept = keptSource())
+        return channelOfItem(*kept);
+    kelm::RCPtr<SetupItem> walked = InputModifierChain(m_item, FirstInput).sourceItem();
+    const kelm::GuardedPtr<Channel> found = channelOfItem(walked);
+    keepSource(std::move(walked));
+    return found;
+}
+
+// The walk to input 1's source reads the item and every modifier on the way, which may change
+// without an event reaching this channel: what it found holds only while the store stays at
+// the revision it was read at (undo and redo give a revision back with its state).
+const kelm::RCPtr<SetupItem>* SetupChannel::keptSource() const
+{
+    const Setup* setup = model();
+    if (!setup || m_keptSourceRevision < 0 || setup->storage().revision() != m_keptSourceRevision)
+        return nullptr;
+    return &m_keptSource;
+}
+
+void SetupChannel::keepSource(kelm::RCPtr<SetupItem> source) const
+{
+    const Setup* setup = model();
+    if (!setup) {
+        dropKeptSource();
+        return;
+    }
+    m_keptSource = std::move(source);
+    m_keptSourceRevision = setup->storage().revision();
+}
+
+void SetupChannel::dropKeptSource() const noexcept
+{
+    m_keptSource = nullptr;
+    m_keptSourceRevision = -1;
 }
 
 void SetupChannel::setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& sourceChannel)

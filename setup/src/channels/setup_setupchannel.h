@@ -315,6 +315,11 @@ private:
     bool mayKeepUnits() const;
     void dropKeptUnits() const noexcept;
     const kelm::units::UnitID& ownUnits() const;
+    // The source item input 1's chain led to, kept for the store's revision it was read at;
+    // null when none is kept or the revision has moved on.
+    const kelm::RCPtr<SetupItem>* keptSource() const;
+    void keepSource(kelm::RCPtr<SetupItem> source) const;
+    void dropKeptSource() const noexcept;
 
     // The sensor steps of setSensorType.
     void dropInputPartChannels();
@@ -348,6 +353,8 @@ private:
     mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;
     // The store's revision at which the kept units were last known to hold.
     mutable std::int64_t m_keptRevision = -1;
+    mutable kelm::RCPtr<SetupItem> m_keptSource;
+    mutable std::int64_t m_keptSourceRevision = -1;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----
