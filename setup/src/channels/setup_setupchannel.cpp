@@ -8,9 +8,9 @@
 #include "channels/setup_channelnames.h"
 #include "channels/setup_channelscaling.h"
 #include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_textread.h"
 #include "document/setup_itemreferences.h"
 #include "document/setup_setup.h"
-#include "model/setup_textread.h"
 #include "sensors/setup_sensoritems.h"
 #include "sensors/setup_sensorkinds.h"
 

@@ -7,12 +7,12 @@
 #include "catalogue/setup_displaytypes.h"
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_setupchannel.h"
+#include "channels/setup_textread.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_fatalerror.h"
 #include "document/setup_setupversion.h"
 #include "document/setup_uniquename.h"
-#include "model/setup_textread.h"
 
 #include "storage_ids.h"
 

@@ -1,4 +1,4 @@
-#include "model/setup_textread.h"
+#include "channels/setup_textread.h"
 
 #include <array>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Short texts read through a buffer on the stack must read exactly as the value interface's
 // own read: absent and empty values, texts at and around the buffer's length, texts beyond
 // every characters' single unit, and a stored NUL that ends the text.
+#include "channels/setup_textread.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
-#include "model/setup_textread.h"
 
 #include "storage_ids.h"
 
