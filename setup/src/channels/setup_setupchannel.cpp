@@ -509,13 +509,24 @@ void SetupChannel::reload()
         setCachedName(readText(*m_item, VID_NAME));
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = sensorRecordOf(*m_item);
-    ItemKinds kinds = kindsWithSensorType(*m_item, sensorTypeOfRecord(sensorRecord));
+    const std::uint16_t sensorType = sensorTypeOfRecord(sensorRecord);
+    ItemKinds kinds = kindsWithSensorType(*m_item, sensorType);
     m_kindFlags = kinds.flags;
     if (kinds.source)
         keepSource(std::move(*kinds.source));
     else
         dropKeptSource();
+    // The part kind, as modifierTypeOfItem reads it, with reference 65's type already read. The
+    // kind is read when first asked for: this one stands in while nothing was written since.
     m_partKind = PartKindUnread;
+    m_reloadRevision = -1;
+    if (const Setup* setup = model()) {
+        std::uint8_t partKind = 0;
+        if (!m_item->getValue(VID_RZ_MOD_TYPE, &partKind, sizeof partKind))
+            partKind = sensorType == TID_COLOUR_GRADIENT ? InputModifierChain::ColourMapLevel : 0;
+        m_reloadPartKind = partKind;
+        m_reloadRevision = setup->storage().revision();
+    }
     rebindSensor(sensorOfRecord(*m_item, sensorRecord));
     m_dirty = false;
 }
@@ -735,8 +746,13 @@ bool SetupChannel::updateOwner()
 
 std::uint8_t SetupChannel::partKind() const
 {
-    if (m_partKind == PartKindUnread)
-        m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;
+    if (m_partKind == PartKindUnread) {
+        const Setup* setup = model();
+        if (setup && m_reloadRevision >= 0 && setup->storage().revision() == m_reloadRevision)
+            m_partKind = m_reloadPartKind;
+        else
+            m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;
+    }
     return m_partKind;
 }
 

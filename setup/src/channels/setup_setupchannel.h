@@ -348,6 +348,9 @@ private:
     SetupChannelObserver* m_observer = nullptr;
     kelm::GuardedPtr<UnifiedChannel> m_owner;
     mutable std::uint8_t m_partKind = PartKindUnread;
+    // The part kind the last reload read, and the store's revision it holds for; -1 for none.
+    std::uint8_t m_reloadPartKind = 0;
+    std::int64_t m_reloadRevision = -1;
     // Entries of the setup's units table (which never drops one); null until read.
     mutable const kelm::units::UnitID* m_keptUnits = nullptr;
     mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;

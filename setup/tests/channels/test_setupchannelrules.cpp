@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,64 @@ TEST_F(SetupChannelRules, PartKinds)
     EXPECT_TRUE(storedChannel.isPartChannel());
     // A part channel that no output uses has no root.
     EXPECT_EQ(storedChannel.owningRoot(), nullptr);
+}
+
+// A channel reads its part kind when first asked, not at its reload: a reload's reading of
+// it may stand in only while nothing was written since, whatever reached the channel or not.
+TEST_F(SetupChannelRules, APartKindIsTheOneStoredWhenFirstAsked)
+{
+    const kelm::RCPtr<SetupItem> gradient = edit([&] {
+        kelm::RCPtr<SetupItem> made(setupItem().appendChild(TID_COLOUR_GRADIENT).get());
+        made->setString(VID_NAME, L"Heat");
+        return made;
+    });
+    enum class Write { None, SetKind, ClearKind, GradientSensor, SetKindUndone };
+    struct Case
+    {
+        const char* what;
+        bool stored;   // the item holds VID_RZ_MOD_TYPE 1 when the channel is made
+        Write write;   // between the channel's reload and the first question
+        std::uint8_t want;
+    };
+    const Case cases[] = {
+        {"plain, nothing written", false, Write::None, 0},
+        {"stored, nothing written", true, Write::None, 1},
+        {"a kind written", false, Write::SetKind, 1},
+        {"the kind deleted", true, Write::ClearKind, 0},
+        {"a colour gradient as the sensor", false, Write::GradientSensor, InputModifierChain::ColourMapLevel},
+        {"a kind written and undone", false, Write::SetKindUndone, 0},
+    };
+    int made = 0;
+    for (const bool bound : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bound ? ", bound" : ", unbound"));
+            const kelm::RCPtr<SetupItem> item = output(("Part " + std::to_string(++made)).c_str());
+            if (c.stored)
+                setByte(item, VID_RZ_MOD_TYPE, 1);
+            std::optional<SetupChannel> unbound;
+            SetupChannel& channel = bound ? bind(item) : unbound.emplace(item, SetupChannel::Unbound);
+            switch (c.write) {
+            case Write::None:
+                break;
+            case Write::SetKind:
+                setByte(item, VID_RZ_MOD_TYPE, 1);
+                break;
+            case Write::ClearKind:
+                edit([&] { item->deleteValue(VID_RZ_MOD_TYPE); });
+                break;
+            case Write::GradientSensor:
+                edit([&] { item->setReference(SensorReference, VID_NAME, *gradient); });
+                break;
+            case Write::SetKindUndone:
+                setByte(item, VID_RZ_MOD_TYPE, 1);
+                m_history.undo();
+                break;
+            }
+            EXPECT_EQ(modifierTypeOfItem(*item), c.want) << "the case as stored";
+            EXPECT_EQ(channel.partKind(), c.want);
+            EXPECT_EQ(channel.isPartChannel(), c.want != 0);
+        }
+    }
 }
 
 TEST_F(SetupChannelRules, RenameCarriesAlongOnlyARawSourceOfItsOwn)
