@@ -569,6 +569,9 @@ void MasterChannelModel::refreshDirtied()
 
 void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 {
+    // A full relink pending (as at load) refreshes every owner and drops what was touched.
+    if (m_relinkAll)
+        return;
     if (!m_closing && (m_touched.empty() || m_touched.back().get() != &channel))
         m_touched.emplace_back(&channel);
 }

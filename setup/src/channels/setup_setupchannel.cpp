@@ -8,12 +8,14 @@
 #include "channels/setup_channelnames.h"
 #include "channels/setup_channelscaling.h"
 #include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_textread.h"
 #include "document/setup_itemreferences.h"
 #include "document/setup_setup.h"
 #include "sensors/setup_sensoritems.h"
 #include "sensors/setup_sensorkinds.h"
 
 #include "storage_ids.h"
+#include "storage_undoproxy.h"
 
 #include <obsidia5/obsidia5_records.h>
 
@@ -23,6 +25,7 @@
 #include "model/kelm_undohandler.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -231,12 +234,21 @@ kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
 
 namespace {
 
+// The kinds of an item, and the source item at the end of its input 1 when the kinds needed
+// it (outputs only).
+struct ItemKinds
+{
+    ChannelFilterFlags flags;
+    std::optional<kelm::RCPtr<SetupItem>> source;
+};
+
 // kindFlagsOf with the sensor type id already read: a reload reads reference 65 once for it
-// and the sensor.
-ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensorType)
+// and the sensor, and keeps the source the kinds walked to.
+ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType)
 {
     using enum ChannelFilterFlag;
-    ChannelFilterFlags flags;
+    ItemKinds kinds;
+    ChannelFilterFlags& flags = kinds.flags;
     const bool automatic = isAutoItem(item);
     if (byteSet(item, VID_HIDDEN))
         flags.set(Hidden);
@@ -251,7 +263,7 @@ ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensor
     if (item.typeId() != TID_OUTPUT) {
         flags.set(Raw);
         flags.set(isCanSourceItem(item) ? CanSource : Predefined);
-        return flags;
+        return kinds;
     }
     flags.set(Output);
     const std::uint16_t outputType = outputTypeOf(item);
@@ -303,9 +315,10 @@ ChannelFilterFlags kindFlagsWithSensorType(SetupItem& item, std::uint16_t sensor
         if (isFilterKind(sensorType))
             flags.set(Filter);
     }
-    if (const kelm::RCPtr<SetupItem> source = inputSourceItem(item); source && isCanSourceItem(*source))
+    kinds.source = inputSourceItem(item);
+    if (const kelm::RCPtr<SetupItem>& source = *kinds.source; source && isCanSourceItem(*source))
         flags.set(CanSource);
-    return flags;
+    return kinds;
 }
 
 // The first record of reference 65 as the item-level reads take it (sensorTypeOf): the first
@@ -339,7 +352,7 @@ kelm::RCPtr<SetupItem> sensorOfRecord(SetupItem& item, const kelm::RCPtr<SetupIt
 
 ChannelFilterFlags kindFlagsOf(SetupItem& item)
 {
-    return kindFlagsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0);
+    return kindsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0).flags;
 }
 
 int referringChannelCount(SetupItem& item)
@@ -493,11 +506,27 @@ void SetupChannel::reload()
     const std::uint64_t hash = m_item->valueHash(VID_NAME);
     if (hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
-        setCachedName(m_item->getString(VID_NAME));
+        setCachedName(readText(*m_item, VID_NAME));
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = sensorRecordOf(*m_item);
-    m_kindFlags = kindFlagsWithSensorType(*m_item, sensorTypeOfRecord(sensorRecord));
+    const std::uint16_t sensorType = sensorTypeOfRecord(sensorRecord);
+    ItemKinds kinds = kindsWithSensorType(*m_item, sensorType);
+    m_kindFlags = kinds.flags;
+    if (kinds.source)
+        keepSource(std::move(*kinds.source));
+    else
+        dropKeptSource();
+    // The part kind, as modifierTypeOfItem reads it, with reference 65's type already read. The
+    // kind is read when first asked for: this one stands in while nothing was written since.
     m_partKind = PartKindUnread;
+    m_reloadRevision = -1;
+    if (const Setup* setup = model()) {
+        std::uint8_t partKind = 0;
+        if (!m_item->getValue(VID_RZ_MOD_TYPE, &partKind, sizeof partKind))
+            partKind = sensorType == TID_COLOUR_GRADIENT ? InputModifierChain::ColourMapLevel : 0;
+        m_reloadPartKind = partKind;
+        m_reloadRevision = setup->storage().revision();
+    }
     rebindSensor(sensorOfRecord(*m_item, sensorRecord));
     m_dirty = false;
 }
@@ -533,16 +562,37 @@ void SetupChannel::migrateCrossReferences()
         scope.beforeWrite();
         holder.setXrefReference(id, VID_NAME, target);
     };
-    if (const kelm::RCPtr<SetupItem> raw = item.getReference(RawMemberReference)) {
+    // The ids of the first few plain records, read once. The engine resolves a reference
+    // through a record whose id is exactly 2 bytes; referenceIdOf also reads the first 2 of a
+    // longer one. So when no record reads as the raw member's id, the item has no raw member
+    // reference to look up. Cross references are written into the TID_XREF child only: the
+    // plain records stay as read until the loop below removes them, last first.
+    constexpr std::int32_t FewRecords = 16;
+    const std::int32_t count = item.childCount(TID_REFERENCE);
+    std::array<std::uint16_t, FewRecords> ids{};
+    bool mayHaveRaw = count > FewRecords;
+    for (std::int32_t index = 0; index < std::min(count, FewRecords); ++index) {
+        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
+        ids[static_cast<std::size_t>(index)] = record ? referenceIdOf(*record) : 0;
+        mayHaveRaw = mayHaveRaw || ids[static_cast<std::size_t>(index)] == RawMemberReference;
+    }
+    if (const kelm::RCPtr<SetupItem> raw = mayHaveRaw ? item.getReference(RawMemberReference) : nullptr) {
         if (!implOf(raw.get())->hasAttribute(MainChannelReference) && !item.hasAttribute(MainChannelReference))
             setCross(*implOf(raw.get()), MainChannelReference, item);
     }
-    const std::int32_t count = item.childCount(TID_REFERENCE);
     for (std::int32_t index = count - 1; index >= 0; --index) {
-        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
-        const std::uint16_t id = record ? referenceIdOf(*record) : 0;
+        kelm::RCPtr<SetupItem> record;
+        std::uint16_t id = 0;
+        if (index < FewRecords) {
+            id = ids[static_cast<std::size_t>(index)];
+        } else {
+            record = item.childAt(TID_REFERENCE, index);
+            id = record ? referenceIdOf(*record) : 0;
+        }
         if (id != RawMemberReference && id != UnitsMemberReference && id != MainChannelReference)
             continue;
+        if (!record)
+            record = item.childAt(TID_REFERENCE, index);
         if (const kelm::RCPtr<SetupItem> target = item.getReference(id))
             setCross(item, id, *target);
         scope.beforeWrite();
@@ -696,8 +746,13 @@ bool SetupChannel::updateOwner()
 
 std::uint8_t SetupChannel::partKind() const
 {
-    if (m_partKind == PartKindUnread)
-        m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;
+    if (m_partKind == PartKindUnread) {
+        const Setup* setup = model();
+        if (setup && m_reloadRevision >= 0 && setup->storage().revision() == m_reloadRevision)
+            m_partKind = m_reloadPartKind;
+        else
+            m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;
+    }
     return m_partKind;
 }
 
@@ -859,7 +914,42 @@ kelm::GuardedPtr<Channel> SetupChannel::source(std::uint16_t input) const
 {
     if (!isInputReference(input) || isDetached())
         return {};
-    return InputModifierChain(m_item, input).sourceReference();
+    if (input != FirstInput)
+        return InputModifierChain(m_item, input).sourceReference();
+    if (const kelm::RCPtr<SetupItem>* kept = keptSource())
+        return channelOfItem(*kept);
+    kelm::RCPtr<SetupItem> walked = InputModifierChain(m_item, FirstInput).sourceItem();
+    const kelm::GuardedPtr<Channel> found = channelOfItem(walked);
+    keepSource(std::move(walked));
+    return found;
+}
+
+// The walk to input 1's source reads the item and every modifier on the way, which may change
+// without an event reaching this channel: what it found holds only while the store stays at
+// the revision it was read at (undo and redo give a revision back with its state).
+const kelm::RCPtr<SetupItem>* SetupChannel::keptSource() const
+{
+    const Setup* setup = model();
+    if (!setup || m_keptSourceRevision < 0 || setup->storage().revision() != m_keptSourceRevision)
+        return nullptr;
+    return &m_keptSource;
+}
+
+void SetupChannel::keepSource(kelm::RCPtr<SetupItem> source) const
+{
+    const Setup* setup = model();
+    if (!setup) {
+        dropKeptSource();
+        return;
+    }
+    m_keptSource = std::move(source);
+    m_keptSourceRevision = setup->storage().revision();
+}
+
+void SetupChannel::dropKeptSource() const noexcept
+{
+    m_keptSource = nullptr;
+    m_keptSourceRevision = -1;
 }
 
 void SetupChannel::setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& sourceChannel)

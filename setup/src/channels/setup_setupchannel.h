@@ -315,6 +315,11 @@ private:
     bool mayKeepUnits() const;
     void dropKeptUnits() const noexcept;
     const kelm::units::UnitID& ownUnits() const;
+    // The source item input 1's chain led to, kept for the store's revision it was read at;
+    // null when none is kept or the revision has moved on.
+    const kelm::RCPtr<SetupItem>* keptSource() const;
+    void keepSource(kelm::RCPtr<SetupItem> source) const;
+    void dropKeptSource() const noexcept;
 
     // The sensor steps of setSensorType.
     void dropInputPartChannels();
@@ -343,11 +348,16 @@ private:
     SetupChannelObserver* m_observer = nullptr;
     kelm::GuardedPtr<UnifiedChannel> m_owner;
     mutable std::uint8_t m_partKind = PartKindUnread;
+    // The part kind the last reload read, and the store's revision it holds for; -1 for none.
+    std::uint8_t m_reloadPartKind = 0;
+    std::int64_t m_reloadRevision = -1;
     // Entries of the setup's units table (which never drops one); null until read.
     mutable const kelm::units::UnitID* m_keptUnits = nullptr;
     mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;
     // The store's revision at which the kept units were last known to hold.
     mutable std::int64_t m_keptRevision = -1;
+    mutable kelm::RCPtr<SetupItem> m_keptSource;
+    mutable std::int64_t m_keptSourceRevision = -1;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----

@@ -304,6 +304,10 @@ void UnifiedChannelModel::resolveAll()
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
             std::vector<const SetupChannel*> resolving;
             const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+            // Every channel gets an owner and most a row of their own: room for them at once,
+            // not rehash after rehash.
+            m_owners.reserve(m_owners.size() + channels.size());
+            m_inRows.reserve(m_inRows.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
                 if (channel)
                     resolveChannel(*channel, resolving);

@@ -7,6 +7,7 @@
 #include "catalogue/setup_displaytypes.h"
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_setupchannel.h"
+#include "channels/setup_textread.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_fatalerror.h"
@@ -108,10 +109,8 @@ kelm::String SetupModel::ensureExtension(const kelm::String& path) const
 
 const kelm::units::UnitID& SetupModel::readUnits(const kelm::RCPtr<SetupItem>& item, std::uint16_t vid) const
 {
-    kelm::String text;
-    if (!item || !item->readString(vid, text))
-        return m_noUnits;
-    return unitFromText(text);
+    // Absent and empty both read as no units.
+    return item ? unitFromText(readText(*item, vid)) : m_noUnits;
 }
 
 const kelm::units::UnitID& SetupModel::unitFromText(const kelm::String& text) const

@@ -103,6 +103,11 @@ protected:
             SCOPED_TRACE(channel->name().toUtf8());
             ASSERT_EQ(itemsOf(table.referringOutputsOf(*channel->item())), itemsOf(referringOutputsOf(*channel->item())));
         }
+        // Input 1's source as each channel keeps it against a walk of its chain now.
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            SCOPED_TRACE(channel->name().toUtf8());
+            ASSERT_EQ(channel->source(1).get(), InputModifierChain(channel->item(), 1).sourceReference().get());
+        }
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
             channel->refreshLinks();
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {

@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,64 @@ TEST_F(SetupChannelRules, PartKinds)
     EXPECT_TRUE(storedChannel.isPartChannel());
     // A part channel that no output uses has no root.
     EXPECT_EQ(storedChannel.owningRoot(), nullptr);
+}
+
+// A channel reads its part kind when first asked, not at its reload: a reload's reading of
+// it may stand in only while nothing was written since, whatever reached the channel or not.
+TEST_F(SetupChannelRules, APartKindIsTheOneStoredWhenFirstAsked)
+{
+    const kelm::RCPtr<SetupItem> gradient = edit([&] {
+        kelm::RCPtr<SetupItem> made(setupItem().appendChild(TID_COLOUR_GRADIENT).get());
+        made->setString(VID_NAME, L"Heat");
+        return made;
+    });
+    enum class Write { None, SetKind, ClearKind, GradientSensor, SetKindUndone };
+    struct Case
+    {
+        const char* what;
+        bool stored;   // the item holds VID_RZ_MOD_TYPE 1 when the channel is made
+        Write write;   // between the channel's reload and the first question
+        std::uint8_t want;
+    };
+    const Case cases[] = {
+        {"plain, nothing written", false, Write::None, 0},
+        {"stored, nothing written", true, Write::None, 1},
+        {"a kind written", false, Write::SetKind, 1},
+        {"the kind deleted", true, Write::ClearKind, 0},
+        {"a colour gradient as the sensor", false, Write::GradientSensor, InputModifierChain::ColourMapLevel},
+        {"a kind written and undone", false, Write::SetKindUndone, 0},
+    };
+    int made = 0;
+    for (const bool bound : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bound ? ", bound" : ", unbound"));
+            const kelm::RCPtr<SetupItem> item = output(("Part " + std::to_string(++made)).c_str());
+            if (c.stored)
+                setByte(item, VID_RZ_MOD_TYPE, 1);
+            std::optional<SetupChannel> unbound;
+            SetupChannel& channel = bound ? bind(item) : unbound.emplace(item, SetupChannel::Unbound);
+            switch (c.write) {
+            case Write::None:
+                break;
+            case Write::SetKind:
+                setByte(item, VID_RZ_MOD_TYPE, 1);
+                break;
+            case Write::ClearKind:
+                edit([&] { item->deleteValue(VID_RZ_MOD_TYPE); });
+                break;
+            case Write::GradientSensor:
+                edit([&] { item->setReference(SensorReference, VID_NAME, *gradient); });
+                break;
+            case Write::SetKindUndone:
+                setByte(item, VID_RZ_MOD_TYPE, 1);
+                m_history.undo();
+                break;
+            }
+            EXPECT_EQ(modifierTypeOfItem(*item), c.want) << "the case as stored";
+            EXPECT_EQ(channel.partKind(), c.want);
+            EXPECT_EQ(channel.isPartChannel(), c.want != 0);
+        }
+    }
 }
 
 TEST_F(SetupChannelRules, RenameCarriesAlongOnlyARawSourceOfItsOwn)
@@ -384,6 +443,72 @@ TEST_F(SetupChannelRules, OldReferencesMoveEvenWhenTheirTargetIsGone)
     // The item has a plain reference 100 of its own: the raw item is not pointed back.
     EXPECT_FALSE(static_cast<SetupItemImpl&>(*raw).childReference(100));
     EXPECT_EQ(model().undoPosition(), 0);
+}
+
+// Where the engine resolves a reference through a record whose id is exactly 2 bytes, the
+// move of old references reads any id of 2 bytes or more: an id of the wrong size is moved off
+// the item but names nothing, and a raw member's record far down the list still counts.
+TEST_F(SetupChannelRules, OldRawMemberReferencesMoveWhateverTheirIdsSizeAndPlace)
+{
+    enum class Target { Raw, Other };
+    struct Record
+    {
+        std::uint16_t rid;
+        bool wide;   // the id stored in 4 bytes, as a damaged file may
+        Target target;
+    };
+    struct Case
+    {
+        const char* what;
+        int fillers;   // input records (ids 2, 3, ...) before the records below
+        std::vector<Record> records;
+        bool wantPointedBack;   // the raw item's cross reference 100 names the main item
+        bool wantRawXref;       // the main item's cross reference 98 names the raw item
+        bool wantOtherXref99;
+    };
+    const Case cases[] = {
+        {"a raw member", 0, {{98, false, Target::Raw}}, true, true, false},
+        {"a raw member behind 16 other records", 16, {{98, false, Target::Raw}}, true, true, false},
+        {"a raw member id of 4 bytes", 0, {{98, true, Target::Raw}}, false, false, false},
+        {"a 4-byte id before a 2-byte one", 0, {{98, true, Target::Other}, {98, false, Target::Raw}}, true, true, false},
+        {"no raw member", 0, {{99, false, Target::Other}}, false, false, true},
+        {"no raw member behind 16 other records", 16, {{99, false, Target::Other}}, false, false, true},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::to_string(++made);
+        const kelm::RCPtr<SetupItem> main = output(("Speed " + number).c_str());
+        const kelm::RCPtr<SetupItem> raw = output(("Speed " + number + "_raw").c_str());
+        const kelm::RCPtr<SetupItem> other = output(("Other " + number).c_str());
+        auto& mainItem = static_cast<SetupItemImpl&>(*main);
+        for (int k = 0; k < c.fillers; ++k)
+            connect(main, static_cast<std::uint16_t>(2 + k), other);
+        edit([&] {
+            for (const Record& r : c.records) {
+                const kelm::RCPtr<SetupItemImpl> record = mainItem.appendChild(TID_REFERENCE);
+                if (r.wide) {
+                    const std::uint32_t wide = r.rid;
+                    ASSERT_TRUE(record->setValue(VID_RID, &wide, sizeof wide));
+                } else {
+                    record->insertValueT(VID_RID, r.rid);
+                }
+                const kelm::RCPtr<SetupItem>& target = r.target == Target::Raw ? raw : other;
+                record->insertValueT(VID_REF, target->typeId());
+                record->setString(VID_NAME, target->getString(VID_NAME));
+            }
+        });
+        const std::int32_t before = mainItem.childCount(TID_REFERENCE);
+
+        const SetupChannel channel(main, SetupChannel::Unbound);
+        EXPECT_EQ(mainItem.childCount(TID_REFERENCE), before - static_cast<std::int32_t>(c.records.size()))
+            << "every old record moved off the item, the others kept";
+        EXPECT_EQ(static_cast<SetupItemImpl&>(*raw).childReference(100) == main, c.wantPointedBack);
+        EXPECT_EQ(channel.xrefReference(98) == raw, c.wantRawXref);
+        EXPECT_EQ(channel.xrefReference(99) == other, c.wantOtherXref99);
+        for (int k = 0; k < c.fillers; ++k)
+            EXPECT_EQ(main->getReference(static_cast<std::uint16_t>(2 + k)), other) << "input " << 2 + k;
+    }
 }
 
 TEST_F(SetupChannelRules, OnlyTheSourceWithOneReferrerLeft)

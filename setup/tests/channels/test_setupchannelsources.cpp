@@ -1,5 +1,6 @@
 // Setup channels: sources and the circle guard, names and the raw sources that follow them,
 // gauge references, removal, CAN port and logging.
+#include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_setupchannel.h"
 #include "support/test_setupchannelfixture.h"
 
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -376,4 +378,64 @@ TEST_F(SetupChannelTest, TimeChannelsByKindAndSettings)
     EXPECT_FALSE(frozen.isTimeChannel());
     connect(frozen.item(), 1, model().findNamedItem(TID_OUTPUT, L"My clock"));
     EXPECT_TRUE(frozen.isTimeChannel());
+}
+
+// Input 1's source is found through the item and every part channel on the way; a write to a
+// part channel tells the channel nothing. Whatever a channel found must give way to each
+// write, undo and redo, bound or not, with events delivered or queued; and a channel bound to
+// the source item later is found without a write.
+TEST_F(SetupChannelTest, InputOneSourceFollowsWritesBehindTheChannelsBack)
+{
+    struct Case
+    {
+        const char* what;
+        bool bound;
+        bool inserting;
+    };
+    const Case cases[] = {
+        {"bound", true, false},
+        {"unbound", false, false},
+        {"bound, inserting", true, true},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = std::to_string(++made);
+        const kelm::RCPtr<SetupItem> item = output(("Oil " + number).c_str());
+        SetupChannel& raw = bind(rawSource(("Oil " + number + ":Source").c_str()));
+        SetupChannel& other = bind(output(("Other " + number).c_str()));
+        const kelm::RCPtr<SetupItem> late = output(("Late " + number).c_str());
+        const kelm::RCPtr<SetupItem> part(
+            model().addAutoChannel(16, kelm::String::fromUtf8("Oil " + number + ":Modifier.1")).get());
+        connect(item, 1, part);
+        connect(part, 1, raw.item());
+        std::optional<SetupChannel> unbound;
+        SetupChannel& oil = c.bound ? bind(item) : unbound.emplace(item, SetupChannel::Unbound);
+        if (c.inserting)
+            model().beginInsert();
+        EXPECT_EQ(oil.source(1).get(), &raw);
+        EXPECT_EQ(oil.source(1).get(), &raw) << "asked again";
+
+        connect(part, 1, other.item());
+        EXPECT_EQ(oil.source(1).get(), &other) << "the part channel's input written";
+        m_history.undo();
+        EXPECT_EQ(oil.source(1).get(), &raw) << "undone";
+        m_history.redo();
+        EXPECT_EQ(oil.source(1).get(), &other) << "redone";
+
+        connect(part, 1, late);
+        EXPECT_FALSE(oil.source(1)) << "no channel over the item yet";
+        SetupChannel& lateChannel = bind(late);
+        EXPECT_EQ(oil.source(1).get(), &lateChannel) << "bound without a write";
+
+        edit([&] { part->removeFromParent(); });
+        EXPECT_FALSE(oil.source(1)) << "the part channel removed";
+        m_history.undo();
+        EXPECT_EQ(oil.source(1).get(), &lateChannel) << "the removal undone";
+        if (c.inserting)
+            model().endInsert();
+        oil.refresh();
+        EXPECT_EQ(oil.source(1).get(), &lateChannel) << "after a refresh";
+        EXPECT_EQ(oil.source(1).get(), InputModifierChain(item, 1).sourceReference().get());
+    }
 }
