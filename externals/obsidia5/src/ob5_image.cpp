@@ -186,15 +186,17 @@ private:
 };
 
 // The value ids seen on one item. Each id is stamped with the item it was last seen on, so
-// that moving on to the next item costs nothing however many ids the last one held.
+// that moving on to the next item costs nothing however many ids the last one held. The
+// stamps grow to the largest id seen: an image of one small item (an undo step) clears a
+// few hundred bytes, not room for every possible id.
 class VidSet
 {
 public:
-    VidSet() : m_stamps(65536) {}
-
     // False when the id was already there.
     bool insert(std::uint16_t vid)
     {
+        if (vid >= m_stamps.size()) [[unlikely]]
+            grow(vid);
         std::uint16_t& stamp = m_stamps[vid];
         if (stamp == m_current)
             return false;
@@ -212,6 +214,15 @@ public:
     }
 
 private:
+    // New stamps are 0, which no item is.
+    void grow(std::uint16_t vid)
+    {
+        std::size_t size = std::max<std::size_t>(m_stamps.size() * 2, 256);
+        while (size <= vid)
+            size *= 2;
+        m_stamps.resize(std::min<std::size_t>(size, 65536));
+    }
+
     std::vector<std::uint16_t> m_stamps;
     std::uint16_t m_current = 1;
 };

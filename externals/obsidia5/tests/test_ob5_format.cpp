@@ -408,6 +408,12 @@ TEST(Ob5Format, WriterRefusesBrokenWalks)
         {"group split", {{0, 0, {}}, {5, 1, {}}, {6, 1, {}}, {5, 1, {}}}, image::ErrorCode::kInvalidTree,
          "not grouped together"},
         {"VID twice", {{0, 0, {1002, 1004, 1002}}}, image::ErrorCode::kInvalidTree, "VID 1002 appears twice"},
+        // The ids seen are kept in room that grows with the largest: a smaller id seen before
+        // it grew, and the largest id of all, are still known.
+        {"VID twice around a far larger one", {{0, 0, {5, 65000, 5}}}, image::ErrorCode::kInvalidTree,
+         "VID 5 appears twice"},
+        {"the largest VID twice", {{0, 0, {}}, {5, 1, {3}}, {5, 1, {65535, 7, 65535}}},
+         image::ErrorCode::kInvalidTree, "VID 65535 appears twice"},
         {"unknown file type", {{0, 0, {}}}, image::ErrorCode::kInvalidArgument, "file type 7", {7, 1024}},
     };
     for (const Case& c : cases) {
@@ -425,6 +431,12 @@ TEST(Ob5Format, WriterRefusesBrokenWalks)
     ScriptedSource cousins({{0, 0, {}}, {5, 1, {}}, {6, 2, {}}, {7, 1, {}}, {6, 2, {}}});
     VectorSink sink;
     EXPECT_TRUE(image::writeImage(cousins, sink, {}).ok());
+
+    // Ids of each item are its own, whether the room for them grew on an earlier item or on it.
+    ScriptedSource growing({{0, 0, {3}}, {5, 1, {40000}}, {5, 1, {40000, 3}}, {5, 1, {65535, 3, 40000}}});
+    VectorSink grown;
+    ASSERT_TRUE(image::writeImage(growing, grown, {}).ok());
+    EXPECT_TRUE(load(grown.bytes).result.ok());
 }
 
 // Both sides tell a VID held twice by one item from one held by many items, past more
