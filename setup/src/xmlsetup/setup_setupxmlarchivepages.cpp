@@ -212,12 +212,18 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
 {
     const kelm::String& stored = storedName(property);
     const std::wstring_view key(stored.wc_str(), stored.length());
-    if (const auto found = m_propertyNames.find(key); found != m_propertyNames.end())
-        return found->second;
-    PropertyNames names;
-    names.element = propertyElementName(stored);
-    names.elementUtf8 = names.element.toUtf8();
-    return m_propertyNames.emplace(std::wstring(key), std::move(names)).first->second;
+    PropertyNameTable::value_type*& seen = m_propertyNamesByText[key.data()];
+    if (seen != nullptr && seen->first == key)
+        return seen->second;
+    auto found = m_propertyNames.find(key);
+    if (found == m_propertyNames.end()) {
+        PropertyNames names;
+        names.element = propertyElementName(stored);
+        names.elementUtf8 = names.element.toUtf8();
+        found = m_propertyNames.emplace(std::wstring(key), std::move(names)).first;
+    }
+    seen = &*found;
+    return found->second;
 }
 
 std::vector<const SetupXmlArchive::PropertyNames*> SetupXmlArchive::propertyShape(kelm::Properties& table)
