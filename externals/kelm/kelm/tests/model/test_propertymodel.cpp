@@ -320,24 +320,23 @@ std::vector<std::string> treeOf(PropertyModel& model)
 // tree of every property added, in order, and it hears them from then on.
 TEST(PropertyModel, TheTreeAskedForAtAnyPointIsTheTreeOfEveryAdd)
 {
-    Panel panel;
-    const auto width = [&panel](const wchar_t* name, const wchar_t* category) {
-        return std::make_pair(
-            kelm::makePropertyMfn(&panel, &Panel::width, &Panel::setWidth, described(name, category), widthPolicy()),
-            described(name, category));
-    };
-    const auto a = width(L"a", L"layout");
-    const auto b = width(L"b", L"extra");
-    const auto c = width(L"c", nullptr);
-    const auto d = width(L"d", L"layout");
-    // a and b twice: a property added again hangs again, and is heard once.
-    const std::vector<std::pair<RCPtr<Property>, std::shared_ptr<kelm::PropertyDescription>>> adds = {
-        a, b, c, d, a, {RCPtr<Property>(), described(L"none", L"extra")}, b};
     const std::vector<std::string> expected = {"0:layout", "1:a", "1:d", "1:a", "0:extra", "1:b",
                                                "1:-",      "1:b", "0:c"};
-
-    for (std::size_t askAt = 0; askAt <= adds.size(); ++askAt) {
+    for (std::size_t askAt = 0; askAt <= 7; ++askAt) {
         SCOPED_TRACE("tree asked for after " + std::to_string(askAt) + " adds");
+        // A set detaches its properties when it goes: each round makes its own.
+        Panel panel;
+        const auto width = [&panel](const wchar_t* name, const wchar_t* category) {
+            return std::make_pair(kelm::makePropertyMfn(&panel, &Panel::width, &Panel::setWidth,
+                                                        described(name, category), widthPolicy()),
+                                  described(name, category));
+        };
+        const auto a = width(L"a", L"layout");
+        const auto b = width(L"b", L"extra");
+        // a and b twice: a property added again hangs again, and is heard once.
+        const std::vector<std::pair<RCPtr<Property>, std::shared_ptr<kelm::PropertyDescription>>> adds = {
+            a, b, width(L"c", nullptr), width(L"d", L"layout"), a, {RCPtr<Property>(), described(L"none", L"extra")},
+            b};
         kelm::Properties set;
         for (std::size_t i = 0; i < adds.size(); ++i) {
             if (i == askAt)
@@ -354,9 +353,9 @@ TEST(PropertyModel, TheTreeAskedForAtAnyPointIsTheTreeOfEveryAdd)
         int modified = 0;
         model.propertyModified.connect([&modified](Property*) { ++modified; });
         a.first->setValueText(L"7");
+        EXPECT_EQ(panel.width(), 7.0);
         EXPECT_EQ(modified, 1);
         EXPECT_EQ(recorder.take(), std::vector<std::string>{"reset"});
-        a.first->setValueText(L"10");
     }
 }
 
