@@ -39,7 +39,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -276,10 +275,22 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
     if (properties == 0)
         return;
     // How many elements of each name the stored properties take (views of the cached names).
-    std::unordered_map<std::string_view, int> takers;
-    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows())
-        if (row && isStored(*row))
-            ++takers[propertyNames(*row->property).elementUtf8];
+    // A set has a few dozen names at most: a list searched from the front costs less than
+    // a hash table built for every group.
+    std::vector<std::pair<std::string_view, int>> takers;
+    takers.reserve(table.flatList().rows().size());
+    const auto takerOf = [&takers](std::string_view name) {
+        return std::find_if(takers.begin(), takers.end(), [name](const auto& taker) { return taker.first == name; });
+    };
+    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
+        if (!row || !isStored(*row))
+            continue;
+        const std::string_view name = propertyNames(*row->property).elementUtf8;
+        if (const auto taker = takerOf(name); taker != takers.end())
+            ++taker->second;
+        else
+            takers.emplace_back(name, 1);
+    }
     std::string name;
     for (kelm::XmlNodeIndex child = xml.firstChild(properties); child != 0; child = xml.nextSibling(child)) {
         if (xml.kind(child) != kelm::XmlNodeKind::Element)
@@ -290,7 +301,7 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
             name = xml.spanBytes(span);
             view = name;
         }
-        const auto taker = takers.find(view);
+        const auto taker = takerOf(view);
         if (taker != takers.end() && taker->second > 0) {
             --taker->second;
             continue;
