@@ -29,6 +29,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -343,8 +345,39 @@ void BM_SetupXmlCanAgainstTheTokenizer(benchmark::State& state)
     state.counters["export+import/tokenizer"] = both / tokenizer;
 }
 
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// With SCREENMILL_SETUPXML_FILES naming a folder: both setups' files and the files their
+// imports write again, so that a change to the file's code can be checked byte for byte.
+void BM_SetupXmlWriteFiles(benchmark::State& state)
+{
+    const char* const folder = std::getenv("SCREENMILL_SETUPXML_FILES");
+    if (!folder || !*folder) {
+        state.SkipWithError("SCREENMILL_SETUPXML_FILES names no folder");
+        return;
+    }
+    const std::filesystem::path where(folder);
+    for (auto _ : state) {
+        const auto writeBoth = [&where](const std::string& text, const char* name) {
+            writeText(where / (std::string(name) + ".xml"), text);
+            const SetupXmlImportResult result = setupxml::importSetupXmlText(text);
+            std::string again;
+            if (result.setup)
+                setupxml::exportSetupXmlText(*result.setup, again);
+            writeText(where / (std::string(name) + "-again.xml"), again);
+        };
+        writeBoth(exportedText(), "large");
+        writeBoth(canText(), "can");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_SetupXmlWriteFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SetupXmlCanExportPlusImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlCanAgainstTheTokenizer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupXmlExport)->Unit(benchmark::kMillisecond);

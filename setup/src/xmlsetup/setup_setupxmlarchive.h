@@ -257,7 +257,11 @@ private:
     std::set<const SetupItem*> m_created;
     // The line of the input being bound; 0 outside the binding.
     int m_bindingLine = 0;
-    std::unordered_map<std::wstring, PropertyNames, WideNameHash, std::equal_to<>> m_propertyNames;
+    using PropertyNameTable = std::unordered_map<std::wstring, PropertyNames, WideNameHash, std::equal_to<>>;
+    PropertyNameTable m_propertyNames;
+    // The entries by the address of the name's text, tried first: the names live in their
+    // classes' shared descriptors. Whatever the address gives is compared with the text.
+    std::unordered_map<const wchar_t*, PropertyNameTable::value_type*> m_propertyNamesByText;
     // By the property's dynamic type; a class with two type_info objects only takes two entries.
     std::unordered_map<const std::type_info*, PropertyForm> m_propertyForms;
     // The page whose too deep gauge groups were reported.

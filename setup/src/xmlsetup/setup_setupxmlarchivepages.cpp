@@ -39,7 +39,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -212,12 +211,18 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
 {
     const kelm::String& stored = storedName(property);
     const std::wstring_view key(stored.wc_str(), stored.length());
-    if (const auto found = m_propertyNames.find(key); found != m_propertyNames.end())
-        return found->second;
-    PropertyNames names;
-    names.element = propertyElementName(stored);
-    names.elementUtf8 = names.element.toUtf8();
-    return m_propertyNames.emplace(std::wstring(key), std::move(names)).first->second;
+    PropertyNameTable::value_type*& seen = m_propertyNamesByText[key.data()];
+    if (seen != nullptr && seen->first == key)
+        return seen->second;
+    auto found = m_propertyNames.find(key);
+    if (found == m_propertyNames.end()) {
+        PropertyNames names;
+        names.element = propertyElementName(stored);
+        names.elementUtf8 = names.element.toUtf8();
+        found = m_propertyNames.emplace(std::wstring(key), std::move(names)).first;
+    }
+    seen = &*found;
+    return found->second;
 }
 
 std::vector<const SetupXmlArchive::PropertyNames*> SetupXmlArchive::propertyShape(kelm::Properties& table)
@@ -270,10 +275,22 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
     if (properties == 0)
         return;
     // How many elements of each name the stored properties take (views of the cached names).
-    std::unordered_map<std::string_view, int> takers;
-    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows())
-        if (row && isStored(*row))
-            ++takers[propertyNames(*row->property).elementUtf8];
+    // A set has a few dozen names at most: a list searched from the front costs less than
+    // a hash table built for every group.
+    std::vector<std::pair<std::string_view, int>> takers;
+    takers.reserve(table.flatList().rows().size());
+    const auto takerOf = [&takers](std::string_view name) {
+        return std::find_if(takers.begin(), takers.end(), [name](const auto& taker) { return taker.first == name; });
+    };
+    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
+        if (!row || !isStored(*row))
+            continue;
+        const std::string_view name = propertyNames(*row->property).elementUtf8;
+        if (const auto taker = takerOf(name); taker != takers.end())
+            ++taker->second;
+        else
+            takers.emplace_back(name, 1);
+    }
     std::string name;
     for (kelm::XmlNodeIndex child = xml.firstChild(properties); child != 0; child = xml.nextSibling(child)) {
         if (xml.kind(child) != kelm::XmlNodeKind::Element)
@@ -284,7 +301,7 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
             name = xml.spanBytes(span);
             view = name;
         }
-        const auto taker = takers.find(view);
+        const auto taker = takerOf(view);
         if (taker != takers.end() && taker->second > 0) {
             --taker->second;
             continue;

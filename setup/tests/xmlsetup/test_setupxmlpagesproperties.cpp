@@ -307,6 +307,40 @@ TEST_F(SetupXmlPropertyGroups, FontPropertiesOfBothGetterFormsComeBackFromTheFil
     EXPECT_EQ(twoBack.second, two.second);
 }
 
+// One archive writes many sets and finds each property's names by where its name's text
+// lives: a text changed in that place still gives its own element name, each time it changes.
+TEST_F(SetupXmlPropertyGroups, ANameTextChangedInItsPlaceGivesItsOwnElementName)
+{
+    Owner owner;
+    const auto description = described(L"gauge/alpha", L"Alpha");
+    kelm::Properties set;
+    set.addProperty(&owner, &Owner::a, &Owner::setA, kelm::RealPropertyPolicy{}, description);
+    const wchar_t* const place = description->name.wc_str();
+    const std::vector<const wchar_t*> keys = {L"gauge/alpha", L"gauge/alpha", L"gauge/gamma", L"gauge/b",
+                                              L"gauge/alpha", L"Shape/b"};
+    kelm::ArchiveXmlDoc document(kelm::Archive::Save);
+    SetupXmlReport report;
+    {
+        SetupXmlArchive archive(*m_setup, document, report);
+        kelm::ArchiveElementScope top(document, true);
+        document.beginElement(L"gauges");
+        for (const wchar_t* key : keys) {
+            description->name = key;
+            ASSERT_EQ(description->name.wc_str(), place);
+            kelm::ArchiveElementScope scope(document, true);
+            document.beginElement(L"gauge");
+            archive.serializeProperties(document, set);
+        }
+    }
+    EXPECT_TRUE(report.empty());
+    std::string text;
+    document.toUtf8(text);
+    std::vector<std::string> names;
+    for (std::size_t at = text.find("<properties>"); at != std::string::npos; at = text.find("<properties>", at + 1))
+        names.push_back(childNames(text.substr(at)).front());
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "alpha", "gamma", "b", "alpha", "b"})) << text;
+}
+
 TEST_F(SetupXmlPropertyGroups, ElementsNoStoredPropertyTakesAreNamedWithTheirLines)
 {
     // Through a page's property group, which checks what its object's table took.

@@ -3,6 +3,9 @@
 #include "base/kelm_stringarg.h"
 #include "model/kelm_propertycategory.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace kelm {
 
 FlatPropertyTraits::FlatPropertyTraits()
@@ -22,13 +25,25 @@ String FlatPropertyTraits::getDisplayText(const std::shared_ptr<FlatProperty>& r
     return column == 0 ? row->property->label() : row->property->valueText();
 }
 
-Properties::Properties(UndoTarget* undoTarget)
-    : m_model(makeRC<PropertyModel>()), m_flatList(makeRC<FlatPropertyModel>()), m_undoTarget(undoTarget)
+namespace {
+
+void hang(PropertyModel& tree, RCPtr<Property> property, const std::shared_ptr<PropertyDescription>& descriptor)
 {
+    Property* parent = nullptr;
+    if (descriptor && descriptor->category)
+        parent = tree.category(descriptor->category->name, descriptor->category->label);
+    tree.addProperty(std::move(property), parent);
 }
+
+} // namespace
+
+Properties::Properties(UndoTarget* undoTarget) : m_flatList(makeRC<FlatPropertyModel>()), m_undoTarget(undoTarget) {}
 
 Properties::~Properties()
 {
+    for (const Added& added : m_added)
+        if (added.property)
+            added.property->removeChangeListener(this);
     for (const std::shared_ptr<FlatProperty>& row : m_flatList->rows())
         if (row->property)
             row->property->detach();
@@ -40,11 +55,44 @@ RCPtr<Property> Properties::add(RCPtr<Property> property, std::shared_ptr<Proper
     const int row = list.rowCount();
     list.rows().push_back(std::make_shared<FlatProperty>(descriptor, property));
     list.rowsInserted.emit(ModelIndex::invalid(), row, row);
-    Property* parent = nullptr;
-    if (descriptor && descriptor->category)
-        parent = m_model->category(descriptor->category->name, descriptor->category->label);
-    m_model->addProperty(property, parent);
+    if (m_model) {
+        hang(*m_model, property, descriptor);
+    } else {
+        m_added.push_back(Added{property, std::move(descriptor)});
+        if (property)
+            property->addChangeListener(this);
+    }
     return property;
+}
+
+PropertyModel& Properties::model()
+{
+    if (!m_model) {
+        RCPtr<PropertyModel> tree = makeRC<PropertyModel>();
+        for (const Added& added : m_added)
+            hang(*tree, added.property, added.descriptor);
+        // The tree hears the properties from now on.
+        for (const Added& added : m_added)
+            if (added.property)
+                added.property->removeChangeListener(this);
+        m_added.clear();
+        m_model = std::move(tree);
+    }
+    return *m_model;
+}
+
+void Properties::propertyChanged(Property* /*property*/)
+{
+    // What the tree does on a change, less its signals, which nobody can have joined yet:
+    // every enabled state evaluated again. A condition may destroy the set.
+    const GuardedPtr<Properties> self(this);
+    for (std::size_t i = 0; i < m_added.size(); ++i) {
+        // Held by m_added while the set lives.
+        if (Property* const property = m_added[i].property.get())
+            property->updateEnabled();
+        if (!self)
+            return;
+    }
 }
 
 } // namespace kelm

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace kelm {
 
@@ -43,7 +44,7 @@ public:
 
 using FlatPropertyModel = DequeModel<std::shared_ptr<FlatProperty>, FlatPropertyTraits>;
 
-class Properties : public GuardedObject
+class Properties : public GuardedObject, private PropertyListener
 {
 public:
     // The themed border of the toolkit's windows.
@@ -57,7 +58,8 @@ public:
     ~Properties() override;
 
     // Appends a row to the flat list and announces it, then hangs property under the
-    // descriptor's category (the top level without one). Returns property.
+    // descriptor's category (the top level without one). Returns property. The tree is made
+    // when model() is first asked, from every property added, in order.
     RCPtr<Property> add(RCPtr<Property> property, std::shared_ptr<PropertyDescription> descriptor);
 
     // A bound property reaching its value through accessor, with the set's editor style and,
@@ -81,15 +83,27 @@ public:
                            std::move(descriptor));
     }
 
-    PropertyModel& model() noexcept { return *m_model; }
+    // Made on first ask: a set that is only walked row by row (a file's import and export)
+    // never builds it.
+    PropertyModel& model();
     FlatPropertyModel& flatList() noexcept { return *m_flatList; }
     std::int32_t editorStyle() const noexcept { return m_editorStyle; }
     void setEditorStyle(std::int32_t style) noexcept { m_editorStyle = style; }
     UndoTarget* undoTarget() const noexcept { return m_undoTarget; }
 
 private:
-    // Destroyed in reverse: the flat list, then the tree.
+    struct Added
+    {
+        RCPtr<Property> property;
+        std::shared_ptr<PropertyDescription> descriptor;
+    };
+
+    // Until the tree exists the set keeps its properties' enabled states as the tree would.
+    void propertyChanged(Property* property) override;
+
+    // Destroyed in reverse: the flat list, then what the tree holds or will hold.
     RCPtr<PropertyModel> m_model;
+    std::vector<Added> m_added;   // the properties the tree is made of, while it is not
     RCPtr<FlatPropertyModel> m_flatList;
     std::int32_t m_editorStyle = DefaultEditorStyle;
     UndoTarget* m_undoTarget = nullptr;

@@ -40,7 +40,9 @@ void PropertyUndoScope::end()
 
 void PropertyUndoScope::nameStep()
 {
-    if (m_scope.isOpen())
+    // A document without a history (its position -1) has no step to name: the scope is only
+    // its update bracket, and a file's import sets thousands of values that way.
+    if (m_scope.isOpen() && m_scope.savedPosition() >= 0)
         m_scope.setCloseName(propertyChangeText(*this));
     m_property.reset();
 }

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cwchar>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace kelm {
@@ -26,6 +29,28 @@ String withoutPrefix(const String& text, int base)
     if (prefixes != nullptr && units.size() >= 2 && units[0] == L'0' && std::wcschr(prefixes, units[1]) != nullptr)
         return String(units.substr(2));
     return text;
+}
+
+// Decimal text of at most nine digits, a minus in front where allowed, as the setup file and
+// the editors write numbers: read without the stream the general conversion builds, to the
+// same value. Anything else is left to that conversion.
+std::optional<std::int32_t> plainDecimal(const String& text, bool minus)
+{
+    const std::size_t length = text.length();
+    if (length == 0)
+        return std::nullopt;
+    const wchar_t* const units = text.wc_str();
+    const std::size_t first = minus && units[0] == L'-' ? 1 : 0;
+    if (length == first || length - first > 9)
+        return std::nullopt;
+    std::int32_t value = 0;
+    for (std::size_t at = first; at < length; ++at) {
+        const wchar_t unit = units[at];
+        if (unit < L'0' || unit > L'9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::int32_t>(unit - L'0');
+    }
+    return first == 1 ? -value : value;
 }
 
 } // namespace
@@ -52,11 +77,17 @@ String integerText(std::int64_t value, int bits, int base)
 
 std::int32_t parseSigned(const String& text, int base)
 {
+    if (base == 10)
+        if (const std::optional<std::int32_t> value = plainDecimal(text, true))
+            return *value;
     return StringToInt32(withoutPrefix(text, base), nullptr, base);
 }
 
 std::uint32_t parseUnsigned(const String& text, int base)
 {
+    if (base == 10)
+        if (const std::optional<std::int32_t> value = plainDecimal(text, false))
+            return static_cast<std::uint32_t>(*value);
     return StringToUInt32(withoutPrefix(text, base), nullptr, base);
 }
 

@@ -297,3 +297,138 @@ TEST(PropertyModel, NestedIndexesFindTheirParentsAndClearForgetsEveryProperty)
     a->setValueText(L"5");
     EXPECT_EQ(panel.width(), 5.0);
 }
+
+namespace {
+
+// The tree in pre-order, one "depth:name" per node ("depth:-" for a node without property).
+std::vector<std::string> treeOf(PropertyModel& model)
+{
+    std::vector<std::string> lines;
+    const auto walk = [&lines](const auto& self, const kelm::PropertyNode& node, int depth) -> void {
+        for (const RCPtr<kelm::PropertyNode>& child : node.children) {
+            lines.push_back(std::to_string(depth) + ":" + (child->property ? child->property->name().toUtf8() : "-"));
+            self(self, *child, depth + 1);
+        }
+    };
+    walk(walk, model.root(), 0);
+    return lines;
+}
+
+} // namespace
+
+// The tree is made when it is first asked for; wherever that falls among the adds, it is the
+// tree of every property added, in order, and it hears them from then on.
+TEST(PropertyModel, TheTreeAskedForAtAnyPointIsTheTreeOfEveryAdd)
+{
+    const std::vector<std::string> expected = {"0:layout", "1:a", "1:d", "1:a", "0:extra", "1:b",
+                                               "1:-",      "1:b", "0:c"};
+    for (std::size_t askAt = 0; askAt <= 7; ++askAt) {
+        SCOPED_TRACE("tree asked for after " + std::to_string(askAt) + " adds");
+        // A set detaches its properties when it goes: each round makes its own.
+        Panel panel;
+        const auto width = [&panel](const wchar_t* name, const wchar_t* category) {
+            return std::make_pair(kelm::makePropertyMfn(&panel, &Panel::width, &Panel::setWidth,
+                                                        described(name, category), widthPolicy()),
+                                  described(name, category));
+        };
+        const auto a = width(L"a", L"layout");
+        const auto b = width(L"b", L"extra");
+        // a and b twice: a property added again hangs again, and is heard once.
+        const std::vector<std::pair<RCPtr<Property>, std::shared_ptr<kelm::PropertyDescription>>> adds = {
+            a, b, width(L"c", nullptr), width(L"d", L"layout"), a, {RCPtr<Property>(), described(L"none", L"extra")},
+            b};
+        kelm::Properties set;
+        for (std::size_t i = 0; i < adds.size(); ++i) {
+            if (i == askAt)
+                static_cast<void>(set.model());
+            set.add(adds[i].first, adds[i].second);
+        }
+        // Rows the flat list drops stay in the tree, as they do in a tree made at once.
+        set.flatList().rows().pop_front();
+        PropertyModel& model = set.model();
+        EXPECT_EQ(treeOf(model), expected);
+        EXPECT_EQ(&set.model(), &model);
+
+        ModelRecorder recorder(model);
+        int modified = 0;
+        model.propertyModified.connect([&modified](Property*) { ++modified; });
+        a.first->setValueText(L"7");
+        EXPECT_EQ(panel.width(), 7.0);
+        EXPECT_EQ(modified, 1);
+        EXPECT_EQ(recorder.take(), std::vector<std::string>{"reset"});
+    }
+}
+
+// Enabled states follow every change whether or not the tree was ever made, and come out the
+// same either way.
+TEST(PropertyModel, EnabledStatesFollowChangesBeforeTheTreeIsMade)
+{
+    struct Case
+    {
+        const char* name;
+        bool treeFirst;
+        bool treeBetween;
+    };
+    for (const Case& c : {Case{"tree first", true, false}, Case{"tree between", false, true},
+                          Case{"no tree", false, false}}) {
+        SCOPED_TRACE(c.name);
+        PanelSet panel;
+        if (c.treeFirst)
+            static_cast<void>(panel.set.model());
+        panel.depth->setEnabledCondition([&panel] { return panel.panel.width() < 20.0; });
+        panel.title->setEnabledCondition([&panel] { return panel.panel.width() < 30.0; });
+        panel.width->setValueText(L"25");
+        EXPECT_FALSE(panel.depth->isEnabled());
+        EXPECT_TRUE(panel.title->isEnabled());
+        if (c.treeBetween) {
+            static_cast<void>(panel.set.model());
+            EXPECT_FALSE(panel.depth->isEnabled());
+        }
+        panel.width->setValueText(L"35");
+        EXPECT_FALSE(panel.depth->isEnabled());
+        EXPECT_FALSE(panel.title->isEnabled());
+        panel.width->setValueText(L"5");
+        EXPECT_TRUE(panel.depth->isEnabled());
+        EXPECT_TRUE(panel.title->isEnabled());
+    }
+}
+
+// A set that never made its tree is not called by a property that outlives it, and a
+// condition that destroys the set ends the walk over its properties.
+TEST(PropertyModel, ASetWithoutTreeIsNotCalledOnceGone)
+{
+    Panel owner;
+    RCPtr<Property> survivor;
+    {
+        kelm::Properties set;
+        survivor = set.addProperty(&owner, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"w", nullptr));
+    }
+    EXPECT_TRUE(survivor->isDetached());
+    survivor->setStateFlag(false);
+    EXPECT_FALSE(survivor->stateFlag());
+
+    auto set = std::make_unique<kelm::Properties>();
+    const RCPtr<Property> width =
+        set->addProperty(&owner, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"width", nullptr));
+    const RCPtr<Property> closer =
+        set->addProperty(&owner, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"closer", nullptr));
+    const RCPtr<Property> last =
+        set->addProperty(&owner, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"last", nullptr));
+    bool armed = false;
+    int asked = 0;
+    closer->setEnabledCondition([&set, &armed] {
+        if (armed)
+            set.reset();
+        return true;
+    });
+    last->setEnabledCondition([&asked] {
+        ++asked;
+        return true;
+    });
+    asked = 0;
+    armed = true;
+    width->setValueText(L"12");
+    EXPECT_EQ(set, nullptr);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(owner.width(), 12.0);
+}

@@ -442,3 +442,41 @@ TEST(UndoPropertyPolicy, ASetInsideAnOpenMacroOpensNoneUnlessTheNextStepIsToBeNa
     history.undo();
     EXPECT_EQ(gauge.width(), 10);
 }
+
+namespace {
+
+// A document without a history: its scopes are update brackets only (position -1).
+class BracketOnlyTarget : public HistoryTarget
+{
+public:
+    using HistoryTarget::HistoryTarget;
+    kelm::UndoHandler* undoHandler() const override { return nullptr; }
+    std::int32_t undoPosition() const override { return -1; }
+};
+
+} // namespace
+
+// A set names its step after the property and its new value only where a history keeps the
+// step; without one the bracket closes unnamed, and the value is stored all the same.
+TEST(PropertyUndoScope, OnlyADocumentWithAHistoryHasTheStepNamed)
+{
+    struct Case
+    {
+        const char* name;
+        bool history;
+        Rows calls;
+    };
+    for (const Case& c : {Case{"history", true, Rows{"begin", "end Set Width to 50"}},
+                          Case{"bracket only", false, Rows{"begin", "end"}}}) {
+        SCOPED_TRACE(c.name);
+        CommandHistory history;
+        HistoryTarget withHistory(history);
+        BracketOnlyTarget bracketOnly(history);
+        HistoryTarget& document = c.history ? withHistory : bracketOnly;
+        Gauge gauge(document);
+        auto width = widthProperty(gauge, &document);
+        width->setValueText(L"50");
+        EXPECT_EQ(gauge.width(), 50);
+        EXPECT_EQ(document.calls, c.calls);
+    }
+}

@@ -1,5 +1,6 @@
 #include "model/kelm_valuepolicies.h"
 
+#include "base/kelm_exception.h"
 #include "model/kelm_enumnames.h"
 #include "model/kelm_property2.h"
 #include "model/kelm_propertyaccessor.h"
@@ -563,4 +564,31 @@ TEST(ValuePolicies, TextPoliciesChoicesMapsAndColoursBothWays)
     EXPECT_TRUE(yesNo.isDefaultValue(true));
     EXPECT_FALSE(yesNo.isDefaultValue(false));
     EXPECT_EQ(yesNo.variantOf(true).kind(), VariantKind::Bool);
+}
+
+// Decimal texts read to what the general conversion reads, or fail as it fails, whichever way
+// they are read: every sign, length, padding and stray character at the edges of plain digits.
+TEST(ValuePolicies, DecimalTextsReadAsTheGeneralConversionReadsThem)
+{
+    const std::vector<std::wstring> texts = {
+        L"0",         L"7",          L"-7",          L"-0",          L"007",        L"123456789",
+        L"-123456789", L"999999999", L"-999999999",  L"1234567890",  L"2147483647", L"2147483648",
+        L"-2147483648", L"-2147483649", L"4294967295", L"4294967296", L"",          L"-",
+        L"--5",       L"+5",         L" 5",          L"5 ",          L"5x",         L"x5",
+        L"1e3",       L"12.5",       L"\u0663",      L"0x10",        L"\uff15",     L"5-"};
+    const auto outcome = [](auto read) -> std::string {
+        try {
+            return std::to_string(read());
+        } catch (const kelm::Exception&) {
+            return "refused";
+        }
+    };
+    for (const std::wstring& units : texts) {
+        const String text(units);
+        SCOPED_TRACE(text.toUtf8());
+        EXPECT_EQ(outcome([&] { return kelm::policy_detail::parseSigned(text, 10); }),
+                  outcome([&] { return kelm::StringToInt32(text, nullptr, 10); }));
+        EXPECT_EQ(outcome([&] { return kelm::policy_detail::parseUnsigned(text, 10); }),
+                  outcome([&] { return kelm::StringToUInt32(text, nullptr, 10); }));
+    }
 }
