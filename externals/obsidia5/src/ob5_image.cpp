@@ -1,5 +1,6 @@
 #include "ob5_image.h"
 
+#include <sys/mman.h>
 #include <xxhash.h>
 #if defined(__x86_64__)
 // Whole images are hashed on every save and open: the XXH3 calls below then pick the
@@ -187,10 +188,23 @@ private:
 
 // The value ids seen on one item. Each id is stamped with the item it was last seen on, so
 // that moving on to the next item costs nothing however many ids the last one held.
+//
+// The stamps are mapped pages of their own, not heap memory: they come zeroed, only the
+// pages of ids in use are ever touched, and a request this large from the heap would
+// first have it sweep up every small block freed before.
 class VidSet
 {
 public:
-    VidSet() : m_stamps(65536) {}
+    VidSet()
+    {
+        void* pages = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        m_stamps = static_cast<std::uint16_t*>(pages);
+    }
+    ~VidSet() { ::munmap(m_stamps, kBytes); }
+    VidSet(const VidSet&) = delete;
+    VidSet& operator=(const VidSet&) = delete;
 
     // False when the id was already there.
     bool insert(std::uint16_t vid)
@@ -207,12 +221,15 @@ public:
         if (++m_current != 0)
             return;
         // Wrapped around: stamps of long ago would look current again.
-        std::fill(m_stamps.begin(), m_stamps.end(), std::uint16_t{0});
+        std::fill(m_stamps, m_stamps + kIds, std::uint16_t{0});
         m_current = 1;
     }
 
 private:
-    std::vector<std::uint16_t> m_stamps;
+    static constexpr std::size_t kIds = 65536;
+    static constexpr std::size_t kBytes = kIds * sizeof(std::uint16_t);
+
+    std::uint16_t* m_stamps;
     std::uint16_t m_current = 1;
 };
 
