@@ -176,7 +176,7 @@ void ValueTable::reallocate(std::size_t capacity)
     m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
-void ValueTable::copyRecords(std::size_t extra)
+void ValueTable::copyRecords(std::size_t extra, std::int32_t without)
 {
     const std::size_t capacity = std::size_t{m_size} + extra;
     if (capacity > UINT32_MAX)
@@ -185,13 +185,18 @@ void ValueTable::copyRecords(std::size_t extra)
     auto* values = reinterpret_cast<Value*>(buffer.get());
     auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get() + capacity * sizeof(Value));
     const std::uint8_t* at = m_records;
+    std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < m_size; ++i) {
         const ImageRecord record = readImageRecord(at);
-        vids[i] = record.vid;
-        m_vidFilter |= filterBit(record.vid);
-        std::construct_at(values + i, Value::borrowed(record.bytes, record.size));
         at = record.next;
+        if (record.vid == without)
+            continue;
+        vids[kept] = record.vid;
+        m_vidFilter |= filterBit(record.vid);
+        std::construct_at(values + kept, Value::borrowed(record.bytes, record.size));
+        ++kept;
     }
+    m_size = kept;
     m_buffer = buffer.release();
     m_capacity = static_cast<std::uint32_t>(capacity);
     m_inImage = false;
@@ -221,9 +226,13 @@ void ValueTable::setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_
 
 bool ValueTable::erase(std::uint16_t vid)
 {
-    if (m_inImage && !find(vid))
-        return false;
-    makeOwn(0);
+    if (m_inImage) {
+        if (!find(vid))
+            return false;
+        // Copied without it: nothing behind it to move up.
+        copyRecords(0, vid);
+        return true;
+    }
     const std::ptrdiff_t p = position(vid);
     if (p < 0)
         return false;

@@ -440,8 +440,9 @@ private:
         if (m_inImage)
             copyRecords(extra);
     }
-    // Turns a table in an image into one of its own with room for `extra` more values.
-    void copyRecords(std::size_t extra);
+    // Turns a table in an image into one of its own with room for `extra` more values,
+    // leaving out the value of VID `without` when there is one (-1: none).
+    void copyRecords(std::size_t extra, std::int32_t without = -1);
     // The bytes of a buffer of `capacity` entries.
     static std::size_t bufferSize(std::size_t capacity) noexcept
     {
