@@ -951,7 +951,7 @@ private:
         const std::size_t first = m_pos;
         std::uint32_t largest = 0;
         bool blocks = false;
-        for (std::uint32_t i = 0; i < valueCount; ++i)
+        for (std::uint32_t i = checkInlineValues(valueCount, largest); i < valueCount; ++i)
             checkValue(at, largest, blocks);
         m_values += valueCount;
         const std::span<const std::uint8_t> records = m_structure.subspan(first, m_pos - first);
@@ -959,6 +959,31 @@ private:
             return;
         m_builder.expectValues(valueCount);
         deliverValues(records, valueCount);
+    }
+
+    // Checks the item's values from the current record on for as long as they are whole,
+    // stored inline and of VIDs not seen on the item: the usual case, without the error
+    // texts checkValue is ready to make. Stops at the first other record, which checkValue
+    // then takes (and, where it is wrong, names); gives the number of records checked.
+    std::uint32_t checkInlineValues(std::uint32_t count, std::uint32_t& largest)
+    {
+        const std::uint8_t* const start = m_structure.data();
+        const std::size_t end = m_structure.size();
+        std::size_t pos = m_pos;
+        std::uint32_t i = 0;
+        for (; i < count; ++i) {
+            if (end - pos < kValueRecordSize)
+                break;
+            const std::uint8_t* record = start + pos;
+            const std::uint32_t size = get32(record + kValueSizeOffset);
+            if (record[kValueStorageOffset] != kStorageInline || size > end - pos - kValueRecordSize
+                || !m_vids.insert(get16(record + kValueVidOffset)))
+                break;
+            largest = std::max(largest, size);
+            pos += kValueRecordSize + size;
+        }
+        m_pos = pos;
+        return i;
     }
 
     // A function giving the name of the value whose record starts at the file offset.
