@@ -137,6 +137,23 @@ std::array<std::uint8_t, kSignatureSize> signatureBytes()
 class PreorderChecker
 {
 public:
+    // Takes the next item when it is the first child of its parent or of its previous
+    // sibling's type id, the usual case; false when add must judge it.
+    bool addUsual(std::uint16_t tid, std::uint32_t depth)
+    {
+        if (depth == 0 || tid == 0 || depth > m_levels.size())
+            return false;
+        Level& parent = m_levels[depth - 1];
+        if (parent.hasChildren && parent.groupTid != tid)
+            return false;
+        parent.hasChildren = true;
+        parent.groupTid = tid;
+        m_levels.resize(depth);
+        m_levels.push_back({m_count, 0, false});
+        ++m_count;
+        return true;
+    }
+
     // What is wrong with the next item, or empty.
     std::string add(std::uint16_t tid, std::uint32_t depth)
     {
@@ -271,8 +288,10 @@ public:
 
     void addItem(const SourceItem& item)
     {
-        if (const std::string wrong = m_walk.add(item.tid, item.depth); !wrong.empty())
-            invalidTree(m_walk.count(), wrong);
+        if (!m_walk.addUsual(item.tid, item.depth)) {
+            if (const std::string wrong = m_walk.add(item.tid, item.depth); !wrong.empty())
+                invalidTree(m_walk.count(), wrong);
+        }
         m_layout.structureLength += kItemRecordSize;
         m_layout.values += item.valueCount;
     }
@@ -940,8 +959,10 @@ private:
         const std::uint32_t valueCount = get32(record + kItemValueCountOffset);
         if (m_walk.count() == m_header.items)
             corrupt("item at offset " + num(at) + " is more than the " + num(m_header.items) + " the header announces");
-        if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
-            corrupt("item at offset " + num(at) + ": " + wrong);
+        if (!m_walk.addUsual(tid, depth)) {
+            if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
+                corrupt("item at offset " + num(at) + ": " + wrong);
+        }
         if (valueCount > remaining() / kValueRecordSize || valueCount > m_header.values - m_values)
             corrupt("item at offset " + num(at) + " announces " + num(valueCount)
                     + " values, more than the file holds");
