@@ -274,17 +274,6 @@ void ValueTable::append(std::uint16_t vid, Value&& value)
     ++m_size;
 }
 
-void ValueTable::adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
-{
-    if (m_inImage || ownsBuffer())
-        release();
-    m_records = records.data();
-    m_capacity = static_cast<std::uint32_t>(records.size());
-    m_size = count;
-    m_inImage = true;
-    m_nextRecord.store(0, std::memory_order_relaxed);
-}
-
 void ValueTable::clear() noexcept
 {
     if (m_inImage) {
