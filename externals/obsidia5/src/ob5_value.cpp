@@ -227,11 +227,29 @@ void ValueTable::setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_
 bool ValueTable::erase(std::uint16_t vid)
 {
     if (m_inImage) {
-        if (!find(vid))
-            return false;
-        // Copied without it: nothing behind it to move up.
-        copyRecords(0, vid);
-        return true;
+        const std::uint8_t* at = m_records;
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            const ImageRecord record = readImageRecord(at);
+            if (record.vid != vid) {
+                at = record.next;
+                continue;
+            }
+            if (m_size > 1 && (i == 0 || i == m_size - 1)) {
+                // The first or the last record: the run of records the table reads from
+                // narrows, and the table stays in the image.
+                const auto length = static_cast<std::uint32_t>(record.next - at);
+                if (i == 0)
+                    m_records = record.next;
+                m_capacity -= length;
+                --m_size;
+                m_nextRecord.store(0, std::memory_order_relaxed);
+                return true;
+            }
+            // Copied without it: nothing behind it to move up.
+            copyRecords(0, vid);
+            return true;
+        }
+        return false;
     }
     const std::ptrdiff_t p = position(vid);
     if (p < 0)
