@@ -104,17 +104,6 @@ std::span<const std::uint8_t> RetainingSource::view(std::uint64_t offset, std::u
     }
 }
 
-bool RetainingSource::keeps(std::span<const std::uint8_t> bytes) const noexcept
-{
-    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-    for (const Kept& kept : m_kept) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(kept.bytes.get());
-        if (at >= begin && at - begin <= kept.size && bytes.size() <= kept.size - (at - begin))
-            return true;
-    }
-    return false;
-}
-
 std::shared_ptr<const void> RetainingSource::release()
 {
     if (m_kept.empty())

@@ -102,8 +102,17 @@ public:
     // Empty when the range cannot be loaded; a read of it then tells why.
     std::span<const std::uint8_t> view(std::uint64_t offset, std::uint64_t length) const override;
 
-    // Whether the bytes lie in one of the kept copies.
-    bool keeps(std::span<const std::uint8_t> bytes) const noexcept;
+    // Whether the bytes lie in one of the kept copies. Asked for every item an open reads.
+    bool keeps(std::span<const std::uint8_t> bytes) const noexcept
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+        for (const Kept& kept : m_kept) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(kept.bytes.get());
+            if (at >= begin && at - begin <= kept.size && bytes.size() <= kept.size - (at - begin))
+                return true;
+        }
+        return false;
+    }
     // The kept copies, handed over; the source keeps nothing afterwards.
     std::shared_ptr<const void> release();
 

@@ -136,6 +136,23 @@ std::array<std::uint8_t, kSignatureSize> signatureBytes()
 class PreorderChecker
 {
 public:
+    // Takes the next item when it is the first child of its parent or of its previous
+    // sibling's type id, the usual case; false when add must judge it.
+    bool addUsual(std::uint16_t tid, std::uint32_t depth)
+    {
+        if (depth == 0 || tid == 0 || depth > m_levels.size())
+            return false;
+        Level& parent = m_levels[depth - 1];
+        if (parent.hasChildren && parent.groupTid != tid)
+            return false;
+        parent.hasChildren = true;
+        parent.groupTid = tid;
+        m_levels.resize(depth);
+        m_levels.push_back({m_count, 0, false});
+        ++m_count;
+        return true;
+    }
+
     // What is wrong with the next item, or empty.
     std::string add(std::uint16_t tid, std::uint32_t depth)
     {
@@ -265,8 +282,10 @@ public:
 
     void addItem(const SourceItem& item)
     {
-        if (const std::string wrong = m_walk.add(item.tid, item.depth); !wrong.empty())
-            invalidTree(m_walk.count(), wrong);
+        if (!m_walk.addUsual(item.tid, item.depth)) {
+            if (const std::string wrong = m_walk.add(item.tid, item.depth); !wrong.empty())
+                invalidTree(m_walk.count(), wrong);
+        }
         m_layout.structureLength += kItemRecordSize;
         m_layout.values += item.valueCount;
     }
@@ -934,8 +953,10 @@ private:
         const std::uint32_t valueCount = get32(record + kItemValueCountOffset);
         if (m_walk.count() == m_header.items)
             corrupt("item at offset " + num(at) + " is more than the " + num(m_header.items) + " the header announces");
-        if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
-            corrupt("item at offset " + num(at) + ": " + wrong);
+        if (!m_walk.addUsual(tid, depth)) {
+            if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
+                corrupt("item at offset " + num(at) + ": " + wrong);
+        }
         if (valueCount > remaining() / kValueRecordSize || valueCount > m_header.values - m_values)
             corrupt("item at offset " + num(at) + " announces " + num(valueCount)
                     + " values, more than the file holds");
@@ -945,7 +966,7 @@ private:
         const std::size_t first = m_pos;
         std::uint32_t largest = 0;
         bool blocks = false;
-        for (std::uint32_t i = 0; i < valueCount; ++i)
+        for (std::uint32_t i = checkInlineValues(valueCount, largest); i < valueCount; ++i)
             checkValue(at, largest, blocks);
         m_values += valueCount;
         const std::span<const std::uint8_t> records = m_structure.subspan(first, m_pos - first);
@@ -953,6 +974,31 @@ private:
             return;
         m_builder.expectValues(valueCount);
         deliverValues(records, valueCount);
+    }
+
+    // Checks the item's values from the current record on for as long as they are whole,
+    // stored inline and of VIDs not seen on the item: the usual case, without the error
+    // texts checkValue is ready to make. Stops at the first other record, which checkValue
+    // then takes (and, where it is wrong, names); gives the number of records checked.
+    std::uint32_t checkInlineValues(std::uint32_t count, std::uint32_t& largest)
+    {
+        const std::uint8_t* const start = m_structure.data();
+        const std::size_t end = m_structure.size();
+        std::size_t pos = m_pos;
+        std::uint32_t i = 0;
+        for (; i < count; ++i) {
+            if (end - pos < kValueRecordSize)
+                break;
+            const std::uint8_t* record = start + pos;
+            const std::uint32_t size = get32(record + kValueSizeOffset);
+            if (record[kValueStorageOffset] != kStorageInline || size > end - pos - kValueRecordSize
+                || !m_vids.insert(get16(record + kValueVidOffset)))
+                break;
+            largest = std::max(largest, size);
+            pos += kValueRecordSize + size;
+        }
+        m_pos = pos;
+        return i;
     }
 
     // A function giving the name of the value whose record starts at the file offset.

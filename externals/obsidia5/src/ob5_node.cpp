@@ -137,16 +137,6 @@ NodeBlock& NodeBlock::create(std::size_t capacity)
     return *::new (memory) NodeBlock(capacity);
 }
 
-std::unique_ptr<Node> NodeBlock::make(std::uint16_t tid) noexcept
-{
-    auto* place = reinterpret_cast<Node*>(reinterpret_cast<std::byte*>(this) + headerSize()) + m_made;
-    Node* node = std::construct_at(place, tid);
-    node->m_block = this;
-    ++m_made;
-    ++m_live;
-    return std::unique_ptr<Node>(node);
-}
-
 void NodeBlock::close() noexcept
 {
     m_closed = true;
@@ -179,15 +169,12 @@ void NodeMaker::expect(std::uint64_t count)
     m_block = &block;
 }
 
-std::unique_ptr<Node> NodeMaker::make(std::uint16_t tid)
+void NodeMaker::startBlock()
 {
-    if (!m_block || m_block->full()) {
-        NodeBlock& block = NodeBlock::create(m_nextSize);
-        m_nextSize *= 2;
-        closeBlock();
-        m_block = &block;
-    }
-    return m_block->make(tid);
+    NodeBlock& block = NodeBlock::create(m_nextSize);
+    m_nextSize *= 2;
+    closeBlock();
+    m_block = &block;
 }
 
 void NodeMaker::closeBlock() noexcept

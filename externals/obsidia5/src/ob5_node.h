@@ -204,7 +204,15 @@ public:
 
     bool full() const noexcept { return m_made == m_capacity; }
     // A node in the next free place; the block must not be full.
-    std::unique_ptr<Node> make(std::uint16_t tid) noexcept;
+    std::unique_ptr<Node> make(std::uint16_t tid) noexcept
+    {
+        auto* place = reinterpret_cast<Node*>(reinterpret_cast<std::byte*>(this) + headerSize()) + m_made;
+        Node* node = std::construct_at(place, tid);
+        node->m_block = this;
+        ++m_made;
+        ++m_live;
+        return std::unique_ptr<Node>(node);
+    }
     // No more nodes will be made: the block goes with its last node, or now.
     void close() noexcept;
 
@@ -236,9 +244,15 @@ public:
 
     // Room for `count` more nodes in one block, for a tree whose size is known.
     void expect(std::uint64_t count);
-    std::unique_ptr<Node> make(std::uint16_t tid);
+    std::unique_ptr<Node> make(std::uint16_t tid)
+    {
+        if (!m_block || m_block->full())
+            startBlock();
+        return m_block->make(tid);
+    }
 
 private:
+    void startBlock();
     void closeBlock() noexcept;
 
     NodeBlock* m_block = nullptr;

@@ -321,14 +321,20 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
     }
     if (depth > m_depth)
         fail(OB5_E_INTERNAL, "an item at depth " + num(depth) + " without a parent");
-    closeDeeperThan(depth - 1);
-    Open& parent = innermost();
+    // Written out rather than through closeDeeperThan and open: this runs once per item.
+    while (m_depth > depth)
+        closeGroup(m_open[--m_depth]);
+    Open& parent = m_open[depth - 1];
     if (!parent.group.empty() && parent.group.front()->tid() != tid)
-        closeGroup(parent);
+        parent.node->appendChildren(parent.group);
     std::unique_ptr<Node> node = m_nodes.make(tid);
     Node* added = node.get();
     parent.group.push_back(std::move(node));
-    open(added);
+    if (m_depth == m_open.size())
+        m_open.push_back({added, {}});
+    else
+        m_open[m_depth].node = added;
+    ++m_depth;
 }
 
 void NodeTreeBuilder::open(Node* node)
@@ -380,11 +386,6 @@ void NodeTreeBuilder::discard() noexcept
     m_root.reset();
 }
 
-void NodeTreeBuilder::closeGroup(Open& open)
-{
-    if (!open.group.empty())
-        open.node->appendChildren(open.group);
-}
 
 void NodeTreeBuilder::closeDeeperThan(std::size_t depth)
 {

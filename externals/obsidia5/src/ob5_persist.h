@@ -103,7 +103,11 @@ private:
         std::vector<std::unique_ptr<Node>> group;
     };
 
-    void closeGroup(Open& open);
+    static void closeGroup(Open& open)
+    {
+        if (!open.group.empty())
+            open.node->appendChildren(open.group);
+    }
     void closeDeeperThan(std::size_t depth);
 
     const image::RetainingSource* m_kept;

@@ -55,12 +55,16 @@ void Session::attach(std::span<Node* const> subtrees)
                 nodes.push_back(child.get());
         }
     }
-    std::vector<std::uint32_t> slots(nodes.size());
-    itemSlots().allocate(nodes, ownerBits(handle()), slots);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        nodes[i]->m_slot = slots[i];
-        nodes[i]->m_generation = itemSlots().generation(slots[i]);
-        nodes[i]->m_session = this;
+    // The slots, then their generations, noted as they are handed out.
+    const std::size_t n = nodes.size();
+    std::vector<std::uint32_t> slots(2 * n);
+    const std::span<std::uint32_t> generations = std::span(slots).subspan(n);
+    itemSlots().allocate(nodes, ownerBits(handle()), std::span(slots).first(n), generations);
+    for (std::size_t i = 0; i < n; ++i) {
+        Node& node = *nodes[i];
+        node.m_slot = slots[i];
+        node.m_generation = generations[i];
+        node.m_session = this;
     }
 }
 

@@ -64,8 +64,10 @@ public:
         return s->owner.load(std::memory_order_acquire);
     }
 
-    // A slot for every object, or none at all: indices[i] receives the slot of objects[i].
-    void allocate(std::span<T* const> objects, std::uint64_t owner, std::span<std::uint32_t> indices)
+    // A slot for every object, or none at all: indices[i] receives the slot of objects[i]
+    // and, when `generations` is not empty, generations[i] that slot's generation.
+    void allocate(std::span<T* const> objects, std::uint64_t owner, std::span<std::uint32_t> indices,
+                  std::span<std::uint32_t> generations = {})
     {
         const std::lock_guard lock(m_mutex);
         const std::size_t n = objects.size();
@@ -87,6 +89,8 @@ public:
             s.owner.store(owner, std::memory_order_release);
             s.object.store(objects[i], std::memory_order_release);
             indices[i] = index;
+            if (!generations.empty())
+                generations[i] = s.generation.load(std::memory_order_relaxed);
         }
     }
 

@@ -176,7 +176,7 @@ void ValueTable::reallocate(std::size_t capacity)
     m_capacity = static_cast<std::uint32_t>(capacity);
 }
 
-void ValueTable::copyRecords(std::size_t extra)
+void ValueTable::copyRecords(std::size_t extra, std::int32_t without)
 {
     const std::size_t capacity = std::size_t{m_size} + extra;
     if (capacity > UINT32_MAX)
@@ -185,13 +185,18 @@ void ValueTable::copyRecords(std::size_t extra)
     auto* values = reinterpret_cast<Value*>(buffer.get());
     auto* vids = reinterpret_cast<std::uint16_t*>(buffer.get() + capacity * sizeof(Value));
     const std::uint8_t* at = m_records;
+    std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < m_size; ++i) {
         const ImageRecord record = readImageRecord(at);
-        vids[i] = record.vid;
-        m_vidFilter |= filterBit(record.vid);
-        std::construct_at(values + i, Value::borrowed(record.bytes, record.size));
         at = record.next;
+        if (record.vid == without)
+            continue;
+        vids[kept] = record.vid;
+        m_vidFilter |= filterBit(record.vid);
+        std::construct_at(values + kept, Value::borrowed(record.bytes, record.size));
+        ++kept;
     }
+    m_size = kept;
     m_buffer = buffer.release();
     m_capacity = static_cast<std::uint32_t>(capacity);
     m_inImage = false;
@@ -221,9 +226,31 @@ void ValueTable::setCopyElsewhere(std::uint16_t vid, std::span<const std::uint8_
 
 bool ValueTable::erase(std::uint16_t vid)
 {
-    if (m_inImage && !find(vid))
+    if (m_inImage) {
+        const std::uint8_t* at = m_records;
+        for (std::uint32_t i = 0; i < m_size; ++i) {
+            const ImageRecord record = readImageRecord(at);
+            if (record.vid != vid) {
+                at = record.next;
+                continue;
+            }
+            if (m_size > 1 && (i == 0 || i == m_size - 1)) {
+                // The first or the last record: the run of records the table reads from
+                // narrows, and the table stays in the image.
+                const auto length = static_cast<std::uint32_t>(record.next - at);
+                if (i == 0)
+                    m_records = record.next;
+                m_capacity -= length;
+                --m_size;
+                m_nextRecord.store(0, std::memory_order_relaxed);
+                return true;
+            }
+            // Copied without it: nothing behind it to move up.
+            copyRecords(0, vid);
+            return true;
+        }
         return false;
-    makeOwn(0);
+    }
     const std::ptrdiff_t p = position(vid);
     if (p < 0)
         return false;
@@ -263,17 +290,6 @@ void ValueTable::append(std::uint16_t vid, Value&& value)
     m_vidFilter |= filterBit(vid);
     std::construct_at(valueData() + m_size, std::move(value));
     ++m_size;
-}
-
-void ValueTable::adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
-{
-    if (m_inImage || ownsBuffer())
-        release();
-    m_records = records.data();
-    m_capacity = static_cast<std::uint32_t>(records.size());
-    m_size = count;
-    m_inImage = true;
-    m_nextRecord.store(0, std::memory_order_relaxed);
 }
 
 void ValueTable::clear() noexcept

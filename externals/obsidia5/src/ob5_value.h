@@ -371,7 +371,16 @@ public:
     void append(std::uint16_t vid, Value&& value);
     // The values become the `count` checked value records in `records`, none stored as a
     // block, which must outlive the table; the table must be empty.
-    void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept;
+    void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
+    {
+        if (m_inImage || ownsBuffer())
+            release();
+        m_records = records.data();
+        m_capacity = static_cast<std::uint32_t>(records.size());
+        m_size = count;
+        m_inImage = true;
+        m_nextRecord.store(0, std::memory_order_relaxed);
+    }
     // A table of its own: values in an image become values borrowing its bytes.
     void makeOwn() { makeOwn(0); }
     void clear() noexcept;
@@ -440,8 +449,9 @@ private:
         if (m_inImage)
             copyRecords(extra);
     }
-    // Turns a table in an image into one of its own with room for `extra` more values.
-    void copyRecords(std::size_t extra);
+    // Turns a table in an image into one of its own with room for `extra` more values,
+    // leaving out the value of VID `without` when there is one (-1: none).
+    void copyRecords(std::size_t extra, std::int32_t without = -1);
     // The bytes of a buffer of `capacity` entries.
     static std::size_t bufferSize(std::size_t capacity) noexcept
     {

@@ -190,6 +190,54 @@ TEST(Ob5FormatErrors, RefusesBrokenStructureBehindValidChecksums)
     }
 }
 
+// Values stored inline are checked in one pass that leaves any other record to the full
+// check: a fault at any place of a run must be found and named by the record it lies in.
+TEST(Ob5FormatErrors, NamesTheFaultyRecordAnywhereInARunOfInlineValues)
+{
+    // The root's records: item at 120, then VID 10 (1 byte) at 130, VID 11 (3) at 138,
+    // VID 12 (1) at 148, VID 13 (2) at 156; one child item at 165.
+    Tree t;
+    t.setValue(Tree::kRoot, 10, {1});
+    t.setValue(Tree::kRoot, 11, {1, 2, 3});
+    t.setValue(Tree::kRoot, 12, {4});
+    t.setValue(Tree::kRoot, 13, {5, 6});
+    t.append(Tree::kRoot, 5);
+    const Bytes intact = save(t, {image::kFileTypePlain, 1024});
+    const Loaded whole = load(intact);
+    ASSERT_TRUE(whole.result.ok()) << whole.result.error.text;
+    EXPECT_TRUE(whole.tree == t);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(Bytes&)> edit;
+        std::string text;
+    } cases[] = {
+        {"first VID again last", [](Bytes& b) { write16(b, 156 + image::kValueVidOffset, 10); },
+         "value of VID 10 at offset 156: the item at offset 120 already holds VID 10"},
+        {"neighbour's VID again", [](Bytes& b) { write16(b, 148 + image::kValueVidOffset, 11); },
+         "value of VID 11 at offset 148: the item at offset 120 already holds VID 11"},
+        {"unknown storage in the run", [](Bytes& b) { b[138 + image::kValueStorageOffset] = 9; },
+         "value of VID 11 at offset 138: unknown storage 9"},
+        {"first size past the end", [](Bytes& b) { write32(b, 130 + image::kValueSizeOffset, 0xFFFF); },
+         "value of VID 10 at offset 130 runs past the end of the structure section"},
+        {"size past the end within the run", [](Bytes& b) { write32(b, 148 + image::kValueSizeOffset, 40); },
+         "value of VID 12 at offset 148 runs past the end of the structure section"},
+        {"size past the end by one", [](Bytes& b) { write32(b, 156 + image::kValueSizeOffset, 13); },
+         "value of VID 13 at offset 156 runs past the end of the structure section"},
+        {"last size into the next item", [](Bytes& b) { write32(b, 156 + image::kValueSizeOffset, 3); },
+         "runs past the end of the structure section"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes edited = intact;
+        c.edit(edited);
+        reseal(edited);
+        expectRefused(load(edited), image::ErrorCode::kCorrupt, c.text);
+        expectRefused(load(edited, image::ReadMode::kStreamed), image::ErrorCode::kCorrupt, c.text);
+    }
+}
+
 TEST(Ob5FormatErrors, NamesTheChecksumThatFailed)
 {
     struct Case

@@ -193,6 +193,40 @@ TEST(Ob5PersistImageValues, OpenedItemsChangeAsBuiltOnesDo)
          }},
         {"delete the last", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidReal); }},
         {"delete an absent one", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidOther); }},
+        {"delete the first", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidName); }},
+        {"delete one between", [&](OB5_Item root) { OB5_deleteValue(gauge(root, 1), kVidLongName); }},
+        {"delete twice",
+         [&](OB5_Item root) {
+             OB5_deleteValue(gauge(root, 1), kVidU32);
+             OB5_deleteValue(gauge(root, 1), kVidU32);
+         }},
+        {"delete from both ends to the last one, then it",
+         [&](OB5_Item root) {
+             uint32_t read = 0;
+             OB5_getValue(gauge(root, 1), kVidName, &read, 0);
+             for (const uint16_t vid : {kVidName, kVidReal, kVidU32, kVidLongName})
+                 OB5_deleteValue(gauge(root, 1), vid);
+         }},
+        {"delete the ends, then set them again and overwrite between",
+         [&](OB5_Item root) {
+             OB5_deleteValue(gauge(root, 0), kVidReal);
+             OB5_deleteValue(gauge(root, 0), kVidName);
+             OB5_setValue(gauge(root, 0), kVidReal, &real, 0);
+             OB5_setUtf8(gauge(root, 0), kVidName, "back");
+             OB5_setUtf8(gauge(root, 0), kVidLongName, "shorter");
+         }},
+        {"delete the first, then copy the item and its values",
+         [&](OB5_Item root) {
+             OB5_deleteValue(gauge(root, 2), kVidName);
+             OB5_copyValues(gauge(root, 2), gauge(root, 0));
+             OB5_copyItem(gauge(root, 2), root);
+         }},
+        {"delete every one, then add",
+         [&](OB5_Item root) {
+             for (const uint16_t vid : {kVidLongName, kVidName, kVidReal, kVidU32})
+                 OB5_deleteValue(gauge(root, 2), vid);
+             OB5_setUtf8(gauge(root, 2), kVidOther, "added");
+         }},
         {"copy values", [&](OB5_Item root) { OB5_copyValues(gauge(root, 0), gauge(root, 1)); }},
         {"copy one value", [&](OB5_Item root) { OB5_copyValue(gauge(root, 2), gauge(root, 1), kVidLongName); }},
         {"copy an item", [&](OB5_Item root) { OB5_copyItem(gauge(root, 2), gauge(root, 1)); }},
