@@ -59,6 +59,17 @@ void expectRefused(const Loaded& loaded, image::ErrorCode code, const std::strin
     EXPECT_EQ(loaded.callsAfterDiscard, 0);
 }
 
+// An edit behind intact checksums: the edited image is resealed, then refused with the text
+// by a whole read and by a streamed one.
+void expectEditRefused(const Bytes& intact, const std::function<void(Bytes&)>& edit, const std::string& text)
+{
+    Bytes edited = intact;
+    edit(edited);
+    reseal(edited);
+    expectRefused(load(edited), image::ErrorCode::kCorrupt, text);
+    expectRefused(load(edited, image::ReadMode::kStreamed), image::ErrorCode::kCorrupt, text);
+}
+
 std::string signature(const std::string& version)
 {
     return "OBSIDIA v" + version + std::string(image::kMarker);
@@ -182,11 +193,7 @@ TEST(Ob5FormatErrors, RefusesBrokenStructureBehindValidChecksums)
     ASSERT_TRUE(load(intact).result.ok());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes edited = intact;
-        c.edit(edited);
-        reseal(edited);
-        expectRefused(load(edited), image::ErrorCode::kCorrupt, c.text);
-        expectRefused(load(edited, image::ReadMode::kStreamed), image::ErrorCode::kCorrupt, c.text);
+        expectEditRefused(intact, c.edit, c.text);
     }
 }
 
@@ -230,11 +237,7 @@ TEST(Ob5FormatErrors, NamesTheFaultyRecordAnywhereInARunOfInlineValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes edited = intact;
-        c.edit(edited);
-        reseal(edited);
-        expectRefused(load(edited), image::ErrorCode::kCorrupt, c.text);
-        expectRefused(load(edited, image::ReadMode::kStreamed), image::ErrorCode::kCorrupt, c.text);
+        expectEditRefused(intact, c.edit, c.text);
     }
 }
 
