@@ -385,8 +385,9 @@ int ItemIndexList::add(OB5_Item item)
 void SetupBinaryImage::grow(std::size_t needed)
 {
     // Doubling keeps the copies of a growing image linear in its size; the room is not
-    // zeroed: only what was written is copied and read.
-    constexpr std::size_t FirstRoom = 64 * 1024;
+    // zeroed: only what was written is copied and read. The first room holds a large
+    // setup's image whole: a block this size is mapped, and pages never written cost nothing.
+    constexpr std::size_t FirstRoom = 1024 * 1024;
     const std::size_t capacity = std::max({needed, m_capacity * 2, FirstRoom});
     auto room = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     if (m_size != 0)
