@@ -966,10 +966,21 @@ void SetupBinaryWriter::writeRefIndexPlaceholder(OB5_Item target)
 
 void SetupBinaryWriter::writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate)
 {
-    writeRefIndexPlaceholder(target);
-    writeU16Record(VID_RID, role);
-    m_image.writeU16(VID_REL_RATE);
-    m_image.writeU8(rate);
+    // The target's index (patched once every output is listed), the role and the rate: a
+    // gauge's every row, so its records go in one write.
+    int position = indexOf(m_outputs, target);
+    if (position < 0 && isLive(target))
+        position = addOutput(target);
+    const std::uint8_t row[] = {
+        static_cast<std::uint8_t>(VID_REF_INDEX), static_cast<std::uint8_t>(VID_REF_INDEX >> 8),
+        static_cast<std::uint8_t>(NoGaugeTarget), static_cast<std::uint8_t>(NoGaugeTarget >> 8),
+        static_cast<std::uint8_t>(VID_RID),       static_cast<std::uint8_t>(VID_RID >> 8),
+        static_cast<std::uint8_t>(role),          static_cast<std::uint8_t>(role >> 8),
+        static_cast<std::uint8_t>(VID_REL_RATE),  static_cast<std::uint8_t>(VID_REL_RATE >> 8),
+        rate,
+    };
+    m_indexPatches.push_back({m_image.position() + 2, position});
+    m_image.write(row, sizeof row);
 }
 
 int SetupBinaryWriter::outputIndexOf(OB5_Item target) const
