@@ -505,33 +505,49 @@ struct SetupBinaryWriter::HeldValues
         std::uint32_t size;
     };
     OB5_Item item = nullptr;
-    std::vector<Entry> entries;
+    // The first `count` entries are the item's; the room is kept from item to item.
+    std::vector<Entry> room;
+    std::size_t count = 0;
     // The values' bytes one after another in the first `used` bytes; the room is kept from
     // item to item.
     std::vector<std::uint8_t> bytes;
     std::size_t used = 0;
+
+    std::span<const Entry> entries() const { return {room.data(), count}; }
 
     // False when the item's values cannot all be read: it is then read value by value, as
     // before, and a failing read answers as it always did.
     bool load(OB5_Item from)
     {
         item = from;
-        entries.clear();
+        count = 0;
         used = 0;
-        const auto add = [](void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size) {
-            auto& held = *static_cast<HeldValues*>(context);
-            held.entries.push_back({vid, static_cast<std::uint32_t>(held.used), size});
-            if (size > held.bytes.size() - held.used)
-                held.bytes.resize(std::max({held.used + size, held.bytes.size() * 2, std::size_t{256}}));
-            copyValue(held.bytes.data() + held.used, data, size);
-            held.used += size;
-        };
         return OB5_visitValues(from, add, this) == OB5_OK;
+    }
+
+    // Called for every value the writer holds: growing is kept out of its way.
+    static void add(void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size)
+    {
+        auto& held = *static_cast<HeldValues*>(context);
+        if (held.count == held.room.size() || size > held.bytes.size() - held.used) [[unlikely]]
+            held.makeRoom(size);
+        held.room[held.count++] = {vid, static_cast<std::uint32_t>(held.used), size};
+        std::uint8_t* to = held.bytes.data() + held.used;
+        held.used += size;
+        copyValue(to, data, size);
+    }
+
+    [[gnu::noinline]] void makeRoom(std::uint32_t size)
+    {
+        if (count == room.size())
+            room.resize(std::max<std::size_t>(16, room.size() * 2));
+        if (size > bytes.size() - used)
+            bytes.resize(std::max({used + size, bytes.size() * 2, std::size_t{256}}));
     }
 
     const Entry* find(std::uint16_t vid) const
     {
-        for (const Entry& entry : entries) {
+        for (const Entry& entry : entries()) {
             if (entry.vid == vid)
                 return &entry;
         }
@@ -793,7 +809,7 @@ const std::vector<std::uint16_t>& SetupBinaryWriter::allValueIds(OB5_Item item)
 {
     if (const HeldValues* held = heldValuesOf(item)) {
         m_vids.clear();
-        for (const HeldValues::Entry& entry : held->entries)
+        for (const HeldValues::Entry& entry : held->entries())
             m_vids.push_back(entry.vid);
     } else {
         Obsidia5::getValueList(item, m_vids);
@@ -884,7 +900,7 @@ void SetupBinaryWriter::writeValuesOf(OB5_Item item, std::span<const std::uint16
         return;
     }
     // Straight from the held values, in their order: the ids valueIdsExcept would list.
-    for (const HeldValues::Entry& entry : held->entries) {
+    for (const HeldValues::Entry& entry : held->entries()) {
         if (!withLongTexts && (isLongTextId(entry.vid) || std::find(except.begin(), except.end(), entry.vid) != except.end()))
             continue;
         const std::span<const std::uint8_t> bytes = held->bytesOf(entry);
