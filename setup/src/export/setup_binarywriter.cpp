@@ -529,20 +529,23 @@ struct SetupBinaryWriter::HeldValues
     static void add(void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size)
     {
         auto& held = *static_cast<HeldValues*>(context);
-        if (held.count == held.room.size() || size > held.bytes.size() - held.used) [[unlikely]]
-            held.makeRoom(size);
+        if (held.count == held.room.size() || size > held.bytes.size() - held.used) [[unlikely]] {
+            held.addAfterGrowing(vid, data, size);
+            return;
+        }
         held.room[held.count++] = {vid, static_cast<std::uint32_t>(held.used), size};
         std::uint8_t* to = held.bytes.data() + held.used;
         held.used += size;
         copyValue(to, data, size);
     }
 
-    [[gnu::noinline]] void makeRoom(std::uint32_t size)
+    [[gnu::noinline]] void addAfterGrowing(std::uint16_t vid, const void* data, std::uint32_t size)
     {
         if (count == room.size())
             room.resize(std::max<std::size_t>(16, room.size() * 2));
         if (size > bytes.size() - used)
             bytes.resize(std::max({used + size, bytes.size() * 2, std::size_t{256}}));
+        add(this, nullptr, vid, data, size);
     }
 
     const Entry* find(std::uint16_t vid) const
