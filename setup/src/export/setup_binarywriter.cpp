@@ -385,8 +385,9 @@ int ItemIndexList::add(OB5_Item item)
 void SetupBinaryImage::grow(std::size_t needed)
 {
     // Doubling keeps the copies of a growing image linear in its size; the room is not
-    // zeroed: only what was written is copied and read.
-    constexpr std::size_t FirstRoom = 64 * 1024;
+    // zeroed: only what was written is copied and read. The first room holds a large
+    // setup's image whole: a block this size is mapped, and pages never written cost nothing.
+    constexpr std::size_t FirstRoom = 1024 * 1024;
     const std::size_t capacity = std::max({needed, m_capacity * 2, FirstRoom});
     auto room = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     if (m_size != 0)
@@ -504,33 +505,52 @@ struct SetupBinaryWriter::HeldValues
         std::uint32_t size;
     };
     OB5_Item item = nullptr;
-    std::vector<Entry> entries;
+    // The first `count` entries are the item's; the room is kept from item to item.
+    std::vector<Entry> room;
+    std::size_t count = 0;
     // The values' bytes one after another in the first `used` bytes; the room is kept from
     // item to item.
     std::vector<std::uint8_t> bytes;
     std::size_t used = 0;
+
+    std::span<const Entry> entries() const { return {room.data(), count}; }
 
     // False when the item's values cannot all be read: it is then read value by value, as
     // before, and a failing read answers as it always did.
     bool load(OB5_Item from)
     {
         item = from;
-        entries.clear();
+        count = 0;
         used = 0;
-        const auto add = [](void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size) {
-            auto& held = *static_cast<HeldValues*>(context);
-            held.entries.push_back({vid, static_cast<std::uint32_t>(held.used), size});
-            if (size > held.bytes.size() - held.used)
-                held.bytes.resize(std::max({held.used + size, held.bytes.size() * 2, std::size_t{256}}));
-            copyValue(held.bytes.data() + held.used, data, size);
-            held.used += size;
-        };
         return OB5_visitValues(from, add, this) == OB5_OK;
+    }
+
+    // Called for every value the writer holds: growing is kept out of its way.
+    static void add(void* context, OB5_Item, std::uint16_t vid, const void* data, std::uint32_t size)
+    {
+        auto& held = *static_cast<HeldValues*>(context);
+        if (held.count == held.room.size() || size > held.bytes.size() - held.used) [[unlikely]] {
+            held.addAfterGrowing(vid, data, size);
+            return;
+        }
+        held.room[held.count++] = {vid, static_cast<std::uint32_t>(held.used), size};
+        std::uint8_t* to = held.bytes.data() + held.used;
+        held.used += size;
+        copyValue(to, data, size);
+    }
+
+    [[gnu::noinline]] void addAfterGrowing(std::uint16_t vid, const void* data, std::uint32_t size)
+    {
+        if (count == room.size())
+            room.resize(std::max<std::size_t>(16, room.size() * 2));
+        if (size > bytes.size() - used)
+            bytes.resize(std::max({used + size, bytes.size() * 2, std::size_t{256}}));
+        add(this, nullptr, vid, data, size);
     }
 
     const Entry* find(std::uint16_t vid) const
     {
-        for (const Entry& entry : entries) {
+        for (const Entry& entry : entries()) {
             if (entry.vid == vid)
                 return &entry;
         }
@@ -792,7 +812,7 @@ const std::vector<std::uint16_t>& SetupBinaryWriter::allValueIds(OB5_Item item)
 {
     if (const HeldValues* held = heldValuesOf(item)) {
         m_vids.clear();
-        for (const HeldValues::Entry& entry : held->entries)
+        for (const HeldValues::Entry& entry : held->entries())
             m_vids.push_back(entry.vid);
     } else {
         Obsidia5::getValueList(item, m_vids);
@@ -883,7 +903,7 @@ void SetupBinaryWriter::writeValuesOf(OB5_Item item, std::span<const std::uint16
         return;
     }
     // Straight from the held values, in their order: the ids valueIdsExcept would list.
-    for (const HeldValues::Entry& entry : held->entries) {
+    for (const HeldValues::Entry& entry : held->entries()) {
         if (!withLongTexts && (isLongTextId(entry.vid) || std::find(except.begin(), except.end(), entry.vid) != except.end()))
             continue;
         const std::span<const std::uint8_t> bytes = held->bytesOf(entry);
@@ -965,10 +985,21 @@ void SetupBinaryWriter::writeRefIndexPlaceholder(OB5_Item target)
 
 void SetupBinaryWriter::writeGaugeRowAfterText(OB5_Item target, std::uint16_t role, std::uint8_t rate)
 {
-    writeRefIndexPlaceholder(target);
-    writeU16Record(VID_RID, role);
-    m_image.writeU16(VID_REL_RATE);
-    m_image.writeU8(rate);
+    // The target's index (patched once every output is listed), the role and the rate: a
+    // gauge's every row, so its records go in one write.
+    int position = indexOf(m_outputs, target);
+    if (position < 0 && isLive(target))
+        position = addOutput(target);
+    const std::uint8_t row[] = {
+        static_cast<std::uint8_t>(VID_REF_INDEX), static_cast<std::uint8_t>(VID_REF_INDEX >> 8),
+        static_cast<std::uint8_t>(NoGaugeTarget), static_cast<std::uint8_t>(NoGaugeTarget >> 8),
+        static_cast<std::uint8_t>(VID_RID),       static_cast<std::uint8_t>(VID_RID >> 8),
+        static_cast<std::uint8_t>(role),          static_cast<std::uint8_t>(role >> 8),
+        static_cast<std::uint8_t>(VID_REL_RATE),  static_cast<std::uint8_t>(VID_REL_RATE >> 8),
+        rate,
+    };
+    m_indexPatches.push_back({m_image.position() + 2, position});
+    m_image.write(row, sizeof row);
 }
 
 int SetupBinaryWriter::outputIndexOf(OB5_Item target) const

@@ -137,8 +137,13 @@ void FontCharsetCheck::collect()
             continue;
         childrenHolding(page, TID_GAUGE, VID_FONT, withFont);
         auto nextWithFont = withFont.begin();
-        Obsidia5::ItemIterator gauges(page, TID_GAUGE);
-        while (const OB5_Item gauge = gauges.next()) {
+        // A live page's gauges are live: none is asked whether it is detached. The count is
+        // a 16-bit field, as the item iterator reads it.
+        const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(page, TID_GAUGE), 0));
+        for (std::uint16_t index = 0; index < count; ++index) {
+            const OB5_Item gauge = OB5_getItem(page, TID_GAUGE, index);
+            if (gauge == nullptr)
+                break;
             const bool holdsFont = nextWithFont != withFont.end() && *nextWithFont == gauge;
             if (holdsFont)
                 ++nextWithFont;

@@ -75,9 +75,21 @@ bool storedAsAscii(const unsigned char* bytes, std::uint32_t size)
         }
         std::memcpy(&word, bytes + size - 8, sizeof word);
         any |= word;
-    } else {
-        for (std::uint32_t i = 0; i < size; ++i)
-            any |= bytes[i];
+    } else if (size >= 4) {
+        // Short texts (most names) in two overlapping loads of a half or a quarter word.
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + size - 4, sizeof last);
+        any = first | last;
+    } else if (size >= 2) {
+        std::uint16_t first = 0;
+        std::uint16_t last = 0;
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + size - 2, sizeof last);
+        any = static_cast<std::uint32_t>(first | last);
+    } else if (size == 1) {
+        any = bytes[0];
     }
     if ((any & Highs) == 0)
         return true;

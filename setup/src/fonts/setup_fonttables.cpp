@@ -11,6 +11,7 @@
 
 #include <obsidia5/obsidia5_walks.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -150,8 +151,13 @@ void FontTableBuilder::addChildAddresses(OB5_Item parent, std::uint16_t tid, std
         ++next;
         return true;
     };
-    Obsidia5::ItemIterator children(parent, tid);
-    while (const OB5_Item child = children.next()) {
+    // The parent is live, so are its children: no child is asked whether it is detached.
+    // The count is a 16-bit field, as the item iterator reads it.
+    const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, tid), 0));
+    for (std::uint16_t index = 0; index < count; ++index) {
+        const OB5_Item child = OB5_getItem(parent, tid, index);
+        if (child == nullptr)
+            break;
         const bool holdsFont = holds(nextFont, withFont, child);
         const bool holdsAddress = holds(nextAddress, withAddress, child);
         addAddress(child, holdsFont, holdsAddress, addresses);

@@ -1058,6 +1058,30 @@ TEST_F(SetupBinaryWriterTest, OutputsStandAfterWhatTheyUseAndRowsNameTheirTarget
 // A row's text is its record's VID_NAME, else (gauge rows and an output's rows after role
 // 1) its VID_FILE_NAME; without either there is no row. A text the display cannot read
 // fails the export with its whole size, however long it is.
+// An item's values are held in one room that grows while they are read: an item with more
+// values, and more bytes, than the room first holds is written value for value as stored.
+TEST_F(SetupBinaryWriterTest, AnItemWithManyAndLargeValuesIsWrittenAsStored)
+{
+    const OB5_Item page = addPage(1);
+    std::vector<Bytes> stored;
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        // Lengths from 1 byte to about 10 KB, none with bit 7 of the low byte set.
+        Bytes text(static_cast<std::size_t>(i) * 256 + i % 100 + 1);
+        for (std::size_t j = 0; j < text.size(); ++j)
+            text[j] = static_cast<std::uint8_t>((i + j) | 1);
+        setBytes(page, static_cast<std::uint16_t>(4002 + i), text);
+        stored.push_back(std::move(text));
+    }
+    const Bytes image = write();
+    const SetupBinaryWalker walker = walk(image);
+    const Section section = sectionsOf(walker, SectionKind::Page).at(0);
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        const std::optional<Bytes> written = payload(image, section, static_cast<std::uint16_t>(4002 + i));
+        ASSERT_TRUE(written.has_value()) << "value " << i;
+        EXPECT_EQ(*written, stored[i]) << "value " << i;
+    }
+}
+
 TEST(SetupBinaryRowTexts, RowsShowTheirRecordsTextAtEveryLength)
 {
     struct Case

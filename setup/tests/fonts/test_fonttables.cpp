@@ -395,6 +395,46 @@ TEST_F(FontTablesTest, EveryGaugeAndMemberIsJudgedByItsOwnFontAndAddress)
     EXPECT_EQ(tables().size(), 3U);
 }
 
+// Gauges deleted before the build (first, between others, last, several in a row) leave
+// the page: every gauge still on it gets the address its own font gives, in order.
+TEST_F(FontTablesTest, GaugesDeletedBeforeTheBuildLeaveTheRestJudgedInOrder)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<kelm::GaugeFont> font;
+        bool deleted;
+        std::optional<std::uint32_t> address;
+    } cases[] = {
+        {"deleted first", dejaVu(30), true, std::nullopt},
+        {"first kept", dejaVu(12), false, 0},
+        {"deleted between", dejaVu(32), true, std::nullopt},
+        {"stale address kept", std::nullopt, false, std::nullopt},
+        {"deleted twice in a row", dejaVu(34), true, std::nullopt},
+        {"deleted twice in a row, second", dejaVu(36), true, std::nullopt},
+        {"second font kept", dejaVu(14), false, 1},
+        {"first font again", dejaVu(12), false, 0},
+        {"deleted last", dejaVu(38), true, std::nullopt},
+    };
+    const OB5_Item page = addPage(1);
+    std::vector<OB5_Item> items;
+    for (const Case& c : cases) {
+        const OB5_Item gauge = addGauge(page, c.font);
+        setFontAddress(gauge, StaleAddress);
+        items.push_back(gauge);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (cases[i].deleted)
+            ASSERT_EQ(OB5_deleteItem(items[i]), OB5_OK) << cases[i].what;
+
+    ASSERT_EQ(build(true).code, Display::Error::Succeeded);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!cases[i].deleted)
+            EXPECT_EQ(fontAddressOf(items[i]), cases[i].address) << cases[i].what;
+    EXPECT_EQ(m_fonts, (std::vector<kelm::GaugeFont>{dejaVu(12), dejaVu(14)}));
+    EXPECT_EQ(tables().size(), 2U);
+}
+
 TEST(FontTableChildren, ChildrenHoldingAValueAreListedInStoreOrder)
 {
     Obsidia5::Session session;
