@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -56,6 +57,48 @@ std::size_t groupPosition(const Node& parent, std::uint16_t tid) noexcept
     const std::ptrdiff_t group = parent.groupPosition(tid);
     return group < 0 ? parent.groupCount() : static_cast<std::size_t>(group);
 }
+
+// A list that only grows, in blocks that never move: collecting a whole tree copies nothing.
+template <class T>
+class Collected
+{
+public:
+    void push_back(const T& value)
+    {
+        if (m_size == m_capacity) {
+            const std::size_t size = m_blocks.empty() ? kFirstBlock : std::min(m_lastSize * 2, kLargestBlock);
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
+            m_lastSize = size;
+            m_capacity += size;
+            m_next = m_blocks.back().get();
+        }
+        *m_next++ = value;
+        ++m_size;
+    }
+    template <class Visit>
+    void forEach(Visit&& visit) const
+    {
+        std::size_t left = m_size;
+        std::size_t size = kFirstBlock;
+        for (const auto& block : m_blocks) {
+            const std::size_t n = std::min(left, size);
+            for (std::size_t i = 0; i < n; ++i)
+                visit(block[i]);
+            left -= n;
+            size = std::min(size * 2, kLargestBlock);
+        }
+    }
+
+private:
+    static constexpr std::size_t kFirstBlock = 256;
+    static constexpr std::size_t kLargestBlock = 16384;
+
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T* m_next = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_lastSize = 0;
+};
 
 Node* earliest(std::span<Node* const> items) noexcept
 {
@@ -571,10 +614,8 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     // costs far less than a walk per pair; and once the maps stand, every record's answer
     // is noted in the same pass, as those lookups follow.
     std::vector<std::uint32_t> pairs{asked};
-    // Items by TID, so that each map is sized once for every item it may file.
-    std::vector<std::uint32_t> itemsOfTid(std::size_t{1} << 16);
     // The tree in pre-order, walked once.
-    std::vector<Node*> items;
+    Collected<Node*> items;
     struct NamingRecord
     {
         Node* record;
@@ -584,12 +625,11 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         const std::uint8_t* key;
         std::uint32_t keySize;
     };
-    std::vector<NamingRecord> records;
+    Collected<NamingRecord> records;
     // Records in a row mostly name the same pair: it is looked for once.
     std::uint32_t lastPair = pairs.front();
     forEachPreOrder(root, true, [&](Node& item) {
         items.push_back(&item);
-        ++itemsOfTid[item.tid()];
         if (item.tid() != kReferenceTid)
             return true;
         const std::uint8_t* key = nullptr;
@@ -623,23 +663,34 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     std::vector<bool> named(std::size_t{1} << 16);
     for (const std::uint32_t pair : pairs) {
         const auto tid = static_cast<std::uint16_t>(pair >> 16);
-        KeyMap& map = m_keys[pair];
-        map.byKey.clear();
-        map.byKey.reserve(itemsOfTid[tid]);
-        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &map});
+        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
         named[tid] = true;
     }
+    // Only the items of named TIDs are filed: they are picked out once, and each map is
+    // sized for every item of its TID.
+    Collected<Node*> candidates;
+    items.forEach([&](Node* item) {
+        if (named[item->tid()])
+            candidates.push_back(item);
+    });
+    std::unordered_map<std::uint16_t, std::size_t> countOfTid;
+    candidates.forEach([&](Node* item) { ++countOfTid[item->tid()]; });
+    for (const auto& [tid, buildings] : byTid) {
+        const auto count = countOfTid.find(tid);
+        for (const Building& building : buildings) {
+            building.map->byKey.clear();
+            building.map->byKey.reserve(count == countOfTid.end() ? 0 : count->second);
+        }
+    }
     try {
-        for (Node* item : items) {
-            if (!named[item->tid()])
-                continue;
+        candidates.forEach([&](Node* item) {
             for (const Building& building : byTid.find(item->tid())->second) {
                 if (const auto value = item->values.find(building.keyVid)) {
                     const KeyOf key(building.keyVid, *value, access);
                     file(*building.map, *item, key.view(), true);
                 }
             }
-        }
+        });
     } catch (...) {
         for (const std::uint32_t pair : pairs)
             m_keys[pair].byKey.clear();
@@ -660,14 +711,14 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& acce
     // Only a help: an answer not noted is found when asked for.
     try {
         std::uint32_t slots = 0;
-        for (const auto& named : records)
-            slots = std::max(slots, named.record->slot() + 1);
+        records.forEach([&](const auto& named) { slots = std::max(slots, named.record->slot() + 1); });
         if (slots > m_resolved.size())
             m_resolved.resize(slots);
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
-        for (const auto& [record, target, key, keySize] : records) {
+        records.forEach([&](const auto& named) {
+            const auto& [record, target, key, keySize] = named;
             const std::uint32_t pair = pairCode(target.tid, target.keyVid);
             if (pair != lastPair || !map) {
                 const auto it = m_keys.find(pair);
@@ -676,11 +727,11 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& acce
             }
             // A key still in the file is read when asked for, which may fail then.
             if (!map || !map->valid || !key)
-                continue;
+                return;
             const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
             Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
             m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
-        }
+        });
     } catch (const std::bad_alloc&) {
     }
 }
