@@ -422,7 +422,8 @@ KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
         }
         const auto keyAt = static_cast<std::uint32_t>(m_keys.size());
         m_keys.append(key);
-        m_places.insert(item, Place{number, 0});
+        if (m_placed)
+            m_places.insert(item, Place{number, 0});
         if (reused)
             m_freeBucket = m_buckets[number].list;
         Bucket& bucket = m_buckets[number];
@@ -464,36 +465,78 @@ KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     list.push_back(&item);
-    m_places.insert(item, Place{number, static_cast<std::uint32_t>(list.size() - 1)});
+    if (m_placed)
+        m_places.insert(item, Place{number, static_cast<std::uint32_t>(list.size() - 1)});
     return bucket;
+}
+
+void KeyedItems::placeAll()
+{
+    try {
+        m_places.reserve(m_bucketCount);
+        for (const std::uint32_t entry : m_table) {
+            if (entry == 0 || entry == kGoneBucket)
+                continue;
+            const std::span<Node* const> held = items(m_buckets[entry - 1]);
+            for (std::size_t at = 0; at < held.size(); ++at)
+                m_places.insert(*held[at], Place{entry - 1, static_cast<std::uint32_t>(at)});
+        }
+    } catch (...) {
+        m_places.clear();
+        throw;
+    }
+    m_placed = true;
 }
 
 bool KeyedItems::erase(const Node& item) noexcept
 {
+    if (!m_placed) {
+        try {
+            placeAll();
+        } catch (...) {
+            // No room to note the places: the item is looked for bucket by bucket.
+            for (const std::uint32_t entry : m_table) {
+                if (entry == 0 || entry == kGoneBucket)
+                    continue;
+                const std::span<Node* const> held = items(m_buckets[entry - 1]);
+                const auto found = std::find(held.begin(), held.end(), &item);
+                if (found != held.end()) {
+                    eraseAt(Place{entry - 1, static_cast<std::uint32_t>(found - held.begin())}, item);
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
     const std::optional<Place> left = m_places.erase(item);
     if (!left)
         return false;
-    const Place place = *left;
+    eraseAt(*left, item);
+    return true;
+}
+
+void KeyedItems::eraseAt(Place place, const Node& item) noexcept
+{
     Bucket& bucket = m_buckets[place.bucket];
     if (bucket.first == &item)
         bucket.firstEpoch = 0;
     if (bucket.list == kNoList) {
         removeBucket(place.bucket);
-        return true;
+        return;
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     if (place.at + 1 != list.size()) {
         Node* moved = list.back();
         list[place.at] = moved;
-        m_places.find(*moved)->at = place.at;
+        if (m_placed)
+            m_places.find(*moved)->at = place.at;
     }
     list.pop_back();
     if (!list.empty())
-        return true;
+        return;
     // Room for the free list was made when the list was created, so this cannot fail.
     m_freeLists.push_back(bucket.list);
     removeBucket(place.bucket);
-    return true;
 }
 
 void KeyedItems::forgetFirsts() noexcept
@@ -507,7 +550,8 @@ void KeyedItems::reserve(std::size_t count)
     if ((m_tableUsed + count) * 4 > m_table.size() * 3)
         rehashBuckets(m_bucketCount + count);
     m_buckets.reserve(m_bucketCount + count);
-    m_places.reserve(count);
+    if (m_placed)
+        m_places.reserve(count);
 }
 
 void KeyedItems::clear() noexcept
@@ -520,6 +564,7 @@ void KeyedItems::clear() noexcept
     m_keys.clear();
     m_keysLeft = 0;
     m_places.clear();
+    m_placed = false;
     m_lists.clear();
     m_freeLists.clear();
 }
@@ -706,7 +751,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
 }
 
 template <class Records>
-void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& access) noexcept
+void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noexcept
 {
     // Only a help: an answer not noted is found when asked for.
     try {

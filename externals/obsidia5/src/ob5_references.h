@@ -79,7 +79,7 @@ public:
             return {&bucket.only, 1};
         return m_lists[bucket.list];
     }
-    bool empty() const noexcept { return m_places.empty(); }
+    bool empty() const noexcept { return m_bucketCount == 0; }
     // Every remembered first item becomes unknown.
     void forgetFirsts() noexcept;
     void clear() noexcept;
@@ -125,6 +125,12 @@ private:
         std::size_t m_used = 0;
     };
 
+    // Notes where every held item is, for removals; until then inserts note nothing, as an
+    // index built whole mostly never loses an item.
+    void placeAll();
+    // Takes the item at `place` out of its bucket.
+    void eraseAt(Place place, const Node& item) noexcept;
+
     static std::uint32_t hashOf(std::string_view key) noexcept;
     std::string_view keyOf(const Bucket& bucket) const noexcept { return {m_keys.data() + bucket.keyAt, bucket.keySize}; }
     // The table entry of a bucket: its number + 1; 0 never used, kGoneBucket left.
@@ -145,6 +151,8 @@ private:
     std::string m_keys;
     std::size_t m_keysLeft = 0;
     PlaceTable m_places;
+    // Whether m_places holds every item.
+    bool m_placed = false;
     // The items of each bucket, apart so that a bucket stays small; emptied lists are reused.
     std::vector<std::vector<Node*>> m_lists;
     std::vector<std::uint32_t> m_freeLists;
