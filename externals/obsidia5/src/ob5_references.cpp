@@ -380,7 +380,7 @@ KeyedItems::Bucket* KeyedItems::find(std::string_view key) noexcept
         if (entry == kGoneBucket)
             continue;
         Bucket& bucket = m_buckets[entry - 1];
-        if (bucket.hash == hash && keyOf(bucket) == key)
+        if (bucket.hash == hash && sameKey(keyOf(bucket), key))
             return &bucket;
     }
 }
@@ -404,7 +404,7 @@ KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
             continue;
         }
         Bucket& bucket = m_buckets[entry - 1];
-        if (bucket.hash == hash && keyOf(bucket) == key) {
+        if (bucket.hash == hash && sameKey(keyOf(bucket), key)) {
             found = &bucket;
             break;
         }

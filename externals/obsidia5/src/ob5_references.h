@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -41,6 +42,36 @@ Node* resolveRecord(Session& session, const Node& record);
 // Whether `a` comes before `b` in a pre-order walk of the tree holding both. Costs the depth
 // of the deeper one; looks at no siblings.
 bool precedesInPreOrder(const Node& a, const Node& b) noexcept;
+
+// Whether the keys hold the same bytes; reads nothing outside either. Keys are short and
+// a hash match nearly always means equal keys: compared by loads of a word or less that
+// may overlap.
+inline bool sameKey(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (load(a.data() + at, std::uint64_t{}) != load(b.data() + at, std::uint64_t{}))
+                return false;
+        }
+        return load(a.data() + size - 8, std::uint64_t{}) == load(b.data() + size - 8, std::uint64_t{});
+    }
+    if (size >= 4) {
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + size - 4, std::uint32_t{}) == load(b.data() + size - 4, std::uint32_t{});
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+        if (a[at] != b[at])
+            return false;
+    }
+    return true;
+}
 
 // Items filed under a key, each under at most one. An item is found again without its key,
 // so it can leave after its value has changed. The index keeps its own copy of every key,

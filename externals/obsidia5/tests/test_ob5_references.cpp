@@ -1080,8 +1080,9 @@ TEST(Ob5References, EveryItemOfALargeTreeIsIndexedByTheFirstLookup)
     };
     for (const bool opened : {false, true}) {
         Store reopened;
-        if (opened)
+        if (opened) {
             ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+        }
         OB5_Item top = opened ? reopened.root() : root;
         OB5_Item records = OB5_getItem(top, kTidOther, 0);
         // A record from the middle builds the index; then every one, twice.
@@ -1275,6 +1276,35 @@ TEST(Ob5KeyedItems, ItemsFiledBeforeTheFirstRemovalAreFoundByIt)
             for (int i = 0; i < c.items / 2; ++i)
                 keyed.insert(keyOf(i), *nodes[static_cast<size_t>(i)]);
             keyed.clear();
+        }
+    }
+}
+
+// Keys are compared a word at a time with overlapping tails: a difference at any place, of
+// any length, must be seen, and a key never equals a longer or shorter one.
+TEST(Ob5KeyedItems, KeysDifferingAtAnyPlaceAreTold)
+{
+    for (size_t size = 0; size <= 33; ++size) {
+        // Each key alone in a buffer of its size, so that a read past its end is caught.
+        const std::string text(size, 'k');
+        const auto a = std::make_unique<char[]>(size + 1);
+        const auto b = std::make_unique<char[]>(size + 1);
+        std::memcpy(a.get(), text.data(), size);
+        std::memcpy(b.get(), text.data(), size);
+        const std::string_view va(a.get(), size);
+        const std::string_view vb(b.get(), size);
+        EXPECT_TRUE(ob5::sameKey(va, vb)) << size;
+        for (size_t at = 0; at < size; ++at) {
+            for (const char other : {'\0', 'j', '\x80'}) {
+                b[at] = other;
+                EXPECT_FALSE(ob5::sameKey(va, vb)) << size << " bytes, differing at " << at;
+                EXPECT_FALSE(ob5::sameKey(vb, va)) << size << " bytes, differing at " << at;
+            }
+            b[at] = 'k';
+        }
+        if (size > 0) {
+            EXPECT_FALSE(ob5::sameKey(va, vb.substr(0, size - 1))) << size;
+            EXPECT_FALSE(ob5::sameKey(va.substr(1), vb)) << size;
         }
     }
 }
