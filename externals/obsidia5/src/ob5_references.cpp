@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -56,6 +57,48 @@ std::size_t groupPosition(const Node& parent, std::uint16_t tid) noexcept
     const std::ptrdiff_t group = parent.groupPosition(tid);
     return group < 0 ? parent.groupCount() : static_cast<std::size_t>(group);
 }
+
+// A list that only grows, in blocks that never move: collecting a whole tree copies nothing.
+template <class T>
+class Collected
+{
+public:
+    void push_back(const T& value)
+    {
+        if (m_size == m_capacity) {
+            const std::size_t size = m_blocks.empty() ? kFirstBlock : std::min(m_lastSize * 2, kLargestBlock);
+            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
+            m_lastSize = size;
+            m_capacity += size;
+            m_next = m_blocks.back().get();
+        }
+        *m_next++ = value;
+        ++m_size;
+    }
+    template <class Visit>
+    void forEach(Visit&& visit) const
+    {
+        std::size_t left = m_size;
+        std::size_t size = kFirstBlock;
+        for (const auto& block : m_blocks) {
+            const std::size_t n = std::min(left, size);
+            for (std::size_t i = 0; i < n; ++i)
+                visit(block[i]);
+            left -= n;
+            size = std::min(size * 2, kLargestBlock);
+        }
+    }
+
+private:
+    static constexpr std::size_t kFirstBlock = 256;
+    static constexpr std::size_t kLargestBlock = 16384;
+
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    T* m_next = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_lastSize = 0;
+};
 
 Node* earliest(std::span<Node* const> items) noexcept
 {
@@ -337,7 +380,7 @@ KeyedItems::Bucket* KeyedItems::find(std::string_view key) noexcept
         if (entry == kGoneBucket)
             continue;
         Bucket& bucket = m_buckets[entry - 1];
-        if (bucket.hash == hash && keyOf(bucket) == key)
+        if (bucket.hash == hash && sameKey(keyOf(bucket), key))
             return &bucket;
     }
 }
@@ -361,7 +404,7 @@ KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
             continue;
         }
         Bucket& bucket = m_buckets[entry - 1];
-        if (bucket.hash == hash && keyOf(bucket) == key) {
+        if (bucket.hash == hash && sameKey(keyOf(bucket), key)) {
             found = &bucket;
             break;
         }
@@ -379,7 +422,8 @@ KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
         }
         const auto keyAt = static_cast<std::uint32_t>(m_keys.size());
         m_keys.append(key);
-        m_places.insert(item, Place{number, 0});
+        if (m_placed)
+            m_places.insert(item, Place{number, 0});
         if (reused)
             m_freeBucket = m_buckets[number].list;
         Bucket& bucket = m_buckets[number];
@@ -421,36 +465,78 @@ KeyedItems::Bucket& KeyedItems::insert(std::string_view key, Node& item)
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     list.push_back(&item);
-    m_places.insert(item, Place{number, static_cast<std::uint32_t>(list.size() - 1)});
+    if (m_placed)
+        m_places.insert(item, Place{number, static_cast<std::uint32_t>(list.size() - 1)});
     return bucket;
+}
+
+void KeyedItems::placeAll()
+{
+    try {
+        m_places.reserve(m_bucketCount);
+        for (const std::uint32_t entry : m_table) {
+            if (entry == 0 || entry == kGoneBucket)
+                continue;
+            const std::span<Node* const> held = items(m_buckets[entry - 1]);
+            for (std::size_t at = 0; at < held.size(); ++at)
+                m_places.insert(*held[at], Place{entry - 1, static_cast<std::uint32_t>(at)});
+        }
+    } catch (...) {
+        m_places.clear();
+        throw;
+    }
+    m_placed = true;
 }
 
 bool KeyedItems::erase(const Node& item) noexcept
 {
+    if (!m_placed) {
+        try {
+            placeAll();
+        } catch (...) {
+            // No room to note the places: the item is looked for bucket by bucket.
+            for (const std::uint32_t entry : m_table) {
+                if (entry == 0 || entry == kGoneBucket)
+                    continue;
+                const std::span<Node* const> held = items(m_buckets[entry - 1]);
+                const auto found = std::find(held.begin(), held.end(), &item);
+                if (found != held.end()) {
+                    eraseAt(Place{entry - 1, static_cast<std::uint32_t>(found - held.begin())}, item);
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
     const std::optional<Place> left = m_places.erase(item);
     if (!left)
         return false;
-    const Place place = *left;
+    eraseAt(*left, item);
+    return true;
+}
+
+void KeyedItems::eraseAt(Place place, const Node& item) noexcept
+{
     Bucket& bucket = m_buckets[place.bucket];
     if (bucket.first == &item)
         bucket.firstEpoch = 0;
     if (bucket.list == kNoList) {
         removeBucket(place.bucket);
-        return true;
+        return;
     }
     std::vector<Node*>& list = m_lists[bucket.list];
     if (place.at + 1 != list.size()) {
         Node* moved = list.back();
         list[place.at] = moved;
-        m_places.find(*moved)->at = place.at;
+        if (m_placed)
+            m_places.find(*moved)->at = place.at;
     }
     list.pop_back();
     if (!list.empty())
-        return true;
+        return;
     // Room for the free list was made when the list was created, so this cannot fail.
     m_freeLists.push_back(bucket.list);
     removeBucket(place.bucket);
-    return true;
 }
 
 void KeyedItems::forgetFirsts() noexcept
@@ -464,7 +550,8 @@ void KeyedItems::reserve(std::size_t count)
     if ((m_tableUsed + count) * 4 > m_table.size() * 3)
         rehashBuckets(m_bucketCount + count);
     m_buckets.reserve(m_bucketCount + count);
-    m_places.reserve(count);
+    if (m_placed)
+        m_places.reserve(count);
 }
 
 void KeyedItems::clear() noexcept
@@ -477,6 +564,7 @@ void KeyedItems::clear() noexcept
     m_keys.clear();
     m_keysLeft = 0;
     m_places.clear();
+    m_placed = false;
     m_lists.clear();
     m_freeLists.clear();
 }
@@ -571,10 +659,8 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     // costs far less than a walk per pair; and once the maps stand, every record's answer
     // is noted in the same pass, as those lookups follow.
     std::vector<std::uint32_t> pairs{asked};
-    // Items by TID, so that each map is sized once for every item it may file.
-    std::vector<std::uint32_t> itemsOfTid(std::size_t{1} << 16);
     // The tree in pre-order, walked once.
-    std::vector<Node*> items;
+    Collected<Node*> items;
     struct NamingRecord
     {
         Node* record;
@@ -584,12 +670,11 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         const std::uint8_t* key;
         std::uint32_t keySize;
     };
-    std::vector<NamingRecord> records;
+    Collected<NamingRecord> records;
     // Records in a row mostly name the same pair: it is looked for once.
     std::uint32_t lastPair = pairs.front();
     forEachPreOrder(root, true, [&](Node& item) {
         items.push_back(&item);
-        ++itemsOfTid[item.tid()];
         if (item.tid() != kReferenceTid)
             return true;
         const std::uint8_t* key = nullptr;
@@ -623,23 +708,34 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     std::vector<bool> named(std::size_t{1} << 16);
     for (const std::uint32_t pair : pairs) {
         const auto tid = static_cast<std::uint16_t>(pair >> 16);
-        KeyMap& map = m_keys[pair];
-        map.byKey.clear();
-        map.byKey.reserve(itemsOfTid[tid]);
-        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &map});
+        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
         named[tid] = true;
     }
+    // Only the items of named TIDs are filed: they are picked out once, and each map is
+    // sized for every item of its TID.
+    Collected<Node*> candidates;
+    items.forEach([&](Node* item) {
+        if (named[item->tid()])
+            candidates.push_back(item);
+    });
+    std::unordered_map<std::uint16_t, std::size_t> countOfTid;
+    candidates.forEach([&](Node* item) { ++countOfTid[item->tid()]; });
+    for (const auto& [tid, buildings] : byTid) {
+        const auto count = countOfTid.find(tid);
+        for (const Building& building : buildings) {
+            building.map->byKey.clear();
+            building.map->byKey.reserve(count == countOfTid.end() ? 0 : count->second);
+        }
+    }
     try {
-        for (Node* item : items) {
-            if (!named[item->tid()])
-                continue;
+        candidates.forEach([&](Node* item) {
             for (const Building& building : byTid.find(item->tid())->second) {
                 if (const auto value = item->values.find(building.keyVid)) {
                     const KeyOf key(building.keyVid, *value, access);
                     file(*building.map, *item, key.view(), true);
                 }
             }
-        }
+        });
     } catch (...) {
         for (const std::uint32_t pair : pairs)
             m_keys[pair].byKey.clear();
@@ -655,19 +751,19 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
 }
 
 template <class Records>
-void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& access) noexcept
+void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noexcept
 {
     // Only a help: an answer not noted is found when asked for.
     try {
         std::uint32_t slots = 0;
-        for (const auto& named : records)
-            slots = std::max(slots, named.record->slot() + 1);
+        records.forEach([&](const auto& named) { slots = std::max(slots, named.record->slot() + 1); });
         if (slots > m_resolved.size())
             m_resolved.resize(slots);
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
-        for (const auto& [record, target, key, keySize] : records) {
+        records.forEach([&](const auto& named) {
+            const auto& [record, target, key, keySize] = named;
             const std::uint32_t pair = pairCode(target.tid, target.keyVid);
             if (pair != lastPair || !map) {
                 const auto it = m_keys.find(pair);
@@ -676,11 +772,11 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess& acce
             }
             // A key still in the file is read when asked for, which may fail then.
             if (!map || !map->valid || !key)
-                continue;
+                return;
             const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
             Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
             m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
-        }
+        });
     } catch (const std::bad_alloc&) {
     }
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -42,6 +43,36 @@ Node* resolveRecord(Session& session, const Node& record);
 // of the deeper one; looks at no siblings.
 bool precedesInPreOrder(const Node& a, const Node& b) noexcept;
 
+// Whether the keys hold the same bytes; reads nothing outside either. Keys are short and
+// a hash match nearly always means equal keys: compared by loads of a word or less that
+// may overlap.
+inline bool sameKey(std::string_view a, std::string_view b) noexcept
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (load(a.data() + at, std::uint64_t{}) != load(b.data() + at, std::uint64_t{}))
+                return false;
+        }
+        return load(a.data() + size - 8, std::uint64_t{}) == load(b.data() + size - 8, std::uint64_t{});
+    }
+    if (size >= 4) {
+        return load(a.data(), std::uint32_t{}) == load(b.data(), std::uint32_t{}) &&
+               load(a.data() + size - 4, std::uint32_t{}) == load(b.data() + size - 4, std::uint32_t{});
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+        if (a[at] != b[at])
+            return false;
+    }
+    return true;
+}
+
 // Items filed under a key, each under at most one. An item is found again without its key,
 // so it can leave after its value has changed. The index keeps its own copy of every key,
 // all in one string, so that filing thousands of items allocates nothing per item.
@@ -79,7 +110,7 @@ public:
             return {&bucket.only, 1};
         return m_lists[bucket.list];
     }
-    bool empty() const noexcept { return m_places.empty(); }
+    bool empty() const noexcept { return m_bucketCount == 0; }
     // Every remembered first item becomes unknown.
     void forgetFirsts() noexcept;
     void clear() noexcept;
@@ -125,6 +156,12 @@ private:
         std::size_t m_used = 0;
     };
 
+    // Notes where every held item is, for removals; until then inserts note nothing, as an
+    // index built whole mostly never loses an item.
+    void placeAll();
+    // Takes the item at `place` out of its bucket.
+    void eraseAt(Place place, const Node& item) noexcept;
+
     static std::uint32_t hashOf(std::string_view key) noexcept;
     std::string_view keyOf(const Bucket& bucket) const noexcept { return {m_keys.data() + bucket.keyAt, bucket.keySize}; }
     // The table entry of a bucket: its number + 1; 0 never used, kGoneBucket left.
@@ -145,6 +182,8 @@ private:
     std::string m_keys;
     std::size_t m_keysLeft = 0;
     PlaceTable m_places;
+    // Whether m_places holds every item.
+    bool m_placed = false;
     // The items of each bucket, apart so that a bucket stays small; emptied lists are reused.
     std::vector<std::vector<Node*>> m_lists;
     std::vector<std::uint32_t> m_freeLists;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -1022,6 +1023,82 @@ TEST(Ob5References, AnswersNotedByTheFirstLookupFollowEveryLaterChange)
     }
 }
 
+// The first lookup collects the whole tree, tens of thousands of items, and files and
+// notes from what it collected: every item must be seen, however many there are, so each
+// key has its first holder spread over the walk, in a tree made by calls and in one opened
+// from its image.
+TEST(Ob5References, EveryItemOfALargeTreeIsIndexedByTheFirstLookup)
+{
+    constexpr int kGroups = 40;
+    constexpr int kScalarsEach = 50;
+    constexpr int kGaugesEach = 25;
+    constexpr int kNames = kGroups * kScalarsEach;
+    constexpr int kIds = kGroups * kGaugesEach;
+    Store made;
+    OB5_Item root = made.root();
+    for (int g = 0; g < kGroups; ++g) {
+        OB5_Item group = append(root, kTidGroup);
+        ASSERT_EQ(OB5_appendItems(group, kTidPages, 1000), 0);
+        for (int j = 0; j < kScalarsEach; ++j)
+            appendNamed(group, kTidScalar, ("k" + std::to_string(g * kScalarsEach + j)).c_str());
+        for (int j = 0; j < kGaugesEach; ++j) {
+            const auto id = static_cast<uint16_t>(g * kGaugesEach + j);
+            OB5_setValue(append(group, kTidGauge), kVidIdNum, u16(id).data(), 2);
+        }
+        // A later holder of an earlier group's key never comes first.
+        if (g > 0)
+            appendNamed(group, kTidScalar, ("k" + std::to_string((g - 1) * kScalarsEach)).c_str());
+    }
+    // Records naming scalars by name and gauges by id, some of keys no item holds.
+    struct Named
+    {
+        bool scalar;
+        int key;
+    };
+    std::vector<Named> named;
+    OB5_Item owner = append(root, kTidOther);
+    for (int i = 0; i < 6000; ++i) {
+        const bool scalar = i % 3 != 0;
+        const Named n{scalar, (i * 7919) % (scalar ? kNames + 100 : kIds + 40)};
+        OB5_Item r = append(owner, kTidReference);
+        OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(i)).data(), 2);
+        if (scalar) {
+            OB5_setValue(r, kVidRef, u16(kTidScalar).data(), 2);
+            const std::string key = "k" + std::to_string(n.key);
+            OB5_setValue(r, kVidName, key.c_str(), key.size() + 1);
+        } else {
+            OB5_setValue(r, kVidRef, u16(kTidGauge).data(), 2);
+            OB5_setValue(r, kVidIdNum, u16(static_cast<uint16_t>(n.key)).data(), 2);
+        }
+        named.push_back(n);
+    }
+    const auto want = [](OB5_Item top, const Named& n) -> OB5_Item {
+        const int each = n.scalar ? kScalarsEach : kGaugesEach;
+        if (n.key >= kGroups * each)
+            return nullptr;
+        return OB5_getItem(OB5_getItem(top, kTidGroup, n.key / each), n.scalar ? kTidScalar : kTidGauge, n.key % each);
+    };
+    for (const bool opened : {false, true}) {
+        Store reopened;
+        if (opened) {
+            ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+        }
+        OB5_Item top = opened ? reopened.root() : root;
+        OB5_Item records = OB5_getItem(top, kTidOther, 0);
+        // A record from the middle builds the index; then every one, twice.
+        ASSERT_EQ(OB5_resolveRecord(OB5_getItem(records, kTidReference, 2999)), want(top, named[2999]));
+        std::string wrong;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < static_cast<int>(named.size()); ++i) {
+                const Named& n = named[static_cast<size_t>(i)];
+                if (OB5_resolveRecord(OB5_getItem(records, kTidReference, i)) != want(top, n) && wrong.size() < 200)
+                    wrong += (n.scalar ? " name k" : " id ") + std::to_string(n.key);
+            }
+        }
+        EXPECT_EQ(wrong, "") << (opened ? "opened" : "made");
+    }
+}
+
 // The key maps find a filed item's place again by the item alone, through slots that
 // items left and slots moved when the room grows; filing and unfiling thousands in any
 // order must leave every key naming exactly the items filed under it.
@@ -1120,4 +1197,114 @@ TEST(Ob5KeyedItems, ManyKeysComingAndGoingKeepTheirItems)
     keyed.clear();
     EXPECT_TRUE(keyed.empty());
     EXPECT_EQ(keyed.find(keys[5]), nullptr);
+}
+
+// An index built whole notes no places while it only grows; the first removal has to find
+// every item filed so far, wherever it sits in its key's list, and filing after that has to
+// keep up, also once the index was cleared and built again.
+TEST(Ob5KeyedItems, ItemsFiledBeforeTheFirstRemovalAreFoundByIt)
+{
+    struct Case
+    {
+        const char* what;
+        int items;
+        int keys;
+    } cases[] = {
+        {"one item", 1, 1},
+        {"one item a key", 500, 500},
+        {"all under one key", 500, 1},
+        {"a few under each key", 2000, 300},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<ob5::Node>> nodes;
+        for (int i = 0; i < c.items * 2; ++i)
+            nodes.push_back(std::make_unique<ob5::Node>(kTidScalar));
+        ob5::KeyedItems keyed;
+        std::mt19937 rng(static_cast<uint32_t>(c.items + c.keys));
+        const auto keyOf = [&c](int i) { return "k" + std::to_string(i % c.keys); };
+        const auto check = [&](const std::map<const ob5::Node*, std::string>& filed, const char* when) {
+            std::map<std::string, std::set<const ob5::Node*>> want;
+            for (const auto& [item, key] : filed)
+                want[key].insert(item);
+            for (int k = 0; k < c.keys; ++k) {
+                const ob5::KeyedItems::Bucket* bucket = keyed.find(keyOf(k));
+                ASSERT_EQ(bucket != nullptr, want.count(keyOf(k)) == 1) << c.what << ", " << when << ", key " << k;
+                if (!bucket)
+                    continue;
+                const std::span<ob5::Node* const> items = keyed.items(*bucket);
+                EXPECT_EQ(std::set<const ob5::Node*>(items.begin(), items.end()), want[keyOf(k)])
+                    << c.what << ", " << when << ", key " << k;
+            }
+            EXPECT_EQ(keyed.empty(), filed.empty()) << c.what << ", " << when;
+        };
+        for (const int build : {0, 1}) {
+            const char* const when = build == 0 ? "first build" : "after clear";
+            std::map<const ob5::Node*, std::string> filed;
+            keyed.reserve(static_cast<size_t>(c.items));
+            for (int i = 0; i < c.items; ++i) {
+                keyed.insert(keyOf(i), *nodes[static_cast<size_t>(i)]);
+                filed[nodes[static_cast<size_t>(i)].get()] = keyOf(i);
+            }
+            // Half go in a random order, every one found where it is.
+            std::vector<int> order(static_cast<size_t>(c.items));
+            for (int i = 0; i < c.items; ++i)
+                order[static_cast<size_t>(i)] = i;
+            std::shuffle(order.begin(), order.end(), rng);
+            EXPECT_FALSE(keyed.erase(*nodes[static_cast<size_t>(c.items)])) << c.what << ": never filed";
+            for (size_t i = 0; i < order.size() / 2 + 1 && i < order.size(); ++i) {
+                const ob5::Node* node = nodes[static_cast<size_t>(order[i])].get();
+                EXPECT_TRUE(keyed.erase(*node)) << c.what << ", " << when;
+                EXPECT_FALSE(keyed.erase(*node)) << c.what << ", " << when << ": erased twice";
+                filed.erase(node);
+            }
+            check(filed, when);
+            // Filed after the first removal, then everything goes.
+            for (int i = c.items; i < c.items * 2; ++i) {
+                keyed.insert(keyOf(i), *nodes[static_cast<size_t>(i)]);
+                filed[nodes[static_cast<size_t>(i)].get()] = keyOf(i);
+            }
+            check(filed, when);
+            std::vector<const ob5::Node*> left;
+            for (const auto& [item, key] : filed)
+                left.push_back(item);
+            std::shuffle(left.begin(), left.end(), rng);
+            for (const ob5::Node* node : left)
+                EXPECT_TRUE(keyed.erase(*node)) << c.what << ", " << when;
+            filed.clear();
+            check(filed, when);
+            // Built again from nothing: its places are noted afresh.
+            for (int i = 0; i < c.items / 2; ++i)
+                keyed.insert(keyOf(i), *nodes[static_cast<size_t>(i)]);
+            keyed.clear();
+        }
+    }
+}
+
+// Keys are compared a word at a time with overlapping tails: a difference at any place, of
+// any length, must be seen, and a key never equals a longer or shorter one.
+TEST(Ob5KeyedItems, KeysDifferingAtAnyPlaceAreTold)
+{
+    for (size_t size = 0; size <= 33; ++size) {
+        // Each key alone in a buffer of its size, so that a read past its end is caught.
+        const std::string text(size, 'k');
+        const auto a = std::make_unique<char[]>(size + 1);
+        const auto b = std::make_unique<char[]>(size + 1);
+        std::memcpy(a.get(), text.data(), size);
+        std::memcpy(b.get(), text.data(), size);
+        const std::string_view va(a.get(), size);
+        const std::string_view vb(b.get(), size);
+        EXPECT_TRUE(ob5::sameKey(va, vb)) << size;
+        for (size_t at = 0; at < size; ++at) {
+            for (const char other : {'\0', 'j', '\x80'}) {
+                b[at] = other;
+                EXPECT_FALSE(ob5::sameKey(va, vb)) << size << " bytes, differing at " << at;
+                EXPECT_FALSE(ob5::sameKey(vb, va)) << size << " bytes, differing at " << at;
+            }
+            b[at] = 'k';
+        }
+        if (size > 0) {
+            EXPECT_FALSE(ob5::sameKey(va, vb.substr(0, size - 1))) << size;
+            EXPECT_FALSE(ob5::sameKey(va.substr(1), vb)) << size;
+        }
+    }
 }
