@@ -221,9 +221,10 @@ endfunction()
 # the tests use the toolkit and kelm, and get the toolkit part of the test support (the
 # toolkit started with one event loop for the whole run) and the toolkit's and the test
 # framework's precompiled headers (with PCH: those and the headers named, included as written,
-# precompiled for this program alone); without it they get only the toolkit-free part. GUI: as TOOLKIT, but with the GUI
-# part of the test support instead (a test application of the widget toolkit on the display,
-# kelm_gui, screenshots); the two parts cannot share a process. A GUI test program's suites
+# precompiled for this program alone); without it they get only the toolkit-free part.
+# GUI: as TOOLKIT, but with the GUI part of the test support instead (a test application of
+# the widget toolkit on the display, kelm_gui, screenshots); the two parts cannot share a
+# process. A GUI test program's suites
 # each run on an X display of their own (scripts/own-display starts Xvfb for it).
 function(screenmill_tests area)
     if(NOT BUILD_TESTING)

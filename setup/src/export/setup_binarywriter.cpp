@@ -972,12 +972,18 @@ void SetupBinaryWriter::writeCanRows(OB5_Item item, std::uint8_t connection)
 
 // ---- References ----
 
-void SetupBinaryWriter::writeRefIndexPlaceholder(OB5_Item target)
+int SetupBinaryWriter::outputPosition(OB5_Item target)
 {
     // An output already listed was live when it was added.
-    int position = indexOf(m_outputs, target);
+    const int position = indexOf(m_outputs, target);
     if (position < 0 && isLive(target))
-        position = addOutput(target);
+        return addOutput(target);
+    return position;
+}
+
+void SetupBinaryWriter::writeRefIndexPlaceholder(OB5_Item target)
+{
+    const int position = outputPosition(target);
     m_image.writeU16(VID_REF_INDEX);
     m_indexPatches.push_back({m_image.position(), position});
     m_image.writeU16(NoGaugeTarget);
@@ -987,9 +993,7 @@ void SetupBinaryWriter::writeGaugeRowAfterText(OB5_Item target, std::uint16_t ro
 {
     // The target's index (patched once every output is listed), the role and the rate: a
     // gauge's every row, so its records go in one write.
-    int position = indexOf(m_outputs, target);
-    if (position < 0 && isLive(target))
-        position = addOutput(target);
+    const int position = outputPosition(target);
     const std::uint8_t row[] = {
         static_cast<std::uint8_t>(VID_REF_INDEX), static_cast<std::uint8_t>(VID_REF_INDEX >> 8),
         static_cast<std::uint8_t>(NoGaugeTarget), static_cast<std::uint8_t>(NoGaugeTarget >> 8),

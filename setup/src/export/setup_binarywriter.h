@@ -287,6 +287,8 @@ private:
     void writeKeypadEvent(OB5_Item event);
     void discover();
     int addOutput(OB5_Item item);
+    // The output's place in the list, listing a live output not yet there; -1 for none.
+    int outputPosition(OB5_Item target);
     void writeSource(OB5_Item source);
     void writeFlag(OB5_Item flag);
     void writeItem(OB5_Item item);
