@@ -145,8 +145,9 @@ TEST(WorkspaceLayout, OddClassesAndBrokenNodesLeaveSlotsEmptyAndTheRestLoads)
         ASSERT_NE(root, nullptr) << c.what;
         EXPECT_EQ(root->splitDirection(), SplitNone) << "a split text naming nothing reads as 0";
         EXPECT_EQ(reader.warnings.size(), c.warnings) << c.what;
-        if (c.warnings > 0)
+        if (c.warnings > 0) {
             EXPECT_TRUE(reader.warnings[0].StartsWith(L"Failed to read component: ")) << reader.warnings[0];
+        }
         // The second child always loads; without a first it moves into the first slot.
         ASSERT_NE(root->first(), nullptr) << c.what;
         EXPECT_EQ(dynamic_cast<DockSplitter*>(root->first()) != nullptr, c.firstRead) << c.what;
@@ -255,6 +256,50 @@ TEST(WorkspaceLayout, AStackedSplitterTakesItsProportionFromTheLengthsRead)
     w.panel->setLayoutEnabled(true);
     w.panel->layout();
     EXPECT_EQ(root->first()->sizeInfo.vert.size, static_cast<int>(0.3 * (400 - 4)));
+}
+
+// A layout read and written again writes the same once more: the proportion written is that
+// of the lengths written, also when the lengths read did not fill the splitter's room.
+TEST(WorkspaceLayout, WhatAReadLayoutWritesReadsBackTheSame)
+{
+    DockComponentFactory::instance().registerClass<FailingNode>(L"TestNode");
+    struct Case
+    {
+        const char* what;
+        const char* attributes; // of the root splitter
+        const char* second;     // its second component
+        bool room = true;       // the splitter 600 wide, else of no size
+    } cases[] = {
+        {"lengths filling the room", " proportion=\"0.25\" size1=\"149\" size2=\"447\"",
+         "<component class=\"TestNode\"/>"},
+        {"lengths saved at another size", " proportion=\"0.3\" size1=\"301\" size2=\"899\"",
+         "<component class=\"TestNode\"/>"},
+        {"a second part that does not read", " proportion=\"0.25\" size1=\"150\" size2=\"446\"",
+         "<component class=\"Nonsense\"/>"},
+        {"no lengths", " proportion=\"0.7\" size1=\"0\" size2=\"0\"", "<component class=\"TestNode\"/>"},
+        {"a proportion beyond the lengths", " proportion=\"0.999\" size1=\"7\" size2=\"3\"",
+         "<component class=\"TestNode\"/>"},
+        {"no room", " proportion=\"0.25\" size1=\"150\" size2=\"446\"", "<component class=\"TestNode\"/>",
+         false},
+        {"no room and a second part that does not read", " proportion=\"0.25\" size1=\"150\" size2=\"446\"",
+         "<component class=\"Nonsense\"/>", false},
+    };
+    const auto readAndWrite = [](const std::string& text) {
+        Workspace w;
+        LayoutReader reader(text);
+        w.panel->setLayoutEnabled(false);
+        w.panel->serialize(reader.archive);
+        EXPECT_TRUE(reader.warnings.empty()) << text;
+        return writeLayout([&](kelm::Archive& archive) { w.panel->serialize(archive); });
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("<layout><component class=\"DockSplitter\" split=\"Horizontal\"") +
+                                 c.attributes + ">" +
+                                 (c.room ? "<size><horz size=\"600\"/><vert size=\"400\"/></size>" : "") +
+                                 "<component class=\"TestNode\"/>" + c.second + "</component></layout>";
+        const std::string first = readAndWrite(text);
+        EXPECT_EQ(readAndWrite(first), first) << c.what;
+    }
 }
 
 TEST(WorkspaceLayout, PanelEntriesReadNothingAndTheListIsWrittenEmpty)

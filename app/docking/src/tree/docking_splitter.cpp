@@ -181,7 +181,17 @@ void DockSplitter::setSizes(int size1, int size2)
 {
     m_lengths = {size1, size2};
     m_proportion = splitProportion(m_lengths, m_proportion);
-    m_lengths = lengthsFromProportion(m_proportion, sizeInfo.axis(m_split).size - sashThickness());
+    // Lengths that did not fill the room (saved at another size, a part missing) are scaled to
+    // it; the proportion kept is then that of the lengths laid out, as after a resize, so that a
+    // layout written now reads back the same. Without room there are no lengths, and the
+    // proportion stands until there is.
+    const int available = sizeInfo.axis(m_split).size - sashThickness();
+    if (available > 0) {
+        m_lengths = lengthsFromProportion(m_proportion, available);
+        m_proportion = splitProportion(m_lengths, m_proportion);
+    } else {
+        m_lengths = {0, 0};
+    }
     applyLayout(2);
     if (DockPanel* panel = dockPanel()) {
         panel->layout();
