@@ -49,10 +49,11 @@ std::uint64_t area(std::uint64_t width, std::uint64_t height)
     return width * height;
 }
 
-// PNG: the IHDR chunk comes first, its width and height big-endian.
+// PNG: the IHDR chunk comes first, its width and height big-endian; every chunk must lie
+// within the bytes (the decoder would read past their end).
 std::optional<std::uint64_t> pngPixels(std::span<const std::uint8_t> bytes)
 {
-    if (bytes.size() < 24)
+    if (bytes.size() < 24 || !kelm::PngChunksWithin(bytes))
         return std::nullopt;
     return area(bigEndian32(bytes, 16), bigEndian32(bytes, 20));
 }

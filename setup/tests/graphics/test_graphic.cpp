@@ -23,6 +23,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using setuptest::addChild;
@@ -511,7 +513,16 @@ TEST(GraphicData, DecodesTheFourFormatsAndRefusesOversizedClaims)
     Bytes bmp = encoded(picture, wxBITMAP_TYPE_BMP);
     bmp[21] = 0x40;   // width 0x40000006
     const Bytes jpeg = encoded(picture, wxBITMAP_TYPE_JPEG);
-    for (const auto& [what, bytes] : {std::pair{"PNG", png}, {"BMP", bmp}})
+    // A PNG chunk claiming more bytes than follow: the decoder would read on past the end.
+    Bytes longChunk = encoded(picture, wxBITMAP_TYPE_PNG);
+    const std::string_view data = "IDAT";
+    const auto idat = std::search(longChunk.begin(), longChunk.end(), data.begin(), data.end());
+    ASSERT_NE(idat, longChunk.end());
+    std::fill(idat - 4, idat, std::uint8_t{0x5A});
+    Bytes noEnd = encoded(picture, wxBITMAP_TYPE_PNG);
+    noEnd.resize(noEnd.size() - 12);
+    for (const auto& [what, bytes] : {std::pair{"PNG", png}, {"BMP", bmp}, {"PNG of a chunk past its end", longChunk},
+                                      {"PNG without its end chunk", noEnd}})
         EXPECT_FALSE(decodeImageBytes(bytes).IsOk()) << what;
     Bytes bigJpeg = jpeg;
     for (std::size_t i = 2; i + 8 < bigJpeg.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <wx/imagjpeg.h>
 #include <wx/log.h>
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,28 @@ void EnsureImageHandlers()
     addMissingHandler(wxBITMAP_TYPE_JPEG, std::make_unique<wxJPEGHandler>());
     addMissingHandler(wxBITMAP_TYPE_GIF, std::make_unique<wxGIFHandler>());
     addMissingHandler(wxBITMAP_TYPE_BMP, std::make_unique<wxBMPHandler>());
+}
+
+bool PngChunksWithin(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // A chunk: its data's length (big-endian, below 2^31), its type, its data, its checksum.
+    constexpr std::size_t ChunkFrame = 12;
+    constexpr std::uint32_t LongestChunk = 0x7FFFFFFF;
+    if (bytes.size() < sizeof Signature || std::memcmp(bytes.data(), Signature, sizeof Signature) != 0)
+        return false;
+    std::size_t at = sizeof Signature;
+    while (bytes.size() - at >= ChunkFrame) {
+        const std::uint8_t* const chunk = bytes.data() + at;
+        const std::uint32_t length = (std::uint32_t{chunk[0]} << 24) | (std::uint32_t{chunk[1]} << 16) |
+                                     (std::uint32_t{chunk[2]} << 8) | std::uint32_t{chunk[3]};
+        if (length > LongestChunk || length > bytes.size() - at - ChunkFrame)
+            return false;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0)
+            return true;
+        at += ChunkFrame + length;
+    }
+    return false;
 }
 
 wxImage LoadPngImage(const String& path)

@@ -8,6 +8,9 @@
 
 #include <wx/image.h>
 
+#include <cstdint>
+#include <span>
+
 namespace kelm {
 
 // Registers the toolkit's PNG handler unless one is there. Registrations from several threads
@@ -18,6 +21,12 @@ void EnsurePngHandler();
 // Registers the PNG, JPEG, GIF and BMP handlers that are missing: the formats this program
 // reads. Images of a format without a handler read as no picture. Same rule as above.
 void EnsureImageHandlers();
+
+// Whether the bytes are a PNG file whose chunks all lie within them, up to its end chunk. The
+// toolkit's reader does not stop at the end of its input: a chunk claiming more bytes than follow
+// has it checksum that many (up to 2 GiB) of nothing, and a file without its end chunk has it
+// read chunk headers from nothing. Readers of outside PNG bytes ask this first.
+bool PngChunksWithin(std::span<const std::uint8_t> bytes);
 
 // An invalid image for an empty path, a missing or unreadable file, or bytes that are no PNG.
 wxImage LoadPngImage(const String& path);

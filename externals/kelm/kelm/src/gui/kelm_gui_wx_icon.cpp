@@ -24,20 +24,35 @@ namespace kelm::gui::wx {
 
 namespace {
 
-// The header of the file judged before its decoder sees it (imageHeaderWithinLimits): a PNG
-// or BMP claiming an enormous size, a BMP of no pixels or of a colour table shorter than its
-// pixels can name, is refused. The file header and a BMP's whole info header are read.
+// The file judged before its decoder sees it (imageHeaderWithinLimits): a PNG or BMP claiming
+// an enormous size, a BMP of no pixels or of a colour table shorter than its pixels can name, a
+// PNG whose chunks run past its end, is refused. The file header and a BMP's whole info header
+// are read; a PNG is read whole, its chunks being judged too, up to a size no PNG of the
+// largest accepted image comes near.
 bool fileHeaderWithinLimits(const String& path)
 {
+    constexpr wxFileOffset LargestPngFile = wxFileOffset{256} << 20;
     wxFile file;
     {
         const wxLogNull quiet;
         if (!file.Open(path))
             return true;
     }
-    std::array<std::uint8_t, 54> header{};
-    const ssize_t got = file.Read(header.data(), header.size());
-    return got < 0 || imageHeaderWithinLimits(header.data(), static_cast<std::size_t>(got));
+    std::vector<std::uint8_t> bytes(54);
+    const ssize_t got = file.Read(bytes.data(), bytes.size());
+    if (got < 0)
+        return true;
+    bytes.resize(static_cast<std::size_t>(got));
+    static constexpr std::uint8_t PngStart[] = {0x89, 'P', 'N', 'G'};
+    if (bytes.size() < sizeof PngStart || !std::equal(std::begin(PngStart), std::end(PngStart), bytes.begin()))
+        return imageHeaderWithinLimits(bytes.data(), bytes.size());
+    const wxFileOffset length = file.Length();
+    if (length < 0 || length > LargestPngFile)
+        return false;
+    bytes.resize(static_cast<std::size_t>(length));
+    if (file.Seek(0) != 0 || file.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return false;
+    return imageHeaderWithinLimits(bytes.data(), bytes.size());
 }
 
 constexpr int GrayText = 17;

@@ -81,7 +81,8 @@ bool imageHeaderWithinLimits(const std::uint8_t* data, std::size_t size)
     if (size >= SignatureSize && std::memcmp(data, PngSignature.data(), SignatureSize) == 0) {
         if (size < PngHeaderEnd)
             return false;
-        return pixelsWithinLimit(bigEndianDword(data + PngWidthField), bigEndianDword(data + PngWidthField + 4));
+        return pixelsWithinLimit(bigEndianDword(data + PngWidthField), bigEndianDword(data + PngWidthField + 4)) &&
+               PngChunksWithin({data, size});
     }
     if (size < 2 || data[0] != 'B' || data[1] != 'M')
         return true;

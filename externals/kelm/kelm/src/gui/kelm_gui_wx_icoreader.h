@@ -19,7 +19,8 @@ inline constexpr std::uint64_t MaxIconImagePixels = std::uint64_t{1} << 24;
 // header's width and height) or a BMP file ("BM", then a core or info header: width positive,
 // height non-zero, top-down rows allowed) of at most MaxIconImagePixels pixels. The decoders
 // allocate what the header claims, and the BMP decoder asserts on a header of no pixels, so
-// this runs first. A PNG or BMP header cut short is refused, and so is a BMP of 8 or fewer bits per
+// this runs first. A PNG whose chunks do not all lie within the bytes up to its end chunk is
+// refused (`PngChunksWithin`). A PNG or BMP header cut short is refused, and so is a BMP of 8 or fewer bits per
 // pixel whose colour table holds fewer colours than its pixels can name; bytes of any other format pass,
 // for their decoder to judge.
 bool imageHeaderWithinLimits(const std::uint8_t* data, std::size_t size);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +60,24 @@ inline Bytes pngClaimingSize(std::uint32_t width, std::uint32_t height)
     }
     putBig(29, ~crc);
     return bytes;
+}
+
+// The PNG with the data length of its first chunk of the type set to length (its checksum
+// left as it was: the readers judge the frame before any checksum).
+inline Bytes pngWithChunkLength(Bytes png, const char (&type)[5], std::uint32_t length)
+{
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t was = std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 |
+                                  std::uint32_t{png[at + 2]} << 8 | std::uint32_t{png[at + 3]};
+        if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
+            for (int i = 0; i < 4; ++i)
+                png[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+            return png;
+        }
+        at += 12 + was;
+    }
+    ADD_FAILURE() << "no " << type << " chunk";
+    return png;
 }
 
 // A complete PNG of one row more than the readers accept (4096 × 4097, black): a decoder left

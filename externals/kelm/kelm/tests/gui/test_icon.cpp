@@ -258,6 +258,19 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         put(28, 24, 2);
         return bytes;
     };
+    const auto png = [](int width, int height) {
+        wxImage image(width, height);
+        image.SetRGB(wxRect(0, 0, width, height), 0, 200, 0);
+        wxMemoryOutputStream stream;
+        EXPECT_TRUE(image.SaveFile(stream, wxBITMAP_TYPE_PNG));
+        std::vector<unsigned char> bytes(stream.GetSize());
+        stream.CopyTo(bytes.data(), bytes.size());
+        return bytes;
+    };
+    const auto cut = [](std::vector<unsigned char> bytes, std::size_t fromEnd) {
+        bytes.resize(bytes.size() - fromEnd);
+        return bytes;
+    };
     const auto shortTable = [](std::vector<unsigned char> bytes) {
         bytes[28] = 8;
         bytes[46] = 4;
@@ -275,6 +288,10 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         {"bmp of negative width", bmp(-4, 2), false},
         {"bmp claiming 100000 x 100000", bmp(100000, 100000), false},
         {"8-bit bmp of a four-colour table", shortTable(bmp(4, 2)), false},
+        {"png", png(4, 2), true},
+        {"png whose data chunk runs past its end", testgui::ico::pngWithChunkLength(png(4, 2), "IDAT", 0x5A5A5A5A),
+         false},
+        {"png without its end chunk", cut(png(4, 2), 12), false},
         {"png claiming 100000 x 100000", testgui::ico::pngClaimingSize(100000, 100000), false},
         {"png one row past the pixel limit", testgui::ico::pngJustPastTheLimit(), false},
         {"text", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, false},
