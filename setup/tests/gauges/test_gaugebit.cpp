@@ -507,8 +507,9 @@ TEST_F(BitGaugeTest, ABitNumberIsTakenInAnyNumericFormModulo32)
     }
     // The other rows were not touched.
     for (int i = 0; i < 8; ++i) {
-        if (i != 6)
+        if (i != 6) {
             EXPECT_EQ(gauge->bitMask(i), 1U << i) << i;
+        }
     }
 }
 
@@ -548,8 +549,9 @@ TEST_F(BitGaugeTest, AGridReadsTheNewRowsWhenItHearsOfThem)
         m_history.undo();
         EXPECT_NE(std::find(seen.begin(), seen.end(), "reset " + std::to_string(rows)), seen.end());
         for (const std::string& heard : seen) {
-            if (heard.rfind("changed", 0) != 0)
+            if (heard.rfind("changed", 0) != 0) {
                 EXPECT_EQ(heard.substr(heard.find(' ') + 1), std::to_string(rows)) << heard;
+            }
         }
         EXPECT_EQ(model.rowCount(), rows);
         EXPECT_EQ(model.rowCount(), gauge->bitCount());

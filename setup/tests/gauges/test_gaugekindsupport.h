@@ -97,8 +97,9 @@ protected:
             const auto again = std::dynamic_pointer_cast<Kind>(top(row));
             ASSERT_NE(again, nullptr);
             for (std::size_t i = 0; i < shown.size(); ++i) {
-                if (shown[i].first == again->name().toUtf8())
+                if (shown[i].first == again->name().toUtf8()) {
                     EXPECT_EQ(cases[i].get(*again), shown[i].second) << cases[i].what;
+                }
             }
         }
     }

@@ -600,16 +600,18 @@ TEST_F(NeedleShapeTest, TheTriangleIsTwiceTheBaseWidthAndNarrowsToTheTip)
     g->setValue(g->drawCentre, false);
     g->setValue(g->baseWidth, std::uint16_t{4});
     const PixelBgr red = pixelOf(Red);
+    // Without anti-aliasing a painted pixel is the needle's colour itself.
+    const auto painted = [&red](PixelBgr p, bool aa) { return aa ? lit(p) : p == red; };
     for (const bool aa : {false, true}) {
         g->setAntiAliased(aa);
         const PixelBuffer b = drawnAt(*g, 50.0, std::string("triangle") + (aa ? "-aa" : ""));
         // The base spans 2w = 8 pixels across the centre, nothing beyond it.
-        EXPECT_TRUE(lit(b.at(17, 19))) << aa;
-        EXPECT_TRUE(lit(b.at(23, 19))) << aa;
+        EXPECT_TRUE(painted(b.at(17, 19), aa)) << aa;
+        EXPECT_TRUE(painted(b.at(23, 19), aa)) << aa;
         EXPECT_EQ(b.at(14, 19), rendertest::Black) << aa;
         EXPECT_EQ(b.at(26, 19), rendertest::Black) << aa;
         // Halfway up it is half as wide.
-        EXPECT_TRUE(lit(b.at(20, 11))) << aa;
+        EXPECT_TRUE(painted(b.at(20, 11), aa)) << aa;
         EXPECT_EQ(b.at(16, 11), rendertest::Black) << aa;
         EXPECT_EQ(b.at(24, 11), rendertest::Black) << aa;
         // Nothing below the base without the centre circle.
@@ -621,6 +623,8 @@ TEST_F(NeedleShapeTest, TheCentreCircleHasTheRadiusOfTheBaseWidthPlusThree)
 {
     const std::shared_ptr<NeedleGauge> g = upright();
     const PixelBgr red = pixelOf(Red);
+    // Without anti-aliasing a painted pixel is the needle's colour itself.
+    const auto painted = [&red](PixelBgr p, bool aa) { return aa ? lit(p) : p == red; };
     struct Case
     {
         std::uint16_t width;
@@ -634,9 +638,9 @@ TEST_F(NeedleShapeTest, TheCentreCircleHasTheRadiusOfTheBaseWidthPlusThree)
             g->setAntiAliased(aa);
             const PixelBuffer b = drawnAt(*g, 50.0, "centre-" + std::to_string(c.width) + (aa ? "-aa" : ""));
             // Below the centre only the circle is drawn.
-            EXPECT_TRUE(lit(b.at(20, 20 + c.inside))) << c.width << aa;
+            EXPECT_TRUE(painted(b.at(20, 20 + c.inside), aa)) << c.width << aa;
             EXPECT_EQ(b.at(20, 20 + c.outside), rendertest::Black) << c.width << aa;
-            EXPECT_TRUE(lit(b.at(20 + c.inside, 21))) << c.width << aa;
+            EXPECT_TRUE(painted(b.at(20 + c.inside, 21), aa)) << c.width << aa;
             EXPECT_EQ(b.at(20 + c.outside, 21), rendertest::Black) << c.width << aa;
         }
     }
@@ -645,6 +649,8 @@ TEST_F(NeedleShapeTest, TheCentreCircleHasTheRadiusOfTheBaseWidthPlusThree)
 TEST_F(NeedleShapeTest, DrawingFollowsTheRendererOriginOnEveryPath)
 {
     const PixelBgr red = pixelOf(Red);
+    // Without anti-aliasing a painted pixel is the needle's colour itself.
+    const auto painted = [&red](PixelBgr p, bool aa) { return aa ? lit(p) : p == red; };
     const wxPoint origin(30, 10);
     for (const std::uint16_t code : {NeedleGauge::NeedleCode, NeedleGauge::ArcCode}) {
         TearDown();
@@ -661,7 +667,7 @@ TEST_F(NeedleShapeTest, DrawingFollowsTheRendererOriginOnEveryPath)
             PixelBuffer b = drawn(*g, 100, 60, origin);
             saveForViewing(b, "needle-origin-" + std::to_string(code) + (aa ? "-aa" : ""));
             // The needle's shaft, or the top of the ring, above the centre.
-            EXPECT_TRUE(lit(b.at(origin.x + 20, origin.y + 6))) << code << aa;
+            EXPECT_TRUE(painted(b.at(origin.x + 20, origin.y + 6), aa)) << code << aa;
             // Nothing where the gauge would be without the origin.
             for (int y = 0; y < 10; ++y) {
                 for (int x = 0; x < 30; ++x)
@@ -700,6 +706,8 @@ TEST_F(NeedleShapeTest, TheNeedleAddsTheRotationToItsAnglesTheArcDoesNot)
 TEST_F(NeedleShapeTest, TheArcBandEdgeCases)
 {
     const PixelBgr red = pixelOf(Red);
+    // Without anti-aliasing a painted pixel is the needle's colour itself.
+    const auto painted = [&red](PixelBgr p, bool aa) { return aa ? lit(p) : p == red; };
     // Ring between 10 and 20 around (20, 20).
     const auto arc = [&] {
         TearDown();
@@ -720,7 +728,7 @@ TEST_F(NeedleShapeTest, TheArcBandEdgeCases)
             g->setValue(g->startAngle, std::uint16_t{0});
             g->setValue(g->endAngle, std::uint16_t{180});
             const PixelBuffer b = drawnAt(*g, 50.0, "arc-reversed" + suffix);
-            EXPECT_TRUE(lit(b.at(9, 9))) << aa;
+            EXPECT_TRUE(painted(b.at(9, 9), aa)) << aa;
             EXPECT_EQ(b.at(9, 31), rendertest::Black) << aa;
             EXPECT_EQ(b.at(31, 9), rendertest::Black) << aa;
             EXPECT_EQ(b.at(31, 31), rendertest::Black) << aa;
@@ -733,9 +741,9 @@ TEST_F(NeedleShapeTest, TheArcBandEdgeCases)
             g->setValue(g->endAngle, std::uint16_t{360});
             g->setValue(g->centreOffset, std::int16_t{-5});
             const PixelBuffer b = drawnAt(*g, 100.0, "arc-negative-inner" + suffix);
-            EXPECT_TRUE(lit(b.at(20, 22))) << aa;
-            EXPECT_TRUE(lit(b.at(22, 18))) << aa;
-            EXPECT_TRUE(lit(b.at(20, 2))) << aa;
+            EXPECT_TRUE(painted(b.at(20, 22), aa)) << aa;
+            EXPECT_TRUE(painted(b.at(22, 18), aa)) << aa;
+            EXPECT_TRUE(painted(b.at(20, 2), aa)) << aa;
             EXPECT_EQ(b.at(1, 1), rendertest::Black) << aa;
         }
         {
@@ -747,7 +755,7 @@ TEST_F(NeedleShapeTest, TheArcBandEdgeCases)
             EXPECT_TRUE(rendertest::inked(drawnAt(*g, 0.0, "arc-empty" + suffix)).size() < 8) << aa;
             const PixelBuffer b = drawnAt(*g, 100.0, "arc-through-zero" + suffix);
             // Straight down is in the band, straight up and the sides are not.
-            EXPECT_TRUE(lit(b.at(20, 35))) << aa;
+            EXPECT_TRUE(painted(b.at(20, 35), aa)) << aa;
             EXPECT_EQ(b.at(20, 5), rendertest::Black) << aa;
             EXPECT_EQ(b.at(4, 20), rendertest::Black) << aa;
             EXPECT_EQ(b.at(36, 20), rendertest::Black) << aa;
@@ -885,7 +893,7 @@ TEST_F(NeedleShapeTest, TypeIsOneStepWithOnePropertySetReportAndUndoes)
         ++reports;
         rebuiltFirst = before->isDetached();
     });
-    const std::int32_t steps = m_history.undoPosition();
+    const auto steps = m_history.undoPosition();
     g->setType(NeedleGauge::ArcCode);
     m_setup->flushNodeEvents();
     EXPECT_EQ(m_history.undoPosition(), steps + 1);

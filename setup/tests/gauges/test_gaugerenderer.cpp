@@ -459,8 +459,9 @@ TEST_F(ArcBandCoverageTest, ASectorStartingOnAnAxisOfTheNeedleScaleLeavesItsFirs
             const std::array<int, 4> got = backward ? aliased(to, from, name) : aliased(from, to, name);
             EXPECT_EQ(got[c.missing], 0) << name;
             for (int k = 0; k < 4; ++k) {
-                if (k != c.missing)
+                if (k != c.missing) {
                     EXPECT_NEAR(got[k], reference[k], 25 + reference[k] / 4) << name << " quadrant " << k;
+                }
             }
         }
     }

@@ -1095,8 +1095,9 @@ TEST_F(TextBaseTest, HostileTextsDrawInEveryDirection)
         m_item->insertValueT(VID_DIRECTION, std::uint8_t{2});
         m_gauge->reload();
         m_gauge->show(text);
-        if (std::string(text).empty())
+        if (std::string(text).empty()) {
             EXPECT_EQ(m_gauge->textExtent(), (GaugeSize{0, 0})) << "no characters, no lines";
+        }
     }
 }
 

@@ -347,10 +347,12 @@ TEST_F(WarningGaugeTest, PropertyRowsInOrder)
     EXPECT_EQ(found, own);
     for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row) {
         const auto& property = list.rowAt(row)->property;
-        if (property->name().toUtf8() == "gauge/Warning/borderless")
+        if (property->name().toUtf8() == "gauge/Warning/borderless") {
             EXPECT_EQ(property->label().toUtf8(), "Borderless");
-        if (property->name().toUtf8() == "gauge/Warning/direct")
+        }
+        if (property->name().toUtf8() == "gauge/Warning/direct") {
             EXPECT_EQ(property->label().toUtf8(), "Color from input value");
+        }
     }
 }
 

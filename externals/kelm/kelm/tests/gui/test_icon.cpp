@@ -305,8 +305,9 @@ TEST(Icon, LoadFileOfBrokenImagesFailsEmpty)
         Icon icon(filledBitmap(2, 2, HalfGreen));
         EXPECT_EQ(icon.loadFile(file.wstring()), c.loads);
         EXPECT_EQ(icon.isEmpty(), !c.loads);
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(icon.source()->bitmap(100).GetSize(), wxSize(4, 2));
+        }
     }
 }
 

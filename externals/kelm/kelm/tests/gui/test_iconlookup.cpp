@@ -524,10 +524,11 @@ TEST_F(IconLookup, DataFormKeepsThePixelsOfEveryKindOfBitmap)
                 const bool hidden = c.image.HasMask() && x == 0 && y == 0;
                 const unsigned char alpha = c.image.HasAlpha() ? c.image.GetAlpha(x, y) : 255;
                 EXPECT_EQ(image.HasAlpha() ? image.GetAlpha(x, y) : 255, hidden ? 0 : alpha) << x << "," << y;
-                if (!hidden)
+                if (!hidden) {
                     EXPECT_EQ((Rgba{image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y), 255}),
                               (Rgba{c.image.GetRed(x, y), c.image.GetGreen(x, y), c.image.GetBlue(x, y), 255}))
                         << x << "," << y;
+                }
             }
         EXPECT_EQ(loadXml(saveXml(back)), back);
     }
@@ -601,8 +602,9 @@ TEST_F(IconLookup, BadXmlGivesAnEmptyIconOrAnError)
         }
         const Icon icon = loadXml(c.xml, before);
         EXPECT_EQ(icon.isEmpty(), c.empty) << c.name;
-        if (!c.empty)
+        if (!c.empty) {
             EXPECT_EQ(icon.source(), before.source()) << c.name;
+        }
     }
     // Past the look-ups' limit this warning is still written.
     setMissingResourceLogCount(1024);
