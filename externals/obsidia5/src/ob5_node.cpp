@@ -113,9 +113,11 @@ void ListArena::closeBlock() noexcept
     m_block = nullptr;
 }
 
+static_assert(sizeof(Node) == 128, "a node fills two cache lines");
+
 void* Node::operator new(std::size_t size)
 {
-    return ::operator new(size);
+    return ::operator new(size, std::align_val_t{alignof(Node)});
 }
 
 void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
@@ -125,12 +127,12 @@ void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
     if (block)
         block->nodeGone();
     else
-        ::operator delete(node);
+        ::operator delete(node, std::align_val_t{alignof(Node)});
 }
 
 NodeBlock& NodeBlock::create(std::size_t capacity)
 {
-    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned for their nodes");
+    static_assert(alignof(Node) <= image::kLargeAlignment, "blocks are aligned for their nodes");
     if (capacity > (SIZE_MAX - headerSize()) / sizeof(Node))
         throw std::bad_alloc();
     void* memory = image::allocateLarge(headerSize() + capacity * sizeof(Node));
