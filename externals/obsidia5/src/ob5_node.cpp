@@ -113,11 +113,9 @@ void ListArena::closeBlock() noexcept
     m_block = nullptr;
 }
 
-static_assert(sizeof(Node) == 128, "a node fills two cache lines");
-
 void* Node::operator new(std::size_t size)
 {
-    return ::operator new(size, std::align_val_t{alignof(Node)});
+    return ::operator new(size);
 }
 
 void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
@@ -127,7 +125,7 @@ void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
     if (block)
         block->nodeGone();
     else
-        ::operator delete(node, std::align_val_t{alignof(Node)});
+        ::operator delete(node);
 }
 
 NodeBlock& NodeBlock::create(std::size_t capacity)

@@ -93,10 +93,10 @@ struct ListAllocator
 // A node is either part of a session (it then holds a handle slot) or part of a tree
 // being built outside any session, which Session::adopt or Session::replaceContent takes.
 //
-// A node takes two whole cache lines: what nearly every call reads (values, groups,
-// session, handle) fills the first, the walks' parent and index and the rest the second,
-// so a node touched by a handle or a lookup costs one line, never a third.
-class alignas(64) Node
+// What nearly every call reads (values, groups, session, handle) comes first and lies
+// together, the walks' parent and index next, the rarely read last: a node touched by a
+// handle or a lookup costs one or two cache lines.
+class Node
 {
 public:
     using ChildList = std::vector<std::unique_ptr<Node>, ListAllocator<std::unique_ptr<Node>>>;
@@ -186,7 +186,6 @@ private:
     Session* m_session = nullptr;
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
-    // The second line.
     Node* m_parent = nullptr;
     std::int32_t m_index = 0;
     std::uint16_t m_tid;

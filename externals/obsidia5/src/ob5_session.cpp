@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <optional>
 
 namespace ob5 {
 
@@ -47,26 +46,55 @@ void Session::attach(Node& subtree)
 
 void Session::attach(std::span<Node* const> subtrees)
 {
-    // Counted first, then slots handed out in the same walk's order, written straight into
-    // the nodes: no list of the nodes, and an opened tree, made in that order, is read
-    // and written forward.
-    std::size_t count = 0;
-    for (Node* subtree : subtrees) {
-        for (PreOrderWalk walk(*subtree, true); walk.current(); walk.advance())
-            ++count;
+    // In the walk's order, a run of nodes at a time: the run is listed, given its slots at
+    // once and the slots written straight into its nodes, still near the processor. An
+    // opened tree, made in that order, is so read forward once. All or nothing: when a
+    // run gets no slots, the runs before give theirs back.
+    constexpr std::size_t kRun = 1024;
+    std::array<Node*, kRun> run;
+    std::size_t listed = 0;
+    std::size_t attached = 0;
+    const std::uint64_t owner = ownerBits(handle());
+    const auto give = [&] {
+        std::size_t next = 0;
+        itemSlots().allocateEach(listed, owner, [&](std::uint32_t slot, std::uint32_t generation) noexcept {
+            Node& node = *run[next++];
+            node.m_slot = slot;
+            node.m_generation = generation;
+            node.m_session = this;
+            return &node;
+        });
+        attached += listed;
+        listed = 0;
+    };
+    try {
+        for (Node* subtree : subtrees) {
+            for (PreOrderWalk walk(*subtree, true); Node* node = walk.current(); walk.advance()) {
+                run[listed++] = node;
+                if (listed == kRun)
+                    give();
+            }
+        }
+        give();
+    } catch (...) {
+        std::array<std::uint32_t, kRun> slots;
+        std::size_t held = 0;
+        for (Node* subtree : subtrees) {
+            for (PreOrderWalk walk(*subtree, true); Node* node = walk.current(); walk.advance()) {
+                if (attached == 0)
+                    break;
+                --attached;
+                node->m_session = nullptr;
+                slots[held++] = node->m_slot;
+                if (held == kRun) {
+                    itemSlots().release(std::span<const std::uint32_t>(slots.data(), held));
+                    held = 0;
+                }
+            }
+        }
+        itemSlots().release(std::span<const std::uint32_t>(slots.data(), held));
+        throw;
     }
-    std::size_t next = 0;
-    std::optional<PreOrderWalk> walk;
-    itemSlots().allocateEach(count, ownerBits(handle()), [&](std::uint32_t slot, std::uint32_t generation) noexcept {
-        if (!walk || !walk->current())
-            walk.emplace(*subtrees[next++], true);
-        Node& node = *walk->current();
-        node.m_slot = slot;
-        node.m_generation = generation;
-        node.m_session = this;
-        walk->advance();
-        return &node;
-    });
 }
 
 void Session::releaseSlots(Node& subtree) noexcept
