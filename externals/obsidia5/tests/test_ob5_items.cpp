@@ -1006,3 +1006,52 @@ TEST(Ob5Items, EveryItemAttachedAtOnceHasItsOwnHandleUntilItsTreeGoes)
         }
     }
 }
+
+TEST(Ob5Nodes, GroupsAreFoundAsTheirItemWidensAndNarrowsAgain)
+{
+    // Steps: a positive number appends one child of each of that many new TIDs; a negative
+    // one removes that many groups, taken from `where` (0 first, 1 middle, 2 last).
+    struct Case
+    {
+        const char* name;
+        std::vector<int> steps;
+        int where;
+    };
+    const Case cases[] = {
+        {"just under the index", {8, -3, 2}, 2},
+        {"one past it, back under, past again", {9, -1, 1, -2, 3}, 2},
+        {"wide, narrowed from the front, widened", {20, -14, 12}, 0},
+        {"wide, narrowed in the middle to one, widened", {12, -11, 15}, 1},
+        {"narrowed to none, widened", {10, -10, 11}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ob5::Node item(1);
+        std::vector<std::uint16_t> model; // TIDs in type list order
+        std::uint16_t nextTid = 100;
+        for (const int step : c.steps) {
+            if (step > 0) {
+                for (int i = 0; i < step; ++i) {
+                    item.appendChild(std::make_unique<ob5::Node>(nextTid));
+                    model.push_back(nextTid++);
+                }
+            } else {
+                for (int i = 0; i < -step; ++i) {
+                    const std::size_t at = c.where == 0 ? 0 : c.where == 1 ? model.size() / 2 : model.size() - 1;
+                    EXPECT_EQ(item.removeGroup(model[at]).size(), 1u);
+                    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+            }
+            ASSERT_EQ(item.groupCount(), model.size());
+            for (std::uint16_t tid = 99; tid <= nextTid; ++tid) {
+                const auto it = std::find(model.begin(), model.end(), tid);
+                const std::ptrdiff_t expected = it == model.end() ? -1 : it - model.begin();
+                EXPECT_EQ(item.groupPosition(tid), expected) << "TID " << tid;
+                EXPECT_EQ(item.childCount(tid), expected < 0 ? 0 : 1) << "TID " << tid;
+                if (expected >= 0) {
+                    EXPECT_EQ(item.child(tid, 0)->tid(), tid);
+                }
+            }
+        }
+    }
+}
