@@ -64,7 +64,7 @@ constexpr std::size_t kLargeFrom = std::size_t{32} << 20;
 void* allocateLarge(std::size_t size)
 {
     if (size < kLargeFrom)
-        return ::operator new(size);
+        return ::operator new(size, std::align_val_t{kLargeAlignment});
     void* memory = ::operator new(size, std::align_val_t{kHugePage});
 #ifdef MADV_HUGEPAGE
     // Only a wish: where huge pages are not to be had, this changes nothing.
@@ -76,7 +76,7 @@ void* allocateLarge(std::size_t size)
 void freeLarge(void* memory, std::size_t size) noexcept
 {
     if (size < kLargeFrom)
-        ::operator delete(memory);
+        ::operator delete(memory, std::align_val_t{kLargeAlignment});
     else
         ::operator delete(memory, std::align_val_t{kHugePage});
 }

@@ -130,7 +130,7 @@ void Node::operator delete(Node* node, std::destroying_delete_t) noexcept
 
 NodeBlock& NodeBlock::create(std::size_t capacity)
 {
-    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks are aligned for their nodes");
+    static_assert(alignof(Node) <= image::kLargeAlignment, "blocks are aligned for their nodes");
     if (capacity > (SIZE_MAX - headerSize()) / sizeof(Node))
         throw std::bad_alloc();
     void* memory = image::allocateLarge(headerSize() + capacity * sizeof(Node));
@@ -212,7 +212,9 @@ Node::~Node()
 
 std::ptrdiff_t Node::groupPosition(std::uint16_t tid) const noexcept
 {
-    if (m_groupIndex) {
+    // An item of more than kIndexedGroups groups has an index; a narrower one that kept its
+    // index is scanned all the same, which reads the groups alone.
+    if (m_groups.size() > kIndexedGroups && m_groupIndex) {
         const auto it = m_groupIndex->find(tid);
         return it == m_groupIndex->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }

@@ -92,6 +92,10 @@ struct ListAllocator
 //
 // A node is either part of a session (it then holds a handle slot) or part of a tree
 // being built outside any session, which Session::adopt or Session::replaceContent takes.
+//
+// What nearly every call reads (values, groups, session, handle) comes first and lies
+// together, the walks' parent and index next, the rarely read last: a node touched by a
+// handle or a lookup costs one or two cache lines.
 class Node
 {
 public:
@@ -149,8 +153,8 @@ public:
     void retypeChild(std::uint16_t tid, std::int32_t index, std::uint16_t newTid);
     void setTid(std::uint16_t tid) noexcept { m_tid = tid; }
 
+    // First, with the groups, the session and the handle: read by nearly every call.
     ValueTable values;
-    void* clientPtr = nullptr;
 
 private:
     friend class Session;
@@ -179,15 +183,18 @@ private:
     void checkChild(std::uint16_t tid, std::int32_t index) const;
 
     std::vector<Group, ListAllocator<Group>> m_groups;
-    // TID -> position in m_groups, kept once the item has more than kIndexedGroups groups.
-    std::unique_ptr<std::unordered_map<std::uint16_t, std::uint32_t>> m_groupIndex;
-    Node* m_parent = nullptr;
     Session* m_session = nullptr;
-    std::int32_t m_index = 0;
     std::uint32_t m_slot = 0;
     std::uint32_t m_generation = 0;
+    Node* m_parent = nullptr;
+    std::int32_t m_index = 0;
     std::uint16_t m_tid;
+    // TID -> position in m_groups, kept once the item has more than kIndexedGroups groups.
+    std::unique_ptr<std::unordered_map<std::uint16_t, std::uint32_t>> m_groupIndex;
     NodeBlock* m_block = nullptr; // where the node lies; null for one of its own
+
+public:
+    void* clientPtr = nullptr;
 };
 
 // Room for nodes made together (the children one call appends, the items of an open): one

@@ -76,11 +76,6 @@ void destroySession(Session& session) noexcept
     }
 }
 
-OB5_Item itemHandle(const Node& node) noexcept
-{
-    return reinterpret_cast<OB5_Item>(handleBits(node.slot(), node.generation()));
-}
-
 OB5_Session sessionHandle(std::uint32_t slot, std::uint32_t generation) noexcept
 {
     return reinterpret_cast<OB5_Session>(handleBits(slot, generation));

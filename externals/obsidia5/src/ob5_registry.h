@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ob5_node.h"
 #include "ob5_slots.h"
 
 #include <obsidia5/obsidia5.h>
@@ -8,7 +9,6 @@
 
 namespace ob5 {
 
-class Node;
 class Session;
 
 namespace detail {
@@ -31,7 +31,7 @@ void destroySession(Session& session) noexcept;
 
 // Handles are numbers: generation in the high 32 bits, slot in the low 32. Value handles
 // keep the VID in the top 16 bits and the low 16 bits of the generation below it.
-OB5_Item itemHandle(const Node& node) noexcept;
+inline OB5_Item itemHandle(const Node& node) noexcept;
 OB5_Session sessionHandle(std::uint32_t slot, std::uint32_t generation) noexcept;
 Session* findSession(OB5_Session handle) noexcept;
 OB5_Value valueHandle(const Node& node, std::uint16_t vid) noexcept;
@@ -47,6 +47,13 @@ inline HandleParts splitHandle(const void* handle) noexcept
 {
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
     return {static_cast<std::uint32_t>(bits), static_cast<std::uint32_t>(bits >> 32)};
+}
+
+// Inline: a handle is asked for with nearly every item a call gives out.
+inline OB5_Item itemHandle(const Node& node) noexcept
+{
+    const std::uint64_t bits = std::uint64_t{node.generation()} << 32 | node.slot();
+    return reinterpret_cast<OB5_Item>(static_cast<std::uintptr_t>(bits));
 }
 
 inline Node* findItem(OB5_Item handle) noexcept

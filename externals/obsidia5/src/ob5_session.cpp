@@ -23,7 +23,7 @@ Session::Session() : m_root(std::make_unique<Node>(0)) {}
 Session::~Session()
 {
     if (m_root->m_session == this)
-        releaseSlots(*m_root);
+        releaseAndEmpty(*m_root);
 }
 
 OB5_Session Session::handle() const noexcept
@@ -46,25 +46,54 @@ void Session::attach(Node& subtree)
 
 void Session::attach(std::span<Node* const> subtrees)
 {
-    // Breadth first, the list serving as its own queue: the order of the slots does not
-    // matter, and this touches each node once where a pre-order step climbs back up.
-    std::vector<Node*> nodes(subtrees.begin(), subtrees.end());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        for (const Node::Group& group : nodes[i]->m_groups) {
-            for (const auto& child : group.items)
-                nodes.push_back(child.get());
+    // In the walk's order, a run of nodes at a time: the run is listed, given its slots at
+    // once and the slots written straight into its nodes, still near the processor. An
+    // opened tree, made in that order, is so read forward once. All or nothing: when a
+    // run gets no slots, the runs before give theirs back.
+    constexpr std::size_t kRun = 1024;
+    std::array<Node*, kRun> run;
+    std::size_t listed = 0;
+    std::size_t attached = 0;
+    const std::uint64_t owner = ownerBits(handle());
+    const auto give = [&] {
+        std::size_t next = 0;
+        itemSlots().allocateEach(listed, owner, [&](std::uint32_t slot, std::uint32_t generation) noexcept {
+            Node& node = *run[next++];
+            node.m_slot = slot;
+            node.m_generation = generation;
+            node.m_session = this;
+            return &node;
+        });
+        attached += listed;
+        listed = 0;
+    };
+    try {
+        for (Node* subtree : subtrees) {
+            for (PreOrderWalk walk(*subtree, true); Node* node = walk.current(); walk.advance()) {
+                run[listed++] = node;
+                if (listed == kRun)
+                    give();
+            }
         }
-    }
-    // The slots, then their generations, noted as they are handed out.
-    const std::size_t n = nodes.size();
-    std::vector<std::uint32_t> slots(2 * n);
-    const std::span<std::uint32_t> generations = std::span(slots).subspan(n);
-    itemSlots().allocate(nodes, ownerBits(handle()), std::span(slots).first(n), generations);
-    for (std::size_t i = 0; i < n; ++i) {
-        Node& node = *nodes[i];
-        node.m_slot = slots[i];
-        node.m_generation = generations[i];
-        node.m_session = this;
+        give();
+    } catch (...) {
+        std::array<std::uint32_t, kRun> slots;
+        std::size_t held = 0;
+        for (Node* subtree : subtrees) {
+            for (PreOrderWalk walk(*subtree, true); Node* node = walk.current(); walk.advance()) {
+                if (attached == 0)
+                    break;
+                --attached;
+                node->m_session = nullptr;
+                slots[held++] = node->m_slot;
+                if (held == kRun) {
+                    itemSlots().release(std::span<const std::uint32_t>(slots.data(), held));
+                    held = 0;
+                }
+            }
+        }
+        itemSlots().release(std::span<const std::uint32_t>(slots.data(), held));
+        throw;
     }
 }
 
@@ -81,6 +110,38 @@ void Session::releaseSlots(Node& subtree) noexcept
         }
     }
     itemSlots().release(std::span<const std::uint32_t>(batch.data(), n));
+}
+
+void Session::releaseAndEmpty(Node& subtree) noexcept
+{
+    // The order of Node's destructor: leaves from the last child of the last group upwards,
+    // a trailing run of leaves in a row.
+    SlotTable<Node>::Releasing slots(itemSlots());
+    Node* current = &subtree;
+    while (true) {
+        if (current->m_groups.empty()) {
+            if (current == &subtree)
+                break;
+            Node* parent = current->m_parent;
+            slots.release(current->m_slot);
+            parent->m_groups.back().items.pop_back();
+            current = parent;
+            continue;
+        }
+        Node::Group& last = current->m_groups.back();
+        while (!last.items.empty() && !last.items.back()->hasChildren()) {
+            slots.release(last.items.back()->m_slot);
+            last.items.pop_back();
+        }
+        if (last.items.empty()) {
+            current->m_groups.pop_back();
+            continue;
+        }
+        current = last.items.back().get();
+    }
+    subtree.m_groupIndex.reset();
+    subtree.m_session = nullptr;
+    slots.release(subtree.m_slot);
 }
 
 void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
@@ -214,7 +275,7 @@ void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const B
         m_bookmarks.clear();
     }
     clearError();
-    releaseSlots(*old);
+    releaseAndEmpty(*old);
 }
 
 void Session::setValue(Node& item, std::uint16_t vid, Value&& value)

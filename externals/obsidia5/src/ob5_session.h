@@ -127,6 +127,10 @@ private:
     void attach(std::span<Node* const> subtrees);
     // Takes back the slots of every node of the subtree. Cannot fail.
     static void releaseSlots(Node& subtree) noexcept;
+    // The same for a tree that goes: takes back the slots of the subtree and destroys all
+    // below it, in one walk, each slot before its node. The subtree is left without
+    // children and outside the session.
+    static void releaseAndEmpty(Node& subtree) noexcept;
     // setValue where the item's table has no room left.
     void setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes);
 

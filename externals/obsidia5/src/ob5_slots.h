@@ -94,6 +94,34 @@ public:
         }
     }
 
+    // A slot for each of `count` objects, or none at all: each(index, generation) is called
+    // once per slot, in order, under the table's lock, and answers the object the slot is
+    // for. It must not throw nor use the table.
+    template <class Each>
+    void allocateEach(std::size_t count, std::uint64_t owner, Each&& each)
+    {
+        const std::lock_guard lock(m_mutex);
+        const std::size_t reusable = m_free.size() > kReuseDelay ? m_free.size() - kReuseDelay : 0;
+        const std::size_t fromFree = std::min(count, reusable);
+        const std::size_t fresh = count - fromFree;
+        if (fresh > kCapacity - m_nextFresh)
+            fail(OB5_E_LIMIT, "the engine has no handles left");
+        ensureChunks(m_nextFresh + static_cast<std::uint32_t>(fresh));
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint32_t index;
+            if (i < fromFree) {
+                index = m_free.front();
+                m_free.pop_front();
+            } else {
+                index = m_nextFresh++;
+            }
+            Slot& s = slotAt(index);
+            T* object = each(index, s.generation.load(std::memory_order_relaxed));
+            s.owner.store(owner, std::memory_order_release);
+            s.object.store(object, std::memory_order_release);
+        }
+    }
+
     std::uint32_t allocate(T* object, std::uint64_t owner)
     {
         std::uint32_t index = 0;
@@ -101,20 +129,40 @@ public:
         return index;
     }
 
+    // Releases slots one by one while it lives, under one hold of the table's lock, for a
+    // caller that frees each slot's object right after: no slot names a freed object.
+    class Releasing
+    {
+    public:
+        explicit Releasing(SlotTable& table) : m_table(table), m_lock(table.m_mutex) {}
+        Releasing(const Releasing&) = delete;
+        Releasing& operator=(const Releasing&) = delete;
+
+        void release(std::uint32_t index) noexcept { m_table.releaseLocked(index); }
+
+    private:
+        SlotTable& m_table;
+        std::lock_guard<std::mutex> m_lock;
+    };
+
     void release(std::span<const std::uint32_t> indices) noexcept
     {
         const std::lock_guard lock(m_mutex);
-        for (const std::uint32_t index : indices) {
-            Slot& s = slotAt(index);
-            s.object.store(nullptr, std::memory_order_release);
-            // Generations change only here, under the lock: a plain step, as a locked
-            // add on each of a released tree's thousands of slots costs far more.
-            s.generation.store(s.generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-            pushFree(index);
-        }
+        for (const std::uint32_t index : indices)
+            releaseLocked(index);
     }
 
 private:
+    void releaseLocked(std::uint32_t index) noexcept
+    {
+        Slot& s = slotAt(index);
+        s.object.store(nullptr, std::memory_order_release);
+        // Generations change only here, under the lock: a plain step, as a locked add on
+        // each of a released tree's thousands of slots costs far more.
+        s.generation.store(s.generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        pushFree(index);
+    }
+
     struct Slot
     {
         std::atomic<std::uint32_t> generation{0};

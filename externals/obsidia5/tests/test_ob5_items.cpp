@@ -859,3 +859,199 @@ TEST(Ob5Lists, ListsMadeFromAnArenaOutliveItAndGoInAnyOrder)
     EXPECT_EQ(second->childCount(10), 10);
     EXPECT_EQ(second->groupCount(), 10u);
 }
+
+namespace {
+
+// Every item of the subtree with its parent, checked the way calls find them.
+struct Attached
+{
+    std::vector<OB5_Item> items;
+    std::set<OB5_Item> distinct;
+};
+
+Attached expectEveryItemFound(OB5_Item start)
+{
+    Attached out;
+    std::vector<OB5_Item> pending{start};
+    while (!pending.empty()) {
+        OB5_Item item = pending.back();
+        pending.pop_back();
+        out.items.push_back(item);
+        out.distinct.insert(item);
+        EXPECT_EQ(OB5_isItemDetached(item), 0);
+        for (const uint16_t tid : typeList(item)) {
+            for (int32_t i = 0; i < OB5_getItemCount(item, tid); ++i) {
+                OB5_Item child = OB5_getItem(item, tid, i);
+                int32_t index = -1;
+                EXPECT_EQ(OB5_getTid(child, &index), tid);
+                EXPECT_EQ(index, i);
+                EXPECT_EQ(OB5_getParent(child), item);
+                pending.push_back(child);
+            }
+        }
+    }
+    EXPECT_EQ(out.distinct.size(), out.items.size()) << "two items share a handle";
+    return out;
+}
+
+// Trees where leaves and items with children stand in every order within a group, so that
+// a release taking runs of leaves meets each case.
+struct TreeShape
+{
+    const char* name;
+    void (*build)(OB5_Item parent);
+};
+
+void buildMixed(OB5_Item parent)
+{
+    appendNamed(parent, kTidGroup, "leaf first");
+    OB5_Item branch = appendNamed(parent, kTidGroup, "branch");
+    for (int i = 0; i < 3; ++i)
+        append(branch, kTidGauge);
+    appendNamed(parent, kTidGroup, "leaf between");
+    OB5_Item deeper = append(append(parent, kTidGroup), kTidGroup);
+    append(deeper, kTidScalar);
+    append(deeper, kTidGauge);
+    OB5_Item last = appendNamed(parent, kTidGroup, "branch last");
+    append(append(last, kTidOther), kTidOther);
+    for (int i = 0; i < 5; ++i)
+        append(parent, kTidScalar);
+    OB5_Item twoGroups = append(parent, kTidPages);
+    append(twoGroups, kTidGauge);
+    append(append(twoGroups, kTidScalar), kTidGauge);
+}
+
+void buildWide(OB5_Item parent)
+{
+    ASSERT_EQ(OB5_appendItems(parent, kTidGauge, 1500), 0);
+    ASSERT_EQ(OB5_appendItems(OB5_getItem(parent, kTidGauge, 700), kTidScalar, 1200), 0);
+}
+
+void buildDeep(OB5_Item parent)
+{
+    OB5_Item at = parent;
+    for (int i = 0; i < 300; ++i)
+        at = append(at, i % 2 ? kTidGroup : kTidPages);
+    ASSERT_EQ(OB5_appendItems(at, kTidGauge, 20), 0);
+    append(parent, kTidOther);
+}
+
+const TreeShape kShapes[] = {
+    {"leaves and branches in every order", buildMixed},
+    {"wide, a wide item inside", buildWide},
+    {"deep, then wide", buildDeep},
+};
+
+}
+
+TEST(Ob5Items, EveryItemAttachedAtOnceHasItsOwnHandleUntilItsTreeGoes)
+{
+    struct Way
+    {
+        const char* name;
+        // Gives `into` a copy of `source`'s tree under its root.
+        void (*attach)(const Store& source, const Store& into);
+    };
+    const Way ways[] = {
+        {"opened from an image",
+         [](const Store& source, const Store& into) {
+             Bytes image(OB5_saveSize(source.session(), nullptr));
+             const OB5_Location location = memoryLocation(image.data(), image.size());
+             ASSERT_EQ(OB5_save(source.session(), &location, nullptr, 0), 0) << source.error();
+             ASSERT_EQ(OB5_open(into.session(), &location, nullptr, 0), 0) << into.error();
+         }},
+        {"copied item by item into the root",
+         [](const Store& source, const Store& into) {
+             ASSERT_EQ(OB5_copyContents(source.root(), into.root()), 0) << into.error();
+         }},
+        {"copied as one item",
+         [](const Store& source, const Store& into) {
+             OB5_Item holder = append(source.root(), kTidOther);
+             for (const uint16_t tid : typeList(source.root())) {
+                 for (int32_t i = 0; i < OB5_getItemCount(source.root(), tid); ++i) {
+                     OB5_Item child = OB5_getItem(source.root(), tid, i);
+                     if (child != holder) {
+                         ASSERT_NE(OB5_copyItem(child, holder), nullptr) << source.error();
+                     }
+                 }
+             }
+             ASSERT_NE(OB5_copyItem(holder, into.root()), nullptr) << into.error();
+             ASSERT_EQ(OB5_deleteItem(holder), 0);
+         }},
+    };
+    for (const TreeShape& shape : kShapes) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + way.name);
+            const Store source;
+            shape.build(source.root());
+            const Attached built = expectEveryItemFound(source.root());
+
+            auto into = std::make_unique<Store>();
+            append(into->root(), kTidGauge);
+            const Attached before = expectEveryItemFound(into->root());
+            way.attach(source, *into);
+            if (way.attach == ways[0].attach) {
+                for (OB5_Item old : before.items)
+                    EXPECT_EQ(OB5_isItemDetached(old), 1) << "the open's old tree";
+            }
+            const Attached copied = expectEveryItemFound(into->root());
+            EXPECT_GE(copied.items.size(), built.items.size());
+            for (OB5_Item item : copied.items)
+                EXPECT_EQ(built.distinct.count(item), 0u) << "a handle of the other session";
+            into->release();
+            for (OB5_Item item : copied.items)
+                EXPECT_EQ(OB5_isItemDetached(item), 1) << "the released session's items";
+            for (OB5_Item item : built.items)
+                EXPECT_EQ(OB5_isItemDetached(item), 0) << "the source's items";
+        }
+    }
+}
+
+TEST(Ob5Nodes, GroupsAreFoundAsTheirItemWidensAndNarrowsAgain)
+{
+    // Steps: a positive number appends one child of each of that many new TIDs; a negative
+    // one removes that many groups, taken from `where` (0 first, 1 middle, 2 last).
+    struct Case
+    {
+        const char* name;
+        std::vector<int> steps;
+        int where;
+    };
+    const Case cases[] = {
+        {"just under the index", {8, -3, 2}, 2},
+        {"one past it, back under, past again", {9, -1, 1, -2, 3}, 2},
+        {"wide, narrowed from the front, widened", {20, -14, 12}, 0},
+        {"wide, narrowed in the middle to one, widened", {12, -11, 15}, 1},
+        {"narrowed to none, widened", {10, -10, 11}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ob5::Node item(1);
+        std::vector<std::uint16_t> model; // TIDs in type list order
+        std::uint16_t nextTid = 100;
+        for (const int step : c.steps) {
+            if (step > 0) {
+                for (int i = 0; i < step; ++i) {
+                    item.appendChild(std::make_unique<ob5::Node>(nextTid));
+                    model.push_back(nextTid++);
+                }
+            } else {
+                for (int i = 0; i < -step; ++i) {
+                    const std::size_t at = c.where == 0 ? 0 : c.where == 1 ? model.size() / 2 : model.size() - 1;
+                    EXPECT_EQ(item.removeGroup(model[at]).size(), 1u);
+                    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                }
+            }
+            ASSERT_EQ(item.groupCount(), model.size());
+            for (std::uint16_t tid = 99; tid <= nextTid; ++tid) {
+                const auto it = std::find(model.begin(), model.end(), tid);
+                const std::ptrdiff_t expected = it == model.end() ? -1 : it - model.begin();
+                EXPECT_EQ(item.groupPosition(tid), expected) << "TID " << tid;
+                EXPECT_EQ(item.childCount(tid), expected < 0 ? 0 : 1) << "TID " << tid;
+                if (expected >= 0) {
+                    EXPECT_EQ(item.child(tid, 0)->tid(), tid);
+                }
+            }
+        }
+    }
+}
