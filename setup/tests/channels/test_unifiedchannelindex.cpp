@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,4 +304,95 @@ TEST_F(ChannelIndexTest, ChannelsAddedInOneStepAreAnnouncedOnceInListOrderWhenIt
     ASSERT_TRUE(again->member(UnifiedChannel::UnitsMember));
     EXPECT_EQ(channels().unifiedChannelOf(*again->member(UnifiedChannel::UnitsMember)).get(), again.get());
     expectIndexEqualsScan("undone removal");
+}
+
+TEST_F(ChannelIndexTest, AFewChannelsAddedAmongManyAreAnnouncedInListOrder)
+{
+    // Enough rows that a few added ones are ordered by their rows' index, not by a pass.
+    for (int i = 0; i < 60; ++i)
+        add("P" + std::to_string(i));
+    std::vector<std::vector<std::string>> announced;
+    channels().master().channelsAdded().connect([this, &announced] {
+        std::vector<std::string> names;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().addedChannels())
+            names.push_back(channel->name().toUtf8());
+        announced.push_back(names);
+    });
+    const auto listed = [this](const std::vector<std::string>& names) {
+        // The names as the master list holds them, in its order.
+        std::vector<std::string> inList;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            if (channel && std::find(names.begin(), names.end(), channel->name().toUtf8()) != names.end())
+                inList.push_back(channel->name().toUtf8());
+        }
+        return inList;
+    };
+    const auto removeInOneStep = [this](const std::vector<std::string>& names) {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"remove"));
+        for (const std::string& name : names)
+            channels().findByName(kelm::String::fromUtf8(name))->remove();
+    };
+
+    {
+        SCOPED_TRACE("three added in one step");
+        announced.clear();
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"three"));
+            for (const char* name : {"A", "B", "C"})
+                add(name);
+        }
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0], (std::vector<std::string>{"A", "B", "C"}));
+    }
+    // Channels of two groups in one step, each group first: the list holds one group before
+    // the other, so one of the two orders of adding is not the list's.
+    const auto addPart = [this](const std::string& to) {
+        const kelm::RCPtr<SetupItem> item = channels().findByName(kelm::String::fromUtf8(to))->mainChannel()->item();
+        return InputModifierChain(item, 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+    };
+    for (const bool partFirst : {true, false}) {
+        SCOPED_TRACE(partFirst ? "a part, then a channel" : "a channel, then a part");
+        announced.clear();
+        const std::string added = partFirst ? "Q1" : "Q2";
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"two groups"));
+            if (partFirst)
+                addPart("P10");
+            add(added);
+            if (!partFirst)
+                addPart("P20");
+        }
+        ASSERT_EQ(announced.size(), 1u);
+        ASSERT_EQ(announced[0].size(), 2u);
+        std::vector<std::string> inList;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            const std::string name = channel ? channel->name().toUtf8() : std::string();
+            if (std::find(announced[0].begin(), announced[0].end(), name) != announced[0].end())
+                inList.push_back(name);
+        }
+        EXPECT_EQ(announced[0], inList);
+        EXPECT_NE(std::find(announced[0].begin(), announced[0].end(), added), announced[0].end());
+    }
+    const struct
+    {
+        const char* shape;
+        std::vector<std::string> removed;   // in one step, in this order; then undone
+    } cases[] = {
+        {"a late one then an early one", {"P50", "P3"}},
+        {"an early one then a late one", {"P4", "P40"}},
+        {"three scattered, the middle first", {"P30", "P55", "P1"}},
+        {"the last and the first", {"C", "P0"}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shape);
+        removeInOneStep(entry.removed);
+        for (const std::string& name : entry.removed)
+            ASSERT_FALSE(channels().findByName(kelm::String::fromUtf8(name))) << name;
+        announced.clear();
+        m_history.undo();
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0], listed(entry.removed));
+        EXPECT_EQ(announced[0].size(), entry.removed.size());
+        expectIndexEqualsScan(entry.shape);
+    }
 }
