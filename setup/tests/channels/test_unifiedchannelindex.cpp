@@ -396,3 +396,71 @@ TEST_F(ChannelIndexTest, AFewChannelsAddedAmongManyAreAnnouncedInListOrder)
         expectIndexEqualsScan(entry.shape);
     }
 }
+
+TEST_F(ChannelIndexTest, RowsChangedInOneStepRefreshInRowOrderWhateverTheOrderOfTheirChanges)
+{
+    // Each refreshed row here makes a units member, appended to the list in the order of the
+    // refreshes: the members' order shows the refresh order.
+    for (int i = 0; i < 60; ++i)
+        add("P" + std::to_string(i))->setUnits(Bar);
+    const auto membersInList = [this] {
+        std::vector<std::string> members;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            const kelm::GuardedPtr<UnifiedChannel> owner = channel ? channels().unifiedChannelOf(*channel) : nullptr;
+            if (owner && owner->member(UnifiedChannel::UnitsMember) == channel)
+                members.push_back(channel->name().toUtf8());
+        }
+        return members;
+    };
+    const auto rowsOf = [this](const std::vector<std::string>& names) {
+        std::vector<std::string> inRows;
+        for (const auto& row : channels().rows()) {
+            if (std::find(names.begin(), names.end(), row->name().toUtf8()) != names.end())
+                inRows.push_back(row->name().toUtf8());
+        }
+        return inRows;
+    };
+    const auto removeInOneStep = [this](int from, int to) {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"remove"));
+        for (int i = from; i < to; ++i)
+            channels().findByName(kelm::String::fromUtf8("P" + std::to_string(i)))->remove();
+    };
+    const struct
+    {
+        const char* shape;
+        // Rows taken out in one step and brought back by its undo, before the changes.
+        int removedFrom;
+        int removedTo;
+        std::vector<int> changed;   // in this order, in one step
+    } cases[] = {
+        {"appended rows, changed backwards", 0, 0, {40, 7, 22, 3}},
+        {"one row brought back among them", 20, 21, {21, 20, 19}},
+        {"many rows brought back at one place", 10, 50, {49, 10, 30, 11, 48}},
+        {"the first and the last rows", 0, 1, {59, 0}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shape);
+        if (entry.removedTo > entry.removedFrom) {
+            removeInOneStep(entry.removedFrom, entry.removedTo);
+            m_history.undo();
+            expectIndexEqualsScan(entry.shape);
+        }
+        std::vector<std::string> names;
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"display units"));
+            // Written into the store, as a replayed or imported edit is: the channels hear of
+            // it, and their rows make the members when they refresh.
+            for (const int i : entry.changed) {
+                names.push_back("P" + std::to_string(i));
+                const kelm::RCPtr<SetupItem> item =
+                    channels().findByName(kelm::String::fromUtf8(names.back()))->mainChannel()->item();
+                item->insertValueT(VID_IS_UNITS_OVERRIDE, std::uint8_t{1});
+                item->setString(VID_UNITS_OVERRIDE, Psi.toString());
+            }
+        }
+        EXPECT_EQ(membersInList(), rowsOf(names));
+        // Back to no members for the next case.
+        m_history.undo();
+        EXPECT_TRUE(membersInList().empty());
+    }
+}
