@@ -198,6 +198,27 @@ std::vector<kelm::GuardedPtr<SetupChannel>> MasterChannelModel::takeNotedInListO
     std::erase_if(noted, [](const kelm::GuardedPtr<SetupChannel>& channel) { return !channel; });
     if (noted.size() < 2)
         return noted;
+    // A few among many rows are ordered by their rows' index; more take one pass over the
+    // list. Either way each listed channel comes once, at its first row, and those no longer
+    // listed are left out.
+    constexpr std::size_t RowsPerNoted = 8;
+    if (noted.size() * RowsPerNoted < m_rows.size()) {
+        std::vector<std::pair<int, kelm::GuardedPtr<SetupChannel>>> placed;
+        placed.reserve(noted.size());
+        for (kelm::GuardedPtr<SetupChannel>& channel : noted) {
+            if (const int row = position(channel); row >= 0)
+                placed.emplace_back(row, std::move(channel));
+        }
+        std::sort(placed.begin(), placed.end(),
+                  [](const auto& left, const auto& right) { return left.first < right.first; });
+        std::vector<kelm::GuardedPtr<SetupChannel>> ordered;
+        ordered.reserve(placed.size());
+        for (auto& [row, channel] : placed) {
+            if (ordered.empty() || ordered.back().get() != channel.get())
+                ordered.push_back(std::move(channel));
+        }
+        return ordered;
+    }
     // One pass over the list orders any number of them.
     std::unordered_set<const SetupChannel*> wanted;
     for (const kelm::GuardedPtr<SetupChannel>& channel : noted)

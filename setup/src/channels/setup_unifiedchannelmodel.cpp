@@ -432,11 +432,14 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
 void UnifiedChannelModel::insertRow(int row, std::unique_ptr<UnifiedChannel> channel)
 {
     UnifiedChannel& inserted = *channel;
-    m_inRows.insert(&inserted);
-    if (row >= 0 && isValidRow(row))
+    std::size_t place = m_rows.size();
+    if (row >= 0 && isValidRow(row)) {
+        place = static_cast<std::size_t>(row);
         m_rows.insert(m_rows.begin() + row, std::move(channel));
-    else
+    } else {
         m_rows.push_back(std::move(channel));
+    }
+    keyInsertedRow(place);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
@@ -448,6 +451,22 @@ void UnifiedChannelModel::insertRow(int row, std::unique_ptr<UnifiedChannel> cha
     // A flag raised before the channel had its row was let go by the refresh.
     if (inserted.isDirty())
         m_flagged.emplace_back(&inserted);
+}
+
+void UnifiedChannelModel::keyInsertedRow(std::size_t place)
+{
+    // Room for this many inserts at one place before every row takes a new key.
+    constexpr std::uint64_t Spacing = std::uint64_t{1} << 32;
+    const auto keyAt = [this](std::size_t at) { return m_inRows.at(m_rows[at].get()); };
+    const std::uint64_t before = place > 0 ? keyAt(place - 1) : 0;
+    const std::uint64_t after = place + 1 < m_rows.size() ? keyAt(place + 1) : before + 2 * Spacing;
+    if (after - before >= 2) {
+        m_inRows.insert_or_assign(m_rows[place].get(), before + (after - before) / 2);
+        return;
+    }
+    std::uint64_t key = 0;
+    for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
+        m_inRows.insert_or_assign(row.get(), key += Spacing);
 }
 
 int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
@@ -620,32 +639,21 @@ void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows()
 {
     std::vector<kelm::GuardedPtr<UnifiedChannel>> flagged = std::exchange(m_flagged, {});
-    std::unordered_set<const UnifiedChannel*> dirty;
-    std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
+    // Row order, each once: the refresh goes as a pass over the rows would.
+    std::vector<std::pair<std::uint64_t, kelm::GuardedPtr<UnifiedChannel>>> keyed;
     for (kelm::GuardedPtr<UnifiedChannel>& channel : flagged) {
         const UnifiedChannel* live = channel.get();
-        if (live && live->isDirty() && m_inRows.contains(live) && dirty.insert(live).second)
-            taken.push_back(std::move(channel));
+        if (!live || !live->isDirty())
+            continue;
+        if (const auto row = m_inRows.find(live); row != m_inRows.end())
+            keyed.emplace_back(row->second, std::move(channel));
     }
-    if (taken.size() <= 1)
-        return taken;
-    // Several: the refresh goes in row order, as a pass over the rows would. A few are
-    // compared directly, which beats hashing every row.
-    constexpr std::size_t FewDirty = 8;
-    std::vector<const UnifiedChannel*> few;
-    if (taken.size() <= FewDirty) {
-        for (const kelm::GuardedPtr<UnifiedChannel>& channel : taken)
-            few.push_back(channel.get());
-    }
-    const std::size_t wanted = taken.size();
-    taken.clear();
-    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
-        const bool isDirty = few.empty() ? dirty.contains(row.get())
-                                         : std::find(few.begin(), few.end(), row.get()) != few.end();
-        if (isDirty)
-            taken.emplace_back(row.get());
-        if (taken.size() == wanted)
-            break;
+    std::sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
+    taken.reserve(keyed.size());
+    for (std::size_t at = 0; at < keyed.size(); ++at) {
+        if (at == 0 || keyed[at].first != keyed[at - 1].first)
+            taken.push_back(std::move(keyed[at].second));
     }
     return taken;
 }

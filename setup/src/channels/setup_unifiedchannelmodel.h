@@ -227,6 +227,9 @@ private:
     kelm::GuardedPtr<UnifiedChannel> refuseAssociation(SetupChannel& channel, const kelm::String& text);
     kelm::GuardedPtr<UnifiedChannel> createUnifiedChannel(SetupChannel& channel);
     void insertRow(int row, std::unique_ptr<UnifiedChannel> channel);
+    // The key of the row just inserted at the place: between its neighbours' keys, after
+    // giving every row a new key when they leave no room.
+    void keyInsertedRow(std::size_t place);
     int insertPosition(SetupChannel& channel) const;
     int masterPosition(const UnifiedChannel& channel) const;
     void onChannelRemoved(Channel& channel);
@@ -245,9 +248,11 @@ private:
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
     std::unordered_map<const SetupChannel*, MemberEntry> m_owners;
-    // The channels held in the rows, and those flagged for a reload since the last refresh
-    // (a superset of the dirty rows: a note may outlive its flag or its row).
-    std::unordered_set<const UnifiedChannel*> m_inRows;
+    // The channels held in the rows, each with a key that grows along the rows (so that the
+    // rows flagged since a refresh are put in row order without a pass over every row), and
+    // those flagged for a reload since the last refresh (a superset of the dirty rows: a note
+    // may outlive its flag or its row).
+    std::unordered_map<const UnifiedChannel*, std::uint64_t> m_inRows;
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
     int m_updateDepth = 0;

@@ -84,7 +84,14 @@ bool SetupNodeEventList::hasItemRemoval() const
 void SetupNodeEventList::deliverAll()
 {
     std::vector<SetupNodeEvent> taken = std::exchange(m_events, {});
-    m_positions.clear();
+    // The table keeps the buckets of the longest bracket it met (a setup opening): clearing
+    // them all after each short bracket would cost more than the bracket's own events.
+    if (taken.size() * 8 < m_positions.bucket_count()) {
+        for (const SetupNodeEvent& event : taken)
+            m_positions.erase(event.node().get());
+    } else {
+        m_positions.clear();
+    }
     for (const SetupNodeEvent& event : taken)
         event.node()->dispatchEvent(event);
     if (m_events.empty()) {

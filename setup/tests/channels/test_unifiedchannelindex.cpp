@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -303,4 +304,163 @@ TEST_F(ChannelIndexTest, ChannelsAddedInOneStepAreAnnouncedOnceInListOrderWhenIt
     ASSERT_TRUE(again->member(UnifiedChannel::UnitsMember));
     EXPECT_EQ(channels().unifiedChannelOf(*again->member(UnifiedChannel::UnitsMember)).get(), again.get());
     expectIndexEqualsScan("undone removal");
+}
+
+TEST_F(ChannelIndexTest, AFewChannelsAddedAmongManyAreAnnouncedInListOrder)
+{
+    // Enough rows that a few added ones are ordered by their rows' index, not by a pass.
+    for (int i = 0; i < 60; ++i)
+        add("P" + std::to_string(i));
+    std::vector<std::vector<std::string>> announced;
+    channels().master().channelsAdded().connect([this, &announced] {
+        std::vector<std::string> names;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().addedChannels())
+            names.push_back(channel->name().toUtf8());
+        announced.push_back(names);
+    });
+    const auto listed = [this](const std::vector<std::string>& names) {
+        // The names as the master list holds them, in its order.
+        std::vector<std::string> inList;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            if (channel && std::find(names.begin(), names.end(), channel->name().toUtf8()) != names.end())
+                inList.push_back(channel->name().toUtf8());
+        }
+        return inList;
+    };
+    const auto removeInOneStep = [this](const std::vector<std::string>& names) {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"remove"));
+        for (const std::string& name : names)
+            channels().findByName(kelm::String::fromUtf8(name))->remove();
+    };
+
+    {
+        SCOPED_TRACE("three added in one step");
+        announced.clear();
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"three"));
+            for (const char* name : {"A", "B", "C"})
+                add(name);
+        }
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0], (std::vector<std::string>{"A", "B", "C"}));
+    }
+    // Channels of two groups in one step, each group first: the list holds one group before
+    // the other, so one of the two orders of adding is not the list's.
+    const auto addPart = [this](const std::string& to) {
+        const kelm::RCPtr<SetupItem> item = channels().findByName(kelm::String::fromUtf8(to))->mainChannel()->item();
+        return InputModifierChain(item, 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+    };
+    for (const bool partFirst : {true, false}) {
+        SCOPED_TRACE(partFirst ? "a part, then a channel" : "a channel, then a part");
+        announced.clear();
+        const std::string added = partFirst ? "Q1" : "Q2";
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"two groups"));
+            if (partFirst)
+                addPart("P10");
+            add(added);
+            if (!partFirst)
+                addPart("P20");
+        }
+        ASSERT_EQ(announced.size(), 1u);
+        ASSERT_EQ(announced[0].size(), 2u);
+        std::vector<std::string> inList;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            const std::string name = channel ? channel->name().toUtf8() : std::string();
+            if (std::find(announced[0].begin(), announced[0].end(), name) != announced[0].end())
+                inList.push_back(name);
+        }
+        EXPECT_EQ(announced[0], inList);
+        EXPECT_NE(std::find(announced[0].begin(), announced[0].end(), added), announced[0].end());
+    }
+    const struct
+    {
+        const char* shape;
+        std::vector<std::string> removed;   // in one step, in this order; then undone
+    } cases[] = {
+        {"a late one then an early one", {"P50", "P3"}},
+        {"an early one then a late one", {"P4", "P40"}},
+        {"three scattered, the middle first", {"P30", "P55", "P1"}},
+        {"the last and the first", {"C", "P0"}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shape);
+        removeInOneStep(entry.removed);
+        for (const std::string& name : entry.removed)
+            ASSERT_FALSE(channels().findByName(kelm::String::fromUtf8(name))) << name;
+        announced.clear();
+        m_history.undo();
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0], listed(entry.removed));
+        EXPECT_EQ(announced[0].size(), entry.removed.size());
+        expectIndexEqualsScan(entry.shape);
+    }
+}
+
+TEST_F(ChannelIndexTest, RowsChangedInOneStepRefreshInRowOrderWhateverTheOrderOfTheirChanges)
+{
+    // Each refreshed row here makes a units member, appended to the list in the order of the
+    // refreshes: the members' order shows the refresh order.
+    for (int i = 0; i < 60; ++i)
+        add("P" + std::to_string(i))->setUnits(Bar);
+    const auto membersInList = [this] {
+        std::vector<std::string> members;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels().master().channels()) {
+            const kelm::GuardedPtr<UnifiedChannel> owner = channel ? channels().unifiedChannelOf(*channel) : nullptr;
+            if (owner && owner->member(UnifiedChannel::UnitsMember) == channel)
+                members.push_back(channel->name().toUtf8());
+        }
+        return members;
+    };
+    const auto rowsOf = [this](const std::vector<std::string>& names) {
+        std::vector<std::string> inRows;
+        for (const auto& row : channels().rows()) {
+            if (std::find(names.begin(), names.end(), row->name().toUtf8()) != names.end())
+                inRows.push_back(row->name().toUtf8());
+        }
+        return inRows;
+    };
+    const auto removeInOneStep = [this](int from, int to) {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"remove"));
+        for (int i = from; i < to; ++i)
+            channels().findByName(kelm::String::fromUtf8("P" + std::to_string(i)))->remove();
+    };
+    const struct
+    {
+        const char* shape;
+        // Rows taken out in one step and brought back by its undo, before the changes.
+        int removedFrom;
+        int removedTo;
+        std::vector<int> changed;   // in this order, in one step
+    } cases[] = {
+        {"appended rows, changed backwards", 0, 0, {40, 7, 22, 3}},
+        {"one row brought back among them", 20, 21, {21, 20, 19}},
+        {"many rows brought back at one place", 10, 50, {49, 10, 30, 11, 48}},
+        {"the first and the last rows", 0, 1, {59, 0}},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shape);
+        if (entry.removedTo > entry.removedFrom) {
+            removeInOneStep(entry.removedFrom, entry.removedTo);
+            m_history.undo();
+            expectIndexEqualsScan(entry.shape);
+        }
+        std::vector<std::string> names;
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"display units"));
+            // Written into the store, as a replayed or imported edit is: the channels hear of
+            // it, and their rows make the members when they refresh.
+            for (const int i : entry.changed) {
+                names.push_back("P" + std::to_string(i));
+                const kelm::RCPtr<SetupItem> item =
+                    channels().findByName(kelm::String::fromUtf8(names.back()))->mainChannel()->item();
+                item->insertValueT(VID_IS_UNITS_OVERRIDE, std::uint8_t{1});
+                item->setString(VID_UNITS_OVERRIDE, Psi.toString());
+            }
+        }
+        EXPECT_EQ(membersInList(), rowsOf(names));
+        // Back to no members for the next case.
+        m_history.undo();
+        EXPECT_TRUE(membersInList().empty());
+    }
 }

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <vector>
+
 using setuptest::Heard;
 using setuptest::RecordingListener;
 using ::testing::ElementsAre;
@@ -451,4 +454,52 @@ TEST_F(SetupModelTest, HeldNodesOutliveTheirModel)
     groups.reset();
     EXPECT_FALSE(leaf->parentItem());
     EXPECT_THROW(leaf->setup(), kelm::InternalException);
+}
+
+TEST_F(SetupModelTest, ShortBracketsAfterALongOneMergeEachNodesEventsInOrder)
+{
+    model().setSetupCheckEnabled(false);
+    constexpr int Children = 400;
+    kelm::RCPtr<SetupItemImpl> parent = channel(0);
+    std::vector<kelm::RCPtr<SetupItemImpl>> children;
+    // One long bracket, as an opening holds: an event for each of many nodes.
+    model().beginInsert();
+    for (int i = 0; i < Children; ++i) {
+        children.push_back(parent->appendChild(TID_GROUP));
+        ASSERT_TRUE(children.back());
+        children.back()->setString(VID_NAME, kelm::String(L"c" + std::to_wstring(i)));
+    }
+    model().endInsert();
+    RecordingListener root;
+    model().rootItem()->addListener(&root);
+
+    const struct
+    {
+        const char* shape;
+        std::vector<int> writes;   // the children written, in turn, within one bracket
+        std::vector<int> heard;    // the children heard, in order
+    } cases[] = {
+        {"one node", {5}, {5}},
+        {"one node twice", {7, 7}, {7}},
+        {"two nodes, the first again", {7, 3, 7}, {7, 3}},
+        {"the last then the first", {Children - 1, 0}, {Children - 1, 0}},
+        {"a node of the last bracket again", {3}, {3}},
+        {"many of them", {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    int round = 0;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.shape);
+        root.heard.clear();
+        model().beginInsert();
+        for (const int child : entry.writes)
+            children[static_cast<std::size_t>(child)]->setString(VID_NAME, kelm::String(L"r" + std::to_wstring(round++)));
+        ASSERT_EQ(model().pendingEvents().size(), entry.heard.size());
+        model().endInsert();
+        std::vector<Heard> expected;
+        for (const int child : entry.heard)
+            expected.push_back(Heard{children[static_cast<std::size_t>(child)].get(), NODE_ITEM | NODE_VALUE_CHANGED});
+        EXPECT_EQ(root.heard, expected);
+        EXPECT_TRUE(model().pendingEvents().empty());
+    }
+    model().rootItem()->removeListener(&root);
 }
