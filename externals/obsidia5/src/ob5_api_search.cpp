@@ -129,6 +129,15 @@ uint16_t recordKeyVid(const Node& record)
     return key;
 }
 
+// The handle of a named item, made as ob5::itemHandle makes it (ob5::splitHandle takes
+// it apart); null when none is named.
+OB5_Item handleOf(ob5::ItemName item) noexcept
+{
+    if (item.slot == 0)
+        return nullptr;
+    return reinterpret_cast<OB5_Item>(static_cast<std::uintptr_t>(std::uint64_t{item.generation} << 32 | item.slot));
+}
+
 Value u16Value(uint16_t v)
 {
     const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
@@ -247,8 +256,7 @@ OB5_Item OB5_getReference(OB5_Item item, uint16_t rid)
         const Node& owner = call.item(item);
         Session& session = *owner.session();
         const Node* record = ob5::findRecord(owner, rid, session.access());
-        const Node* resolved = record ? ob5::resolveRecord(session, *record) : nullptr;
-        return resolved ? ob5::itemHandle(*resolved) : nullptr;
+        return record ? handleOf(ob5::resolveRecord(session, *record)) : nullptr;
     });
 }
 
@@ -259,8 +267,7 @@ OB5_Item OB5_resolveRecord(OB5_Item record)
         const Node& named = call.item(record);
         if (named.tid() != ob5::kReferenceTid)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "TID " + std::to_string(named.tid()) + " is not a reference record");
-        const Node* resolved = ob5::resolveRecord(*named.session(), named);
-        return resolved ? ob5::itemHandle(*resolved) : nullptr;
+        return handleOf(ob5::resolveRecord(*named.session(), named));
     });
 }
 

@@ -155,7 +155,7 @@ std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& 
     return readRecordTarget(record, access, [](const Value&) {});
 }
 
-Node* resolveRecord(Session& session, const Node& record)
+ItemName resolveRecord(Session& session, const Node& record)
 {
     return session.references().resolveRecord(session.root(), session.access(), record);
 }
@@ -598,32 +598,63 @@ Node* ReferenceIndex::firstNamed(KeyMap& map, std::string_view key) noexcept
     return bucket->first;
 }
 
-Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
+namespace {
+
+ItemName nameOf(const Node* item) noexcept
+{
+    return item ? ItemName{item->slot(), item->generation()} : ItemName{};
+}
+
+}
+
+ItemName ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
 {
     const std::lock_guard lock(m_lock);
     const std::uint32_t slot = record.slot();
-    if (slot < m_resolved.size()) {
-        const Resolved& known = m_resolved[slot];
-        if (known.epoch == m_resolvedEpoch && known.record == &record && known.generation == record.generation())
-            return known.target;
-    }
+    const std::uint32_t generation = record.generation();
+    // Slot 0 is no handle's: an item outside a session is never noted.
+    if (const Resolved* known = resolvedOf(slot);
+        known && slot != 0 && known->epoch == m_resolvedEpoch && known->generation == generation)
+        return known->target;
     const std::optional<RecordTarget> target = recordTarget(record, access);
     if (!target)
-        return nullptr;
+        return {};
     const ValueBytes bytes = access.bytes(*record.values.find(target->keyVid));
     std::string scratch;
     const std::string_view key = comparableKeyView(target->keyVid, bytes.view(), scratch);
-    Node* const found = resolveLocked(root, access, pairCode(target->tid, target->keyVid), key);
+    const ItemName found = nameOf(resolveLocked(root, access, pairCode(target->tid, target->keyVid), key));
     // Noted after the lookup: a lookup that builds the index starts a new epoch.
-    if (slot >= m_resolved.size()) {
-        try {
-            m_resolved.resize(std::max<std::size_t>(std::size_t{slot} + 1, m_resolved.size() * 2));
-        } catch (const std::bad_alloc&) {
-            return found;
-        }
-    }
-    m_resolved[slot] = {&record, found, record.generation(), m_resolvedEpoch};
+    if (slot != 0 && makeResolvedRoom(slot, slot))
+        *resolvedOf(slot) = {generation, m_resolvedEpoch, found};
     return found;
+}
+
+bool ReferenceIndex::makeResolvedRoom(std::uint32_t low, std::uint32_t high) noexcept
+{
+    // [begin, end) in slots; 64 bits, as a table may end past the last slot.
+    const std::uint64_t begin = m_resolvedBase;
+    const std::uint64_t end = begin + m_resolved.size();
+    if (!m_resolved.empty() && low >= begin && high < end)
+        return true;
+    std::uint64_t newBegin = low;
+    std::uint64_t newEnd = std::uint64_t{high} + 1;
+    if (!m_resolved.empty()) {
+        // Grown by half again on the side it grows, so that answers noted slot by slot do
+        // not copy the whole table each.
+        const std::uint64_t more = m_resolved.size() / 2;
+        newBegin = low < begin ? (low > more ? low - more : 0) : begin;
+        newEnd = high >= end ? std::uint64_t{high} + 1 + more : end;
+    }
+    try {
+        std::vector<Resolved> grown(static_cast<std::size_t>(newEnd - newBegin));
+        if (!m_resolved.empty())
+            std::copy(m_resolved.begin(), m_resolved.end(), grown.begin() + static_cast<std::ptrdiff_t>(begin - newBegin));
+        m_resolved.swap(grown);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_resolvedBase = static_cast<std::uint32_t>(newBegin);
+    return true;
 }
 
 std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& access, const Node& target)
@@ -755,10 +786,16 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
 {
     // Only a help: an answer not noted is found when asked for.
     try {
-        std::uint32_t slots = 0;
-        records.forEach([&](const auto& named) { slots = std::max(slots, named.record->slot() + 1); });
-        if (slots > m_resolved.size())
-            m_resolved.resize(slots);
+        std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+        std::uint32_t high = 0;
+        records.forEach([&](const auto& named) {
+            if (named.record->slot() == 0)
+                return;
+            low = std::min(low, named.record->slot());
+            high = std::max(high, named.record->slot());
+        });
+        if (low > high || !makeResolvedRoom(low, high))
+            return;
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
@@ -771,11 +808,11 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
                 lastPair = pair;
             }
             // A key still in the file is read when asked for, which may fail then.
-            if (!map || !map->valid || !key)
+            if (!map || !map->valid || !key || record->slot() == 0)
                 return;
             const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
             Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
-            m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
+            *resolvedOf(record->slot()) = {record->generation(), m_resolvedEpoch, nameOf(found)};
         });
     } catch (const std::bad_alloc&) {
     }
@@ -843,8 +880,8 @@ void ReferenceIndex::keysChanged() noexcept
 
 void ReferenceIndex::forgetResolved(const Node& record) noexcept
 {
-    if (record.slot() < m_resolved.size() && m_resolved[record.slot()].record == &record)
-        m_resolved[record.slot()].epoch = 0;
+    if (Resolved* known = resolvedOf(record.slot()); known && known->generation == record.generation())
+        known->epoch = 0;
 }
 
 void ReferenceIndex::dropRecords() noexcept

@@ -36,8 +36,16 @@ Node* findRecord(const Node& owner, std::uint16_t rid, const ValueAccess& access
 // The record's target TID and key VID (its first VID other than the reference id and the
 // target TID); none when it lacks either.
 std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& access);
-// The item the record resolves to in its session, or null.
-Node* resolveRecord(Session& session, const Node& record);
+// An attached item by its handle slot and generation; slot 0 names none. A caller that
+// wants the item's handle need not read the item.
+struct ItemName
+{
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+};
+
+// The item the record resolves to in its session, or none.
+ItemName resolveRecord(Session& session, const Node& record);
 
 // Whether `a` comes before `b` in a pre-order walk of the tree holding both. Costs the depth
 // of the deeper one; looks at no siblings.
@@ -235,7 +243,7 @@ public:
     // What the record resolves to. The answer is remembered for the record until an item
     // is filed, unfiled or reordered, or the record itself changes: the same records are
     // resolved again and again between changes.
-    Node* resolveRecord(Node& root, const ValueAccess& access, const Node& record);
+    ItemName resolveRecord(Node& root, const ValueAccess& access, const Node& record);
     // The records of the tree that resolve to `target`, in pre-order.
     std::vector<Node*> recordsNaming(Node& root, const ValueAccess& access, const Node& target);
 
@@ -297,6 +305,16 @@ private:
     // What a key names may have changed: every remembered record answer goes.
     void keysChanged() noexcept;
     void forgetResolved(const Node& record) noexcept;
+    // The noted answer of the record's slot, or null; grows the table to hold it, when
+    // asked to and there is room.
+    struct Resolved;
+    Resolved* resolvedOf(std::uint32_t slot) noexcept
+    {
+        const std::uint32_t at = slot - m_resolvedBase;
+        return at < m_resolved.size() ? &m_resolved[at] : nullptr;
+    }
+    // Room for the answers of the slots from `low` to `high`; false when there is none.
+    bool makeResolvedRoom(std::uint32_t low, std::uint32_t high) noexcept;
 
     ShortLock m_lock;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
@@ -310,16 +328,19 @@ private:
     // 0 marks a first item as unknown.
     std::uint32_t m_orderEpoch = 1;
 
-    // Record answers by the record's handle slot, each trusted while its record and handle
-    // generation are the slot's and `epoch` is m_resolvedEpoch (0: none).
+    // Record answers by the record's handle slot from m_resolvedBase on, each trusted while
+    // the slot's generation is the record's and `epoch` is m_resolvedEpoch (0: none). A slot
+    // and generation name one attached item: the slot's next occupant has another
+    // generation. An answer is small, and only the span of the records' slots is kept, so
+    // that answers asked one after another mostly lie in memory already read.
     struct Resolved
     {
-        const Node* record = nullptr;
-        Node* target = nullptr;
         std::uint32_t generation = 0;
         std::uint32_t epoch = 0;
+        ItemName target;
     };
     std::vector<Resolved> m_resolved;
+    std::uint32_t m_resolvedBase = 0;
     std::uint32_t m_resolvedEpoch = 1;
 };
 

@@ -1308,3 +1308,87 @@ TEST(Ob5KeyedItems, KeysDifferingAtAnyPlaceAreTold)
         }
     }
 }
+
+// Answers are kept for the span of slots the records held when the index was built; records
+// that come later may lie on either side of it, and the answers already kept must stay with
+// their records as the span grows. Neighbouring records name different targets, so an answer
+// kept at a neighbour's place would be seen.
+TEST(Ob5References, RecordsOnEitherSideOfTheFirstOnesKeepTheirOwnAnswers)
+{
+    constexpr int kTargets = 7;
+    constexpr uint16_t kTidWaiting = 300;
+    const auto slotOf = [](OB5_Item item) { return ob5::splitHandle(item).slot; };
+    struct Case
+    {
+        const char* what;
+        int below;  // items made first, which later become records one by one
+        int above;  // records appended one by one after the first lookup
+    };
+    const Case cases[] = {
+        {"one below", 1, 0},
+        {"many below, each past the last", 60, 0},
+        {"one above", 0, 1},
+        {"many above, each past the last", 0, 60},
+        {"both sides in turn", 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        OB5_Item root = store.root();
+        std::vector<OB5_Item> targets;
+        for (int t = 0; t < kTargets; ++t)
+            targets.push_back(appendNamed(root, kTidScalar, ("t" + std::to_string(t)).c_str()));
+        OB5_Item owner = append(root, kTidOther);
+        int next = 0;
+        std::vector<std::pair<OB5_Item, OB5_Item>> expected;  // record, target
+        const auto fill = [&](OB5_Item item) {
+            const int t = next++ % kTargets;
+            OB5_setValue(item, kVidRid, u16(static_cast<uint16_t>(next)).data(), 2);
+            OB5_setValue(item, kVidRef, u16(kTidScalar).data(), 2);
+            const std::string key = "t" + std::to_string(t);
+            OB5_setValue(item, kVidName, key.c_str(), key.size() + 1);
+            return targets[static_cast<size_t>(t)];
+        };
+        // Made before the first records, so their slots come before those records'.
+        std::vector<std::pair<OB5_Item, OB5_Item>> waiting;
+        for (int i = 0; i < c.below; ++i) {
+            OB5_Item item = append(owner, kTidWaiting);
+            waiting.emplace_back(item, fill(item));
+        }
+        for (int i = 0; i < 20; ++i) {
+            OB5_Item r = append(owner, kTidReference);
+            expected.emplace_back(r, fill(r));
+        }
+        const auto check = [&](const std::string& when) {
+            std::string wrong;
+            for (int round = 0; round < 2; ++round) {
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    if (OB5_resolveRecord(expected[i].first) != expected[i].second)
+                        wrong += " " + std::to_string(i);
+                }
+            }
+            EXPECT_EQ(wrong, "") << when;
+        };
+        check("first lookup");
+        const uint32_t firstSlot = slotOf(expected.front().first);
+        // The waiting items are taken last made first, so each lies below all records so far.
+        std::reverse(waiting.begin(), waiting.end());
+        for (int i = 0; i < std::max(c.below, c.above); ++i) {
+            if (i < c.below) {
+                const auto [item, target] = waiting[static_cast<size_t>(i)];
+                ASSERT_LT(slotOf(item), firstSlot);
+                ASSERT_EQ(OB5_changeTid(item, kTidReference), 0) << store.error();
+                // Asked for on its own first: its answer is the one noted outside the span.
+                EXPECT_EQ(OB5_resolveRecord(item), target) << "below " << i;
+                expected.emplace_back(item, target);
+            }
+            if (i < c.above) {
+                OB5_Item r = append(owner, kTidReference);
+                const OB5_Item target = fill(r);
+                EXPECT_EQ(OB5_resolveRecord(r), target) << "above " << i;
+                expected.emplace_back(r, target);
+            }
+            check("after " + std::to_string(i + 1));
+        }
+    }
+}
