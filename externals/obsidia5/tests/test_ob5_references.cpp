@@ -1316,20 +1316,20 @@ TEST(Ob5KeyedItems, KeysDifferingAtAnyPlaceAreTold)
 TEST(Ob5References, RecordsOnEitherSideOfTheFirstOnesKeepTheirOwnAnswers)
 {
     constexpr int kTargets = 7;
-    constexpr uint16_t kTidWaiting = 300;
-    const auto slotOf = [](OB5_Item item) { return ob5::splitHandle(item).slot; };
+    constexpr int kFirst = 20;
+    constexpr int kSide = 30;
     struct Case
     {
         const char* what;
-        int below;  // items made first, which later become records one by one
-        int above;  // records appended one by one after the first lookup
+        int below;  // records completed one by one below the first ones' slots
+        int above;  // and above them
     };
     const Case cases[] = {
         {"one below", 1, 0},
-        {"many below, each past the last", 60, 0},
+        {"many below, one by one", kSide, 0},
         {"one above", 0, 1},
-        {"many above, each past the last", 0, 60},
-        {"both sides in turn", 40, 40},
+        {"many above, one by one", 0, kSide},
+        {"both sides in turn", kSide, kSide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1338,57 +1338,57 @@ TEST(Ob5References, RecordsOnEitherSideOfTheFirstOnesKeepTheirOwnAnswers)
         std::vector<OB5_Item> targets;
         for (int t = 0; t < kTargets; ++t)
             targets.push_back(appendNamed(root, kTidScalar, ("t" + std::to_string(t)).c_str()));
+        // Records that name no TID yet name nothing: the index leaves them out until they do.
+        // Slots are handed out in no promised order, so the records are ranked by slot.
         OB5_Item owner = append(root, kTidOther);
-        int next = 0;
-        std::vector<std::pair<OB5_Item, OB5_Item>> expected;  // record, target
-        const auto fill = [&](OB5_Item item) {
-            const int t = next++ % kTargets;
-            OB5_setValue(item, kVidRid, u16(static_cast<uint16_t>(next)).data(), 2);
-            OB5_setValue(item, kVidRef, u16(kTidScalar).data(), 2);
-            const std::string key = "t" + std::to_string(t);
-            OB5_setValue(item, kVidName, key.c_str(), key.size() + 1);
-            return targets[static_cast<size_t>(t)];
+        ASSERT_EQ(OB5_appendItems(owner, kTidReference, kFirst + 2 * kSide), 0);
+        std::vector<OB5_Item> bySlot;
+        for (int i = 0; i < kFirst + 2 * kSide; ++i)
+            bySlot.push_back(OB5_getItem(owner, kTidReference, i));
+        std::sort(bySlot.begin(), bySlot.end(), [](OB5_Item a, OB5_Item b) {
+            return ob5::splitHandle(a).slot < ob5::splitHandle(b).slot;
+        });
+        std::vector<std::pair<OB5_Item, OB5_Item>> complete;  // record, target
+        const auto targetOf = [&](size_t rank) { return targets[rank % kTargets]; };
+        for (size_t rank = 0; rank < bySlot.size(); ++rank) {
+            OB5_Item r = bySlot[rank];
+            OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(rank)).data(), 2);
+            const std::string key = "t" + std::to_string(rank % kTargets);
+            OB5_setValue(r, kVidName, key.c_str(), key.size() + 1);
+        }
+        const auto completeRecord = [&](size_t rank) {
+            ASSERT_EQ(OB5_setValue(bySlot[rank], kVidRef, u16(kTidScalar).data(), 2), 0) << store.error();
+            complete.emplace_back(bySlot[rank], targetOf(rank));
         };
-        // Made before the first records, so their slots come before those records'.
-        std::vector<std::pair<OB5_Item, OB5_Item>> waiting;
-        for (int i = 0; i < c.below; ++i) {
-            OB5_Item item = append(owner, kTidWaiting);
-            waiting.emplace_back(item, fill(item));
-        }
-        for (int i = 0; i < 20; ++i) {
-            OB5_Item r = append(owner, kTidReference);
-            expected.emplace_back(r, fill(r));
-        }
+        for (size_t rank = kSide; rank < kSide + kFirst; ++rank)
+            completeRecord(rank);
         const auto check = [&](const std::string& when) {
             std::string wrong;
             for (int round = 0; round < 2; ++round) {
-                for (size_t i = 0; i < expected.size(); ++i) {
-                    if (OB5_resolveRecord(expected[i].first) != expected[i].second)
-                        wrong += " " + std::to_string(i);
+                for (const auto& [record, target] : complete) {
+                    if (OB5_resolveRecord(record) != target)
+                        wrong += " " + std::to_string(ob5::splitHandle(record).slot);
                 }
             }
             EXPECT_EQ(wrong, "") << when;
         };
         check("first lookup");
-        const uint32_t firstSlot = slotOf(expected.front().first);
-        // The waiting items are taken last made first, so each lies below all records so far.
-        std::reverse(waiting.begin(), waiting.end());
         for (int i = 0; i < std::max(c.below, c.above); ++i) {
             if (i < c.below) {
-                const auto [item, target] = waiting[static_cast<size_t>(i)];
-                ASSERT_LT(slotOf(item), firstSlot);
-                ASSERT_EQ(OB5_changeTid(item, kTidReference), 0) << store.error();
-                // Asked for on its own first: its answer is the one noted outside the span.
-                EXPECT_EQ(OB5_resolveRecord(item), target) << "below " << i;
-                expected.emplace_back(item, target);
+                const size_t rank = static_cast<size_t>(kSide - 1 - i);
+                completeRecord(rank);
+                // Asked for alone first: its answer is the first noted past the span.
+                EXPECT_EQ(OB5_resolveRecord(bySlot[rank]), targetOf(rank)) << "below " << i;
             }
             if (i < c.above) {
-                OB5_Item r = append(owner, kTidReference);
-                const OB5_Item target = fill(r);
-                EXPECT_EQ(OB5_resolveRecord(r), target) << "above " << i;
-                expected.emplace_back(r, target);
+                const size_t rank = static_cast<size_t>(kSide + kFirst + i);
+                completeRecord(rank);
+                EXPECT_EQ(OB5_resolveRecord(bySlot[rank]), targetOf(rank)) << "above " << i;
             }
             check("after " + std::to_string(i + 1));
         }
+        // Records ranked outside what was completed still name nothing.
+        if (c.below < kSide)
+            EXPECT_EQ(OB5_resolveRecord(bySlot.front()), nullptr);
     }
 }
