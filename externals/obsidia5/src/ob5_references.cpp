@@ -609,13 +609,19 @@ ItemName nameOf(const Node* item) noexcept
 
 ItemName ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
 {
-    const std::lock_guard lock(m_lock);
     const std::uint32_t slot = record.slot();
     const std::uint32_t generation = record.generation();
     // Slot 0 is no handle's: an item outside a session is never noted.
-    if (const Resolved* known = resolvedOf(slot);
-        known && slot != 0 && known->epoch == m_resolvedEpoch && known->generation == generation)
-        return known->target;
+    if (slot != 0) {
+        const std::uint64_t stamp = stampOf(generation, m_resolvedEpoch.load(std::memory_order_acquire));
+        const ResolvedTable* table = m_publishedAnswers.load(std::memory_order_acquire);
+        if (const Resolved* known = table ? table->find(slot) : nullptr;
+            known && known->stamp.load(std::memory_order_acquire) == stamp) {
+            const std::uint64_t target = known->target.load(std::memory_order_relaxed);
+            return {static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(target >> 32)};
+        }
+    }
+    const std::lock_guard lock(m_lock);
     const std::optional<RecordTarget> target = recordTarget(record, access);
     if (!target)
         return {};
@@ -625,35 +631,57 @@ ItemName ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, co
     const ItemName found = nameOf(resolveLocked(root, access, pairCode(target->tid, target->keyVid), key));
     // Noted after the lookup: a lookup that builds the index starts a new epoch.
     if (slot != 0 && makeResolvedRoom(slot, slot))
-        *resolvedOf(slot) = {generation, m_resolvedEpoch, found};
+        noteResolved({slot, generation}, found);
     return found;
+}
+
+void ReferenceIndex::noteResolved(ItemName record, ItemName target) noexcept
+{
+    Resolved* const known = resolvedOf(record.slot);
+    if (!known)
+        return;
+    known->target.store(std::uint64_t{target.generation} << 32 | target.slot, std::memory_order_relaxed);
+    known->stamp.store(stampOf(record.generation, m_resolvedEpoch.load(std::memory_order_relaxed)),
+                       std::memory_order_release);
 }
 
 bool ReferenceIndex::makeResolvedRoom(std::uint32_t low, std::uint32_t high) noexcept
 {
     // [begin, end) in slots; 64 bits, as a table may end past the last slot.
-    const std::uint64_t begin = m_resolvedBase;
-    const std::uint64_t end = begin + m_resolved.size();
-    if (!m_resolved.empty() && low >= begin && high < end)
+    const std::uint64_t begin = m_answers ? m_answers->base : 0;
+    const std::uint64_t end = m_answers ? begin + m_answers->size : 0;
+    if (m_answers && low >= begin && high < end)
         return true;
     std::uint64_t newBegin = low;
     std::uint64_t newEnd = std::uint64_t{high} + 1;
-    if (!m_resolved.empty()) {
+    if (m_answers) {
         // Grown by half again on the side it grows, so that answers noted slot by slot do
         // not copy the whole table each.
-        const std::uint64_t more = m_resolved.size() / 2;
+        const std::uint64_t more = m_answers->size / 2;
         newBegin = low < begin ? (low > more ? low - more : 0) : begin;
         newEnd = high >= end ? std::uint64_t{high} + 1 + more : end;
     }
+    newEnd = std::min<std::uint64_t>(newEnd, std::uint64_t{1} << 32);
     try {
-        std::vector<Resolved> grown(static_cast<std::size_t>(newEnd - newBegin));
-        if (!m_resolved.empty())
-            std::copy(m_resolved.begin(), m_resolved.end(), grown.begin() + static_cast<std::ptrdiff_t>(begin - newBegin));
-        m_resolved.swap(grown);
+        m_retiredAnswers.reserve(m_retiredAnswers.size() + 1);
+        auto grown = std::make_unique<ResolvedTable>();
+        grown->base = static_cast<std::uint32_t>(newBegin);
+        grown->size = static_cast<std::uint32_t>(newEnd - newBegin);
+        grown->entries = std::make_unique<Resolved[]>(grown->size);
+        if (m_answers) {
+            for (std::uint32_t at = 0; at < m_answers->size; ++at) {
+                const Resolved& from = m_answers->entries[at];
+                Resolved& to = grown->entries[begin - newBegin + at];
+                to.stamp.store(from.stamp.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                to.target.store(from.target.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            }
+            m_retiredAnswers.push_back(std::move(m_answers));
+        }
+        m_answers = std::move(grown);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    m_resolvedBase = static_cast<std::uint32_t>(newBegin);
+    m_publishedAnswers.store(m_answers.get(), std::memory_order_release);
     return true;
 }
 
@@ -812,7 +840,7 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
                 return;
             const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
             Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
-            *resolvedOf(record->slot()) = {record->generation(), m_resolvedEpoch, nameOf(found)};
+            noteResolved(nameOf(record), nameOf(found));
         });
     } catch (const std::bad_alloc&) {
     }
@@ -870,18 +898,24 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
 
 void ReferenceIndex::keysChanged() noexcept
 {
-    if (++m_resolvedEpoch != 0)
+    const std::uint32_t epoch = m_resolvedEpoch.load(std::memory_order_relaxed) + 1;
+    if (epoch != 0) {
+        m_resolvedEpoch.store(epoch, std::memory_order_release);
         return;
+    }
     // Wrapped around: answers noted long ago would look current again.
-    for (Resolved& known : m_resolved)
-        known.epoch = 0;
-    m_resolvedEpoch = 1;
+    if (m_answers) {
+        for (std::uint32_t at = 0; at < m_answers->size; ++at)
+            m_answers->entries[at].stamp.store(0, std::memory_order_relaxed);
+    }
+    m_resolvedEpoch.store(1, std::memory_order_release);
 }
 
 void ReferenceIndex::forgetResolved(const Node& record) noexcept
 {
-    if (Resolved* known = resolvedOf(record.slot()); known && known->generation == record.generation())
-        known->epoch = 0;
+    if (Resolved* known = resolvedOf(record.slot());
+        known && known->stamp.load(std::memory_order_relaxed) >> 32 == record.generation())
+        known->stamp.store(0, std::memory_order_relaxed);
 }
 
 void ReferenceIndex::dropRecords() noexcept
@@ -950,6 +984,7 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
 void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     refileKey(item, item.tid(), vid, access);
     if (item.tid() == kReferenceTid)
         refileRecord(item, access);
@@ -959,6 +994,7 @@ void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
                                     const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     former.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     item.values.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     if (item.tid() == kReferenceTid)
@@ -968,6 +1004,7 @@ void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
 void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -981,6 +1018,7 @@ void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noex
 void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -996,6 +1034,7 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     // The item's subtree now comes after its new siblings.
     nextOrderEpoch();
     item.values.forEachVid([&](std::uint16_t vid) {
@@ -1009,6 +1048,7 @@ void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const Value
 void ReferenceIndex::orderChanged() noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     nextOrderEpoch();
 }
 
@@ -1028,7 +1068,9 @@ void ReferenceIndex::clear() noexcept
     const std::lock_guard lock(m_lock);
     m_keys.clear();
     m_trackedPairs = 0;
-    m_resolved.clear();
+    m_publishedAnswers.store(nullptr, std::memory_order_release);
+    m_answers.reset();
+    m_retiredAnswers.clear();
     keysChanged();
     dropRecords();
     noteTracking();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -305,16 +306,13 @@ private:
     // What a key names may have changed: every remembered record answer goes.
     void keysChanged() noexcept;
     void forgetResolved(const Node& record) noexcept;
-    // The noted answer of the record's slot, or null; grows the table to hold it, when
-    // asked to and there is room.
-    struct Resolved;
-    Resolved* resolvedOf(std::uint32_t slot) noexcept
-    {
-        const std::uint32_t at = slot - m_resolvedBase;
-        return at < m_resolved.size() ? &m_resolved[at] : nullptr;
-    }
     // Room for the answers of the slots from `low` to `high`; false when there is none.
     bool makeResolvedRoom(std::uint32_t low, std::uint32_t high) noexcept;
+    // Notes the record's answer where there is room.
+    void noteResolved(ItemName record, ItemName target) noexcept;
+    // Frees the answer tables readers may still have been reading; only while the tree
+    // changes, when nobody reads.
+    void dropRetiredAnswers() noexcept { m_retiredAnswers.clear(); }
 
     ShortLock m_lock;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
@@ -328,20 +326,47 @@ private:
     // 0 marks a first item as unknown.
     std::uint32_t m_orderEpoch = 1;
 
-    // Record answers by the record's handle slot from m_resolvedBase on, each trusted while
-    // the slot's generation is the record's and `epoch` is m_resolvedEpoch (0: none). A slot
-    // and generation name one attached item: the slot's next occupant has another
-    // generation. An answer is small, and only the span of the records' slots is kept, so
-    // that answers asked one after another mostly lie in memory already read.
+    // Record answers by the record's handle slot, each trusted while its stamp holds the
+    // slot's generation (the record's) and the current epoch (never 0). A slot and
+    // generation name one attached item: the slot's next occupant has another generation.
+    // An answer is small, and only the span of the records' slots is kept, so that answers
+    // asked one after another mostly lie in memory already read.
+    //
+    // Asked answers are read without the lock: the tree does not change while anyone reads,
+    // so every answer written meanwhile for a record is the same one, and a stamp read
+    // through an acquire load vouches for the target written before it. A table that grows
+    // is replaced, not moved: readers may still read the former one, which is kept until
+    // the tree next changes.
     struct Resolved
     {
-        std::uint32_t generation = 0;
-        std::uint32_t epoch = 0;
-        ItemName target;
+        std::atomic<std::uint64_t> stamp{0};
+        // The target's ItemName, slot in the low half.
+        std::atomic<std::uint64_t> target{0};
     };
-    std::vector<Resolved> m_resolved;
-    std::uint32_t m_resolvedBase = 0;
-    std::uint32_t m_resolvedEpoch = 1;
+    struct ResolvedTable
+    {
+        std::uint32_t base = 0;
+        std::uint32_t size = 0;
+        std::unique_ptr<Resolved[]> entries;
+        Resolved* find(std::uint32_t slot) const noexcept
+        {
+            const std::uint32_t at = slot - base;
+            return at < size ? &entries[at] : nullptr;
+        }
+    };
+    static std::uint64_t stampOf(std::uint32_t generation, std::uint32_t epoch) noexcept
+    {
+        return std::uint64_t{generation} << 32 | epoch;
+    }
+    Resolved* resolvedOf(std::uint32_t slot) const noexcept
+    {
+        return m_answers ? m_answers->find(slot) : nullptr;
+    }
+    std::unique_ptr<ResolvedTable> m_answers;
+    std::vector<std::unique_ptr<ResolvedTable>> m_retiredAnswers;
+    // What readers read without the lock: m_answers and the epoch.
+    std::atomic<const ResolvedTable*> m_publishedAnswers{nullptr};
+    std::atomic<std::uint32_t> m_resolvedEpoch{1};
 };
 
 }

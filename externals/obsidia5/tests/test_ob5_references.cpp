@@ -17,12 +17,14 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ob5test;
@@ -1390,5 +1392,77 @@ TEST(Ob5References, RecordsOnEitherSideOfTheFirstOnesKeepTheirOwnAnswers)
         // Records ranked outside what was completed still name nothing.
         if (c.below < kSide)
             EXPECT_EQ(OB5_resolveRecord(bySlot.front()), nullptr);
+    }
+}
+
+// Readers ask without the lock while one of them grows the answers' table: those still
+// reading the former table must find it there, and every answer must be the one a single
+// reader gets.
+TEST(Ob5References, ThreadsAskingWhileTheAnswersGrowAgreeWithOneReader)
+{
+    constexpr int kTargets = 5;
+    constexpr int kFirst = 10;
+    constexpr int kRounds = 8;
+    constexpr int kEachRound = 6;
+    constexpr int kThreads = 6;
+    Store store;
+    OB5_Item root = store.root();
+    std::vector<OB5_Item> targets;
+    for (int t = 0; t < kTargets; ++t)
+        targets.push_back(appendNamed(root, kTidScalar, ("t" + std::to_string(t)).c_str()));
+    OB5_Item owner = append(root, kTidOther);
+    constexpr int kRecords = kFirst + kRounds * kEachRound;
+    ASSERT_EQ(OB5_appendItems(owner, kTidReference, kRecords), 0);
+    std::vector<OB5_Item> bySlot;
+    for (int i = 0; i < kRecords; ++i)
+        bySlot.push_back(OB5_getItem(owner, kTidReference, i));
+    std::sort(bySlot.begin(), bySlot.end(),
+              [](OB5_Item a, OB5_Item b) { return ob5::splitHandle(a).slot < ob5::splitHandle(b).slot; });
+    for (size_t rank = 0; rank < bySlot.size(); ++rank) {
+        OB5_setValue(bySlot[rank], kVidRid, u16(static_cast<uint16_t>(rank)).data(), 2);
+        const std::string key = "t" + std::to_string(rank % kTargets);
+        OB5_setValue(bySlot[rank], kVidName, key.c_str(), key.size() + 1);
+    }
+    // Completed from the middle outwards, a few on each side per round.
+    std::vector<size_t> order;
+    const size_t middle = bySlot.size() / 2;
+    for (size_t step = 0; order.size() < bySlot.size(); ++step) {
+        if (middle + step < bySlot.size())
+            order.push_back(middle + step);
+        if (step > 0 && step <= middle)
+            order.push_back(middle - step);
+    }
+    std::vector<std::pair<OB5_Item, OB5_Item>> complete;
+    size_t done = 0;
+    const auto completeSome = [&](int count) {
+        for (int i = 0; i < count && done < order.size(); ++i, ++done) {
+            const size_t rank = order[done];
+            OB5_setValue(bySlot[rank], kVidRef, u16(kTidScalar).data(), 2);
+            complete.emplace_back(bySlot[rank], targets[rank % kTargets]);
+        }
+    };
+    completeSome(kFirst);
+    ASSERT_EQ(OB5_resolveRecord(complete.front().first), complete.front().second);
+    for (int round = 0; round < kRounds; ++round) {
+        completeSome(kEachRound);
+        std::latch start(kThreads);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int pass = 0; pass < 3; ++pass) {
+                    // Each thread starts elsewhere, the newest records among the first asked.
+                    for (size_t k = 0; k < complete.size(); ++k) {
+                        const auto& [record, target] = complete[(complete.size() - 1 - k + static_cast<size_t>(t) * 7) % complete.size()];
+                        if (OB5_resolveRecord(record) != target)
+                            ++wrong;
+                    }
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
     }
 }
