@@ -762,13 +762,43 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         std::uint16_t keyVid;
         KeyMap* map;
     };
-    // By target TID; the bits tell apart, without a lookup, the TIDs no pair names.
-    std::unordered_map<std::uint16_t, std::vector<Building>> byTid;
+    // By target TID. Records mostly name a few TIDs: a short list searched in turn finds one
+    // sooner than a hash would, and only a long one is indexed. The bits tell apart, without
+    // a search, the TIDs no pair names.
+    struct NamedTid
+    {
+        std::uint16_t tid;
+        std::size_t items = 0;
+        std::vector<Building> buildings;
+    };
+    constexpr std::size_t kListedTids = 8;
+    std::vector<NamedTid> byTid;
+    std::unordered_map<std::uint16_t, std::size_t> tidAt;
+    const auto namedTid = [&](std::uint16_t tid) -> NamedTid* {
+        if (byTid.size() > kListedTids) {
+            const auto at = tidAt.find(tid);
+            return at == tidAt.end() ? nullptr : &byTid[at->second];
+        }
+        for (NamedTid& group : byTid) {
+            if (group.tid == tid)
+                return &group;
+        }
+        return nullptr;
+    };
     std::vector<bool> named(std::size_t{1} << 16);
     for (const std::uint32_t pair : pairs) {
         const auto tid = static_cast<std::uint16_t>(pair >> 16);
-        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
-        named[tid] = true;
+        if (!named[tid]) {
+            byTid.push_back(NamedTid{tid, 0, {}});
+            named[tid] = true;
+            if (byTid.size() == kListedTids + 1) {
+                for (std::size_t at = 0; at < byTid.size(); ++at)
+                    tidAt.emplace(byTid[at].tid, at);
+            } else if (byTid.size() > kListedTids + 1) {
+                tidAt.emplace(tid, byTid.size() - 1);
+            }
+        }
+        namedTid(tid)->buildings.push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
     }
     // Only the items of named TIDs are filed: they are picked out once, and each map is
     // sized for every item of its TID.
@@ -777,18 +807,16 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         if (named[item->tid()])
             candidates.push_back(item);
     });
-    std::unordered_map<std::uint16_t, std::size_t> countOfTid;
-    candidates.forEach([&](Node* item) { ++countOfTid[item->tid()]; });
-    for (const auto& [tid, buildings] : byTid) {
-        const auto count = countOfTid.find(tid);
-        for (const Building& building : buildings) {
+    candidates.forEach([&](Node* item) { ++namedTid(item->tid())->items; });
+    for (const NamedTid& group : byTid) {
+        for (const Building& building : group.buildings) {
             building.map->byKey.clear();
-            building.map->byKey.reserve(count == countOfTid.end() ? 0 : count->second);
+            building.map->byKey.reserve(group.items);
         }
     }
     try {
         candidates.forEach([&](Node* item) {
-            for (const Building& building : byTid.find(item->tid())->second) {
+            for (const Building& building : namedTid(item->tid())->buildings) {
                 if (const auto value = item->values.find(building.keyVid)) {
                     const KeyOf key(building.keyVid, *value, access);
                     file(*building.map, *item, key.view(), true);

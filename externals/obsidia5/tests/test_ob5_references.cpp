@@ -1466,3 +1466,43 @@ TEST(Ob5References, ThreadsAskingWhileTheAnswersGrowAgreeWithOneReader)
         EXPECT_EQ(wrong.load(), 0) << "round " << round;
     }
 }
+
+// The first lookup files the items of every TID the records name; records may name a few
+// TIDs or many, in any order, and each must find its own kind's item.
+TEST(Ob5References, RecordsNamingFewOrManyKindsOfItemsFindTheirOwnKind)
+{
+    const char* const names[] = {"a", "b", "c"};
+    for (const int kinds : {1, 2, 8, 9, 10, 40}) {
+        SCOPED_TRACE(std::to_string(kinds) + " kinds");
+        Store store;
+        OB5_Item root = store.root();
+        // Kinds of TID 200 on, each holding the same names; TID 199 holds them too but no
+        // record names it.
+        std::map<std::pair<uint16_t, int>, OB5_Item> items;
+        for (int k = -1; k < kinds; ++k) {
+            OB5_Item group = append(root, kTidGroup);
+            for (int n = 0; n < 3; ++n)
+                items[{static_cast<uint16_t>(200 + k), n}] = appendNamed(group, static_cast<uint16_t>(200 + k), names[n]);
+        }
+        OB5_Item owner = append(root, kTidOther);
+        std::vector<std::pair<OB5_Item, OB5_Item>> records;
+        // Kinds named in an order that is not theirs, each by every name.
+        for (int i = 0; i < kinds * 3; ++i) {
+            const auto tid = static_cast<uint16_t>(200 + (i * 7) % kinds);
+            const int n = i % 3;
+            OB5_Item r = append(owner, kTidReference);
+            OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(i)).data(), 2);
+            OB5_setValue(r, kVidRef, u16(tid).data(), 2);
+            OB5_setValue(r, kVidName, names[n], 2);
+            records.emplace_back(r, items.at({tid, n}));
+        }
+        std::string wrong;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (OB5_resolveRecord(records[i].first) != records[i].second)
+                    wrong += " " + std::to_string(i);
+            }
+        }
+        EXPECT_EQ(wrong, "");
+    }
+}
