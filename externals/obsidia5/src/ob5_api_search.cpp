@@ -12,7 +12,8 @@
 #include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
-#include <functional>
+#include <span>
+#include <string>
 
 using ob5::Call;
 using ob5::Node;
@@ -21,68 +22,91 @@ using ob5::Value;
 
 namespace {
 
-using Match = std::function<bool(const Node&)>;
-
-// Children of the TID whose value of the VID is the key of the VID's declared size; any
-// child of the TID when that size is 0 or there is no key.
-Match matchBytes(uint16_t tid, uint16_t vid, const void* key, const ob5::ValueAccess& access)
+// Matchers are plain types, so that a walk over a whole tree inlines its test: each looks
+// at an item's values only when its TID is the one asked for.
+struct AnyOfTid
 {
-    const uint32_t size = ob5::declaredSize(ob5::vidTypeCode(vid));
-    if (!key || size == 0)
-        return [tid](const Node& item) { return item.tid() == tid; };
-    const std::span<const uint8_t> wanted(static_cast<const uint8_t*>(key), size);
-    return [tid, vid, wanted, &access](const Node& item) {
-        if (item.tid() != tid)
-            return false;
+    uint16_t tid;
+    bool operator()(const Node&) const noexcept { return true; }
+};
+
+// Children of the TID whose value of the VID holds the key's bytes.
+struct BytesMatch
+{
+    uint16_t tid;
+    uint16_t vid;
+    std::span<const uint8_t> wanted;
+    const ob5::ValueAccess& access;
+    bool operator()(const Node& item) const
+    {
         const auto value = item.values.find(vid);
         if (!value || value->size() != wanted.size())
             return false;
         return std::ranges::equal(access.bytes(*value).span(), wanted);
-    };
-}
+    }
+};
 
-Match matchText(uint16_t tid, uint16_t vid, std::string wanted, const ob5::ValueAccess& access)
+struct TextMatch
 {
-    return [tid, vid, wanted = std::move(wanted), &access](const Node& item) {
-        if (item.tid() != tid)
-            return false;
+    uint16_t tid;
+    uint16_t vid;
+    std::string wanted;
+    const ob5::ValueAccess& access;
+    bool operator()(const Node& item) const
+    {
         const auto value = item.values.find(vid);
         return value && ob5::storedTextEquals(access.bytes(*value).view(), wanted);
-    };
-}
+    }
+};
 
-Match matchNonZero(uint16_t tid, uint16_t vid, const ob5::ValueAccess& access)
+struct NonZeroMatch
 {
-    return [tid, vid, &access](const Node& item) {
-        if (item.tid() != tid)
-            return false;
+    uint16_t tid;
+    uint16_t vid;
+    const ob5::ValueAccess& access;
+    bool operator()(const Node& item) const
+    {
         const auto value = item.values.find(vid);
         if (!value)
             return false;
         const ob5::ValueBytes bytes = access.bytes(*value);
         return std::ranges::any_of(bytes.span(), [](uint8_t b) { return b != 0; });
-    };
+    }
+};
+
+// Runs `search` with the matcher for children of the TID whose value of the VID is the key
+// of the VID's declared size; any child of the TID when that size is 0 or there is no key.
+template <class Search>
+OB5_Item withBytesMatch(uint16_t tid, uint16_t vid, const void* key, const ob5::ValueAccess& access,
+                        Search&& search)
+{
+    const uint32_t size = ob5::declaredSize(ob5::vidTypeCode(vid));
+    if (!key || size == 0)
+        return search(AnyOfTid{tid});
+    return search(BytesMatch{tid, vid, std::span<const uint8_t>(static_cast<const uint8_t*>(key), size), access});
 }
 
-OB5_Item findShallow(const Node& parent, uint16_t tid, const Match& match)
+template <class Match>
+OB5_Item findShallow(const Node& parent, const Match& match)
 {
-    for (const auto& child : parent.children(tid)) {
+    for (const auto& child : parent.children(match.tid)) {
         if (match(*child))
             return ob5::itemHandle(*child);
     }
     return nullptr;
 }
 
+template <class Match>
 OB5_Item findBelow(Node& start, const Match& match)
 {
-    OB5_Item found = nullptr;
+    Node* found = nullptr;
     ob5::forEachPreOrder(start, false, [&](Node& item) {
-        if (!match(item))
+        if (item.tid() != match.tid || !match(item))
             return true;
-        found = ob5::itemHandle(item);
+        found = &item;
         return false;
     });
-    return found;
+    return found ? ob5::itemHandle(*found) : nullptr;
 }
 
 template <class Char>
@@ -105,6 +129,15 @@ uint16_t recordKeyVid(const Node& record)
     return key;
 }
 
+// The handle of a named item, made as ob5::itemHandle makes it (ob5::splitHandle takes
+// it apart); null when none is named.
+OB5_Item handleOf(ob5::ItemName item) noexcept
+{
+    if (item.slot == 0)
+        return nullptr;
+    return reinterpret_cast<OB5_Item>(static_cast<std::uintptr_t>(std::uint64_t{item.generation} << 32 | item.slot));
+}
+
 Value u16Value(uint16_t v)
 {
     const uint8_t bytes[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
@@ -120,7 +153,8 @@ OB5_Item OB5_findShallow(OB5_Item item, uint16_t tid, uint16_t vid, const void* 
     Call call("OB5_findShallow");
     return call.answer<OB5_Item>(nullptr, [&] {
         const Node& parent = call.item(item);
-        return findShallow(parent, tid, matchBytes(tid, vid, key, parent.session()->access()));
+        return withBytesMatch(tid, vid, key, parent.session()->access(),
+                              [&](const auto& match) { return findShallow(parent, match); });
     });
 }
 
@@ -129,8 +163,8 @@ OB5_Item OB5_findShallowUtf8(OB5_Item item, uint16_t tid, uint16_t vid, const ch
     Call call("OB5_findShallowUtf8");
     return call.answer<OB5_Item>(nullptr, [&] {
         const Node& parent = call.item(item);
-        return findShallow(parent, tid,
-                           matchText(tid, vid, ob5::text::sanitizeUtf8(checkText(text)), parent.session()->access()));
+        return findShallow(parent, TextMatch{tid, vid, ob5::text::sanitizeUtf8(checkText(text)),
+                                             parent.session()->access()});
     });
 }
 
@@ -139,8 +173,8 @@ OB5_Item OB5_findShallowUtf16(OB5_Item item, uint16_t tid, uint16_t vid, const w
     Call call("OB5_findShallowUtf16");
     return call.answer<OB5_Item>(nullptr, [&] {
         const Node& parent = call.item(item);
-        return findShallow(parent, tid,
-                           matchText(tid, vid, ob5::text::utf8FromWide(checkText(text)), parent.session()->access()));
+        return findShallow(parent, TextMatch{tid, vid, ob5::text::utf8FromWide(checkText(text)),
+                                             parent.session()->access()});
     });
 }
 
@@ -149,7 +183,8 @@ OB5_Item OB5_find(OB5_Item item, uint16_t tid, uint16_t vid, const void* key)
     Call call("OB5_find");
     return call.answer<OB5_Item>(nullptr, [&] {
         Node& start = call.item(item);
-        return findBelow(start, matchBytes(tid, vid, key, start.session()->access()));
+        return withBytesMatch(tid, vid, key, start.session()->access(),
+                              [&](const auto& match) { return findBelow(start, match); });
     });
 }
 
@@ -158,7 +193,7 @@ OB5_Item OB5_findNonZero(OB5_Item item, uint16_t tid, uint16_t vid)
     Call call("OB5_findNonZero");
     return call.answer<OB5_Item>(nullptr, [&] {
         Node& start = call.item(item);
-        return findBelow(start, matchNonZero(tid, vid, start.session()->access()));
+        return findBelow(start, NonZeroMatch{tid, vid, start.session()->access()});
     });
 }
 
@@ -167,8 +202,8 @@ OB5_Item OB5_findUtf8(OB5_Item item, uint16_t tid, uint16_t vid, const char* tex
     Call call("OB5_findUtf8");
     return call.answer<OB5_Item>(nullptr, [&] {
         Node& start = call.item(item);
-        return findBelow(start,
-                         matchText(tid, vid, ob5::text::sanitizeUtf8(checkText(text)), start.session()->access()));
+        return findBelow(start, TextMatch{tid, vid, ob5::text::sanitizeUtf8(checkText(text)),
+                                          start.session()->access()});
     });
 }
 
@@ -177,8 +212,8 @@ OB5_Item OB5_findUtf16(OB5_Item item, uint16_t tid, uint16_t vid, const wchar_t*
     Call call("OB5_findUtf16");
     return call.answer<OB5_Item>(nullptr, [&] {
         Node& start = call.item(item);
-        return findBelow(start,
-                         matchText(tid, vid, ob5::text::utf8FromWide(checkText(text)), start.session()->access()));
+        return findBelow(start, TextMatch{tid, vid, ob5::text::utf8FromWide(checkText(text)),
+                                          start.session()->access()});
     });
 }
 
@@ -221,8 +256,7 @@ OB5_Item OB5_getReference(OB5_Item item, uint16_t rid)
         const Node& owner = call.item(item);
         Session& session = *owner.session();
         const Node* record = ob5::findRecord(owner, rid, session.access());
-        const Node* resolved = record ? ob5::resolveRecord(session, *record) : nullptr;
-        return resolved ? ob5::itemHandle(*resolved) : nullptr;
+        return record ? handleOf(ob5::resolveRecord(session, *record)) : nullptr;
     });
 }
 
@@ -233,8 +267,7 @@ OB5_Item OB5_resolveRecord(OB5_Item record)
         const Node& named = call.item(record);
         if (named.tid() != ob5::kReferenceTid)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "TID " + std::to_string(named.tid()) + " is not a reference record");
-        const Node* resolved = ob5::resolveRecord(*named.session(), named);
-        return resolved ? ob5::itemHandle(*resolved) : nullptr;
+        return handleOf(ob5::resolveRecord(*named.session(), named));
     });
 }
 

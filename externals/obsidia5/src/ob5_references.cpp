@@ -155,7 +155,7 @@ std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& 
     return readRecordTarget(record, access, [](const Value&) {});
 }
 
-Node* resolveRecord(Session& session, const Node& record)
+ItemName resolveRecord(Session& session, const Node& record)
 {
     return session.references().resolveRecord(session.root(), session.access(), record);
 }
@@ -598,32 +598,91 @@ Node* ReferenceIndex::firstNamed(KeyMap& map, std::string_view key) noexcept
     return bucket->first;
 }
 
-Node* ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
+namespace {
+
+ItemName nameOf(const Node* item) noexcept
 {
-    const std::lock_guard lock(m_lock);
+    return item ? ItemName{item->slot(), item->generation()} : ItemName{};
+}
+
+}
+
+ItemName ReferenceIndex::resolveRecord(Node& root, const ValueAccess& access, const Node& record)
+{
     const std::uint32_t slot = record.slot();
-    if (slot < m_resolved.size()) {
-        const Resolved& known = m_resolved[slot];
-        if (known.epoch == m_resolvedEpoch && known.record == &record && known.generation == record.generation())
-            return known.target;
+    const std::uint32_t generation = record.generation();
+    // Slot 0 is no handle's: an item outside a session is never noted.
+    if (slot != 0) {
+        const std::uint64_t stamp = stampOf(generation, m_resolvedEpoch.load(std::memory_order_acquire));
+        const ResolvedTable* table = m_publishedAnswers.load(std::memory_order_acquire);
+        if (const Resolved* known = table ? table->find(slot) : nullptr;
+            known && known->stamp.load(std::memory_order_acquire) == stamp) {
+            const std::uint64_t target = known->target.load(std::memory_order_relaxed);
+            return {static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(target >> 32)};
+        }
     }
+    const std::lock_guard lock(m_lock);
     const std::optional<RecordTarget> target = recordTarget(record, access);
     if (!target)
-        return nullptr;
+        return {};
     const ValueBytes bytes = access.bytes(*record.values.find(target->keyVid));
     std::string scratch;
     const std::string_view key = comparableKeyView(target->keyVid, bytes.view(), scratch);
-    Node* const found = resolveLocked(root, access, pairCode(target->tid, target->keyVid), key);
+    const ItemName found = nameOf(resolveLocked(root, access, pairCode(target->tid, target->keyVid), key));
     // Noted after the lookup: a lookup that builds the index starts a new epoch.
-    if (slot >= m_resolved.size()) {
-        try {
-            m_resolved.resize(std::max<std::size_t>(std::size_t{slot} + 1, m_resolved.size() * 2));
-        } catch (const std::bad_alloc&) {
-            return found;
-        }
-    }
-    m_resolved[slot] = {&record, found, record.generation(), m_resolvedEpoch};
+    if (slot != 0 && makeResolvedRoom(slot, slot))
+        noteResolved({slot, generation}, found);
     return found;
+}
+
+void ReferenceIndex::noteResolved(ItemName record, ItemName target) noexcept
+{
+    Resolved* const known = resolvedOf(record.slot);
+    if (!known)
+        return;
+    known->target.store(std::uint64_t{target.generation} << 32 | target.slot, std::memory_order_relaxed);
+    known->stamp.store(stampOf(record.generation, m_resolvedEpoch.load(std::memory_order_relaxed)),
+                       std::memory_order_release);
+}
+
+bool ReferenceIndex::makeResolvedRoom(std::uint32_t low, std::uint32_t high) noexcept
+{
+    // [begin, end) in slots; 64 bits, as a table may end past the last slot.
+    const std::uint64_t begin = m_answers ? m_answers->base : 0;
+    const std::uint64_t end = m_answers ? begin + m_answers->size : 0;
+    if (m_answers && low >= begin && high < end)
+        return true;
+    std::uint64_t newBegin = low;
+    std::uint64_t newEnd = std::uint64_t{high} + 1;
+    if (m_answers) {
+        // Grown by half again on the side it grows, so that answers noted slot by slot do
+        // not copy the whole table each.
+        const std::uint64_t more = m_answers->size / 2;
+        newBegin = low < begin ? (low > more ? low - more : 0) : begin;
+        newEnd = high >= end ? std::uint64_t{high} + 1 + more : end;
+    }
+    newEnd = std::min<std::uint64_t>(newEnd, std::uint64_t{1} << 32);
+    try {
+        m_retiredAnswers.reserve(m_retiredAnswers.size() + 1);
+        auto grown = std::make_unique<ResolvedTable>();
+        grown->base = static_cast<std::uint32_t>(newBegin);
+        grown->size = static_cast<std::uint32_t>(newEnd - newBegin);
+        grown->entries = std::make_unique<Resolved[]>(grown->size);
+        if (m_answers) {
+            for (std::uint32_t at = 0; at < m_answers->size; ++at) {
+                const Resolved& from = m_answers->entries[at];
+                Resolved& to = grown->entries[begin - newBegin + at];
+                to.stamp.store(from.stamp.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                to.target.store(from.target.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            }
+            m_retiredAnswers.push_back(std::move(m_answers));
+        }
+        m_answers = std::move(grown);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_publishedAnswers.store(m_answers.get(), std::memory_order_release);
+    return true;
 }
 
 std::vector<Node*> ReferenceIndex::recordsNaming(Node& root, const ValueAccess& access, const Node& target)
@@ -703,13 +762,43 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         std::uint16_t keyVid;
         KeyMap* map;
     };
-    // By target TID; the bits tell apart, without a lookup, the TIDs no pair names.
-    std::unordered_map<std::uint16_t, std::vector<Building>> byTid;
+    // By target TID. Records mostly name a few TIDs: a short list searched in turn finds one
+    // sooner than a hash would, and only a long one is indexed. The bits tell apart, without
+    // a search, the TIDs no pair names.
+    struct NamedTid
+    {
+        std::uint16_t tid;
+        std::size_t items = 0;
+        std::vector<Building> buildings;
+    };
+    constexpr std::size_t kListedTids = 8;
+    std::vector<NamedTid> byTid;
+    std::unordered_map<std::uint16_t, std::size_t> tidAt;
+    const auto namedTid = [&](std::uint16_t tid) -> NamedTid* {
+        if (byTid.size() > kListedTids) {
+            const auto at = tidAt.find(tid);
+            return at == tidAt.end() ? nullptr : &byTid[at->second];
+        }
+        for (NamedTid& group : byTid) {
+            if (group.tid == tid)
+                return &group;
+        }
+        return nullptr;
+    };
     std::vector<bool> named(std::size_t{1} << 16);
     for (const std::uint32_t pair : pairs) {
         const auto tid = static_cast<std::uint16_t>(pair >> 16);
-        byTid[tid].push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
-        named[tid] = true;
+        if (!named[tid]) {
+            byTid.push_back(NamedTid{tid, 0, {}});
+            named[tid] = true;
+            if (byTid.size() == kListedTids + 1) {
+                for (std::size_t at = 0; at < byTid.size(); ++at)
+                    tidAt.emplace(byTid[at].tid, at);
+            } else if (byTid.size() > kListedTids + 1) {
+                tidAt.emplace(tid, byTid.size() - 1);
+            }
+        }
+        namedTid(tid)->buildings.push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
     }
     // Only the items of named TIDs are filed: they are picked out once, and each map is
     // sized for every item of its TID.
@@ -718,18 +807,16 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         if (named[item->tid()])
             candidates.push_back(item);
     });
-    std::unordered_map<std::uint16_t, std::size_t> countOfTid;
-    candidates.forEach([&](Node* item) { ++countOfTid[item->tid()]; });
-    for (const auto& [tid, buildings] : byTid) {
-        const auto count = countOfTid.find(tid);
-        for (const Building& building : buildings) {
+    candidates.forEach([&](Node* item) { ++namedTid(item->tid())->items; });
+    for (const NamedTid& group : byTid) {
+        for (const Building& building : group.buildings) {
             building.map->byKey.clear();
-            building.map->byKey.reserve(count == countOfTid.end() ? 0 : count->second);
+            building.map->byKey.reserve(group.items);
         }
     }
     try {
         candidates.forEach([&](Node* item) {
-            for (const Building& building : byTid.find(item->tid())->second) {
+            for (const Building& building : namedTid(item->tid())->buildings) {
                 if (const auto value = item->values.find(building.keyVid)) {
                     const KeyOf key(building.keyVid, *value, access);
                     file(*building.map, *item, key.view(), true);
@@ -755,10 +842,16 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
 {
     // Only a help: an answer not noted is found when asked for.
     try {
-        std::uint32_t slots = 0;
-        records.forEach([&](const auto& named) { slots = std::max(slots, named.record->slot() + 1); });
-        if (slots > m_resolved.size())
-            m_resolved.resize(slots);
+        std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+        std::uint32_t high = 0;
+        records.forEach([&](const auto& named) {
+            if (named.record->slot() == 0)
+                return;
+            low = std::min(low, named.record->slot());
+            high = std::max(high, named.record->slot());
+        });
+        if (low > high || !makeResolvedRoom(low, high))
+            return;
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
@@ -771,11 +864,11 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
                 lastPair = pair;
             }
             // A key still in the file is read when asked for, which may fail then.
-            if (!map || !map->valid || !key)
+            if (!map || !map->valid || !key || record->slot() == 0)
                 return;
             const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
             Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
-            m_resolved[record->slot()] = {record, found, record->generation(), m_resolvedEpoch};
+            noteResolved(nameOf(record), nameOf(found));
         });
     } catch (const std::bad_alloc&) {
     }
@@ -833,18 +926,24 @@ void ReferenceIndex::drop(KeyMap& map) noexcept
 
 void ReferenceIndex::keysChanged() noexcept
 {
-    if (++m_resolvedEpoch != 0)
+    const std::uint32_t epoch = m_resolvedEpoch.load(std::memory_order_relaxed) + 1;
+    if (epoch != 0) {
+        m_resolvedEpoch.store(epoch, std::memory_order_release);
         return;
+    }
     // Wrapped around: answers noted long ago would look current again.
-    for (Resolved& known : m_resolved)
-        known.epoch = 0;
-    m_resolvedEpoch = 1;
+    if (m_answers) {
+        for (std::uint32_t at = 0; at < m_answers->size; ++at)
+            m_answers->entries[at].stamp.store(0, std::memory_order_relaxed);
+    }
+    m_resolvedEpoch.store(1, std::memory_order_release);
 }
 
 void ReferenceIndex::forgetResolved(const Node& record) noexcept
 {
-    if (record.slot() < m_resolved.size() && m_resolved[record.slot()].record == &record)
-        m_resolved[record.slot()].epoch = 0;
+    if (Resolved* known = resolvedOf(record.slot());
+        known && known->stamp.load(std::memory_order_relaxed) >> 32 == record.generation())
+        known->stamp.store(0, std::memory_order_relaxed);
 }
 
 void ReferenceIndex::dropRecords() noexcept
@@ -913,6 +1012,7 @@ void ReferenceIndex::refileRecord(Node& item, const ValueAccess& access) noexcep
 void ReferenceIndex::refileChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     refileKey(item, item.tid(), vid, access);
     if (item.tid() == kReferenceTid)
         refileRecord(item, access);
@@ -922,6 +1022,7 @@ void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
                                     const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     former.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     item.values.forEachVid([&](std::uint16_t vid) { refileKey(item, item.tid(), vid, access); });
     if (item.tid() == kReferenceTid)
@@ -931,6 +1032,7 @@ void ReferenceIndex::valuesReplaced(Node& item, const ValueTable& former,
 void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -944,6 +1046,7 @@ void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noex
 void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -959,6 +1062,7 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     // The item's subtree now comes after its new siblings.
     nextOrderEpoch();
     item.values.forEachVid([&](std::uint16_t vid) {
@@ -972,6 +1076,7 @@ void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const Value
 void ReferenceIndex::orderChanged() noexcept
 {
     const std::lock_guard lock(m_lock);
+    dropRetiredAnswers();
     nextOrderEpoch();
 }
 
@@ -991,7 +1096,9 @@ void ReferenceIndex::clear() noexcept
     const std::lock_guard lock(m_lock);
     m_keys.clear();
     m_trackedPairs = 0;
-    m_resolved.clear();
+    m_publishedAnswers.store(nullptr, std::memory_order_release);
+    m_answers.reset();
+    m_retiredAnswers.clear();
     keysChanged();
     dropRecords();
     noteTracking();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -36,8 +37,16 @@ Node* findRecord(const Node& owner, std::uint16_t rid, const ValueAccess& access
 // The record's target TID and key VID (its first VID other than the reference id and the
 // target TID); none when it lacks either.
 std::optional<RecordTarget> recordTarget(const Node& record, const ValueAccess& access);
-// The item the record resolves to in its session, or null.
-Node* resolveRecord(Session& session, const Node& record);
+// An attached item by its handle slot and generation; slot 0 names none. A caller that
+// wants the item's handle need not read the item.
+struct ItemName
+{
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+};
+
+// The item the record resolves to in its session, or none.
+ItemName resolveRecord(Session& session, const Node& record);
 
 // Whether `a` comes before `b` in a pre-order walk of the tree holding both. Costs the depth
 // of the deeper one; looks at no siblings.
@@ -235,7 +244,7 @@ public:
     // What the record resolves to. The answer is remembered for the record until an item
     // is filed, unfiled or reordered, or the record itself changes: the same records are
     // resolved again and again between changes.
-    Node* resolveRecord(Node& root, const ValueAccess& access, const Node& record);
+    ItemName resolveRecord(Node& root, const ValueAccess& access, const Node& record);
     // The records of the tree that resolve to `target`, in pre-order.
     std::vector<Node*> recordsNaming(Node& root, const ValueAccess& access, const Node& target);
 
@@ -297,6 +306,13 @@ private:
     // What a key names may have changed: every remembered record answer goes.
     void keysChanged() noexcept;
     void forgetResolved(const Node& record) noexcept;
+    // Room for the answers of the slots from `low` to `high`; false when there is none.
+    bool makeResolvedRoom(std::uint32_t low, std::uint32_t high) noexcept;
+    // Notes the record's answer where there is room.
+    void noteResolved(ItemName record, ItemName target) noexcept;
+    // Frees the answer tables readers may still have been reading; only while the tree
+    // changes, when nobody reads.
+    void dropRetiredAnswers() noexcept { m_retiredAnswers.clear(); }
 
     ShortLock m_lock;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
@@ -310,17 +326,47 @@ private:
     // 0 marks a first item as unknown.
     std::uint32_t m_orderEpoch = 1;
 
-    // Record answers by the record's handle slot, each trusted while its record and handle
-    // generation are the slot's and `epoch` is m_resolvedEpoch (0: none).
+    // Record answers by the record's handle slot, each trusted while its stamp holds the
+    // slot's generation (the record's) and the current epoch (never 0). A slot and
+    // generation name one attached item: the slot's next occupant has another generation.
+    // An answer is small, and only the span of the records' slots is kept, so that answers
+    // asked one after another mostly lie in memory already read.
+    //
+    // Asked answers are read without the lock: the tree does not change while anyone reads,
+    // so every answer written meanwhile for a record is the same one, and a stamp read
+    // through an acquire load vouches for the target written before it. A table that grows
+    // is replaced, not moved: readers may still read the former one, which is kept until
+    // the tree next changes.
     struct Resolved
     {
-        const Node* record = nullptr;
-        Node* target = nullptr;
-        std::uint32_t generation = 0;
-        std::uint32_t epoch = 0;
+        std::atomic<std::uint64_t> stamp{0};
+        // The target's ItemName, slot in the low half.
+        std::atomic<std::uint64_t> target{0};
     };
-    std::vector<Resolved> m_resolved;
-    std::uint32_t m_resolvedEpoch = 1;
+    struct ResolvedTable
+    {
+        std::uint32_t base = 0;
+        std::uint32_t size = 0;
+        std::unique_ptr<Resolved[]> entries;
+        Resolved* find(std::uint32_t slot) const noexcept
+        {
+            const std::uint32_t at = slot - base;
+            return at < size ? &entries[at] : nullptr;
+        }
+    };
+    static std::uint64_t stampOf(std::uint32_t generation, std::uint32_t epoch) noexcept
+    {
+        return std::uint64_t{generation} << 32 | epoch;
+    }
+    Resolved* resolvedOf(std::uint32_t slot) const noexcept
+    {
+        return m_answers ? m_answers->find(slot) : nullptr;
+    }
+    std::unique_ptr<ResolvedTable> m_answers;
+    std::vector<std::unique_ptr<ResolvedTable>> m_retiredAnswers;
+    // What readers read without the lock: m_answers and the epoch.
+    std::atomic<const ResolvedTable*> m_publishedAnswers{nullptr};
+    std::atomic<std::uint32_t> m_resolvedEpoch{1};
 };
 
 }

@@ -17,12 +17,14 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <latch>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ob5test;
@@ -1306,5 +1308,201 @@ TEST(Ob5KeyedItems, KeysDifferingAtAnyPlaceAreTold)
             EXPECT_FALSE(ob5::sameKey(va, vb.substr(0, size - 1))) << size;
             EXPECT_FALSE(ob5::sameKey(va.substr(1), vb)) << size;
         }
+    }
+}
+
+// Answers are kept for the span of slots the records held when the index was built; records
+// that come later may lie on either side of it, and the answers already kept must stay with
+// their records as the span grows. Neighbouring records name different targets, so an answer
+// kept at a neighbour's place would be seen.
+TEST(Ob5References, RecordsOnEitherSideOfTheFirstOnesKeepTheirOwnAnswers)
+{
+    constexpr int kTargets = 7;
+    constexpr int kFirst = 20;
+    constexpr int kSide = 30;
+    struct Case
+    {
+        const char* what;
+        int below;  // records completed one by one below the first ones' slots
+        int above;  // and above them
+    };
+    const Case cases[] = {
+        {"one below", 1, 0},
+        {"many below, one by one", kSide, 0},
+        {"one above", 0, 1},
+        {"many above, one by one", 0, kSide},
+        {"both sides in turn", kSide, kSide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        OB5_Item root = store.root();
+        std::vector<OB5_Item> targets;
+        for (int t = 0; t < kTargets; ++t)
+            targets.push_back(appendNamed(root, kTidScalar, ("t" + std::to_string(t)).c_str()));
+        // Records that name no TID yet name nothing: the index leaves them out until they do.
+        // Slots are handed out in no promised order, so the records are ranked by slot.
+        OB5_Item owner = append(root, kTidOther);
+        ASSERT_EQ(OB5_appendItems(owner, kTidReference, kFirst + 2 * kSide), 0);
+        std::vector<OB5_Item> bySlot;
+        for (int i = 0; i < kFirst + 2 * kSide; ++i)
+            bySlot.push_back(OB5_getItem(owner, kTidReference, i));
+        std::sort(bySlot.begin(), bySlot.end(), [](OB5_Item a, OB5_Item b) {
+            return ob5::splitHandle(a).slot < ob5::splitHandle(b).slot;
+        });
+        std::vector<std::pair<OB5_Item, OB5_Item>> complete;  // record, target
+        const auto targetOf = [&](size_t rank) { return targets[rank % kTargets]; };
+        for (size_t rank = 0; rank < bySlot.size(); ++rank) {
+            OB5_Item r = bySlot[rank];
+            OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(rank)).data(), 2);
+            const std::string key = "t" + std::to_string(rank % kTargets);
+            OB5_setValue(r, kVidName, key.c_str(), key.size() + 1);
+        }
+        const auto completeRecord = [&](size_t rank) {
+            ASSERT_EQ(OB5_setValue(bySlot[rank], kVidRef, u16(kTidScalar).data(), 2), 0) << store.error();
+            complete.emplace_back(bySlot[rank], targetOf(rank));
+        };
+        for (size_t rank = kSide; rank < kSide + kFirst; ++rank)
+            completeRecord(rank);
+        const auto check = [&](const std::string& when) {
+            std::string wrong;
+            for (int round = 0; round < 2; ++round) {
+                for (const auto& [record, target] : complete) {
+                    if (OB5_resolveRecord(record) != target)
+                        wrong += " " + std::to_string(ob5::splitHandle(record).slot);
+                }
+            }
+            EXPECT_EQ(wrong, "") << when;
+        };
+        check("first lookup");
+        for (int i = 0; i < std::max(c.below, c.above); ++i) {
+            if (i < c.below) {
+                const size_t rank = static_cast<size_t>(kSide - 1 - i);
+                completeRecord(rank);
+                // Asked for alone first: its answer is the first noted past the span.
+                EXPECT_EQ(OB5_resolveRecord(bySlot[rank]), targetOf(rank)) << "below " << i;
+            }
+            if (i < c.above) {
+                const size_t rank = static_cast<size_t>(kSide + kFirst + i);
+                completeRecord(rank);
+                EXPECT_EQ(OB5_resolveRecord(bySlot[rank]), targetOf(rank)) << "above " << i;
+            }
+            check("after " + std::to_string(i + 1));
+        }
+        // Records ranked outside what was completed still name nothing.
+        if (c.below < kSide)
+            EXPECT_EQ(OB5_resolveRecord(bySlot.front()), nullptr);
+    }
+}
+
+// Readers ask without the lock while one of them grows the answers' table: those still
+// reading the former table must find it there, and every answer must be the one a single
+// reader gets.
+TEST(Ob5References, ThreadsAskingWhileTheAnswersGrowAgreeWithOneReader)
+{
+    constexpr int kTargets = 5;
+    constexpr int kFirst = 10;
+    constexpr int kRounds = 8;
+    constexpr int kEachRound = 6;
+    constexpr int kThreads = 6;
+    Store store;
+    OB5_Item root = store.root();
+    std::vector<OB5_Item> targets;
+    for (int t = 0; t < kTargets; ++t)
+        targets.push_back(appendNamed(root, kTidScalar, ("t" + std::to_string(t)).c_str()));
+    OB5_Item owner = append(root, kTidOther);
+    constexpr int kRecords = kFirst + kRounds * kEachRound;
+    ASSERT_EQ(OB5_appendItems(owner, kTidReference, kRecords), 0);
+    std::vector<OB5_Item> bySlot;
+    for (int i = 0; i < kRecords; ++i)
+        bySlot.push_back(OB5_getItem(owner, kTidReference, i));
+    std::sort(bySlot.begin(), bySlot.end(),
+              [](OB5_Item a, OB5_Item b) { return ob5::splitHandle(a).slot < ob5::splitHandle(b).slot; });
+    for (size_t rank = 0; rank < bySlot.size(); ++rank) {
+        OB5_setValue(bySlot[rank], kVidRid, u16(static_cast<uint16_t>(rank)).data(), 2);
+        const std::string key = "t" + std::to_string(rank % kTargets);
+        OB5_setValue(bySlot[rank], kVidName, key.c_str(), key.size() + 1);
+    }
+    // Completed from the middle outwards, a few on each side per round.
+    std::vector<size_t> order;
+    const size_t middle = bySlot.size() / 2;
+    for (size_t step = 0; order.size() < bySlot.size(); ++step) {
+        if (middle + step < bySlot.size())
+            order.push_back(middle + step);
+        if (step > 0 && step <= middle)
+            order.push_back(middle - step);
+    }
+    std::vector<std::pair<OB5_Item, OB5_Item>> complete;
+    size_t done = 0;
+    const auto completeSome = [&](int count) {
+        for (int i = 0; i < count && done < order.size(); ++i, ++done) {
+            const size_t rank = order[done];
+            OB5_setValue(bySlot[rank], kVidRef, u16(kTidScalar).data(), 2);
+            complete.emplace_back(bySlot[rank], targets[rank % kTargets]);
+        }
+    };
+    completeSome(kFirst);
+    ASSERT_EQ(OB5_resolveRecord(complete.front().first), complete.front().second);
+    for (int round = 0; round < kRounds; ++round) {
+        completeSome(kEachRound);
+        std::latch start(kThreads);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int pass = 0; pass < 3; ++pass) {
+                    // Each thread starts elsewhere, the newest records among the first asked.
+                    for (size_t k = 0; k < complete.size(); ++k) {
+                        const auto& [record, target] = complete[(complete.size() - 1 - k + static_cast<size_t>(t) * 7) % complete.size()];
+                        if (OB5_resolveRecord(record) != target)
+                            ++wrong;
+                    }
+                }
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong.load(), 0) << "round " << round;
+    }
+}
+
+// The first lookup files the items of every TID the records name; records may name a few
+// TIDs or many, in any order, and each must find its own kind's item.
+TEST(Ob5References, RecordsNamingFewOrManyKindsOfItemsFindTheirOwnKind)
+{
+    const char* const names[] = {"a", "b", "c"};
+    for (const int kinds : {1, 2, 8, 9, 10, 40}) {
+        SCOPED_TRACE(std::to_string(kinds) + " kinds");
+        Store store;
+        OB5_Item root = store.root();
+        // Kinds of TID 200 on, each holding the same names; TID 199 holds them too but no
+        // record names it.
+        std::map<std::pair<uint16_t, int>, OB5_Item> items;
+        for (int k = -1; k < kinds; ++k) {
+            OB5_Item group = append(root, kTidGroup);
+            for (int n = 0; n < 3; ++n)
+                items[{static_cast<uint16_t>(200 + k), n}] = appendNamed(group, static_cast<uint16_t>(200 + k), names[n]);
+        }
+        OB5_Item owner = append(root, kTidOther);
+        std::vector<std::pair<OB5_Item, OB5_Item>> records;
+        // Kinds named in an order that is not theirs, each by every name.
+        for (int i = 0; i < kinds * 3; ++i) {
+            const auto tid = static_cast<uint16_t>(200 + (i * 7) % kinds);
+            const int n = i % 3;
+            OB5_Item r = append(owner, kTidReference);
+            OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(i)).data(), 2);
+            OB5_setValue(r, kVidRef, u16(tid).data(), 2);
+            OB5_setValue(r, kVidName, names[n], 2);
+            records.emplace_back(r, items.at({tid, n}));
+        }
+        std::string wrong;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (OB5_resolveRecord(records[i].first) != records[i].second)
+                    wrong += " " + std::to_string(i);
+            }
+        }
+        EXPECT_EQ(wrong, "");
     }
 }
