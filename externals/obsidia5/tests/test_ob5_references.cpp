@@ -1011,8 +1011,9 @@ TEST(Ob5References, AnswersNotedByTheFirstLookupFollowEveryLaterChange)
             Store made;
             buildNamedTree(made.root());
             Store reopened;
-            if (opened)
+            if (opened) {
                 ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            }
             OB5_Item root = opened ? reopened.root() : made.root();
             const std::string where = std::string(c.what) + (opened ? ", opened" : ", made");
             // One record asked for builds the index; the others are only noted.
@@ -1390,8 +1391,9 @@ TEST(Ob5References, RecordsOnEitherSideOfTheFirstOnesKeepTheirOwnAnswers)
             check("after " + std::to_string(i + 1));
         }
         // Records ranked outside what was completed still name nothing.
-        if (c.below < kSide)
+        if (c.below < kSide) {
             EXPECT_EQ(OB5_resolveRecord(bySlot.front()), nullptr);
+        }
     }
 }
 

@@ -1055,7 +1055,7 @@ protected:
     {
         std::vector<Stored> stored;
         for (int i = 0; i < length; ++i)
-            stored.push_back({L"L" + std::to_wstring(i), true, display, i > 0 ? L"L" + std::to_wstring(i - 1) : L""});
+            stored.push_back({L"L" + std::to_wstring(i), true, display, i > 0 ? L"L" + std::to_wstring(i - 1) : L"", L""});
         return stored;
     }
 
@@ -1125,8 +1125,9 @@ TEST_F(ChannelModelStoredTest, OpeningALineOfSixThousandStaleUnitsMembersRemoves
         ASSERT_TRUE(channel) << i;
         ASSERT_FALSE(channel->member(UnifiedChannel::UnitsMember)) << i;
         ASSERT_EQ(channel->mainChannel()->name(), kelm::String(stored[i].name)) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_EQ(channel->source(1)->name(), kelm::String(stored[i - 1].name)) << i;
+        }
     }
     EXPECT_EQ(channels().findByName(L"L5999")->effectiveUnits().toString().toUtf8(), "speed:km/h");
 }
@@ -1168,7 +1169,7 @@ TEST_F(ChannelModelStoredTest, ShortStoredLinesOpenAsBeforeTheUpdatesOfDependent
          "L2: main L2, member -, input L1, units speed:km/h\n"},
         {"stale and shown units mixed",
          {fedBy(L"A", L""), fedBy(L"B", L"A", L"", L"speed:mph"), fedBy(L"C", L"B"),
-          Stored{L"D", false, L"speed:mph", L"C"}},
+          Stored{L"D", false, L"speed:mph", L"C", L""}},
          "A: main A, member -, input -, units speed:km/h\n"
          "B: main B:Sensor, member B, input A, units speed:mph\n"
          "C: main C, member -, input B, units speed:km/h\n"
