@@ -3,6 +3,7 @@
 #include "fonts/setup_fonttables.h"
 
 #include "storage_ids.h"
+#include "storage_children.h"
 #include "storage_items.h"
 
 #include "base/kelm_logging.h"
@@ -95,19 +96,11 @@ bool isLive(OB5_Item item)
     return item != nullptr && OB5_isItemDetached(item) == 0;
 }
 
-// The children of one TID up to the first that is missing or detached.
+// The children of one TID; none for a detached item. The children of a live item are live.
 std::vector<OB5_Item> childrenOf(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> children;
-    const std::int32_t count = OB5_getItemCount(item, tid);
-    if (count > 0)
-        children.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const OB5_Item child = OB5_getItem(item, tid, i);
-        if (!isLive(child))
-            break;
-        children.push_back(child);
-    }
+    Obsidia5::getChildren(item, tid, children);
     return children;
 }
 

@@ -4,6 +4,7 @@
 #include "sensors/setup_sensorkinds.h"
 
 #include "storage_ids.h"
+#include "storage_children.h"
 #include "storage_items.h"
 #include "storage_treewalker.h"
 
@@ -131,6 +132,7 @@ void FontCharsetCheck::collect()
         return;
     // Which gauges hold a font of their own is asked once per page.
     std::vector<OB5_Item> withFont;
+    std::vector<OB5_Item> gauges;
     Obsidia5::ItemIterator pages(m_displayRoot, TID_SCREEN_PAGES);
     while (const OB5_Item page = pages.next()) {
         if (!isDrawnPage(page))
@@ -139,11 +141,10 @@ void FontCharsetCheck::collect()
         auto nextWithFont = withFont.begin();
         // A live page's gauges are live: none is asked whether it is detached. The count is
         // a 16-bit field, as the item iterator reads it.
-        const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(page, TID_GAUGE), 0));
-        for (std::uint16_t index = 0; index < count; ++index) {
-            const OB5_Item gauge = OB5_getItem(page, TID_GAUGE, index);
-            if (gauge == nullptr)
-                break;
+        Obsidia5::getChildren(page, TID_GAUGE, gauges);
+        const std::size_t count = static_cast<std::uint16_t>(gauges.size());
+        for (std::size_t index = 0; index < count; ++index) {
+            const OB5_Item gauge = gauges[index];
             const bool holdsFont = nextWithFont != withFont.end() && *nextWithFont == gauge;
             if (holdsFont)
                 ++nextWithFont;

@@ -33,6 +33,12 @@ int32_t OB5_visitValues(OB5_Item item, OB5_ValueVisitor visit, void* context);
  * visitor or a value whose bytes cannot be read (the walk stops there). */
 int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_ValueVisitor visit, void* context);
 
+/* The handles of the TID's children of `item`, by index: the children of OB5_getItemCount
+ * and OB5_getItem for each, in one call. Copies min(count, capacity) handles and answers
+ * the count; a null buffer gives the count. 0 for a detached or unknown item or, with a
+ * buffer, a negative capacity. */
+int32_t OB5_getItems(OB5_Item item, uint16_t tid, OB5_Item* buffer, int32_t capacity);
+
 /* The first item of the TID below `start`, in pre-order, whose value of the VID holds a byte
  * other than 0; null when there is none (no such flag or count is set anywhere below) or on
  * failure. One walk, for readers that would otherwise ask every item. */
