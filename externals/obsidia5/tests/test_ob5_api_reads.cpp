@@ -163,3 +163,57 @@ TEST(Ob5ApiReads, ChildrenOfABadHandleOrCapacityAreRefused)
     EXPECT_EQ(OB5_getItems(parent, kTidGauge, buffer.data(), 3), 3);
     EXPECT_EQ(buffer, oneByOne(parent, kTidGauge));
 }
+
+namespace {
+
+struct SeenValue
+{
+    OB5_Item item;
+    Bytes bytes;
+    bool operator==(const SeenValue&) const = default;
+};
+
+void collectSeen(void* context, OB5_Item item, uint16_t, const void* bytes, uint32_t size)
+{
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    static_cast<std::vector<SeenValue>*>(context)->push_back({item, Bytes(at, at + size)});
+}
+
+} // namespace
+
+// A walk over siblings reads ahead of the child it is at: for runs shorter and longer than
+// that reach, with values missing, short and large, it answers what single reads answer.
+TEST(Ob5ApiReads, ChildValuesOfRunsOfAnyLengthAreTheSingleReads)
+{
+    for (const int count : {0, 1, 2, 5, 6, 7, 8, 12, 13, 200}) {
+        for (const bool opened : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + " children" + (opened ? ", opened" : ", made"));
+            Store made;
+            const OB5_Item holder = append(made.root(), kTidGauge);
+            for (int i = 0; i < count; ++i) {
+                const OB5_Item child = append(holder, kTidReference);
+                append(holder, kTidScalar);
+                if (i % 3 == 1)
+                    continue; // no value
+                const Bytes value = i % 5 == 4 ? Bytes(70000 + static_cast<size_t>(i), static_cast<uint8_t>(i))
+                                               : Bytes{static_cast<uint8_t>(i), 0xFF};
+                ASSERT_EQ(OB5_setValue(child, kVidData, value.data(), value.size()), 0);
+            }
+            Store reopened;
+            if (opened)
+                ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            const OB5_Item parent = OB5_getItem(opened ? reopened.root() : made.root(), kTidGauge, 0);
+
+            std::vector<SeenValue> expected;
+            for (int32_t i = 0; i < OB5_getItemCount(parent, kTidReference); ++i) {
+                const OB5_Item child = OB5_getItem(parent, kTidReference, i);
+                if (OB5_valueHandle(child, kVidData) != nullptr)
+                    expected.push_back({child, bytes(child, kVidData)});
+            }
+            ASSERT_EQ(expected.size(), static_cast<size_t>(count - (count + 1) / 3));
+            std::vector<SeenValue> seen;
+            ASSERT_EQ(OB5_visitChildValues(parent, kTidReference, kVidData, collectSeen, &seen), OB5_OK);
+            EXPECT_EQ(seen, expected);
+        }
+    }
+}
