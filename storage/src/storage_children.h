@@ -10,7 +10,7 @@
 namespace Obsidia5 {
 
 // The children of that type id in order; out is emptied first and stays empty for a null or
-// detached item. Room the vector kept from earlier use is used again.
+// detached item.
 void getChildren(OB5_Item item, std::uint16_t typeId, std::vector<OB5_Item>& out);
 
 }

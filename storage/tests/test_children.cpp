@@ -17,31 +17,34 @@ protected:
     OB5_Item item = addChild(root(), TID_CHANNEL);
 };
 
-// The children come whole and in order whatever room the reused vector kept, and a bad
-// parent leaves it empty rather than holding the last answer.
-TEST_F(ChildrenTest, ChildrenFillAReusedVectorOfAnyRoom)
+// The children come whole and in order for counts around what one call takes, into a
+// vector of any kept room and contents, and a bad parent leaves it empty rather than
+// holding the last answer.
+TEST_F(ChildrenTest, ChildrenFillAReusedVectorWholeAndInOrder)
 {
-    std::vector<OB5_Item> expected;
-    for (int i = 0; i < 40; ++i) {
-        expected.push_back(addChild(item, TID_GAUGE));
-        addChild(item, TID_GROUP);
-    }
-    for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{39}, std::size_t{40}, std::size_t{41},
-                                   std::size_t{500}}) {
-        SCOPED_TRACE("room " + std::to_string(room));
-        std::vector<OB5_Item> out;
-        out.reserve(room);
-        out.assign(std::min<std::size_t>(room, 3), root());
-        Obsidia5::getChildren(item, TID_GAUGE, out);
-        EXPECT_EQ(out, expected);
-        Obsidia5::getChildren(item, TID_LOG, out);
-        EXPECT_TRUE(out.empty());
-        Obsidia5::getChildren(item, TID_GAUGE, out);
-        EXPECT_EQ(out, expected);
-        for (OB5_Item bad : {OB5_Item{}, detachedItem(root())}) {
-            Obsidia5::getChildren(item, TID_GAUGE, out);
-            Obsidia5::getChildren(bad, TID_GAUGE, out);
+    for (const int count : {0, 1, 31, 32, 33, 80}) {
+        const OB5_Item parent = addChild(item, TID_OUTPUT);
+        std::vector<OB5_Item> expected;
+        for (int i = 0; i < count; ++i) {
+            expected.push_back(addChild(parent, TID_GAUGE));
+            addChild(parent, TID_GROUP);
+        }
+        for (const std::size_t room : {std::size_t{0}, std::size_t{3}, std::size_t{500}}) {
+            SCOPED_TRACE(std::to_string(count) + " children, room " + std::to_string(room));
+            std::vector<OB5_Item> out;
+            out.reserve(room);
+            out.assign(std::min<std::size_t>(room, 3), root());
+            Obsidia5::getChildren(parent, TID_GAUGE, out);
+            EXPECT_EQ(out, expected);
+            Obsidia5::getChildren(parent, TID_LOG, out);
             EXPECT_TRUE(out.empty());
+            Obsidia5::getChildren(parent, TID_GAUGE, out);
+            EXPECT_EQ(out, expected);
+            for (OB5_Item bad : {OB5_Item{}, detachedItem(root())}) {
+                out.assign(2, root());
+                Obsidia5::getChildren(bad, TID_GAUGE, out);
+                EXPECT_TRUE(out.empty());
+            }
         }
     }
 }
