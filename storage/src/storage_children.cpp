@@ -24,4 +24,18 @@ void getChildren(OB5_Item item, std::uint16_t typeId, std::vector<OB5_Item>& out
     out.resize(static_cast<std::size_t>(std::max(count, 0)));
 }
 
+void getChildCounts(OB5_Item item, std::uint16_t typeId, std::uint16_t childTypeId, std::vector<std::int32_t>& out)
+{
+    constexpr std::int32_t kLocal = 32;
+    std::array<std::int32_t, kLocal> local;
+    std::int32_t count = OB5_getChildItemCounts(item, typeId, childTypeId, local.data(), kLocal);
+    if (count <= kLocal) {
+        out.assign(local.begin(), local.begin() + std::max(count, 0));
+        return;
+    }
+    out.resize(static_cast<std::size_t>(count));
+    count = std::min(OB5_getChildItemCounts(item, typeId, childTypeId, out.data(), count), count);
+    out.resize(static_cast<std::size_t>(std::max(count, 0)));
+}
+
 }

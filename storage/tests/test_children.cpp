@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,34 @@ TEST_F(ChildrenTest, ChildrenFillAReusedVectorWholeAndInOrder)
                 Obsidia5::getChildren(bad, TID_GAUGE, out);
                 EXPECT_TRUE(out.empty());
             }
+        }
+    }
+}
+
+// Counts for as many children as one call takes and more, each the count asked of that
+// child, into a vector of any kept contents; a bad parent leaves it empty.
+TEST_F(ChildrenTest, ChildCountsAreEachChildsCountInOrder)
+{
+    for (const int count : {0, 1, 31, 32, 33, 80}) {
+        SCOPED_TRACE(std::to_string(count) + " children");
+        const OB5_Item parent = addChild(item, TID_OUTPUT);
+        std::vector<std::int32_t> expected;
+        for (int i = 0; i < count; ++i) {
+            const OB5_Item gauge = addChild(parent, TID_GAUGE);
+            addChild(parent, TID_LOG);
+            const int members = i % 4 == 3 ? i % 7 : 0;
+            for (int m = 0; m < members; ++m)
+                addChild(gauge, TID_GROUP);
+            addChild(gauge, TID_LOG);
+            expected.push_back(members);
+        }
+        std::vector<std::int32_t> out(5, -1);
+        Obsidia5::getChildCounts(parent, TID_GAUGE, TID_GROUP, out);
+        EXPECT_EQ(out, expected);
+        for (OB5_Item bad : {OB5_Item{}, detachedItem(root())}) {
+            out.assign(2, -1);
+            Obsidia5::getChildCounts(bad, TID_GAUGE, TID_GROUP, out);
+            EXPECT_TRUE(out.empty());
         }
     }
 }

@@ -60,6 +60,33 @@ int32_t OB5_getItems(OB5_Item item, uint16_t tid, OB5_Item* buffer, int32_t capa
     });
 }
 
+int32_t OB5_getChildItemCounts(OB5_Item item, uint16_t tid, uint16_t childTid, int32_t* counts, int32_t capacity)
+{
+    Call call("OB5_getChildItemCounts");
+    return call.answer<int32_t>(0, [&] {
+        const auto children = call.item(item).children(tid);
+        const auto count = static_cast<int32_t>(children.size());
+        if (!counts)
+            return count;
+        checkCapacity(capacity);
+        const auto copied = std::min(children.size(), static_cast<std::size_t>(capacity));
+        // Each child is read for one field: its node is asked for some children ahead.
+        constexpr std::size_t kAhead = 8;
+        const auto prefetch = [](const Node& node) {
+            __builtin_prefetch(&node);
+            __builtin_prefetch(reinterpret_cast<const char*>(&node) + 64);
+        };
+        for (std::size_t i = 0; i < copied && i < kAhead; ++i)
+            prefetch(*children[i]);
+        for (std::size_t i = 0; i < copied; ++i) {
+            if (i + kAhead < copied)
+                prefetch(*children[i + kAhead]);
+            counts[i] = children[i]->childCount(childTid);
+        }
+        return count;
+    });
+}
+
 int32_t OB5_appendItems(OB5_Item item, uint16_t tid, int32_t count)
 {
     Call call("OB5_appendItems");

@@ -217,3 +217,88 @@ TEST(Ob5ApiReads, ChildValuesOfRunsOfAnyLengthAreTheSingleReads)
         }
     }
 }
+
+// The counts one call gives are the counts asked child by child, for children with none,
+// some and many children of the TID counted (and of others not), made and opened; a short
+// buffer gets the first counts and nothing past its capacity is written.
+TEST(Ob5ApiReads, ChildCountsAskedAtOnceAreTheCountsAskedOneByOne)
+{
+    const std::vector<std::vector<int>> shapes = {
+        {},
+        {0},
+        {3},
+        {0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 5, 0},
+        std::vector<int>(40, 0),
+        {1, 600, 0, 7, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 2},
+    };
+    constexpr int32_t kUntouchedCount = -777;
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        for (const bool opened : {false, true}) {
+            SCOPED_TRACE("shape " + std::to_string(s) + (opened ? ", opened" : ", made"));
+            Store made;
+            const OB5_Item holder = append(made.root(), kTidPages);
+            for (size_t i = 0; i < shapes[s].size(); ++i) {
+                const OB5_Item gauge = append(holder, kTidGauge);
+                append(holder, kTidScalar);
+                if (shapes[s][i] > 0)
+                    ASSERT_EQ(OB5_appendItems(gauge, kTidGroup, shapes[s][i]), 0);
+                append(gauge, kTidReference); // another TID, not counted
+            }
+            Store reopened;
+            if (opened)
+                ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            const OB5_Item parent = OB5_getItem(opened ? reopened.root() : made.root(), kTidPages, 0);
+
+            std::vector<int32_t> expected;
+            for (const OB5_Item gauge : oneByOne(parent, kTidGauge))
+                expected.push_back(OB5_getItemCount(gauge, kTidGroup));
+            ASSERT_EQ(expected, std::vector<int32_t>(shapes[s].begin(), shapes[s].end()));
+            const auto count = static_cast<int32_t>(expected.size());
+            EXPECT_EQ(OB5_getChildItemCounts(parent, kTidGauge, kTidGroup, nullptr, 0), count);
+            for (const int32_t capacity : {0, count / 2, count - 1, count, count + 3}) {
+                if (capacity < 0)
+                    continue;
+                std::vector<int32_t> buffer(static_cast<size_t>(capacity) + 1, kUntouchedCount);
+                EXPECT_EQ(OB5_getChildItemCounts(parent, kTidGauge, kTidGroup, buffer.data(), capacity), count)
+                    << "capacity " << capacity;
+                const size_t copied = std::min(static_cast<size_t>(capacity), expected.size());
+                for (size_t i = 0; i < buffer.size(); ++i)
+                    EXPECT_EQ(buffer[i], i < copied ? expected[i] : kUntouchedCount)
+                        << "capacity " << capacity << ", slot " << i;
+            }
+        }
+    }
+}
+
+TEST(Ob5ApiReads, ChildCountsOfABadHandleOrCapacityAreRefused)
+{
+    Store store;
+    const OB5_Item parent = append(store.root(), kTidPages);
+    ASSERT_EQ(OB5_appendItems(append(parent, kTidGauge), kTidGroup, 2), 0);
+    const OB5_Item deleted = append(store.root(), kTidPages);
+    append(deleted, kTidGauge);
+    ASSERT_EQ(OB5_deleteItem(deleted), 0);
+    struct Refusal
+    {
+        const char* name;
+        OB5_Item item;
+        int32_t capacity;
+        OB5_Session errorOf;
+        int32_t error;
+    };
+    const std::vector<Refusal> refusals = {
+        {"null item", nullptr, 4, nullptr, OB5_E_INVALID_HANDLE},
+        {"deleted item", deleted, 4, store.session(), OB5_E_DETACHED},
+        {"negative capacity", parent, -1, store.session(), OB5_E_INVALID_ARGUMENT},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        std::vector<int32_t> buffer(4, -777);
+        EXPECT_EQ(OB5_getChildItemCounts(r.item, kTidGauge, kTidGroup, buffer.data(), r.capacity), 0);
+        EXPECT_EQ(OB5_lastError(r.errorOf), r.error);
+        EXPECT_EQ(buffer, std::vector<int32_t>(4, -777));
+    }
+    int32_t counts[1] = {};
+    EXPECT_EQ(OB5_getChildItemCounts(parent, kTidGauge, kTidGroup, counts, 1), 1);
+    EXPECT_EQ(counts[0], 2);
+}

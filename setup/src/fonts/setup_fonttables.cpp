@@ -144,6 +144,10 @@ void FontTableBuilder::addChildAddresses(OB5_Item parent, std::uint16_t tid, std
     Obsidia5::getChildren(parent, tid, children);
     if (children.empty())
         return;
+    // Only a gauge's members are walked in turn, and only for a gauge that has some.
+    std::vector<std::int32_t> memberCounts;
+    if (tid == TID_GAUGE)
+        Obsidia5::getChildCounts(parent, tid, TID_GROUP, memberCounts);
     std::vector<OB5_Item> withFont;
     std::vector<OB5_Item> withAddress;
     childrenHolding(parent, tid, VID_FONT, withFont);
@@ -164,7 +168,7 @@ void FontTableBuilder::addChildAddresses(OB5_Item parent, std::uint16_t tid, std
         const bool holdsFont = holds(nextFont, withFont, child);
         const bool holdsAddress = holds(nextAddress, withAddress, child);
         addAddress(child, holdsFont, holdsAddress, addresses);
-        if (tid == TID_GAUGE)
+        if (tid == TID_GAUGE && (index >= memberCounts.size() || memberCounts[index] > 0))
             addChildAddresses(child, TID_GROUP, addresses);
     }
 }
