@@ -4,6 +4,11 @@
 #include "ob5_registry.h"
 #include "ob5_session.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
+#include <algorithm>
+#include <cstddef>
+
 using ob5::Call;
 using ob5::Node;
 
@@ -36,6 +41,49 @@ OB5_Item OB5_getItem(OB5_Item item, uint16_t tid, int32_t index)
                                               + std::to_string(parent.childCount(tid)) + " children of TID "
                                               + std::to_string(tid));
         return ob5::itemHandle(*child);
+    });
+}
+
+int32_t OB5_getItems(OB5_Item item, uint16_t tid, OB5_Item* buffer, int32_t capacity)
+{
+    Call call("OB5_getItems");
+    return call.answer<int32_t>(0, [&] {
+        const auto children = call.item(item).children(tid);
+        const auto count = static_cast<int32_t>(children.size());
+        if (!buffer)
+            return count;
+        checkCapacity(capacity);
+        const auto copied = std::min(children.size(), static_cast<std::size_t>(capacity));
+        for (std::size_t i = 0; i < copied; ++i)
+            buffer[i] = ob5::itemHandle(*children[i]);
+        return count;
+    });
+}
+
+int32_t OB5_getChildItemCounts(OB5_Item item, uint16_t tid, uint16_t childTid, int32_t* counts, int32_t capacity)
+{
+    Call call("OB5_getChildItemCounts");
+    return call.answer<int32_t>(0, [&] {
+        const auto children = call.item(item).children(tid);
+        const auto count = static_cast<int32_t>(children.size());
+        if (!counts)
+            return count;
+        checkCapacity(capacity);
+        const auto copied = std::min(children.size(), static_cast<std::size_t>(capacity));
+        // Each child is read for one field: its node is asked for some children ahead.
+        constexpr std::size_t kAhead = 8;
+        const auto prefetch = [](const Node& node) {
+            __builtin_prefetch(&node);
+            __builtin_prefetch(reinterpret_cast<const char*>(&node) + 64);
+        };
+        for (std::size_t i = 0; i < copied && i < kAhead; ++i)
+            prefetch(*children[i]);
+        for (std::size_t i = 0; i < copied; ++i) {
+            if (i + kAhead < copied)
+                prefetch(*children[i + kAhead]);
+            counts[i] = children[i]->childCount(childTid);
+        }
+        return count;
     });
 }
 

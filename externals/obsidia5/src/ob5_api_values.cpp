@@ -106,6 +106,16 @@ std::vector<uint8_t> dataRecordBytes(const OB5_Location& record)
     }
 }
 
+// Asks for a node's lines (values first, handle further on) to be brought near the
+// processor, so that a walk over siblings waits for one node while it reads another.
+void prefetchNode(const Node& node) noexcept
+{
+    const auto* at = reinterpret_cast<const char*>(&node);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + sizeof(Node) - 1);
+}
+
 }
 
 extern "C" {
@@ -356,7 +366,16 @@ int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_Valu
         if (!visit)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
         const ob5::ValueAccess& access = parent.session()->access();
-        for (const std::unique_ptr<Node>& child : parent.children(tid)) {
+        const auto children = parent.children(tid);
+        // The nodes are asked for some children ahead: most of a walk's time otherwise goes
+        // to waiting for them one by one.
+        constexpr std::size_t kAhead = 6;
+        for (std::size_t i = 0; i < children.size() && i < kAhead; ++i)
+            prefetchNode(*children[i]);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Node* child = children[i].get();
+            if (i + kAhead < children.size())
+                prefetchNode(*children[i + kAhead]);
             const auto value = child->values.find(vid);
             if (!value)
                 continue;

@@ -3,6 +3,7 @@
 #include "fonts/setup_fonttables.h"
 
 #include "storage_ids.h"
+#include "storage_children.h"
 #include "storage_items.h"
 
 #include "base/kelm_logging.h"
@@ -90,24 +91,18 @@ constexpr std::uint16_t TextMessageTid = 203;
 constexpr std::uint16_t GpsManagerTid = 214;
 constexpr std::uint16_t ColourGradientTid = 242;
 
+// The writer changes nothing in the store, so every item the engine hands it during a build
+// (a child, a resolved target) stays live: only a missing one is not.
 bool isLive(OB5_Item item)
 {
-    return item != nullptr && OB5_isItemDetached(item) == 0;
+    return item != nullptr;
 }
 
-// The children of one TID up to the first that is missing or detached.
+// The children of one TID; none for a detached item. The children of a live item are live.
 std::vector<OB5_Item> childrenOf(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> children;
-    const std::int32_t count = OB5_getItemCount(item, tid);
-    if (count > 0)
-        children.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const OB5_Item child = OB5_getItem(item, tid, i);
-        if (!isLive(child))
-            break;
-        children.push_back(child);
-    }
+    Obsidia5::getChildren(item, tid, children);
     return children;
 }
 
@@ -253,7 +248,7 @@ void appendRoleReferences(OB5_Item item, std::vector<RoleReference>& refs)
     const std::int32_t count = OB5_getItemCount(item, TID_REFERENCE);
     for (std::int32_t i = 0; i < count; ++i) {
         const OB5_Item ref = OB5_getItem(item, TID_REFERENCE, i);
-        if (!isLive(ref))
+        if (ref == nullptr || OB5_isItemDetached(ref) != 0)
             break;
         if (const auto role = u16Of(ref, VID_RID))
             addRoleReference(refs, listing.first, *role, ref);

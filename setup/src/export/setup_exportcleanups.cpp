@@ -840,7 +840,14 @@ void removeInvalidItems(ExportContext& context)
 
 void fixupSensors(ExportContext& context)
 {
-    for (const OB5_Item output : children(context.setupItem, TID_OUTPUT)) {
+    // Few outputs hold a library: the others are not asked for theirs.
+    const std::vector<OB5_Item> outputs = children(context.setupItem, TID_OUTPUT);
+    std::vector<std::int32_t> libraryCounts;
+    Obsidia5::getChildCounts(context.setupItem, TID_OUTPUT, TID_SENSOR_LIBRARY, libraryCounts);
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        const OB5_Item output = outputs[index];
+        if (index < libraryCounts.size() && libraryCounts[index] == 0)
+            continue;
         for (const OB5_Item library : children(output, TID_SENSOR_LIBRARY)) {
             const std::uint16_t kind = u16Or(library, VID_REF, 0);
             const OB5_Item sensor = kind != 0 ? Obsidia5::firstChild(library, kind) : nullptr;

@@ -98,16 +98,23 @@ void checkFontUsage(ExportContext& context)
     // Only an item drawn in a vector font names an embedded one: those gauges are found once
     // per page, and the rest are not asked. Members are few and are checked one by one.
     const auto vector = [](std::uint8_t flag) { return flag != 0; };
+    std::vector<std::int32_t> memberCounts;
     for (const OB5_Item page : pages(context.setupItem)) {
         if (!isDrawnPage(page))
             continue;
         const std::vector<OB5_Item> vectorGauges = childrenWhere<std::uint8_t>(page, TID_GAUGE, VID_ANTI_ALIASED_FONT, vector);
         auto nextVector = vectorGauges.begin();
-        for (const OB5_Item gauge : children(page, TID_GAUGE)) {
+        const std::vector<OB5_Item> gauges = children(page, TID_GAUGE);
+        // Most gauges have no members: only those that have some are asked for them.
+        Obsidia5::getChildCounts(page, TID_GAUGE, TID_GROUP, memberCounts);
+        for (std::size_t index = 0; index < gauges.size(); ++index) {
+            const OB5_Item gauge = gauges[index];
             if (nextVector != vectorGauges.end() && *nextVector == gauge) {
                 ++nextVector;
                 references.checkGauge(gauge);
             }
+            if (index < memberCounts.size() && memberCounts[index] == 0)
+                continue;
             for (const OB5_Item group : children(gauge, TID_GROUP))
                 references.checkGauge(group);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "storage_ids.h"
+#include "storage_children.h"
 #include "storage_items.h"
 
 #include <obsidia5/obsidia5.h>
@@ -21,16 +22,8 @@ namespace Display::exportitems {
 inline std::vector<OB5_Item> children(OB5_Item item, std::uint16_t tid)
 {
     std::vector<OB5_Item> found;
-    if (item == nullptr)
-        return found;
-    const std::int32_t count = OB5_getItemCount(item, tid);
-    if (count <= 0)
-        return found;
-    found.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (const OB5_Item child = OB5_getItem(item, tid, i); child != nullptr)
-            found.push_back(child);
-    }
+    if (item != nullptr)
+        Obsidia5::getChildren(item, tid, found);
     return found;
 }
 

@@ -4,6 +4,7 @@
 #include "sensors/setup_sensorkinds.h"
 
 #include "storage_ids.h"
+#include "storage_children.h"
 #include "storage_items.h"
 #include "storage_treewalker.h"
 
@@ -131,6 +132,8 @@ void FontCharsetCheck::collect()
         return;
     // Which gauges hold a font of their own is asked once per page.
     std::vector<OB5_Item> withFont;
+    std::vector<OB5_Item> gauges;
+    std::vector<std::int32_t> memberCounts;
     Obsidia5::ItemIterator pages(m_displayRoot, TID_SCREEN_PAGES);
     while (const OB5_Item page = pages.next()) {
         if (!isDrawnPage(page))
@@ -139,14 +142,17 @@ void FontCharsetCheck::collect()
         auto nextWithFont = withFont.begin();
         // A live page's gauges are live: none is asked whether it is detached. The count is
         // a 16-bit field, as the item iterator reads it.
-        const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(page, TID_GAUGE), 0));
-        for (std::uint16_t index = 0; index < count; ++index) {
-            const OB5_Item gauge = OB5_getItem(page, TID_GAUGE, index);
-            if (gauge == nullptr)
-                break;
+        Obsidia5::getChildren(page, TID_GAUGE, gauges);
+        // A gauge without a font of its own and without members has nothing to collect.
+        Obsidia5::getChildCounts(page, TID_GAUGE, TID_GROUP, memberCounts);
+        const std::size_t count = static_cast<std::uint16_t>(gauges.size());
+        for (std::size_t index = 0; index < count; ++index) {
+            const OB5_Item gauge = gauges[index];
             const bool holdsFont = nextWithFont != withFont.end() && *nextWithFont == gauge;
             if (holdsFont)
                 ++nextWithFont;
+            if (!holdsFont && index < memberCounts.size() && memberCounts[index] == 0)
+                continue;
             collectGauge(gauge, holdsFont);
         }
     }
@@ -155,13 +161,16 @@ void FontCharsetCheck::collect()
 void FontCharsetCheck::collectGauge(OB5_Item gauge, bool holdsFont)
 {
     OB5_Item fontItem = holdsFont ? gauge : nullptr;
-    Obsidia5::ItemIterator members(gauge, TID_GROUP);
-    while (fontItem == nullptr) {
-        const OB5_Item member = members.next();
-        if (member == nullptr)
+    if (fontItem == nullptr) {
+        Obsidia5::ItemIterator members(gauge, TID_GROUP);
+        while (const OB5_Item member = members.next()) {
+            if (hasFontValue(member)) {
+                fontItem = member;
+                break;
+            }
+        }
+        if (fontItem == nullptr)
             return;
-        if (hasFontValue(member))
-            fontItem = member;
     }
     const FontKind kind = hasVectorFont(fontItem) ? FontKind::Vector : FontKind::Bitmap;
     (kind == FontKind::Vector ? m_vectorGauges : m_bitmapGauges).insert(gauge);

@@ -5,6 +5,7 @@
 
 #include "storage_error.h"
 #include "storage_ids.h"
+#include "storage_children.h"
 #include "storage_items.h"
 
 #include "base/kelm_exception.h"
@@ -139,6 +140,14 @@ void FontTableBuilder::addChildAddresses(OB5_Item parent, std::uint16_t tid, std
     // Most gauges of a large setup hold no font of their own (and many no address either):
     // which ones do is asked once for all children. The children are still taken in order,
     // gauge then its members, which gives the fonts their indexes.
+    std::vector<OB5_Item> children;
+    Obsidia5::getChildren(parent, tid, children);
+    if (children.empty())
+        return;
+    // Only a gauge's members are walked in turn, and only for a gauge that has some.
+    std::vector<std::int32_t> memberCounts;
+    if (tid == TID_GAUGE)
+        Obsidia5::getChildCounts(parent, tid, TID_GROUP, memberCounts);
     std::vector<OB5_Item> withFont;
     std::vector<OB5_Item> withAddress;
     childrenHolding(parent, tid, VID_FONT, withFont);
@@ -153,15 +162,13 @@ void FontTableBuilder::addChildAddresses(OB5_Item parent, std::uint16_t tid, std
     };
     // The parent is live, so are its children: no child is asked whether it is detached.
     // The count is a 16-bit field, as the item iterator reads it.
-    const auto count = static_cast<std::uint16_t>(std::max(OB5_getItemCount(parent, tid), 0));
-    for (std::uint16_t index = 0; index < count; ++index) {
-        const OB5_Item child = OB5_getItem(parent, tid, index);
-        if (child == nullptr)
-            break;
+    const std::size_t count = static_cast<std::uint16_t>(children.size());
+    for (std::size_t index = 0; index < count; ++index) {
+        const OB5_Item child = children[index];
         const bool holdsFont = holds(nextFont, withFont, child);
         const bool holdsAddress = holds(nextAddress, withAddress, child);
         addAddress(child, holdsFont, holdsAddress, addresses);
-        if (tid == TID_GAUGE && OB5_getItemCount(child, TID_GROUP) > 0)
+        if (tid == TID_GAUGE && (index >= memberCounts.size() || memberCounts[index] > 0))
             addChildAddresses(child, TID_GROUP, addresses);
     }
 }

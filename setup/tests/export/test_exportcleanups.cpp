@@ -332,6 +332,27 @@ TEST_F(ExportCleanups, LibrarySensorsAreCopiedOncePerUuid)
     EXPECT_EQ(copied, (std::vector<std::string>{"A maths", "C maths"}));
 }
 
+// Outputs without a library lie before, between and after those with one: each library is
+// still found on its own output.
+TEST_F(ExportCleanups, LibrarySensorsAreFoundAmongOutputsWithoutLibraries)
+{
+    const std::vector<std::string> outputs = {"-", "A", "-", "-", "B", "C", "-", "D", "-"};
+    for (const std::string& name : outputs) {
+        if (name == "-") {
+            addChannel("plain");
+            continue;
+        }
+        const OB5_Item library = add(addChannel(name), TID_SENSOR_LIBRARY);
+        set<std::uint16_t>(library, VID_REF, TID_MATHS);
+        addNamed(library, TID_MATHS, name + " maths");
+    }
+    run(Display::fixupSensors);
+    std::vector<std::string> copied;
+    for (const OB5_Item maths : children(m_setup, TID_MATHS))
+        copied.push_back(Obsidia5::getUtf8(maths, VID_NAME));
+    EXPECT_EQ(copied, (std::vector<std::string>{"A maths", "B maths", "C maths", "D maths"}));
+}
+
 TEST_F(ExportCleanups, EqualGaugeConditionsShareOneHelperAndHiddenGauge)
 {
     const OB5_Item allScreens = addPage(0);

@@ -33,6 +33,18 @@ int32_t OB5_visitValues(OB5_Item item, OB5_ValueVisitor visit, void* context);
  * visitor or a value whose bytes cannot be read (the walk stops there). */
 int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_ValueVisitor visit, void* context);
 
+/* The handles of the TID's children of `item`, by index: the children of OB5_getItemCount
+ * and OB5_getItem for each, in one call. Copies min(count, capacity) handles and answers
+ * the count; a null buffer gives the count. 0 for a detached or unknown item or, with a
+ * buffer, a negative capacity. */
+int32_t OB5_getItems(OB5_Item item, uint16_t tid, OB5_Item* buffer, int32_t capacity);
+
+/* For each child of `item` of the TID, by index, the number of its own children of
+ * `childTid`: OB5_getItem and OB5_getItemCount for each, in one call. Copies min(count,
+ * capacity) numbers and answers the count of children; a null buffer gives that count. 0
+ * for a detached or unknown item or, with a buffer, a negative capacity. */
+int32_t OB5_getChildItemCounts(OB5_Item item, uint16_t tid, uint16_t childTid, int32_t* counts, int32_t capacity);
+
 /* The first item of the TID below `start`, in pre-order, whose value of the VID holds a byte
  * other than 0; null when there is none (no such flag or count is set anywhere below) or on
  * failure. One walk, for readers that would otherwise ask every item. */
