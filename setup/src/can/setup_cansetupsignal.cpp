@@ -92,6 +92,22 @@ void copyMultiplexorLayout(SetupItem& multiplexor, SetupItem& target)
     canvalues::write(target, VID_CAN_MULTIPLEX_LENGTH, static_cast<std::uint8_t>(layout->second & 0xFF));
 }
 
+// Where a chain item's CAN values live, as fromChainItem finds it: the end of its input 1
+// chain, or the item itself when it has no input or the chain runs in a circle. Most sources
+// have no input, so the walk (and its visited set) is skipped for them.
+kelm::RCPtr<SetupItem> chainSource(const kelm::RCPtr<SetupItem>& item)
+{
+    if (!item->getReference(SourceReference))
+        return item;
+    kelm::RCPtr<SetupItem> root = rootSourceItem(*item);
+    return root ? root : item;
+}
+
+bool isCanFdSource(SetupItem& source)
+{
+    return canvalues::readOr<std::uint16_t>(&source, VID_PROTOCOL_TYPE, ProtocolCan) == ProtocolCanFd;
+}
+
 Setup* ownerOf(const kelm::RCPtr<SetupItem>& item)
 {
     return item && item->isAttached() ? item->setup() : nullptr;
@@ -717,9 +733,9 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
         for (const kelm::RCPtr<SetupItem>& item : portSources(*signal.source())) {
             if (item == signal.m_sourceItem)
                 continue;
-            const CanSetupSignal sibling = fromChainItem(item);
-            if (sibling.canId() == DefaultIdentifier) {
-                signal.setCanFdMode(sibling.isCanFd());
+            const kelm::RCPtr<SetupItem> sibling = chainSource(item);
+            if (canTransmitIdentifier(*sibling) == DefaultIdentifier) {
+                signal.setCanFdMode(isCanFdSource(*sibling));
                 break;
             }
         }

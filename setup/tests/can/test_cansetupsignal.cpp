@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using ::testing::ElementsAre;
@@ -101,6 +102,99 @@ TEST_F(CanSetupSignalTest, ANewSignalTakesTheProtocolOfItsMessageAndACopyTheTemp
     EXPECT_EQ(copy.startBit(), 20);
     EXPECT_EQ(copy.dataType(), 0);
     EXPECT_EQ(copy.multiplier(), 1.0);
+}
+
+// The message a new signal joins is the first signal of its port with the new signal's
+// identifier (0x400), read where that signal's values live: at the end of its input 1 chain.
+TEST_F(CanSetupSignalTest, ANewSignalTakesItsProtocolFromTheFirstSignalOfItsMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        bool canFd;
+    };
+    const auto signal = [this](std::uint32_t identifier, bool canFd, int port = 0) {
+        return edit([&] {
+            CanSetupSignal made = newSignal(port);
+            made.setCanId(identifier);
+            made.setCanFdMode(canFd);
+            return made;
+        });
+    };
+    const Case cases[] = {
+        {"alone on the port", [] {}, false},
+        {"the message is CAN FD",
+         [&] {
+             signal(0x123, false);
+             signal(0x400, true);
+         },
+         true},
+        {"the first of the message decides, CAN first",
+         [&] {
+             signal(0x400, false);
+             signal(0x400, true);
+         },
+         false},
+        {"the first of the message decides, CAN FD first",
+         [&] {
+             signal(0x400, true);
+             signal(0x400, false);
+         },
+         true},
+        {"other messages do not count", [&] { signal(0x123, true); }, false},
+        {"the other port's message does not count", [&] { signal(0x400, true, 1); }, false},
+        {"the message's signal moved to another identifier", [&] { signal(0x400, true).setCanId(0x401); }, false},
+        {"the message's signal removed by undo",
+         [&] {
+             signal(0x400, true);
+             m_history.undo();
+         },
+         false},
+        {"its CAN FD undone",
+         [&] {
+             newSignal(0).setCanFdMode(true);
+             m_history.undo();
+         },
+         false},
+        {"its CAN FD undone and redone",
+         [&] {
+             newSignal(0).setCanFdMode(true);
+             m_history.undo();
+             m_history.redo();
+         },
+         true},
+        {"a signal fed by another port's message",
+         [&] {
+             const CanSetupSignal fed = signal(0x123, false);
+             const CanSetupSignal feeder = signal(0x400, true, 1);
+             connect(fed.sourceItem(), 1, feeder.sourceItem());
+         },
+         true},
+        {"a signal fed from elsewhere, no longer of the message",
+         [&] {
+             const CanSetupSignal fed = signal(0x400, true);
+             const CanSetupSignal feeder = signal(0x123, false, 1);
+             connect(fed.sourceItem(), 1, feeder.sourceItem());
+         },
+         false},
+        {"a signal in an input circle reads its own values",
+         [&] {
+             const CanSetupSignal first = signal(0x400, true);
+             const CanSetupSignal second = signal(0x123, false, 1);
+             connect(first.sourceItem(), 1, second.sourceItem());
+             connect(second.sourceItem(), 1, first.sourceItem());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useSetup(newSetupModel(DisplayType));
+        c.arrange();
+        const CanSetupSignal made = newSignal(0);
+        EXPECT_EQ(made.canId(), 0x400u);
+        EXPECT_EQ(made.isCanFd(), c.canFd);
+    }
 }
 
 TEST_F(CanSetupSignalTest, LayoutSettersKeepToTheLimitsOfTheProtocolAndValueType)
