@@ -69,29 +69,13 @@ public:
     void allocate(std::span<T* const> objects, std::uint64_t owner, std::span<std::uint32_t> indices,
                   std::span<std::uint32_t> generations = {})
     {
-        const std::lock_guard lock(m_mutex);
-        const std::size_t n = objects.size();
-        const std::size_t reusable = m_free.size() > kReuseDelay ? m_free.size() - kReuseDelay : 0;
-        const std::size_t fromFree = std::min(n, reusable);
-        const std::size_t fresh = n - fromFree;
-        if (fresh > kCapacity - m_nextFresh)
-            fail(OB5_E_LIMIT, "the engine has no handles left");
-        ensureChunks(m_nextFresh + static_cast<std::uint32_t>(fresh));
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t index;
-            if (i < fromFree) {
-                index = m_free.front();
-                m_free.pop_front();
-            } else {
-                index = m_nextFresh++;
-            }
-            Slot& s = slotAt(index);
-            s.owner.store(owner, std::memory_order_release);
-            s.object.store(objects[i], std::memory_order_release);
+        std::size_t i = 0;
+        allocateEach(objects.size(), owner, [&](std::uint32_t index, std::uint32_t generation) {
             indices[i] = index;
             if (!generations.empty())
-                generations[i] = s.generation.load(std::memory_order_relaxed);
-        }
+                generations[i] = generation;
+            return objects[i++];
+        });
     }
 
     // A slot for each of `count` objects, or none at all: each(index, generation) is called

@@ -97,8 +97,9 @@ TEST(Ob5ApiReads, ChildrenAskedAtOnceAreTheChildrenAskedOneByOne)
             // Below the root, so that the parent is an ordinary item with a handle of its own.
             c.build(append(made.root(), kTidPages));
             Store reopened;
-            if (opened)
+            if (opened) {
                 ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            }
             const OB5_Item parent = OB5_getItem(opened ? reopened.root() : made.root(), kTidPages, 0);
             ASSERT_NE(parent, nullptr);
             const std::vector<OB5_Item> expected = oneByOne(parent, kTidGauge);
@@ -126,6 +127,21 @@ TEST(Ob5ApiReads, ChildrenAskedAtOnceAreTheChildrenAskedOneByOne)
     }
 }
 
+namespace {
+
+// A call the engine refuses: on which item, with which capacity, and the error it leaves (on
+// the session named, or on the thread when none is).
+struct Refusal
+{
+    const char* name;
+    OB5_Item item;
+    int32_t capacity;
+    OB5_Session errorOf;
+    int32_t error;
+};
+
+} // namespace
+
 // A failed ask answers 0, writes nothing and names its cause.
 TEST(Ob5ApiReads, ChildrenOfABadHandleOrCapacityAreRefused)
 {
@@ -136,14 +152,6 @@ TEST(Ob5ApiReads, ChildrenOfABadHandleOrCapacityAreRefused)
     appendNamedRun(deleted, kTidGauge, 2, "d");
     ASSERT_EQ(OB5_deleteItem(deleted), 0);
 
-    struct Refusal
-    {
-        const char* name;
-        OB5_Item item;
-        int32_t capacity;
-        OB5_Session errorOf;
-        int32_t error;
-    };
     const std::vector<Refusal> refusals = {
         {"null item", nullptr, 4, nullptr, OB5_E_INVALID_HANDLE},
         {"never an item", reinterpret_cast<OB5_Item>(static_cast<uintptr_t>(0x7FFFFFF0ull)), 4, nullptr,
@@ -200,8 +208,9 @@ TEST(Ob5ApiReads, ChildValuesOfRunsOfAnyLengthAreTheSingleReads)
                 ASSERT_EQ(OB5_setValue(child, kVidData, value.data(), value.size()), 0);
             }
             Store reopened;
-            if (opened)
+            if (opened) {
                 ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            }
             const OB5_Item parent = OB5_getItem(opened ? reopened.root() : made.root(), kTidGauge, 0);
 
             std::vector<SeenValue> expected;
@@ -240,13 +249,15 @@ TEST(Ob5ApiReads, ChildCountsAskedAtOnceAreTheCountsAskedOneByOne)
             for (size_t i = 0; i < shapes[s].size(); ++i) {
                 const OB5_Item gauge = append(holder, kTidGauge);
                 append(holder, kTidScalar);
-                if (shapes[s][i] > 0)
+                if (shapes[s][i] > 0) {
                     ASSERT_EQ(OB5_appendItems(gauge, kTidGroup, shapes[s][i]), 0);
+                }
                 append(gauge, kTidReference); // another TID, not counted
             }
             Store reopened;
-            if (opened)
+            if (opened) {
                 ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            }
             const OB5_Item parent = OB5_getItem(opened ? reopened.root() : made.root(), kTidPages, 0);
 
             std::vector<int32_t> expected;
@@ -278,14 +289,6 @@ TEST(Ob5ApiReads, ChildCountsOfABadHandleOrCapacityAreRefused)
     const OB5_Item deleted = append(store.root(), kTidPages);
     append(deleted, kTidGauge);
     ASSERT_EQ(OB5_deleteItem(deleted), 0);
-    struct Refusal
-    {
-        const char* name;
-        OB5_Item item;
-        int32_t capacity;
-        OB5_Session errorOf;
-        int32_t error;
-    };
     const std::vector<Refusal> refusals = {
         {"null item", nullptr, 4, nullptr, OB5_E_INVALID_HANDLE},
         {"deleted item", deleted, 4, store.session(), OB5_E_DETACHED},

@@ -284,8 +284,9 @@ TEST_F(SetupXmlCanPorts, TheFullFormLeavesOutDefaultsAndReadsItsWords)
         ASSERT_TRUE(result.setup) << c.word;
         const CanSetupSignal signal = signalNamed(*result.setup, "M");
         EXPECT_EQ(signal.multiplexMode(), c.mode) << c.word;
-        if (c.mode == 2)
+        if (c.mode == 2) {
             EXPECT_EQ(signal.multiplexValue(), 4294967295u);
+        }
     }
 }
 

@@ -194,8 +194,9 @@ TEST_F(SetupXmlWholeFile, AGeneratedSetupOfEveryDisplayTypeComesBackWhole)
         sawLeds = sawLeds || (definition.leds && !definition.leds->items.empty());
         sawRules = sawRules || (definition.leds && definition.leds->supports_led_rules);
         sawLogging = sawLogging || definition.hasLogging;
-        if (definition.hasLogging)
+        if (definition.hasLogging) {
             EXPECT_NE(first.find("<start_trigger>Whole Start</start_trigger>"), std::string::npos);
+        }
 
         const SetupXmlImportResult result = setupxml::importSetupXmlText(first);
         ASSERT_TRUE(result.setup);
