@@ -72,15 +72,11 @@ int32_t OB5_getChildItemCounts(OB5_Item item, uint16_t tid, uint16_t childTid, i
         const auto copied = std::min(children.size(), static_cast<std::size_t>(capacity));
         // Each child is read for one field: its node is asked for some children ahead.
         constexpr std::size_t kAhead = 8;
-        const auto prefetch = [](const Node& node) {
-            __builtin_prefetch(&node);
-            __builtin_prefetch(reinterpret_cast<const char*>(&node) + 64);
-        };
         for (std::size_t i = 0; i < copied && i < kAhead; ++i)
-            prefetch(*children[i]);
+            ob5::prefetchNode(*children[i]);
         for (std::size_t i = 0; i < copied; ++i) {
             if (i + kAhead < copied)
-                prefetch(*children[i + kAhead]);
+                ob5::prefetchNode(*children[i + kAhead]);
             counts[i] = children[i]->childCount(childTid);
         }
         return count;

@@ -106,16 +106,6 @@ std::vector<uint8_t> dataRecordBytes(const OB5_Location& record)
     }
 }
 
-// Asks for a node's lines (values first, handle further on) to be brought near the
-// processor, so that a walk over siblings waits for one node while it reads another.
-void prefetchNode(const Node& node) noexcept
-{
-    const auto* at = reinterpret_cast<const char*>(&node);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
-    __builtin_prefetch(at + sizeof(Node) - 1);
-}
-
 }
 
 extern "C" {
@@ -371,11 +361,11 @@ int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_Valu
         // to waiting for them one by one.
         constexpr std::size_t kAhead = 6;
         for (std::size_t i = 0; i < children.size() && i < kAhead; ++i)
-            prefetchNode(*children[i]);
+            ob5::prefetchNode(*children[i]);
         for (std::size_t i = 0; i < children.size(); ++i) {
             const Node* child = children[i].get();
             if (i + kAhead < children.size())
-                prefetchNode(*children[i + kAhead]);
+                ob5::prefetchNode(*children[i + kAhead]);
             const auto value = child->values.find(vid);
             if (!value)
                 continue;

@@ -197,6 +197,16 @@ public:
     void* clientPtr = nullptr;
 };
 
+// Asks for a node's lines (values and groups first, handle further on) to be brought near
+// the processor, so that a walk over siblings waits for one node while it reads another.
+inline void prefetchNode(const Node& node) noexcept
+{
+    const auto* at = reinterpret_cast<const char*>(&node);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + sizeof(Node) - 1);
+}
+
 // Room for nodes made together (the children one call appends, the items of an open): one
 // allocation instead of one per node, handed back once the block is closed (no more nodes
 // will be made in it) and its last node is gone. The nodes of a block belong to one tree,
