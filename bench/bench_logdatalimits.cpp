@@ -84,7 +84,7 @@ void LoadLimitsCache(benchmark::State& state)
     }
     ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     std::ofstream(folder + "/run.stf") << "log";
-    test::RecordingSource source;
+    test::ScopedSource<test::RecordingSource> source;
     source.path = kelm::String::FromUTF8(folder + "/run.stf");
     // A 1 000 000-sample channel's overview: buckets of 256.
     constexpr std::uint64_t buckets = 3907;

@@ -68,7 +68,7 @@ kelm::RCPtr<test::InMemoryChannel> fixedChannel(test::InMemoryLogDataSource& sou
 
 void CursorWalk(benchmark::State& state)
 {
-    test::InMemoryLogDataSource source;
+    test::ScopedSource<test::InMemoryLogDataSource> source;
     const auto channel = fixedChannel(source);
     for (auto _ : state) {
         vlx::ChannelSampleCursor cursor(channel, 256);
@@ -84,7 +84,7 @@ BENCHMARK(CursorWalk)->Unit(benchmark::kMillisecond);
 
 void CursorLinearValueAt(benchmark::State& state)
 {
-    test::InMemoryLogDataSource source;
+    test::ScopedSource<test::InMemoryLogDataSource> source;
     const auto channel = fixedChannel(source);
     vlx::ChannelSampleCursor cursor(channel, 256);
     cursor.setInterpolation(1);

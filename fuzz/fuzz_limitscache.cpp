@@ -31,7 +31,7 @@ struct Scratch
     explicit Scratch(fs::path where) : folder(std::move(where)) {}
 
     fs::path folder;
-    test::RecordingSource source;
+    test::ScopedSource<test::RecordingSource> source;
 };
 
 Scratch& scratch()

@@ -145,7 +145,7 @@ bool readWholeFile(const kelm::String& path, std::string& out)
 // The cache folder of the channel's log; empty without a source or a path.
 kelm::String folderOf(const LogChannel& channel)
 {
-    LogDataSource* source = channel.dataSource();
+    const auto source = channel.holdSource();
     return source ? logCacheFolder(source->filePath()) : kelm::String();
 }
 
@@ -214,10 +214,10 @@ kelm::String LogChannel::channelCacheFile() const
 
 void LogChannel::saveLimitsCache()
 {
-    const std::lock_guard lock(*this);
-    const LogDataSource* const source = dataSource();
+    const auto source = holdSource();   // let go after the lock: the source may end with it
     if (!source)
         return;
+    const std::lock_guard lock(*this);
     const auto information = info();
     if (!information || information->hasFlag(LogChannelInfo::OwnRate))
         return;
@@ -292,10 +292,10 @@ bool LogChannel::loadLimitsCache()
     double deviation = 0.0;
     std::int32_t decimals = 0;
     {
-        const std::lock_guard lock(*this);
-        const LogDataSource* const source = dataSource();
+        const auto source = holdSource();   // let go after the lock: the source may end with it
         if (!source)
             return false;
+        const std::lock_guard lock(*this);
         const auto information = info();
         if (!information || information->hasFlag(LogChannelInfo::OwnRate))
             return false;

@@ -72,6 +72,18 @@ LogChannel::LogChannel(std::shared_ptr<LogChannelInfo> info, LogDataSource* sour
 {
 }
 
+kelm::RCPtr<LogDataSource> LogChannel::holdSource() const
+{
+    const std::lock_guard lock(m_sourceLock);
+    return kelm::retainIfAlive(m_source.load(std::memory_order_acquire));
+}
+
+void LogChannel::forgetSource() noexcept
+{
+    const std::lock_guard lock(m_sourceLock);
+    m_source.store(nullptr, std::memory_order_release);
+}
+
 kelm::String LogChannel::name() const
 {
     const auto information = info();
@@ -104,7 +116,7 @@ void LogChannel::decodeSamples(SampleBlock& block) const
 
 std::shared_ptr<const kelm::units::UnitsModel> LogChannel::unitSystem() const
 {
-    const LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     return source ? source->unitSystem() : LogDataSource::builtinUnits();
 }
 
@@ -152,7 +164,7 @@ void LogChannel::bindSource(LogChannel& channel)
 
 void LogChannel::notifyUnitsChanged()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->channelUnitsChanged(this);
 }
 
@@ -167,15 +179,14 @@ kelm::String LogChannel::idText() const
 
 void LogChannel::lockChannel()
 {
-    if (const LogDataSource* const source = dataSource();
-        source && source->rwMutex().writerThread() == kelm::CurrentSystemThreadId())
+    if (const auto source = holdSource(); source && source->rwMutex().writerThread() == kelm::CurrentSystemThreadId())
         throw kelm::Exception(L"Lock ordering violation");
     m_channelLock.lock();
 }
 
 void LogChannel::notifyLimitsChanged()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->channelLimitsChanged(this);
 }
 
@@ -194,7 +205,7 @@ void LogChannel::definitionTexts(kelm::String& first, kelm::String& second, bool
 
 void LogChannel::invalidate()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->channelChanged(this);
     const std::lock_guard lock(*this);
     m_positionIndex.clear();
@@ -217,25 +228,25 @@ void LogChannel::requestLimits()
             setInfo(std::move(copy));
         }
     }
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->prioritiseLimits(kelm::RCPtr<LogChannel>(this));
 }
 
 void LogChannel::queueOwnLimits()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->queueLimits(kelm::RCPtr<LogChannel>(this));
 }
 
 void LogChannel::cancelOwnLimits()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->cancelLimits(kelm::RCPtr<LogChannel>(this));
 }
 
 void LogChannel::notifyPeakDataChanged()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->channelPeakDataChanged(this);
 }
 
@@ -335,7 +346,7 @@ void LogChannel::setLimits(double minimum, double maximum, double mean, double d
 void LogChannel::computeLimits()
 {
     // A queued background task for the channel would only repeat this.
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->cancelLimits(kelm::RCPtr<LogChannel>(this));
     const auto information = info();
     if (!information || !information->hasFlag(LogChannelInfo::AutoRange)

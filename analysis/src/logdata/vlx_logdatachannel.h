@@ -148,10 +148,15 @@ public:
     void close() noexcept { m_closed.store(true, std::memory_order_release); }
 
     // The source the channel belongs to (not counted: the source owns its channels); null for
-    // channels without one, and once the source has gone.
+    // channels without one, and once the source has gone. Only for telling sources apart:
+    // another thread may end the source at any moment, so calls into it go through holdSource.
     LogDataSource* dataSource() const noexcept { return m_source.load(std::memory_order_acquire); }
+    // The source, held for as long as the caller keeps the pointer; null without one, and once
+    // its final release has begun on any thread. The last holder may end the source when it
+    // lets go, so no channel lock may be held then.
+    kelm::RCPtr<LogDataSource> holdSource() const;
     // The source's last release: a channel someone still holds must not reach it afterwards.
-    void forgetSource() noexcept { m_source.store(nullptr, std::memory_order_release); }
+    void forgetSource() noexcept;
     kelm::String name() const;
     // The maths expression of the information.
     kelm::String expression() const;
@@ -237,6 +242,7 @@ protected:
 private:
     kelm::CriticalSection m_channelLock;
     std::atomic<LogDataSource*> m_source;
+    mutable std::mutex m_sourceLock;   // a source's final release forgets it under this lock
     PositionIndex m_positionIndex;
     std::mutex m_peakLock;   // guards the peak data pointer and its store
     std::unique_ptr<PeakData> m_peakData = std::make_unique<PeakData>();

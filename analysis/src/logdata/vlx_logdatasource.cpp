@@ -498,7 +498,9 @@ void LogDataSource::queueAllLimits()
 
 kelm::RCPtr<LogDataSource> LogDataSource::holdForCall()
 {
-    return refCount() > 0 ? kelm::RCPtr<LogDataSource>(this) : kelm::RCPtr<LogDataSource>();
+    // Tested and counted in one step: a test and a separate count could count a source whose
+    // last release another thread had just begun, and end it twice.
+    return kelm::retainIfAlive(this);
 }
 
 void LogDataSource::publishLapInfo(std::vector<LogDataLap> laps, std::int64_t logDuration)

@@ -45,7 +45,7 @@ LogDataChannel::LogDataChannel(LogDataSource& source, std::shared_ptr<LogChannel
 
 std::int64_t LogDataChannel::readSamples(SampleBlock& block, std::int64_t& nextIndex)
 {
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     if (!source) {
         nextIndex = block.startIndex;
         return 0;
@@ -55,14 +55,14 @@ std::int64_t LogDataChannel::readSamples(SampleBlock& block, std::int64_t& nextI
 
 bool LogDataChannel::indexAtTime(std::int64_t time, std::int64_t& index)
 {
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     return source && source->sampleIndexAt(m_index, time, index);
 }
 
 std::int64_t LogDataChannel::timeAtIndex(std::int64_t index)
 {
     std::int64_t time = 0;
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->sampleTimeAt(time, m_index, index);
     return time;
 }
@@ -76,14 +76,14 @@ bool LogDataChannel::hasSamples()
 std::int64_t LogDataChannel::duration()
 {
     std::int64_t time = 0;
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->channelSpan(time, *this);
     return time;
 }
 
 bool LogDataChannel::timeWindow(std::int64_t& first, std::int64_t& last)
 {
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     return source && source->channelTimeWindow(*this, first, last);
 }
 
@@ -223,7 +223,7 @@ InternalChannelLapTime::InternalChannelLapTime(LogDataSource& source, std::int64
 
 void InternalChannelLapTime::writeValues(std::span<Sample> out, std::int64_t firstTime)
 {
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     // One table for the whole call, whatever replaces it meanwhile.
     const kelm::RCPtr<LogDataLapInfo> laps = source ? source->lapInfoForChannels() : nullptr;
     const std::int64_t step = interval();
@@ -246,7 +246,7 @@ InternalChannelLap::InternalChannelLap(LogDataSource& source, std::int64_t inter
 
 void InternalChannelLap::writeValues(std::span<Sample> out, std::int64_t firstTime)
 {
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     const kelm::RCPtr<LogDataLapInfo> laps = source ? source->lapInfoForChannels() : nullptr;
     const std::int64_t step = interval();
     std::int64_t time = firstTime;

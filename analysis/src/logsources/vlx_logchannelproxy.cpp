@@ -137,7 +137,7 @@ kelm::String LogChannelProxy::zeroOffsetExpression()
     if (!own->hasFlag(ZeroOffsetAllowed | ZeroOffsetShown) || shown->zeroGroup < 0 ||
         !shown->hasFlag(ZeroOffsetAllowed))
         return {};
-    LogDataSource* const source = m_target->dataSource();
+    const auto source = m_target->holdSource();
     if (!source)
         return {};
     const kelm::String zeroName = kelm::String(ZeroOffsetPrefix) + shown->name;
@@ -148,7 +148,7 @@ kelm::String LogChannelProxy::zeroOffsetExpression()
 
 kelm::RCPtr<LogChannel> LogChannelProxy::makeReplacement(const kelm::String& text)
 {
-    LogDataSource* const source = m_target->dataSource();
+    const auto source = m_target->holdSource();
     if (!source)
         return nullptr;
     auto info = std::make_shared<LogChannelInfo>();
@@ -159,7 +159,7 @@ kelm::RCPtr<LogChannel> LogChannelProxy::makeReplacement(const kelm::String& tex
     info->ensureSensorInfo();
     info->rate = RateSpec::undefined();
     info->name = channelIdText(info->identifier);
-    auto channel = kelm::makeRC<MathChannel>(info, source);
+    auto channel = kelm::makeRC<MathChannel>(info, source.get());
     channel->setExpression(text);
     source->addChannel(channel);
     // A replacement that fails to compile stays: its status tells the error.
@@ -207,7 +207,7 @@ void LogChannelProxy::refreshZeroOffset()
             rebuildInfo();
     }
     if (displaced) {
-        if (LogDataSource* const source = m_target->dataSource())
+        if (const auto source = m_target->holdSource())
             source->removeChannel(displaced);
     }
     if (exchanged) {

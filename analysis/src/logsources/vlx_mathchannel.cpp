@@ -199,6 +199,7 @@ std::uint32_t MathChannel::compiledRevision()
 MathParseResult MathChannel::compile()
 {
     for (;;) {
+        const auto source = holdSource();   // let go after the lock: the source may end with it
         Hold hold(*this);
         if (m_compiledRevision.load() == m_definitionRevision.load())
             return m_status;
@@ -236,7 +237,6 @@ MathParseResult MathChannel::compile()
         std::unique_ptr<MathProgram> program;
         bool applied = false;
         bool upToDate = true;
-        LogDataSource* const source = dataSource();
         const MathStatus before = m_status;
         try {
             std::vector<MathLayerInput> inputs = m_inputs;
@@ -257,7 +257,7 @@ MathParseResult MathChannel::compile()
             status = kelm::parsers::MathParser::parse(text, *program, nullptr, mathInfo);
             if (status.ok) {
                 if (!program->usesLayers() && source) {
-                    inputs = {makeLayerInput(kelm::RCPtr<LogDataSource>(source))};
+                    inputs = {makeLayerInput(source)};
                     inputRevision = 0;
                 }
                 if (!program->compile(inputs, this, inputRevision))
@@ -366,7 +366,7 @@ void MathChannel::recordEvaluationError(const kelm::String& text, const kelm::St
 
 void MathChannel::invalidateDefinition()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->cancelLimits(kelm::RCPtr<LogChannel>(this));
     m_evaluator->setInvalid();
     m_definitionRevision.fetch_add(1);
@@ -384,7 +384,7 @@ void MathChannel::invalidateAndNotify()
 
 void MathChannel::notifyChanged()
 {
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         if (const auto host = source->host())
             host->requestMathsRecompute();
 }
@@ -414,7 +414,7 @@ bool MathChannel::onChannelChanged(LogChannel* channel)
     }
     if (m_evaluator->programReads(channel)) {
         invalidateAndNotify();
-        if (LogDataSource* const source = dataSource())
+        if (const auto source = holdSource())
             source->channelChanged(this);
         notifyChanged();
         return true;
@@ -443,7 +443,7 @@ bool MathChannel::onNameChanged(const kelm::String& name)
             m_refreshPending = true;
         }
         invalidateAndNotify();
-        if (LogDataSource* const source = dataSource())
+        if (const auto source = holdSource())
             source->channelChanged(this);
         notifyChanged();
         return true;
@@ -478,7 +478,7 @@ void MathChannel::setMathInfo(kelm::RCPtr<MathInfo> mathInfo)
 void MathChannel::refreshMathInfo()
 {
     kelm::RCPtr<MathInfo> current;
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         if (const auto host = source->host())
             current = host->getMathInfo();
     {
@@ -663,7 +663,7 @@ bool MathChannel::updateDefinition(const LogChannelInfo& edited)
         if (result)
             setInfo(std::move(copy));
     }
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     if (result) {
         LogChannel::invalidate();
         if (source)
@@ -706,7 +706,7 @@ DerivedMathChannel::DerivedMathChannel(LogDataSource* source, const std::shared_
 
 kelm::RCPtr<LogChannel> DerivedMathChannel::target() const
 {
-    LogDataSource* const source = dataSource();
+    const auto source = holdSource();
     if (!source || m_mathsSource == kelm::Uuid())
         return {};
     return source->findChannelById(m_mathsSource);
@@ -759,7 +759,7 @@ bool DerivedMathChannel::onChannelChanged(LogChannel* channel)
         setFlag(*copy, LogChannelInfo::AutoRange, other->hasFlag(LogChannelInfo::AutoRange));
         setInfo(std::move(copy));
     }
-    if (LogDataSource* const source = dataSource())
+    if (const auto source = holdSource())
         source->channelChanged(this);
     return true;
 }

@@ -62,7 +62,7 @@ protected:
     }
 
     testsupport::TempDir m_folder;
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
 };
 
 } // namespace

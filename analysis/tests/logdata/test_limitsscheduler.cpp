@@ -111,7 +111,7 @@ TEST(LimitsWorkerThread, LongChannelGetsLimitsPeakDataAndACacheFile)
 {
     testsupport::TempDir folder;
     std::ofstream(folder / "run.stf") << "log";
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     source.path = kelm::String::FromUTF8((folder / "run.stf").string());
     auto channel = kelm::makeRC<MemoryChannel>(ramp(1'000'000), &source);
     vlx::computeChannelLimits(*channel, [] { return false; });
@@ -304,7 +304,7 @@ TEST(LimitsWorkerThread, CancelledPartWayStoresNothing)
 {
     testsupport::TempDir folder;
     std::ofstream(folder / "run.stf") << "log";
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     source.path = kelm::String::FromUTF8((folder / "run.stf").string());
     auto channel = kelm::makeRC<MemoryChannel>(ramp(200'000), &source);
     const auto before = channel->info();

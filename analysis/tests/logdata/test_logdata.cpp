@@ -232,7 +232,7 @@ TEST(LogDataLapInfo, LastLapStartingAtOrBeforeATime)
 
 TEST(ChannelSampleCursor, FixedRateLoadsBlocksAndComputesTimes)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::ramp(10));
     ChannelSampleCursor cursor(channel, 4);
     EXPECT_EQ(cursor.position(), -1);
@@ -274,7 +274,7 @@ TEST(ChannelSampleCursor, FixedRateLoadsBlocksAndComputesTimes)
 
 TEST(ChannelSampleCursor, VariableRateReadsTimesFromTheChannel)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel =
         source.addTimed(L"v", {0, 5, 20, 21, 50}, InMemoryLogDataSource::reals({1.0, 2.0, 3.0, 4.0, 5.0}));
     ChannelSampleCursor cursor(channel, 2);
@@ -295,7 +295,7 @@ TEST(ChannelSampleCursor, VariableRateReadsTimesFromTheChannel)
 
 TEST(ChannelSampleCursor, CurrentSampleScalesOnlyWhenScaleOrOffsetIsSet)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addFixedRate(L"i", Ms, {Sample::signedInteger(-6), Sample::unsignedInteger(~0ull),
                                                         Sample::real32(1.5f)});
     {
@@ -317,7 +317,7 @@ TEST(ChannelSampleCursor, CurrentSampleScalesOnlyWhenScaleOrOffsetIsSet)
 
 TEST(ChannelSampleCursor, ReadBlockInterpolatesNoneOrLinearly)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addTimed(L"v", {0, 10, 10, 30}, {Sample::signedInteger(2), Sample::signedInteger(4),
                                                                  Sample::signedInteger(6), Sample::signedInteger(10)});
     ChannelSampleCursor cursor(channel);
@@ -347,7 +347,7 @@ TEST(ChannelSampleCursor, ReadBlockInterpolatesNoneOrLinearly)
 
 TEST(ChannelSampleCursor, ConstantChannelReadsItsOneSampleEverywhere)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addFixedRate(L"c", Ms, InMemoryLogDataSource::reals({7.0}));
     ChannelSampleCursor cursor(channel);
     EXPECT_TRUE(cursor.isConstant());
@@ -363,7 +363,7 @@ TEST(ChannelSampleCursor, ConstantChannelReadsItsOneSampleEverywhere)
 
 TEST(CursorPair, DistanceAtATimeAndTimeAtADistance)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     source.addFixedRate(L"dist", 10 * Ms, InMemoryLogDataSource::reals({0.0, 5.0, 5.0, 20.0}));
     vlx::CursorPair pair;
     EXPECT_EQ(pair.valueAt(0), 0.0);
@@ -434,7 +434,7 @@ private:
 
 TEST(ChannelSampleCursor, SampleRateAndRateAreTheChannelsOwn)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     struct Case { RateSpec rate; std::size_t count; bool constant; bool fixed; std::int64_t interval; double hertz; } cases[] = {
         {{RateSpec::Fixed, 10, 1000}, 5, false, true, 10 * Ms, 100.0},
         {{RateSpec::Burst, 20, 1000}, 5, false, false, 20 * Ms, 50.0},
@@ -558,7 +558,7 @@ TEST(ChannelSampleCursor, LoadsAskForABlockOrOneSampleOfAConstantChannelWhatever
 
 TEST(ChannelSampleCursor, ReadBlockAtAFixedRateFollowsTheChannelsInterpolation)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addFixedRate(L"x", 10 * Ms, InMemoryLogDataSource::reals({0.0, 10.0, 20.0}));
     channel->info()->scale = 2.0;
     channel->info()->offset = 1.0;

@@ -66,7 +66,7 @@ TEST(LogChannelBase, IdTextIsEmptyForANullIdentifier)
 
 TEST(LogChannelBase, ChannelLockAfterTheSourceLockIsALockOrderViolation)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}), &source);
     const auto before = channel->info();
     {
@@ -111,7 +111,7 @@ TEST(LogChannelBase, DecimalsFollowTheFractions)
 
 TEST(LogChannelBase, ComputeLimitsStoresRangeMeanDeviationAndDecimals)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({2, 4, std::nan(""), 4, 4, 5, 5, 7, 9}), &source);
     channel->computeLimits();
     const auto info = channel->info();
@@ -156,7 +156,7 @@ TEST(LogChannelBase, CancelledChannelStoresNoLimits)
 
 TEST(LogChannelBase, SetLimitsReplacesOnAnySingleDifference)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
     channel->setLimits(0, 10, 5, 1, 2, true);
     ASSERT_EQ(source.limitsChanges, 1);
@@ -214,7 +214,7 @@ TEST(LogChannelBase, DefinitionTextsFallBackToTheRootSource)
 
 TEST(LogChannelBase, RequestLimitsMarksTheInformationOnceAndAsksTheSource)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
     channel->requestLimits();
     EXPECT_TRUE(channel->info()->hasFlag(LogChannelInfo::LimitsRequested));
@@ -228,7 +228,7 @@ TEST(LogChannelBase, RequestLimitsMarksTheInformationOnceAndAsksTheSource)
 
 TEST(LogChannelBase, PeakDataInstallsAdvanceTheGeneration)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
     EXPECT_EQ(channel->peakGeneration(), 1);
     auto peak = std::make_unique<vlx::PeakData>();
@@ -283,7 +283,7 @@ constexpr std::int64_t Interval = 1000;
 
 TEST(LogChannelBase, BaseSlotsAnswerTheirDefaultsAndChangeNothing)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}), &source);
     const auto before = channel->info();
     const std::int32_t revision = channel->infoRevision();
@@ -387,7 +387,7 @@ TEST(LogChannelBase, UnitSystemIsTheSourcesMathsUnitsElseOneDefault)
     EXPECT_EQ(kelm::makeRC<MemoryChannel>(reals({2}))->unitSystem(), defaults) << "one shared default";
 
     RecordingHost host;
-    RecordingSource source(&host);
+    test::ScopedSource<RecordingSource> source(&host);
     auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
     EXPECT_EQ(channel->unitSystem(), defaults) << "a host without maths information";
     host.mathInfo = kelm::makeRC<vlx::MathInfo>();
@@ -402,7 +402,7 @@ TEST(LogChannelBase, CursorsConvertThroughTheChannelsUnitSystem)
     const kelm::units::UnitID kmh(kelm::String(L"km/h"), kelm::String(L"speed"));
     const kelm::units::UnitID ms(kelm::String(L"m/s"), kelm::String(L"speed"));
     RecordingHost host;
-    RecordingSource source(&host);
+    test::ScopedSource<RecordingSource> source(&host);
     auto channel = kelm::makeRC<MemoryChannel>(reals({36}), &source);
     ASSERT_TRUE(channel->setUnitsIfMissing(kmh));
 
@@ -423,7 +423,7 @@ TEST(LogChannelBase, CursorsConvertThroughTheChannelsUnitSystem)
 TEST(LogChannelBase, AdoptedUnitsFillOnlyMissingUnitsOnACopy)
 {
     RecordingHost host;
-    RecordingSource source(&host);
+    test::ScopedSource<RecordingSource> source(&host);
     auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
     const kelm::units::UnitID speed(kelm::String(L"km/h"), kelm::String(L"speed"));
     const auto before = channel->info();
@@ -613,7 +613,7 @@ struct ChangeFixture
     }
 
     RecordingHost host;
-    RecordingSource source{&host};
+    test::ScopedSource<RecordingSource> source{&host};
     kelm::RCPtr<MemoryChannel> raw = kelm::makeRC<MemoryChannel>(reals({1}), nullptr, L"Raw");
     std::shared_ptr<LogChannelInfo> linked = raw->info();
     kelm::RCPtr<MemoryChannel> channel = kelm::makeRC<MemoryChannel>(reals({1, 2, 3}), &source);
@@ -710,7 +710,7 @@ TEST(LogChannelBase, EveryChannelLockUnderTheSourcesExclusiveLockThrowsAndChange
 
 TEST(LogChannelBaseThread, AnotherThreadsExclusiveHoldIsNoLockOrderViolation)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}), &source);
     std::mutex mutex;
     std::condition_variable changed;
@@ -782,7 +782,7 @@ TEST(LogChannelBase, SetLimitsReplacesTheRecordOnEachSingleDifference)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingSource source;
+        test::ScopedSource<RecordingSource> source;
         auto channel = kelm::makeRC<MemoryChannel>(reals({1}), &source);
         channel->setLimits(0, 10, 5, 1, 2, true);
         const auto before = channel->info();
@@ -870,7 +870,7 @@ TEST(LogChannelBase, ComputeLimitsEdgeCases)
 
 TEST(LogChannelBase, ComputeLimitsOnlyForAnAutoRangedChannelWithoutAValidRange)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     // Not auto-ranged: the queued task is dropped all the same, nothing is computed.
     auto fixedRange = kelm::makeRC<MemoryChannel>(reals({1, 5}), &source);
     fixedRange->setInfo(withFlags(*fixedRange->info(), 0, LogChannelInfo::AutoRange));
@@ -907,7 +907,7 @@ TEST(LogChannelBase, ComputeLimitsOrdersAConvertedRange)
 
 TEST(LogChannelBase, ClosedWhileItsLimitsAreWalkedStoresNothing)
 {
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     for (const std::int64_t closeAt : {std::int64_t{4096}, std::int64_t{8192}}) {
         SCOPED_TRACE(closeAt);
         std::vector<Sample> samples(20000, Sample::real(1));
@@ -936,7 +936,7 @@ TEST(LogChannelBase, IdTextIsTheIdentifierTheChannelWasMadeWith)
 TEST(LogChannelBase, ChannelLockIsRecursiveOnItsThread)
 {
     // A holder of the channel lock calls the operations that take it again.
-    RecordingSource source;
+    test::ScopedSource<RecordingSource> source;
     auto channel = kelm::makeRC<MemoryChannel>(reals({1, 2}), &source);
     {
         const std::lock_guard outer(*channel);
@@ -1066,7 +1066,7 @@ TEST(LogChannelBase, ForwardingOperationsReachTheSourceOnlyWhenThereIsOne)
 
 TEST(LogChannelBase, IndexAtTimeOfTimedSamplesAtTheEndsAndPastThem)
 {
-    test::InMemoryLogDataSource source;
+    test::ScopedSource<test::InMemoryLogDataSource> source;
     const kelm::RCPtr<vlx::LogChannel> channel = source.addTimed(L"Timed", {10, 20, 40, 40, 90}, reals({1, 2, 3, 4, 5}));
     struct Case { std::int64_t time; std::int64_t index; };
     // The sample at or before the time; before the first one, the first; after the last, the last.

@@ -125,7 +125,7 @@ TEST(ChannelSampleCursorBlocks, RawElementsWiderThanAnyLayoutReadNoRawCells)
 
 TEST(ChannelSampleCursorValues, ConstantChannelsAnswerTheirSampleAtEveryTime)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor cursor(source.addTimed(L"c", {0}, InMemoryLogDataSource::reals({7.5})));
     for (const std::int64_t time : {std::int64_t{-5'000'000'000}, std::int64_t{0}, std::int64_t{3'000'000'000}})
         EXPECT_EQ(cursor.valueAt(time), Sample::real(7.5)) << time;
@@ -133,7 +133,7 @@ TEST(ChannelSampleCursorValues, ConstantChannelsAnswerTheirSampleAtEveryTime)
 
 TEST(ChannelSampleCursorValues, SeekTimeStandsOnTheSampleAtOrBefore)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor cursor(source.addTimed(L"t", {0, 100, 200}, InMemoryLogDataSource::reals({0, 10, 20})));
     struct Case
     {
@@ -145,7 +145,7 @@ TEST(ChannelSampleCursorValues, SeekTimeStandsOnTheSampleAtOrBefore)
         EXPECT_EQ(cursor.position(), c.position) << c.time;
     }
 
-    InMemoryLogDataSource fixedSource;
+    test::ScopedSource<InMemoryLogDataSource> fixedSource;
     ChannelSampleCursor fixed(fixedSource.addFixedRate(L"f", 100, InMemoryLogDataSource::reals({0, 1, 2})));
     ASSERT_TRUE(fixed.seekTime(150));
     EXPECT_EQ(fixed.position(), 1);
@@ -155,7 +155,7 @@ TEST(ChannelSampleCursorValues, SeekTimeStandsOnTheSampleAtOrBefore)
 
 TEST(ChannelSampleCursorValues, InterpolationKinds)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto reals = source.addTimed(L"r", {0, 100}, InMemoryLogDataSource::reals({0, 10}));
     const auto integers = source.addTimed(L"i", {0, 100}, {Sample::make(0x84, 0), Sample::make(0x84, 10)});
     ChannelSampleCursor cursor(reals);
@@ -182,7 +182,7 @@ TEST(ChannelSampleCursorValues, InterpolationKinds)
 
 TEST(ChannelSampleCursorValues, EqualTimesInterpolateTowardsTheFirstLaterTime)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor cursor(source.addTimed(L"e", {0, 100, 100, 200}, InMemoryLogDataSource::reals({0, 10, 20, 30})));
     cursor.setInterpolation(1);
     EXPECT_DOUBLE_EQ(cursor.valueAt(150).toDouble(), 25.0);
@@ -193,7 +193,7 @@ TEST(ChannelSampleCursorValues, EqualTimesInterpolateTowardsTheFirstLaterTime)
 
 TEST(ChannelSampleCursorValues, CubicFollowsAStraightLine)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor fixed(source.addFixedRate(L"line", 100, InMemoryLogDataSource::reals({0, 1, 2, 3, 4, 5})));
     fixed.setInterpolation(3);
     EXPECT_DOUBLE_EQ(fixed.valueAt(250).toDouble(), 2.5);
@@ -224,7 +224,7 @@ TEST(ChannelSampleCursorBlocks, RawCellsAreDecodedByTheInformation)
     EXPECT_EQ(cursor.currentConverted(), kelm::NumberValue::fromInt64(-1));
 
     // Values a channel delivers decoded have no raw cells.
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor plain(source.addTimed(L"p", {0, 1}, InMemoryLogDataSource::reals({1, 2})));
     ASSERT_TRUE(plain.seek(0));
     EXPECT_EQ(plain.currentConverted(), kelm::NumberValue(0, 0));
@@ -232,7 +232,7 @@ TEST(ChannelSampleCursorBlocks, RawCellsAreDecodedByTheInformation)
 
 TEST(ChannelSampleCursorBlocks, OneStepBackReadsNothing)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     std::vector<std::int64_t> times;
     for (std::int64_t i = 0; i < 10; ++i)
         times.push_back(i * 10);
@@ -267,7 +267,7 @@ TEST(ChannelSampleCursorBlocks, OneStepBackReadsNothing)
 
 TEST(ChannelSampleCursorBlocks, ANewInformationIsReadOnTheNextCall)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addTimed(L"v", {0, 10, 20}, InMemoryLogDataSource::reals({1, 2, 3}));
     ChannelSampleCursor cursor(channel);
     ASSERT_TRUE(cursor.seekLast());
@@ -285,7 +285,7 @@ TEST(ChannelSampleCursorBlocks, ANewInformationIsReadOnTheNextCall)
 
 TEST(ChannelSampleCursorBlocks, ReadingPastTheLastSampleEmptiesTheBlock)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor cursor(source.addFixedRate(L"f", 100, InMemoryLogDataSource::reals({1, 2, 3})));
     ASSERT_TRUE(cursor.seek(0));
     EXPECT_FALSE(cursor.advance(5));
@@ -299,7 +299,7 @@ TEST(ChannelSampleCursorBlocks, ReadingPastTheLastSampleEmptiesTheBlock)
 
 TEST(ChannelSampleCursorBlocks, ConvertToReplacesTheFactorWithinAQuantity)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addTimed(L"speed", {0, 10}, InMemoryLogDataSource::reals({36, 72}));
     auto info = LogChannelInfo::makeShared(*channel->info());
     info->units = kelm::units::UnitID(kelm::String(L"km/h"), kelm::String(L"speed"));
@@ -339,7 +339,7 @@ TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
         {{-3, 0}, -2, 1, 10.0 / 3.0},
     };
     for (const Case& c : cases) {
-        InMemoryLogDataSource source;
+        test::ScopedSource<InMemoryLogDataSource> source;
         ChannelSampleCursor cursor(source.addTimed(L"far", c.times, InMemoryLogDataSource::reals({0, 10})));
         cursor.setInterpolation(c.kind);
         EXPECT_NEAR(cursor.valueAt(c.at).toDouble(), c.expected, 1e-9) << c.at << " kind " << c.kind;
@@ -347,7 +347,7 @@ TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
             EXPECT_NEAR(cursor.readBlock(c.at).toDouble(), c.expected, 1e-9) << c.at;
     }
     // And back from a value to its time.
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     ChannelSampleCursor rising(source.addTimed(L"far", {-Far, Far}, InMemoryLogDataSource::reals({0, 10})));
     EXPECT_EQ(rising.timeAtValue(5.0), 0);
     EXPECT_EQ(rising.timeAtValue(7.5), Far / 2);
@@ -355,7 +355,7 @@ TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
 
 TEST(ChannelSampleCursorLeading, AChannelStartingLateShowsASampleAtTimeZero)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addTimed(L"late", {2 * Second, 3 * Second, 4 * Second},
                                          InMemoryLogDataSource::reals({1, 2, 3}));
     // Blocks of two: the leading sample and the channel's samples meet across blocks.
@@ -470,7 +470,7 @@ TEST(ChannelSampleCursorLeading, FixedRateTimesCountFromTheFirstTime)
 
 TEST(ChannelSampleCursorValues, ReadBlockIsValueAtsLinearInReals)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto reals = source.addTimed(L"r", {0, 30, 70, 100}, InMemoryLogDataSource::reals({0.1, 7.3, -2.9, 4.0}));
     const auto integers = source.addTimed(L"i", {0, 3}, {Sample::signedInteger(0), Sample::signedInteger(10)});
     ChannelSampleCursor byValue(reals);
@@ -562,7 +562,7 @@ TEST(ChannelSampleCursorLeading, FixedRateValuesBetweenSamplesCountFromTheFirstT
 TEST(ChannelSampleCursorLeading, CubicNextToTheLeadingSampleUsesOnlyTheChannelsSamples)
 {
     // A straight line from 2 s on, 1 s apart: the leading NaN at time 0 is no neighbour.
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addTimed(L"line", {2 * Second, 3 * Second, 4 * Second, 5 * Second},
                                          InMemoryLogDataSource::reals({1, 2, 3, 4}));
     for (const std::int64_t blockSize : {1, 2, 256}) {
@@ -577,7 +577,7 @@ TEST(ChannelSampleCursorLeading, CubicNextToTheLeadingSampleUsesOnlyTheChannelsS
 
 TEST(ChannelSampleCursorLeading, EveryOperationSeesTheLeadingSampleInBlocksOfOne)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addTimed(L"late", {2 * Second, 3 * Second, 4 * Second},
                                          InMemoryLogDataSource::reals({1, 2, 3}));
     ChannelSampleCursor cursor(channel, 1);

@@ -126,6 +126,10 @@ public:
     using test::QuietLogDataSource::QuietLogDataSource;
     ~TestSource() override
     {
+        // A worker's hold on the source can outlast the test's, and the source then ends on
+        // that worker, inside the very task this would wait for.
+        if (std::this_thread::get_id() != m_madeOn)
+            return;
         for (const auto& channel : pending)
             waitFor([&] { return !limitsRecorded(channel->name()); });
     }
@@ -174,6 +178,9 @@ public:
     int beacon = -1;
     std::vector<bool> inMemory;
     std::vector<bool> streamed;
+
+private:
+    const std::thread::id m_madeOn = std::this_thread::get_id();
 
 protected:
     bool open(const kelm::String&, kelm::String* error, vlx::ChannelsStateImpl& state) override
@@ -469,6 +476,56 @@ TEST(LogDataSourceBase, ReleaseHookCancelsEveryChannel)
         EXPECT_FALSE(kept->isClosed());
     }
     EXPECT_TRUE(kept->isClosed());
+}
+
+namespace {
+
+// Tells when it ends, and whether its channel could hold it while it was ending.
+class EndingSource : public TestSource
+{
+public:
+    EndingSource(bool& ended, bool& heldWhileEnding) : m_ended(ended), m_heldWhileEnding(heldWhileEnding) {}
+    ~EndingSource() override { m_ended = true; }
+
+    kelm::RCPtr<vlx::LogChannel> watched;
+
+protected:
+    void onFinalRelease() override
+    {
+        m_heldWhileEnding = watched && watched->holdSource();
+        TestSource::onFinalRelease();
+    }
+
+private:
+    bool& m_ended;
+    bool& m_heldWhileEnding;
+};
+
+} // namespace
+
+// A channel's hold on its source keeps the source past its other holders, and the last hold
+// ends it; a source already ending cannot be held again (counting it back up would end it twice).
+TEST(LogDataSourceBase, AHeldSourceOutlivesItsOtherHoldersAndAnEndingOneIsNotHeld)
+{
+    bool ended = false;
+    bool heldWhileEnding = true;
+    kelm::RCPtr<vlx::LogChannel> kept;
+    auto source = kelm::makeRC<EndingSource>(ended, heldWhileEnding);
+    kept = source->add(L"Speed");
+    source->addChannel(kept);
+    source->watched = kept;
+    const vlx::LogDataSource* const raw = source.get();
+    {
+        const auto held = kept->holdSource();
+        ASSERT_EQ(held.get(), raw);
+        source = nullptr;
+        EXPECT_FALSE(ended) << "the channel's hold keeps the source";
+        EXPECT_EQ(kept->holdSource().get(), raw);
+    }
+    EXPECT_TRUE(ended) << "the last hold ended the source";
+    EXPECT_FALSE(heldWhileEnding);
+    EXPECT_EQ(kept->holdSource(), nullptr);
+    EXPECT_EQ(kept->dataSource(), nullptr);
 }
 
 // A channel someone still holds after its source went never reaches the freed source.

@@ -20,7 +20,7 @@ kelm::NumberValue real(double value)
 
 PositionIndex indexOf(std::vector<vlx::Sample> samples)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     PositionIndex index;
     vlx::buildStepIndex(index, source.addFixedRate(L"d", 1000, std::move(samples)));
     return index;
@@ -84,7 +84,7 @@ TEST(PositionIndex, PlateausStayAndTheChannelAnswersHintsFromItsIndex)
     std::vector<vlx::Sample> samples = InMemoryLogDataSource::ramp(640);
     for (std::size_t i = 200; i < samples.size(); ++i)
         samples[i] = vlx::Sample::real(200.0);
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto channel = source.addFixedRate(L"d", 1000, std::move(samples));
     PositionIndex index;
     vlx::buildStepIndex(index, channel);

@@ -198,7 +198,7 @@ TEST(DistanceChannel, ALoggedChannelWithoutUnitsTakesTheSettingsUnits)
 
 TEST(CursorPair, ConvertsBetweenTimesAndDistances)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto distance =
         source.addTimed(L"Distance", {0, 100, 200, 300}, InMemoryLogDataSource::reals({0.0, 10.0, 20.0, 30.0}));
     vlx::CursorPair pair;
@@ -234,7 +234,7 @@ TEST(CursorPair, ConvertsBetweenTimesAndDistances)
 
 TEST(CursorPair, SearchesStartFromThePositionIndex)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     std::vector<std::int64_t> times;
     for (std::int64_t i = 0; i < 1000; ++i)
         times.push_back(i * 10);
@@ -260,7 +260,7 @@ TEST(CursorPair, DistancesInOtherUnitsAreSearchedInMetres)
 {
     // Logged in km: the pair answers in metres, and its guess turns metres back into km
     // before asking the position index.
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     std::vector<std::int64_t> times;
     for (std::int64_t i = 0; i < 1000; ++i)
         times.push_back(i * 10);
@@ -291,7 +291,7 @@ TEST(CursorPair, DistancesInOtherUnitsAreSearchedInMetres)
 
 TEST(CursorPair, AChannelWithoutSamplesGivesTheFallback)
 {
-    InMemoryLogDataSource source;
+    test::ScopedSource<InMemoryLogDataSource> source;
     const auto distance = source.addTimed(L"Distance", {}, {});
     vlx::CursorPair pair;
     pair.setSource(distance);

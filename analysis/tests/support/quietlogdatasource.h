@@ -4,6 +4,8 @@
 
 #include "logdata/vlx_logdatasource.h"
 
+#include <utility>
+
 namespace test {
 
 class QuietLogDataSource : public vlx::LogDataSource
@@ -38,6 +40,20 @@ public:
 protected:
     bool open(const kelm::String&, kelm::String*, vlx::ChannelsStateImpl&) override { return false; }
     void close() override {}
+};
+
+// A source that lives in a test's scope instead of behind a strong pointer. It counts itself
+// once, as a real source's owner holds it, so channels can hold it for a call (they reach no
+// source whose count is 0) and letting those holds go never ends it.
+template <class Source>
+class ScopedSource : public Source
+{
+public:
+    template <class... Args>
+    explicit ScopedSource(Args&&... args) : Source(std::forward<Args>(args)...)
+    {
+        this->addRef();
+    }
 };
 
 } // namespace test

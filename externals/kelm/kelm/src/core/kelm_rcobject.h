@@ -45,6 +45,20 @@ public:
         delete this;
     }
 
+    // Counts one more reference unless the count has reached 0 (the final release has begun):
+    // a holder of a plain pointer takes a reference in one step with a last release on
+    // another thread. The object's memory must still be there, which the caller arranges.
+    bool addRefIfAlive() noexcept
+        requires(!std::is_integral_v<Counter>)
+    {
+        int value = m_count.load(std::memory_order_relaxed);
+        while (value > 0) {
+            if (m_count.compare_exchange_weak(value, value + 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return true;
+        }
+        return false;
+    }
+
     int refCount() const noexcept
     {
         if constexpr (std::is_integral_v<Counter>)
@@ -267,6 +281,14 @@ public:
 
     void reset() noexcept { rc::release(std::exchange(m_target, nullptr)); }
 
+    // Takes over a reference the caller has already counted.
+    static RCPtr adopt(T* counted) noexcept
+    {
+        RCPtr held;
+        held.m_target = counted;
+        return held;
+    }
+
     // Gives up the reference without releasing it.
     T* detach() noexcept { return std::exchange(m_target, nullptr); }
 
@@ -291,6 +313,16 @@ private:
 
 template <class T>
 using RCPtrConst = RCPtr<const T>;
+
+// A strong pointer to target unless its final release has begun (then null); see
+// RCObjectBase::addRefIfAlive for what the caller must arrange.
+template <class T>
+RCPtr<T> retainIfAlive(T* target) noexcept
+{
+    if (target == nullptr || !const_cast<std::remove_cv_t<T>*>(target)->addRefIfAlive())
+        return {};
+    return RCPtr<T>::adopt(target);
+}
 
 template <class T, class... Args>
 RCPtr<T> makeRC(Args&&... args)

@@ -239,6 +239,71 @@ TEST(RCObject, FinalReleaseRunsOnceBeforeTheDestructorOnTheLastReleasingThread)
     }
 }
 
+namespace {
+
+// A counted object reached through a plain pointer it clears in its final release, under the
+// lock its readers take: the form of an owner whose parts point back at it.
+struct Listed : kelm::RCObject
+{
+    Listed(Journal& log, std::mutex& lock, Listed*& entry) : journal(log), entryLock(lock), listed(entry) {}
+    ~Listed() override { journal.add("destroyed"); }
+    void onFinalRelease() override
+    {
+        journal.add("final release");
+        const std::lock_guard hold(entryLock);
+        listed = nullptr;
+    }
+
+    Journal& journal;
+    std::mutex& entryLock;
+    Listed*& listed;
+};
+
+} // namespace
+
+// A reference taken from a plain pointer either counts before the last release, keeping the
+// object until it goes, or finds it ending and takes nothing: never a second final release.
+TEST(RCObject, ARetainRacingTheLastReleaseEitherKeepsTheObjectOrFindsItEnding)
+{
+    {
+        Journal journal;
+        std::mutex lock;
+        Listed* entry = nullptr;
+        EXPECT_FALSE(kelm::retainIfAlive(entry));
+        RCPtr<Listed> owner(new Listed(journal, lock, entry));
+        entry = owner.get();
+        const RCPtr<Listed> second = kelm::retainIfAlive(entry);
+        EXPECT_EQ(second.get(), owner.get());
+        EXPECT_EQ(owner->refCount(), 2);
+    }
+    int kept = 0;
+    for (int round = 0; round < 400; ++round) {
+        Journal journal;
+        std::mutex lock;
+        Listed* entry = nullptr;
+        RCPtr<Listed> owner(new Listed(journal, lock, entry));
+        entry = owner.get();
+        std::barrier start(2);
+        RCPtr<Listed> taken;
+        std::thread reader([&] {
+            start.arrive_and_wait();
+            const std::lock_guard hold(lock);
+            taken = kelm::retainIfAlive(entry);
+            if (taken) {
+                EXPECT_TRUE(journal.snapshot().empty()) << "retained after its final release, round " << round;
+            }
+        });
+        start.arrive_and_wait();
+        owner.reset();
+        reader.join();
+        kept += taken ? 1 : 0;
+        taken.reset();
+        ASSERT_EQ(journal.snapshot(), (std::vector<std::string>{"final release", "destroyed"})) << "round " << round;
+        EXPECT_EQ(entry, nullptr);
+    }
+    RecordProperty("retained", kept);
+}
+
 TEST(RCObjectShareable, AnUnshareableObjectIsCopiedWhenShared)
 {
     RCPtr<Document> original(new Document(1));

@@ -46,8 +46,9 @@ TEST(ModelProxyReflow, CellsMapRowByRow)
     for (const Case& c : cases) {
         const ModelIndex got = f.proxy.mapToSource(ModelIndex(c.row, c.column));
         EXPECT_EQ(got.isValid() ? got.row() : -1, c.source) << c.row << "," << c.column;
-        if (got.isValid())
+        if (got.isValid()) {
             EXPECT_EQ(got.column(), 0);
+        }
     }
     for (int k = 0; k < 7; ++k) {
         const ModelIndex cell = f.proxy.mapFromSource(f.list.index(k, 0, ModelIndex::invalid()));

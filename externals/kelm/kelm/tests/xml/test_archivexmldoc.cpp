@@ -264,8 +264,9 @@ TEST(ArchiveXmlDoc, LenientNumbersReadTheLeadingNumberAndReportTheText)
         // The text as read: the element's blanks at its ends are not part of it.
         std::string text = c.text;
         text.erase(0, text.find_first_not_of(' '));
-        if (c.odd && !odd.empty())
+        if (c.odd && !odd.empty()) {
             EXPECT_EQ(odd.front(), text);
+        }
     }
     const auto lenient = [](const std::string& xml, auto start) {
         ArchiveXmlDoc archive(Archive::Load);
