@@ -1229,8 +1229,11 @@ void SetupBinaryWriter::writePage(OB5_Item page)
     writeU16Record(setupbinary::KeypadEventsRecord, count16(events.size()));
     writeValuesOf(page, {}, true, ColoursAndFonts);
     m_image.writeU16(setupbinary::EndOfListId);
-    for (const OB5_Item gauge : gauges)
-        writeGauge(gauge);
+    // Most gauges have no groups: which ones do is asked once for the page.
+    std::vector<std::int32_t> groupCounts;
+    Obsidia5::getChildCounts(page, TID_GAUGE, TID_GROUP, groupCounts);
+    for (std::size_t g = 0; g < gauges.size(); ++g)
+        writeGauge(gauges[g], g >= groupCounts.size() || groupCounts[g] != 0);
     std::vector<std::pair<std::uint32_t, OB5_Item>> byPriority;
     for (std::size_t i = 0; i < events.size(); ++i)
     {
@@ -1244,7 +1247,7 @@ void SetupBinaryWriter::writePage(OB5_Item page)
     patchLength(section);
 }
 
-void SetupBinaryWriter::writeGauge(OB5_Item gauge)
+void SetupBinaryWriter::writeGauge(OB5_Item gauge, bool mayHaveGroups)
 {
     const HoldValues hold(*this, gauge);
     const LengthField section = beginLength(m_image);
@@ -1256,7 +1259,7 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
     writeValuesOf(gauge, GaugeExcept, false, ColoursAndFonts);
     std::uint8_t rate = 0;
     readFixed(gauge, VID_REL_RATE, &rate, sizeof rate);
-    const std::vector<OB5_Item> groups = childrenOf(gauge, TID_GROUP);
+    const std::vector<OB5_Item> groups = mayHaveGroups ? childrenOf(gauge, TID_GROUP) : std::vector<OB5_Item>();
     if (!groups.empty()) {
         writeU16Record(VID_COUNT, count16(groups.size()));
         static constexpr std::uint16_t GroupExcept[] = {VID_NAME};

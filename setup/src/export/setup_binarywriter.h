@@ -283,7 +283,8 @@ private:
     void writeConnections();
     void writeBackups();
     void writePage(OB5_Item page);
-    void writeGauge(OB5_Item gauge);
+    // A gauge the page's counts show without groups is not asked for them.
+    void writeGauge(OB5_Item gauge, bool mayHaveGroups);
     void writeKeypadEvent(OB5_Item event);
     void discover();
     int addOutput(OB5_Item item);

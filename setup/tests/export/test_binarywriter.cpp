@@ -1183,3 +1183,39 @@ TEST(SetupBinaryRowTexts, RowsShowTheirRecordsTextAtEveryLength)
 }
 
 } // namespace
+
+// The page tells which of its gauges have groups: each gauge still writes its own groups,
+// whichever of its neighbours have some, however many.
+TEST_F(SetupBinaryWriterTest, EachGaugeWritesItsOwnGroupsAmongGaugesWithoutAny)
+{
+    const std::vector<std::vector<int>> pages = {
+        {0}, {2}, {0, 3}, {3, 0}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 1, 0, 1}, {5, 0, 0, 0, 0, 0, 0, 0, 0, 4},
+    };
+    std::vector<int> gaugeGroups;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const OB5_Item page = addPage(static_cast<std::uint16_t>(p + 1));
+        for (const int groups : pages[p]) {
+            const OB5_Item gauge = add(page, TID_GAUGE);
+            for (int g = 0; g < groups; ++g)
+                set<std::uint16_t>(add(gauge, TID_GROUP), VID_SIZEY, static_cast<std::uint16_t>(g));
+            gaugeGroups.push_back(groups);
+        }
+    }
+    const Bytes image = write();
+    const auto gauges = sectionsOf(walk(image), SectionKind::Gauge);
+    ASSERT_EQ(gauges.size(), gaugeGroups.size());
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        SCOPED_TRACE("gauge " + std::to_string(i));
+        const auto groups = static_cast<std::uint16_t>(gaugeGroups[i]);
+        const std::vector<std::uint16_t> ids = idsOf(gauges[i]);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), VID_BEGIN_GROUP_TID), groups);
+        std::vector<Bytes> wantSizes;
+        for (std::uint16_t g = 0; g < groups; ++g)
+            wantSizes.push_back({static_cast<std::uint8_t>(g), 0});
+        EXPECT_EQ(payloads(image, gauges[i], VID_SIZEY), wantSizes);
+        if (groups == 0)
+            EXPECT_FALSE(payload(image, gauges[i], VID_COUNT));
+        else
+            EXPECT_EQ(payload(image, gauges[i], VID_COUNT), (Bytes{static_cast<std::uint8_t>(groups), 0}));
+    }
+}
