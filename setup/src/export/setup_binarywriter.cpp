@@ -339,7 +339,7 @@ int ItemPositions::insert(OB5_Item item, int position)
         return m_nullPosition;
     }
     if ((m_count + 1) * 2 > m_slots.size())
-        grow();
+        growTo(std::max<std::size_t>(16, m_slots.size() * 2));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = firstSlot(item);; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
@@ -353,9 +353,16 @@ int ItemPositions::insert(OB5_Item item, int position)
     }
 }
 
-void ItemPositions::grow()
+void ItemPositions::reserve(std::size_t count)
 {
-    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(16, m_slots.size() * 2)));
+    // At most half of the slots used, as filing keeps them.
+    if (count * 2 > m_slots.size())
+        growTo(std::bit_ceil(std::max<std::size_t>(16, count * 2)));
+}
+
+void ItemPositions::growTo(std::size_t slots)
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
     m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
     const std::size_t mask = m_slots.size() - 1;
     for (const Slot& slot : old) {
@@ -1599,6 +1606,12 @@ bool SetupBinaryWriter::build()
         return false;
     collectConnectionKinds();
     collectMonitoredSources();
+    // Most of what the pages use are the outputs, each listed once with its references:
+    // their tables are made that size at once instead of growing step by step.
+    const auto outputs = static_cast<std::size_t>(std::max(0, OB5_getItemCount(m_setup, TID_OUTPUT)));
+    m_outputs.reserve(outputs);
+    m_references->rangeOf.reserve(outputs);
+    m_references->ranges.reserve(outputs);
 
     m_image.write(setupbinary::Magic.data(), setupbinary::MagicSize);
     const LengthField main = beginLength(m_image);

@@ -851,14 +851,23 @@ TEST(SetupBinaryValueRecords, ItemPositionsAgreeWithAMapWhateverTheAddresses)
         std::uintptr_t stride;
         int count;
         bool withNull;
+        // Room asked for before filing, or halfway through it; 0 for none.
+        std::size_t reserved;
+        bool reservedHalfway;
     };
     const Case cases[] = {
-        {"none", 0x1000, 16, 0, false},
-        {"only null", 0x1000, 16, 0, true},
-        {"dense", 0x10000, 8, 3000, false},
-        {"node sized", 0x7f0000001000, 48, 3000, true},
-        {"page aligned", 0x7f0000000000, 4096, 3000, false},
-        {"low word equal", 0x12340, std::uintptr_t{1} << 32, 2000, true},
+        {"none", 0x1000, 16, 0, false, 0, false},
+        {"only null", 0x1000, 16, 0, true, 0, false},
+        {"dense", 0x10000, 8, 3000, false, 0, false},
+        {"node sized", 0x7f0000001000, 48, 3000, true, 0, false},
+        {"page aligned", 0x7f0000000000, 4096, 3000, false, 0, false},
+        {"low word equal", 0x12340, std::uintptr_t{1} << 32, 2000, true, 0, false},
+        {"room for all first", 0x10000, 8, 3000, true, 4001, false},
+        {"room for a few first", 0x7f0000001000, 48, 3000, false, 5, false},
+        {"room for none first", 0x7f0000001000, 48, 100, true, 1, false},
+        {"more room halfway", 0x12340, std::uintptr_t{1} << 32, 2000, true, 9000, true},
+        {"less room halfway", 0x7f0000000000, 4096, 3000, false, 20, true},
+        {"room for an empty table", 0x1000, 16, 0, true, 64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -874,8 +883,12 @@ TEST(SetupBinaryValueRecords, ItemPositionsAgreeWithAMapWhateverTheAddresses)
             if (inserted)
                 ++next;
         };
+        if (c.reserved != 0 && !c.reservedHalfway)
+            positions.reserve(c.reserved);
         for (int i = 0; i < c.count; ++i) {
             file(itemAt(i));
+            if (c.reserved != 0 && c.reservedHalfway && i == c.count / 2)
+                positions.reserve(c.reserved);
             if (c.withNull && i == c.count / 2)
                 file(nullptr);
             if (i % 3 == 0)
