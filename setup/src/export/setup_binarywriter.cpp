@@ -339,7 +339,7 @@ int ItemPositions::insert(OB5_Item item, int position)
         return m_nullPosition;
     }
     if ((m_count + 1) * 2 > m_slots.size())
-        grow();
+        growTo(std::max<std::size_t>(16, m_slots.size() * 2));
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t i = firstSlot(item);; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
@@ -353,9 +353,16 @@ int ItemPositions::insert(OB5_Item item, int position)
     }
 }
 
-void ItemPositions::grow()
+void ItemPositions::reserve(std::size_t count)
 {
-    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(16, m_slots.size() * 2)));
+    // At most half of the slots used, as filing keeps them.
+    if (count * 2 > m_slots.size())
+        growTo(std::bit_ceil(std::max<std::size_t>(16, count * 2)));
+}
+
+void ItemPositions::growTo(std::size_t slots)
+{
+    std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
     m_shift = 64 - static_cast<unsigned>(std::countr_zero(m_slots.size()));
     const std::size_t mask = m_slots.size() - 1;
     for (const Slot& slot : old) {
@@ -1229,8 +1236,11 @@ void SetupBinaryWriter::writePage(OB5_Item page)
     writeU16Record(setupbinary::KeypadEventsRecord, count16(events.size()));
     writeValuesOf(page, {}, true, ColoursAndFonts);
     m_image.writeU16(setupbinary::EndOfListId);
-    for (const OB5_Item gauge : gauges)
-        writeGauge(gauge);
+    // Most gauges have no groups: which ones do is asked once for the page.
+    std::vector<std::int32_t> groupCounts;
+    Obsidia5::getChildCounts(page, TID_GAUGE, TID_GROUP, groupCounts);
+    for (std::size_t g = 0; g < gauges.size(); ++g)
+        writeGauge(gauges[g], g >= groupCounts.size() || groupCounts[g] != 0);
     std::vector<std::pair<std::uint32_t, OB5_Item>> byPriority;
     for (std::size_t i = 0; i < events.size(); ++i)
     {
@@ -1244,7 +1254,7 @@ void SetupBinaryWriter::writePage(OB5_Item page)
     patchLength(section);
 }
 
-void SetupBinaryWriter::writeGauge(OB5_Item gauge)
+void SetupBinaryWriter::writeGauge(OB5_Item gauge, bool mayHaveGroups)
 {
     const HoldValues hold(*this, gauge);
     const LengthField section = beginLength(m_image);
@@ -1256,7 +1266,7 @@ void SetupBinaryWriter::writeGauge(OB5_Item gauge)
     writeValuesOf(gauge, GaugeExcept, false, ColoursAndFonts);
     std::uint8_t rate = 0;
     readFixed(gauge, VID_REL_RATE, &rate, sizeof rate);
-    const std::vector<OB5_Item> groups = childrenOf(gauge, TID_GROUP);
+    const std::vector<OB5_Item> groups = mayHaveGroups ? childrenOf(gauge, TID_GROUP) : std::vector<OB5_Item>();
     if (!groups.empty()) {
         writeU16Record(VID_COUNT, count16(groups.size()));
         static constexpr std::uint16_t GroupExcept[] = {VID_NAME};
@@ -1596,6 +1606,12 @@ bool SetupBinaryWriter::build()
         return false;
     collectConnectionKinds();
     collectMonitoredSources();
+    // Most of what the pages use are the outputs, each listed once with its references:
+    // their tables are made that size at once instead of growing step by step.
+    const auto outputs = static_cast<std::size_t>(std::max(0, OB5_getItemCount(m_setup, TID_OUTPUT)));
+    m_outputs.reserve(outputs);
+    m_references->rangeOf.reserve(outputs);
+    m_references->ranges.reserve(outputs);
 
     m_image.write(setupbinary::Magic.data(), setupbinary::MagicSize);
     const LengthField main = beginLength(m_image);

@@ -58,6 +58,8 @@ public:
     }
     // Files the position unless the item has one; answers the position filed.
     int insert(OB5_Item item, int position);
+    // Room for `count` items in all, so that filing up to that many makes no more room.
+    void reserve(std::size_t count);
     std::size_t size() const { return m_count; }
 
 private:
@@ -72,7 +74,8 @@ private:
         const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
         return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
-    void grow();
+    // At least `slots` slots (a power of two), the filed items moved over.
+    void growTo(std::size_t slots);
 
     // A power of two of slots, at most half of them used; an empty slot holds no item.
     std::vector<Slot> m_slots;
@@ -89,6 +92,12 @@ struct ItemIndexList
 
     // The new position, or the existing one.
     int add(OB5_Item item);
+    // Room for `count` items, of which a build knows about as many.
+    void reserve(std::size_t count)
+    {
+        items.reserve(count);
+        positions.reserve(count);
+    }
     std::size_t size() const { return items.size(); }
 };
 
@@ -283,7 +292,8 @@ private:
     void writeConnections();
     void writeBackups();
     void writePage(OB5_Item page);
-    void writeGauge(OB5_Item gauge);
+    // A gauge the page's counts show without groups is not asked for them.
+    void writeGauge(OB5_Item gauge, bool mayHaveGroups);
     void writeKeypadEvent(OB5_Item event);
     void discover();
     int addOutput(OB5_Item item);

@@ -851,14 +851,23 @@ TEST(SetupBinaryValueRecords, ItemPositionsAgreeWithAMapWhateverTheAddresses)
         std::uintptr_t stride;
         int count;
         bool withNull;
+        // Room asked for before filing, or halfway through it; 0 for none.
+        std::size_t reserved;
+        bool reservedHalfway;
     };
     const Case cases[] = {
-        {"none", 0x1000, 16, 0, false},
-        {"only null", 0x1000, 16, 0, true},
-        {"dense", 0x10000, 8, 3000, false},
-        {"node sized", 0x7f0000001000, 48, 3000, true},
-        {"page aligned", 0x7f0000000000, 4096, 3000, false},
-        {"low word equal", 0x12340, std::uintptr_t{1} << 32, 2000, true},
+        {"none", 0x1000, 16, 0, false, 0, false},
+        {"only null", 0x1000, 16, 0, true, 0, false},
+        {"dense", 0x10000, 8, 3000, false, 0, false},
+        {"node sized", 0x7f0000001000, 48, 3000, true, 0, false},
+        {"page aligned", 0x7f0000000000, 4096, 3000, false, 0, false},
+        {"low word equal", 0x12340, std::uintptr_t{1} << 32, 2000, true, 0, false},
+        {"room for all first", 0x10000, 8, 3000, true, 4001, false},
+        {"room for a few first", 0x7f0000001000, 48, 3000, false, 5, false},
+        {"room for none first", 0x7f0000001000, 48, 100, true, 1, false},
+        {"more room halfway", 0x12340, std::uintptr_t{1} << 32, 2000, true, 9000, true},
+        {"less room halfway", 0x7f0000000000, 4096, 3000, false, 20, true},
+        {"room for an empty table", 0x1000, 16, 0, true, 64, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -874,8 +883,12 @@ TEST(SetupBinaryValueRecords, ItemPositionsAgreeWithAMapWhateverTheAddresses)
             if (inserted)
                 ++next;
         };
+        if (c.reserved != 0 && !c.reservedHalfway)
+            positions.reserve(c.reserved);
         for (int i = 0; i < c.count; ++i) {
             file(itemAt(i));
+            if (c.reserved != 0 && c.reservedHalfway && i == c.count / 2)
+                positions.reserve(c.reserved);
             if (c.withNull && i == c.count / 2)
                 file(nullptr);
             if (i % 3 == 0)
@@ -1183,3 +1196,39 @@ TEST(SetupBinaryRowTexts, RowsShowTheirRecordsTextAtEveryLength)
 }
 
 } // namespace
+
+// The page tells which of its gauges have groups: each gauge still writes its own groups,
+// whichever of its neighbours have some, however many.
+TEST_F(SetupBinaryWriterTest, EachGaugeWritesItsOwnGroupsAmongGaugesWithoutAny)
+{
+    const std::vector<std::vector<int>> pages = {
+        {0}, {2}, {0, 3}, {3, 0}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 2}, {1, 1, 0, 1}, {5, 0, 0, 0, 0, 0, 0, 0, 0, 4},
+    };
+    std::vector<int> gaugeGroups;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const OB5_Item page = addPage(static_cast<std::uint16_t>(p + 1));
+        for (const int groups : pages[p]) {
+            const OB5_Item gauge = add(page, TID_GAUGE);
+            for (int g = 0; g < groups; ++g)
+                set<std::uint16_t>(add(gauge, TID_GROUP), VID_SIZEY, static_cast<std::uint16_t>(g));
+            gaugeGroups.push_back(groups);
+        }
+    }
+    const Bytes image = write();
+    const auto gauges = sectionsOf(walk(image), SectionKind::Gauge);
+    ASSERT_EQ(gauges.size(), gaugeGroups.size());
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        SCOPED_TRACE("gauge " + std::to_string(i));
+        const auto groups = static_cast<std::uint16_t>(gaugeGroups[i]);
+        const std::vector<std::uint16_t> ids = idsOf(gauges[i]);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), VID_BEGIN_GROUP_TID), groups);
+        std::vector<Bytes> wantSizes;
+        for (std::uint16_t g = 0; g < groups; ++g)
+            wantSizes.push_back({static_cast<std::uint8_t>(g), 0});
+        EXPECT_EQ(payloads(image, gauges[i], VID_SIZEY), wantSizes);
+        if (groups == 0)
+            EXPECT_FALSE(payload(image, gauges[i], VID_COUNT));
+        else
+            EXPECT_EQ(payload(image, gauges[i], VID_COUNT), (Bytes{static_cast<std::uint8_t>(groups), 0}));
+    }
+}
