@@ -118,6 +118,8 @@ public:
     Session* session() const noexcept { return m_session; }
     std::uint32_t slot() const noexcept { return m_slot; }
     std::uint32_t generation() const noexcept { return m_generation; }
+    // Asks for the line holding slot() and generation() ahead of reading them.
+    void prefetchHandle() const noexcept { __builtin_prefetch(&m_slot); }
 
     std::size_t groupCount() const noexcept { return m_groups.size(); }
     std::uint16_t groupTid(std::size_t group) const noexcept { return m_groups[group].tid; }
