@@ -123,10 +123,10 @@ public:
     // Asks for what a walk reads (groups, TID, parent, index) of the node `places` nodes
     // on in memory, where a block holds one; a request for memory that holds none is
     // harmless.
-    void prefetchForWalk(std::size_t places) const noexcept
+    void prefetchForWalk(std::ptrdiff_t places) const noexcept
     {
         // As numbers: the address may lie outside any node.
-        const std::uintptr_t on = places * sizeof(Node);
+        const auto on = static_cast<std::uintptr_t>(places * static_cast<std::ptrdiff_t>(sizeof(Node)));
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&m_groups) + on));
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&m_tid) + on));
     }
@@ -340,7 +340,7 @@ private:
     void advanceFromLeaf() noexcept;
 
     static constexpr std::size_t kKnownDepth = 64;
-    static constexpr std::size_t kAhead = 6;
+    static constexpr std::ptrdiff_t kAhead = 6;
 
     const Node& m_start;
     Node* m_node;

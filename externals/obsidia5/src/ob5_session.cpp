@@ -154,6 +154,7 @@ void Session::releaseAndEmpty(Node& subtree) noexcept
     // The order of Node's destructor: leaves from the last child of the last group upwards,
     // a trailing run of leaves in a row.
     SlotTable<Node>::Releasing slots(itemSlots());
+    constexpr std::ptrdiff_t kBehind = 6;
     Node* current = &subtree;
     while (true) {
         if (current->m_groups.empty()) {
@@ -167,6 +168,8 @@ void Session::releaseAndEmpty(Node& subtree) noexcept
         }
         Node::Group& last = current->m_groups.back();
         while (!last.items.empty() && !last.items.back()->hasChildren()) {
+            // An opened tree's nodes lie in walk order: this one goes backwards through them.
+            last.items.back()->prefetchForWalk(-kBehind);
             slots.release(last.items.back()->m_slot);
             last.items.pop_back();
         }
