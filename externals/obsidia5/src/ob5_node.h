@@ -118,6 +118,18 @@ public:
     Session* session() const noexcept { return m_session; }
     std::uint32_t slot() const noexcept { return m_slot; }
     std::uint32_t generation() const noexcept { return m_generation; }
+    // Asks for the line holding slot() and generation() ahead of reading them.
+    void prefetchHandle() const noexcept { __builtin_prefetch(&m_slot); }
+    // Asks for what a walk reads (groups, TID, parent, index) of the node `places` nodes
+    // on in memory, where a block holds one; a request for memory that holds none is
+    // harmless.
+    void prefetchForWalk(std::ptrdiff_t places) const noexcept
+    {
+        // As numbers: the address may lie outside any node.
+        const auto on = static_cast<std::uintptr_t>(places * static_cast<std::ptrdiff_t>(sizeof(Node)));
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&m_groups) + on));
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(&m_tid) + on));
+    }
 
     std::size_t groupCount() const noexcept { return m_groups.size(); }
     std::uint16_t groupTid(std::size_t group) const noexcept { return m_groups[group].tid; }
@@ -303,6 +315,9 @@ public:
         // Down to the first child, or on to the next sibling of the same group, here; the
         // rest out of line.
         Node* node = m_node;
+        // Nodes made together (an opened tree's) lie in their block in walk order: those a
+        // few places on are asked for now. Elsewhere the guess costs a wasted request.
+        node->prefetchForWalk(kAhead);
         if (node->hasChildren()) {
             if (m_depth < kKnownDepth)
                 m_group[m_depth] = 0;
@@ -325,6 +340,7 @@ private:
     void advanceFromLeaf() noexcept;
 
     static constexpr std::size_t kKnownDepth = 64;
+    static constexpr std::ptrdiff_t kAhead = 6;
 
     const Node& m_start;
     Node* m_node;

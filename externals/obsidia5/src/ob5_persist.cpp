@@ -78,6 +78,8 @@ struct ReadTree
     // Declared first so that it goes last: the values of the tree borrow its bytes.
     std::shared_ptr<const void> image;
     std::unique_ptr<Node> root;
+    // Every node of the tree.
+    std::vector<Node*> nodes;
     std::uint32_t fileType = 0;
 };
 
@@ -93,7 +95,8 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
     if (!read.ok())
         failWith(read.error, "cannot open " + name + ": ");
     // Kept only when values point into it.
-    ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), read.value.fileType};
+    ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), {}, read.value.fileType};
+    tree.nodes = builder.takeNodes();
     if (!tree.root)
         fail(OB5_E_INTERNAL, "cannot open " + name + ": the read gave no root item");
     return tree;
@@ -101,7 +104,7 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
 
 void install(Session& session, ReadTree tree, std::shared_ptr<const BlockReader> reader)
 {
-    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.image));
+    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.image), tree.nodes);
     session.fileType.store(static_cast<std::int32_t>(tree.fileType));
 }
 
@@ -308,6 +311,8 @@ bool SessionTreeSource::readValue(std::uint32_t index, std::uint64_t offset, std
 void NodeTreeBuilder::expectItems(std::uint64_t count)
 {
     m_nodes.expect(count);
+    // As NodeMaker::expect: a header cannot make us reserve much more than the file holds.
+    m_made.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, std::uint64_t{1} << 20)));
 }
 
 void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
@@ -316,6 +321,7 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
         if (m_root)
             fail(OB5_E_INTERNAL, "a second root item");
         m_root = m_nodes.make(tid);
+        m_made.push_back(m_root.get());
         open(m_root.get());
         return;
     }
@@ -329,6 +335,7 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
         parent.node->appendChildren(parent.group);
     std::unique_ptr<Node> node = m_nodes.make(tid);
     Node* added = node.get();
+    m_made.push_back(added);
     parent.group.push_back(std::move(node));
     if (m_depth == m_open.size())
         m_open.push_back({added, {}});
@@ -384,6 +391,7 @@ void NodeTreeBuilder::discard() noexcept
     m_open.clear();
     m_depth = 0;
     m_root.reset();
+    m_made.clear();
 }
 
 

@@ -87,6 +87,8 @@ public:
 
     // The tree read, once the read succeeded; null when nothing was read.
     std::unique_ptr<Node> finish();
+    // Every node of the tree finish gave, each once, so that attaching it needs no walk.
+    std::vector<Node*> takeNodes() noexcept { return std::move(m_made); }
     // Whether a value of the tree points into the kept copies.
     bool borrowed() const noexcept { return m_borrowed; }
     // Where the tree's lists are to come from while it is read (see ListArena::Scope).
@@ -115,6 +117,8 @@ private:
     ListArena m_lists;
     NodeMaker m_nodes;
     std::unique_ptr<Node> m_root;
+    // Every node made, in the order made.
+    std::vector<Node*> m_made;
     // The last item begun at each depth, the root first: the first m_depth entries. The
     // entries after them are kept with their emptied groups, so that a group's room is
     // made once per depth rather than once per item.

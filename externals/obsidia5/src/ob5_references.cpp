@@ -5,7 +5,9 @@
 #include "ob5_session.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <new>
@@ -89,6 +91,8 @@ public:
         }
     }
 
+    std::size_t size() const noexcept { return m_size; }
+
 private:
     static constexpr std::size_t kFirstBlock = 256;
     static constexpr std::size_t kLargestBlock = 16384;
@@ -98,6 +102,87 @@ private:
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
     std::size_t m_lastSize = 0;
+};
+
+// The items of a walk by TID, each TID's in walk order: a walk of a whole tree sorts its
+// items as it meets them, so that nobody reads every node again for its TID.
+class ItemsByTid
+{
+public:
+    void add(Node& item)
+    {
+        const std::uint16_t tid = item.tid();
+        // Siblings mostly share their TID.
+        if (!m_last || tid != m_lastTid) {
+            m_last = &listOf(tid);
+            m_lastTid = tid;
+        }
+        m_last->push_back(&item);
+    }
+    // Null when the walk met no item of the TID.
+    const Collected<Node*>* find(std::uint16_t tid) const noexcept
+    {
+        if (m_table.empty())
+            return nullptr;
+        for (std::size_t at = home(tid);; at = (at + 1) & (m_table.size() - 1)) {
+            const Entry& entry = m_table[at];
+            if (entry.list == 0)
+                return nullptr;
+            if (entry.tid == tid)
+                return &m_lists[entry.list - 1];
+        }
+    }
+
+private:
+    struct Entry
+    {
+        std::uint16_t tid = 0;
+        // The list's number + 1; 0 for an entry never used.
+        std::uint32_t list = 0;
+    };
+
+    std::size_t home(std::uint16_t tid) const noexcept
+    {
+        return (std::uint32_t{tid} * 0x9E3779B1u >> 16) & (m_table.size() - 1);
+    }
+
+    Collected<Node*>& listOf(std::uint16_t tid)
+    {
+        if (m_table.empty() || (m_lists.size() + 1) * 2 > m_table.size())
+            grow();
+        std::size_t at = home(tid);
+        for (;; at = (at + 1) & (m_table.size() - 1)) {
+            const Entry& entry = m_table[at];
+            if (entry.list == 0)
+                break;
+            if (entry.tid == tid)
+                return m_lists[entry.list - 1];
+        }
+        m_lists.emplace_back();
+        m_table[at] = {tid, static_cast<std::uint32_t>(m_lists.size())};
+        return m_lists.back();
+    }
+
+    // At most half full, so that a search meets a free entry soon.
+    void grow()
+    {
+        std::vector<Entry> former(std::max<std::size_t>(64, m_table.size() * 2));
+        former.swap(m_table);
+        for (const Entry& entry : former) {
+            if (entry.list == 0)
+                continue;
+            std::size_t at = home(entry.tid);
+            while (m_table[at].list != 0)
+                at = (at + 1) & (m_table.size() - 1);
+            m_table[at] = entry;
+        }
+    }
+
+    std::vector<Entry> m_table;
+    // A deque, so that a list stays where it is as others come.
+    std::deque<Collected<Node*>> m_lists;
+    Collected<Node*>* m_last = nullptr;
+    std::uint16_t m_lastTid = 0;
 };
 
 Node* earliest(std::span<Node* const> items) noexcept
@@ -718,22 +803,24 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     // costs far less than a walk per pair; and once the maps stand, every record's answer
     // is noted in the same pass, as those lookups follow.
     std::vector<std::uint32_t> pairs{asked};
-    // The tree in pre-order, walked once.
-    Collected<Node*> items;
     struct NamingRecord
     {
         Node* record;
-        RecordTarget target;
         // The key's bytes, which stay where they are while the tree is unchanged; null
         // when they are not in memory.
         const std::uint8_t* key;
+        RecordTarget target;
         std::uint32_t keySize;
+        // The record's, read while the walk is at it.
+        ItemName name;
     };
+    // The tree, walked once in pre-order.
+    ItemsByTid items;
     Collected<NamingRecord> records;
     // Records in a row mostly name the same pair: it is looked for once.
     std::uint32_t lastPair = pairs.front();
     forEachPreOrder(root, true, [&](Node& item) {
-        items.push_back(&item);
+        items.add(item);
         if (item.tid() != kReferenceTid)
             return true;
         const std::uint8_t* key = nullptr;
@@ -743,7 +830,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
             keySize = value.size();
         });
         if (target) {
-            records.push_back({&item, *target, key, keySize});
+            records.push_back({&item, key, *target, keySize, nameOf(&item)});
             const std::uint32_t pair = pairCode(target->tid, target->keyVid);
             if (pair == lastPair)
                 return true;
@@ -800,29 +887,30 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         }
         namedTid(tid)->buildings.push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
     }
-    // Only the items of named TIDs are filed: they are picked out once, and each map is
-    // sized for every item of its TID.
-    Collected<Node*> candidates;
-    items.forEach([&](Node* item) {
-        if (named[item->tid()])
-            candidates.push_back(item);
-    });
-    candidates.forEach([&](Node* item) { ++namedTid(item->tid())->items; });
-    for (const NamedTid& group : byTid) {
+    // Only the items of named TIDs are filed, each map's in pre-order and sized for every
+    // item of its TID.
+    for (NamedTid& group : byTid) {
+        const Collected<Node*>* ofTid = items.find(group.tid);
+        group.items = ofTid ? ofTid->size() : 0;
         for (const Building& building : group.buildings) {
             building.map->byKey.clear();
             building.map->byKey.reserve(group.items);
         }
     }
     try {
-        candidates.forEach([&](Node* item) {
-            for (const Building& building : namedTid(item->tid())->buildings) {
-                if (const auto value = item->values.find(building.keyVid)) {
-                    const KeyOf key(building.keyVid, *value, access);
-                    file(*building.map, *item, key.view(), true);
+        for (const NamedTid& group : byTid) {
+            const Collected<Node*>* ofTid = items.find(group.tid);
+            if (!ofTid)
+                continue;
+            ofTid->forEach([&](Node* item) {
+                for (const Building& building : group.buildings) {
+                    if (const auto value = item->values.find(building.keyVid)) {
+                        const KeyOf key(building.keyVid, *value, access);
+                        file(*building.map, *item, key.view(), true);
+                    }
                 }
-            }
-        });
+            });
+        }
     } catch (...) {
         for (const std::uint32_t pair : pairs)
             m_keys[pair].byKey.clear();
@@ -845,18 +933,29 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
         std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
         std::uint32_t high = 0;
         records.forEach([&](const auto& named) {
-            if (named.record->slot() == 0)
+            if (named.name.slot == 0)
                 return;
-            low = std::min(low, named.record->slot());
-            high = std::max(high, named.record->slot());
+            low = std::min(low, named.name.slot);
+            high = std::max(high, named.name.slot);
         });
         if (low > high || !makeResolvedRoom(low, high))
             return;
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
+        // Targets lie anywhere in the tree, and each is read for its handle: a run of them
+        // is found first and asked for together, so that their reads overlap.
+        constexpr std::size_t kRun = 16;
+        std::array<ItemName, kRun> recordNames;
+        std::array<const Node*, kRun> found;
+        std::size_t pending = 0;
+        const auto noteRun = [&] {
+            for (std::size_t at = 0; at < pending; ++at)
+                noteResolved(recordNames[at], nameOf(found[at]));
+            pending = 0;
+        };
         records.forEach([&](const auto& named) {
-            const auto& [record, target, key, keySize] = named;
+            const auto& [record, key, target, keySize, name] = named;
             const std::uint32_t pair = pairCode(target.tid, target.keyVid);
             if (pair != lastPair || !map) {
                 const auto it = m_keys.find(pair);
@@ -864,12 +963,18 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
                 lastPair = pair;
             }
             // A key still in the file is read when asked for, which may fail then.
-            if (!map || !map->valid || !key || record->slot() == 0)
+            if (!map || !map->valid || !key || name.slot == 0)
                 return;
             const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
-            Node* const found = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
-            noteResolved(nameOf(record), nameOf(found));
+            const Node* const first = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
+            if (first)
+                first->prefetchHandle();
+            recordNames[pending] = name;
+            found[pending] = first;
+            if (++pending == kRun)
+                noteRun();
         });
+        noteRun();
     } catch (const std::bad_alloc&) {
     }
 }

@@ -97,6 +97,43 @@ void Session::attach(std::span<Node* const> subtrees)
     }
 }
 
+void Session::attachEach(std::span<Node* const> nodes)
+{
+    // In runs, as attach: the table's lock is not held for a whole tree at once.
+    constexpr std::size_t kRun = 1024;
+    constexpr std::size_t kAhead = 8;
+    const std::uint64_t owner = ownerBits(handle());
+    std::size_t attached = 0;
+    try {
+        while (attached < nodes.size()) {
+            const std::size_t count = std::min(kRun, nodes.size() - attached);
+            std::size_t next = attached;
+            itemSlots().allocateEach(count, owner, [&](std::uint32_t slot, std::uint32_t generation) noexcept {
+                // The list says which nodes come next: they are asked for while this one is written.
+                if (next + kAhead < nodes.size())
+                    nodes[next + kAhead]->prefetchHandle();
+                Node& node = *nodes[next++];
+                node.m_slot = slot;
+                node.m_generation = generation;
+                node.m_session = this;
+                return &node;
+            });
+            attached += count;
+        }
+    } catch (...) {
+        std::array<std::uint32_t, kRun> slots;
+        for (std::size_t from = 0; from < attached; from += kRun) {
+            const std::size_t count = std::min(kRun, attached - from);
+            for (std::size_t i = 0; i < count; ++i) {
+                nodes[from + i]->m_session = nullptr;
+                slots[i] = nodes[from + i]->m_slot;
+            }
+            itemSlots().release(std::span<const std::uint32_t>(slots.data(), count));
+        }
+        throw;
+    }
+}
+
 void Session::releaseSlots(Node& subtree) noexcept
 {
     std::array<std::uint32_t, 1024> batch;
@@ -117,6 +154,7 @@ void Session::releaseAndEmpty(Node& subtree) noexcept
     // The order of Node's destructor: leaves from the last child of the last group upwards,
     // a trailing run of leaves in a row.
     SlotTable<Node>::Releasing slots(itemSlots());
+    constexpr std::ptrdiff_t kBehind = 6;
     Node* current = &subtree;
     while (true) {
         if (current->m_groups.empty()) {
@@ -130,6 +168,8 @@ void Session::releaseAndEmpty(Node& subtree) noexcept
         }
         Node::Group& last = current->m_groups.back();
         while (!last.items.empty() && !last.items.back()->hasChildren()) {
+            // An opened tree's nodes lie in walk order: this one goes backwards through them.
+            last.items.back()->prefetchForWalk(-kBehind);
             slots.release(last.items.back()->m_slot);
             last.items.pop_back();
         }
@@ -260,11 +300,14 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
 }
 
 void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
-                             std::shared_ptr<const void> image)
+                             std::shared_ptr<const void> image, std::span<Node* const> nodes)
 {
     if (root->tid() != 0)
         fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
-    attach(*root);
+    if (nodes.empty())
+        attach(*root);
+    else
+        attachEach(nodes);
     // Declared first so that it goes last: the old tree's values may point into it.
     const std::shared_ptr<const void> oldImage = m_access.exchangeImage(std::move(image));
     std::unique_ptr<Node> old = std::exchange(m_root, std::move(root));

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,8 +86,10 @@ public:
     // Replaces the whole tree (an open): every handle of the old tree becomes detached and
     // every bookmark goes. `reader` reads the new tree's file-held values; `image` holds
     // the bytes its borrowed values point into.
+    // `nodes`, when not empty, lists every node of the new tree once, in any order: they
+    // are attached without a walk.
     void replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
-                        std::shared_ptr<const void> image = nullptr);
+                        std::shared_ptr<const void> image = nullptr, std::span<Node* const> nodes = {});
 
     // ---- values ----
     void setValue(Node& item, std::uint16_t vid, Value&& value);
@@ -125,6 +128,8 @@ private:
     // Gives every node of the subtree a slot and this session, all or nothing.
     void attach(Node& subtree);
     void attach(std::span<Node* const> subtrees);
+    // The same for every node listed, each once, with nothing of their subtrees.
+    void attachEach(std::span<Node* const> nodes);
     // Takes back the slots of every node of the subtree. Cannot fail.
     static void releaseSlots(Node& subtree) noexcept;
     // The same for a tree that goes: takes back the slots of the subtree and destroys all

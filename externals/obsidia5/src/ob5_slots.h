@@ -61,7 +61,7 @@ public:
             return 0;
         if (s->generation.load(std::memory_order_acquire) != generation + 1)
             return 0;
-        return s->owner.load(std::memory_order_acquire);
+        return ownerOf(index).load(std::memory_order_acquire);
     }
 
     // A slot for every object, or none at all: indices[i] receives the slot of objects[i]
@@ -101,7 +101,7 @@ public:
             }
             Slot& s = slotAt(index);
             T* object = each(index, s.generation.load(std::memory_order_relaxed));
-            s.owner.store(owner, std::memory_order_release);
+            ownerOf(index).store(owner, std::memory_order_release);
             s.object.store(object, std::memory_order_release);
         }
     }
@@ -147,25 +147,41 @@ private:
         pushFree(index);
     }
 
+    // 16 bytes, four to a cache line: the owner, read only for a stale handle's message,
+    // lives in an array of its own beside the chunk's slots.
     struct Slot
     {
         std::atomic<std::uint32_t> generation{0};
         std::atomic<T*> object{nullptr};
-        std::atomic<std::uint64_t> owner{0};
+    };
+    static_assert(sizeof(Slot) == 16);
+
+    struct Chunk
+    {
+        // Each member zeroes itself once: value-initialising the whole would zero it twice.
+        Chunk() noexcept {}
+        std::array<Slot, kChunkSize> slots;
+        std::array<std::atomic<std::uint64_t>, kChunkSize> owners{};
     };
 
     const Slot* slot(std::uint32_t index) const noexcept
     {
         if (index == 0 || index >= kCapacity)
             return nullptr;
-        const Slot* chunk = m_directory[index >> kChunkBits].load(std::memory_order_acquire);
-        return chunk ? &chunk[index & (kChunkSize - 1)] : nullptr;
+        const Chunk* chunk = m_directory[index >> kChunkBits].load(std::memory_order_acquire);
+        return chunk ? &chunk->slots[index & (kChunkSize - 1)] : nullptr;
     }
 
     // A slot known to exist: handed out before, or covered by ensureChunks.
     Slot& slotAt(std::uint32_t index) noexcept
     {
-        return m_directory[index >> kChunkBits].load(std::memory_order_acquire)[index & (kChunkSize - 1)];
+        return m_directory[index >> kChunkBits].load(std::memory_order_acquire)->slots[index & (kChunkSize - 1)];
+    }
+
+    // The owner of a slot known to exist (formerOwner has found its slot first).
+    std::atomic<std::uint64_t>& ownerOf(std::uint32_t index) const noexcept
+    {
+        return m_directory[index >> kChunkBits].load(std::memory_order_acquire)->owners[index & (kChunkSize - 1)];
     }
 
     // Chunks covering every slot below `end`, allocated before any slot is taken.
@@ -174,7 +190,7 @@ private:
         const std::uint32_t needed = (end + kChunkSize - 1) >> kChunkBits;
         while (m_chunks.size() < needed) {
             m_chunks.reserve(m_chunks.size() + 1);
-            auto chunk = std::make_unique<Slot[]>(kChunkSize);
+            auto chunk = std::make_unique<Chunk>();
             m_directory[m_chunks.size()].store(chunk.get(), std::memory_order_release);
             m_chunks.push_back(std::move(chunk));
         }
@@ -191,8 +207,8 @@ private:
     }
 
     std::mutex m_mutex;
-    std::array<std::atomic<Slot*>, kChunkCount> m_directory{};
-    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::array<std::atomic<Chunk*>, kChunkCount> m_directory{};
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
     std::deque<std::uint32_t> m_free;
     std::uint32_t m_nextFresh = 1; // slot 0 stays empty so that no handle is null
 };

@@ -454,6 +454,45 @@ TEST(Ob5Items, HandlesHeldAcrossDeleteAreDetachedAndFailSoftly)
     EXPECT_EQ(OB5_isItemDetached(grandchild), 1);
 }
 
+// The owner of a slot is kept apart from the slot: each detached item, wherever its slot
+// lies in the table, still reports to the session it left, never to the other one.
+TEST(Ob5Items, DetachedItemsReportToTheSessionTheyLeft)
+{
+    Store stores[2];
+    struct Run
+    {
+        int store;
+        int32_t count;
+    };
+    // Runs longer than a chunk of slots, and short ones between, so that both sessions'
+    // slots lie on either side of chunk edges.
+    const Run runs[] = {{0, 1}, {1, 20000}, {0, 3}, {1, 1}, {0, 17000}, {1, 2}};
+    std::vector<std::pair<OB5_Item, int>> items;
+    for (const Run& run : runs) {
+        OB5_Item root = stores[run.store].root();
+        const int32_t before = OB5_getItemCount(root, kTidScalar);
+        ASSERT_EQ(OB5_appendItems(root, kTidScalar, run.count), 0);
+        for (int32_t i = before; i < before + run.count; ++i)
+            items.emplace_back(OB5_getItem(root, kTidScalar, i), run.store);
+    }
+    std::set<uint32_t> chunksSeen;
+    for (const auto& [item, store] : items)
+        chunksSeen.insert(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)) >> 14);
+    ASSERT_GE(chunksSeen.size(), 3u) << "the items must span chunks";
+    for (Store& store : stores)
+        ASSERT_EQ(OB5_deleteItems(store.root(), kTidScalar), 0);
+
+    for (const auto& [item, store] : items) {
+        for (Store& each : stores)
+            ASSERT_EQ(OB5_appendItems(each.root(), 0, 1), OB5_E_INVALID_ARGUMENT);
+        ASSERT_NE(OB5_setUtf8(item, kVidName, "x"), 0);
+        ASSERT_EQ(OB5_lastError(stores[store].session()), OB5_E_DETACHED)
+            << "slot " << static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item));
+        ASSERT_EQ(OB5_lastError(stores[1 - store].session()), OB5_E_INVALID_ARGUMENT)
+            << "slot " << static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item));
+    }
+}
+
 TEST(Ob5Items, HandlesOfAReleasedSessionAreDetached)
 {
     auto store = std::make_unique<Store>();

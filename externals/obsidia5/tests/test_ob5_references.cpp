@@ -1508,3 +1508,46 @@ TEST(Ob5References, RecordsNamingFewOrManyKindsOfItemsFindTheirOwnKind)
         EXPECT_EQ(wrong, "");
     }
 }
+
+// The index sorts a tree's items by TID as it walks; however many kinds of item the tree
+// holds and however they are mixed, each kind's map gets its items in tree order, so a
+// record finds the first of the items holding its key.
+TEST(Ob5References, ItemsOfManyKindsMixedInTheTreeFindTheFirstOfTheirKind)
+{
+    for (const int kinds : {1, 2, 31, 32, 33, 70, 300}) {
+        SCOPED_TRACE(std::to_string(kinds) + " kinds");
+        Store store;
+        OB5_Item root = store.root();
+        const auto tidOf = [](int kind) { return static_cast<uint16_t>(300 + kind * 7); };
+        // Two rounds of one item of each kind, all under the same name; odd kinds nest in
+        // the item before them, so that the walk goes down, across and back up.
+        std::vector<OB5_Item> firsts(static_cast<size_t>(kinds));
+        for (int round = 0; round < 2; ++round) {
+            OB5_Item previous = root;
+            for (int kind = 0; kind < kinds; ++kind) {
+                OB5_Item parent = kind % 2 == 1 ? previous : root;
+                previous = appendNamed(parent, tidOf(kind), "same");
+                // A sibling run of one kind, under another name.
+                appendNamed(parent, tidOf(kind), "other");
+                appendNamed(parent, tidOf(kind), "other");
+                if (round == 0)
+                    firsts[static_cast<size_t>(kind)] = previous;
+            }
+        }
+        OB5_Item owner = append(root, kTidOther);
+        std::vector<std::pair<OB5_Item, OB5_Item>> records;
+        for (int kind = kinds - 1; kind >= 0; kind -= 1 + kind % 3) {
+            OB5_Item r = append(owner, kTidReference);
+            OB5_setValue(r, kVidRid, u16(static_cast<uint16_t>(kind)).data(), 2);
+            OB5_setValue(r, kVidRef, u16(tidOf(kind)).data(), 2);
+            OB5_setValue(r, kVidName, "same", 5);
+            records.emplace_back(r, firsts[static_cast<size_t>(kind)]);
+        }
+        std::string wrong;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (OB5_resolveRecord(records[i].first) != records[i].second)
+                wrong += " " + std::to_string(i);
+        }
+        EXPECT_EQ(wrong, "");
+    }
+}
