@@ -90,8 +90,9 @@ TEST(ProgramIconSet, EveryNameHasALightAndADarkDrawing)
         SCOPED_TRACE(std::string(icon.name));
         EXPECT_TRUE(icon.name.ends_with(".png") || icon.name.ends_with(".svg"));
         EXPECT_FALSE(icon.name.starts_with(DarkPrefix)) << "dark counterparts are drawings, not names";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(icons[i - 1].name, icon.name) << "names sorted and listed once";
+        }
         EXPECT_FALSE(app::iconFileBytes(icon.file).empty());
         EXPECT_FALSE(app::iconFileBytes(std::string(DarkPrefix) + std::string(icon.file)).empty());
         EXPECT_EQ(app::findProgramIcon(icon.name), &icon);

@@ -732,8 +732,9 @@ TEST(KynArchiveHostile, ShortAndForgedInputsFailInPlace)
         KynArchive archive(c.bytes);
         archive.setVersion(c.version);
         EXPECT_THROW(c.read(archive), kelm::ArchiveReadFailException) << c.what;
-        if (c.single)
+        if (c.single) {
             EXPECT_EQ(archive.position(), 0u) << c.what;
+        }
         EXPECT_NO_THROW(archive.close()) << c.what;
     }
 }

@@ -133,7 +133,7 @@ TEST(CalibrationLogMapCells, OutsideTheMapBaseEverythingFails)
     auto calibration = d.calibrate();
     int counter = 0;
     NumberValue target;
-    for (const auto [i, j] : {std::pair{4, 0}, {0, 3}, {-1, 0}, {0, -1}}) {
+    for (const auto& [i, j] : {std::pair{4, 0}, {0, 3}, {-1, 0}, {0, -1}}) {
         SCOPED_TRACE(testing::Message() << i << "," << j);
         EXPECT_FALSE(calibration->logMapCell(&logMap, i, j, nullptr, nullptr, nullptr));
         EXPECT_FALSE(calibration->setLogMapCell(&logMap, i, j, 1, 1, 1));

@@ -559,9 +559,11 @@ TEST(KynLegacyRead, EveryVersionReadsItsListsInOrder)
         EXPECT_EQ(kyn.security.enabled(), version >= V308);
         EXPECT_EQ(kyn.logMaps.size(), version >= V308 ? 1 : 0);
         EXPECT_EQ(kyn.parameterTables.size(), version == V313 ? 1 : 0);
-        if (version >= V308)
+        if (version >= V308) {
             EXPECT_EQ(kyn.security.at(5)->ref().address, 0x15u);
-        if (version >= V306)
+        }
+        if (version >= V306) {
             EXPECT_EQ(kyn.ecuStringAt(0)->length(), 8);
+        }
     }
 }

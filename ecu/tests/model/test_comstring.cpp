@@ -53,8 +53,9 @@ TEST(LegacyEcuText, LengthTravelsWhereEachVersionKeepsIt)
         text.setFlags(EcuString::FlagReadOnly | EcuString::FlagSigned | EcuString::FlagFloating);
         text.setLength(12);
         const std::vector<std::uint8_t> bytes = written(text, c.version);
-        if (c.size != 0)
+        if (c.size != 0) {
             EXPECT_EQ(bytes.size(), c.size);
+        }
         if (c.lengthAfterRecord) {
             EXPECT_EQ(bytes[bytes.size() - 2], 12);
             EXPECT_EQ(bytes[bytes.size() - 1], 0);

@@ -49,8 +49,9 @@ TEST(TextRead, ReadsAsTheValueInterfaceReads)
             {
                 const kelm::SetupUndoScope scope(*setup, kelm::String(L"fill"));
                 item = kelm::RCPtr<SetupItem>(setup->setupItem()->appendChild(TID_MATHS).get());
-                if (c.stored)
+                if (c.stored) {
                     ASSERT_TRUE(item->setString(vid, kelm::String(*c.stored)));
+                }
             }
             ++made;
             const kelm::String read = readText(*item, vid);

@@ -901,8 +901,9 @@ TEST(SetupBinaryValueRecords, ItemPositionsAgreeWithAMapWhateverTheAddresses)
             EXPECT_EQ(positions.find(item), position);
         for (int i = c.count; i < c.count + 100; ++i)
             EXPECT_EQ(positions.find(itemAt(i)), -1);
-        if (!c.withNull)
+        if (!c.withNull) {
             EXPECT_EQ(positions.find(nullptr), -1);
+        }
     }
 }
 
@@ -952,8 +953,9 @@ TEST(SetupBinaryValueRecords, ImageWritesAgreeWithAPlainByteList)
                 position += count;
             }
             ASSERT_EQ(image.size(), model.size()) << "step " << step;
-            if (count != 0)
+            if (count != 0) {
                 ASSERT_EQ(image.position(), position) << "step " << step;
+            }
             const std::span<const std::uint8_t> view = image.view();
             ASSERT_TRUE(std::equal(view.begin(), view.end(), model.begin(), model.end())) << "step " << step;
             position = image.position();

@@ -424,13 +424,15 @@ TEST_F(FontTablesTest, GaugesDeletedBeforeTheBuildLeaveTheRestJudgedInOrder)
         items.push_back(gauge);
     }
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (cases[i].deleted)
+        if (cases[i].deleted) {
             ASSERT_EQ(OB5_deleteItem(items[i]), OB5_OK) << cases[i].what;
+        }
 
     ASSERT_EQ(build(true).code, Display::Error::Succeeded);
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (!cases[i].deleted)
+        if (!cases[i].deleted) {
             EXPECT_EQ(fontAddressOf(items[i]), cases[i].address) << cases[i].what;
+        }
     EXPECT_EQ(m_fonts, (std::vector<kelm::GaugeFont>{dejaVu(12), dejaVu(14)}));
     EXPECT_EQ(tables().size(), 2U);
 }

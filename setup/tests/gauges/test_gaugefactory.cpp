@@ -38,8 +38,9 @@ TEST(GaugeTypeFromName, WholeNamesMatchIgnoringAsciiCase)
     // Every named code comes back from its own name.
     for (std::uint16_t code = 0; code < 64; ++code) {
         const std::string name = gaugeTypeCodeName(code);
-        if (!name.empty())
+        if (!name.empty()) {
             EXPECT_EQ(gaugeTypeFromName(name), code) << name;
+        }
     }
 }
 

@@ -136,8 +136,9 @@ TEST_P(GaugeTreeUndo, UndoAndRedoBringTreeAndStorageBackInStep)
     EXPECT_EQ(m_history.undoPosition(), steps + 1) << "one undo step";
     EXPECT_EQ(m_gauges->updateDepth(), 0);
     const std::string after = treeText();
-    if (*c.after != '\0')
+    if (*c.after != '\0') {
         EXPECT_EQ(after, c.after);
+    }
     EXPECT_NE(after, before);
     EXPECT_EQ(storeText(), after);
 

@@ -399,8 +399,9 @@ TEST_F(ScreenFixture, AntiAliasingFollowsPageZeroThenTheDisplay)
         EXPECT_EQ(page.pageItem()->hasValue(VID_ENABLE_AA_SHAPE), c.own != YND::Default);
         EXPECT_EQ(page.effectiveAntiAlias(), c.effective);
         EXPECT_EQ(allScreens.effectiveAntiAlias(), c.effectiveOfPageZero);
-        if (c.own != YND::Default)
+        if (c.own != YND::Default) {
             EXPECT_EQ(m_history->entryCommand(m_history->undoPosition() - 1)->text().toUtf8(), "Change Screen AA Setting");
+        }
     }
 
     build({1});

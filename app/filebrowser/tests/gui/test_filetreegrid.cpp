@@ -89,8 +89,9 @@ protected:
     bool drop(const fs::path& onto, const std::vector<fs::path>& files)
     {
         const int row = onto.empty() ? -1 : rowOf(onto);
-        if (!onto.empty())
+        if (!onto.empty()) {
             EXPECT_GE(row, 0) << onto;
+        }
         grid->setDropTargetIndicator(row >= 0 ? grid->indexOf(row, 0) : ModelIndex::invalid());
         wxArrayString names;
         for (const fs::path& file : files)

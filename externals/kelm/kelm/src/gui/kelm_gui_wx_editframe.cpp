@@ -32,7 +32,7 @@ void drawThemedEditFrame(wxWindow* window, wxDC& dc, const wxRect& rect)
     case EditFrameKind::None:
         return;
     case EditFrameKind::Native: {
-        const int flags = frame.state == 3 ? wxCONTROL_FOCUSED : (frame.state == 4 ? wxCONTROL_DISABLED : 0);
+        const int flags = frame.state == 3 ? int{wxCONTROL_FOCUSED} : (frame.state == 4 ? int{wxCONTROL_DISABLED} : 0);
         wxRendererNative::Get().DrawTextCtrl(window, dc, rect, flags);
         return;
     }

@@ -273,7 +273,7 @@ void AbstractTreeGrid::drawExpanderBackground(GridCellRenderInfo& info, const wx
 
 void AbstractTreeGrid::drawExpander(GridCellRenderInfo& info, const wxRect& rect, bool expanded)
 {
-    drawTreeExpander(this, *info.dc, rect, expanded ? wxCONTROL_EXPANDED : 0);
+    drawTreeExpander(this, *info.dc, rect, expanded ? int{wxCONTROL_EXPANDED} : 0);
 }
 
 // ---------------------------------------------------------------------------------------------

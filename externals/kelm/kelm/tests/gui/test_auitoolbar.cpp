@@ -194,8 +194,9 @@ TEST_F(AuiToolbarArtTest, DisabledToolsShowAnIcon)
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", own " << ownDisabled);
             EXPECT_NE(rgba(middle), rgba(wxColour(1, 2, 3)));
             EXPECT_NE(rgba(middle), rgba(wxColour(0, 200, 0)));
-            if (ownDisabled)
+            if (ownDisabled) {
                 EXPECT_EQ(rgba(middle), rgba(wxColour(90, 90, 90)));
+            }
         }
 }
 

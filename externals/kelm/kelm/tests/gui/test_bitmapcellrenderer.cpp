@@ -280,7 +280,7 @@ void shootPictures(bool dark)
         gradient.setTwoColours(SmartColour(rowColour(info.row)), SmartColour(rowColour(info.row + 2)));
         *has = true;
     });
-    for (const kelm::gui::wx::GridCellRendererPtr renderer :
+    for (const kelm::gui::wx::GridCellRendererPtr& renderer :
          {kelm::gui::wx::GridCellRendererPtr(bitmaps), kelm::gui::wx::GridCellRendererPtr(swatches),
           kelm::gui::wx::GridCellRendererPtr(gradients)})
         sizer->Add(pictureGrid(frame.get(), renderer), 1, wxEXPAND | wxALL, 8);

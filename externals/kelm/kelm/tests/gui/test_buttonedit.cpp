@@ -47,10 +47,12 @@ TEST(EditFrameTest, KindAndStateOfEachCase)
         SCOPED_TRACE(c.name);
         const EditFrame frame = chooseEditFrame(c.enabled, c.focused, c.border, c.dark);
         EXPECT_EQ(frame.kind, c.kind);
-        if (c.kind == EditFrameKind::Native)
+        if (c.kind == EditFrameKind::Native) {
             EXPECT_EQ(frame.state, c.state);
-        if (c.kind == EditFrameKind::DarkLine)
+        }
+        if (c.kind == EditFrameKind::DarkLine) {
             EXPECT_EQ(frame.colour, c.colour);
+        }
     }
 }
 

@@ -231,9 +231,10 @@ TEST(ChartLayer2DLine, ReducedLineDrawsTheSamePixelsAsTheFullLine)
             std::size_t fullCount = 0;
             for (const auto& line : full)
                 fullCount += line.size();
-            if (c.step < 0.01)
+            if (c.step < 0.01) {
                 EXPECT_LT(static_cast<double>(points.size()), c.drawnShare * static_cast<double>(fullCount))
                     << c.what << ": the line is not reduced";
+            }
 
             const wxImage want = drawLines(full, plot);
             const wxImage got = drawLines(reduced, plot);

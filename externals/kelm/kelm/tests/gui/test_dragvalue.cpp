@@ -302,8 +302,9 @@ TEST_F(DragValueTest, EveryStartedDragFinishesOnce)
         EXPECT_EQ(starts, 1);
         EXPECT_EQ(finishes, 1);
         EXPECT_EQ(m_pointer.captured, nullptr);
-        if (editRef)
+        if (editRef) {
             EXPECT_DOUBLE_EQ(edit->number(), 1.0);
+        }
         delete holderRef.get();
         delete editRef.get();
     }

@@ -51,8 +51,9 @@ TEST(FontFaceRows, FittedFontsStayWithinTheHeightAndAboveFourPoints)
         EXPECT_GE(font.GetPointSize(), 4) << height;
         EXPECT_LE(font.GetPointSize(), height * 72 / 96 + 3) << height;
         dc.SetFont(font);
-        if (font.GetPointSize() > 4)
+        if (font.GetPointSize() > 4) {
             EXPECT_LE(dc.GetCharHeight(), height) << height;
+        }
     }
     EXPECT_EQ(fontFittedToHeight(dc, fontFaceFont(L"Sans"), 1, 96).GetPointSize(), 4);
 }

@@ -470,8 +470,9 @@ TEST(GridCellRenderer, TextLooksAsTheDCDrawsIt)
             text = info.textColour;
             content = info.contentRect;
         }
-        if (c.brushBefore == 1)
+        if (c.brushBefore == 1) {
             ASSERT_EQ(background, grid.backgroundColour()) << "the held brush has the cell's colour";
+        }
         // The DC alone: the cell filled, the label laid out and drawn by the DC.
         wxBitmap reference(size, 24);
         {
@@ -526,8 +527,9 @@ TEST(GridCellTextLine, DrawsAndMeasuresAsTheDCDoes)
         const DrawnLine own = drawnLine(size, c.font, c.colour, c.text, c.at, LineDrawer::Dc, c.scale, c.depth);
         EXPECT_TRUE(samePicture(line.pixels, own.pixels, size.x)) << c.name;
         EXPECT_EQ(line.width, own.width) << c.name;
-        if (std::string(c.name) != "empty")
+        if (std::string(c.name) != "empty") {
             EXPECT_GT(own.width, 0) << c.name << ": the case draws something";
+        }
     }
 }
 

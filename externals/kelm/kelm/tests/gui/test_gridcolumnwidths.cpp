@@ -425,8 +425,9 @@ TEST(GridColumnWidths, FileFromAnotherScaleKeepsThePhysicalSize)
         // Whole pixels, the nearest ones: a save and load at one scale changes nothing.
         for (std::size_t i = 0; i < saved.size(); ++i)
             EXPECT_NEAR(target->size(static_cast<int>(i)), saved[i] * factor, 0.5) << i;
-        if (c.written == c.read)
+        if (c.written == c.read) {
             EXPECT_EQ(sizesOf(*target), saved);
+        }
     }
 }
 

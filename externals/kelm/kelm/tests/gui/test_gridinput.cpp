@@ -463,8 +463,9 @@ TEST(GridCursor, MovesTheSelectionInsideTheModel)
         const ModelSelection selection = selectionOf(c.cells, c.current, c.current);
         const std::optional<ModelSelection> result = movedSelection(selection, c.dx, c.dy, c.fromCurrent, model);
         ASSERT_EQ(result.has_value(), c.expected.has_value());
-        if (result)
+        if (result) {
             EXPECT_EQ(sorted(*result), *c.expected);
+        }
     }
     EXPECT_FALSE(movedSelection(ModelSelection(), 0, 1, false, FlatModel(0, 3))) << "no rows to select";
 }

@@ -184,8 +184,9 @@ TEST_F(GridInputWindow, ResizeArmsOnlyNearAResizableColumnsRightEdge)
         send(wxEVT_MOTION, c.x, 5);
         EXPECT_EQ(grid->columnResizeArmed(), c.armed);
         EXPECT_EQ(grid->viewport()->GetCursor().IsOk(), c.armed);
-        if (c.armed)
+        if (c.armed) {
             EXPECT_EQ(grid->resizeIndex(), c.index);
+        }
     }
 }
 
@@ -406,7 +407,7 @@ TEST_F(GridInputWindow, HandledEditorClosingKeepsTheEditorAlive)
     const wxWeakRef<wxWindow> editor(grid->editor());
     ASSERT_TRUE(editor);
     bool sawDisposed = true;
-    auto connection = grid->editorClosing.connect([&](wxWindow*, CloseEditorAction, bool& handled, bool& disposed) {
+    [[maybe_unused]] const auto connection = grid->editorClosing.connect([&](wxWindow*, CloseEditorAction, bool& handled, bool& disposed) {
         handled = true;
         sawDisposed = disposed;
     });

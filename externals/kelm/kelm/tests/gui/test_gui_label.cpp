@@ -134,8 +134,9 @@ TEST_F(LabelTest, TheSameTextSetAgainIsWrappedAgainAtTheSameWidth)
             label->SetLabel(next);
             label->SetSize(150, 300);
             EXPECT_EQ(label->fullText(), next) << style;
-            if (next == LongText)
+            if (next == LongText) {
                 EXPECT_EQ(label->GetLabel(), wrapped) << style;
+            }
         }
     }
 }

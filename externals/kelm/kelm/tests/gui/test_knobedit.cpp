@@ -41,8 +41,9 @@ TEST(KnobEditRules, NumberTextsBothWays)
     for (const auto& c : parses) {
         const auto number = knobEditParse(c.text);
         EXPECT_EQ(number.has_value(), c.ok) << c.text;
-        if (number && c.ok)
+        if (number && c.ok) {
             EXPECT_EQ(*number, c.want) << c.text;
+        }
     }
 }
 

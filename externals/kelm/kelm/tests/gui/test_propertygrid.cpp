@@ -324,8 +324,9 @@ TEST_F(PropertyGridTest, EnterReachesTheEditorFirstThenCommitsAndFocusesTheGrid)
     EXPECT_EQ(transfersWhenKeySeen, 0);
     EXPECT_EQ(grid->editor(), editor) << "the commit waits for the posted call";
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return grid->editor() == nullptr; }, FocusWait));
-    if (weak)
+    if (weak) {
         EXPECT_EQ(weak->transfers, 1);
+    }
     EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return gridHasFocus(); }, FocusWait))
         << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetClassInfo()->GetClassName() : L"none");
 }

@@ -66,7 +66,7 @@ protected:
         m_panel->Layout();
         return box;
     }
-    static void key(SpinBoxBase& box, wxWindow* target, int code)
+    static void key(SpinBoxBase&, wxWindow* target, int code)
     {
         wxKeyEvent event(wxEVT_CHAR);
         event.m_keyCode = code;
