@@ -1825,6 +1825,9 @@ TEST(LogDataSourceThread, ReleaseOnItsOwnWorkerDoesNotWaitForItself)
         ASSERT_TRUE(source->openFile(L"/logs/last.stf"));
     }
     ASSERT_FALSE(gate.destroyed.load()) << "the channel still holds its source";
+    // The open queued the channel's limits: that task, still running, would hold the source
+    // for its own calls while this one lets go of the last other reference.
+    waitFor([] { return !limitsRecorded(L"Last Holder Channel"); });
     channel->arm(true);
     channel->queueOwnLimits();
     channel->callerReturned();
