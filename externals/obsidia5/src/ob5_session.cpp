@@ -58,11 +58,7 @@ void Session::attach(std::span<Node* const> subtrees)
     const auto give = [&] {
         std::size_t next = 0;
         itemSlots().allocateEach(listed, owner, [&](std::uint32_t slot, std::uint32_t generation) noexcept {
-            Node& node = *run[next++];
-            node.m_slot = slot;
-            node.m_generation = generation;
-            node.m_session = this;
-            return &node;
+            return take(*run[next++], slot, generation);
         });
         attached += listed;
         listed = 0;
@@ -112,11 +108,7 @@ void Session::attachEach(std::span<Node* const> nodes)
                 // The list says which nodes come next: they are asked for while this one is written.
                 if (next + kAhead < nodes.size())
                     nodes[next + kAhead]->prefetchHandle();
-                Node& node = *nodes[next++];
-                node.m_slot = slot;
-                node.m_generation = generation;
-                node.m_session = this;
-                return &node;
+                return take(*nodes[next++], slot, generation);
             });
             attached += count;
         }

@@ -130,6 +130,14 @@ private:
     void attach(std::span<Node* const> subtrees);
     // The same for every node listed, each once, with nothing of their subtrees.
     void attachEach(std::span<Node* const> nodes);
+    // Gives one node the slot the table handed out, and this session.
+    Node* take(Node& node, std::uint32_t slot, std::uint32_t generation) noexcept
+    {
+        node.m_slot = slot;
+        node.m_generation = generation;
+        node.m_session = this;
+        return &node;
+    }
     // Takes back the slots of every node of the subtree. Cannot fail.
     static void releaseSlots(Node& subtree) noexcept;
     // The same for a tree that goes: takes back the slots of the subtree and destroys all

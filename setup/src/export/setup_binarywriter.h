@@ -92,7 +92,7 @@ struct ItemIndexList
 
     // The new position, or the existing one.
     int add(OB5_Item item);
-    // Room for `count` items, of which a build knows about as many.
+    // Room for `count` items in all, so that adding up to that many moves nothing.
     void reserve(std::size_t count)
     {
         items.reserve(count);
