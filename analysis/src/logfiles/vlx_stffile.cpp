@@ -824,11 +824,17 @@ void File::readSource(OB5_Item item, const Obsidia5::ItemPath& path, std::uint16
         switch (itemType)
         {
         case TID_SOURCE:
+        {
             info.sourceKind = 5;
-            if (setStandard(VID_CAN_OUTPUT, false) | setStandard(VID_PROTECTED_CANCODE, true) |
-                setExtended(VID_EXT_CAN_OUTPUT, false) | setExtended(VID_PROTECTED_EXT_CAN_CODE, true))
+            // Every form is read, in this order, so the last one stored gives the identifier.
+            const bool standard = setStandard(VID_CAN_OUTPUT, false);
+            const bool protectedStandard = setStandard(VID_PROTECTED_CANCODE, true);
+            const bool extended = setExtended(VID_EXT_CAN_OUTPUT, false);
+            const bool protectedExtended = setExtended(VID_PROTECTED_EXT_CAN_CODE, true);
+            if (standard || protectedStandard || extended || protectedExtended)
                 info.sourceKind = 3;
             break;
+        }
         case TID_A2D: info.sourceKind = 1; break;
         case TID_SPEED_SSR: info.sourceKind = 2; break;
         case TID_VIVUR_CAN_SOURCE: info.sourceKind = numberOr<std::uint8_t>(item, VID_CAN_PORT, 0) == 1 ? 7 : 6; break;
@@ -839,7 +845,9 @@ void File::readSource(OB5_Item item, const Obsidia5::ItemPath& path, std::uint16
     else
     {
         info.sourceKind = numberOr<std::uint16_t>(item, VID_INPUT_TYPE, 0);
-        const bool can = setStandard(VID_CANCODE, false) | setStandard(VID_PROTECTED_CANCODE, true);
+        const bool plainCan = setStandard(VID_CANCODE, false);
+        const bool protectedCan = setStandard(VID_PROTECTED_CANCODE, true);
+        const bool can = plainCan || protectedCan;
         if (kind == EQUIP_ZQ9)
             info.sourceKind = can ? 0 : 1;
         else if (kind == EQUIP_ZQ7)

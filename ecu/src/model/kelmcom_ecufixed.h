@@ -95,7 +95,8 @@ public:
 
     explicit Security(Kyn* document = nullptr);
     Security(const Security& other) = default;
-    Security& operator=(const Security& other) = default;
+    // The characters belong to their record and cannot be assigned.
+    Security& operator=(const Security& other) = delete;
     virtual ~Security() = default;
 
     void setDocument(Kyn* document);

@@ -21,7 +21,6 @@ namespace vlx {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double EarthRadius = 6371072.0;
 constexpr double HashScale = 1073741824.0;
 

@@ -26,7 +26,6 @@ DockSash::DockSash(wxWindow* parent, IDockSashHandler* handler, int thickness, i
     SetCursor(wxCursor(orientation == Horizontal ? wxCURSOR_SIZENS : wxCURSOR_SIZEWE));
     setBackgroundColour(kelm::gui::wx::SmartColour(kelm::String(L"Preferences/DockSash")));
     Bind(wxEVT_LEFT_DOWN, &DockSash::onLeftDown, this);
-    Bind(wxEVT_PAINT, &DockSash::onPaint, this);
 }
 
 DockSash::~DockSash()

@@ -49,7 +49,7 @@ public:
 
 private:
     void onLeftDown(wxMouseEvent& event);
-    void onPaint(wxPaintEvent& event);
+    void onPaint(wxPaintEvent& event) override;
     void destroyHint();
 
     int m_orientation;

@@ -178,15 +178,15 @@ bool FirmwareBoot() noexcept
 
     Managers& m = g_managers;
     // The text fonts reach these two process-wide; the screen manager registers the fonts.
-    auto shareText = [&m] {
-        setGraphicsContext(m.graphics.get());
-        setFontManager(m.fonts.get());
+    auto shareText = [] {
+        setGraphicsContext(g_managers.graphics.get());
+        setFontManager(g_managers.fonts.get());
         return true;
     };
     // The system value and clock channels, screen 0's among them, register as the screens load;
     // the display has no speed input table.
-    auto shareSystem = [&m] {
-        setChannelSystem(m.bridge.get());
+    auto shareSystem = [] {
+        setChannelSystem(g_managers.bridge.get());
         return true;
     };
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)

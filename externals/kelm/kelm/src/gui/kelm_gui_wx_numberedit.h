@@ -75,7 +75,6 @@ private:
     void onCommit(const String& text);
 
     int m_base;
-    bool m_allowEmpty = false;
 };
 
 class UIntEdit : public TextEdit, public Buddyable

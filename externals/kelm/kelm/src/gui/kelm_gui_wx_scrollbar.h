@@ -73,7 +73,8 @@ public:
     ScrollBar& operator=(const ScrollBar&) = delete;
 
     // --- As wxScrollBar. Negative sizes count as 0; the position is limited to [0, maxPosition].
-    void SetScrollbar(int position, int thumbSize, int range, int pageSize, bool refresh = true);
+    // Like wxScrollBar's, this replaces the window's own (orientation-first) form.
+    void SetScrollbar(int position, int thumbSize, int range, int pageSize, bool refresh = true) override;
     int GetThumbPosition() const { return m_impl->skin.position; }
     // Sends changed when the position moved.
     void SetThumbPosition(int position);
