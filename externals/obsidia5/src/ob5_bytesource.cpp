@@ -153,7 +153,7 @@ private:
     std::size_t m_held = 0;
 };
 
-// Never destroyed, so that blocks freed while the process ends still find it; what it
+// Its destructor does nothing, so blocks freed while the process ends still find it; what it
 // keeps then stays reachable.
 static_assert(std::is_trivially_destructible_v<FreedBlocks>);
 constinit FreedBlocks freedBlocks;
