@@ -1,12 +1,25 @@
 #include "ob5_bytesource.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include <fcntl.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define OB5_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OB5_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef OB5_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,12 +72,108 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeFrom = std::size_t{32} << 20;
 
+// A kept block is out of bounds to the address sanitizer until it is handed out again, so
+// that a use after its free is still caught.
+void hide(void* memory, std::size_t size) noexcept
+{
+#ifdef OB5_ADDRESS_SANITIZER
+    ASAN_POISON_MEMORY_REGION(memory, size);
+#else
+    static_cast<void>(memory);
+    static_cast<void>(size);
+#endif
+}
+
+void show(void* memory, std::size_t size) noexcept
+{
+#ifdef OB5_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(memory, size);
+#else
+    static_cast<void>(memory);
+    static_cast<void>(size);
+#endif
+}
+
+// Freed blocks from kFrom bytes up to kLargeFrom wait here for the next request they fit. A
+// tree opened and released again frees megabytes at once, which the allocator gives back to
+// the system, only to fault every page in again on the next open; kept, they go to the next
+// open of a like store as they are. A few blocks and kHeldBytes at most are kept.
+class FreedBlocks
+{
+public:
+    static constexpr std::size_t kFrom = std::size_t{64} << 10;
+    static constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+
+    // A kept block of at least `size` bytes and not much more, or null.
+    void* take(std::size_t size) noexcept
+    {
+        const std::lock_guard lock(m_lock);
+        std::size_t best = kBlocks;
+        for (std::size_t at = 0; at < kBlocks; ++at) {
+            const Block& block = m_blocks[at];
+            if (block.memory && block.size >= size && block.size - size <= size / 4
+                && (best == kBlocks || block.size < m_blocks[best].size))
+                best = at;
+        }
+        if (best == kBlocks)
+            return nullptr;
+        m_held -= m_blocks[best].size;
+        void* memory = std::exchange(m_blocks[best], Block{}).memory;
+        show(memory, size);
+        return memory;
+    }
+
+    // Whether the block of `size` bytes is kept (else the caller frees it).
+    bool keep(void* memory, std::size_t size) noexcept
+    {
+        const std::lock_guard lock(m_lock);
+        if (size > kHeldBytes - m_held)
+            return false;
+        for (Block& block : m_blocks) {
+            if (!block.memory) {
+                hide(memory, size);
+                block = {memory, size};
+                m_held += size;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kBlocks = 8;
+    struct Block
+    {
+        void* memory = nullptr;
+        // As its last user knew it: never more than the block holds.
+        std::size_t size = 0;
+    };
+    std::mutex m_lock;
+    std::array<Block, kBlocks> m_blocks{};
+    std::size_t m_held = 0;
+};
+
+// Its destructor does nothing, so blocks freed while the process ends still find it; what it
+// keeps then stays reachable.
+static_assert(std::is_trivially_destructible_v<FreedBlocks>);
+constinit FreedBlocks freedBlocks;
+
+bool keptWhenFreed(std::size_t size) noexcept
+{
+    return size >= FreedBlocks::kFrom && size < kLargeFrom;
+}
+
 }
 
 void* allocateLarge(std::size_t size)
 {
-    if (size < kLargeFrom)
+    if (size < kLargeFrom) {
+        if (keptWhenFreed(size)) {
+            if (void* kept = freedBlocks.take(size))
+                return kept;
+        }
         return ::operator new(size, std::align_val_t{kLargeAlignment});
+    }
     void* memory = ::operator new(size, std::align_val_t{kHugePage});
 #ifdef MADV_HUGEPAGE
     // Only a wish: where huge pages are not to be had, this changes nothing.
@@ -75,10 +184,13 @@ void* allocateLarge(std::size_t size)
 
 void freeLarge(void* memory, std::size_t size) noexcept
 {
-    if (size < kLargeFrom)
+    if (size < kLargeFrom) {
+        if (keptWhenFreed(size) && freedBlocks.keep(memory, size))
+            return;
         ::operator delete(memory, std::align_val_t{kLargeAlignment});
-    else
+    } else {
         ::operator delete(memory, std::align_val_t{kHugePage});
+    }
 }
 
 Error RetainingSource::read(std::uint64_t offset, std::span<std::uint8_t> dst) const

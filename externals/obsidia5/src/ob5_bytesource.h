@@ -46,7 +46,9 @@ struct Result
 // Memory for what may be large: an opened image, the nodes of a large open. From 32 MiB on,
 // where the allocator maps fresh pages for every request, it is aligned to huge pages and
 // asks for them: faulting in hundreds of megabytes page by page cost more than reading
-// them. Smaller requests start on a cache line. Throws std::bad_alloc.
+// them. Smaller requests start on a cache line; from 64 KiB on, a few freed blocks are kept
+// for the next requests they fit (the bytes are then those the block held). Throws
+// std::bad_alloc.
 inline constexpr std::size_t kLargeAlignment = 64;
 void* allocateLarge(std::size_t size);
 void freeLarge(void* memory, std::size_t size) noexcept;

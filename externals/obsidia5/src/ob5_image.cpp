@@ -965,12 +965,13 @@ private:
         m_vids.clear();
         const std::size_t first = m_pos;
         std::uint32_t largest = 0;
+        std::uint16_t vidBits = 0;
         bool blocks = false;
-        for (std::uint32_t i = checkInlineValues(valueCount, largest); i < valueCount; ++i)
-            checkValue(at, largest, blocks);
+        for (std::uint32_t i = checkInlineValues(valueCount, largest, vidBits); i < valueCount; ++i)
+            checkValue(at, largest, vidBits, blocks);
         m_values += valueCount;
         const std::span<const std::uint8_t> records = m_structure.subspan(first, m_pos - first);
-        if (valueCount > 0 && !blocks && m_builder.valueRecords(records, valueCount, largest))
+        if (valueCount > 0 && !blocks && m_builder.valueRecords(records, valueCount, largest, vidBits))
             return;
         m_builder.expectValues(valueCount);
         deliverValues(records, valueCount);
@@ -980,7 +981,7 @@ private:
     // stored inline and of VIDs not seen on the item: the usual case, without the error
     // texts checkValue is ready to make. Stops at the first other record, which checkValue
     // then takes (and, where it is wrong, names); gives the number of records checked.
-    std::uint32_t checkInlineValues(std::uint32_t count, std::uint32_t& largest)
+    std::uint32_t checkInlineValues(std::uint32_t count, std::uint32_t& largest, std::uint16_t& vidBits)
     {
         const std::uint8_t* const start = m_structure.data();
         const std::size_t end = m_structure.size();
@@ -991,15 +992,20 @@ private:
                 break;
             const std::uint8_t* record = start + pos;
             const std::uint32_t size = get32(record + kValueSizeOffset);
+            const std::uint16_t vid = get16(record + kValueVidOffset);
             if (record[kValueStorageOffset] != kStorageInline || size > end - pos - kValueRecordSize
-                || !m_vids.insert(get16(record + kValueVidOffset)))
+                || !m_vids.insert(vid))
                 break;
             largest = std::max(largest, size);
+            vidBits |= vidBit(vid);
             pos += kValueRecordSize + size;
         }
         m_pos = pos;
         return i;
     }
+
+    // The VID's bit among those TreeBuilder::valueRecords is told of.
+    static std::uint16_t vidBit(std::uint16_t vid) { return static_cast<std::uint16_t>(1u << (vid % 16)); }
 
     // A function giving the name of the value whose record starts at the file offset.
     static auto valueName(std::uint16_t vid, std::uint64_t at)
@@ -1007,7 +1013,7 @@ private:
         return [vid, at] { return "value of VID " + num(vid) + " at offset " + num(at); };
     }
 
-    void checkValue(std::uint64_t itemOffset, std::uint32_t& largest, bool& blocks)
+    void checkValue(std::uint64_t itemOffset, std::uint32_t& largest, std::uint16_t& vidBits, bool& blocks)
     {
         const std::uint64_t at = fileOffset();
         const std::uint8_t* record = take(kValueRecordSize, "value");
@@ -1018,6 +1024,7 @@ private:
         const auto name = valueName(vid, at);
         if (!m_vids.insert(vid))
             corrupt(name() + ": the item at offset " + num(itemOffset) + " already holds VID " + num(vid));
+        vidBits |= vidBit(vid);
         if (storage == kStorageInline) {
             take(size, name);
             largest = std::max(largest, size);

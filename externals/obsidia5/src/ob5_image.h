@@ -211,14 +211,17 @@ public:
     // a builder can size its containers once.
     virtual void expectValues(std::uint32_t count) { static_cast<void>(count); }
     // Offered first for an item with values, all of them stored in the structure section:
-    // their `count` checked records, the largest value holding `largest` bytes. A builder
-    // that takes them answers true and is given no values of that item one by one. The
-    // bytes lie in the source's view of the structure.
-    virtual bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest)
+    // their `count` checked records, the largest value holding `largest` bytes, bit
+    // (VID % 16) of `vidBits` set for the VID of every record. A builder that takes them
+    // answers true and is given no values of that item one by one. The bytes lie in the
+    // source's view of the structure.
+    virtual bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest,
+                              std::uint16_t vidBits)
     {
         static_cast<void>(records);
         static_cast<void>(count);
         static_cast<void>(largest);
+        static_cast<void>(vidBits);
         return false;
     }
     // The bytes are valid only during the call.

@@ -359,13 +359,13 @@ void NodeTreeBuilder::expectValues(std::uint32_t count)
 }
 
 bool NodeTreeBuilder::valueRecords(std::span<const std::uint8_t> records, std::uint32_t count,
-                                   std::uint32_t largest)
+                                   std::uint32_t largest, std::uint16_t vidBits)
 {
     // Left in the image only where the image is kept, and only values that a save writes
     // into the structure again (see SessionTreeSource::valueRecords).
     if (!m_kept || largest > image::kDefaultBlockThreshold || records.size() > UINT32_MAX || !m_kept->keeps(records))
         return false;
-    innermost().node->values.adoptRecords(records, count);
+    innermost().node->values.adoptRecords(records, count, vidBits);
     m_borrowed = true;
     return true;
 }

@@ -80,7 +80,8 @@ public:
     void expectItems(std::uint64_t count) override;
     void beginItem(std::uint16_t tid, std::uint32_t depth) override;
     void expectValues(std::uint32_t count) override;
-    bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest) override;
+    bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest,
+                      std::uint16_t vidBits) override;
     void value(std::uint16_t vid, std::span<const std::uint8_t> bytes) override;
     void blockValue(std::uint16_t vid, const image::BlockRef& block) override;
     void discard() noexcept override;

@@ -370,8 +370,10 @@ public:
     // Adds a VID known to be absent, after the others.
     void append(std::uint16_t vid, Value&& value);
     // The values become the `count` checked value records in `records`, none stored as a
-    // block, which must outlive the table; the table must be empty.
-    void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count) noexcept
+    // block, which must outlive the table; the table must be empty. `vidBits` has bit
+    // (VID % 16) set for the VID of every record: a lookup of a VID whose bit is clear
+    // touches none of them.
+    void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint16_t vidBits) noexcept
     {
         if (m_inImage || ownsBuffer())
             release();
@@ -379,7 +381,13 @@ public:
         m_capacity = static_cast<std::uint32_t>(records.size());
         m_size = count;
         m_inImage = true;
+        m_vidFilter = vidBits;
         m_nextRecord.store(0, std::memory_order_relaxed);
+    }
+    // Bit (VID % 16) of a VID, as `vidBits` above holds it.
+    static std::uint16_t filterBit(std::uint16_t vid) noexcept
+    {
+        return static_cast<std::uint16_t>(1u << (vid % 16));
     }
     // A table of its own: values in an image become values borrowing its bytes.
     void makeOwn() { makeOwn(0); }
@@ -426,10 +434,6 @@ private:
         m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
     }
     FoundValue findInRecords(std::uint16_t vid) const noexcept;
-    static std::uint16_t filterBit(std::uint16_t vid) noexcept
-    {
-        return static_cast<std::uint16_t>(1u << (vid % 16));
-    }
     // For a table of its own.
     std::ptrdiff_t position(std::uint16_t vid) const noexcept
     {
@@ -485,8 +489,8 @@ private:
     // instead of touching each: a released tree of opened values frees in bulk.
     bool m_owning = false;
     bool m_inImage = false;
-    // For a table of its own: bit (VID % 16) set for every VID it holds (and perhaps for
-    // some it held), so that a lookup of a VID whose bit is clear needs no scan.
+    // Bit (VID % 16) set for every VID the table holds (and perhaps for some it held), so
+    // that a lookup of a VID whose bit is clear needs no scan.
     std::uint16_t m_vidFilter = 0;
     // For a table in an image: where the record after the one last found starts, as
     // (byte offset << 8 | index), so that values read in their order are found without a
@@ -520,6 +524,8 @@ inline FoundValue ValueTable::find(std::uint16_t vid) const noexcept
         const std::ptrdiff_t p = position(vid);
         return FoundValue(p < 0 ? nullptr : &valueData()[p]);
     }
+    if ((m_vidFilter & filterBit(vid)) == 0)
+        return FoundValue();
     // Tried first: the record after the one found last, as values are mostly read in
     // their order.
     const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);

@@ -1,4 +1,5 @@
 #include "ob5_atomicfile.h"
+#include "ob5_bytesource.h"
 #include "ob5_image.h"
 #include "test_ob5_format_tree.h"
 
@@ -591,5 +592,47 @@ TEST(Ob5Format, ImagesOfEverySizeKeepTheirBytes)
         EXPECT_TRUE(rewriting.written == viaMemory);
         const std::uint64_t digest = XXH3_64bits(viaMemory.data(), viaMemory.size());
         EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
+    }
+}
+
+// Large blocks freed are kept for later requests. A kept block must go only to a request it
+// holds, and only to one at a time; whatever it held before, its new holder's bytes stay.
+TEST(Ob5Format, FreedLargeBlocksGoOnlyToRequestsTheyHoldAndToOneAtATime)
+{
+    constexpr std::size_t kKiB = 1024;
+    const struct
+    {
+        const char* name;
+        std::size_t freed;
+        std::size_t asked;
+    } cases[] = {
+        {"a little more than the smallest kept", 64 * kKiB, 64 * kKiB + 64},
+        {"twice as much", kKiB * kKiB, 2 * kKiB * kKiB},
+        {"one byte more", 3 * kKiB * kKiB, 3 * kKiB * kKiB + 1},
+        {"the same", kKiB * kKiB, kKiB * kKiB},
+        {"a little less", kKiB * kKiB, 900 * kKiB},
+        {"far less", 4 * kKiB * kKiB, 100 * kKiB},
+        {"below the smallest kept", 16 * kKiB, 16 * kKiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* freed = static_cast<std::uint8_t*>(image::allocateLarge(c.freed));
+        std::fill_n(freed, c.freed, std::uint8_t{0xA5});
+        image::freeLarge(freed, c.freed);
+        // Two at once: each must be its own, and a kept block one of them at most.
+        auto* first = static_cast<std::uint8_t*>(image::allocateLarge(c.asked));
+        auto* second = static_cast<std::uint8_t*>(image::allocateLarge(c.asked));
+        EXPECT_NE(first, second);
+        if (c.asked > c.freed) {
+            EXPECT_NE(first, freed);
+            EXPECT_NE(second, freed);
+        }
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % image::kLargeAlignment, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second) % image::kLargeAlignment, 0u);
+        std::fill_n(first, c.asked, std::uint8_t{1});
+        std::fill_n(second, c.asked, std::uint8_t{2});
+        EXPECT_EQ(std::count(first, first + c.asked, std::uint8_t{1}), static_cast<std::ptrdiff_t>(c.asked));
+        image::freeLarge(second, c.asked);
+        image::freeLarge(first, c.asked);
     }
 }

@@ -262,6 +262,58 @@ TEST(Ob5PersistImageValues, OpenedItemsChangeAsBuiltOnesDo)
     }
 }
 
+// An opened item notes which VIDs its records hold, so that a VID it lacks is answered
+// without reading them. Whatever VIDs it holds (each on a bit of its own, many sharing one,
+// the highest), every VID asked must be found exactly when the item holds it, before and
+// after the changes that narrow the records or make the values the item's own.
+TEST(Ob5PersistImageValues, EveryVidAskedOfAnOpenedItemIsFoundExactlyWhenItHoldsIt)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<uint16_t> vids;
+    };
+    const std::vector<Case> cases = {
+        {"one", {7}},
+        {"one on each bit", {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {"all on one bit", {3, 19, 35, 51, 1027}},
+        {"the highest", {65535, 65519, 40000}},
+        {"out of order", {900, 17, 33, 2, 64}},
+    };
+    using Change = std::function<void(OB5_Item item, const std::vector<uint16_t>& vids)>;
+    const std::vector<std::pair<std::string, Change>> changes = {
+        {"none", [](OB5_Item, const std::vector<uint16_t>&) {}},
+        {"the first deleted", [](OB5_Item item, const std::vector<uint16_t>& vids) { OB5_deleteValue(item, vids.front()); }},
+        {"the last deleted", [](OB5_Item item, const std::vector<uint16_t>& vids) { OB5_deleteValue(item, vids.back()); }},
+        {"one between deleted",
+         [](OB5_Item item, const std::vector<uint16_t>& vids) { OB5_deleteValue(item, vids[vids.size() / 2]); }},
+        {"one added", [](OB5_Item item, const std::vector<uint16_t>&) { setBytes(item, 111, patterned(4, 1)); }},
+    };
+    const Bytes value = patterned(4, 3);
+    for (const Case& c : cases) {
+        std::vector<uint16_t> probes;
+        for (uint16_t vid = 0; vid < 140; ++vid)
+            probes.push_back(vid);
+        probes.insert(probes.end(), {1027, 1043, 40000, 40016, 65519, 65534, 65535});
+        for (const auto& [changeName, change] : changes) {
+            SCOPED_TRACE(c.name + ", " + changeName);
+            Store built;
+            const OB5_Item builtItem = append(built.root(), kTidGauge);
+            for (const uint16_t vid : c.vids)
+                setBytes(builtItem, vid, value);
+            // A sibling holding the VIDs the item lacks: their records lie right behind.
+            setBytes(append(built.root(), kTidGauge), 1043, value);
+            Store opened;
+            ASSERT_EQ(openImage(opened.session(), savedImage(built.session())), 0) << opened.error();
+            const OB5_Item openedItem = OB5_getItem(opened.root(), kTidGauge, 0);
+            change(builtItem, c.vids);
+            change(openedItem, c.vids);
+            for (const uint16_t vid : probes)
+                EXPECT_EQ(OB5_getValueSize(openedItem, vid), OB5_getValueSize(builtItem, vid)) << "VID " << vid;
+        }
+    }
+}
+
 // Kept copies from 32 MiB on are allocated apart, aligned for huge pages: such a copy must
 // read back whole and go when an open replaces it and when the session goes.
 TEST(Ob5PersistImageValues, ALargeKeptCopyReadsBackAndGoes)

@@ -4,14 +4,17 @@
 #include "test_ob5_persist.h"
 #include "test_ob5_treefuzz.h"
 
+#include "ob5_bytesource.h"
 #include "ob5_references.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <latch>
 #include <string>
 #include <thread>
@@ -307,4 +310,34 @@ TEST(Ob5Threads, AShortLockLetsInOneThreadAtATimeAndWakesThoseWaiting)
         thread.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(counter, long{kThreads} * kRounds);
+}
+
+// Threads taking and freeing large blocks of a few sizes, so that freed ones are handed on
+// between them, each keep their own: no block is held by two at once.
+TEST(Ob5Threads, ThreadsTakingAndFreeingLargeBlocksNeverShareOne)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 300;
+    constexpr std::size_t kSizes[] = {64 * 1024, 100 * 1024, 1024 * 1024};
+    std::latch start(kThreads);
+    std::atomic<int> spoiled{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) {
+                const std::size_t size = kSizes[(t + i) % std::size(kSizes)];
+                auto* block = static_cast<std::uint8_t*>(ob5::image::allocateLarge(size));
+                const auto mark = static_cast<std::uint8_t>(t + 1);
+                std::fill_n(block, size, mark);
+                std::this_thread::yield();
+                if (std::count(block, block + size, mark) != static_cast<std::ptrdiff_t>(size))
+                    ++spoiled;
+                ob5::image::freeLarge(block, size);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(spoiled.load(), 0);
 }
