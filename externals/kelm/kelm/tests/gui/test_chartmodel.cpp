@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -587,6 +588,58 @@ TEST(ChartLayer2DLine, ReducesRunsInOnePixelColumn)
     ASSERT_EQ(unchanged.size(), 50u);
     for (int t = 0; t < 50; ++t)
         EXPECT_EQ(unchanged[t], wxPoint2DDouble(sparseLayer->xMapping().map(t), sparseLayer->yMapping().map(std::sin(t))));
+}
+
+TEST(ChartLayer2DLine, ABendAnywhereInALongRunIsKept)
+{
+    // About a thousand samples a column of a line rising eight pixels a column, one of them
+    // lowered half a pixel (not far enough to be the column's lowest): wherever it lies in the
+    // run, it must be drawn, and of the rest of the run little more than the column's own points.
+    constexpr int Column = 50;
+    const std::ptrdiff_t cases[] = {-1, 100, 127, 128, 129, 255, 256, 257, 600, 1000, -3};
+    for (const std::ptrdiff_t at : cases) {
+        Chart2D chart;
+        double bentT = NaN;
+        double slope = 0.0;
+        double lowered = 0.0;
+        const auto fy = [&](double t) { return slope * t - (t == bentT ? lowered : 0.0); };
+        auto data = dataSet(axis(true, 0, 1), axis(false, 0, 1), fy);
+        data->columns[0].value = ChartDataSet::identity;
+        data->parameterEnd = 1.0;
+        data->step = 1.0 / 99999;
+        auto layer = addLine(chart, data);
+        RecordingRenderer renderer;
+        layoutWithPlotWidth(chart, renderer, 100);
+        const wxRect plot = chart.plotRect();
+        slope = 800.0 / plot.height;
+        lowered = 0.5 / plot.height;
+        chart.paint(renderer);
+        const std::vector<double> ts = sampled(data->parameterStart, data->parameterEnd, data->step);
+        const auto columnOf = [&](double t) { return static_cast<int>(std::floor(layer->xMapping().map(t))); };
+        std::vector<double> run;
+        std::copy_if(ts.begin(), ts.end(), std::back_inserter(run), [&](double t) { return columnOf(t) == plot.x + Column; });
+        ASSERT_GT(run.size(), 900u);
+        if (at != -1) {
+            bentT = run[static_cast<std::size_t>(at >= 0 ? at : at + static_cast<std::ptrdiff_t>(run.size()))];
+            chart.paint(renderer);
+        }
+
+        std::vector<wxPoint2DDouble> full;
+        for (const double t : ts)
+            full.emplace_back(layer->xMapping().map(t), layer->yMapping().map(fy(t)));
+        const auto& drawn = layer->points();
+        EXPECT_EQ(checkReduced(full, drawn), "") << at;
+        const auto inColumn = std::count_if(drawn.begin(), drawn.end(), [&](const wxPoint2DDouble& p) {
+            return static_cast<int>(std::floor(p.m_x)) == plot.x + Column;
+        });
+        if (at == -1) {
+            EXPECT_EQ(inColumn, 2) << "a straight run is its first and last point";
+            continue;
+        }
+        const wxPoint2DDouble bent(layer->xMapping().map(bentT), layer->yMapping().map(fy(bentT)));
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), bent), drawn.end()) << at;
+        EXPECT_LE(inColumn, 8) << at;
+    }
 }
 
 TEST(ChartLayer2DLine, CursorValues)
