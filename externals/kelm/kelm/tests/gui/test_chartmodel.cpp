@@ -747,6 +747,59 @@ TEST(ChartLayer2DLine, PointsFarOffThePlotKeepTheLinesDirection)
     }
 }
 
+TEST(ChartLayer2DLine, ALineReachingTheCoordinateLimitIsCutOnlyBeyondIt)
+{
+    // A Y axis as high as the plot maps a value v to the pixel offset - v exactly, so that some
+    // samples land on the limit of what reaches the graphics library, or one step of the double
+    // beyond it. On it the line runs on; beyond it, the line is cut there and starts again.
+    constexpr double Limit = 1.0e6;
+    struct Case
+    {
+        const char* what;
+        double pixel; // where the samples from t = 3 to 3.5 land
+        std::size_t lines;
+    } cases[] = {
+        {"on the upper limit", -Limit, 1},
+        {"beyond the upper limit", std::nextafter(-Limit, -Inf), 2},
+        {"on the lower limit", Limit, 1},
+        {"beyond the lower limit", std::nextafter(Limit, Inf), 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool identity : {true, false}) {
+            Chart2D chart;
+            double offset = 0.0;
+            const double pixel = c.pixel;
+            const auto fy = [&offset, pixel](double t) { return t >= 3.0 && t < 3.5 ? offset - pixel : offset / 2.0; };
+            auto yAxis = axis(false, 0, 1);
+            auto data = dataSet(axis(true, 0, 10), yAxis, fy);
+            if (identity)
+                data->columns[0].value = ChartDataSet::identity;
+            data->parameterEnd = 10.0;
+            data->step = 0.01;
+            auto layer = addLine(chart, data);
+            RecordingRenderer renderer;
+            layoutWithPlotWidth(chart, renderer, 200);
+            yAxis->rangeMax = chart.plotRect().height;
+            chart.layout(chart.outerRect(), renderer);
+            chart.paint(renderer);
+            ASSERT_EQ(layer->yMapping().scale, -1.0);
+            offset = layer->yMapping().offset;
+            chart.paint(renderer);
+            const std::string what = std::string(c.what) + (identity ? ", X the parameter" : ", X a function");
+            ASSERT_EQ(layer->yMapping().map(fy(3.0)), c.pixel) << what;
+
+            const auto& points = layer->points();
+            EXPECT_EQ(layer->lineStarts().size(), c.lines) << what;
+            EXPECT_TRUE(std::all_of(points.begin(), points.end(),
+                                    [](const wxPoint2DDouble& p) { return std::fabs(p.m_y) <= Limit; }))
+                << what;
+            EXPECT_TRUE(std::any_of(points.begin(), points.end(),
+                                    [&](const wxPoint2DDouble& p) { return std::fabs(p.m_y) == Limit; }))
+                << what;
+        }
+    }
+}
+
 TEST(Chart2D, BadDataDrawsSomethingSensibleOrNothing)
 {
     struct Case
