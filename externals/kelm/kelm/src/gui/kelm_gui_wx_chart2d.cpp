@@ -573,15 +573,18 @@ public:
         // Points outside the square or x falling.
         bool irregular = false;
         std::uint64_t outside = 0;
+        // Held here, the functions are not looked up again after each call.
+        const ChartDataSet::Function& xValue = m_xValue;
+        const ChartDataSet::Function& yValue = m_yValue;
         if (!m_xIsParameter) {
             for (std::size_t i = 0; i < n; ++i)
-                m_x[i] = xm.map(m_xValue(m_t[i]));
+                m_x[i] = xm.map(xValue(m_t[i]));
             for (std::size_t i = 0; i < n; ++i)
                 outside |= outsideBits(m_x[i]);
             irregular = anyOf(1, n, [xs](std::size_t k) { return !(xs[k - 1] <= xs[k]); });
         }
         for (std::size_t i = 0; i < n; ++i)
-            m_y[i] = m_yValue(m_t[i]);
+            m_y[i] = yValue(m_t[i]);
         if (m_xIsParameter) {
             for (std::size_t i = 0; i < n; ++i) {
                 m_x[i] = xm.map(m_t[i]);
