@@ -683,6 +683,29 @@ const ChartDataSet::Column* ChartDataSet::yColumn() const
 
 ChartLayer2DLine::ChartLayer2DLine(std::shared_ptr<ChartDataSet> dataSet) : m_dataSet(std::move(dataSet)) {}
 
+ChartLayer2DLine::Steps ChartLayer2DLine::fillSteps(double* buffer, std::size_t from, std::size_t stop, double t,
+                                                     double step, double end)
+{
+    std::size_t k = from;
+    // Adding a positive step never lowers t, so when the fourth of four is below the end, all
+    // four are: one comparison for four samples.
+    for (; k + 4 <= stop; k += 4) {
+        const double t1 = t + step;
+        const double t2 = t1 + step;
+        const double t3 = t2 + step;
+        if (!(t3 < end))
+            break;
+        buffer[k] = t;
+        buffer[k + 1] = t1;
+        buffer[k + 2] = t2;
+        buffer[k + 3] = t3;
+        t = t3 + step;
+    }
+    for (; k < stop && t < end; ++k, t += step)
+        buffer[k] = t;
+    return {k, t};
+}
+
 bool ChartLayer2DLine::updateMappings(const Chart2D& chart, const ChartDataSet::Column& x,
                                       const ChartDataSet::Column& y)
 {
