@@ -7,7 +7,9 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -19,6 +21,22 @@ namespace {
 // at this distance, which the plot's clip hides anyway.
 constexpr double CoordinateLimit = 1.0e6;
 constexpr int MaxCursorDecimals = 15;
+
+// A double's bits without the sign order as its magnitude does, NaN above infinity. Offset so
+// that the top bit is set exactly when the value is outside the square of CoordinateLimit (or
+// not finite), they can be ORed over a block in a loop that vectorises.
+constexpr std::uint64_t MagnitudeBits = 0x7FFF'FFFF'FFFF'FFFF;
+constexpr std::uint64_t OutsideBias = MagnitudeBits - std::bit_cast<std::uint64_t>(CoordinateLimit);
+
+std::uint64_t outsideBits(double v) noexcept
+{
+    return (std::bit_cast<std::uint64_t>(v) & MagnitudeBits) + OutsideBias;
+}
+
+bool hasOutside(std::uint64_t bits) noexcept
+{
+    return (bits >> 63) != 0;
+}
 const wxString MarginText = L"0000";
 
 // Sets the renderer the tick metrics measure with for one call, and puts the previous back.
@@ -43,6 +61,27 @@ double rangeWidth(const std::pair<double, double>& range)
 {
     const double width = range.second - range.first;
     return width == 0.0 ? 1.0 : width;
+}
+
+// Whether off(k) holds for any k from from to before to. The flags are gathered as doubles and
+// combined as bits: a sum of doubles is added up in order, each addition waiting for the one
+// before, and the compiler does not vectorise flags kept as bool or as integers.
+template <class Off>
+bool anyOf(std::size_t from, std::size_t to, Off&& off)
+{
+    constexpr std::size_t Chunk = 128;
+    double flags[Chunk];
+    for (std::size_t c = from; c < to; c += Chunk) {
+        const std::size_t m = std::min(Chunk, to - c);
+        for (std::size_t j = 0; j < m; ++j)
+            flags[j] = off(c + j) ? 1.0 : 0.0;
+        std::uint64_t bits = 0;
+        for (std::size_t j = 0; j < m; ++j)
+            bits |= std::bit_cast<std::uint64_t>(flags[j]);
+        if (bits != 0)
+            return true;
+    }
+    return false;
 }
 
 // The directions a straight stretch from an anchor may take: an arc of less than half a turn
@@ -326,21 +365,17 @@ private:
         if (!(length2 > 0.0))
             return false;
         const double reach = StraightTolerance * std::sqrt(length2);
-        // Offsets from the chord and advances along it come times the chord's length. Counted
-        // rather than left at the first failure, so that the loop vectorises.
-        double outside = 0.0;
-        for (std::size_t k = from + 1; k <= to; ++k) {
+        // Offsets from the chord and advances along it come times the chord's length.
+        return !anyOf(from + 1, to + 1, [=](std::size_t k) {
             const double sx = xs[k] - xs[k - 1];
             const double sy = ys[k] - ys[k - 1];
             const double offset = (xs[k] - ax) * dy - (ys[k] - ay) * dx;
             const double turn = sx * dy - sy * dx;
             const double advance = sx * dx + sy * dy;
             const double y = ys[k - 1];
-            const bool off = (std::fabs(offset) > reach) | (std::fabs(turn) > StraightTurnTangent * advance) |
-                             (y < below) | (y > above);
-            outside += off ? 1.0 : 0.0;
-        }
-        return outside == 0.0;
+            return (std::fabs(offset) > reach) | (std::fabs(turn) > StraightTurnTangent * advance) | (y < below) |
+                   (y > above);
+        });
     }
 
     // Keeps the points strictly between from and to where a straight stretch from the last
@@ -534,37 +569,46 @@ public:
             return;
         const ChartMapping xm = m_xMapping;
         const ChartMapping ym = m_yMapping;
-        // Points outside the square or x falling: counted with doubles, so that the loops
-        // vectorise.
-        double irregular = 0.0;
-        if (m_xIsParameter) {
+        const double* const xs = m_x.data();
+        // Points outside the square or x falling.
+        bool irregular = false;
+        std::uint64_t outside = 0;
+        // Held here, the functions are not looked up again after each call.
+        const ChartDataSet::Function& xValue = m_xValue;
+        const ChartDataSet::Function& yValue = m_yValue;
+        if (!m_xIsParameter) {
             for (std::size_t i = 0; i < n; ++i)
-                m_x[i] = xm.map(m_t[i]);
-            // The parameters never fall: with a positive scale neither does x, which then lies
-            // between its ends.
-            if (!(xm.scale > 0.0) || !(std::fabs(m_x[0]) <= CoordinateLimit) ||
-                !(std::fabs(m_x[n - 1]) <= CoordinateLimit))
-                irregular = 1.0;
-        } else {
+                m_x[i] = xm.map(xValue(m_t[i]));
             for (std::size_t i = 0; i < n; ++i)
-                m_x[i] = xm.map(m_xValue(m_t[i]));
-            for (std::size_t i = 0; i < n; ++i)
-                irregular += std::fabs(m_x[i]) <= CoordinateLimit ? 0.0 : 1.0;
-            for (std::size_t i = 1; i < n; ++i)
-                irregular += m_x[i - 1] <= m_x[i] ? 0.0 : 1.0;
+                outside |= outsideBits(m_x[i]);
+            irregular = anyOf(1, n, [xs](std::size_t k) { return !(xs[k - 1] <= xs[k]); });
         }
         for (std::size_t i = 0; i < n; ++i)
-            m_y[i] = m_yValue(m_t[i]);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double y = ym.map(m_y[i]);
-            m_y[i] = y;
-            irregular += std::fabs(y) <= CoordinateLimit ? 0.0 : 1.0;
+            m_y[i] = yValue(m_t[i]);
+        if (m_xIsParameter) {
+            for (std::size_t i = 0; i < n; ++i) {
+                m_x[i] = xm.map(m_t[i]);
+                const double y = ym.map(m_y[i]);
+                m_y[i] = y;
+                outside |= outsideBits(y);
+            }
+            // The parameters never fall: with a positive scale neither does x, which then lies
+            // between its ends.
+            irregular = !(xm.scale > 0.0) || hasOutside(outsideBits(m_x[0]) | outsideBits(m_x[n - 1]));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const double y = ym.map(m_y[i]);
+                m_y[i] = y;
+                outside |= outsideBits(y);
+            }
         }
+        irregular = irregular || hasOutside(outside);
+        const double* const ys = m_y.data();
 
         // A straight line inside the square needs no cutting: the cutter would pass it on.
         std::size_t i = 0;
         if (m_straight && m_cutter.passesInside()) {
-            i = m_reducer.addInside(m_x.data(), m_y.data(), n, irregular == 0.0);
+            i = m_reducer.addInside(xs, ys, n, !irregular);
             if (i > 0) {
                 m_previous = wxPoint2DDouble(m_x[i - 1], m_y[i - 1]);
                 m_havePrevious = true;
@@ -578,7 +622,6 @@ public:
     void finish() { m_reducer.flush(); }
 
 private:
-
     void addOne(wxPoint2DDouble point)
     {
         if (!std::isfinite(point.m_x) || !std::isfinite(point.m_y)) {
@@ -639,6 +682,29 @@ const ChartDataSet::Column* ChartDataSet::yColumn() const
 }
 
 ChartLayer2DLine::ChartLayer2DLine(std::shared_ptr<ChartDataSet> dataSet) : m_dataSet(std::move(dataSet)) {}
+
+ChartLayer2DLine::Steps ChartLayer2DLine::fillSteps(double* buffer, std::size_t from, std::size_t stop, double t,
+                                                     double step, double end)
+{
+    std::size_t k = from;
+    // Adding a positive step never lowers t, so when the fourth of four is below the end, all
+    // four are: one comparison for four samples.
+    for (; k + 4 <= stop; k += 4) {
+        const double t1 = t + step;
+        const double t2 = t1 + step;
+        const double t3 = t2 + step;
+        if (!(t3 < end))
+            break;
+        buffer[k] = t;
+        buffer[k + 1] = t1;
+        buffer[k + 2] = t2;
+        buffer[k + 3] = t3;
+        t = t3 + step;
+    }
+    for (; k < stop && t < end; ++k, t += step)
+        buffer[k] = t;
+    return {k, t};
+}
 
 bool ChartLayer2DLine::updateMappings(const Chart2D& chart, const ChartDataSet::Column& x,
                                       const ChartDataSet::Column& y)

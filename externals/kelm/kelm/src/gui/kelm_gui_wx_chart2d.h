@@ -142,6 +142,15 @@ public:
                                       Block&& block);
 
 private:
+    struct Steps
+    {
+        std::size_t filled; // the index after the last one written
+        double next;        // the parameter after the last one written
+    };
+    // Writes t, t + step, ... below end into buffer from index from up to before stop. Out of
+    // line, so that the loop keeps its doubles in registers: in the caller's loop, they would
+    // live across the block call, which clobbers every register that holds one.
+    static Steps fillSteps(double* buffer, std::size_t from, std::size_t stop, double t, double step, double end);
     bool updateMappings(const Chart2D& chart, const ChartDataSet::Column& x, const ChartDataSet::Column& y);
 
     std::shared_ptr<ChartDataSet> m_dataSet;
@@ -184,24 +193,9 @@ void ChartLayer2DLine::sampleParameterBlocks(double start, double end, double st
         double t = start;
         while (t < end && taken < MaxSamples) {
             const std::size_t room = std::min(capacity - count, MaxSamples - taken);
-            std::size_t k = count;
-            const std::size_t stop = count + room;
-            // Adding a positive step never lowers t, so when the fourth of four is below the end,
-            // all four are: one comparison for four samples.
-            for (; k + 4 <= stop; k += 4) {
-                const double t1 = t + step;
-                const double t2 = t1 + step;
-                const double t3 = t2 + step;
-                if (!(t3 < end))
-                    break;
-                buffer[k] = t;
-                buffer[k + 1] = t1;
-                buffer[k + 2] = t2;
-                buffer[k + 3] = t3;
-                t = t3 + step;
-            }
-            for (; k < stop && t < end; ++k, t += step)
-                buffer[k] = t;
+            const Steps steps = fillSteps(buffer, count, count + room, t, step, end);
+            const std::size_t k = steps.filled;
+            t = steps.next;
             taken += k - count;
             count = k;
             if (count == capacity) {

@@ -33,6 +33,7 @@ void ChartRendererGC::begin(wxBitmap& bitmap)
 {
     m_gc.reset();
     m_dc.SelectObject(bitmap);
+    m_dcHasPen = false;
     m_gc.reset(wxGraphicsContext::Create(m_dc));
     if (m_gc) {
         m_gc->ResetClip();
@@ -47,6 +48,7 @@ void ChartRendererGC::end()
     // The context draws into the selected bitmap: it goes before the bitmap does.
     m_gc.reset();
     m_dc.SelectObject(wxNullBitmap);
+    m_dcHasPen = false;
 }
 
 wxSize ChartRendererGC::targetSize() const
@@ -87,6 +89,7 @@ void ChartRendererGC::setPen(const wxColour& colour, double width)
     m_pen = wxPen(colour, std::max(1, static_cast<int>(std::lround(std::min(m_penWidth, 1000.0)))));
     m_pen.SetCap(wxCAP_PROJECTING);
     m_pen.SetJoin(wxJOIN_MITER);
+    m_dcHasPen = false;
     applyPen();
 }
 
@@ -220,8 +223,16 @@ void ChartRendererGC::dcLine(const wxPoint& from, const wxPoint& to)
         return;
     if (m_gc)
         m_gc->Flush();
-    m_dc.SetPen(m_pen);
+    applyDcPen();
     m_dc.DrawLine(from, to);
+}
+
+void ChartRendererGC::applyDcPen()
+{
+    if (m_dcHasPen)
+        return;
+    m_dc.SetPen(m_pen);
+    m_dcHasPen = true;
 }
 
 void ChartRendererGC::dcStrokeRectangle(int x, int y, int width, int height)
@@ -230,7 +241,7 @@ void ChartRendererGC::dcStrokeRectangle(int x, int y, int width, int height)
         return;
     if (m_gc)
         m_gc->Flush();
-    m_dc.SetPen(m_pen);
+    applyDcPen();
     m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
     m_dc.DrawRectangle(x, y, width, height);
 }
@@ -242,6 +253,7 @@ void ChartRendererGC::dcFillRectangle(int x, int y, int width, int height)
     if (m_gc)
         m_gc->Flush();
     m_dc.SetPen(*wxTRANSPARENT_PEN);
+    m_dcHasPen = false;
     m_dc.SetBrush(m_hasBrush ? m_brush : *wxTRANSPARENT_BRUSH);
     m_dc.DrawRectangle(x, y, width, height);
 }

@@ -115,6 +115,9 @@ private:
     wxGraphicsContext& context();
     void applyPen();
     void applyBrush();
+    // Gives the device context the current pen unless it has it: setting a pen there costs as
+    // much as a short line.
+    void applyDcPen();
 
     wxMemoryDC m_dc;
     std::unique_ptr<wxGraphicsContext> m_gc;
@@ -126,6 +129,7 @@ private:
     wxPen m_pen;
     wxBrush m_brush;
     bool m_hasBrush = false;
+    bool m_dcHasPen = false;
 };
 
 } // namespace kelm::gui::wx

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -589,6 +590,58 @@ TEST(ChartLayer2DLine, ReducesRunsInOnePixelColumn)
         EXPECT_EQ(unchanged[t], wxPoint2DDouble(sparseLayer->xMapping().map(t), sparseLayer->yMapping().map(std::sin(t))));
 }
 
+TEST(ChartLayer2DLine, ABendAnywhereInALongRunIsKept)
+{
+    // About a thousand samples a column of a line rising eight pixels a column, one of them
+    // lowered half a pixel (not far enough to be the column's lowest): wherever it lies in the
+    // run, it must be drawn, and of the rest of the run little more than the column's own points.
+    constexpr int Column = 50;
+    const std::ptrdiff_t cases[] = {-1, 100, 127, 128, 129, 255, 256, 257, 600, 1000, -3};
+    for (const std::ptrdiff_t at : cases) {
+        Chart2D chart;
+        double bentT = NaN;
+        double slope = 0.0;
+        double lowered = 0.0;
+        const auto fy = [&](double t) { return slope * t - (t == bentT ? lowered : 0.0); };
+        auto data = dataSet(axis(true, 0, 1), axis(false, 0, 1), fy);
+        data->columns[0].value = ChartDataSet::identity;
+        data->parameterEnd = 1.0;
+        data->step = 1.0 / 99999;
+        auto layer = addLine(chart, data);
+        RecordingRenderer renderer;
+        layoutWithPlotWidth(chart, renderer, 100);
+        const wxRect plot = chart.plotRect();
+        slope = 800.0 / plot.height;
+        lowered = 0.5 / plot.height;
+        chart.paint(renderer);
+        const std::vector<double> ts = sampled(data->parameterStart, data->parameterEnd, data->step);
+        const auto columnOf = [&](double t) { return static_cast<int>(std::floor(layer->xMapping().map(t))); };
+        std::vector<double> run;
+        std::copy_if(ts.begin(), ts.end(), std::back_inserter(run), [&](double t) { return columnOf(t) == plot.x + Column; });
+        ASSERT_GT(run.size(), 900u);
+        if (at != -1) {
+            bentT = run[static_cast<std::size_t>(at >= 0 ? at : at + static_cast<std::ptrdiff_t>(run.size()))];
+            chart.paint(renderer);
+        }
+
+        std::vector<wxPoint2DDouble> full;
+        for (const double t : ts)
+            full.emplace_back(layer->xMapping().map(t), layer->yMapping().map(fy(t)));
+        const auto& drawn = layer->points();
+        EXPECT_EQ(checkReduced(full, drawn), "") << at;
+        const auto inColumn = std::count_if(drawn.begin(), drawn.end(), [&](const wxPoint2DDouble& p) {
+            return static_cast<int>(std::floor(p.m_x)) == plot.x + Column;
+        });
+        if (at == -1) {
+            EXPECT_EQ(inColumn, 2) << "a straight run is its first and last point";
+            continue;
+        }
+        const wxPoint2DDouble bent(layer->xMapping().map(bentT), layer->yMapping().map(fy(bentT)));
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), bent), drawn.end()) << at;
+        EXPECT_LE(inColumn, 8) << at;
+    }
+}
+
 TEST(ChartLayer2DLine, CursorValues)
 {
     struct Case
@@ -690,6 +743,59 @@ TEST(ChartLayer2DLine, PointsFarOffThePlotKeepTheLinesDirection)
             EXPECT_LT(std::fabs(cross) / scale, 1e-9) << "k " << k << " at " << p.m_x << ", " << p.m_y;
             EXPECT_LE(std::fabs(p.m_x), 1e7);
             EXPECT_LE(std::fabs(p.m_y), 1e7);
+        }
+    }
+}
+
+TEST(ChartLayer2DLine, ALineReachingTheCoordinateLimitIsCutOnlyBeyondIt)
+{
+    // A Y axis as high as the plot maps a value v to the pixel offset - v exactly, so that some
+    // samples land on the limit of what reaches the graphics library, or one step of the double
+    // beyond it. On it the line runs on; beyond it, the line is cut there and starts again.
+    constexpr double Limit = 1.0e6;
+    struct Case
+    {
+        const char* what;
+        double pixel; // where the samples from t = 3 to 3.5 land
+        std::size_t lines;
+    } cases[] = {
+        {"on the upper limit", -Limit, 1},
+        {"beyond the upper limit", std::nextafter(-Limit, -Inf), 2},
+        {"on the lower limit", Limit, 1},
+        {"beyond the lower limit", std::nextafter(Limit, Inf), 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool identity : {true, false}) {
+            Chart2D chart;
+            double offset = 0.0;
+            const double pixel = c.pixel;
+            const auto fy = [&offset, pixel](double t) { return t >= 3.0 && t < 3.5 ? offset - pixel : offset / 2.0; };
+            auto yAxis = axis(false, 0, 1);
+            auto data = dataSet(axis(true, 0, 10), yAxis, fy);
+            if (identity)
+                data->columns[0].value = ChartDataSet::identity;
+            data->parameterEnd = 10.0;
+            data->step = 0.01;
+            auto layer = addLine(chart, data);
+            RecordingRenderer renderer;
+            layoutWithPlotWidth(chart, renderer, 200);
+            yAxis->rangeMax = chart.plotRect().height;
+            chart.layout(chart.outerRect(), renderer);
+            chart.paint(renderer);
+            ASSERT_EQ(layer->yMapping().scale, -1.0);
+            offset = layer->yMapping().offset;
+            chart.paint(renderer);
+            const std::string what = std::string(c.what) + (identity ? ", X the parameter" : ", X a function");
+            ASSERT_EQ(layer->yMapping().map(fy(3.0)), c.pixel) << what;
+
+            const auto& points = layer->points();
+            EXPECT_EQ(layer->lineStarts().size(), c.lines) << what;
+            EXPECT_TRUE(std::all_of(points.begin(), points.end(),
+                                    [](const wxPoint2DDouble& p) { return std::fabs(p.m_y) <= Limit; }))
+                << what;
+            EXPECT_TRUE(std::any_of(points.begin(), points.end(),
+                                    [&](const wxPoint2DDouble& p) { return std::fabs(p.m_y) == Limit; }))
+                << what;
         }
     }
 }

@@ -98,6 +98,60 @@ TEST(ChartRendererGC, DrawsTheGoldenImage)
     EXPECT_EQ(wxColour(image.GetRed(120, 141), image.GetGreen(120, 141), image.GetBlue(120, 141)), wxColour(238, 238, 238));
 }
 
+TEST(ChartRendererGC, DeviceContextLinesTakeThePenSetLast)
+{
+    // A red line on row 10, then something else, then a line on row 30 (on the second target
+    // when the renderer moved to it): the second line must have the colour the case wants.
+    const wxColour background(255, 255, 255);
+    const wxColour red(255, 0, 0);
+    const wxColour blue(0, 0, 255);
+    struct Case
+    {
+        const char* what;
+        std::function<void(ChartRendererGC&, wxBitmap& second)> between;
+        wxColour want;
+        bool onSecond = false;
+    } cases[] = {
+        {"the same pen", [](ChartRendererGC&, wxBitmap&) {}, red},
+        {"a new pen", [&](ChartRendererGC& r, wxBitmap&) { r.setPen(blue, 1.0); }, blue},
+        {"after a filled rectangle", [](ChartRendererGC& r, wxBitmap&) {
+             r.setBrush(wxColour(0, 200, 0));
+             r.dcFillRectangle(50, 40, 10, 10);
+         }, red},
+        {"a new pen after a stroked rectangle", [&](ChartRendererGC& r, wxBitmap&) {
+             r.dcStrokeRectangle(50, 40, 10, 10);
+             r.setPen(blue, 1.0);
+         }, blue},
+        {"a line of the graphics context between", [](ChartRendererGC& r, wxBitmap&) {
+             r.line(50, 45, 60, 45);
+         }, red},
+        {"a new target", [](ChartRendererGC& r, wxBitmap& second) {
+             r.end();
+             r.begin(second);
+         }, red, true},
+    };
+    for (const Case& c : cases) {
+        wxBitmap first(64, 48, 24);
+        wxBitmap second(64, 48, 24);
+        ChartRendererGC renderer;
+        for (wxBitmap* bitmap : {&second, &first}) {
+            renderer.begin(*bitmap);
+            renderer.setBrush(background);
+            renderer.fillTarget();
+            renderer.end();
+        }
+        renderer.begin(first);
+        renderer.setPen(red, 1.0);
+        renderer.dcLine(wxPoint(0, 10), wxPoint(40, 10));
+        c.between(renderer, second);
+        renderer.dcLine(wxPoint(0, 30), wxPoint(40, 30));
+        renderer.end();
+        EXPECT_EQ(pixelAt(first, 20, 10), red) << c.what;
+        EXPECT_EQ(pixelAt(c.onSecond ? second : first, 20, 30), c.want) << c.what;
+        EXPECT_EQ(pixelAt(c.onSecond ? first : second, 20, 30), background) << c.what;
+    }
+}
+
 TEST(ChartRendererGC, MeasuresTextOutsideBeginAndEnd)
 {
     ChartRendererGC renderer;
