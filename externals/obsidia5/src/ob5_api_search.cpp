@@ -197,6 +197,47 @@ OB5_Item OB5_findNonZero(OB5_Item item, uint16_t tid, uint16_t vid)
     });
 }
 
+int32_t OB5_findNonZeroEach(OB5_Item item, OB5_NonZeroQuestion* questions, int32_t count)
+{
+    Call call("OB5_findNonZeroEach");
+    const std::span<OB5_NonZeroQuestion> asked(questions, questions && count > 0 ? static_cast<size_t>(count) : 0);
+    for (OB5_NonZeroQuestion& question : asked)
+        question.found = nullptr;
+    const int32_t status = call.status([&] {
+        Node& start = call.item(item);
+        if (count < 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a count of " + std::to_string(count));
+        if (!questions && count > 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null questions with a count of " + std::to_string(count));
+        const ob5::ValueAccess& access = start.session()->access();
+        size_t open = asked.size();
+        if (open == 0)
+            return;
+        // Most items are of no TID asked: a bit per TID (mod 64) passes them by at once.
+        uint64_t tids = 0;
+        for (const OB5_NonZeroQuestion& question : asked)
+            tids |= uint64_t{1} << (question.tid % 64);
+        ob5::forEachPreOrder(start, false, [&](Node& node) {
+            const uint16_t tid = node.tid();
+            if ((tids >> (tid % 64) & 1) == 0)
+                return true;
+            for (OB5_NonZeroQuestion& question : asked) {
+                if (question.tid != tid || question.found || !NonZeroMatch{tid, question.vid, access}(node))
+                    continue;
+                question.found = ob5::itemHandle(node);
+                if (--open == 0)
+                    return false;
+            }
+            return true;
+        });
+    });
+    if (status != OB5_OK) {
+        for (OB5_NonZeroQuestion& question : asked)
+            question.found = nullptr;
+    }
+    return status;
+}
+
 OB5_Item OB5_findUtf8(OB5_Item item, uint16_t tid, uint16_t vid, const char* text)
 {
     Call call("OB5_findUtf8");

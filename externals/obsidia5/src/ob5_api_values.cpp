@@ -358,14 +358,21 @@ int32_t OB5_visitChildValues(OB5_Item item, uint16_t tid, uint16_t vid, OB5_Valu
         const ob5::ValueAccess& access = parent.session()->access();
         const auto children = parent.children(tid);
         // The nodes are asked for some children ahead: most of a walk's time otherwise goes
-        // to waiting for them one by one.
+        // to waiting for them one by one. A child's values and handle lie in its first 64
+        // bytes, so only their lines are asked for: the rest of the node would only crowd
+        // out the requests that matter.
         constexpr std::size_t kAhead = 6;
+        const auto prefetchHead = [](const Node& node) {
+            const auto* at = reinterpret_cast<const char*>(&node);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 63);
+        };
         for (std::size_t i = 0; i < children.size() && i < kAhead; ++i)
-            ob5::prefetchNode(*children[i]);
+            prefetchHead(*children[i]);
         for (std::size_t i = 0; i < children.size(); ++i) {
             const Node* child = children[i].get();
             if (i + kAhead < children.size())
-                ob5::prefetchNode(*children[i + kAhead]);
+                prefetchHead(*children[i + kAhead]);
             const auto value = child->values.find(vid);
             if (!value)
                 continue;

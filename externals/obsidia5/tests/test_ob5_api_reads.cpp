@@ -305,3 +305,145 @@ TEST(Ob5ApiReads, ChildCountsOfABadHandleOrCapacityAreRefused)
     EXPECT_EQ(OB5_getChildItemCounts(parent, kTidGauge, kTidGroup, counts, 1), 1);
     EXPECT_EQ(counts[0], 2);
 }
+
+namespace {
+
+struct NonZeroTree
+{
+    const char* name;
+    // Builds the tree below the start item, which may hold values of its own.
+    std::function<void(OB5_Item start)> build;
+};
+
+} // namespace
+
+// One walk for several questions answers each as its own walk does: for trees where the
+// answers lie anywhere, in either order, on one item or on none, made and opened, asked
+// from the root and from an item that itself holds the values, with questions repeated
+// or about TIDs the tree lacks.
+TEST(Ob5ApiReads, NonZeroQuestionsAskedTogetherGetTheAnswersOfSingleWalks)
+{
+    const std::vector<NonZeroTree> trees = {
+        {"nothing set",
+         [](OB5_Item s) {
+             setBytes(append(s, kTidGauge), kVidData, {0, 0});
+             setBytes(append(append(s, kTidGroup), kTidGauge), kVidDataSize, {0});
+         }},
+        {"one answer deep",
+         [](OB5_Item s) {
+             append(s, kTidGauge);
+             setBytes(append(append(append(s, kTidGroup), kTidGroup), kTidGauge), kVidData, {0, 1});
+         }},
+        {"both answers on one item",
+         [](OB5_Item s) {
+             const OB5_Item gauge = append(append(s, kTidGroup), kTidGauge);
+             setBytes(gauge, kVidData, {3});
+             setBytes(gauge, kVidDataSize, {0, 0, 4});
+         }},
+        {"the later question answered first",
+         [](OB5_Item s) {
+             // A TID 64 past one asked for shares its bit in a walk's filter.
+             setBytes(append(s, kTidGauge + 64), kVidData, {1});
+             setBytes(append(s, kTidGauge), kVidDataSize, {1});
+             setBytes(append(s, kTidGauge), kVidData, {0});
+             setBytes(append(append(s, kTidGroup), kTidGauge), kVidData, {2});
+             setBytes(append(s, kTidGroup), kVidData, {5});
+         }},
+        {"answers at the end of many items",
+         [](OB5_Item s) {
+             for (int i = 0; i < 1500; ++i)
+                 setBytes(append(append(s, kTidGroup), kTidGauge), i % 2 ? kVidData : kVidDataSize, {0});
+             setBytes(append(s, kTidScalar), kVidData, {9});
+             setBytes(append(append(s, kTidGroup), kTidGauge), kVidData, {0, 0, 0, 7});
+         }},
+        {"values set back to zero and deleted",
+         [](OB5_Item s) {
+             const OB5_Item a = append(s, kTidGauge);
+             setBytes(a, kVidData, {1});
+             setBytes(a, kVidData, {0});
+             const OB5_Item b = append(s, kTidGauge);
+             setBytes(b, kVidDataSize, {1});
+             ASSERT_EQ(OB5_deleteValue(b, kVidDataSize), 0);
+             setBytes(append(s, kTidGauge), kVidDataSize, {0, 6});
+         }},
+    };
+    using Question = std::pair<uint16_t, uint16_t>;
+    const std::vector<std::vector<Question>> askings = {
+        {},
+        {{kTidGauge, kVidData}},
+        {{kTidGauge, kVidData}, {kTidGauge, kVidDataSize}},
+        {{kTidGauge, kVidDataSize}, {kTidGauge, kVidData}},
+        {{kTidGauge, kVidData}, {kTidGauge, kVidData}},
+        {{kTidGroup, kVidData}, {kTidScalar, kVidData}, {kTidGauge, kVidData}, {kTidOther, kVidData}},
+        {{kTidPages, kVidData}, {kTidPages, kVidDataSize}},
+    };
+    for (const NonZeroTree& tree : trees) {
+        for (const bool opened : {false, true}) {
+            Store made;
+            const OB5_Item built = append(made.root(), kTidPages);
+            // Set on the start item too: it is not below itself.
+            setBytes(built, kVidData, {1});
+            setBytes(built, kVidDataSize, {1});
+            tree.build(built);
+            Store reopened;
+            if (opened) {
+                ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+            }
+            const OB5_Item root = opened ? reopened.root() : made.root();
+            for (const OB5_Item start : {root, OB5_getItem(root, kTidPages, 0)}) {
+                for (size_t a = 0; a < askings.size(); ++a) {
+                    SCOPED_TRACE(std::string(tree.name) + (opened ? ", opened" : ", made") +
+                                 (start == root ? ", from the root" : ", from the item") + ", asking " +
+                                 std::to_string(a));
+                    std::vector<OB5_NonZeroQuestion> questions;
+                    for (const auto& [tid, vid] : askings[a])
+                        questions.push_back({tid, vid, kUntouched});
+                    ASSERT_EQ(OB5_findNonZeroEach(start, questions.data(), static_cast<int32_t>(questions.size())),
+                              OB5_OK);
+                    for (size_t q = 0; q < questions.size(); ++q) {
+                        EXPECT_EQ(questions[q].found, OB5_findNonZero(start, askings[a][q].first, askings[a][q].second))
+                            << "question " << q;
+                        EXPECT_EQ(questions[q].tid, askings[a][q].first);
+                        EXPECT_EQ(questions[q].vid, askings[a][q].second);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A refused walk answers null to every question it was given and names its cause.
+TEST(Ob5ApiReads, NonZeroQuestionsOfABadHandleOrCountAreRefused)
+{
+    Store store;
+    const OB5_Item start = append(store.root(), kTidPages);
+    setBytes(append(start, kTidGauge), kVidData, {1});
+    const OB5_Item deleted = append(store.root(), kTidPages);
+    ASSERT_EQ(OB5_deleteItem(deleted), 0);
+    struct Case
+    {
+        const char* name;
+        OB5_Item item;
+        bool withQuestions;
+        int32_t count;
+        OB5_Session errorOf;
+        int32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"null item", nullptr, true, 1, nullptr, OB5_E_INVALID_HANDLE},
+        {"deleted item", deleted, true, 1, store.session(), OB5_E_DETACHED},
+        {"negative count", start, true, -1, store.session(), OB5_E_INVALID_ARGUMENT},
+        {"null questions", start, false, 1, store.session(), OB5_E_INVALID_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OB5_NonZeroQuestion question{kTidGauge, kVidData, kUntouched};
+        EXPECT_EQ(OB5_findNonZeroEach(c.item, c.withQuestions ? &question : nullptr, c.count), c.error);
+        EXPECT_EQ(OB5_lastError(c.errorOf), c.error);
+        EXPECT_EQ(question.found, c.withQuestions && c.count > 0 ? nullptr : kUntouched);
+    }
+    EXPECT_EQ(OB5_findNonZeroEach(start, nullptr, 0), OB5_OK) << "no questions need no buffer";
+    OB5_NonZeroQuestion question{kTidGauge, kVidData, nullptr};
+    EXPECT_EQ(OB5_findNonZeroEach(start, &question, 1), OB5_OK);
+    EXPECT_EQ(question.found, OB5_getItem(start, kTidGauge, 0));
+}

@@ -150,8 +150,11 @@ void rewriteLogicTolerances(ExportContext& context)
 {
     // Only a condition with a tolerance is rewritten, and a sensor's conditions may be stored
     // anywhere a reference can name: with no tolerance byte set in the whole store, no output
-    // has one, and one walk answers that.
-    if (OB5_findNonZero(context.root, TID_GROUP, VID_TOLERANCE) == nullptr)
+    // has one, and one walk answers that. The same walk asks what the chains' merge asks.
+    OB5_NonZeroQuestion questions[] = {{TID_GROUP, VID_TOLERANCE, nullptr}, {TID_OUTPUT, VID_AUTO, nullptr}};
+    if (OB5_findNonZeroEach(context.root, questions, 2) == OB5_OK && questions[1].found == nullptr)
+        context.noAutoOutputs = true;
+    if (questions[0].found == nullptr)
         return;
     // A disabled output is removed by the clean-ups; its helpers would stay behind. The
     // disabled ones are found in one call, in store order, as the outputs are walked; the walk
@@ -724,7 +727,7 @@ void mergeEqualModifierChains(ExportContext& context)
 {
     // Only an auto modifier heads a chain, and a reference may name an output anywhere in the
     // store: with no output flagged auto at all, no holder reads a chain.
-    if (OB5_findNonZero(context.root, TID_OUTPUT, VID_AUTO) == nullptr)
+    if (context.noAutoOutputs || OB5_findNonZero(context.root, TID_OUTPUT, VID_AUTO) == nullptr)
         return;
     std::vector<OB5_Item> holders = children(context.setupItem, TID_OUTPUT);
     for (const OB5_Item page : pages(context.setupItem)) {

@@ -22,6 +22,9 @@ struct ExportContext
     const DisplayDefinition& definition;
     const ExportSetupParams& params;
     ExportedSetupInfo& info;
+    // Set once a step has found no output flagged auto anywhere in the store. No step of an
+    // export sets that flag, so none appears later and the chains need not be looked for.
+    bool noAutoOutputs = false;
 
     // To the caller's sink, else to the log at the same level.
     void report(kelm::logging::Level level, const kelm::String& message) const;

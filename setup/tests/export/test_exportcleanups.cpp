@@ -841,3 +841,66 @@ TEST_F(ExportCleanups, ATargetDeletedAfterItWasResolvedIsNotFoundAgain)
     EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output reference: Lone"));
     EXPECT_FALSE(reported(Level::Warning, "Setup export: Removed invalid output reference: Twin"));
 }
+
+// The tolerance rewrite's walk also tells the chains' merge whether any output is flagged
+// auto. Run in one context, the merge still finds twin chains wherever the flag is, with or
+// without tolerances to rewrite, and passes over the store only when no flag is set.
+TEST_F(ExportCleanups, ChainsAreMergedAfterTheToleranceRewriteAskedForThem)
+{
+    struct Case
+    {
+        const char* name;
+        bool tolerance;
+        // Where the twins are and the byte they are flagged by (0: not flagged at all).
+        bool underTheRoot;
+        std::uint8_t flag;
+    };
+    const Case cases[] = {
+        {"twins, no tolerance", false, false, 1},
+        {"twins and a tolerance", true, false, 1},
+        {"twins under the root flagged by another byte", false, true, 2},
+        {"no flag anywhere", false, false, 0},
+        {"no flag anywhere, a tolerance", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A store of its own for each case.
+        ASSERT_EQ(OB5_deleteItems(m_root, EQUIP_PX76), OB5_OK);
+        ASSERT_EQ(OB5_deleteItems(m_root, TID_GROUP), OB5_OK);
+        m_setup = add(m_root, EQUIP_PX76);
+        const OB5_Item source = addChannel("Source");
+        const OB5_Item holder = c.underTheRoot ? add(m_root, TID_GROUP) : m_setup;
+        int made = 0;
+        const auto modifier = [&] {
+            const OB5_Item output = addNamed(holder, TID_OUTPUT, "Modifier");
+            setText(output, VID_UUID_STR, "00000000-0000-4000-8000-30000000000" + std::to_string(made++));
+            set<std::uint8_t>(output, VID_AUTO, c.flag);
+            set<std::uint16_t>(output, VID_RZ_MOD_TYPE, 3);
+            refer(output, 1, source);
+            return output;
+        };
+        const OB5_Item kept = modifier();
+        const OB5_Item twin = modifier();
+        const OB5_Item page = addPage(1);
+        const OB5_Item a = addGauge(page, 6, "A");
+        const OB5_Item b = addGauge(page, 6, "B");
+        EXPECT_EQ(OB5_createReference(a, 66, VID_UUID_STR, kept), OB5_OK);
+        EXPECT_EQ(OB5_createReference(b, 66, VID_UUID_STR, twin), OB5_OK);
+        if (c.tolerance) {
+            const OB5_Item banded = addChannel("Banded");
+            refer(banded, 1, source);
+            addCondition(sensorOf(banded), {10, 3, 0, 2});
+        }
+
+        Obsidia5::LegacySession session;
+        Display::ExportedSetupInfo info;
+        m_params.progress = &m_sink;
+        Display::ExportContext context{session, m_root, m_setup, m_definition, m_params, info};
+        Display::rewriteLogicTolerances(context);
+        Display::mergeEqualModifierChains(context);
+        EXPECT_EQ(context.noAutoOutputs, c.flag == 0);
+        EXPECT_EQ(target(b, 66), c.flag != 0 ? kept : twin);
+        EXPECT_EQ(OB5_isItemDetached(twin) != 0, c.flag != 0);
+        EXPECT_FALSE(OB5_isItemDetached(kept));
+    }
+}

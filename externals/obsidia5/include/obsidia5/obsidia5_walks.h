@@ -50,6 +50,20 @@ int32_t OB5_getChildItemCounts(OB5_Item item, uint16_t tid, uint16_t childTid, i
  * failure. One walk, for readers that would otherwise ask every item. */
 OB5_Item OB5_findNonZero(OB5_Item start, uint16_t tid, uint16_t vid);
 
+/* One question of OB5_findNonZeroEach: a TID, a VID and the answer. */
+typedef struct OB5_NonZeroQuestion
+{
+    uint16_t tid;
+    uint16_t vid;
+    OB5_Item found;
+} OB5_NonZeroQuestion;
+
+/* OB5_findNonZero below `start` for each of `count` questions, in one walk that ends once
+ * every question has its item: each `found` becomes the answer OB5_findNonZero gives for its
+ * TID and VID. OB5_OK, or the failure for a detached or unknown start item, a negative count
+ * or null questions with a count above 0; every answer is null on failure. */
+int32_t OB5_findNonZeroEach(OB5_Item start, OB5_NonZeroQuestion* questions, int32_t count);
+
 #ifdef __cplusplus
 }
 #endif
