@@ -240,7 +240,8 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
     if (!document.beginElement(L"properties"))
         return;
     // The rows are held: a property's own write may rebuild the owner's set.
-    const auto rows = table.flatList().rows();
+    const auto& list = table.flatList().rows();
+    const std::vector<std::shared_ptr<kelm::FlatProperty>> rows(list.begin(), list.end());
     for (const std::shared_ptr<kelm::FlatProperty>& row : rows) {
         if (!row || !isStored(*row))
             continue;

@@ -8,15 +8,38 @@
 
 namespace kelm {
 
-FlatPropertyTraits::FlatPropertyTraits()
+namespace {
+
+// The two columns of every flat list, made once and copied into each list's traits: a set is
+// built for every gauge a file brings, and most are never shown. The titles are translated
+// when asked, so they follow the language of the moment.
+class FlatPropertyColumns : public ModelTraits<std::shared_ptr<FlatProperty>>
 {
-    addColumn(translate(String(L"Name"))).displayText = [](const std::shared_ptr<FlatProperty>& row) {
-        return row->property ? row->property->label() : String();
-    };
-    addColumn(translate(String(L"Value"))).displayText = [](const std::shared_ptr<FlatProperty>& row) {
-        return row->property ? row->property->valueText() : String();
-    };
+public:
+    FlatPropertyColumns()
+    {
+        Column& name = addColumn(String());
+        name.titleFunction = [] { return translate(String(L"Name")); };
+        name.displayText = [](const std::shared_ptr<FlatProperty>& row) {
+            return row->property ? row->property->label() : String();
+        };
+        Column& value = addColumn(String());
+        value.titleFunction = [] { return translate(String(L"Value")); };
+        value.displayText = [](const std::shared_ptr<FlatProperty>& row) {
+            return row->property ? row->property->valueText() : String();
+        };
+    }
+};
+
+const ModelTraits<std::shared_ptr<FlatProperty>>& flatPropertyColumns()
+{
+    static const FlatPropertyColumns columns;
+    return columns;
 }
+
+} // namespace
+
+FlatPropertyTraits::FlatPropertyTraits() : ModelTraits(flatPropertyColumns()) {}
 
 String FlatPropertyTraits::getDisplayText(const std::shared_ptr<FlatProperty>& row, int column) const
 {
