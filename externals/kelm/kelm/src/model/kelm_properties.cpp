@@ -60,7 +60,12 @@ void hang(PropertyModel& tree, RCPtr<Property> property, const std::shared_ptr<P
 
 } // namespace
 
-Properties::Properties(UndoTarget* undoTarget) : m_flatList(makeRC<FlatPropertyModel>()), m_undoTarget(undoTarget) {}
+Properties::Properties(UndoTarget* undoTarget) : m_flatList(makeRC<FlatPropertyModel>()), m_undoTarget(undoTarget)
+{
+    // A set has a few dozen rows: room for them at once instead of a growth step every doubling.
+    constexpr std::size_t UsualRows = 32;
+    m_added.reserve(UsualRows);
+}
 
 Properties::~Properties()
 {
