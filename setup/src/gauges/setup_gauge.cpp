@@ -6,6 +6,7 @@
 #include "document/setup_checkmodel.h"
 #include "fonts/setup_gaugefontvalues.h"
 #include "gauges/setup_gaugedescriptors.h"
+#include "gauges/setup_gaugepropertyhold.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "model/setup_setupmodel.h"
 
@@ -933,6 +934,7 @@ void Gauge::setAntiAliasing(kelm::YesNoDefault value)
 
 kelm::Properties& Gauge::properties()
 {
+    GaugePropertyHold::noteRebuilt(*this);
     m_properties.reset();
     m_properties = makePropertySet();
     if (!isDetached())

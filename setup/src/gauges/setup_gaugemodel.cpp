@@ -217,7 +217,7 @@ void GaugeModel::queueRefresh(Gauge& gauge, int flags)
 {
     UpdateScope scope(*this);
     // A held gauge's holder builds its set afresh once its writes are done.
-    if (GaugePropertyHold::holds(gauge))
+    if ((flags & RebuildProperties) != 0 && GaugePropertyHold::holdBack(gauge))
         flags &= ~RebuildProperties;
     if (flags == 0)
         return;

@@ -1,5 +1,7 @@
 #include "gauges/setup_gaugepropertyhold.h"
 
+#include <utility>
+
 namespace {
 
 thread_local GaugePropertyHold* t_innermost = nullptr;
@@ -22,4 +24,31 @@ bool GaugePropertyHold::holds(const Gauge& gauge) noexcept
         if (hold->m_gauge == &gauge)
             return true;
     return false;
+}
+
+bool GaugePropertyHold::note(const Gauge& gauge) noexcept
+{
+    bool held = false;
+    for (GaugePropertyHold* hold = t_innermost; hold != nullptr; hold = hold->m_outer) {
+        if (hold->m_gauge == &gauge) {
+            hold->m_changed = true;
+            held = true;
+        }
+    }
+    return held;
+}
+
+bool GaugePropertyHold::holdBack(const Gauge& gauge) noexcept
+{
+    return note(gauge);
+}
+
+void GaugePropertyHold::noteRebuilt(const Gauge& gauge) noexcept
+{
+    note(gauge);
+}
+
+bool GaugePropertyHold::takeChange() noexcept
+{
+    return std::exchange(m_changed, false);
 }

@@ -227,8 +227,9 @@ private:
     enum class PropertyForm : std::uint8_t { Plain, FontByReference, FontByValue };
     PropertyForm propertyForm(const kelm::Property& property);
     void serializeProperty(kelm::Property& property, kelm::Archive& archive);
-    // The repeated read of one property group; table gives the object's set as it is now.
-    void loadStablePropertyGroup(const std::function<kelm::Properties&()>& table);
+    // The repeated read of one property group; table gives the object's set as it is now, or
+    // null when the set it gave last still stands (a new build would give the same rows).
+    void loadStablePropertyGroup(const std::function<kelm::Properties*()>& table);
     void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
     kelm::RCPtr<SetupItem> channelItemNamed(const kelm::String& name, bool& found) const;
     void checkLedRuleNames();

@@ -240,7 +240,8 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
     if (!document.beginElement(L"properties"))
         return;
     // The rows are held: a property's own write may rebuild the owner's set.
-    const auto rows = table.flatList().rows();
+    const auto& list = table.flatList().rows();
+    const std::vector<std::shared_ptr<kelm::FlatProperty>> rows(list.begin(), list.end());
     for (const std::shared_ptr<kelm::FlatProperty>& row : rows) {
         if (!row || !isStored(*row))
             continue;
@@ -313,22 +314,25 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
     }
 }
 
-void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properties&()>& table)
+void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properties*()>& table)
 {
     kelm::RCPtr<kelm::ArchiveMemento> snapshot = m_document.createMemento();
-    kelm::Properties* set = &table();
+    kelm::Properties* set = table();
     std::vector<const PropertyNames*> shape = propertyShape(*set);
     serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
-    set = &table();
-    std::vector<const PropertyNames*> next = propertyShape(*set);
     // Each read stores only values that differ, so once the set stands still a further read
     // would change nothing.
-    for (int repeats = 0; next != shape && repeats < MaxPropertyReads; ++repeats) {
+    for (int repeats = 0; repeats <= MaxPropertyReads; ++repeats) {
+        kelm::Properties* const now = table();
+        if (now == nullptr)
+            break;
+        set = now;
+        std::vector<const PropertyNames*> next = propertyShape(*set);
+        if (next == shape || repeats == MaxPropertyReads)
+            break;
         shape = std::move(next);
         snapshot = m_document.createMemento();
         serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
-        set = &table();
-        next = propertyShape(*set);
     }
     checkPropertyElements(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
 }
@@ -339,7 +343,7 @@ void SetupXmlArchive::serializePropertyGroup(ScreenPage& page)
         serializeProperties(m_document, page.properties());
         return;
     }
-    loadStablePropertyGroup([&page]() -> kelm::Properties& { return page.properties(); });
+    loadStablePropertyGroup([&page] { return &page.properties(); });
 }
 
 void SetupXmlArchive::serializePropertyGroup(Gauge& gauge)
@@ -348,13 +352,24 @@ void SetupXmlArchive::serializePropertyGroup(Gauge& gauge)
         serializeProperties(m_document, archivedProperties(gauge));
         return;
     }
-    // Each table asked for is built after the writes before it: the rebuilds the writes ask
-    // for would only repeat that. A group's table here is its own rows, not the set its
-    // rebuilds make.
-    std::optional<GaugePropertyHold> hold;
-    if (!gauge.asGroup())
-        hold.emplace(gauge);
-    loadStablePropertyGroup([&gauge]() -> kelm::Properties& { return archivedProperties(gauge); });
+    // A group's table here is its own rows, not the set its rebuilds make: built each time.
+    if (gauge.asGroup()) {
+        loadStablePropertyGroup([&gauge] { return &archivedProperties(gauge); });
+        return;
+    }
+    // The rebuilds the writes ask for are held back: the table asked for next is built after
+    // the writes before it. A set that nobody asked to rebuild, and that was not rebuilt, has
+    // the rows a new build would give, so the read's own set serves the check after it.
+    GaugePropertyHold hold(gauge);
+    bool built = false;
+    loadStablePropertyGroup([&gauge, &hold, &built]() -> kelm::Properties* {
+        if (built && !hold.takeChange())
+            return nullptr;
+        kelm::Properties& set = gauge.properties();
+        built = true;
+        hold.takeChange();
+        return &set;
+    });
 }
 
 // ---- save ----

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace gaugetest {
@@ -91,6 +92,33 @@ TEST_F(GaugePropertyHoldTest, TheHoldEndsWithItsScopeAndLeavesTheChangeNotices)
     const int defines = a->defines;
     a->refreshProperties();
     EXPECT_EQ(a->defines, defines + 1);
+}
+
+TEST_F(GaugePropertyHoldTest, AHoldNotesEveryRebuildOfItsGaugeAskedOrMadeAndNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        bool changedA;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"A asks for a rebuild", [this] { a->refreshProperties(); }, true},
+        {"A's set is rebuilt", [this] { a->properties(); }, true},
+        {"A is only notified", [this] { m_gauges->queueRefresh(*a, GaugeModel::NotifyChanged); }, false},
+        {"B asks for a rebuild", [this] { b->refreshProperties(); }, false},
+        {"B's set is rebuilt", [this] { b->properties(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GaugePropertyHold outer(*a);
+        GaugePropertyHold inner(*a);
+        c.act();
+        // Every hold on the gauge hears it, and the note is taken once.
+        EXPECT_EQ(outer.takeChange(), c.changedA);
+        EXPECT_EQ(inner.takeChange(), c.changedA);
+        EXPECT_FALSE(inner.takeChange());
+    }
 }
 
 } // namespace

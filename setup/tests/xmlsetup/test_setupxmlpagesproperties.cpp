@@ -415,13 +415,22 @@ TEST_F(SetupXmlPropertyGroups, ASecondReadSetsThePropertiesTheFirstReadBroughtIn
 namespace {
 
 // A number the file always gives as 1 and that never takes it, so that each read of the
-// group sets it once more.
+// group sets it once more; each write asks for its gauge's set to be rebuilt, as a kind does
+// whose value decides its rows.
 class Probe : public kelm::GuardedObject
 {
 public:
+    explicit Probe(Gauge& owner) : m_owner(owner) {}
     double value() const { return 0; }
-    void set(double) { ++reads; }
+    void set(double)
+    {
+        ++reads;
+        m_owner.refreshProperties();
+    }
     int reads = 0;
+
+private:
+    Gauge& m_owner;
 };
 
 // Code 7 while a test runs: each new property table has one row more than the one before,
@@ -429,7 +438,10 @@ public:
 class RestlessGauge : public gaugetest::SwatchGauge
 {
 public:
-    using SwatchGauge::SwatchGauge;
+    RestlessGauge(GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code)
+        : SwatchGauge(model, item, code), probe(*this)
+    {
+    }
     void defineProperties(kelm::Properties& properties) override
     {
         SwatchGauge::defineProperties(properties);
@@ -460,6 +472,93 @@ TEST_F(SetupXmlPropertyGroups, AGroupWhoseSetNeverStandsStillIsReadAThousandTime
     EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
     // The first read and at most a thousand repetitions.
     EXPECT_EQ(made->probe.reads, 1 + SetupXmlArchive::MaxPropertyReads);
+}
+
+namespace {
+
+// Code 7 while a test runs: the probe's write does what its case says to the gauge's set.
+class ProbedGauge : public gaugetest::SwatchGauge
+{
+public:
+    enum class Write { Nothing, AsksForARebuild, RebuildsTheSet, ReloadsTheGauge };
+
+    ProbedGauge(GaugeModel* model, const kelm::RCPtr<SetupItem>& item, std::uint16_t code, Write write)
+        : SwatchGauge(model, item, code), m_write(write)
+    {
+    }
+
+    double value() const { return m_value; }
+    void set(double value)
+    {
+        m_value = value;
+        switch (m_write) {
+        case Write::Nothing:
+            break;
+        case Write::AsksForARebuild:
+            refreshProperties();
+            break;
+        case Write::RebuildsTheSet:
+            properties();
+            break;
+        case Write::ReloadsTheGauge:
+            reload();
+            break;
+        }
+    }
+    void defineProperties(kelm::Properties& properties) override
+    {
+        SwatchGauge::defineProperties(properties);
+        properties.addProperty(this, &ProbedGauge::value, &ProbedGauge::set, kelm::RealPropertyPolicy{},
+                               described(L"gauge/probe", L"Probe"));
+    }
+
+private:
+    Write m_write;
+    double m_value = 0;
+};
+
+} // namespace
+
+TEST_F(SetupXmlPropertyGroups, TheReadsOwnSetServesTheCheckUnlessItWasRebuiltOrAskedToBe)
+{
+    using Write = ProbedGauge::Write;
+    struct Case
+    {
+        const char* name;
+        Write write;
+        int builds;
+    } cases[] = {
+        {"the write touches no set", Write::Nothing, 1},
+        {"the write asks for a rebuild", Write::AsksForARebuild, 2},
+        // The set the read went through is gone: the check must not use it.
+        {"the write rebuilds the set", Write::RebuildsTheSet, 3},
+        {"the write reloads the gauge", Write::ReloadsTheGauge, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbedGauge* made = nullptr;
+        gaugetest::KindScope kind(7, [&made, &c](GaugeModel* model, const kelm::RCPtr<SetupItem>& item,
+                                                 std::uint16_t code) {
+            auto gauge = std::make_shared<ProbedGauge>(model, item, code, c.write);
+            made = gauge.get();
+            return std::shared_ptr<Gauge>(gauge);
+        });
+        const SetupXmlImportResult result = import(pagesOf(
+            "<page id=\"1\"><gauges><gauge type=\"TEXT\"><properties><probe value=\"2.5\"/><stray value=\"1\"/>"
+            "</properties></gauge></gauges></page>"));
+        ASSERT_TRUE(result.setup);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->value(), 2.5);
+        EXPECT_EQ(made->defines, c.builds);
+        // The check after the read still names what no row took.
+        const std::vector<std::string> texts = displayTextsOf(result.report);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts.front().find("Unknown element \"stray\" in \"properties\""), std::string::npos) << texts.front();
+        // Once the read is over, the rebuilds asked are made again.
+        const int after = made->defines;
+        made->refreshProperties();
+        EXPECT_EQ(made->defines, after + 1);
+    }
 }
 
 namespace {

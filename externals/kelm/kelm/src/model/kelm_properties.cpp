@@ -8,15 +8,38 @@
 
 namespace kelm {
 
-FlatPropertyTraits::FlatPropertyTraits()
+namespace {
+
+// The two columns of every flat list, made once and copied into each list's traits: a set is
+// built for every gauge a file brings, and most are never shown. The titles are translated
+// when asked, so they follow the language of the moment.
+class FlatPropertyColumns : public ModelTraits<std::shared_ptr<FlatProperty>>
 {
-    addColumn(translate(String(L"Name"))).displayText = [](const std::shared_ptr<FlatProperty>& row) {
-        return row->property ? row->property->label() : String();
-    };
-    addColumn(translate(String(L"Value"))).displayText = [](const std::shared_ptr<FlatProperty>& row) {
-        return row->property ? row->property->valueText() : String();
-    };
+public:
+    FlatPropertyColumns()
+    {
+        Column& name = addColumn(String());
+        name.titleFunction = [] { return translate(String(L"Name")); };
+        name.displayText = [](const std::shared_ptr<FlatProperty>& row) {
+            return row->property ? row->property->label() : String();
+        };
+        Column& value = addColumn(String());
+        value.titleFunction = [] { return translate(String(L"Value")); };
+        value.displayText = [](const std::shared_ptr<FlatProperty>& row) {
+            return row->property ? row->property->valueText() : String();
+        };
+    }
+};
+
+const ModelTraits<std::shared_ptr<FlatProperty>>& flatPropertyColumns()
+{
+    static const FlatPropertyColumns columns;
+    return columns;
 }
+
+} // namespace
+
+FlatPropertyTraits::FlatPropertyTraits() : ModelTraits(flatPropertyColumns()) {}
 
 String FlatPropertyTraits::getDisplayText(const std::shared_ptr<FlatProperty>& row, int column) const
 {
@@ -37,7 +60,12 @@ void hang(PropertyModel& tree, RCPtr<Property> property, const std::shared_ptr<P
 
 } // namespace
 
-Properties::Properties(UndoTarget* undoTarget) : m_flatList(makeRC<FlatPropertyModel>()), m_undoTarget(undoTarget) {}
+Properties::Properties(UndoTarget* undoTarget) : m_flatList(makeRC<FlatPropertyModel>()), m_undoTarget(undoTarget)
+{
+    // A set has a few dozen rows: room for them at once instead of a growth step every doubling.
+    constexpr std::size_t UsualRows = 32;
+    m_added.reserve(UsualRows);
+}
 
 Properties::~Properties()
 {

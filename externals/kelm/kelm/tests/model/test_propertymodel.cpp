@@ -1,6 +1,7 @@
 #include "model/kelm_propertymodel.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
 #include "core/kelm_guardedobject.h"
 #include "data/kelm_archive.h"
 #include "model/kelm_properties.h"
@@ -431,4 +432,49 @@ TEST(PropertyModel, ASetWithoutTreeIsNotCalledOnceGone)
     EXPECT_EQ(set, nullptr);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(owner.width(), 12.0);
+}
+
+namespace {
+
+// Wraps every translated text in brackets while installed.
+class BracketingTextHook
+{
+public:
+    BracketingTextHook()
+    {
+        kelm::textHookInstance().install(nullptr, [](void*, const String& text) { return String(L"[") + text + L"]"; });
+    }
+    BracketingTextHook(const BracketingTextHook&) = delete;
+    BracketingTextHook& operator=(const BracketingTextHook&) = delete;
+    ~BracketingTextHook() { kelm::textHookInstance().remove(); }
+};
+
+} // namespace
+
+TEST(PropertyModel, TheFlatListShowsLabelsAndValuesUnderTitlesOfTheLanguageOfTheMoment)
+{
+    const auto titles = [](kelm::FlatPropertyModel& list) {
+        return std::vector<String>{list.columnTitle(0, ModelIndex::invalid()), list.columnTitle(1, ModelIndex::invalid())};
+    };
+    PanelSet before;
+    kelm::FlatPropertyModel& list = before.set.flatList();
+    ASSERT_EQ(list.columnCount(ModelIndex::invalid()), 2);
+    EXPECT_EQ(titles(list), (std::vector<String>{L"Name", L"Value"}));
+    before.panel.setWidth(12.5);
+    for (int row = 0; row < list.rowCount(ModelIndex::invalid()); ++row) {
+        const Property& property = *list.rowAt(row)->property;
+        EXPECT_EQ(list.displayText(ModelIndex(row, 0), kelm::ValueRole::DisplayText), property.label()) << row;
+        EXPECT_EQ(list.displayText(ModelIndex(row, 1), kelm::ValueRole::DisplayText), property.valueText()) << row;
+    }
+    EXPECT_EQ(list.displayText(ModelIndex(0, 1), kelm::ValueRole::DisplayText), before.width->valueText());
+    {
+        // A set made before the language changed and one made after show the same titles.
+        const BracketingTextHook hook;
+        PanelSet after;
+        EXPECT_EQ(titles(list), (std::vector<String>{L"[Name]", L"[Value]"}));
+        EXPECT_EQ(titles(after.set.flatList()), (std::vector<String>{L"[Name]", L"[Value]"}));
+    }
+    PanelSet last;
+    EXPECT_EQ(titles(list), (std::vector<String>{L"Name", L"Value"}));
+    EXPECT_EQ(titles(last.set.flatList()), (std::vector<String>{L"Name", L"Value"}));
 }
