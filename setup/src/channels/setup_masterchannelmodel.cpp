@@ -22,6 +22,7 @@
 #include <array>
 #include <exception>
 #include <iterator>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -598,6 +599,11 @@ void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 }
 
 // ---- indexes ----
+
+std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const noexcept
+{
+    return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
+}
 
 void MasterChannelModel::adopt(SetupChannel& channel)
 {
