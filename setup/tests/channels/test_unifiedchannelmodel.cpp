@@ -23,6 +23,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -692,6 +693,63 @@ TEST_F(ChannelModelTest, DependentsAreTheChannelsFedByThePrimaryMember)
     EXPECT_THAT(dependentsOf(speed), ElementsAre(&wheel));
     EXPECT_TRUE(dependentsOf(wheel).empty());
     EXPECT_TRUE(dependentsOf(other).empty());
+}
+
+// The model hears of a row's removal before anyone else, however it goes, and takes that row
+// and no other out of its rows once; undo brings it back and redo takes it again.
+TEST_F(ChannelModelTest, ARowLeavesTheModelOnceWhicheverWayItIsRemoved)
+{
+    struct Way
+    {
+        const char* what;
+        std::function<void(UnifiedChannel&)> remove;
+    } ways[] = {
+        {"the model removes its row",
+         [this](UnifiedChannel& row) { channels().removeRows(selectionOf({&row})); }},
+        {"the row removes itself",
+         [this](UnifiedChannel& row) {
+             kelm::SetupUndoScope scope(model(), kelm::String(L"Remove"));
+             row.remove();
+             scope.end();
+         }},
+        {"its main member's item goes",
+         [this](UnifiedChannel& row) {
+             kelm::SetupUndoScope scope(model(), kelm::String(L"Remove"));
+             row.mainChannel()->item()->removeFromParent();
+             scope.end();
+         }},
+    };
+    int number = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::string name = "Oil " + std::to_string(++number);
+        UnifiedChannel& oil = add(6, name.c_str());
+        oil.setUnits(Bar);
+        oil.setUnitsIfAllowed(Psi);
+        ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+        const kelm::GuardedPtr<UnifiedChannel> row(&oil);
+        m_history.clearUndo();
+        std::vector<std::string> rows = rowNames();
+        const std::vector<std::string> before = rows;
+        std::erase(rows, name);
+        ASSERT_EQ(rows.size() + 1, before.size());
+
+        resets = 0;
+        way.remove(oil);
+        EXPECT_FALSE(row);
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_EQ(resets, 1);
+        EXPECT_FALSE(channels().findByName(kelm::String::fromUtf8(name)));
+
+        m_history.undo();
+        EXPECT_EQ(rowNames(), before);
+        const kelm::GuardedPtr<UnifiedChannel> again = channels().findByName(kelm::String::fromUtf8(name));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->member(UnifiedChannel::UnitsMember));
+        m_history.redo();
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_FALSE(again);
+    }
 }
 
 TEST_F(ChannelModelTest, UndoingTheRemovalOfAChannelWithMembersJoinsThemAgain)
