@@ -645,7 +645,10 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows
         if (const auto row = m_inRows.find(live); row != m_inRows.end())
             keyed.emplace_back(row->second, std::move(channel));
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    // A load flags its rows in row order: then they are in order already.
+    const auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        std::sort(keyed.begin(), keyed.end(), byKey);
     std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
     taken.reserve(keyed.size());
     for (std::size_t at = 0; at < keyed.size(); ++at) {
