@@ -83,7 +83,11 @@ kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFl
             return marked(std::wstring_view(suffix.wc_str(), suffix.length()));
         });
     const std::wstring_view chars(name.wc_str(), name.length());
-    if (everySuffixMarked && chars.find_first_of(marks) == chars.npos
+    // One pass over the name: find_first_of asks the set of marks once per character.
+    static_assert(marks.size() == 2);
+    const bool unmarked =
+        std::none_of(chars.begin(), chars.end(), [&marks](wchar_t c) { return c == marks[0] || c == marks[1]; });
+    if (everySuffixMarked && unmarked
         && !(isRawCanSource(kindFlags) && chars.find(Can) != chars.npos))
         return name;
 

@@ -22,6 +22,7 @@
 #include <array>
 #include <exception>
 #include <iterator>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -71,9 +72,22 @@ bool isIdentityScalar(const kelm::RCPtr<SetupItem>& sensor)
            && !isReciprocal(sensor) && gain(sensor) == IdentityGain;
 }
 
-bool hasSuffix(const kelm::String& name, const wchar_t* suffix)
+bool hasSuffix(const kelm::String& name, const kelm::String& suffix)
 {
     return suffixPosition(name, suffix) >= 0;
+}
+
+// Made once: every channel's name is tried against them at each load.
+const kelm::String& textSuffix()
+{
+    static const kelm::String suffix(ChannelNameSuffix::Text);
+    return suffix;
+}
+
+const kelm::String& revertSuffix()
+{
+    static const kelm::String suffix(ChannelNameSuffix::OnChangeRevert);
+    return suffix;
 }
 
 } // namespace
@@ -599,6 +613,11 @@ void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 
 // ---- indexes ----
 
+std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const noexcept
+{
+    return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
+}
+
 void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
@@ -901,10 +920,10 @@ void MasterChannelModel::fixupChannels()
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
         if (!channel)
             continue;
-        if (hasSuffix(channel->name(), ChannelNameSuffix::Text)) {
+        if (hasSuffix(channel->name(), textSuffix())) {
             if (!channel->xrefReference(RawMemberReference))
                 fixupStringChannel(*channel);
-        } else if (hasSuffix(channel->name(), ChannelNameSuffix::OnChangeRevert)) {
+        } else if (hasSuffix(channel->name(), revertSuffix())) {
             if (!channel->xrefReference(MainChannelReference))
                 associateRevertChannel(*channel);
         }
@@ -988,7 +1007,7 @@ void MasterChannelModel::stripStringSuffixes()
 {
     const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
-        if (!channel || !hasSuffix(channel->name(), ChannelNameSuffix::Text))
+        if (!channel || !hasSuffix(channel->name(), textSuffix()))
             continue;
         const kelm::String base = stripSuffix(channel->name(), ChannelNameSuffix::Text);
         // A channel is never left without a name.

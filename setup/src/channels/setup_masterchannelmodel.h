@@ -168,8 +168,14 @@ private:
     std::vector<kelm::GuardedPtr<SetupChannel>> m_dirtied;
     // Names a channel took or left since the last revision: references resolve by name.
     std::vector<kelm::String> m_touchedNames;
+    // Over the name's UTF-16 units as they lie, which is what String's == compares; much
+    // cheaper than String::hash, which is built to match a stored hash.
+    struct NameHash
+    {
+        std::size_t operator()(const kelm::String& name) const noexcept;
+    };
     // The channels by their cached names, which findByName compares.
-    std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>> m_byName;
+    std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>, NameHash> m_byName;
     // The rows of the channels, for position: rows appended since are taken in on the next
     // look-up; a row inserted among them is logged (its place then), and an entry taken
     // before it is shifted past the inserts logged after the entry, so that an insert costs

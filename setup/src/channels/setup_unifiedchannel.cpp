@@ -100,6 +100,12 @@ void UnifiedChannelOwner::nameChanged(UnifiedChannel& channel)
     static_cast<void>(channel);
 }
 
+bool UnifiedChannelOwner::channelRemoved(UnifiedChannel& channel)
+{
+    static_cast<void>(channel);
+    return false;
+}
+
 void installUnifiedChannelHooks()
 {
     UnifiedChannelHooks& hooks = unifiedChannelHooks();
@@ -651,6 +657,9 @@ void UnifiedChannel::remove()
     }
     for (std::size_t place = MemberCount; place-- > 0;)
         dropMember(static_cast<Member>(place));
+    // The owner hears first, as the first listener would; a blocked signal tells nobody.
+    if (removed.implementation()->isBlocked() || m_owner.channelRemoved(*this))
+        return;
     removed.emit(*this);
 }
 

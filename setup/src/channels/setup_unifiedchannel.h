@@ -64,6 +64,10 @@ public:
     virtual void kindFlagsChanged(UnifiedChannel& channel);
     // The channel's name changed (a reload or a rename).
     virtual void nameChanged(UnifiedChannel& channel);
+    // The channel removed itself and its members, before its removed signal goes out. An
+    // owner that deletes the channel answers true: then the signal is not emitted, as no slot
+    // connected after the owner's own would be reached once the channel is gone.
+    virtual bool channelRemoved(UnifiedChannel& channel);
 };
 
 // uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2;

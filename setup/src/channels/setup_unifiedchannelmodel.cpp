@@ -228,8 +228,6 @@ UnifiedChannelModel::~UnifiedChannelModel()
             view->setSourceModel(nullptr);
     }
     std::vector<std::unique_ptr<UnifiedChannel>> rows = std::move(m_rows);
-    for (const std::unique_ptr<UnifiedChannel>& row : rows)
-        row->removed.disconnectReceiver(this);
     rows.clear();
 }
 
@@ -286,8 +284,6 @@ void UnifiedChannelModel::clear()
     m_inRows.clear();
     m_unseenRows.clear();
     changeRevision();
-    for (const std::unique_ptr<UnifiedChannel>& row : rows)
-        row->removed.disconnectReceiver(this);
     rows.clear();
     m_owners.clear();
     emitReset();
@@ -420,7 +416,6 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
         return {};
     auto unified = std::make_unique<UnifiedChannel>(*this, channel);
     const kelm::GuardedPtr<UnifiedChannel> result(unified.get());
-    unified->removed.connect(this, &UnifiedChannelModel::onChannelRemoved);
     if (m_loading)
         insertRow(-1, std::move(unified));
     else
@@ -501,21 +496,23 @@ int UnifiedChannelModel::masterPosition(const UnifiedChannel& channel) const
     return lowest;
 }
 
-void UnifiedChannelModel::onChannelRemoved(Channel& channel)
+// Told by each row it holds before the row's removed signal goes out, in the place the first
+// slot of that signal had: the row is deleted here, so no later slot would be reached.
+bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
 {
     const auto found = std::find_if(m_rows.begin(), m_rows.end(),
                                     [&channel](const std::unique_ptr<UnifiedChannel>& row) { return row.get() == &channel; });
     if (found == m_rows.end())
-        return;
+        return false;
     // Taken out first: deleting it may reach this model again.
     std::unique_ptr<UnifiedChannel> gone = std::move(*found);
     m_rows.erase(found);
     m_inRows.erase(gone.get());
     m_unseenRows.erase(gone.get());
     changeRevision();
-    gone->removed.disconnectReceiver(this);
     gone.reset();
     requestReset();
+    return true;
 }
 
 kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChannel& channel) const
@@ -648,7 +645,10 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows
         if (const auto row = m_inRows.find(live); row != m_inRows.end())
             keyed.emplace_back(row->second, std::move(channel));
     }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    // A load flags its rows in row order: then they are in order already.
+    const auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        std::sort(keyed.begin(), keyed.end(), byKey);
     std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
     taken.reserve(keyed.size());
     for (std::size_t at = 0; at < keyed.size(); ++at) {

@@ -193,6 +193,7 @@ public:
     kelm::String uniqueChannelName(const kelm::String& base, const kelm::String& pattern) const override;
     kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) override;
     void memberJoined(UnifiedChannel& channel, SetupChannel& member) override;
+    bool channelRemoved(UnifiedChannel& channel) override;
     void memberLeft(UnifiedChannel& channel, SetupChannel& member) override;
     void channelFlagged(UnifiedChannel& channel) override;
     void kindFlagsChanged(UnifiedChannel& channel) override;
@@ -232,7 +233,6 @@ private:
     void keyInsertedRow(std::size_t place);
     int insertPosition(SetupChannel& channel) const;
     int masterPosition(const UnifiedChannel& channel) const;
-    void onChannelRemoved(Channel& channel);
     void refreshFlaggedChannels();
     // The rows flagged for a reload since the last call, each once, in row order.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> takeDirtyRows();

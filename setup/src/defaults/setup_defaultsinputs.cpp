@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using defaults::isAlive;
@@ -42,6 +43,21 @@ OB5_Item findByNames(OB5_Item parent, std::uint16_t typeId, const std::vector<st
             return found;
     }
     return nullptr;
+}
+
+// Whether the item's name, read as nameOf reads it (its bytes up to the first zero byte), is
+// the name: no more than one byte past the name is read, and no string is made, for a scan
+// over every scalar of a setup.
+bool isNamed(OB5_Item item, std::string_view name)
+{
+    constexpr std::size_t Room = 64;
+    if (name.size() >= Room)
+        return defaults::nameOf(item) == name;
+    char bytes[Room];
+    const std::uint32_t read = OB5_getValue(item, VID_NAME, bytes, name.size() + 1);
+    if (read < name.size() || (read > name.size() && bytes[name.size()] != '\0'))
+        return false;
+    return std::string_view(bytes, name.size()) == name;
 }
 
 } // namespace
@@ -170,7 +186,7 @@ void SetupDefaultsBuilder::renameX1ScalarOnce()
     bool kept = false;
     for (std::int32_t index = OB5_getItemCount(setup, TID_SCALAR) - 1; index >= 0; --index) {
         const OB5_Item scalar = OB5_getItem(setup, TID_SCALAR, index);
-        if (defaults::nameOf(scalar) != X1ScalarName)
+        if (!isNamed(scalar, X1ScalarName))
             continue;
         if (kept)
             OB5_deleteItem(scalar);

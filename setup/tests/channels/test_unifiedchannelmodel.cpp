@@ -23,6 +23,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -229,10 +231,12 @@ TEST_F(ChannelModelTest, EditsInOneBracketGiveOneResetOfTheModelAndOfEachView)
     const kelm::RefCountedGuardedPtr<ChannelFilterModel> all = channels().channelFilterModel(ChannelFilterFlags());
     const kelm::RefCountedGuardedPtr<ChannelFilterModel> numeric =
         channels().channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::NumericOutput));
-    int allResets = 0;
-    int numericResets = 0;
-    all->changed.connect([&allResets](const kelm::ModelSelection& s) { allResets += s.isEmpty() ? 1 : 0; });
-    numeric->changed.connect([&numericResets](const kelm::ModelSelection& s) { numericResets += s.isEmpty() ? 1 : 0; });
+    // Held apart from the test's frame: the model keeps its views, which reset again when
+    // the setup goes after the test.
+    const auto allResets = std::make_shared<int>(0);
+    const auto numericResets = std::make_shared<int>(0);
+    all->changed.connect([allResets](const kelm::ModelSelection& s) { *allResets += s.isEmpty() ? 1 : 0; });
+    numeric->changed.connect([numericResets](const kelm::ModelSelection& s) { *numericResets += s.isEmpty() ? 1 : 0; });
     resets = 0;
 
     model().beginInsert();
@@ -243,8 +247,8 @@ TEST_F(ChannelModelTest, EditsInOneBracketGiveOneResetOfTheModelAndOfEachView)
     model().endInsert();
 
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(allResets, 1);
-    EXPECT_EQ(numericResets, 1);
+    EXPECT_EQ(*allResets, 1);
+    EXPECT_EQ(*numericResets, 1);
     EXPECT_THAT(namesIn(*all), testing::IsSupersetOf({"C", "B"}));
 }
 
@@ -642,14 +646,16 @@ TEST_F(ChannelModelTest, AChannelGoneBetweenResetsReadsAsNone)
     const kelm::ModelIndex oilInView = all->indexOf(kelm::GuardedPtr<Channel>(&oil));
     ASSERT_TRUE(oilInView.isValid());
     const kelm::GuardedPtr<UnifiedChannel> gone(&oil);
-    int viewResets = 0;
-    all->changed.connect([&viewResets](const kelm::ModelSelection& s) { viewResets += s.isEmpty() ? 1 : 0; });
+    // Held apart from the test's frame: the model keeps its views, which reset again when
+    // the setup goes after the test.
+    const auto viewResets = std::make_shared<int>(0);
+    all->changed.connect([viewResets](const kelm::ModelSelection& s) { *viewResets += s.isEmpty() ? 1 : 0; });
 
     model().beginInsert();
     channels().removeRows(selectionOf({&oil}));
     ASSERT_FALSE(gone);
     // The view follows only at the reset: until then the row stays and answers none.
-    EXPECT_EQ(viewResets, 0);
+    EXPECT_EQ(*viewResets, 0);
     EXPECT_EQ(all->rowCount(), rowsBefore);
     EXPECT_FALSE(all->channelAt(oilInView.row()));
     EXPECT_EQ(all->displayText(oilInView, kelm::ValueRole::DisplayText), L"");
@@ -669,7 +675,7 @@ TEST_F(ChannelModelTest, AChannelGoneBetweenResetsReadsAsNone)
     EXPECT_EQ(channels().rowOf(kelm::GuardedPtr<Channel>(gone)), -1);
     model().endInsert();
 
-    EXPECT_EQ(viewResets, 1);
+    EXPECT_EQ(*viewResets, 1);
     EXPECT_EQ(all->rowCount(), rowsBefore - 1);
     EXPECT_FALSE(all->findByName(L"Other"));
     for (int row = 0; row < all->rowCount(); ++row)
@@ -692,6 +698,63 @@ TEST_F(ChannelModelTest, DependentsAreTheChannelsFedByThePrimaryMember)
     EXPECT_THAT(dependentsOf(speed), ElementsAre(&wheel));
     EXPECT_TRUE(dependentsOf(wheel).empty());
     EXPECT_TRUE(dependentsOf(other).empty());
+}
+
+// The model hears of a row's removal before anyone else, however it goes, and takes that row
+// and no other out of its rows once; undo brings it back and redo takes it again.
+TEST_F(ChannelModelTest, ARowLeavesTheModelOnceWhicheverWayItIsRemoved)
+{
+    struct Way
+    {
+        const char* what;
+        std::function<void(UnifiedChannel&)> remove;
+    } ways[] = {
+        {"the model removes its row",
+         [this](UnifiedChannel& row) { channels().removeRows(selectionOf({&row})); }},
+        {"the row removes itself",
+         [this](UnifiedChannel& row) {
+             kelm::SetupUndoScope scope(model(), kelm::String(L"Remove"));
+             row.remove();
+             scope.end();
+         }},
+        {"its main member's item goes",
+         [this](UnifiedChannel& row) {
+             kelm::SetupUndoScope scope(model(), kelm::String(L"Remove"));
+             row.mainChannel()->item()->removeFromParent();
+             scope.end();
+         }},
+    };
+    int number = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::string name = "Oil " + std::to_string(++number);
+        UnifiedChannel& oil = add(6, name.c_str());
+        oil.setUnits(Bar);
+        oil.setUnitsIfAllowed(Psi);
+        ASSERT_TRUE(oil.member(UnifiedChannel::UnitsMember));
+        const kelm::GuardedPtr<UnifiedChannel> row(&oil);
+        m_history.clearUndo();
+        std::vector<std::string> rows = rowNames();
+        const std::vector<std::string> before = rows;
+        std::erase(rows, name);
+        ASSERT_EQ(rows.size() + 1, before.size());
+
+        resets = 0;
+        way.remove(oil);
+        EXPECT_FALSE(row);
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_EQ(resets, 1);
+        EXPECT_FALSE(channels().findByName(kelm::String::fromUtf8(name)));
+
+        m_history.undo();
+        EXPECT_EQ(rowNames(), before);
+        const kelm::GuardedPtr<UnifiedChannel> again = channels().findByName(kelm::String::fromUtf8(name));
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->member(UnifiedChannel::UnitsMember));
+        m_history.redo();
+        EXPECT_EQ(rowNames(), rows);
+        EXPECT_FALSE(again);
+    }
 }
 
 TEST_F(ChannelModelTest, UndoingTheRemovalOfAChannelWithMembersJoinsThemAgain)
@@ -739,13 +802,15 @@ TEST_F(ChannelModelTest, AViewThatOutlivesItsSetupIsEmpty)
     const kelm::GuardedPtr<UnifiedChannel> oil = channels().addChannel(6, L"Oil");
     ASSERT_TRUE(oil);
     ASSERT_GT(all->rowCount(), 0);
-    int viewResets = 0;
-    all->changed.connect([&viewResets](const kelm::ModelSelection& s) { viewResets += s.isEmpty() ? 1 : 0; });
+    // Held apart from the test's frame: the model keeps its views, which reset again when
+    // the setup goes after the test.
+    const auto viewResets = std::make_shared<int>(0);
+    all->changed.connect([viewResets](const kelm::ModelSelection& s) { *viewResets += s.isEmpty() ? 1 : 0; });
 
     m_model.reset();
     EXPECT_FALSE(oil);
     ASSERT_TRUE(all);
-    EXPECT_GE(viewResets, 1);
+    EXPECT_GE(*viewResets, 1);
     EXPECT_EQ(all->rowCount(), 0);
     EXPECT_FALSE(all->channelAt(0));
     EXPECT_FALSE(all->findByName(L"Oil"));

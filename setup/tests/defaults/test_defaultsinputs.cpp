@@ -311,6 +311,43 @@ TEST_F(DefaultsTest, TheSharedIdentityScalar)
     EXPECT_THAT(childNames(setup(), TID_SCALAR), ElementsAre("Other", "x1 scalar"));
 }
 
+// A name is its stored bytes up to the first zero byte: the scan for duplicates must count
+// exactly the scalars whose names read so, however the bytes run past the name.
+TEST_F(DefaultsTest, DuplicateIdentityScalarsAreThoseWhoseStoredNameReadsAsIt)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string stored;
+        bool isTheName;
+    } cases[] = {
+        {"x1 scalar"s, true},
+        {"x1 scalar\0"s, true},
+        {"x1 scalar\0tail"s, true},
+        {"x1 scalarX"s, false},
+        {"x1 scalar "s, false},
+        {"x1 scala"s, false},
+        {"x1 scal\0r"s, false},
+        {"X1 scalar"s, false},
+        {"x1 scalar x1 scalar"s, false},
+        {""s, false},
+    };
+    for (const Case& c : cases) {
+        session.reset();
+        storedSetup();
+        // The odd one first and a plain one last: the last of the name stays.
+        const OB5_Item odd = addChild(setup(), TID_SCALAR);
+        ASSERT_EQ(OB5_setValue(odd, VID_NAME, c.stored.data(), c.stored.size()), OB5_OK) << c.stored;
+        addNamed(setup(), TID_SCALAR, "Other");
+        const OB5_Item last = addNamed(setup(), TID_SCALAR, "x1 scalar");
+        SetupDefaultsBuilder builder(session, SetupTypeId, display);
+        EXPECT_EQ(builder.x1Scalar(), last) << c.stored;
+        EXPECT_EQ(OB5_isItemDetached(odd) != 0, c.isTheName) << c.stored;
+        EXPECT_FALSE(OB5_isItemDetached(last)) << c.stored;
+        EXPECT_EQ(OB5_getItemCount(setup(), TID_SCALAR), c.isTheName ? 2 : 3) << c.stored;
+    }
+}
+
 TEST_F(DefaultsTest, TheOldSpellingOfTheIdentityScalarIsRenamedWithItsReferences)
 {
     storedSetup();
