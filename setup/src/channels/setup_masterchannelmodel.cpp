@@ -419,7 +419,7 @@ bool MasterChannelModel::appendNewTail(ChannelGroupEntry& entry)
         adopt(channel);
         noteAdded(channel);
         if (inPlace)
-            insertRow(at++, channel);
+            placeRow(at++, channel);
     }
     m_channelsAdded = true;
     if (!inPlace)
@@ -792,7 +792,7 @@ std::size_t MasterChannelModel::shiftedRow(std::size_t row, std::size_t since) c
     return row;
 }
 
-void MasterChannelModel::insertRow(std::size_t at, SetupChannel& channel)
+void MasterChannelModel::placeRow(std::size_t at, SetupChannel& channel)
 {
     // Past this many logged inserts a look-up costs more than indexing the rows again.
     constexpr std::size_t MaxLoggedInserts = 16;
@@ -873,7 +873,7 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
     if (neighbour == m_rows.end())
         rebuildFlatList();
     else
-        insertRow(static_cast<std::size_t>((before ? std::next(neighbour) : neighbour) - m_rows.begin()), channel);
+        placeRow(static_cast<std::size_t>((before ? std::next(neighbour) : neighbour) - m_rows.begin()), channel);
     return true;
 }
 

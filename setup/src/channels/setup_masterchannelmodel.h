@@ -133,7 +133,7 @@ private:
     void forgetRowIndex() const;
     void indexNewRows() const;
     // Inserts the row and keeps the row index valid without indexing the rows after it again.
-    void insertRow(std::size_t at, SetupChannel& channel);
+    void placeRow(std::size_t at, SetupChannel& channel);
     // The row an index entry names today, through the inserts made since it was taken.
     std::size_t shiftedRow(std::size_t row, std::size_t since) const;
 

@@ -417,14 +417,14 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
     auto unified = std::make_unique<UnifiedChannel>(*this, channel);
     const kelm::GuardedPtr<UnifiedChannel> result(unified.get());
     if (m_loading)
-        insertRow(-1, std::move(unified));
+        placeRow(-1, std::move(unified));
     else
-        insertRow(insertPosition(channel), std::move(unified));
+        placeRow(insertPosition(channel), std::move(unified));
     requestReset();
     return result;
 }
 
-void UnifiedChannelModel::insertRow(int row, std::unique_ptr<UnifiedChannel> channel)
+void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> channel)
 {
     UnifiedChannel& inserted = *channel;
     std::size_t place = m_rows.size();

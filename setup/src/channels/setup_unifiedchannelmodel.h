@@ -227,7 +227,7 @@ private:
     // A back reference 100 that leads nowhere or that its main channel does not confirm.
     kelm::GuardedPtr<UnifiedChannel> refuseAssociation(SetupChannel& channel, const kelm::String& text);
     kelm::GuardedPtr<UnifiedChannel> createUnifiedChannel(SetupChannel& channel);
-    void insertRow(int row, std::unique_ptr<UnifiedChannel> channel);
+    void placeRow(int row, std::unique_ptr<UnifiedChannel> channel);
     // The key of the row just inserted at the place: between its neighbours' keys, after
     // giving every row a new key when they leave no room.
     void keyInsertedRow(std::size_t place);

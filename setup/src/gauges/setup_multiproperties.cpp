@@ -125,7 +125,8 @@ void MultiProperties::setGroup(kelm::Properties& own, std::span<kelm::Properties
             const kelm::Property* first = entry.properties.front().get();
             return !std::all_of(entry.properties.begin(), entry.properties.end(),
                                 [first](const kelm::RCPtr<kelm::Property>& p) {
-                                    return typeid(*p) == typeid(*first) && p->hasSameValue(first);
+                                    const kelm::Property& property = *p;
+                                    return typeid(property) == typeid(*first) && property.hasSameValue(first);
                                 });
         });
         addMerged(table);

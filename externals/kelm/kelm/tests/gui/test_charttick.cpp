@@ -239,8 +239,9 @@ TEST(AxisTickGen, EveryMajorTickOfAnOffsetRangeIsLabelled)
             ++majors;
             const std::string text = gen.labelText(i).ToStdString();
             EXPECT_FALSE(text.empty()) << c.min << " tick " << i;
-            if (!text.empty())
+            if (!text.empty()) {
                 EXPECT_NEAR(std::stod(text), gen.tickValue(i), gen.majorStep() / 100) << text;
+            }
         }
         EXPECT_GE(majors, 2) << c.min;
     }
@@ -301,9 +302,11 @@ TEST(AxisTickGen, TimeLabels)
 
     // The same on a real axis: 58 to 62 s in tenths.
     AxisTickGen axis = ticks(58.0, 62.0, 400, false, true);
-    for (int i = 0; i <= axis.tickCount(); ++i)
-        if (axis.isMajor(i))
+    for (int i = 0; i <= axis.tickCount(); ++i) {
+        if (axis.isMajor(i)) {
             EXPECT_EQ(axis.labelText(i).find(L":60"), kelm::String::npos) << axis.labelText(i).ToStdString();
+        }
+    }
 }
 
 TEST(AxisTickGen, LabelSkipAvoidsCollisions)
