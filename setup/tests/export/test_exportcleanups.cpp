@@ -77,6 +77,32 @@ protected:
     }
 
     static std::string nameOf(OB5_Item item) { return Obsidia5::getUtf8(item, VID_NAME); }
+
+    // Two modifier outputs of the source, alike but for their UUIDs (the stem and a digit),
+    // each read by a gauge of a new page: the chains the merge makes one.
+    struct TwinChains
+    {
+        OB5_Item kept;
+        OB5_Item twin;
+        OB5_Item readerOfTwin;
+    };
+    TwinChains addTwinChains(OB5_Item holder, OB5_Item source, const std::string& uuidStem, std::uint8_t autoFlag)
+    {
+        OB5_Item outputs[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            outputs[i] = addNamed(holder, TID_OUTPUT, "Modifier");
+            setText(outputs[i], VID_UUID_STR, uuidStem + std::to_string(i));
+            set<std::uint8_t>(outputs[i], VID_AUTO, autoFlag);
+            set<std::uint16_t>(outputs[i], VID_RZ_MOD_TYPE, 3);
+            refer(outputs[i], 1, source);
+        }
+        const OB5_Item page = addPage(1);
+        const OB5_Item a = addGauge(page, 6, "A");
+        const OB5_Item b = addGauge(page, 6, "B");
+        EXPECT_EQ(OB5_createReference(a, 66, VID_UUID_STR, outputs[0]), OB5_OK);
+        EXPECT_EQ(OB5_createReference(b, 66, VID_UUID_STR, outputs[1]), OB5_OK);
+        return {outputs[0], outputs[1], b};
+    }
 };
 
 } // namespace
@@ -464,26 +490,11 @@ TEST_F(ExportCleanups, TwinChainsStoredOutsideTheSetupItemMergeWhateverTheirFlag
     // store: here both chains sit in a group of the root, flagged auto by a byte other than 1.
     const OB5_Item source = addChannel("Source");
     const OB5_Item elsewhere = add(m_root, TID_GROUP);
-    int made = 0;
-    const auto modifier = [&] {
-        const OB5_Item output = addNamed(elsewhere, TID_OUTPUT, "Modifier");
-        setText(output, VID_UUID_STR, "00000000-0000-4000-8000-20000000000" + std::to_string(made++));
-        set<std::uint8_t>(output, VID_AUTO, 2);
-        set<std::uint16_t>(output, VID_RZ_MOD_TYPE, 3);
-        refer(output, 1, source);
-        return output;
-    };
-    const OB5_Item kept = modifier();
-    const OB5_Item twin = modifier();
-    const OB5_Item page = addPage(1);
-    const OB5_Item a = addGauge(page, 6, "A");
-    const OB5_Item b = addGauge(page, 6, "B");
-    EXPECT_EQ(OB5_createReference(a, 66, VID_UUID_STR, kept), OB5_OK);
-    EXPECT_EQ(OB5_createReference(b, 66, VID_UUID_STR, twin), OB5_OK);
+    const TwinChains chains = addTwinChains(elsewhere, source, "00000000-0000-4000-8000-20000000000", 2);
 
     run(Display::mergeEqualModifierChains);
-    EXPECT_EQ(target(b, 66), kept);
-    EXPECT_TRUE(OB5_isItemDetached(twin));
+    EXPECT_EQ(target(chains.readerOfTwin, 66), chains.kept);
+    EXPECT_TRUE(OB5_isItemDetached(chains.twin));
 }
 
 TEST_F(ExportCleanups, EveryReaderOfAMergedChainMovesToTheKeptOne)
@@ -870,22 +881,8 @@ TEST_F(ExportCleanups, ChainsAreMergedAfterTheToleranceRewriteAskedForThem)
         m_setup = add(m_root, EQUIP_PX76);
         const OB5_Item source = addChannel("Source");
         const OB5_Item holder = c.underTheRoot ? add(m_root, TID_GROUP) : m_setup;
-        int made = 0;
-        const auto modifier = [&] {
-            const OB5_Item output = addNamed(holder, TID_OUTPUT, "Modifier");
-            setText(output, VID_UUID_STR, "00000000-0000-4000-8000-30000000000" + std::to_string(made++));
-            set<std::uint8_t>(output, VID_AUTO, c.flag);
-            set<std::uint16_t>(output, VID_RZ_MOD_TYPE, 3);
-            refer(output, 1, source);
-            return output;
-        };
-        const OB5_Item kept = modifier();
-        const OB5_Item twin = modifier();
-        const OB5_Item page = addPage(1);
-        const OB5_Item a = addGauge(page, 6, "A");
-        const OB5_Item b = addGauge(page, 6, "B");
-        EXPECT_EQ(OB5_createReference(a, 66, VID_UUID_STR, kept), OB5_OK);
-        EXPECT_EQ(OB5_createReference(b, 66, VID_UUID_STR, twin), OB5_OK);
+        const auto [kept, twin, readerOfTwin] =
+            addTwinChains(holder, source, "00000000-0000-4000-8000-30000000000", c.flag);
         if (c.tolerance) {
             const OB5_Item banded = addChannel("Banded");
             refer(banded, 1, source);
@@ -899,7 +896,7 @@ TEST_F(ExportCleanups, ChainsAreMergedAfterTheToleranceRewriteAskedForThem)
         Display::rewriteLogicTolerances(context);
         Display::mergeEqualModifierChains(context);
         EXPECT_EQ(context.noAutoOutputs, c.flag == 0);
-        EXPECT_EQ(target(b, 66), c.flag != 0 ? kept : twin);
+        EXPECT_EQ(target(readerOfTwin, 66), c.flag != 0 ? kept : twin);
         EXPECT_EQ(OB5_isItemDetached(twin) != 0, c.flag != 0);
         EXPECT_FALSE(OB5_isItemDetached(kept));
     }

@@ -3,6 +3,7 @@
 #include "base/kelm_stringarg.h"
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveconvert.h"
+#include "test_texthook.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 using kelm::EnumNameTable;
 using kelm::String;
+using testsupport::BracketingTextHook;
 
 namespace {
 
@@ -47,19 +49,6 @@ std::pair<bool, long long> lookUp(const wchar_t* name)
     EXPECT_EQ(value, table.valueOf(String(name))) << String(name).toUtf8();
     return {found, static_cast<long long>(value)};
 }
-
-// Wraps every translated text in brackets while installed.
-class BracketingTextHook
-{
-public:
-    BracketingTextHook()
-    {
-        kelm::textHookInstance().install(nullptr, [](void*, const String& text) { return String(L"[") + text + L"]"; });
-    }
-    BracketingTextHook(const BracketingTextHook&) = delete;
-    BracketingTextHook& operator=(const BracketingTextHook&) = delete;
-    ~BracketingTextHook() { kelm::textHookInstance().remove(); }
-};
 
 // The value written as the "v" element of an XML archive, and the value read back from it.
 template <class E>

@@ -8,6 +8,7 @@
 #include "model/kelm_propertycategory.h"
 #include "model/kelm_valuepolicies.h"
 #include "test_modelrecorder.h"
+#include "test_texthook.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ using kelm::Property;
 using kelm::PropertyModel;
 using kelm::RCPtr;
 using kelm::String;
+using testsupport::BracketingTextHook;
 using testsupport::ModelRecorder;
 
 namespace {
@@ -433,23 +435,6 @@ TEST(PropertyModel, ASetWithoutTreeIsNotCalledOnceGone)
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(owner.width(), 12.0);
 }
-
-namespace {
-
-// Wraps every translated text in brackets while installed.
-class BracketingTextHook
-{
-public:
-    BracketingTextHook()
-    {
-        kelm::textHookInstance().install(nullptr, [](void*, const String& text) { return String(L"[") + text + L"]"; });
-    }
-    BracketingTextHook(const BracketingTextHook&) = delete;
-    BracketingTextHook& operator=(const BracketingTextHook&) = delete;
-    ~BracketingTextHook() { kelm::textHookInstance().remove(); }
-};
-
-} // namespace
 
 TEST(PropertyModel, TheFlatListShowsLabelsAndValuesUnderTitlesOfTheLanguageOfTheMoment)
 {
