@@ -1,25 +1,20 @@
 #include "channels/setup_textread.h"
 
-#include <array>
-#include <cstddef>
 #include <string_view>
 
-namespace {
-
-// Longer texts take the ordinary read.
-constexpr std::size_t ShortText = 128;
-
-} // namespace
+std::optional<std::wstring_view> readShortText(ValueInterface& values, std::uint16_t vid, ShortTextBuffer& buffer)
+{
+    const std::uint32_t length = values.getUtf16Buffer(vid, buffer.data(), buffer.size());
+    if (length > buffer.size())
+        return std::nullopt;
+    const std::wstring_view text(buffer.data(), length);
+    return text.substr(0, text.find(L'\0'));
+}
 
 kelm::String readText(ValueInterface& values, std::uint16_t vid)
 {
-    std::array<wchar_t, ShortText> local;
-    const std::uint32_t length = values.getUtf16Buffer(vid, local.data(), local.size());
-    if (length == 0)
-        return {};
-    if (length > local.size())
-        return values.getString(vid);
-    std::wstring_view text(local.data(), length);
-    text = text.substr(0, text.find(L'\0'));
-    return kelm::String(text.data(), text.size());
+    ShortTextBuffer local;
+    if (const std::optional<std::wstring_view> text = readShortText(values, vid, local))
+        return text->empty() ? kelm::String() : kelm::String(text->data(), text->size());
+    return values.getString(vid);
 }

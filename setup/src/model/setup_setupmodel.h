@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <span>
 #include <string>
@@ -407,8 +408,11 @@ public:
     // Logs the message as an Error line, then shows it to the user (setup_fatalerror.h).
 
 private:
-    // The units cache of readUnits and unitFromText, by units text.
-    mutable std::map<std::wstring, kelm::units::UnitID> m_unitsByText;
+    // The cached units of the text, made on first use.
+    const kelm::units::UnitID& cachedUnits(std::wstring_view text) const;
+
+    // The units cache of readUnits and unitFromText, by units text; found also by a view.
+    mutable std::map<std::wstring, kelm::units::UnitID, std::less<>> m_unitsByText;
     const kelm::units::UnitID m_noUnits;
 
     friend struct SetupModelFactory;

@@ -22,7 +22,9 @@
 #include "model/kelm_setupundoscope.h"
 #include "system/kelm_path.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -109,19 +111,31 @@ kelm::String SetupModel::ensureExtension(const kelm::String& path) const
 
 const kelm::units::UnitID& SetupModel::readUnits(const kelm::RCPtr<SetupItem>& item, std::uint16_t vid) const
 {
-    // Absent and empty both read as no units.
-    return item ? unitFromText(readText(*item, vid)) : m_noUnits;
+    // Absent and empty both read as no units. An open reads a units text for most channels:
+    // a short one is looked up as it was read, without a String or a key made for it.
+    if (!item)
+        return m_noUnits;
+    ShortTextBuffer buffer;
+    if (const std::optional<std::wstring_view> text = readShortText(*item, vid, buffer))
+        return text->empty() ? m_noUnits : cachedUnits(*text);
+    return unitFromText(readText(*item, vid));
 }
 
 const kelm::units::UnitID& SetupModel::unitFromText(const kelm::String& text) const
 {
     if (text.empty())
         return m_noUnits;
-    const std::wstring key = text.toStdWString();
-    const auto found = m_unitsByText.find(key);
+    return cachedUnits(text.toStdWString());
+}
+
+const kelm::units::UnitID& SetupModel::cachedUnits(std::wstring_view text) const
+{
+    const auto found = m_unitsByText.find(text);
     if (found != m_unitsByText.end())
         return found->second;
-    return m_unitsByText.emplace(key, kelm::units::UnitID(kelm::String(key))).first->second;
+    std::wstring key(text);
+    kelm::units::UnitID units{kelm::String(key)};
+    return m_unitsByText.emplace(std::move(key), std::move(units)).first->second;
 }
 
 kelm::String SetupModel::unitsText(const kelm::units::UnitID& units) const
