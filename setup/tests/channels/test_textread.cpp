@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 TEST(TextRead, ReadsAsTheValueInterfaceReads)
 {
@@ -57,6 +58,12 @@ TEST(TextRead, ReadsAsTheValueInterfaceReads)
             const kelm::String read = readText(*item, vid);
             EXPECT_EQ(read, item->getString(vid));
             EXPECT_EQ(read.toStdWString(), c.stored.value_or(std::wstring()));
+            // The view reads the same; only a text without room in the buffer goes without.
+            ShortTextBuffer buffer;
+            if (const std::optional<std::wstring_view> view = readShortText(*item, vid, buffer))
+                EXPECT_EQ(std::wstring(*view), read.toStdWString());
+            else
+                EXPECT_GE(read.length() + 1, buffer.size());
         }
     }
     EXPECT_EQ(made, 16);
@@ -71,4 +78,6 @@ TEST(TextRead, ReadsAsTheValueInterfaceReads)
     }
     EXPECT_EQ(readText(*item, VID_NAME), item->getString(VID_NAME));
     EXPECT_EQ(readText(*item, VID_NAME), kelm::String(L"ab"));
+    ShortTextBuffer buffer;
+    EXPECT_EQ(readShortText(*item, VID_NAME, buffer), std::optional<std::wstring_view>(L"ab"));
 }

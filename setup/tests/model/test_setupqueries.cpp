@@ -301,6 +301,51 @@ TEST_F(SetupQueriesTest, UnitsAreReadOnceAndLiveWithTheModel)
     EXPECT_EQ(model().unitsText(none), kelm::String());
 }
 
+// Units texts of every length read as the full text would: the same identifier for the
+// same text, cut at a stored NUL, and long texts (which no buffer on the stack holds) too.
+TEST_F(SetupQueriesTest, UnitsReadAsTheirWholeText)
+{
+    const std::wstring longUnit = L"flux:" + std::wstring(300, L'w');
+    const std::wstring edgeUnit = L"flux:" + std::wstring(123, L'e');
+    struct Case
+    {
+        const char* what;
+        std::vector<char> stored;   // the raw UTF-8 bytes of VID_UNITS; none: absent
+        std::wstring text;          // the units text they read as
+    };
+    const auto utf8 = [](const std::wstring& text) {
+        const std::string bytes = kelm::String(text).toUtf8();
+        return std::vector<char>(bytes.begin(), bytes.end());
+    };
+    const std::vector<Case> cases = {
+        {"absent", {}, L""},
+        {"short", utf8(L"pressure:bar"), L"pressure:bar"},
+        {"beyond ASCII", utf8(L"temperature:°F"), L"temperature:°F"},
+        {"one under the buffer", utf8(edgeUnit.substr(0, 127)), edgeUnit.substr(0, 127)},
+        {"the buffer's length", utf8(edgeUnit), edgeUnit},
+        {"one over the buffer", utf8(edgeUnit + L"e"), edgeUnit + L"e"},
+        {"long", utf8(longUnit), longUnit},
+        {"a NUL ends it", {'s', 'p', 'e', 'e', 'd', ':', 'k', 'm', '\0', 'h'}, L"speed:km"},
+        {"a NUL first", {'\0', 'b', 'a', 'r'}, L""},
+    };
+    makeModel([&cases](OB5_Item, OB5_Item setup) {
+        for (const Case& c : cases) {
+            const OB5_Item item = addNamed(setup, TID_OUTPUT, c.what);
+            if (!c.stored.empty())
+                ASSERT_EQ(OB5_setValue(item, VID_UNITS, c.stored.data(), c.stored.size()), OB5_OK);
+        }
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kelm::RCPtr<SetupItem> item = model().findNamedItem(TID_OUTPUT, kelm::String::fromUtf8(c.what));
+        ASSERT_TRUE(item);
+        const kelm::units::UnitID& units = model().readUnits(item, VID_UNITS);
+        EXPECT_EQ(units, kelm::units::UnitID(kelm::String(c.text)));
+        EXPECT_EQ(&units, &model().unitFromText(kelm::String(c.text)));
+        EXPECT_EQ(&model().readUnits(item, VID_UNITS), &units);
+    }
+}
+
 // ---- look-ups ----
 
 TEST_F(SetupQueriesTest, LookUpsByName)
