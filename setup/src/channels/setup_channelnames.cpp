@@ -40,6 +40,10 @@ int suffixPosition(const kelm::String& text, const kelm::String& suffix)
         return -1;
     const std::wstring_view chars(text.wc_str(), text.length());
     const std::wstring_view ending(suffix.wc_str(), suffix.length());
+    // Wherever it ends, the suffix lies whole in the text: a text without its first character
+    // holds none, which one search tells (most names, at every open).
+    if (chars.find(ending.front()) == chars.npos)
+        return -1;
     const std::size_t length = chars.size();
     std::size_t digitsStart = length;
     while (digitsStart > 0 && isDigit(chars[digitsStart - 1]))

@@ -28,6 +28,8 @@ TEST(ChannelNames, SuffixPositionPassesPunctuationThenDigits)
         {L"Oil:sensor", L":Sensor", -1},
         {L"Oil:SensorX", L":Sensor", -1},
         {L"Sensor", L":Sensor", -1},
+        {L"OilSensor.2", L":Sensor", -1},
+        {L"Oil:Senso:", L":Sensor", -1},
         {L"", L":Sensor", -1},
         {L"Oil", L"", -1},
         // A suffix that ends in punctuation or digits ends inside the runs.
