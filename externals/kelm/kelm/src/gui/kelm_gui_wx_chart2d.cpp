@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +39,15 @@ bool hasOutside(std::uint64_t bits) noexcept
     return (bits >> 63) != 0;
 }
 const wxString MarginText = L"0000";
+
+// Samples guessed and checked at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
+constexpr std::size_t StepRun = 64;
+constexpr std::array<double, StepRun> StepMultiples = [] {
+    std::array<double, StepRun> multiples{};
+    for (std::size_t j = 0; j < StepRun; ++j)
+        multiples[j] = static_cast<double>(j);
+    return multiples;
+}();
 
 // Sets the renderer the tick metrics measure with for one call, and puts the previous back.
 class MetricsRendererScope
@@ -687,6 +697,38 @@ ChartLayer2DLine::Steps ChartLayer2DLine::fillSteps(double* buffer, std::size_t 
                                                      double step, double end)
 {
     std::size_t k = from;
+    // Each sum waits for the one before. But while t stays within one power of two, t + step
+    // rounds to t plus the same stride (a multiple of t's last digit), so a run of samples can
+    // be guessed as t plus multiples of the stride, and each guess checked bit for bit against
+    // the sum of the one before: neither the guesses nor the checks wait on each other. A run
+    // that fails is summed one by one. Adding a positive step never lowers t, so when the last
+    // of a run is below the end, all of it is.
+    while (stop - k >= StepRun) {
+        double* const run = buffer + k;
+        const double stride = (t + step) - t;
+        // Each guess is made again for the check on the next one, not read back.
+        std::uint64_t wrong = 0;
+        for (std::size_t j = 0; j + 1 < StepRun; ++j) {
+            const double guess = t + StepMultiples[j] * stride;
+            const double following = t + StepMultiples[j + 1] * stride;
+            run[j] = guess;
+            wrong |= std::bit_cast<std::uint64_t>(guess + step) ^ std::bit_cast<std::uint64_t>(following);
+        }
+        run[StepRun - 1] = t + StepMultiples[StepRun - 1] * stride;
+        // Not t + 0 * stride: that is +0 for a t of -0 (whose sum with the step is the same),
+        // and not a number for an infinite stride, which fails the checks.
+        run[0] = t;
+        if (wrong == 0 && run[StepRun - 1] < end) {
+            t = run[StepRun - 1] + step;
+            k += StepRun;
+            continue;
+        }
+        const std::size_t runEnd = k + StepRun;
+        for (; k < runEnd && t < end; ++k, t += step)
+            buffer[k] = t;
+        if (k < runEnd)
+            return {k, t};
+    }
     // Adding a positive step never lowers t, so when the fourth of four is below the end, all
     // four are: one comparison for four samples.
     for (; k + 4 <= stop; k += 4) {

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -422,6 +424,51 @@ TEST(ChartLayer2DLine, SamplesInBlocksOfAnySize)
     });
     EXPECT_EQ(total, ChartLayer2DLine::MaxSamples);
     EXPECT_EQ(last, 5.0);
+}
+
+TEST(ChartLayer2DLine, SamplesAreTheStepsAddedUpBitForBit)
+{
+    // Each parameter is the one before plus the step, rounded as that sum rounds: long runs
+    // across powers of two (where the rounding of the step changes), across zero, from -0,
+    // steps whose sums round to even ties, ends inside a run.
+    constexpr double Ulp = 0x1p-52;
+    struct Case
+    {
+        double start, end, step;
+    } cases[] = {{0, 10, 10.0 / 999000},
+                 {-3, 3, 6.0 / 99999},
+                 {-0.0, 1, 1.0 / 4096},
+                 {1 + Ulp, 1 + 5000 * Ulp, 2.5 * Ulp},
+                 {1 - 3000 * Ulp, 1 + 3000 * Ulp, 0.75 * Ulp},
+                 {1e15, 1e15 + 5000, 0.3},
+                 {0.5, 4.0001, 1.0 / 1024 + 1e-9},
+                 {0.1, 0.7, 0.6 / 129}};
+    // The index of the first parameter that differs in its bits, or the shorter length.
+    const auto firstDifference = [](const std::vector<double>& a, const std::vector<double>& b) {
+        std::size_t i = 0;
+        while (i < a.size() && i < b.size() && std::bit_cast<std::uint64_t>(a[i]) == std::bit_cast<std::uint64_t>(b[i]))
+            ++i;
+        return i;
+    };
+    for (const Case& c : cases) {
+        std::vector<double> want;
+        for (double t = c.start; t < c.end; t += c.step)
+            want.push_back(t);
+        want.push_back(c.end);
+        ASSERT_LT(want.size(), ChartLayer2DLine::MaxSamples);
+        for (const std::size_t capacity : {std::size_t{1024}, std::size_t{100}, std::size_t{64}, std::size_t{65}}) {
+            std::vector<double> buffer(capacity);
+            std::vector<double> got;
+            ChartLayer2DLine::sampleParameterBlocks(c.start, c.end, c.step, buffer.data(), capacity,
+                                                    [&](const double* ts, std::size_t count) {
+                                                        got.insert(got.end(), ts, ts + count);
+                                                    });
+            const std::size_t i = firstDifference(got, want);
+            EXPECT_TRUE(i == got.size() && i == want.size())
+                << c.start << " to " << c.end << " by " << c.step << " in blocks of " << capacity << ": sample " << i
+                << " of " << want.size() << (i < got.size() && i < want.size() ? " differs" : " is missing or extra");
+        }
+    }
 }
 
 TEST(ChartLayer2DLine, TheParameterAsXGivesTheSamePoints)
