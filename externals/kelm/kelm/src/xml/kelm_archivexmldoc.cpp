@@ -127,6 +127,8 @@ void XmlDocCursor::Frame::reset(XmlNodeIndex at) noexcept
     lastEntered = 0;
     lastAdded = 0;
     remembered.clear();
+    inOrder = true;
+    ordered = 0;
     scanned = 0;
     names.reset();
     nextOfName.clear();
@@ -165,9 +167,14 @@ XmlNodeIndex XmlDocCursor::nextNamed(const XmlDoc& document, std::string_view na
     Frame& frame = m_frames[m_top];
     m_found = 0;
     if (!frame.names) {
-        const std::size_t place = rememberedPlace(document, name);
-        XmlNodeIndex child = place < frame.remembered.size() ? document.nextSibling(frame.remembered[place])
-                                                             : document.firstChild(frame.node);
+        // In order, the name's last element entered, if any, lies before the run's end, and
+        // every element up to the end was entered: the next one of the name follows the end.
+        const bool inOrder = frame.inOrder;
+        const std::size_t place = inOrder ? 0 : rememberedPlace(document, name);
+        XmlNodeIndex child = inOrder                          ? (frame.ordered != 0 ? document.nextSibling(frame.ordered)
+                                                                                    : document.firstChild(frame.node))
+                             : place < frame.remembered.size() ? document.nextSibling(frame.remembered[place])
+                                                               : document.firstChild(frame.node);
         std::uint32_t passed = 0;
         for (; child != 0; child = document.nextSibling(child), ++passed)
             if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, name))
@@ -176,8 +183,11 @@ XmlNodeIndex XmlDocCursor::nextNamed(const XmlDoc& document, std::string_view na
         if (frame.scanned > ScanBeforeIndex)
             index(document, frame);
         if (!frame.names) {
-            m_found = child;
-            m_foundPlace = static_cast<std::uint32_t>(place);
+            // The remembered place is known only outside the run.
+            if (!inOrder) {
+                m_found = child;
+                m_foundPlace = static_cast<std::uint32_t>(place);
+            }
             return child;
         }
     }
@@ -208,6 +218,7 @@ bool XmlDocCursor::hasNamed(const XmlDoc& document, std::string_view name) const
 // The children entered so far carry their places over from the remembered list.
 void XmlDocCursor::index(const XmlDoc& document, Frame& frame)
 {
+    leaveOrder(document, frame);
     auto names = std::make_shared<const XmlChildNames>(document, frame.node);
     frame.nextOfName.assign(names->nameCount(), 0);
     frame.names = std::move(names);
@@ -238,20 +249,57 @@ void XmlDocCursor::recordEntered(const XmlDoc& document, Frame& frame, XmlNodeIn
         frame.nextOfName[number] = place + 1;
         return;
     }
-    std::vector<XmlNodeIndex>& remembered = frame.remembered;
-    std::vector<XmlNodeIndex>::iterator same;
-    if (node == m_found) {
-        same = remembered.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_foundPlace, remembered.size()));
-    } else {
-        const XmlSpan name = document.nameSpan(node);
-        same = std::find_if(remembered.begin(), remembered.end(),
-                            [&](XmlNodeIndex child) { return document.nameEquals(child, name); });
+    if (frame.inOrder) {
+        XmlNodeIndex next = frame.ordered != 0 ? document.nextSibling(frame.ordered) : document.firstChild(frame.node);
+        while (next != 0 && document.kind(next) != XmlNodeKind::Element)
+            next = document.nextSibling(next);
+        if (next == node) {
+            frame.ordered = node;
+            return;
+        }
+        leaveOrder(document, frame);
     }
+    std::vector<XmlNodeIndex>& remembered = frame.remembered;
+    if (node != m_found) {
+        remember(document, remembered, node);
+        return;
+    }
+    const auto same =
+        remembered.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_foundPlace, remembered.size()));
     if (same == remembered.end()) {
         remembered.insert(remembered.begin(), node);
     } else {
         std::rotate(remembered.begin(), same, same + 1);
         remembered.front() = node;
+    }
+}
+
+void XmlDocCursor::remember(const XmlDoc& document, std::vector<XmlNodeIndex>& remembered, XmlNodeIndex node)
+{
+    const XmlSpan name = document.nameSpan(node);
+    const auto same = std::find_if(remembered.begin(), remembered.end(),
+                                   [&](XmlNodeIndex child) { return document.nameEquals(child, name); });
+    if (same == remembered.end()) {
+        remembered.insert(remembered.begin(), node);
+    } else {
+        std::rotate(remembered.begin(), same, same + 1);
+        remembered.front() = node;
+    }
+}
+
+// The run's elements entered one after the other, as they were.
+void XmlDocCursor::leaveOrder(const XmlDoc& document, Frame& frame)
+{
+    if (!frame.inOrder)
+        return;
+    frame.inOrder = false;
+    if (frame.ordered == 0)
+        return;
+    for (XmlNodeIndex child = document.firstChild(frame.node); child != 0; child = document.nextSibling(child)) {
+        if (document.kind(child) == XmlNodeKind::Element)
+            remember(document, frame.remembered, child);
+        if (child == frame.ordered)
+            break;
     }
 }
 
@@ -266,10 +314,12 @@ void XmlDocCursor::enter(const XmlDoc& document, XmlNodeIndex node)
     m_frames[m_top].reset(node);
 }
 
-void XmlDocCursor::moveTo(XmlNodeIndex node)
+void XmlDocCursor::moveTo(const XmlDoc& document, XmlNodeIndex node)
 {
     // Another node's children: the old node's index does not hold them.
     Frame& frame = m_frames[m_top];
+    // The remembered children stay with the frame, as outside a run.
+    leaveOrder(document, frame);
     frame.node = node;
     frame.scanned = 0;
     frame.names.reset();
@@ -619,7 +669,7 @@ bool ArchiveXmlDoc::readValue()
         };
         switch (document.kind(node)) {
         case XmlNodeKind::Text: document.readSpanUtf8(node, document.textSpan(node), m_value); break;
-        case XmlNodeKind::CData: m_cursor.moveTo(appendSections(node)); break;
+        case XmlNodeKind::CData: m_cursor.moveTo(*m_document, appendSections(node)); break;
         case XmlNodeKind::Element: {
             const XmlNodeIndex first = document.firstChild(node);
             const std::uint8_t kind = first == 0 ? 0 : document.kind(first);

@@ -60,7 +60,9 @@ private:
 // The position inside an XmlDoc: one frame per entered node, the document node's at the
 // bottom. A frame remembers, per element name entered below it, the child of that name
 // entered last, so repeated reads of one name go through that name's elements in order
-// whatever other elements were entered in between.
+// whatever other elements were entered in between. While a frame's elements are entered in
+// document order from the first, as a file written by the same code is read, the last of them
+// stands for all: every name's next element lies after it.
 class XmlDocCursor
 {
 public:
@@ -86,7 +88,7 @@ public:
     // Enters node, a child of the current node, and records it in the current frame.
     void enter(const XmlDoc& document, XmlNodeIndex node);
     // Moves the current frame to node, a later sibling, recording it as entered.
-    void moveTo(XmlNodeIndex node);
+    void moveTo(const XmlDoc& document, XmlNodeIndex node);
     // Leaves the current node; the document node's frame is never left.
     void leave() noexcept;
 
@@ -100,8 +102,13 @@ private:
         XmlNodeIndex node = 0;
         XmlNodeIndex lastEntered = 0;
         XmlNodeIndex lastAdded = 0;
-        // Before the frame is indexed: the child entered last per name, most recent first.
+        // Before the frame is indexed: the child entered last per name, most recent first;
+        // kept empty while inOrder holds.
         std::vector<XmlNodeIndex> remembered;
+        // Whether the elements entered so far are the first ones in document order, each
+        // entered once, the last of them ordered (0 while none).
+        bool inOrder = true;
+        XmlNodeIndex ordered = 0;
         std::uint32_t scanned = 0;
         // Once indexed: the children by name (shared by copies, which never change it) and,
         // per name, the place in its elements after the one entered last.
@@ -114,6 +121,9 @@ private:
     // The place in the remembered list of the child of that name; the list's size when none.
     std::size_t rememberedPlace(const XmlDoc& document, std::string_view name) const;
     void index(const XmlDoc& document, Frame& frame);
+    // Ends the frame's in-order run: the remembered list it stood for is filled.
+    static void leaveOrder(const XmlDoc& document, Frame& frame);
+    static void remember(const XmlDoc& document, std::vector<XmlNodeIndex>& remembered, XmlNodeIndex node);
     void recordEntered(const XmlDoc& document, Frame& frame, XmlNodeIndex node);
 
     // Frames above the top keep their storage for the next enter.

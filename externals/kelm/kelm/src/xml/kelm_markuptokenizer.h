@@ -324,6 +324,35 @@ public:
         return false;
     }
 
+    // Takes the characters from text on, up to count, that leave the state where it is and
+    // tell the handler nothing: the rest of a name, a comment's characters but its dashes,
+    // and a value's or text's characters but a reference and its end. Returns how many it
+    // took; step goes on after them.
+    std::size_t takeRun(const Char* text, std::size_t count) noexcept
+    {
+        std::size_t taken = 0;
+        switch (m_state) {
+        case State::StartTagName:
+        case State::AttrName:
+        case State::EndTagName:
+        case State::PiTarget:
+        case State::PiAttrName:
+            while (taken < count && isNameChar(codeOf(text[taken])))
+                ++taken;
+            return taken;
+        case State::Comment:
+            while (taken < count && codeOf(text[taken]) != '-')
+                ++taken;
+            return taken;
+        case State::Value:
+            return takeSpanRun(text, count, m_quote);
+        case State::Text:
+            return takeSpanRun(text, count, '<');
+        default:
+            return 0;
+        }
+    }
+
     // Start tags seen minus end tags seen; empty-element tags count for neither.
     int openCount() const noexcept { return m_openCount; }
     // Outside every tag, comment, section and declaration: where a text may end.
@@ -432,6 +461,29 @@ private:
             return false;
         ++m_openCount;
         return to(State::Content);
+    }
+
+    // A span's characters up to its end or a reference, in runs of blanks and runs of other
+    // characters. The blank check takes the same step for every character of a run after
+    // its first two, so it is given only those.
+    std::size_t takeSpanRun(const Char* text, std::size_t count, std::uint32_t end) noexcept
+    {
+        std::size_t taken = 0;
+        while (taken < count) {
+            const std::uint32_t first = codeOf(text[taken]);
+            if (first == end || first == '&')
+                break;
+            const bool blank = isReadBlank(first);
+            std::size_t run = taken + 1;
+            while (run < count && isReadBlank(codeOf(text[run])) == blank && codeOf(text[run]) != end &&
+                   codeOf(text[run]) != '&')
+                ++run;
+            continueSpan(first);
+            if (run - taken > 1)
+                continueSpan(codeOf(text[taken + 1]));
+            taken = run;
+        }
+        return taken;
     }
 
     // A span whose blanks reading would normalize must take the decoding path; read as it

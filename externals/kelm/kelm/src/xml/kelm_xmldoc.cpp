@@ -853,9 +853,18 @@ XmlParseResult XmlDoc::parse()
     MarkupTokenizer<char, XmlDocBuilder> tokenizer(builder);
     XmlParseResult result;
     std::uint64_t at = 0;
+    // The block that holds at, from its first byte's offset to its end in the input.
+    const char* block = nullptr;
+    std::uint64_t blockStart = 0;
+    std::uint64_t blockEnd = 0;
     try {
         for (; at < inputLength; ++at) {
-            const char c = byteAt(at);
+            if (at >= blockEnd) {
+                blockStart = at - at % BytesPerBlock;
+                blockEnd = std::min<std::uint64_t>(blockStart + BytesPerBlock, inputLength);
+                block = m_byteBlocks[at / BytesPerBlock].data();
+            }
+            const char c = block[at - blockStart];
             if (!tokenizer.step(c, static_cast<std::size_t>(at)))
                 break;
             if (c == '\n') {
@@ -863,6 +872,22 @@ XmlParseResult XmlDoc::parse()
                 column = 0;
             } else if (c != '\r') {
                 ++column;
+            }
+            // The characters after it that the tokenizer takes as they come, in one call, up
+            // to the end of their block; the lines and columns counted as above.
+            const std::uint64_t next = at + 1;
+            if (const std::size_t room = static_cast<std::size_t>(blockEnd - next); room != 0) {
+                const char* const run = block + (next - blockStart);
+                const std::size_t taken = tokenizer.takeRun(run, room);
+                for (std::size_t i = 0; i < taken; ++i) {
+                    if (run[i] == '\n') {
+                        ++line;
+                        column = 0;
+                    } else if (run[i] != '\r') {
+                        ++column;
+                    }
+                }
+                at += taken;
             }
         }
         builder.closeText();

@@ -503,6 +503,57 @@ TEST(ArchiveXmlDoc, WalkedChildrenAndMementosKeepEachNamesPlace)
     }
 }
 
+// Reads that begin in document order and then leave it: a child entered again, a walk, a name
+// met out of turn, a memento taken inside the run, a run long enough to index. Every read
+// after the break follows the rule as if the run had been read any other way.
+TEST(ArchiveXmlDoc, ReadsLeavingDocumentOrderKeepEachNamesPlace)
+{
+    // "a", "b", "first", "next", "memo:a" (a read of the memento taken at the step "memo").
+    struct Case
+    {
+        const char* text;
+        std::vector<std::pair<std::wstring, int>> steps;
+    };
+    const std::string many = siblingsText(40, 40);
+    const Case cases[] = {
+        {"<r><a>0</a><a>1</a><a>2</a></r>", {{L"a", 0}, {L"a", 1}, {L"first", 0}, {L"a", 1}, {L"a", 2}, {L"a", -1}}},
+        {"<r><a>0</a><b>1</b><a>2</a></r>", {{L"b", 1}, {L"a", 0}, {L"a", 2}, {L"b", -1}}},
+        {"<r><a>0</a><!--c--><b>1</b><a>2</a><b>3</b></r>",
+         {{L"a", 0}, {L"b", 1}, {L"absent", -1}, {L"a", 2}, {L"b", 3}, {L"a", -1}}},
+        {"<r><a>0</a><b>1</b><a>2</a><b>3</b></r>", {{L"a", 0}, {L"next", 1}, {L"a", 2}, {L"b", 3}}},
+        {"<r><a>0</a><b>1</b><a>2</a><b>3</b></r>", {{L"a", 0}, {L"b", 1}, {L"first", 0}, {L"b", 3}, {L"a", 2}}},
+        {"<r><a>0</a><a>1</a><b>2</b><a>3</a></r>",
+         {{L"a", 0}, {L"memo", 0}, {L"a", 1}, {L"memo:a", 1}, {L"memo:b", 2}, {L"first", 0}, {L"a", 1}, {L"memo:a", 3}}},
+        {"<r><b>0</b><a>1</a><b>2</b><a>3</a></r>", {{L"b", 0}, {L"a", 1}, {L"next", 2}, {L"b", -1}, {L"a", 3}}},
+        // Each absent name passes every later sibling: the run ends in an index.
+        {many.c_str(),
+         {{L"n0", 0}, {L"n1", 1}, {L"x", -1}, {L"y", -1}, {L"n2", 2}, {L"first", 0}, {L"n1", -1}, {L"n3", 3}, {L"n0", -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto archive = loading(c.text);
+        ASSERT_TRUE(archive->beginElement(L"r"));
+        kelm::RCPtr<kelm::ArchiveMemento> memento;
+        for (const auto& [step, want] : c.steps) {
+            SCOPED_TRACE(testing::Message() << std::string(step.begin(), step.end()));
+            if (step == L"memo") {
+                memento = archive->createMemento();
+            } else if (step.starts_with(L"memo:")) {
+                ASSERT_TRUE(memento);
+                EXPECT_EQ(nextValue(*memento, step.substr(5)), want);
+            } else if (step == L"first" || step == L"next") {
+                ASSERT_TRUE(step == L"first" ? archive->enterFirstChild() : archive->enterNextChild());
+                int value = -1;
+                archive->read(value);
+                archive->endElement();
+                EXPECT_EQ(value, want);
+            } else {
+                EXPECT_EQ(nextValue(*archive, step), want);
+            }
+        }
+    }
+}
+
 // A name beyond ASCII is written as its UTF-8 bytes; the reader takes ASCII names only, so
 // reading one finds nothing and leaves the other names' places, among few and many siblings.
 TEST(ArchiveXmlDoc, NamesBeyondAsciiAreWrittenAsUtf8AndReadAsAbsent)

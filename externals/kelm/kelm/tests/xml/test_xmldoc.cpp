@@ -171,6 +171,89 @@ TEST(XmlDoc, ReportsWhereParsingFailed)
     }
 }
 
+// Names, values, texts and comments run over many characters before the character that
+// fails: the place reported counts every one of them, line breaks between them included.
+TEST(XmlDoc, FailuresAfterLongRunsReportTheirPlace)
+{
+    struct Case
+    {
+        const char* text;
+        const wchar_t* message;
+        std::uint32_t offset;
+        int line;
+        int column;
+    } cases[] = {
+        {"<r>\n<abcdef x=\"lmnop\" ?/></r>", L"Parse Failure", 22, 2, 18},
+        {"<r>\r\n<!-- a long comment -->some words<a $/></r>", L"Parse Failure", 41, 2, 36},
+        {"<r a=\"one two\">three four</r2>", L"End tag does not match start tag (r2)", 27, 1, 29},
+        {"<r>\n<abc>x</abc>\n<def\n>y</def2 >", L"End tag does not match start tag (def2)", 26, 4, 8},
+        {"<r>\n\t\t\n  \r\n\t<a $/></r>", L"Parse Failure", 15, 4, 4},
+        {"<r><!-- one\ntwo\r\nthree  --><a $/></r>", L"Parse Failure", 30, 3, 13},
+        {"<r v=\"a  \t b\">\n\n x  y\n<a $/></r>", L"Parse Failure", 25, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlDoc doc;
+        const kelm::XmlParseResult result = parse(doc, c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.offset, c.offset);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(result.column, c.column);
+    }
+}
+
+// Whether a parsed value or text must be decoded follows its every character, also where
+// long runs of plain characters follow a blank or a reference; and a run that crosses the
+// byte store's block boundary reads whole.
+TEST(XmlDoc, ValuesAndTextsAfterBlanksAndAcrossBlocksKeepTheirBlankRule)
+{
+    struct Case
+    {
+        std::string content;
+        bool escaped;
+        std::string read;
+    } cases[] = {
+        {"plain", false, "plain"},          {"two words", false, "two words"},  {"a b c d e", false, "a b c d e"},
+        {"two  words", true, "two words"},  {"word ", true, "word"},          {" word", true, "word"},
+        {"x\tword", true, "x word"},        {"a&amp;bc de", true, "a&bc de"}, {"a &amp; bcd", true, "a & bcd"},
+        {"'single' here", false, "'single' here"},   {"ab  \t  cd", true, "ab cd"},    {"ab \n", true, "ab"},
+        {"a b\r\nc", true, "a b c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, "<a v=\"" + c.content + "\">" + c.content + "</a>").ok);
+        const XmlNodeIndex a = doc.firstChild(0);
+        const XmlNodeIndex value = doc.findAttribute(a, "v");
+        const XmlNodeIndex text = doc.firstChild(a);
+        ASSERT_NE(value, 0u);
+        ASSERT_NE(text, 0u);
+        EXPECT_EQ((doc.flags(value) & Flag::Escaped) != 0, c.escaped);
+        EXPECT_EQ((doc.flags(text) & Flag::Escaped) != 0, c.escaped);
+        std::string read;
+        doc.readSpanUtf8(value, doc.attributeValueSpan(value), read);
+        EXPECT_EQ(read, c.read);
+        doc.readSpanUtf8(text, doc.textSpan(text), read);
+        EXPECT_EQ(read, c.read);
+    }
+
+    // The value ends in the second block; the failure lies beyond it.
+    const std::string value(XmlDoc::BytesPerBlock, 'v');
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, "<name v=\"" + value + "\">text</name>").ok);
+    const XmlNodeIndex a = doc.firstChild(0);
+    std::string read;
+    doc.readSpanUtf8(a, doc.attributeValueSpan(doc.findAttribute(a, "v")), read);
+    EXPECT_EQ(read, value);
+    EXPECT_EQ(dumpNode(doc, doc.firstChild(a)), "'text'");
+    XmlDoc failing;
+    const kelm::XmlParseResult result = parse(failing, "<name v=\"" + value + "\" ?/>");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.offset, XmlDoc::BytesPerBlock + 11);
+    EXPECT_EQ(result.column, static_cast<int>(XmlDoc::BytesPerBlock + 11));
+}
+
 TEST(XmlDoc, RefusesNestingBeyondTheFixedDepth)
 {
     std::string text;
