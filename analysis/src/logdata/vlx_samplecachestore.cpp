@@ -329,6 +329,13 @@ std::optional<double> MaskedSampleCache::read(std::uint64_t position) const
     return m_cache.elementAt(position >> m_shift);
 }
 
+std::uint64_t MaskedSampleCache::read(std::uint64_t position, double* out, std::uint64_t count) const
+{
+    if ((position & m_mask) != 0)
+        return 0;
+    return m_cache.read(position >> m_shift, out, count);
+}
+
 void MaskedSampleCache::write(std::uint64_t position, double value)
 {
     if ((position & m_mask) == 0)

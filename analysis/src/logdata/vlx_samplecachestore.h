@@ -150,6 +150,9 @@ public:
     void create(std::uint64_t count) { m_cache.create(count == 0 ? 0 : ((count - 1) >> m_shift) + 1); }
     // None for a position the mask excludes or that is not cached.
     std::optional<double> read(std::uint64_t position) const;
+    // The values stored at position and the count - 1 included positions after it, as far as
+    // they are stored one after another; the number read, 0 for an excluded position.
+    std::uint64_t read(std::uint64_t position, double* out, std::uint64_t count) const;
     // Ignored for a position the mask excludes.
     void write(std::uint64_t position, double value);
     // The last stored position below position (at or below it when the mask excludes it);

@@ -223,20 +223,49 @@ struct Running
     }
 };
 
-// The checkpoints a run of totals passes: every Period-th sample of the time base.
-struct Checkpoints
+// The checkpoints a run of totals passes: every Period-th sample of the time base. Those the
+// run meets are read from the cache at once, as far as they are stored one after another; any
+// beyond that run are asked for one by one.
+class Checkpoints
 {
-    SampleCacheMasked& cache;
-    // The sample of slot 0.
-    std::int64_t first = 0;
+public:
+    // A run over slots from to to - 1, slot 0 being sample first.
+    Checkpoints(SampleCacheMasked& cache, std::int64_t first, std::size_t from, std::size_t to)
+        : m_cache(cache), m_first(first)
+    {
+        const std::int64_t start = first + static_cast<std::int64_t>(from);
+        m_start = (start + SampleCacheMasked::Mask) & ~SampleCacheMasked::Mask;
+        const std::int64_t end = first + static_cast<std::int64_t>(to);
+        if (to > from && m_start < end) {
+            const auto met = static_cast<std::size_t>((end - 1 - m_start) / SampleCacheMasked::Period + 1);
+            m_known = cache.read(m_start, m_stored.data(), std::min(met, m_stored.size()));
+        }
+    }
 
     // Slots from slot k to the next checkpoint; 0 when k is one.
     std::size_t before(std::size_t k) const noexcept
     {
-        const std::int64_t offset = (first + static_cast<std::int64_t>(k)) & SampleCacheMasked::Mask;
+        const std::int64_t offset = sample(k) & SampleCacheMasked::Mask;
         return offset == 0 ? 0 : static_cast<std::size_t>(SampleCacheMasked::Period - offset);
     }
-    std::int64_t sample(std::size_t k) const noexcept { return first + static_cast<std::int64_t>(k); }
+    std::int64_t sample(std::size_t k) const noexcept { return m_first + static_cast<std::int64_t>(k); }
+    // The total stored at the checkpoint of slot k, if any.
+    std::optional<double> read(std::size_t k) const
+    {
+        const auto at = static_cast<std::size_t>((sample(k) - m_start) >> SampleCacheMasked::Shift);
+        if (at < m_known)
+            return m_stored[at];
+        return m_cache.read(sample(k));
+    }
+    void write(std::size_t k, double total) const { m_cache.write(sample(k), total); }
+
+private:
+    SampleCacheMasked& m_cache;
+    std::int64_t m_first = 0;
+    // The first checkpoint at or after the run's first slot, and the totals stored from it on.
+    std::int64_t m_start = 0;
+    std::array<double, Batch / SampleCacheMasked::Period + 1> m_stored;
+    std::size_t m_known = 0;
 };
 
 // A stored checkpoint that differs from the total run to; out of line, so that the total
@@ -256,7 +285,6 @@ void runThroughCheckpoints(double& total, double* totals, std::size_t from, std:
                            const Checkpoints& checkpoints, Advance advance)
 {
     std::size_t k = from;
-    checkpoints.cache.prefetch(checkpoints.sample(k + checkpoints.before(k)));
     while (k < to) {
         const std::size_t stop = std::min(to, k + checkpoints.before(k));
         for (; k < stop; ++k) {
@@ -265,15 +293,13 @@ void runThroughCheckpoints(double& total, double* totals, std::size_t from, std:
         }
         if (k == to)
             break;
-        // The next one is wanted some hundred additions on.
-        checkpoints.cache.prefetch(checkpoints.sample(k) + SampleCacheMasked::Period);
-        if (const std::optional<double> stored = checkpoints.cache.read(checkpoints.sample(k))) {
+        if (const std::optional<double> stored = checkpoints.read(k)) {
             advance(k, true);
             if (std::bit_cast<std::uint64_t>(total) != std::bit_cast<std::uint64_t>(*stored)) [[unlikely]]
                 total = storedTotal(*stored);
         } else {
             advance(k, false);
-            checkpoints.cache.write(checkpoints.sample(k), total);
+            checkpoints.write(k, total);
         }
         totals[k] = total;
         ++k;
@@ -549,7 +575,7 @@ bool integrateStoredSamples(MathVM& machine, Call& call, Term term, MathBlock& v
         return false;
     const BatchReturn back(machine);
     const Running running = runStoredTotals(term, {state.lastTotal, 0, realOf(state.lastValue)}, interval,
-                                            samples.data(), values.real, count, Checkpoints{state.checkpoints, first});
+                                            samples.data(), values.real, count, Checkpoints{state.checkpoints, first, 0, count});
     values.kind = MathKind::Real;
     values.count = count;
     state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(count) - 1;
@@ -617,7 +643,7 @@ bool integrateBatch(MathVM& machine, Term term, Reset reset)
             const std::int64_t before = regular ? 0 : (k > 0 ? times[k - 1] : call->program.timeAt(i - 1));
             const Running running = runTotals(term, {state.lastTotal, before, realOf(state.lastValue)}, reals,
                                               regular ? nullptr : times.data(), interval, totals, k, end,
-                                              Checkpoints{state.checkpoints, first});
+                                              Checkpoints{state.checkpoints, first, k, end});
             state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(end) - 1;
             state.lastValue = bitsOf(running.value);
             state.lastTotal = running.total;

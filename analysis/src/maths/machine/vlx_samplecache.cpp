@@ -66,6 +66,13 @@ std::optional<double> SampleCacheMasked::read(std::int64_t index) const
     return m_cache.read(static_cast<std::uint64_t>(index));
 }
 
+std::size_t SampleCacheMasked::read(std::int64_t index, double* out, std::size_t count) const
+{
+    if (index < 0)
+        return 0;
+    return static_cast<std::size_t>(m_cache.read(static_cast<std::uint64_t>(index), out, count));
+}
+
 void SampleCacheMasked::write(std::int64_t index, double value)
 {
     if (index >= 0)

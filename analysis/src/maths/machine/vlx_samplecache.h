@@ -9,6 +9,7 @@
 #include "logdata/vlx_logdatasample.h"
 #include "logdata/vlx_samplecachestore.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -55,8 +56,9 @@ public:
 
     // The value stored at a multiple of the period; none for any other position.
     std::optional<double> read(std::int64_t index) const;
-    // A hint ahead of a read; the ranged store has nothing to fetch ahead.
-    void prefetch(std::int64_t) const noexcept {}
+    // The values stored at index and the multiples after it, up to count of them and as far as
+    // they are stored one after another; the number read, 0 for any other position.
+    std::size_t read(std::int64_t index, double* out, std::size_t count) const;
     // Stores at a multiple of the period and ignores every other position.
     void write(std::int64_t index, double value);
     // The largest stored multiple below index; -1 for none.

@@ -290,3 +290,54 @@ TEST(MathMachineBlocks, IntegralsOverStoredSamplesGiveTheTrapezoidOfEverySample)
         }
     }
 }
+
+// The checkpoints an integral's batch meets are taken from the cache together: batches that
+// start at, before or after a checkpoint, and batches whose checkpoints are stored only up to
+// where an earlier pass stopped, still give the trapezoid of every sample, bit for bit, over
+// samples as stored and over a scaled channel read into its block.
+TEST(MathMachineBlocks, IntegralsMeetingStoredCheckpointsGiveTheSequentialTotals)
+{
+    std::vector<Sample> stored;
+    for (std::size_t i = 0; i < 3000; ++i)
+        stored.push_back(Sample::real(std::cos(static_cast<double>(i) * 0.013) * 25.0 + static_cast<double>(i % 7)));
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, stored);
+    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
+    scaled->info()->scale = 0.25;
+    scaled->info()->offset = -1.0;
+    struct Run
+    {
+        std::int64_t first;
+        std::size_t count;
+        std::size_t batch;
+    };
+    // In order on one machine: a first pass that stops mid-period, a batch reaching past the
+    // checkpoints it stored, jumps onto and next to checkpoints, and passes over stored ones.
+    constexpr Run runs[] = {{0, 1000, 1024}, {700, 1000, 1024}, {1280, 300, 1024}, {1281, 700, 7},
+                            {2560, 440, 1024}, {0, 3000, 1024}, {130, 2000, 1024}, {2047, 300, 64}};
+    for (const wchar_t* name : {L"x", L"s"}) {
+        const bool isScaled = name == std::wstring(L"s");
+        const auto valueOf = [&](std::size_t i) {
+            return isScaled ? 0.25 * stored[i].toDouble() + -1.0 : stored[i].toDouble();
+        };
+        std::vector<double> want(stored.size());
+        double total = 0.0;
+        for (std::size_t i = 1; i < stored.size(); ++i) {
+            total += 0.01 * (valueOf(i) + valueOf(i - 1)) * 0.5;
+            want[i] = total;
+        }
+        const auto program = test::compileProgram(String(L"integrate('") + name + L"')", source);
+        MathVM machine;
+        for (const Run& run : runs) {
+            SCOPED_TRACE(String(name).ToStdString() + " from " + std::to_string(run.first) + " by " +
+                         std::to_string(run.batch));
+            const std::vector<double> got =
+                test::reals(test::runSamples(machine, *program, run.first, run.count, run.batch));
+            ASSERT_EQ(got.size(), run.count);
+            for (std::size_t k = 0; k < run.count; ++k)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(got[k]),
+                          std::bit_cast<std::uint64_t>(want[static_cast<std::size_t>(run.first) + k]))
+                    << run.first + static_cast<std::int64_t>(k);
+        }
+    }
+}

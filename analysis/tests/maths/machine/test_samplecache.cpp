@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include <array>
 #include <bit>
 #include <functional>
 #include <cstdint>
@@ -276,7 +277,8 @@ TEST(SampleCacheMasked, KeepsOnlyMultiplesOfThePeriod)
 }
 
 // Random writes, in and beyond the size, at multiples of the period and not, far apart and
-// near: every read and every latest-before answer is what a plain map of the writes gives.
+// near: every read, alone or of a run, and every latest-before answer is what a plain map of
+// the writes gives.
 TEST(SampleCacheMasked, AnswersAsAMapOfTheWritesDoes)
 {
     constexpr std::int64_t Period = SampleCacheMasked::Period;
@@ -313,6 +315,17 @@ TEST(SampleCacheMasked, AnswersAsAMapOfTheWritesDoes)
                 const auto below = written.lower_bound(at);
                 const std::int64_t want = below == written.begin() ? -1 : std::prev(below)->first;
                 ASSERT_EQ(cache.latestBefore(at), want) << at;
+                // Read together: the stored multiples from a multiple on, up to the first gap.
+                std::array<double, 9> run{};
+                std::size_t stored = 0;
+                while (at % Period == 0 && stored < run.size() &&
+                       written.count(at + static_cast<std::int64_t>(stored) * Period) != 0)
+                    ++stored;
+                ASSERT_EQ(cache.read(at, run.data(), run.size()), stored) << at;
+                for (std::size_t k = 0; k < stored; ++k)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(run[k]),
+                              std::bit_cast<std::uint64_t>(written.at(at + static_cast<std::int64_t>(k) * Period)))
+                        << at << " + " << k;
             }
         }
         EXPECT_EQ(cache.latestBefore(Highest), written.empty() ? -1 : written.rbegin()->first);
