@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,30 @@ std::string written(const XmlDoc& doc, bool declaration = false, bool newlines =
     return stream.takeString();
 }
 
+// A text that does not parse, with the message and place the parser must report.
+struct ParseFailure
+{
+    const char* text;
+    const wchar_t* message;
+    std::uint32_t offset;
+    int line;
+    int column;
+};
+
+void expectParseFailures(std::span<const ParseFailure> cases)
+{
+    for (const ParseFailure& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlDoc doc;
+        const kelm::XmlParseResult result = parse(doc, c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.offset, c.offset);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(result.column, c.column);
+    }
+}
+
 } // namespace
 
 TEST(XmlDoc, ParsesTheGrammar)
@@ -141,14 +166,7 @@ TEST(XmlDoc, PreTextKeepsItsBlanksAsStored)
 
 TEST(XmlDoc, ReportsWhereParsingFailed)
 {
-    struct Case
-    {
-        const char* text;
-        const wchar_t* message;
-        std::uint32_t offset;
-        int line;
-        int column;
-    } cases[] = {
+    const ParseFailure cases[] = {
         {"<a>", L"Parse Failure", 3, 1, 3},
         {"<a></b>", L"End tag does not match start tag (b)", 5, 1, 6},
         {"<a/></a>", L"Too many end tags (a)", 6, 1, 7},
@@ -160,29 +178,14 @@ TEST(XmlDoc, ReportsWhereParsingFailed)
         {"<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", L"Parse Failure", 28, 1, 28},
         {"<![CDATX[x]]><a/>", L"Parse Failure", 8, 1, 8},
     };
-    for (const Case& c : cases) {
-        XmlDoc doc;
-        const kelm::XmlParseResult result = parse(doc, c.text);
-        EXPECT_FALSE(result.ok) << c.text;
-        EXPECT_EQ(result.message, c.message) << c.text;
-        EXPECT_EQ(result.offset, c.offset) << c.text;
-        EXPECT_EQ(result.line, c.line) << c.text;
-        EXPECT_EQ(result.column, c.column) << c.text;
-    }
+    expectParseFailures(cases);
 }
 
 // Names, values, texts and comments run over many characters before the character that
 // fails: the place reported counts every one of them, line breaks between them included.
 TEST(XmlDoc, FailuresAfterLongRunsReportTheirPlace)
 {
-    struct Case
-    {
-        const char* text;
-        const wchar_t* message;
-        std::uint32_t offset;
-        int line;
-        int column;
-    } cases[] = {
+    const ParseFailure cases[] = {
         {"<r>\n<abcdef x=\"lmnop\" ?/></r>", L"Parse Failure", 22, 2, 18},
         {"<r>\r\n<!-- a long comment -->some words<a $/></r>", L"Parse Failure", 41, 2, 36},
         {"<r a=\"one two\">three four</r2>", L"End tag does not match start tag (r2)", 27, 1, 29},
@@ -191,16 +194,7 @@ TEST(XmlDoc, FailuresAfterLongRunsReportTheirPlace)
         {"<r><!-- one\ntwo\r\nthree  --><a $/></r>", L"Parse Failure", 30, 3, 13},
         {"<r v=\"a  \t b\">\n\n x  y\n<a $/></r>", L"Parse Failure", 25, 4, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        XmlDoc doc;
-        const kelm::XmlParseResult result = parse(doc, c.text);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, c.message);
-        EXPECT_EQ(result.offset, c.offset);
-        EXPECT_EQ(result.line, c.line);
-        EXPECT_EQ(result.column, c.column);
-    }
+    expectParseFailures(cases);
 }
 
 // Whether a parsed value or text must be decoded follows its every character, also where
