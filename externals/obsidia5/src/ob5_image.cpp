@@ -997,15 +997,12 @@ private:
                 || !m_vids.insert(vid))
                 break;
             largest = std::max(largest, size);
-            vidBits |= vidBit(vid);
+            vidBits |= vidFilterBit(vid);
             pos += kValueRecordSize + size;
         }
         m_pos = pos;
         return i;
     }
-
-    // The VID's bit among those TreeBuilder::valueRecords is told of.
-    static std::uint16_t vidBit(std::uint16_t vid) { return static_cast<std::uint16_t>(1u << (vid % 16)); }
 
     // A function giving the name of the value whose record starts at the file offset.
     static auto valueName(std::uint16_t vid, std::uint64_t at)
@@ -1024,7 +1021,7 @@ private:
         const auto name = valueName(vid, at);
         if (!m_vids.insert(vid))
             corrupt(name() + ": the item at offset " + num(itemOffset) + " already holds VID " + num(vid));
-        vidBits |= vidBit(vid);
+        vidBits |= vidFilterBit(vid);
         if (storage == kStorageInline) {
             take(size, name);
             largest = std::max(largest, size);

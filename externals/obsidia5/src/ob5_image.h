@@ -194,6 +194,13 @@ public:
     virtual void putInlineRecords(std::uint8_t* at) { static_cast<void>(at); }
 };
 
+// The bit of a VID in a 16-bit filter of the VIDs an item holds: a lookup of a VID whose bit
+// is clear needs to read none of the item's values.
+constexpr std::uint16_t vidFilterBit(std::uint16_t vid) noexcept
+{
+    return static_cast<std::uint16_t>(1u << (vid % 16));
+}
+
 // The tree a read pushes into, in the order of the file: beginItem in pre-order (the root
 // first with type id 0, depth 0; the parent of an item at depth d is the last item begun at
 // depth d - 1), then that item's values in stored order. When a read fails, the builder is
@@ -211,8 +218,8 @@ public:
     // a builder can size its containers once.
     virtual void expectValues(std::uint32_t count) { static_cast<void>(count); }
     // Offered first for an item with values, all of them stored in the structure section:
-    // their `count` checked records, the largest value holding `largest` bytes, bit
-    // (VID % 16) of `vidBits` set for the VID of every record. A builder that takes them
+    // their `count` checked records, the largest value holding `largest` bytes, the
+    // `vidFilterBit` of every record's VID set in `vidBits`. A builder that takes them
     // answers true and is given no values of that item one by one. The bytes lie in the
     // source's view of the structure.
     virtual bool valueRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint32_t largest,

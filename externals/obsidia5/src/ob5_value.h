@@ -370,8 +370,8 @@ public:
     // Adds a VID known to be absent, after the others.
     void append(std::uint16_t vid, Value&& value);
     // The values become the `count` checked value records in `records`, none stored as a
-    // block, which must outlive the table; the table must be empty. `vidBits` has bit
-    // (VID % 16) set for the VID of every record: a lookup of a VID whose bit is clear
+    // block, which must outlive the table; the table must be empty. `vidBits` has the
+    // `image::vidFilterBit` of every record's VID set: a lookup of a VID whose bit is clear
     // touches none of them.
     void adoptRecords(std::span<const std::uint8_t> records, std::uint32_t count, std::uint16_t vidBits) noexcept
     {
@@ -383,11 +383,6 @@ public:
         m_inImage = true;
         m_vidFilter = vidBits;
         m_nextRecord.store(0, std::memory_order_relaxed);
-    }
-    // Bit (VID % 16) of a VID, as `vidBits` above holds it.
-    static std::uint16_t filterBit(std::uint16_t vid) noexcept
-    {
-        return static_cast<std::uint16_t>(1u << (vid % 16));
     }
     // A table of its own: values in an image become values borrowing its bytes.
     void makeOwn() { makeOwn(0); }
@@ -434,6 +429,7 @@ private:
         m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
     }
     FoundValue findInRecords(std::uint16_t vid) const noexcept;
+    static std::uint16_t filterBit(std::uint16_t vid) noexcept { return image::vidFilterBit(vid); }
     // For a table of its own.
     std::ptrdiff_t position(std::uint16_t vid) const noexcept
     {

@@ -857,6 +857,15 @@ XmlParseResult XmlDoc::parse()
     const char* block = nullptr;
     std::uint64_t blockStart = 0;
     std::uint64_t blockEnd = 0;
+    // A failure names the line and column of the byte it stopped at: every byte taken moves them.
+    const auto passed = [&line, &column](char c) {
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        } else if (c != '\r') {
+            ++column;
+        }
+    };
     try {
         for (; at < inputLength; ++at) {
             if (at >= blockEnd) {
@@ -867,26 +876,14 @@ XmlParseResult XmlDoc::parse()
             const char c = block[at - blockStart];
             if (!tokenizer.step(c, static_cast<std::size_t>(at)))
                 break;
-            if (c == '\n') {
-                ++line;
-                column = 0;
-            } else if (c != '\r') {
-                ++column;
-            }
+            passed(c);
             // The characters after it that the tokenizer takes as they come, in one call, up
-            // to the end of their block; the lines and columns counted as above.
+            // to the end of their block.
             const std::uint64_t next = at + 1;
             if (const std::size_t room = static_cast<std::size_t>(blockEnd - next); room != 0) {
                 const char* const run = block + (next - blockStart);
                 const std::size_t taken = tokenizer.takeRun(run, room);
-                for (std::size_t i = 0; i < taken; ++i) {
-                    if (run[i] == '\n') {
-                        ++line;
-                        column = 0;
-                    } else if (run[i] != '\r') {
-                        ++column;
-                    }
-                }
+                std::for_each(run, run + taken, passed);
                 at += taken;
             }
         }
