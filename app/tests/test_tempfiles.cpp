@@ -101,7 +101,7 @@ TEST_F(TempFilesTest, AFolderThatVanishedRaisesNothing)
 
 TEST_F(TempFilesTest, AProblemOfTheFolderIsLogged)
 {
-    EXPECT_FALSE(app::showTemporaryFolderProblem(L"/t", L"Not writable"));
+    EXPECT_FALSE(app::showTemporaryFolderProblem(nullptr, L"/t", L"Not writable"));
     EXPECT_THAT(m_log.text(), HasSubstr("OnTempDirError: /t : Not writable"));
 }
 
