@@ -10,6 +10,7 @@
 #include "app_installationrecord.h"
 #include "app_logfile.h"
 #include "app_setupcompanions.h"
+#include "app_splash.h"
 #include "app_tempfiles.h"
 
 #include "mainframe_appmainframe.h"
@@ -20,10 +21,14 @@
 
 #include "base/kelm_logging.h"
 #include "gui/kelm_gui_propertyeditors.h"
+#include "gui/kelm_gui_wx_splash.h"
+#include "gui/kelm_gui_wx_tooltipservice.h"
 #include "cache/kelm_pngfile.h"
 #include "base/kelm_stringarg.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shutdownchecker.h"
+
+#include <wx/tooltip.h>
 
 #include <exception>
 #include <utility>
@@ -223,6 +228,14 @@ bool App::initialise()
     // Help texts, fonts, the maths lexer, the tool-tip service and the splash come here,
     // before the main frame.
 
+    // Help generation dumps windows without tips over them.
+    if (!helpGenerationMode)
+        kelm::gui::wx::ToolTipService::instance().start();
+    if (m_showSplash) {
+        m_splash = app::createSplash();
+        m_splash->fade(true);
+    }
+
     createMainFrame();
     return true;
 }
@@ -232,14 +245,24 @@ void App::createMainFrame()
     // The toolkit owns its top windows: the frame destroys itself when it closes.
     auto* const frame = new AppMainFrame;
     if (m_showSplash) {
+        if (kelm::gui::wx::SplashFrame* const splash = m_splash.get())
+            frame->attachSplash(splash);
         frame->Show();
         frame->Raise();
     }
     SetTopWindow(frame);
     if (!m_startedByAutomation)
         app::deleteTempFiles(*m_instanceLock);
-    app::runTemporaryFolderCheck();
+    app::runTemporaryFolderCheck(frame);
     frame->startup();
+    // A request: the splash stays until its minimum display time has passed.
+    if (kelm::gui::wx::SplashFrame* const splash = m_splash.get())
+        splash->Destroy();
+    if (helpGenerationMode) {
+        wxToolTip::Enable(false);
+        // A show time of 0 is the service's own "no tips".
+        kelm::gui::wx::ToolTipService::instance().setShowTime(0);
+    }
     checkForUpdates();
 }
 
@@ -267,6 +290,12 @@ void App::OnEventLoopExit(wxEventLoopBase* loop)
 {
     kelm::gui::wx::App::OnEventLoopExit(loop);
     AppMainFrame::leaveEventLoop();
+}
+
+void App::closeSplash()
+{
+    if (kelm::gui::wx::SplashFrame* const splash = m_splash.get())
+        splash->close();
 }
 
 kelm::ISettings& App::userSettings()

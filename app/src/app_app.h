@@ -7,6 +7,7 @@
 #include "app_sessionend.h"
 
 #include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
 #include "gui/kelm_gui_wx_app.h"
 
 #include <memory>
@@ -14,6 +15,9 @@
 
 namespace kelm {
 class ISettings;
+}
+namespace kelm::gui::wx {
+class SplashFrame;
 }
 
 // Process-wide flags of the application object, fixed once OnInit has run.
@@ -40,6 +44,8 @@ public:
     void OnEventLoopEnter(wxEventLoopBase* loop) override;
     void OnEventLoopExit(wxEventLoopBase* loop) override;
 
+    // Closes the splash at once, when it is still there.
+    void closeSplash() override;
     kelm::ISettings& userSettings() override;
     kelm::String tempFileName(const kelm::String& stem) override;
     // The silent check at start-up.
@@ -48,6 +54,7 @@ public:
     bool startedByAutomation() const noexcept { return m_startedByAutomation; }
     bool showSplash() const noexcept { return m_showSplash; }
     bool consoleAttached() const noexcept { return m_consoleAttached; }
+    kelm::gui::wx::SplashFrame* splash() const noexcept { return m_splash.get(); }
 
 private:
     bool initialise();
@@ -59,6 +66,8 @@ private:
     // No console to attach to exists here.
     bool m_consoleAttached = false;
     kelm::String m_runtimeFolder;
+    // From the fade-in until the frame's start-up is done; the window owns itself.
+    kelm::GuardedPtr<kelm::gui::wx::SplashFrame> m_splash;
     std::unique_ptr<app::InstanceLock> m_instanceLock;
     std::unique_ptr<app::SessionEndSignals> m_sessionEnd;
 };

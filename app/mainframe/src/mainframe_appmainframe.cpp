@@ -3,6 +3,7 @@
 #include "mainframe_appdroptarget.h"
 
 #include "base/kelm_logging.h"
+#include "gui/kelm_gui_wx_splash.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include <wx/event.h>
@@ -58,6 +59,18 @@ void AppMainFrame::startup()
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup");
     Show();
+}
+
+void AppMainFrame::attachSplash(kelm::gui::wx::SplashFrame* splash)
+{
+    m_splash = splash;
+    if (splash != nullptr)
+        splash->closed.connect(this, &AppMainFrame::onSplashDestroyed);
+}
+
+void AppMainFrame::onSplashDestroyed()
+{
+    m_splash.reset();
 }
 
 void AppMainFrame::dropFiles(int /*x*/, int /*y*/, const std::vector<kelm::String>& paths)

@@ -4,11 +4,16 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
 #include "gui/kelm_gui_wx_frame.h"
 
 #include <vector>
 
 class wxCloseEvent;
+
+namespace kelm::gui::wx {
+class SplashFrame;
+}
 
 class AppMainFrame : public kelm::gui::wx::Frame
 {
@@ -27,6 +32,10 @@ public:
     // Logs "AppMainFrame::startup" and shows the frame.
     void startup();
 
+    // The start-up splash while it lasts; the frame forgets it when it closes.
+    void attachSplash(kelm::gui::wx::SplashFrame* splash);
+    kelm::gui::wx::SplashFrame* splash() const noexcept { return m_splash.get(); }
+
     // Files dropped on the frame, delivered later on the GUI thread. Ignored while a modal
     // loop runs (nesting depth 2 or more) and for an empty list; opening them comes with the
     // setup commands.
@@ -40,4 +49,7 @@ public:
 
 private:
     void onClose(wxCloseEvent& event);
+    void onSplashDestroyed();
+
+    kelm::GuardedPtr<kelm::gui::wx::SplashFrame> m_splash;
 };
