@@ -15,6 +15,21 @@
 #include <wx/weakref.h>
 
 #include <cstdint>
+#include <ostream>
+
+// Readable failures: the toolkit's geometry as numbers.
+inline void PrintTo(const wxPoint& p, std::ostream* out)
+{
+    *out << "(" << p.x << ", " << p.y << ")";
+}
+inline void PrintTo(const wxSize& s, std::ostream* out)
+{
+    *out << s.x << " x " << s.y;
+}
+inline void PrintTo(const wxRect& r, std::ostream* out)
+{
+    *out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
 
 using app::SplashLayout;
 using app::SplashMeasures;
