@@ -3,6 +3,7 @@
 // card as a user sees it while the designer starts.
 #include "app_splash.h"
 
+#include "cache/kelm_pngfile.h"
 #include "gui/kelm_gui_wx_splash.h"
 
 #include "testsupport_eventloop.h"
@@ -12,10 +13,12 @@
 
 #include <wx/display.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 #include <wx/weakref.h>
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
 // Readable failures: the toolkit's geometry as numbers.
 inline void PrintTo(const wxPoint& p, std::ostream* out)
@@ -142,6 +145,36 @@ TEST(SplashPicture, AnOpaqueDarkCardInTheProportionOfTheSquareRootOfTwo)
     const int height = image.GetHeight();
     EXPECT_GT(brightRows(height / 4, height * 3 / 4), 0);
     EXPECT_GT(brightRows(height * 5 / 6, height), 0);
+}
+
+TEST(SplashPicture, TheLogoSitsCentredInTheTopBand)
+{
+    // A plain red square in the logo's place, as the program's resources would file it.
+    kelm::EnsureImageHandlers();
+    static const std::vector<std::uint8_t> png = [] {
+        wxImage square(150, 150);
+        square.SetRGB(wxRect(0, 0, 150, 150), 200, 40, 40);
+        wxMemoryOutputStream out;
+        square.SaveFile(out, wxBITMAP_TYPE_PNG);
+        std::vector<std::uint8_t> bytes(out.GetSize());
+        out.CopyTo(bytes.data(), bytes.size());
+        return bytes;
+    }();
+    testsupport::testApp().imageResources().add({"png", "kelm_logo_150.png", 100, png});
+    ASSERT_EQ(app::splashScale(), 1.0) << "the rows below are for a display at 100 %";
+
+    const wxImage image = app::drawSplash().ConvertToImage();
+    const int left = (image.GetWidth() - 150) / 2;
+    const auto isLogo = [&image](int x, int y) {
+        return image.GetRed(x, y) == 200 && image.GetGreen(x, y) == 40 && image.GetBlue(x, y) == 40;
+    };
+    // The logo's band is 165 rows: the square starts at row 7 and ends at row 156.
+    EXPECT_TRUE(isLogo(left, 7));
+    EXPECT_TRUE(isLogo(left + 149, 156));
+    EXPECT_FALSE(isLogo(left - 1, 7));
+    EXPECT_FALSE(isLogo(left, 6));
+    EXPECT_FALSE(isLogo(left + 150, 156));
+    EXPECT_FALSE(isLogo(left + 149, 157));
 }
 
 TEST(SplashWindow, FadesInCentredOnTheChosenDisplayAndCloses)
