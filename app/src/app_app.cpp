@@ -21,7 +21,6 @@
 
 #include "base/kelm_logging.h"
 #include "gui/kelm_gui_propertyeditors.h"
-#include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_splash.h"
 #include "gui/kelm_gui_wx_tooltipservice.h"
 #include "cache/kelm_pngfile.h"
@@ -230,13 +229,8 @@ bool App::initialise()
     // before the main frame.
 
     // Help generation dumps windows without tips over them.
-    if (!helpGenerationMode) {
-        // The service is a function-local static that holds the shared animation clock; the
-        // clock's own table of shared timers is made first here, so that it is destroyed
-        // after the service at exit and the clock can still leave it.
-        kelm::gui::wx::AnimTimer::shared();
+    if (!helpGenerationMode)
         kelm::gui::wx::ToolTipService::instance().start();
-    }
     if (m_showSplash) {
         m_splash = app::createSplash();
         m_splash->fade(true);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -54,10 +55,18 @@ struct SharedTimers
     GuardedPtr<AnimTimer> timer60;
 };
 
+// Never destroyed: a timer held by another static (the tool-tip service's) is released
+// after this file's statics are gone at exit, and still leaves the table then.
 SharedTimers& sharedTimers()
 {
-    static SharedTimers timers;
-    return timers;
+    union Table
+    {
+        Table() { ::new (&timers) SharedTimers; }
+        ~Table() {}
+        SharedTimers timers;
+    };
+    static Table table;
+    return table.timers;
 }
 
 RefCountedGuardedPtr<AnimTimer> sharedTimer(GuardedPtr<AnimTimer> SharedTimers::*holder, int rate)
