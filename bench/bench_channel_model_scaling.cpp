@@ -57,7 +57,7 @@ private:
 
 std::filesystem::path fileFor(int channels)
 {
-    const std::string extension = setupExtensionForDisplayType(DisplayType).toUtf8();
+    const std::string extension = setupExtension(DisplayType).toUtf8();
     return std::filesystem::temp_directory_path()
            / ("bench-channels-" + std::to_string(::getpid()) + "-" + std::to_string(channels) + "." + extension);
 }

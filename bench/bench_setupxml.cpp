@@ -81,7 +81,7 @@ const std::shared_ptr<SetupModel>& source()
         const std::filesystem::path path =
             std::filesystem::temp_directory_path() /
             ("bench-setupxml-" + std::to_string(::getpid()) + "." +
-             setupExtensionForDisplayType(LargeDisplayType).toUtf8());
+             setupExtension(LargeDisplayType).toUtf8());
         {
             Obsidia5::Session session;
             bench::LargeStoreSizes sizes;

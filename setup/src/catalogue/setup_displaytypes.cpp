@@ -24,12 +24,37 @@ kelm::String cutAndTrimmed(const kelm::String& text)
     return cut;
 }
 
+constexpr const wchar_t* ScreenPackageExtension = L"ksmp";
+
+constexpr std::array<int, 10> BaseOfferedTypes = {4, 3, 9, 18, 19, 21, 20, 26, 27, 28};
+constexpr std::array<int, 8> FurtherOfferedTypes = {12, 16, 15, 17, 13, 22, 23, 24};
+
 template <class Match>
-const DisplayTypeEntry* findFirst(Match match)
+const DisplayTypeEntry* findFirst(const std::vector<DisplayTypeEntry>& table, Match match)
 {
-    const std::vector<DisplayTypeEntry>& table = displayTypeTable();
     const auto found = std::find_if(table.begin(), table.end(), match);
     return found == table.end() ? nullptr : &*found;
+}
+
+const DisplayTypeEntry* findById(const std::vector<DisplayTypeEntry>& table, int id)
+{
+    return findFirst(table, [id](const DisplayTypeEntry& entry) { return entry.id == id; });
+}
+
+const DisplayTypeEntry* findByExtension(const std::vector<DisplayTypeEntry>& table, const kelm::String& extension)
+{
+    const kelm::String wanted = extension.toLower();
+    return findFirst(table, [&wanted](const DisplayTypeEntry& entry) { return entry.folder.toLower() == wanted; });
+}
+
+// The type's word, ".", and the base; the base alone for a type without a word or whose
+// word is the base itself.
+kelm::String withTypeWord(const std::vector<DisplayTypeEntry>& table, int type, const kelm::String& base)
+{
+    const DisplayTypeEntry* entry = findById(table, type);
+    if (!entry || entry->folder.empty() || entry->folder == base)
+        return base;
+    return entry->folder + L"." + base;
 }
 
 } // namespace
@@ -52,37 +77,119 @@ const std::vector<DisplayTypeEntry>& displayTypeTable()
 
 const DisplayTypeEntry* findDisplayType(int id)
 {
-    return findFirst([id](const DisplayTypeEntry& entry) { return entry.id == id; });
+    return findById(displayTypeTable(), id);
 }
 
 const DisplayTypeEntry* findDisplayTypeByExtension(const kelm::String& extension)
 {
-    const kelm::String wanted = extension.toLower();
-    return findFirst([&wanted](const DisplayTypeEntry& entry) { return entry.folder.toLower() == wanted; });
+    return findByExtension(displayTypeTable(), extension);
 }
 
 const DisplayTypeEntry* findDisplayTypeByModel(const kelm::String& model)
 {
     const kelm::String wanted = cutAndTrimmed(model).toLower();
-    return findFirst(
-        [&wanted](const DisplayTypeEntry& entry) { return cutAndTrimmed(entry.model).toLower() == wanted; });
+    return findFirst(displayTypeTable(), [&wanted](const DisplayTypeEntry& entry) {
+        return cutAndTrimmed(entry.model).toLower() == wanted;
+    });
 }
 
-int displayTypeFromPath(const kelm::String& path)
+int displayTypeOfFileNameIn(const std::vector<DisplayTypeEntry>& table, const kelm::String& path)
 {
-    kelm::String name = kelm::FileNameOf(path);
-    if (kelm::HasExtension(name, PlainSetupExtension) || kelm::HasExtension(name, VqtSetupExtension))
-        name = kelm::FileStem(name);
-    const kelm::String extension = kelm::FileExtension(name);
-    const DisplayTypeEntry* entry = extension.empty() ? nullptr : findDisplayTypeByExtension(extension);
+    const kelm::String name = kelm::FileNameOf(path);
+    kelm::String word;
+    for (const kelm::String suffix : {L".vqt", L".ksm"}) {
+        if (name.endsWith(suffix)) {
+            word = kelm::FileExtension(name.mid(0, name.size() - suffix.size()));
+            break;
+        }
+    }
+    if (word.empty())
+        word = kelm::FileExtension(name);
+    const DisplayTypeEntry* entry = word.empty() ? nullptr : findByExtension(table, word);
     return entry ? entry->id : 0;
 }
 
-kelm::String setupExtensionForDisplayType(int id)
+int displayTypeOfFileName(const kelm::String& path)
 {
-    const kelm::String extension = usesVqtExtension(id) ? VqtSetupExtension : PlainSetupExtension;
-    const DisplayTypeEntry* entry = findDisplayType(id);
-    if (!entry || entry->folder == extension)
-        return extension;
-    return entry->folder + L"." + extension;
+    return displayTypeOfFileNameIn(displayTypeTable(), path);
+}
+
+kelm::String setupExtensionIn(const std::vector<DisplayTypeEntry>& table, int type)
+{
+    return withTypeWord(table, type, usesVqtExtension(type) ? VqtSetupExtension : PlainSetupExtension);
+}
+
+kelm::String setupExtension(int type)
+{
+    return setupExtensionIn(displayTypeTable(), type);
+}
+
+kelm::String setupPattern(int type)
+{
+    return L"*." + setupExtension(type);
+}
+
+kelm::String screenPackageExtensionForIn(const std::vector<DisplayTypeEntry>& table, int type)
+{
+    return withTypeWord(table, type, ScreenPackageExtension);
+}
+
+kelm::String screenPackageExtensionFor(int type)
+{
+    return screenPackageExtensionForIn(displayTypeTable(), type);
+}
+
+kelm::String screenPackagePattern(int type)
+{
+    return L"*." + screenPackageExtensionFor(type);
+}
+
+kelm::String screenPackageExtension()
+{
+    return ScreenPackageExtension;
+}
+
+kelm::String singleScreenExtension()
+{
+    return L"ksmscreen";
+}
+
+kelm::String dbcPattern()
+{
+    return L"*.dbc";
+}
+
+kelm::String loggerSetupExtension()
+{
+    return L"stu";
+}
+
+kelm::String rawSetupExtension()
+{
+    return L"rawsetup";
+}
+
+kelm::String setupOpenFilter()
+{
+    return L"*.ksm;*.px87;*.px86;*.px80;*.px76;*.px70;*.vrq6;*.pxr;*.qmb3;*.jqvpx2;*.vqt;*.vqt9;*.vqt7;*.vzve9;*.ksmp";
+}
+
+kelm::String setupOrBinaryOpenFilter()
+{
+    return setupOpenFilter() + L";*.bin;*." + rawSetupExtension();
+}
+
+std::vector<int> offeredDisplayTypesIn(const std::vector<DisplayTypeEntry>& table, bool helpGeneration)
+{
+    std::vector<int> offered(BaseOfferedTypes.begin(), BaseOfferedTypes.end());
+    if (!helpGeneration)
+        offered.insert(offered.end(), FurtherOfferedTypes.begin(), FurtherOfferedTypes.end());
+    std::erase_if(offered, [&table](int type) { return findById(table, type) == nullptr; });
+    return offered;
+}
+
+const std::vector<int>& offeredDisplayTypes(bool helpGeneration)
+{
+    static const std::vector<int> offered = offeredDisplayTypesIn(displayTypeTable(), helpGeneration);
+    return offered;
 }

@@ -235,7 +235,7 @@ bool SetupModel::saveAs(const kelm::String& path)
 {
     if (extensionMismatch(path))
         throw kelm::Exception(kelm::translate(L"File must be given the extension .%0.")
-                                  .arg(setupExtensionForDisplayType(m_definition.displayTypeId)));
+                                  .arg(setupExtension(m_definition.displayTypeId)));
     if (refusedAsClosed(*m_storage))
         return false;
     RevisionRestore restore(m_currentRevision);
@@ -275,7 +275,7 @@ void SetupModel::close()
 
 kelm::String SetupModel::saveBackup()
 {
-    const kelm::String extension = setupExtensionForDisplayType(m_definition.displayTypeId);
+    const kelm::String extension = setupExtension(m_definition.displayTypeId);
     const kelm::String name = L"backup." + extension;
     kelm::String path;
     if (m_filePath.empty()) {

@@ -71,7 +71,7 @@ void SetupModel::validate()
     if (m_setupTypeId == TID_SETUP)
         m_checks->setEnabled(false);
 
-    const auto extensionType = static_cast<std::uint16_t>(displayTypeFromPath(m_filePath));
+    const auto extensionType = static_cast<std::uint16_t>(displayTypeOfFileName(m_filePath));
     std::uint16_t displayType = 0;
     if (Obsidia5::getValueExact(setup, VID_DISPLAY_TYPE, &displayType, sizeof displayType)) {
         // A file named for display type 6 may hold any display type.
@@ -188,7 +188,7 @@ bool SetupModel::extensionMismatch(const kelm::String& path) const
 {
     if (setupKind() != 0)
         return false;
-    kelm::String expected = setupExtensionForDisplayType(m_definition.displayTypeId).toLower();
+    kelm::String expected = setupExtension(m_definition.displayTypeId).toLower();
     if (!expected.startsWith(L"."))
         expected = kelm::String(L".") + expected;
     return !path.toLower().endsWith(expected);

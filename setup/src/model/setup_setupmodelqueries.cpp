@@ -97,7 +97,7 @@ std::string SetupModel::setupVersionText() const
 
 kelm::String SetupModel::expectedExtension() const
 {
-    return setupExtensionForDisplayType(m_definition.displayTypeId);
+    return setupExtension(m_definition.displayTypeId);
 }
 
 kelm::String SetupModel::ensureExtension(const kelm::String& path) const

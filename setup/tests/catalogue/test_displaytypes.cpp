@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 TEST(DisplayTypeTable, RowsInTheirFixedOrder)
@@ -69,7 +73,7 @@ TEST(DisplayTypeTable, SetupFileNames)
         {7, L"ksm"},      {14, L"ksm"},      {8, L"jqvpx2.ksm"}, {19, L"VRQ80_L.ksm"},
     };
     for (const Extension& c : extensions)
-        EXPECT_EQ(setupExtensionForDisplayType(c.id), kelm::String(c.extension)) << c.id;
+        EXPECT_EQ(setupExtension(c.id), kelm::String(c.extension)) << c.id;
 
     struct Path
     {
@@ -81,7 +85,18 @@ TEST(DisplayTypeTable, SetupFileNames)
         {L"x.txt", 0},
         {L"x.ksm", 0},
         {L"x.vqt9.vqt", 12},
-        {L"x.VQT9.VQT", 12},
+        {L"track.px87.ksm", 9},
+        {L"old.px87", 9},
+        {L"plain.ksm", 0},
+        {L"x.VQT9", 12},
+        // Only the lower-case suffixes are set aside: these are judged by "VQT" and "KSM".
+        {L"x.VQT9.VQT", 0},
+        {L"x.px76.KSM", 0},
+        {L"x.px76.Ksm", 0},
+        {L"a.KSM", 0},
+        {L"nodot", 0},
+        {L"/setups/run.px76/nodot", 0},
+        {L"trailing.", 0},
         {L"/setups/run.px76/x.ksm", 0},
         {L"C:\\setups\\x.vrq80_l.ksm", 19},
         {L"/setups/x.qmb255GT", 23},
@@ -89,10 +104,10 @@ TEST(DisplayTypeTable, SetupFileNames)
         {L"", 0},
     };
     for (const Path& c : paths)
-        EXPECT_EQ(displayTypeFromPath(c.path), c.id) << kelm::String(c.path).toUtf8();
+        EXPECT_EQ(displayTypeOfFileName(c.path), c.id) << kelm::String(c.path).toUtf8();
     // Each display type's own setup name leads back to it.
     for (const DisplayTypeEntry& entry : displayTypeTable())
-        EXPECT_EQ(displayTypeFromPath(L"setup." + setupExtensionForDisplayType(entry.id)), entry.id)
+        EXPECT_EQ(displayTypeOfFileName(L"setup." + setupExtension(entry.id)), entry.id)
             << entry.model.toUtf8();
 }
 
@@ -125,9 +140,9 @@ TEST(DisplayTypeTable, EveryRowIsFoundByItsIdModelAndFolder)
         ASSERT_NE(byId, nullptr) << what;
         EXPECT_EQ(byId->model, entry.id == 8 ? kelm::String(L"JQV PX2") : entry.model) << what;
 
-        EXPECT_EQ(displayTypeFromPath(L"/setups/My.Setup." + setupExtensionForDisplayType(entry.id)), entry.id)
+        EXPECT_EQ(displayTypeOfFileName(L"/setups/My.Setup." + setupExtension(entry.id)), entry.id)
             << what;
-        EXPECT_EQ(displayTypeFromPath(L"old." + entry.folder), entry.id) << what;
+        EXPECT_EQ(displayTypeOfFileName(L"old." + entry.folder), entry.id) << what;
     }
     EXPECT_EQ(&displayTypeTable(), &table) << "built once";
 }
@@ -136,11 +151,150 @@ TEST(DisplayTypeTable, TypesWithoutARowUseThePlainExtensionAndAreNeverFound)
 {
     for (int id : {0, 7, 14, 25, 29, -1, 0x10001}) {
         EXPECT_EQ(findDisplayType(id), nullptr) << id;
-        EXPECT_EQ(setupExtensionForDisplayType(id), kelm::String(L"ksm")) << id;
+        EXPECT_EQ(setupExtension(id), kelm::String(L"ksm")) << id;
     }
     // No text names them either.
     for (const wchar_t* text : {L"", L" ", L"px", L"px760", L"7", L"ksm", L"vqt", L"x.px76"}) {
         EXPECT_EQ(findDisplayTypeByExtension(text), nullptr) << kelm::String(text).toUtf8();
         EXPECT_EQ(findDisplayTypeByModel(text), nullptr) << kelm::String(text).toUtf8();
     }
+}
+
+namespace {
+
+// A small table with a type whose word is the plain extension and types without a word.
+const std::vector<DisplayTypeEntry>& oddWordTable()
+{
+    static const std::vector<DisplayTypeEntry> table = {
+        {5, L"PX80", L"ksm"},
+        {12, L"VQT9", L""},
+        {2, L"PX70", L""},
+        {9, L"PX87", L"px87"},
+    };
+    return table;
+}
+
+std::vector<DisplayTypeEntry> tableWithout(std::initializer_list<int> ids)
+{
+    std::vector<DisplayTypeEntry> table = displayTypeTable();
+    std::erase_if(table, [ids](const DisplayTypeEntry& entry) {
+        return std::find(ids.begin(), ids.end(), entry.id) != ids.end();
+    });
+    return table;
+}
+
+} // namespace
+
+TEST(DisplayTypeTable, FileNamesOverTypesWithOddWords)
+{
+    const std::vector<DisplayTypeEntry>& table = oddWordTable();
+    struct Extension
+    {
+        int id;
+        const wchar_t* setup;
+        const wchar_t* screenPackage;
+    } extensions[] = {
+        {5, L"ksm", L"ksm.ksmp"},
+        {12, L"vqt", L"ksmp"},
+        {2, L"ksm", L"ksmp"},
+        {9, L"px87.ksm", L"px87.ksmp"},
+        {1, L"ksm", L"ksmp"},
+    };
+    for (const Extension& c : extensions) {
+        EXPECT_EQ(setupExtensionIn(table, c.id), kelm::String(c.setup)) << c.id;
+        EXPECT_EQ(screenPackageExtensionForIn(table, c.id), kelm::String(c.screenPackage)) << c.id;
+    }
+
+    struct Path
+    {
+        const wchar_t* path;
+        int id;
+    } paths[] = {
+        // No word before ".ksm": the name's own extension is the word.
+        {L"plain.ksm", 5},
+        {L"a.KSM", 5},
+        {L"a.px87.KSM", 5},
+        {L"a.px87.ksm", 9},
+        {L"a.px87.vqt", 9},
+        {L"a.vqt", 0},
+        // Types without a word are never found by an empty one.
+        {L"nodot", 0},
+        {L"trailing.", 0},
+        {L"a..ksm", 5},
+    };
+    for (const Path& c : paths)
+        EXPECT_EQ(displayTypeOfFileNameIn(table, c.path), c.id) << kelm::String(c.path).toUtf8();
+}
+
+TEST(DisplayTypeTable, FixedExtensionsPatternsAndOpenFilters)
+{
+    const std::pair<kelm::String, const wchar_t*> cases[] = {
+        {screenPackageExtension(), L"ksmp"},
+        {singleScreenExtension(), L"ksmscreen"},
+        {dbcPattern(), L"*.dbc"},
+        {loggerSetupExtension(), L"stu"},
+        {rawSetupExtension(), L"rawsetup"},
+        {setupPattern(9), L"*.px87.ksm"},
+        {setupPattern(16), L"*.vqt7.vqt"},
+        {setupPattern(7), L"*.ksm"},
+        {screenPackageExtensionFor(19), L"VRQ80_L.ksmp"},
+        {screenPackageExtensionFor(12), L"vqt9.ksmp"},
+        {screenPackageExtensionFor(7), L"ksmp"},
+        {screenPackagePattern(1), L"*.px76.ksmp"},
+        {screenPackagePattern(0), L"*.ksmp"},
+        {setupOpenFilter(),
+         L"*.ksm;*.px87;*.px86;*.px80;*.px76;*.px70;*.vrq6;*.pxr;*.qmb3;*.jqvpx2;*.vqt;*.vqt9;*.vqt7;*.vzve9;*.ksmp"},
+        {setupOrBinaryOpenFilter(),
+         L"*.ksm;*.px87;*.px86;*.px80;*.px76;*.px70;*.vrq6;*.pxr;*.qmb3;*.jqvpx2;*.vqt;*.vqt9;*.vqt7;*.vzve9;*.ksmp"
+         L";*.bin;*.rawsetup"},
+    };
+    for (const auto& [actual, expected] : cases)
+        EXPECT_EQ(actual, kelm::String(expected)) << expected;
+}
+
+TEST(DisplayTypeTable, OfferedDisplayTypes)
+{
+    const std::vector<int> base = {4, 3, 9, 18, 19, 21, 20, 26, 27, 28};
+    auto baseThen = [&base](std::initializer_list<int> more) {
+        std::vector<int> list = base;
+        list.insert(list.end(), more);
+        return list;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<DisplayTypeEntry> table;
+        bool helpGeneration;
+        std::vector<int> offered;
+    } cases[] = {
+        {"whole table", displayTypeTable(), false, baseThen({12, 16, 15, 17, 13, 22, 23, 24})},
+        {"whole table for help generation", displayTypeTable(), true, base},
+        {"without 13 and 22 to 24", tableWithout({13, 22, 23, 24}), false, baseThen({12, 16, 15, 17})},
+        {"without 3, 27 and 16", tableWithout({3, 27, 16}), false,
+         {4, 9, 18, 19, 21, 20, 26, 28, 12, 15, 17, 13, 22, 23, 24}},
+        {"without 3 and 12 for help generation", tableWithout({3, 12}), true, {4, 9, 18, 19, 21, 20, 26, 27, 28}},
+        {"empty table", {}, false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(offeredDisplayTypesIn(c.table, c.helpGeneration), c.offered) << c.what;
+}
+
+TEST(DisplayTypeTable, OfferedDisplayTypesAreWorkedOutOnceForTheFirstCallsMode)
+{
+    constexpr int Threads = 8;
+    std::latch start(Threads);
+    std::vector<const std::vector<int>*> lists(Threads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Threads; ++i)
+        threads.emplace_back([&start, &lists, i] {
+            start.arrive_and_wait();
+            lists[i] = &offeredDisplayTypes(false);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<int>* list : lists)
+        EXPECT_EQ(list, lists[0]);
+    EXPECT_EQ(*lists[0], offeredDisplayTypesIn(displayTypeTable(), false));
+    // A later call in another mode gets the list of the first.
+    EXPECT_EQ(&offeredDisplayTypes(true), lists[0]);
 }

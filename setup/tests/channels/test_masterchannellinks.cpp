@@ -281,7 +281,7 @@ TEST_F(MasterChannelLinksTest, AnOpenLeavesTheLinksAFullRecomputeGives)
         made[10]->mainChannel()->item()->setString(VID_NAME, made[8]->mainChannel()->name());
     }
     testsupport::TempDir dir;
-    const std::filesystem::path path = dir.path() / ("links." + setupExtensionForDisplayType(DisplayType).toUtf8());
+    const std::filesystem::path path = dir.path() / ("links." + setupExtension(DisplayType).toUtf8());
     ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
     useSetup(openSetupModel(kelm::String(path.wstring())));
     model().unitPreferences()->setAutoApply(false);
