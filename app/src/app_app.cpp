@@ -9,7 +9,9 @@
 #include "app_iconset.h"
 #include "app_installationrecord.h"
 #include "app_logfile.h"
+#include "app_resources.h"
 #include "app_setupcompanions.h"
+#include "app_startupresources.h"
 #include "app_tempfiles.h"
 
 #include "mainframe_appmainframe.h"
@@ -20,7 +22,6 @@
 
 #include "base/kelm_logging.h"
 #include "gui/kelm_gui_propertyeditors.h"
-#include "cache/kelm_pngfile.h"
 #include "base/kelm_stringarg.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shutdownchecker.h"
@@ -214,14 +215,17 @@ bool App::initialise()
         WakeUpIdle();
     });
 
-    // Before any window asks for an icon by name.
+    // Before any window asks for an icon by name; a picture of the table is found before a
+    // drawing of the same name.
     app::addProgramIcons(imageResources());
+    app::registerEmbeddedResources(imageResources(), app::programEmbeddedArrays());
     // Export jobs and the locked-setup saver decode and encode pictures on their own threads;
     // the toolkit's handler list is read there without a lock, so it is complete before them.
-    kelm::EnsureImageHandlers();
+    // Then the help texts, before any setup opens, and the buttons' shared icons.
+    app::prepareStartupResources();
+    app::loadPrivateFonts();
 
-    // Help texts, fonts, the maths lexer, the tool-tip service and the splash come here,
-    // before the main frame.
+    // The maths lexer, the tool-tip service and the splash come here, before the main frame.
 
     createMainFrame();
     return true;
