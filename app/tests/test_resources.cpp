@@ -70,7 +70,7 @@ TEST(ResourceTable, HoldsTheRowsInTheirOrder)
         const bool text = i < 3;
         EXPECT_EQ(row.kind, text ? "string" : i >= rows.size() - 27 ? "svg" : "png") << i;
         EXPECT_EQ(row.scale == 0, text) << i;
-        sixScaleRows += row.identifier.find("_nx") != std::string::npos ? 1 : 0;
+        sixScaleRows += row.identifier.find("_nx" + std::to_string(row.scale) + "_n") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(identifiers.size(), rows.size()) << "every identifier is distinct";
     EXPECT_EQ(sixScaleRows, 1470);
@@ -85,8 +85,8 @@ TEST(ResourceTable, HoldsTheRowsInTheirOrder)
             EXPECT_EQ(rows[first + k].fileName, rows[first].fileName) << first;
             EXPECT_EQ(rows[first + k].scale, scales[k]) << rows[first].fileName;
         }
-    EXPECT_EQ(rows[3 + 6 * 229].fileName, "tick.png");
-    EXPECT_EQ(rows[3 + 6 * 229 + 2].identifier, "IDR___tick_nx150_npng");
+    EXPECT_EQ(rows[3 + 6 * 221].fileName, "tick.png");
+    EXPECT_EQ(rows[3 + 6 * 221 + 2].identifier, "IDR___tick_nx150_npng");
     EXPECT_EQ(rows[3 + 1470].fileName, "big_checklist.png");
     EXPECT_EQ(rows[3 + 1470].identifier, "IDR___big__checklist_npng");
 }

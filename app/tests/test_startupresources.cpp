@@ -161,6 +161,8 @@ TEST(StartupClipboard, TextPastesBackAndAPictureIsNoText)
     ASSERT_TRUE(app::pasteTextFromClipboard(pasted));
     EXPECT_EQ(pasted, L"Zeile \u00e4\nzwei");
 
+    // The toolkit offers pictures on the clipboard as PNG.
+    app::registerImageHandlers();
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(8, 8)));
     wxTheClipboard->Close();
