@@ -6,17 +6,21 @@
 
 #include "gauges/setup_gaugehelp.h"
 
+#include "cache/kelm_pngfile.h"
 #include "gui/kelm_gui_wx_icon.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
 
+#include "testsupport.h"
 #include "testsupport_gui.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -182,7 +186,11 @@ TEST(EmbeddedResources, TheProgramsArraysAreAllRowsOfTheTable)
 class EmbeddedPictureLookUp : public testing::Test
 {
 protected:
-    ~EmbeddedPictureLookUp() override { collection().clear(); }
+    ~EmbeddedPictureLookUp() override
+    {
+        testsupport::testApp().setTheme(0);
+        collection().clear();
+    }
     static ImageResourceCollection& collection() { return testsupport::testApp().imageResources(); }
 };
 
@@ -216,6 +224,49 @@ TEST_F(EmbeddedPictureLookUp, PicturesDrawAtTheirSizeAndCorruptOnesDrawNothing)
         const kelm::gui::wx::Icon icon = kelm::gui::wx::findIcon(name);
         EXPECT_TRUE(icon.isEmpty() || !icon.source()->bitmap(100).IsOk()) << name;
     }
+}
+
+TEST_F(EmbeddedPictureLookUp, WritesASheetOfTheShippedPictures)
+{
+    // Each shipped picture as findIcon gives it at 100 % and 200 %, in the light theme over a
+    // light ground and below in the dark theme over the splash's dark ground.
+    app::registerEmbeddedResources(collection(), app::programEmbeddedArrays());
+    std::vector<std::string> names;
+    for (const app::ResourceRow& row : app::resourceTable())
+        if (row.kind == "png" && row.scale == 100 && !row.fileName.starts_with("dark-") &&
+            collection().find("png", row.fileName, 100) != nullptr)
+            names.emplace_back(row.fileName);
+    ASSERT_FALSE(names.empty());
+    constexpr int Cell = 320;
+    const int count = static_cast<int>(names.size());
+    wxBitmap sheet(Cell * 4, Cell / 2 * ((count + 3) / 4) * 2, 24);
+    {
+        wxMemoryDC dc(sheet);
+        for (int theme = 0; theme < 2; ++theme) {
+            testsupport::testApp().setTheme(theme);
+            const int top = theme * sheet.GetHeight() / 2;
+            dc.SetBrush(theme == 0 ? wxBrush(wxColour(0xf4, 0xf4, 0xf4)) : wxBrush(wxColour(22, 29, 31)));
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.DrawRectangle(0, top, sheet.GetWidth(), sheet.GetHeight() / 2);
+            for (int cell = 0; cell < count; ++cell) {
+                const kelm::gui::wx::Icon icon = kelm::gui::wx::findIcon(names[cell]);
+                ASSERT_FALSE(icon.isEmpty()) << names[cell];
+                int x = (cell % 4) * Cell + 4;
+                const int y = top + (cell / 4) * (Cell / 2) + 4;
+                for (const int scale : {100, 200}) {
+                    const wxBitmap bitmap = icon.source()->bitmap(scale);
+                    ASSERT_TRUE(bitmap.IsOk()) << names[cell];
+                    dc.DrawBitmap(bitmap, x, y, true);
+                    x += bitmap.GetWidth() + 8;
+                }
+            }
+        }
+    }
+    const std::filesystem::path folder = testsupport::screenshotFolder();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "embedded_pictures.png";
+    kelm::EnsurePngHandler();
+    ASSERT_TRUE(kelm::SavePngImage(sheet.ConvertToImage(), kelm::String::fromUtf8(file.string().c_str())));
 }
 
 } // namespace
