@@ -9,8 +9,10 @@
 #include "app_iconset.h"
 #include "app_installationrecord.h"
 #include "app_logfile.h"
+#include "app_resources.h"
 #include "app_setupcompanions.h"
 #include "app_splash.h"
+#include "app_startupresources.h"
 #include "app_tempfiles.h"
 
 #include "mainframe_appmainframe.h"
@@ -23,7 +25,6 @@
 #include "gui/kelm_gui_propertyeditors.h"
 #include "gui/kelm_gui_wx_splash.h"
 #include "gui/kelm_gui_wx_tooltipservice.h"
-#include "cache/kelm_pngfile.h"
 #include "base/kelm_stringarg.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shutdownchecker.h"
@@ -219,14 +220,17 @@ bool App::initialise()
         WakeUpIdle();
     });
 
-    // Before any window asks for an icon by name.
+    // Before any window asks for an icon by name; a picture of the table is found before a
+    // drawing of the same name.
     app::addProgramIcons(imageResources());
+    app::registerEmbeddedResources(imageResources(), app::programEmbeddedArrays());
     // Export jobs and the locked-setup saver decode and encode pictures on their own threads;
     // the toolkit's handler list is read there without a lock, so it is complete before them.
-    kelm::EnsureImageHandlers();
+    // Then the help texts, before any setup opens, and the buttons' shared icons.
+    app::prepareStartupResources();
+    app::loadPrivateFonts();
 
-    // Help texts, fonts, the maths lexer, the tool-tip service and the splash come here,
-    // before the main frame.
+    // The maths lexer comes with the maths script editor.
 
     // Help generation dumps windows without tips over them.
     if (!helpGenerationMode)
