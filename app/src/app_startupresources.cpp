@@ -5,6 +5,7 @@
 #include "cache/kelm_pngfile.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_button.h"
+#include "gui/kelm_gui_wx_genericmodeleditor.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_textedit.h"
