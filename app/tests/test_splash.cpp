@@ -3,6 +3,8 @@
 // card as a user sees it while the designer starts.
 #include "app_splash.h"
 
+#include "test_programpictures.h"
+
 #include "cache/kelm_pngfile.h"
 #include "gui/kelm_gui_wx_splash.h"
 
@@ -179,6 +181,8 @@ TEST(SplashPicture, TheLogoSitsCentredInTheTopBand)
 
 TEST(SplashWindow, FadesInCentredOnTheChosenDisplayAndCloses)
 {
+    // The program's own pictures, so the screenshot shows the card as the designer starts.
+    const apptest::ProgramPictures pictures;
     const wxWeakRef<kelm::gui::wx::SplashFrame> splash(app::createSplash());
     ASSERT_TRUE(splash);
     const wxRect area = app::splashArea();

@@ -3,6 +3,8 @@
 // The screenshot "tempfolder-problem" shows it as a user sees it.
 #include "app_tempfiles.h"
 
+#include "test_programpictures.h"
+
 #include "settings_usersettings.h"
 
 #include "gui/kelm_gui_wx_checkbox.h"
@@ -171,6 +173,8 @@ TEST_F(TempFolderDialogTest, TheDialogNamesTheFolderItsProblemsAndTheThreeComman
 
 TEST_F(TempFolderDialogTest, ShownOverTheFrameItsTickedBoxAndContinueAreKept)
 {
+    // The program's own pictures, so the screenshot shows the icons a user sees.
+    const apptest::ProgramPictures pictures;
     wxFrame frame(nullptr, wxID_ANY, L"KELM Screen Mill", wxDefaultPosition, wxSize(500, 430));
     frame.Show();
     std::optional<std::string> title;
