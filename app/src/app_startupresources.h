@@ -36,8 +36,8 @@ void loadHelpTexts(const kelm::gui::wx::ImageResourceCollection& collection, con
 // The same from the living App's collection, kelm::DefaultFolder() and the process registry.
 void loadHelpTexts();
 
-// "tick.png" and "cross.png" become the OK and Cancel buttons' icons. The toolkit keeps no
-// shared move or plus/delete icons, so those pairs are not looked up here.
+// "tick.png" and "cross.png" become the OK and Cancel buttons' icons; "arrow-up.png" and
+// "arrow-down.png", "plus.png" and "delete.png" the list editors' move and add/remove buttons'.
 void loadSharedIcons();
 
 // The "*.ttf" and "*.otf" files of "<install folder>/Fonts" and then of "<program folder>/Fonts",
