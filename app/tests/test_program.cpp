@@ -17,8 +17,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <optional>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@
 
 // Last: its macros (None, Bool, Status) would rename what the other headers declare.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -109,6 +113,92 @@ private:
     pid_t m_pid = -1;
     std::optional<std::string> m_display;
 };
+
+// A mapped top window on the display, as the test reads it from the X server.
+struct TopWindow
+{
+    std::string title;
+    std::string instance;   // the first part of its class hint
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const TopWindow& window)
+{
+    return out << "\"" << window.title << "\" (" << window.instance << ") " << window.width << " x " << window.height;
+}
+
+// A window that goes while it is read is left out, not an error that ends the test.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The mapped top windows of the process pid.
+std::vector<TopWindow> mappedTopWindows(pid_t pid)
+{
+    std::vector<TopWindow> windows;
+    Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return windows;
+    const auto previous = XSetErrorHandler(ignoreXError);
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const auto property = [display](Window window, Atom name, Atom type) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string bytes;
+        if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &actual, &format, &items, &after, &data) ==
+                Success &&
+            data != nullptr) {
+            // 32-bit items arrive as longs.
+            const std::size_t size = format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
+            bytes.assign(reinterpret_cast<const char*>(data), items * size);
+        }
+        if (data != nullptr)
+            XFree(data);
+        return bytes;
+    };
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            const std::string owner = property(children[i], pidAtom, XA_CARDINAL);
+            long ownerPid = 0;
+            if (owner.size() != sizeof(long))
+                continue;
+            std::memcpy(&ownerPid, owner.data(), sizeof(long));
+            if (ownerPid != pid)
+                continue;
+            TopWindow window;
+            window.title = property(children[i], nameAtom, utf8);
+            XClassHint hint{nullptr, nullptr};
+            if (XGetClassHint(display, children[i], &hint) != 0) {
+                window.instance = hint.res_name != nullptr ? hint.res_name : "";
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            window.width = static_cast<unsigned>(attributes.width);
+            window.height = static_cast<unsigned>(attributes.height);
+            windows.push_back(window);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return windows;
+}
 
 class ProgramRun : public testing::Test
 {
@@ -243,6 +333,24 @@ TEST_F(ProgramRun, SigtermEndsTheRunInTheDesignedOrder)
     EXPECT_EQ(again.installationUuid, first.installationUuid);
     EXPECT_EQ(again.run, 2u);
     EXPECT_EQ(m_home.logs().size(), 2u);
+}
+
+// What a user sees of a start: the main window on the screen (the splash may still be over it).
+TEST_F(ProgramRun, TheMainWindowIsShown)
+{
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    std::vector<TopWindow> windows;
+    const auto mainWindowShown = [&] {
+        windows = mappedTopWindows(child->pid());
+        // The frame's default size, wider than the splash card.
+        return std::any_of(windows.begin(), windows.end(), [](const TopWindow& window) {
+            return window.title == "KELM Screen Mill" && window.instance == "ScreenMill" && window.width >= 500 &&
+                   window.height >= 430;
+        });
+    };
+    EXPECT_TRUE(programtest::waitFor(mainWindowShown, StartTimeout)) << testing::PrintToString(windows);
+    endWithSigterm(*child);
 }
 
 // On a server that resets when its last client goes (X servers do by default), the display

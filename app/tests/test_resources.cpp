@@ -95,6 +95,50 @@ TEST(ResourceTable, HoldsTheRowsInTheirOrder)
     EXPECT_EQ(rows[3 + 1470].identifier, "IDR___big__checklist_npng");
 }
 
+// Each part of the table in byte order of its names (as the table lists them), from its first
+// name to its last, and every identifier formed by the rule of its part: a name out of place or
+// a row given the wrong part's identifier would never be found.
+TEST(ResourceTable, EachPartRunsInOrderFromItsFirstNameToItsLast)
+{
+    const auto rows = app::resourceTable();
+    ASSERT_EQ(rows.size(), 1527u);
+    struct Part
+    {
+        const char* what;
+        std::size_t first;
+        std::size_t end;
+        std::size_t step;
+        const char* kind;
+        const char* firstName;
+        const char* lastName;
+        bool sixScales;
+    };
+    const Part parts[] = {
+        {"texts", 0, 3, 1, "string", "screenmill_metrics_ids.xml", "help-default.xml", false},
+        {"six-scale pictures", 3, 1473, 6, "png", "alarms.png", "zoom-out.png", true},
+        {"single-scale pictures", 1473, 1500, 1, "png", "big_checklist.png", "wn95.png", false},
+        {"drawings", 1500, 1527, 1, "svg", "gauge-animation.svg", "gauge-warning.svg", false},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.what);
+        EXPECT_EQ(rows[part.first].fileName, part.firstName);
+        EXPECT_EQ(rows[part.end - part.step].fileName, part.lastName);
+        for (std::size_t i = part.first; i < part.end; ++i) {
+            const app::ResourceRow& row = rows[i];
+            EXPECT_EQ(row.kind, part.kind) << i;
+            EXPECT_EQ(row.identifier, app::resourceIdentifier(row.fileName, row.scale, part.sixScales)) << i;
+            if (!part.sixScales)
+                EXPECT_EQ(row.scale, part.kind == std::string_view("string") ? 0 : 100) << i;
+        }
+        // The texts keep an order of their own; the pictures' names ascend.
+        if (part.kind == std::string_view("string"))
+            continue;
+        for (std::size_t i = part.first + part.step; i < part.end; i += part.step)
+            EXPECT_LT(rows[i - part.step].fileName, rows[i].fileName) << i;
+    }
+    EXPECT_EQ(rows[1].fileName, "help-default-jqv.xml");
+}
+
 std::vector<app::EmbeddedArray> testFolderArrays()
 {
     std::vector<app::EmbeddedArray> arrays;

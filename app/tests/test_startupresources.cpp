@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using kelm::HelpIdRegistry;
 using kelm::String;
@@ -94,6 +95,37 @@ TEST_F(StartupHelpTexts, AMalformedHelpXmlEndsTheLoadAndKeepsWhatWasLoaded)
     EXPECT_EQ(m_registry.find("gaugeClass/Shape")->title, L"Shape");
 }
 
+TEST_F(StartupHelpTexts, AnEmptyHelpXmlLeavesTheBuiltInTexts)
+{
+    testsupport::writeFile(m_folder / "help.xml", "");
+    load();
+    ASSERT_NE(m_registry.find("gaugeClass/Shape"), nullptr);
+    EXPECT_EQ(m_registry.find("gaugeClass/Shape")->title, L"Shape");
+}
+
+// Start-up reports what the help parser says about the file, not a text of its own.
+TEST_F(StartupHelpTexts, AMalformedHelpXmlEndsTheLoadWithTheParsersMessage)
+{
+    const std::string documents[] = {
+        "<resources><item id=\"x\"><title>open",
+        "<other><item id=\"x\"><tip>t</tip></item></other>",
+        "<resources><item><title>no id</title></item></resources>",
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document);
+        testsupport::writeFile(m_folder / "help.xml", document);
+        HelpIdRegistry direct;
+        const String expected = testsupport::thrownMessage(
+            [&] { direct.loadXml(document.data(), document.data() + document.size()); });
+        ASSERT_FALSE(expected.empty());
+        HelpIdRegistry registry;
+        EXPECT_EQ(testsupport::thrownMessage([&] { app::loadHelpTexts(m_collection, programFolder(), registry); }),
+                  expected);
+        EXPECT_EQ(registry.find("gaugeClass/Shape"), nullptr) << "the file replaced the built-in texts";
+        ChannelFilter::setHelpLookup({});
+    }
+}
+
 TEST_F(StartupHelpTexts, WithoutTheResourceCouldNotLoadHelpResource)
 {
     const ImageResourceCollection empty;
@@ -146,6 +178,23 @@ TEST_F(StartupAppResources, SharedIconsAreTheTickTheCrossAndTheListEditorsButton
     GenericModelEditor::setDefaultMoveIcons({}, {});
 }
 
+TEST_F(StartupAppResources, CorruptSharedPicturesGiveEmptyIcons)
+{
+    collection().clear();
+    // Bytes that are no PNG, and a PNG signature followed by nothing.
+    const std::vector<std::uint8_t> garbage(64, 0x5a);
+    const std::vector<std::uint8_t> signatureOnly = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const app::EmbeddedArray corrupt[] = {{"IDR___tick_nx100_npng", garbage},
+                                          {"IDR___cross_nx100_npng", signatureOnly}};
+    app::registerEmbeddedResources(collection(), corrupt);
+    ASSERT_NO_THROW(app::loadSharedIcons());
+    for (const auto& [icon, name] : {std::pair{&kelm::gui::wx::okButtonIcon, "tick.png"},
+                                     std::pair{&kelm::gui::wx::cancelButtonIcon, "cross.png"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(icon->isEmpty() || !icon->source()->bitmap(100).IsOk());
+    }
+}
+
 TEST_F(StartupAppResources, PrepareLoadsTheProcessHelpTexts)
 {
     app::prepareStartupResources();
@@ -171,6 +220,53 @@ TEST(StartupFonts, AFileThatCannotBeAddedIsLoggedOnceAndSkipped)
     EXPECT_EQ(text.find(line), text.rfind(line)) << text;
     EXPECT_THAT(text, testing::Not(HasSubstr("notes.txt")));
     EXPECT_EQ(app::installDataFolder(), kelm::DefaultFolder());
+}
+
+// Each kind of file that is no font, in the install folder and in another program folder: each
+// is named once, and a missing font folder says nothing.
+TEST(StartupFonts, EveryFileThatCannotBeAddedIsNamedOnce)
+{
+    const testsupport::TempDir install;
+    const testsupport::TempDir program;
+    const testsupport::TempDir noFonts;
+    for (const std::filesystem::path& fonts : {install / "Fonts", program / "Fonts"})
+        std::filesystem::create_directories(fonts);
+    // A TrueType header announcing sixteen tables, and then nothing.
+    const std::string headerOnly("\x00\x01\x00\x00\x00\x10\x01\x00\x00\x04\x00\x00", 12);
+    testsupport::writeFile(install / "Fonts" / "empty.ttf", "");
+    testsupport::writeFile(install / "Fonts" / "header.ttf", headerOnly);
+    testsupport::writeFile(install / "Fonts" / "text.otf", "OTTO is not enough");
+    // A link to a file counts as the file.
+    testsupport::writeFile(install / "notes.txt", "not a font");
+    std::filesystem::create_symlink(install / "notes.txt", install / "Fonts" / "linked.ttf");
+    testsupport::writeFile(program / "Fonts" / "zeros.otf", std::string(4096, '\0'));
+    const std::vector<std::filesystem::path> failed = {
+        install / "Fonts" / "empty.ttf", install / "Fonts" / "header.ttf", install / "Fonts" / "text.otf",
+        install / "Fonts" / "linked.ttf", program / "Fonts" / "zeros.otf"};
+
+    const apptest::LogCapture log;
+    app::loadPrivateFonts(String(install.path().wstring()), String(program.path().wstring()));
+    app::loadPrivateFonts(String(noFonts.path().wstring()), String(noFonts.path().wstring()));
+    const std::string text = log.text();
+    for (const std::filesystem::path& file : failed) {
+        const std::string line = "Failed to add font resource: " + file.string();
+        EXPECT_THAT(text, HasSubstr(line));
+        EXPECT_EQ(text.find(line), text.rfind(line)) << line;
+    }
+    EXPECT_THAT(text, testing::Not(HasSubstr(noFonts.path().string())));
+}
+
+TEST(StartupFonts, AFontFileIsAddedWithoutALine)
+{
+    const std::filesystem::path system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(system))
+        GTEST_SKIP() << "no font file to copy";
+    const testsupport::TempDir folder;
+    std::filesystem::create_directories(folder / "Fonts");
+    std::filesystem::copy_file(system, folder / "Fonts" / "Shipped.ttf");
+    const apptest::LogCapture log;
+    app::loadPrivateFonts(String(folder.path().wstring()), String((folder / "elsewhere").wstring()));
+    EXPECT_THAT(log.text(), testing::Not(HasSubstr("Failed to add font resource")));
 }
 
 TEST(StartupClipboard, TextPastesBackAndAPictureIsNoText)

@@ -1,6 +1,7 @@
 // The dialog a temporary folder with problems brings up at start-up: what each command does to
 // the user settings, when the dialog is left out, and the dialog itself under the display.
 // The screenshot "tempfolder-problem" shows it as a user sees it.
+#include "app_resources.h"
 #include "app_tempfiles.h"
 
 #include "test_programpictures.h"
@@ -8,6 +9,7 @@
 #include "settings_usersettings.h"
 
 #include "gui/kelm_gui_wx_checkbox.h"
+#include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_taskbutton.h"
@@ -167,6 +169,27 @@ TEST_F(TempFolderDialogTest, TheDialogNamesTheFolderItsProblemsAndTheThreeComman
         EXPECT_EQ(config.commandLinks[i].note, commands[i].note);
     }
     // Pictures not shipped give empty icons, never a failure.
+    EXPECT_TRUE(config.commandLinks[0].icon.isEmpty());
+    EXPECT_TRUE(config.commandLinks[1].icon.isEmpty());
+}
+
+TEST_F(TempFolderDialogTest, TheWarningAndTheCrossAreTheProgramsPictures)
+{
+    kelm::gui::wx::ImageResourceCollection& collection = testsupport::testApp().imageResources();
+    const struct Emptied
+    {
+        kelm::gui::wx::ImageResourceCollection& collection;
+        ~Emptied() { collection.clear(); }
+    } emptied{collection};
+    app::registerEmbeddedResources(collection, app::programEmbeddedArrays());
+    const kelm::gui::wx::TaskDialog::Config config = app::temporaryFolderProblemDialog(L"/t", L"Problem");
+    ASSERT_FALSE(config.icon.isEmpty());
+    EXPECT_EQ(config.icon.source()->resourceName(), L"big_warning.png");
+    EXPECT_TRUE(config.icon.source()->bitmap(100).IsOk());
+    ASSERT_EQ(config.commandLinks.size(), 3u);
+    ASSERT_FALSE(config.commandLinks[2].icon.isEmpty());
+    EXPECT_EQ(config.commandLinks[2].icon.source()->resourceName(), L"cross.png");
+    // Named pictures the program does not ship stay empty.
     EXPECT_TRUE(config.commandLinks[0].icon.isEmpty());
     EXPECT_TRUE(config.commandLinks[1].icon.isEmpty());
 }

@@ -95,6 +95,9 @@ TEST(DisplayTypeTable, SetupFileNames)
         {L"x.px76.Ksm", 0},
         {L"a.KSM", 0},
         {L"nodot", 0},
+        // A bare display word is no extension.
+        {L"px87", 0},
+        {L"/setups/vqt9", 0},
         {L"/setups/run.px76/nodot", 0},
         {L"trailing.", 0},
         {L"/setups/run.px76/x.ksm", 0},
@@ -219,6 +222,7 @@ TEST(DisplayTypeTable, FileNamesOverTypesWithOddWords)
         {L"a.vqt", 0},
         // Types without a word are never found by an empty one.
         {L"nodot", 0},
+        {L"ksm", 0},
         {L"trailing.", 0},
         {L"a..ksm", 5},
     };
@@ -270,6 +274,7 @@ TEST(DisplayTypeTable, OfferedDisplayTypes)
         {"whole table", displayTypeTable(), false, baseThen({12, 16, 15, 17, 13, 22, 23, 24})},
         {"whole table for help generation", displayTypeTable(), true, base},
         {"without 13 and 22 to 24", tableWithout({13, 22, 23, 24}), false, baseThen({12, 16, 15, 17})},
+        {"without 13 and 22 to 24 for help generation", tableWithout({13, 22, 23, 24}), true, base},
         {"without 3, 27 and 16", tableWithout({3, 27, 16}), false,
          {4, 9, 18, 19, 21, 20, 26, 28, 12, 15, 17, 13, 22, 23, 24}},
         {"without 3 and 12 for help generation", tableWithout({3, 12}), true, {4, 9, 18, 19, 21, 20, 26, 27, 28}},
