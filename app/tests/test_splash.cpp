@@ -6,6 +6,7 @@
 #include "test_programpictures.h"
 
 #include "cache/kelm_pngfile.h"
+#include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_splash.h"
 
 #include "testsupport_eventloop.h"
@@ -41,6 +42,18 @@ using app::SplashMeasures;
 using app::splashLayout;
 
 namespace {
+
+// The App's pictures for one test: what it files there goes with it.
+class FiledPictures
+{
+public:
+    FiledPictures() = default;
+    ~FiledPictures() { collection().clear(); }
+    FiledPictures(const FiledPictures&) = delete;
+    FiledPictures& operator=(const FiledPictures&) = delete;
+
+    static kelm::gui::wx::ImageResourceCollection& collection() { return testsupport::testApp().imageResources(); }
+};
 
 struct LayoutRow
 {
@@ -162,7 +175,8 @@ TEST(SplashPicture, TheLogoSitsCentredInTheTopBand)
         out.CopyTo(bytes.data(), bytes.size());
         return bytes;
     }();
-    testsupport::testApp().imageResources().add({"png", "kelm_logo_150.png", 100, png});
+    const FiledPictures filed;
+    FiledPictures::collection().add({"png", "kelm_logo_150.png", 100, png});
     ASSERT_EQ(app::splashScale(), 1.0) << "the rows below are for a display at 100 %";
 
     const wxImage image = app::drawSplash().ConvertToImage();

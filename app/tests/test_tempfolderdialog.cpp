@@ -175,13 +175,7 @@ TEST_F(TempFolderDialogTest, TheDialogNamesTheFolderItsProblemsAndTheThreeComman
 
 TEST_F(TempFolderDialogTest, TheWarningAndTheCrossAreTheProgramsPictures)
 {
-    kelm::gui::wx::ImageResourceCollection& collection = testsupport::testApp().imageResources();
-    const struct Emptied
-    {
-        kelm::gui::wx::ImageResourceCollection& collection;
-        ~Emptied() { collection.clear(); }
-    } emptied{collection};
-    app::registerEmbeddedResources(collection, app::programEmbeddedArrays());
+    const apptest::ProgramPictures pictures;
     const kelm::gui::wx::TaskDialog::Config config = app::temporaryFolderProblemDialog(L"/t", L"Problem");
     ASSERT_FALSE(config.icon.isEmpty());
     EXPECT_EQ(config.icon.source()->resourceName(), L"big_warning.png");
