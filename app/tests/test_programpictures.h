@@ -1,5 +1,5 @@
-// The program's own embedded pictures filed in the test App's collection for the life of one
-// object, so a window drawn meanwhile shows the icons a user sees.
+// Pictures filed in the test App's collection for the life of one object: a test's own, or the
+// program's embedded ones, so a window drawn meanwhile shows the icons a user sees.
 #pragma once
 
 #include "app_resources.h"
@@ -9,6 +9,18 @@
 #include "testsupport_gui.h"
 
 namespace apptest {
+
+// The test App's collection emptied when the object goes: what a test files there goes with it.
+class FiledPictures
+{
+public:
+    FiledPictures() = default;
+    ~FiledPictures() { collection().clear(); }
+    FiledPictures(const FiledPictures&) = delete;
+    FiledPictures& operator=(const FiledPictures&) = delete;
+
+    static kelm::gui::wx::ImageResourceCollection& collection() { return testsupport::testApp().imageResources(); }
+};
 
 class ProgramPictures
 {

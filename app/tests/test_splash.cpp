@@ -6,7 +6,6 @@
 #include "test_programpictures.h"
 
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_splash.h"
 
 #include "testsupport_eventloop.h"
@@ -42,18 +41,6 @@ using app::SplashMeasures;
 using app::splashLayout;
 
 namespace {
-
-// The App's pictures for one test: what it files there goes with it.
-class FiledPictures
-{
-public:
-    FiledPictures() = default;
-    ~FiledPictures() { collection().clear(); }
-    FiledPictures(const FiledPictures&) = delete;
-    FiledPictures& operator=(const FiledPictures&) = delete;
-
-    static kelm::gui::wx::ImageResourceCollection& collection() { return testsupport::testApp().imageResources(); }
-};
 
 struct LayoutRow
 {
@@ -175,8 +162,8 @@ TEST(SplashPicture, TheLogoSitsCentredInTheTopBand)
         out.CopyTo(bytes.data(), bytes.size());
         return bytes;
     }();
-    const FiledPictures filed;
-    FiledPictures::collection().add({"png", "kelm_logo_150.png", 100, png});
+    const apptest::FiledPictures filed;
+    apptest::FiledPictures::collection().add({"png", "kelm_logo_150.png", 100, png});
     ASSERT_EQ(app::splashScale(), 1.0) << "the rows below are for a display at 100 %";
 
     const wxImage image = app::drawSplash().ConvertToImage();
@@ -191,6 +178,28 @@ TEST(SplashPicture, TheLogoSitsCentredInTheTopBand)
     EXPECT_FALSE(isLogo(left, 6));
     EXPECT_FALSE(isLogo(left + 150, 156));
     EXPECT_FALSE(isLogo(left + 149, 157));
+}
+
+TEST(SplashPicture, ACorruptLogoIsLeftOutAsAMissingOne)
+{
+    const apptest::FiledPictures filed;
+    const std::vector<std::uint8_t> signatureOnly = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    apptest::FiledPictures::collection().add({"png", "kelm_logo_150.png", 100, signatureOnly});
+    ASSERT_EQ(app::splashScale(), 1.0) << "the rows below are for a display at 100 %";
+
+    const wxBitmap picture = app::drawSplash();
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetHeight(), static_cast<int>(picture.GetWidth() * 1.414));
+    // Without a logo the top band is a quarter of the card, and only the background is drawn there.
+    const wxImage image = picture.ConvertToImage();
+    int drawn = 0;
+    for (int y = 0; y < image.GetHeight() / 4; ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.GetRed(x, y) != 22 || image.GetGreen(x, y) != 29 || image.GetBlue(x, y) != 31)
+                ++drawn;
+        }
+    }
+    EXPECT_EQ(drawn, 0);
 }
 
 TEST(SplashWindow, FadesInCentredOnTheChosenDisplayAndCloses)

@@ -9,7 +9,6 @@
 #include "settings_usersettings.h"
 
 #include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_imageresources.h"
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_taskbutton.h"
@@ -186,6 +185,26 @@ TEST_F(TempFolderDialogTest, TheWarningAndTheCrossAreTheProgramsPictures)
     // Named pictures the program does not ship stay empty.
     EXPECT_TRUE(config.commandLinks[0].icon.isEmpty());
     EXPECT_TRUE(config.commandLinks[1].icon.isEmpty());
+}
+
+TEST_F(TempFolderDialogTest, CorruptPicturesGiveADialogWithoutThem)
+{
+    const apptest::FiledPictures filed;
+    const std::vector<std::uint8_t> garbage(64, 0x5a);
+    const app::EmbeddedArray corrupt[] = {{"IDR___big__warning_npng", garbage}, {"IDR___cross_nx100_npng", garbage}};
+    app::registerEmbeddedResources(apptest::FiledPictures::collection(), corrupt);
+    const kelm::gui::wx::TaskDialog::Config config = app::temporaryFolderProblemDialog(L"/t", L"Problem");
+    EXPECT_TRUE(config.icon.isEmpty() || !config.icon.source()->bitmap(100).IsOk());
+    ASSERT_EQ(config.commandLinks.size(), 3u);
+    EXPECT_TRUE(config.commandLinks[2].icon.isEmpty() || !config.commandLinks[2].icon.source()->bitmap(100).IsOk());
+    {
+        wxFrame frame(nullptr, wxID_ANY, L"parent");
+        const wxWeakRef<kelm::gui::wx::TaskDialog> dialog(new kelm::gui::wx::TaskDialog(&frame, config));
+        ASSERT_TRUE(dialog);
+        EXPECT_NE(dialog->FindWindow(app::ContinueAnywayId), nullptr);
+        dialog->Destroy();
+        testsupport::runPendingEvents();
+    }
 }
 
 TEST_F(TempFolderDialogTest, ShownOverTheFrameItsTickedBoxAndContinueAreKept)
