@@ -32,9 +32,14 @@ public:
 
     kelm::Settings& settings() noexcept { return m_settings; }
 
+    // There is no splash; a test counts the requests to close it.
+    void closeSplash() override { ++m_splashCloseRequests; }
+    unsigned splashCloseRequests() const noexcept { return m_splashCloseRequests; }
+
 private:
     kelm::Settings m_settings;
     unsigned m_tempCount = 0;
+    unsigned m_splashCloseRequests = 0;
 };
 
 // The application object of this run.

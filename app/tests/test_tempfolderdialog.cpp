@@ -215,7 +215,11 @@ TEST_F(TempFolderDialogTest, ShownOverTheFrameItsTickedBoxAndContinueAreKept)
     frame.Show();
     std::optional<std::string> title;
     bool commandsPresent = false;
+    // The splash stays on top of every window: it goes before the dialog shows.
+    const unsigned closesBefore = testsupport::testApp().splashCloseRequests();
+    unsigned closesWhenShown = 0;
     ScopedAnswer answer([&](wxDialog& dialog) {
+        closesWhenShown = testsupport::testApp().splashCloseRequests() - closesBefore;
         auto& task = dynamic_cast<kelm::gui::wx::TaskDialog&>(dialog);
         title = task.GetTitle().utf8_string();
         EXPECT_EQ(task.GetParent(), &frame);
@@ -234,6 +238,7 @@ TEST_F(TempFolderDialogTest, ShownOverTheFrameItsTickedBoxAndContinueAreKept)
     EXPECT_FALSE(app::showTemporaryFolderProblem(&frame, L"/home/user/.cache/tmp",
                                                  L"Temporary folder has less than the recommended 2GB of free space."));
     EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(closesWhenShown, 1u);
     EXPECT_EQ(title, "Temporary Folder Problem");
     EXPECT_TRUE(commandsPresent);
     EXPECT_TRUE(dontShowStored());
@@ -241,6 +246,7 @@ TEST_F(TempFolderDialogTest, ShownOverTheFrameItsTickedBoxAndContinueAreKept)
     // Told not to show it again, the next problem is only logged.
     EXPECT_FALSE(app::showTemporaryFolderProblem(&frame, L"/x", L"Again"));
     EXPECT_EQ(answer.shown, 1);
+    EXPECT_EQ(testsupport::testApp().splashCloseRequests() - closesBefore, 1u) << "nothing shown, the splash stays";
 }
 
 TEST_F(TempFolderDialogTest, ANewFolderIsAskedForThroughTheChooserAtTheBaseInUse)
