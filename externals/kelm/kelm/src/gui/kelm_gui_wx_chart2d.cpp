@@ -40,8 +40,10 @@ bool hasOutside(std::uint64_t bits) noexcept
 }
 const wxString MarginText = L"0000";
 
-// Samples guessed and checked at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
+// Samples guessed at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
 constexpr std::size_t StepRun = 64;
+// The sign and exponent of a double are its bits above these.
+constexpr std::uint64_t FractionBits = (std::uint64_t{1} << 52) - 1;
 constexpr std::array<double, StepRun> StepMultiples = [] {
     std::array<double, StepRun> multiples{};
     for (std::size_t j = 0; j < StepRun; ++j)
@@ -697,29 +699,28 @@ ChartLayer2DLine::Steps ChartLayer2DLine::fillSteps(double* buffer, std::size_t 
                                                      double step, double end)
 {
     std::size_t k = from;
-    // Each sum waits for the one before. But while t stays within one power of two, t + step
-    // rounds to t plus the same stride (a multiple of t's last digit), so a run of samples can
-    // be guessed as t plus multiples of the stride, and each guess checked bit for bit against
-    // the sum of the one before: neither the guesses nor the checks wait on each other. A run
-    // that fails is summed one by one. Adding a positive step never lowers t, so when the last
-    // of a run is below the end, all of it is.
+    // Each sum waits for the one before. But while the sums stay between two powers of two,
+    // each rounds to a multiple of the same last digit u, so t + step rounds to t plus the same
+    // stride each time (a multiple of u) unless the step lies half way between two multiples,
+    // where the tie goes to the even last bit: the stride then alternates or stays from the
+    // second sum on. So when t and the last guess t + 63 * stride share sign and exponent, and
+    // the second stride equals the first, the whole run is t plus multiples of the stride,
+    // each guess exact. Below t's power of two the last digit halves: for a negative t the last
+    // guess must not be that power itself, or the final sum could round on the finer digit.
+    // A run that fails is summed one by one. Adding a positive step never lowers t, so when the
+    // last of a run is below the end, all of it is.
     while (stop - k >= StepRun) {
         double* const run = buffer + k;
-        const double stride = (t + step) - t;
-        // Each guess is made again for the check on the next one, not read back.
-        std::uint64_t wrong = 0;
-        for (std::size_t j = 0; j + 1 < StepRun; ++j) {
-            const double guess = t + StepMultiples[j] * stride;
-            const double following = t + StepMultiples[j + 1] * stride;
-            run[j] = guess;
-            wrong |= std::bit_cast<std::uint64_t>(guess + step) ^ std::bit_cast<std::uint64_t>(following);
-        }
-        run[StepRun - 1] = t + StepMultiples[StepRun - 1] * stride;
-        // Not t + 0 * stride: that is +0 for a t of -0 (whose sum with the step is the same),
-        // and not a number for an infinite stride, which fails the checks.
-        run[0] = t;
-        if (wrong == 0 && run[StepRun - 1] < end) {
-            t = run[StepRun - 1] + step;
+        const double first = t + step;
+        const double stride = first - t;
+        const double last = t + StepMultiples[StepRun - 1] * stride;
+        const std::uint64_t tBits = std::bit_cast<std::uint64_t>(t);
+        const std::uint64_t lastBits = std::bit_cast<std::uint64_t>(last);
+        if ((tBits >> 52) == (lastBits >> 52) && (lastBits & FractionBits) != 0 && (first + step) - first == stride &&
+            last < end) {
+            for (std::size_t j = 0; j < StepRun; ++j)
+                run[j] = t + StepMultiples[j] * stride;
+            t = last + step;
             k += StepRun;
             continue;
         }
