@@ -645,7 +645,8 @@ TEST(ChartLayer2DLine, ABendAnywhereInALongRunIsKept)
     // lowered half a pixel (not far enough to be the column's lowest): wherever it lies in the
     // run, it must be drawn, and of the rest of the run little more than the column's own points.
     constexpr int Column = 50;
-    const std::ptrdiff_t cases[] = {-1, 100, 127, 128, 129, 255, 256, 257, 600, 1000, -3};
+    // Negative: counted from the run's end; -1 is no bend at all.
+    const std::ptrdiff_t cases[] = {-1, 100, 127, 128, 129, 255, 256, 257, 600, 900, -3, -2};
     for (const std::ptrdiff_t at : cases) {
         Chart2D chart;
         double bentT = NaN;
@@ -669,7 +670,9 @@ TEST(ChartLayer2DLine, ABendAnywhereInALongRunIsKept)
         std::copy_if(ts.begin(), ts.end(), std::back_inserter(run), [&](double t) { return columnOf(t) == plot.x + Column; });
         ASSERT_GT(run.size(), 900u);
         if (at != -1) {
-            bentT = run[static_cast<std::size_t>(at >= 0 ? at : at + static_cast<std::ptrdiff_t>(run.size()))];
+            const auto index = static_cast<std::size_t>(at >= 0 ? at : at + static_cast<std::ptrdiff_t>(run.size()));
+            ASSERT_LT(index, run.size()) << at;
+            bentT = run[index];
             chart.paint(renderer);
         }
 
