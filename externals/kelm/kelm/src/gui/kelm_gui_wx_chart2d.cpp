@@ -23,6 +23,14 @@ namespace {
 constexpr double CoordinateLimit = 1.0e6;
 constexpr int MaxCursorDecimals = 15;
 
+// The loops over every sample in versions for wider vectors as well, picked when the program
+// loads. The results are the same bits: products are never fused into additions.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KELM_WIDE_VECTORS
+#endif
+
 // A double's bits without the sign order as its magnitude does, NaN above infinity. Offset so
 // that the top bit is set exactly when the value is outside the square of CoordinateLimit (or
 // not finite), they can be ORed over a block in a loop that vectorises.
@@ -79,7 +87,7 @@ double rangeWidth(const std::pair<double, double>& range)
 // combined as bits: a sum of doubles is added up in order, each addition waiting for the one
 // before, and the compiler does not vectorise flags kept as bool or as integers.
 template <class Off>
-bool anyOf(std::size_t from, std::size_t to, Off&& off)
+[[gnu::always_inline]] inline bool anyOf(std::size_t from, std::size_t to, Off&& off)
 {
     constexpr std::size_t Chunk = 128;
     double flags[Chunk];
@@ -366,7 +374,8 @@ private:
 
     // Whether the chord from..to may stand for the points between, none of the points from
     // from to before to lying below below or above above.
-    static bool isStraight(const double* xs, const double* ys, std::size_t from, std::size_t to, double below,
+    KELM_WIDE_VECTORS static bool isStraight(const double* xs, const double* ys, std::size_t from, std::size_t to,
+                                        double below,
                            double above)
     {
         const double ax = xs[from];
