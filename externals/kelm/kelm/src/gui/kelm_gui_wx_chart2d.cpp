@@ -46,6 +46,18 @@ bool hasOutside(std::uint64_t bits) noexcept
 {
     return (bits >> 63) != 0;
 }
+
+// Maps n values from from into to (which may be from) and returns their outside bits ORed.
+KELM_WIDE_VECTORS std::uint64_t mapValues(const double* from, double* to, std::size_t n, ChartMapping mapping)
+{
+    std::uint64_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = mapping.map(from[i]);
+        to[i] = v;
+        outside |= outsideBits(v);
+    }
+    return outside;
+}
 const wxString MarginText = L"0000";
 
 // Samples guessed at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
@@ -58,6 +70,13 @@ constexpr std::array<double, StepRun> StepMultiples = [] {
         multiples[j] = static_cast<double>(j);
     return multiples;
 }();
+
+// A run of parameters known to be t plus multiples of the stride.
+KELM_WIDE_VECTORS void fillRun(double* run, double t, double stride)
+{
+    for (std::size_t j = 0; j < StepRun; ++j)
+        run[j] = t + StepMultiples[j] * stride;
+}
 
 // Sets the renderer the tick metrics measure with for one call, and puts the previous back.
 class MetricsRendererScope
@@ -607,22 +626,12 @@ public:
         for (std::size_t i = 0; i < n; ++i)
             m_y[i] = yValue(m_t[i]);
         if (m_xIsParameter) {
-            for (std::size_t i = 0; i < n; ++i) {
-                m_x[i] = xm.map(m_t[i]);
-                const double y = ym.map(m_y[i]);
-                m_y[i] = y;
-                outside |= outsideBits(y);
-            }
+            mapValues(m_t.data(), m_x.data(), n, xm);
             // The parameters never fall: with a positive scale neither does x, which then lies
             // between its ends.
             irregular = !(xm.scale > 0.0) || hasOutside(outsideBits(m_x[0]) | outsideBits(m_x[n - 1]));
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                const double y = ym.map(m_y[i]);
-                m_y[i] = y;
-                outside |= outsideBits(y);
-            }
         }
+        outside |= mapValues(m_y.data(), m_y.data(), n, ym);
         irregular = irregular || hasOutside(outside);
         const double* const ys = m_y.data();
 
@@ -727,8 +736,7 @@ ChartLayer2DLine::Steps ChartLayer2DLine::fillSteps(double* buffer, std::size_t 
         const std::uint64_t lastBits = std::bit_cast<std::uint64_t>(last);
         if ((tBits >> 52) == (lastBits >> 52) && (lastBits & FractionBits) != 0 && (first + step) - first == stride &&
             last < end) {
-            for (std::size_t j = 0; j < StepRun; ++j)
-                run[j] = t + StepMultiples[j] * stride;
+            fillRun(run, t, stride);
             t = last + step;
             k += StepRun;
             continue;
