@@ -24,7 +24,8 @@ constexpr double CoordinateLimit = 1.0e6;
 constexpr int MaxCursorDecimals = 15;
 
 // The loops over every sample in versions for wider vectors as well, picked when the program
-// loads. The results are the same bits: products are never fused into additions.
+// loads. The results are the same bits: AVX2 has no fused multiply-add, so no product is
+// fused into a sum (AVX-512 would bring it in, and C++ lets the compiler contract).
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KELM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
