@@ -59,6 +59,7 @@ KELM_WIDE_VECTORS std::uint64_t mapValues(const double* from, double* to, std::s
     }
     return outside;
 }
+
 const wxString MarginText = L"0000";
 
 // Samples guessed at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
@@ -72,7 +73,8 @@ constexpr std::array<double, StepRun> StepMultiples = [] {
     return multiples;
 }();
 
-// A run of parameters known to be t plus multiples of the stride.
+// A run of parameters known to be t plus multiples of the stride; t + 0 * stride is t, as t is
+// neither -0 nor infinite there.
 KELM_WIDE_VECTORS void fillRun(double* run, double t, double stride)
 {
     for (std::size_t j = 0; j < StepRun; ++j)
@@ -395,8 +397,7 @@ private:
     // Whether the chord from..to may stand for the points between, none of the points from
     // from to before to lying below below or above above.
     KELM_WIDE_VECTORS static bool isStraight(const double* xs, const double* ys, std::size_t from, std::size_t to,
-                                        double below,
-                           double above)
+                                             double below, double above)
     {
         const double ax = xs[from];
         const double ay = ys[from];
