@@ -23,6 +23,15 @@ namespace {
 constexpr double CoordinateLimit = 1.0e6;
 constexpr int MaxCursorDecimals = 15;
 
+// The loops over every sample in versions for wider vectors as well, picked when the program
+// loads. The results are the same bits: AVX2 has no fused multiply-add, so no product is
+// fused into a sum (AVX-512 would bring it in, and C++ lets the compiler contract).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define KELM_WIDE_VECTORS
+#endif
+
 // A double's bits without the sign order as its magnitude does, NaN above infinity. Offset so
 // that the top bit is set exactly when the value is outside the square of CoordinateLimit (or
 // not finite), they can be ORed over a block in a loop that vectorises.
@@ -38,16 +47,39 @@ bool hasOutside(std::uint64_t bits) noexcept
 {
     return (bits >> 63) != 0;
 }
+
+// Maps n values from from into to (which may be from) and returns their outside bits ORed.
+KELM_WIDE_VECTORS std::uint64_t mapValues(const double* from, double* to, std::size_t n, ChartMapping mapping)
+{
+    std::uint64_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = mapping.map(from[i]);
+        to[i] = v;
+        outside |= outsideBits(v);
+    }
+    return outside;
+}
+
 const wxString MarginText = L"0000";
 
-// Samples guessed and checked at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
+// Samples guessed at a time; 0, 1, 2, ... as doubles, the multiples of a stride.
 constexpr std::size_t StepRun = 64;
+// The sign and exponent of a double are its bits above these.
+constexpr std::uint64_t FractionBits = (std::uint64_t{1} << 52) - 1;
 constexpr std::array<double, StepRun> StepMultiples = [] {
     std::array<double, StepRun> multiples{};
     for (std::size_t j = 0; j < StepRun; ++j)
         multiples[j] = static_cast<double>(j);
     return multiples;
 }();
+
+// A run of parameters known to be t plus multiples of the stride; t + 0 * stride is t, as t is
+// neither -0 nor infinite there.
+KELM_WIDE_VECTORS void fillRun(double* run, double t, double stride)
+{
+    for (std::size_t j = 0; j < StepRun; ++j)
+        run[j] = t + StepMultiples[j] * stride;
+}
 
 // Sets the renderer the tick metrics measure with for one call, and puts the previous back.
 class MetricsRendererScope
@@ -77,7 +109,7 @@ double rangeWidth(const std::pair<double, double>& range)
 // combined as bits: a sum of doubles is added up in order, each addition waiting for the one
 // before, and the compiler does not vectorise flags kept as bool or as integers.
 template <class Off>
-bool anyOf(std::size_t from, std::size_t to, Off&& off)
+[[gnu::always_inline]] inline bool anyOf(std::size_t from, std::size_t to, Off&& off)
 {
     constexpr std::size_t Chunk = 128;
     double flags[Chunk];
@@ -364,8 +396,8 @@ private:
 
     // Whether the chord from..to may stand for the points between, none of the points from
     // from to before to lying below below or above above.
-    static bool isStraight(const double* xs, const double* ys, std::size_t from, std::size_t to, double below,
-                           double above)
+    KELM_WIDE_VECTORS static bool isStraight(const double* xs, const double* ys, std::size_t from, std::size_t to,
+                                             double below, double above)
     {
         const double ax = xs[from];
         const double ay = ys[from];
@@ -596,22 +628,12 @@ public:
         for (std::size_t i = 0; i < n; ++i)
             m_y[i] = yValue(m_t[i]);
         if (m_xIsParameter) {
-            for (std::size_t i = 0; i < n; ++i) {
-                m_x[i] = xm.map(m_t[i]);
-                const double y = ym.map(m_y[i]);
-                m_y[i] = y;
-                outside |= outsideBits(y);
-            }
+            mapValues(m_t.data(), m_x.data(), n, xm);
             // The parameters never fall: with a positive scale neither does x, which then lies
             // between its ends.
             irregular = !(xm.scale > 0.0) || hasOutside(outsideBits(m_x[0]) | outsideBits(m_x[n - 1]));
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                const double y = ym.map(m_y[i]);
-                m_y[i] = y;
-                outside |= outsideBits(y);
-            }
         }
+        outside |= mapValues(m_y.data(), m_y.data(), n, ym);
         irregular = irregular || hasOutside(outside);
         const double* const ys = m_y.data();
 
@@ -697,29 +719,27 @@ ChartLayer2DLine::Steps ChartLayer2DLine::fillSteps(double* buffer, std::size_t 
                                                      double step, double end)
 {
     std::size_t k = from;
-    // Each sum waits for the one before. But while t stays within one power of two, t + step
-    // rounds to t plus the same stride (a multiple of t's last digit), so a run of samples can
-    // be guessed as t plus multiples of the stride, and each guess checked bit for bit against
-    // the sum of the one before: neither the guesses nor the checks wait on each other. A run
-    // that fails is summed one by one. Adding a positive step never lowers t, so when the last
-    // of a run is below the end, all of it is.
+    // Each sum waits for the one before. But while the sums stay between two powers of two,
+    // each rounds to a multiple of the same last digit u, so t + step rounds to t plus the same
+    // stride each time (a multiple of u) unless the step lies half way between two multiples,
+    // where the tie goes to the even last bit: the stride then alternates or stays from the
+    // second sum on. So when t and the last guess t + 63 * stride share sign and exponent, and
+    // the second stride equals the first, the whole run is t plus multiples of the stride,
+    // each guess exact. Below t's power of two the last digit halves: for a negative t the last
+    // guess must not be that power itself, or the final sum could round on the finer digit.
+    // A run that fails is summed one by one. Adding a positive step never lowers t, so when the
+    // last of a run is below the end, all of it is.
     while (stop - k >= StepRun) {
         double* const run = buffer + k;
-        const double stride = (t + step) - t;
-        // Each guess is made again for the check on the next one, not read back.
-        std::uint64_t wrong = 0;
-        for (std::size_t j = 0; j + 1 < StepRun; ++j) {
-            const double guess = t + StepMultiples[j] * stride;
-            const double following = t + StepMultiples[j + 1] * stride;
-            run[j] = guess;
-            wrong |= std::bit_cast<std::uint64_t>(guess + step) ^ std::bit_cast<std::uint64_t>(following);
-        }
-        run[StepRun - 1] = t + StepMultiples[StepRun - 1] * stride;
-        // Not t + 0 * stride: that is +0 for a t of -0 (whose sum with the step is the same),
-        // and not a number for an infinite stride, which fails the checks.
-        run[0] = t;
-        if (wrong == 0 && run[StepRun - 1] < end) {
-            t = run[StepRun - 1] + step;
+        const double first = t + step;
+        const double stride = first - t;
+        const double last = t + StepMultiples[StepRun - 1] * stride;
+        const std::uint64_t tBits = std::bit_cast<std::uint64_t>(t);
+        const std::uint64_t lastBits = std::bit_cast<std::uint64_t>(last);
+        if ((tBits >> 52) == (lastBits >> 52) && (lastBits & FractionBits) != 0 && (first + step) - first == stride &&
+            last < end) {
+            fillRun(run, t, stride);
+            t = last + step;
             k += StepRun;
             continue;
         }

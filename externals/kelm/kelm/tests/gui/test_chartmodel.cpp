@@ -430,7 +430,8 @@ TEST(ChartLayer2DLine, SamplesAreTheStepsAddedUpBitForBit)
 {
     // Each parameter is the one before plus the step, rounded as that sum rounds: long runs
     // across powers of two (where the rounding of the step changes), across zero, from -0,
-    // steps whose sums round to even ties, ends inside a run.
+    // steps whose sums round to even ties, ends inside a run, a negative run whose 64th sample
+    // is a power of two (the sum before it rounds on the finer digit below).
     constexpr double Ulp = 0x1p-52;
     struct Case
     {
@@ -442,7 +443,8 @@ TEST(ChartLayer2DLine, SamplesAreTheStepsAddedUpBitForBit)
                  {1 - 3000 * Ulp, 1 + 3000 * Ulp, 0.75 * Ulp},
                  {1e15, 1e15 + 5000, 0.3},
                  {0.5, 4.0001, 1.0 / 1024 + 1e-9},
-                 {0.1, 0.7, 0.6 / 129}};
+                 {0.1, 0.7, 0.6 / 129},
+                 {-1 - 63 * Ulp, -1 + 1000 * Ulp, 1.4 * Ulp}};
     // The index of the first parameter that differs in its bits, or the shorter length.
     const auto firstDifference = [](const std::vector<double>& a, const std::vector<double>& b) {
         std::size_t i = 0;
@@ -643,7 +645,8 @@ TEST(ChartLayer2DLine, ABendAnywhereInALongRunIsKept)
     // lowered half a pixel (not far enough to be the column's lowest): wherever it lies in the
     // run, it must be drawn, and of the rest of the run little more than the column's own points.
     constexpr int Column = 50;
-    const std::ptrdiff_t cases[] = {-1, 100, 127, 128, 129, 255, 256, 257, 600, 1000, -3};
+    // Negative: counted from the run's end; -1 is no bend at all.
+    const std::ptrdiff_t cases[] = {-1, 100, 127, 128, 129, 255, 256, 257, 600, 900, -3, -2};
     for (const std::ptrdiff_t at : cases) {
         Chart2D chart;
         double bentT = NaN;
@@ -667,7 +670,9 @@ TEST(ChartLayer2DLine, ABendAnywhereInALongRunIsKept)
         std::copy_if(ts.begin(), ts.end(), std::back_inserter(run), [&](double t) { return columnOf(t) == plot.x + Column; });
         ASSERT_GT(run.size(), 900u);
         if (at != -1) {
-            bentT = run[static_cast<std::size_t>(at >= 0 ? at : at + static_cast<std::ptrdiff_t>(run.size()))];
+            const auto index = static_cast<std::size_t>(at >= 0 ? at : at + static_cast<std::ptrdiff_t>(run.size()));
+            ASSERT_LT(index, run.size()) << at;
+            bentT = run[index];
             chart.paint(renderer);
         }
 
