@@ -60,6 +60,24 @@ std::vector<kelm::RCPtr<SetupItem>> portSources(SetupItem& source)
     return items;
 }
 
+// The first of the port's CAN sources that wanted takes, read in place: the scans that stop
+// at a match mostly meet none.
+template <class Wanted>
+kelm::RCPtr<SetupItem> firstPortSource(SetupItem& source, Wanted wanted)
+{
+    const kelm::RCPtr<SetupItem> parent = source.parentItem();
+    if (!parent || !source.isAttached())
+        return nullptr;
+    const kelm::RCPtr<SetupGroup> group = parent->childGroup(source.typeId(), true);
+    if (!group)
+        return nullptr;
+    const std::int32_t count = group->size();
+    for (std::int32_t index = 0; index < count; ++index)
+        if (kelm::RCPtr<SetupItem> item = group->itemAt(index); item && wanted(item))
+            return item;
+    return nullptr;
+}
+
 // The multiplexor's start bit and length: its current values (the 16-bit ones first), else
 // its protected ones; nothing when it holds neither.
 std::optional<std::pair<std::uint16_t, std::uint16_t>> multiplexorLayout(SetupItem& multiplexor)
@@ -601,10 +619,10 @@ CanSetupSignal CanSetupSignal::findMultiplexor() const
     if (!source())
         return {};
     const std::uint32_t identifier = canId();
-    for (const kelm::RCPtr<SetupItem>& item : portSources(*source()))
-        if (isMultiplexorSource(*item) && canTransmitIdentifier(*item) == identifier)
-            return fromChainItem(item);
-    return {};
+    const kelm::RCPtr<SetupItem> found = firstPortSource(*source(), [identifier](const kelm::RCPtr<SetupItem>& item) {
+        return isMultiplexorSource(*item) && hasTransmitIdentifier(*item, identifier);
+    });
+    return found ? fromChainItem(found) : CanSetupSignal();
 }
 
 void CanSetupSignal::updateMultiplexorLayout()
@@ -730,15 +748,12 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
         signal.setDataType(templateSignal.dataType());
     } else if (signal.source()) {
         // A new signal takes the protocol of its message, when the port already has one.
-        for (const kelm::RCPtr<SetupItem>& item : portSources(*signal.source())) {
-            if (item == signal.m_sourceItem)
-                continue;
-            const kelm::RCPtr<SetupItem> sibling = chainSource(item);
-            if (canTransmitIdentifier(*sibling) == DefaultIdentifier) {
-                signal.setCanFdMode(isCanFdSource(*sibling));
-                break;
-            }
-        }
+        const kelm::RCPtr<SetupItem> own = signal.m_sourceItem;
+        const kelm::RCPtr<SetupItem> sibling = firstPortSource(*own, [&own](const kelm::RCPtr<SetupItem>& item) {
+            return item != own && hasTransmitIdentifier(*chainSource(item), DefaultIdentifier);
+        });
+        if (sibling)
+            signal.setCanFdMode(isCanFdSource(*chainSource(sibling)));
     }
     return signal;
 }

@@ -64,6 +64,16 @@ std::uint32_t canTransmitIdentifier(ValueInterface& item)
     return 0;
 }
 
+bool hasTransmitIdentifier(ValueInterface& item, std::uint32_t identifier)
+{
+    // 0 is also the answer for an item without either value.
+    if (identifier == 0 || isExtended(identifier))
+        return canTransmitIdentifier(item) == identifier;
+    const auto standard = item.storedValueTP<std::uint16_t>(VID_CAN_OUTPUT);
+    return standard && (std::uint32_t{*standard} >> StandardShift) == identifier &&
+           !item.storedValueTP<std::uint32_t>(VID_EXT_CAN_OUTPUT);
+}
+
 void setCanTransmitIdentifier(ValueInterface& item, std::uint32_t identifier)
 {
     storeIdentifier(

@@ -4,6 +4,7 @@
 
 #include "can/test_canfixture.h"
 
+#include "can/setup_canvalues.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
 
@@ -145,6 +146,20 @@ TEST_F(CanSetupSignalTest, ANewSignalTakesItsProtocolFromTheFirstSignalOfItsMess
         {"other messages do not count", [&] { signal(0x123, true); }, false},
         {"the other port's message does not count", [&] { signal(0x400, true, 1); }, false},
         {"the message's signal moved to another identifier", [&] { signal(0x400, true).setCanId(0x401); }, false},
+        // The identifier's word holds five bits below it.
+        {"the message's standard word with its low bits set",
+         [&] {
+             const CanSetupSignal made = signal(0x400, true);
+             edit([&] { canvalues::write(*made.sourceItem(), VID_CAN_OUTPUT, std::uint16_t{0x801F}); });
+         },
+         true},
+        // An extended value takes the place of the standard word beside it.
+        {"the message's standard word under an extended identifier",
+         [&] {
+             const CanSetupSignal made = signal(0x400, true);
+             edit([&] { canvalues::write(*made.sourceItem(), VID_EXT_CAN_OUTPUT, std::uint32_t{0x400u << 3}); });
+         },
+         false},
         {"the message's signal removed by undo",
          [&] {
              signal(0x400, true);

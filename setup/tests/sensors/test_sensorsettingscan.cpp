@@ -193,6 +193,44 @@ TEST_F(CanSettingsTest, AbsentIdentifiersReadAsNothing)
     EXPECT_EQ(eventManagerCanId(*eventManagerSensor(), VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS), std::nullopt);
 }
 
+// The match a scan over a port's signals asks for answers as the identifier reads, for every
+// stored form: neither value, a standard word with its five low bits set, an extended value
+// beside a standard word (which it overrides), and identifiers beyond the standard range.
+TEST_F(CanSettingsTest, TransmitIdentifierMatchesAnswerAsTheIdentifierReads)
+{
+    const kelm::RCPtr<SetupItem> channel = transmitChannel();
+    struct Stored
+    {
+        const char* what;
+        std::optional<std::uint16_t> standard;
+        std::optional<std::uint32_t> extended;
+    };
+    const Stored states[] = {
+        {"neither", std::nullopt, std::nullopt},
+        {"standard", 0x8000, std::nullopt},
+        {"standard with its low bits set", 0x801F, std::nullopt},
+        {"standard 0", 0x0000, std::nullopt},
+        {"largest standard", 0xFFFF, std::nullopt},
+        {"extended", std::nullopt, 0x400u << 3},
+        {"extended beside a standard word", 0x8000, 0x400u << 3},
+        {"extended 0 beside a standard word", 0x8000, 0u},
+    };
+    const std::uint32_t identifiers[] = {0, 0x400, 0x401, 0x7FF, 0x800, 0x10000, Extended, 0x400 | Extended};
+    for (const Stored& state : states) {
+        edit([&] {
+            channel->deleteValue(VID_CAN_OUTPUT);
+            channel->deleteValue(VID_EXT_CAN_OUTPUT);
+            if (state.standard)
+                channel->insertValueT(VID_CAN_OUTPUT, *state.standard);
+            if (state.extended)
+                channel->insertValueT(VID_EXT_CAN_OUTPUT, *state.extended);
+        });
+        for (const std::uint32_t identifier : identifiers)
+            EXPECT_EQ(hasTransmitIdentifier(*channel, identifier), canTransmitIdentifier(*channel) == identifier)
+                << state.what << ", identifier " << std::hex << identifier;
+    }
+}
+
 TEST_F(CanSettingsTest, RequestBytesReplaceOneByteEach)
 {
     const kelm::RCPtr<SetupItem> channel = requestChannel();

@@ -7,6 +7,7 @@
 #include "text/kelm_valuetext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace kelm {
 
@@ -53,6 +55,42 @@ std::optional<std::int32_t> plainDecimal(const String& text, bool minus)
     return first == 1 ? -value : value;
 }
 
+// Plain decimal text, a minus in front, as the setup file and the editors write reals
+// ("-12.5"): read without the stream the general conversion builds, to the same value, since
+// both round correctly. Anything else, exponents and padding among them, is left to that
+// conversion.
+std::optional<double> plainReal(const String& text)
+{
+    constexpr std::size_t MaxLength = 24;
+    const std::size_t length = text.length();
+    if (length == 0 || length > MaxLength)
+        return std::nullopt;
+    const wchar_t* const units = text.wc_str();
+    char bytes[MaxLength];
+    const std::size_t first = units[0] == L'-' ? 1 : 0;
+    std::size_t digits = 0;
+    // Where the point stands; 0 for none, as no point can come first.
+    std::size_t point = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const wchar_t unit = units[at];
+        if (unit >= L'0' && unit <= L'9')
+            ++digits;
+        else if (unit == L'.' && point == 0 && digits > 0)
+            point = at;
+        else if (at != 0 || first == 0)
+            return std::nullopt;
+        bytes[at] = static_cast<char>(unit);
+    }
+    // A digit on both sides of the point.
+    if (digits == 0 || (point != 0 && point == length - 1))
+        return std::nullopt;
+    double value = 0.0;
+    const std::from_chars_result read = std::from_chars(bytes, bytes + length, value);
+    if (read.ec != std::errc() || read.ptr != bytes + length)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 String integerText(std::int64_t value, int bits, int base)
@@ -89,6 +127,18 @@ std::uint32_t parseUnsigned(const String& text, int base)
         if (const std::optional<std::int32_t> value = plainDecimal(text, false))
             return static_cast<std::uint32_t>(*value);
     return StringToUInt32(withoutPrefix(text, base), nullptr, base);
+}
+
+bool parseBool(const String& text)
+{
+    if (text.length() == 1) {
+        const wchar_t unit = text.wc_str()[0];
+        if (unit == L'1')
+            return true;
+        if (unit == L'0')
+            return false;
+    }
+    return StringToBool(text);
 }
 
 } // namespace policy_detail
@@ -137,6 +187,8 @@ std::optional<double> RealPropertyPolicy::parseText(const String& text) const
 {
     if (allowEmpty && text.empty())
         return std::numeric_limits<double>::quiet_NaN();
+    if (const std::optional<double> plain = policy_detail::plainReal(text))
+        return rounded(*plain);
     bool ok = false;
     const double value = StringToDouble(text, &ok);
     if (!ok)

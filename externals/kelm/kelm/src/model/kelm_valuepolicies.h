@@ -31,6 +31,8 @@ String integerText(std::int64_t value, int bits, int base);
 // writes it, is skipped. BadStringConversion for text that is no number.
 std::int32_t parseSigned(const String& text, int base);
 std::uint32_t parseUnsigned(const String& text, int base);
+// What StringToBool reads, "1" and "0" (the forms textOf writes) without its stream.
+bool parseBool(const String& text);
 
 inline bool isTextKind(const Variant& variant)
 {
@@ -59,7 +61,7 @@ struct BoolPropertyPolicy : PropertyPolicy
     static constexpr bool HasCellEditor = false;
 
     String textOf(bool value) const { return String(value ? L"1" : L"0"); }
-    std::optional<bool> parseText(const String& text) const { return StringToBool(text); }
+    std::optional<bool> parseText(const String& text) const { return policy_detail::parseBool(text); }
     Variant variantOf(bool value) const { return Variant(value); }
     std::optional<bool> parseVariant(const Variant& variant) const
     {

@@ -188,8 +188,8 @@ void XmlDoc::forEachPiece(XmlSpan span, Visit visit) const
 class XmlDocBuilder
 {
 public:
-    XmlDocBuilder(XmlDoc& document, const int& line, const int& column)
-        : m_document(document), m_line(line), m_column(column)
+    // at: the parse's offset, the byte being read.
+    XmlDocBuilder(XmlDoc& document, const std::uint64_t& at) : m_document(document), m_at(at)
     {
         m_lastAtDepth.push_back(0);
     }
@@ -334,14 +334,12 @@ private:
         result.ok = false;
         result.message = message.arg(String::fromUtf8(m_document.spanBytes(name)));
         result.offset = name.offset;
-        result.line = m_line;
-        result.column = m_column;
+        m_document.positionOf(m_at, result.line, result.column);
         throw XmlDocException(std::move(result));
     }
 
     XmlDoc& m_document;
-    const int& m_line;
-    const int& m_column;
+    const std::uint64_t& m_at;
     std::vector<XmlNodeIndex> m_lastAtDepth;
     std::size_t m_depth = 0;
     XmlNodeIndex m_attribute = 0;
@@ -847,25 +845,14 @@ XmlParseResult XmlDoc::parse()
     m_parsedLength = inputLength;
     m_lineFeeds.clear();
     m_lineFeedsBuilt = false;
-    int line = 1;
-    int column = 0;
-    XmlDocBuilder builder(*this, line, column);
-    MarkupTokenizer<char, XmlDocBuilder> tokenizer(builder);
     XmlParseResult result;
     std::uint64_t at = 0;
+    XmlDocBuilder builder(*this, at);
+    MarkupTokenizer<char, XmlDocBuilder> tokenizer(builder);
     // The block that holds at, from its first byte's offset to its end in the input.
     const char* block = nullptr;
     std::uint64_t blockStart = 0;
     std::uint64_t blockEnd = 0;
-    // A failure names the line and column of the byte it stopped at: every byte taken moves them.
-    const auto passed = [&line, &column](char c) {
-        if (c == '\n') {
-            ++line;
-            column = 0;
-        } else if (c != '\r') {
-            ++column;
-        }
-    };
     try {
         for (; at < inputLength; ++at) {
             if (at >= blockEnd) {
@@ -876,16 +863,11 @@ XmlParseResult XmlDoc::parse()
             const char c = block[at - blockStart];
             if (!tokenizer.step(c, static_cast<std::size_t>(at)))
                 break;
-            passed(c);
             // The characters after it that the tokenizer takes as they come, in one call, up
             // to the end of their block.
             const std::uint64_t next = at + 1;
-            if (const std::size_t room = static_cast<std::size_t>(blockEnd - next); room != 0) {
-                const char* const run = block + (next - blockStart);
-                const std::size_t taken = tokenizer.takeRun(run, room);
-                std::for_each(run, run + taken, passed);
-                at += taken;
-            }
+            if (const std::size_t room = static_cast<std::size_t>(blockEnd - next); room != 0)
+                at += tokenizer.takeRun(block + (next - blockStart), room);
         }
         builder.closeText();
     } catch (const XmlDocException& e) {
@@ -897,18 +879,33 @@ XmlParseResult XmlDoc::parse()
         result.ok = false;
         result.message = e.message();
         result.offset = static_cast<std::uint32_t>(at);
-        result.line = line;
-        result.column = column;
+        positionOf(at, result.line, result.column);
         return result;
     }
     if (at < inputLength || tokenizer.openCount() != 0) {
         result.ok = false;
         result.message = translate(L"Parse Failure");
         result.offset = static_cast<std::uint32_t>(at);
-        result.line = line;
-        result.column = column;
+        positionOf(at, result.line, result.column);
     }
     return result;
+}
+
+void XmlDoc::positionOf(std::uint64_t offset, int& line, int& column) const
+{
+    line = 1;
+    column = 0;
+    const std::uint64_t end = std::min(offset, m_byteCount);
+    forEachPiece({0, static_cast<std::uint32_t>(end)}, [&line, &column](std::string_view piece) {
+        for (const char c : piece) {
+            if (c == '\n') {
+                ++line;
+                column = 0;
+            } else if (c != '\r') {
+                ++column;
+            }
+        }
+    });
 }
 
 XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity) : m_stream(stream), m_capacity(bufferCapacity)

@@ -195,6 +195,9 @@ private:
     XmlSpan appendEscapedPoints(XmlNodeIndex node, const std::u32string& text);
     void checkParent(XmlNodeIndex parent) const;
     char byteAt(std::uint64_t offset) const;
+    // The line (from 1) and column a parse failure at offset names: a line feed starts a
+    // line, a carriage return takes no column. Counted only when a parse fails.
+    void positionOf(std::uint64_t offset, int& line, int& column) const;
     // Calls visit(piece) for the span's bytes, one piece per block it touches.
     template <class Visit>
     void forEachPiece(XmlSpan span, Visit visit) const;

@@ -11,7 +11,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <locale>
 #include <string>
 #include <vector>
@@ -590,5 +592,60 @@ TEST(ValuePolicies, DecimalTextsReadAsTheGeneralConversionReadsThem)
                   outcome([&] { return kelm::StringToInt32(text, nullptr, 10); }));
         EXPECT_EQ(outcome([&] { return kelm::policy_detail::parseUnsigned(text, 10); }),
                   outcome([&] { return kelm::StringToUInt32(text, nullptr, 10); }));
+    }
+}
+
+// A check box's text reads to what the general conversion reads, or fails as it fails: the two
+// plain digits and every neighbour of them a file or a hand edit may hold.
+TEST(ValuePolicies, BooleanTextsReadAsTheGeneralConversionReadsThem)
+{
+    const std::vector<std::wstring> texts = {L"1",   L"0",    L"",     L"2",   L"-1",   L"+1",    L"01",
+                                             L"10",  L"00",   L" 1",   L"1 ",  L"0 ",   L"1.0",   L"0x1",
+                                             L"l",   L"O",    L"t",    L"F",   L"yes",  L"No",    L"true",
+                                             L"maybe", L"\u0661", L"\uff11"};
+    const auto outcome = [](const String& text, auto read) -> std::string {
+        try {
+            return read(text) ? "true" : "false";
+        } catch (const kelm::Exception&) {
+            return "refused";
+        }
+    };
+    const kelm::BoolPropertyPolicy check;
+    for (const std::wstring& units : texts) {
+        const String text(units);
+        SCOPED_TRACE(text.toUtf8());
+        EXPECT_EQ(outcome(text, [&check](const String& t) { return check.parseText(t).value(); }),
+                  outcome(text, [](const String& t) { return kelm::StringToBool(t); }));
+    }
+}
+
+// Real texts read to what the general conversion reads, bit for bit, or fail as it fails: plain
+// decimals of every length and rounding case, and the forms beside them left to that conversion.
+TEST(ValuePolicies, RealTextsReadAsTheGeneralConversionReadsThem)
+{
+    const std::vector<std::wstring> texts = {
+        L"0",    L"-0",   L"7",   L"-7",  L"12.5", L"-12.5", L"0.1",  L"0.3",
+        L"3.14159265358979",      L"0.30000000000000004",    L"9007199254740993",
+        L"123456789012345678901234", L"1234567890123456789012345", L"0.000000000000000000001",
+        L"1.",   L"-.5",  L".5",  L"1e3", L"1E-3", L" 1",    L"1 ",   L"1x",
+        L"--1",  L"+1",   L"",    L"-",   L"1.2.3", L"inf",  L"-inf", L"nan",
+        L"0x10", L"1,5",  L"\u0663", L"007.50"};
+    const auto outcome = [](auto read) -> std::string {
+        const std::optional<double> value = read();
+        if (!value)
+            return "refused";
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &*value, sizeof bits);
+        return std::to_string(bits);
+    };
+    const kelm::RealPropertyPolicy real;
+    for (const std::wstring& units : texts) {
+        const String text(units);
+        SCOPED_TRACE(text.toUtf8());
+        EXPECT_EQ(outcome([&] { return real.parseText(text); }), outcome([&]() -> std::optional<double> {
+                      bool ok = false;
+                      const double value = kelm::StringToDouble(text, &ok);
+                      return ok ? std::optional<double>(value) : std::nullopt;
+                  }));
     }
 }
