@@ -8,6 +8,7 @@
 #include "storage_undoproxy.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
 #include <utility>
@@ -56,6 +57,7 @@ ReferrerTable::ReferrerTable(Setup& setup) : m_setup(setup), m_revision(setup.st
     };
     std::vector<Pending> pending{{setup.storageRoot(), nullptr, 0, false}};
     std::vector<std::uint16_t> typeIds(16);
+    std::vector<OB5_Item> children(64);
     while (!pending.empty()) {
         const Pending next = pending.back();
         pending.pop_back();
@@ -73,10 +75,16 @@ ReferrerTable::ReferrerTable(Setup& setup) : m_setup(setup), m_revision(setup.st
         const auto groupCount =
             static_cast<std::size_t>(std::clamp<std::int32_t>(groups, 0, static_cast<std::int32_t>(typeIds.size())));
         const bool output = next.typeId == TID_OUTPUT;
-        // Pushed last child first, so the first child comes off the stack next.
+        // Pushed last child first, so the first child comes off the stack next. A group's
+        // handles come in one call.
         for (std::size_t g = groupCount; g-- > 0;) {
-            for (std::int32_t k = OB5_getItemCount(next.item, typeIds[g]); k-- > 0;) {
-                if (const OB5_Item child = OB5_getItem(next.item, typeIds[g], k))
+            std::int32_t count = OB5_getItems(next.item, typeIds[g], children.data(), static_cast<std::int32_t>(children.size()));
+            if (count > static_cast<std::int32_t>(children.size())) {
+                children.resize(static_cast<std::size_t>(count));
+                count = OB5_getItems(next.item, typeIds[g], children.data(), count);
+            }
+            for (std::int32_t k = std::min(count, static_cast<std::int32_t>(children.size())); k-- > 0;) {
+                if (const OB5_Item child = children[static_cast<std::size_t>(k)])
                     pending.push_back({child, next.item, typeIds[g], output});
             }
         }
