@@ -292,7 +292,8 @@ void UnifiedChannel::updateInputConversion()
     const kelm::units::UnitID sourceUnits = main->sourceEffectiveUnits();
     const kelm::units::UnitID inputUnits = main->inputUnits();
     InputModifierChain chain(main->item(), FirstInput);
-    kelm::RCPtr<SetupItem> part = chain.findUnitConversionModifier();
+    // A chain the main member's kept walk found without modifiers holds no conversion part.
+    kelm::RCPtr<SetupItem> part = main->inputRoute().throughModifiers ? chain.findUnitConversionModifier() : nullptr;
     if (sourceUnits == inputUnits) {
         if (part) {
             const kelm::SetupUndoScope scope(setup, kelm::SetupUndoScope::JoinPriorMode);
