@@ -613,7 +613,7 @@ void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 
 // ---- indexes ----
 
-std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const noexcept
+std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const
 {
     return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
 }

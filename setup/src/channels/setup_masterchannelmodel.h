@@ -170,9 +170,11 @@ private:
     std::vector<kelm::String> m_touchedNames;
     // Over the name's UTF-16 units as they lie, which is what String's == compares; much
     // cheaper than String::hash, which is built to match a stored hash.
+    // Not noexcept on purpose: the table then keeps each hash in its node, so that growing
+    // it hashes no name again and a look-up compares hashes before names.
     struct NameHash
     {
-        std::size_t operator()(const kelm::String& name) const noexcept;
+        std::size_t operator()(const kelm::String& name) const;
     };
     // The channels of one name in the order they came: nearly always a single one, which
     // takes no list of its own.
