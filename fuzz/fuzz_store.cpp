@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -206,6 +207,16 @@ void walkValue(OB5_Session session, OB5_Item item, std::uint16_t vid, std::strin
         const std::uint32_t units = OB5_getUtf16(item, vid, nullptr, 0);
         std::wstring wide(units + 1, L'\0');
         FUZZ_CHECK(OB5_getUtf16(item, vid, wide.data(), wide.size()) == units, "a text's length changes");
+        // Both readings are one text: a wide unit for each character the UTF-8 one encodes.
+        const auto characters = static_cast<std::uint32_t>(std::count_if(
+            utf8.begin(), utf8.begin() + length, [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+        FUZZ_CHECK(characters == units, "the wide and UTF-8 readings of a text differ in length");
+        // No byte continues a character: all of them are ASCII, each its own unit.
+        if (characters == length) {
+            FUZZ_CHECK(std::equal(utf8.begin(), utf8.begin() + length, wide.begin(),
+                                  [](char narrow, wchar_t unit) { return unit == static_cast<wchar_t>(narrow); }),
+                       "an ASCII text reads otherwise when widened");
+        }
         dump += utf8;
     }
 }

@@ -188,6 +188,23 @@ OB5_Item OB5_find(OB5_Item item, uint16_t tid, uint16_t vid, const void* key)
     });
 }
 
+int32_t OB5_visitItemsOfType(OB5_Item item, uint16_t tid, OB5_ItemVisitor visit, void* context)
+{
+    Call call("OB5_visitItemsOfType");
+    return call.status([&] {
+        Node& start = call.item(item);
+        if (!visit)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
+        ob5::forEachPreOrder(start, false, [&](Node& node) {
+            if (node.tid() == tid) {
+                const Node& parent = *node.parent();
+                visit(context, ob5::itemHandle(node), ob5::itemHandle(parent), parent.tid());
+            }
+            return true;
+        });
+    });
+}
+
 OB5_Item OB5_findNonZero(OB5_Item item, uint16_t tid, uint16_t vid)
 {
     Call call("OB5_findNonZero");

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <string_view>
 
 using ob5::Call;
 using ob5::Node;
@@ -57,8 +59,8 @@ void setText(Node& node, uint16_t vid, std::string stored)
     node.session()->setValue(node, vid, bytesOf(stored.data(), stored.size()));
 }
 
-template <class Char>
-uint32_t copyText(const std::basic_string<Char>& text, Char* buffer, size_t capacity)
+template <class Text, class Char>
+uint32_t copyText(const Text& text, Char* buffer, size_t capacity)
 {
     if (!buffer && capacity > 0)
         ob5::fail(OB5_E_INVALID_ARGUMENT, "null buffer with a capacity of " + std::to_string(capacity));
@@ -70,10 +72,10 @@ uint32_t copyText(const std::basic_string<Char>& text, Char* buffer, size_t capa
     return static_cast<uint32_t>(text.size());
 }
 
-// Reads a value as text in one of the two encodings the interface offers.
-template <class Char, class Decode>
-uint32_t readText(const char* function, OB5_Item item, uint16_t vid, Char* buffer, size_t capacity,
-                  Decode decode)
+// Reads a value as text in one of the two encodings the interface offers: `copy` puts the
+// stored bytes' text into the buffer as copyText does.
+template <class Char, class Copy>
+uint32_t readText(const char* function, OB5_Item item, uint16_t vid, Char* buffer, size_t capacity, Copy copy)
 {
     Call call(function);
     return call.answer<uint32_t>(0, [&]() -> uint32_t {
@@ -82,7 +84,7 @@ uint32_t readText(const char* function, OB5_Item item, uint16_t vid, Char* buffe
         if (!value)
             return 0;
         const ob5::ValueBytes bytes = node.session()->access().bytes(*value);
-        return copyText(decode(bytes.view()), buffer, capacity);
+        return copy(bytes.view(), buffer, capacity);
     });
 }
 
@@ -298,14 +300,19 @@ int32_t OB5_setUtf16(OB5_Item item, uint16_t vid, const wchar_t* text)
 
 uint32_t OB5_getUtf8(OB5_Item item, uint16_t vid, char* buffer, size_t capacity)
 {
-    return readText("OB5_getUtf8", item, vid, buffer, capacity,
-                    [](std::string_view stored) { return ob5::text::utf8FromStored(stored); });
+    return readText("OB5_getUtf8", item, vid, buffer, capacity, [](std::string_view stored, char* out, size_t room) {
+        return copyText(ob5::text::utf8FromStored(stored), out, room);
+    });
 }
 
 uint32_t OB5_getUtf16(OB5_Item item, uint16_t vid, wchar_t* buffer, size_t capacity)
 {
-    return readText("OB5_getUtf16", item, vid, buffer, capacity,
-                    [](std::string_view stored) { return ob5::text::wideFromStored(stored); });
+    // Nearly every name and label is ASCII: widened straight into the buffer.
+    return readText("OB5_getUtf16", item, vid, buffer, capacity, [](std::string_view stored, wchar_t* out, size_t room) {
+        if (const std::optional<std::string_view> ascii = ob5::text::asciiFromStored(stored))
+            return copyText(*ascii, out, room);
+        return copyText(ob5::text::wideFromStored(stored), out, room);
+    });
 }
 
 int32_t OB5_visitVariableValues(OB5_Item start, OB5_ValueVisitor visit, void* context)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ std::string utf8FromWide(std::wstring_view wide);
 // other byte sequence (narrow text written by setValue) is decoded as code page 1252.
 std::string utf8FromStored(std::string_view stored);
 std::wstring wideFromStored(std::string_view stored);
+// The stored bytes up to the first NUL when every one of them is ASCII: then each byte is one
+// character of wideFromStored's text, with no decoded copy needed. Nullopt otherwise.
+std::optional<std::string_view> asciiFromStored(std::string_view stored);
 
 bool isValidUtf8(std::string_view bytes);
 

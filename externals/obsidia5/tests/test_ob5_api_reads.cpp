@@ -447,3 +447,112 @@ TEST(Ob5ApiReads, NonZeroQuestionsOfABadHandleOrCountAreRefused)
     EXPECT_EQ(OB5_findNonZeroEach(start, &question, 1), OB5_OK);
     EXPECT_EQ(question.found, OB5_getItem(start, kTidGauge, 0));
 }
+
+namespace {
+
+constexpr uint16_t kTidAbsent = 999;
+
+struct MetItem
+{
+    OB5_Item item;
+    OB5_Item parent;
+    uint16_t parentTid;
+    bool operator==(const MetItem&) const = default;
+};
+
+void collectMet(void* context, OB5_Item item, OB5_Item parent, uint16_t parentTid)
+{
+    static_cast<std::vector<MetItem>*>(context)->push_back({item, parent, parentTid});
+}
+
+// The items of the TID below `start`, walked by hand: type lists and children one call at a
+// time, an item before its children.
+void walkByHand(OB5_Item start, uint16_t startTid, uint16_t tid, std::vector<MetItem>& met)
+{
+    std::vector<uint16_t> tids(static_cast<size_t>(OB5_getTypeList(start, nullptr, 0)));
+    OB5_getTypeList(start, tids.data(), static_cast<int32_t>(tids.size()));
+    for (const uint16_t childTid : tids) {
+        for (const OB5_Item child : oneByOne(start, childTid)) {
+            if (childTid == tid)
+                met.push_back({child, start, startTid});
+            walkByHand(child, childTid, tid, met);
+        }
+    }
+}
+
+} // namespace
+
+// One walk meets the items of a TID in the order and with the parents a walk by hand meets
+// them: at any depth, below each other, under parents of several TIDs, behind groups that
+// come first in a type list and in groups deleted and made again (which move to the end).
+TEST(Ob5ApiReads, ItemsOfATypeAreThoseAWalkByHandMeets)
+{
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "opened" : "made");
+        Store made;
+        const OB5_Item top = append(made.root(), kTidPages);
+        append(made.root(), kTidReference); // a child of the root
+        const OB5_Item gauge = append(top, kTidGauge);
+        append(gauge, kTidScalar);
+        const OB5_Item first = append(gauge, kTidReference);
+        append(append(first, kTidReference), kTidReference); // below each other
+        append(gauge, kTidReference);
+        const OB5_Item group = append(top, kTidGroup);
+        for (int i = 0; i < 20; ++i) {
+            const OB5_Item inner = append(group, i % 3 == 0 ? kTidGauge : kTidScalar);
+            if (i % 2 == 0)
+                append(inner, kTidReference);
+        }
+        const OB5_Item regrouped = append(top, kTidScalar);
+        const OB5_Item gone = append(regrouped, kTidReference);
+        append(regrouped, kTidOther);
+        ASSERT_EQ(OB5_deleteItem(gone), 0);
+        append(regrouped, kTidReference);
+        Store reopened;
+        if (opened) {
+            ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+        }
+        const OB5_Item root = opened ? reopened.root() : made.root();
+        const OB5_Item start = OB5_getItem(root, kTidPages, 0);
+        for (const auto& [from, fromTid] : {std::pair{root, uint16_t{0}}, std::pair{start, kTidPages}}) {
+            // kTidPages is the start's own TID: the start is not below itself.
+            for (const uint16_t tid : {kTidReference, kTidGauge, kTidPages, kTidAbsent}) {
+                SCOPED_TRACE("TID " + std::to_string(tid) + (from == root ? " from the root" : " from the item"));
+                std::vector<MetItem> expected;
+                walkByHand(from, fromTid, tid, expected);
+                std::vector<MetItem> met;
+                ASSERT_EQ(OB5_visitItemsOfType(from, tid, collectMet, &met), OB5_OK);
+                EXPECT_EQ(met, expected);
+            }
+        }
+    }
+}
+
+TEST(Ob5ApiReads, ItemsOfATypeOfABadHandleOrVisitorAreRefused)
+{
+    Store store;
+    const OB5_Item start = append(store.root(), kTidPages);
+    append(start, kTidReference);
+    const OB5_Item deleted = append(store.root(), kTidPages);
+    ASSERT_EQ(OB5_deleteItem(deleted), 0);
+    struct Case
+    {
+        const char* name;
+        OB5_Item item;
+        OB5_ItemVisitor visit;
+        OB5_Session errorOf;
+        int32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"null item", nullptr, collectMet, nullptr, OB5_E_INVALID_HANDLE},
+        {"deleted item", deleted, collectMet, store.session(), OB5_E_DETACHED},
+        {"null visitor", start, nullptr, store.session(), OB5_E_INVALID_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MetItem> met;
+        EXPECT_EQ(OB5_visitItemsOfType(c.item, kTidReference, c.visit, &met), c.error);
+        EXPECT_EQ(OB5_lastError(c.errorOf), c.error);
+        EXPECT_TRUE(met.empty());
+    }
+}

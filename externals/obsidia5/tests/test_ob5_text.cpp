@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace text = ob5::text;
 
@@ -169,6 +172,35 @@ TEST(Ob5Text, KeysViewedInPlaceEqualTheDecodedText)
                     EXPECT_EQ(std::string(ob5::comparableKeyView(1002, stored, scratch)), want)
                         << hex(stored) << " (length " << length << ", mark at " << at << ")";
                     EXPECT_EQ(ob5::comparableKeyView(1029, stored, scratch), stored) << hex(stored);
+                }
+            }
+        }
+    }
+}
+
+// The ASCII view is found eight bytes at a time too: a byte above ASCII in any lane before
+// the first NUL refuses it, one after the NUL does not count, and an accepted view is, byte
+// for byte, the wide reading.
+TEST(Ob5Text, AsciiViewIsTheWideReadingOrNone)
+{
+    const std::string fill = "abcdefghijklmnopqrstuvwxyz";
+    const std::string marks[] = {std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", "\x7F", std::string("\xE9\0", 2)};
+    for (size_t length = 0; length <= 24; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            for (const std::string& mark : marks) {
+                for (const bool highAfter : {false, true}) {
+                    std::string stored = fill.substr(0, at) + mark;
+                    if (stored.size() < length)
+                        stored += (highAfter ? std::string(length - stored.size(), '\xF0') : fill.substr(0, length - stored.size()));
+                    SCOPED_TRACE(hex(stored));
+                    const std::string beforeNul = stored.substr(0, stored.find('\0'));
+                    const bool ascii = std::all_of(beforeNul.begin(), beforeNul.end(),
+                                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+                    const std::optional<std::string_view> view = text::asciiFromStored(stored);
+                    ASSERT_EQ(view.has_value(), ascii);
+                    if (view) {
+                        EXPECT_EQ(std::wstring(view->begin(), view->end()), text::wideFromStored(stored));
+                    }
                 }
             }
         }

@@ -56,6 +56,10 @@ TEST(Ob5Texts, CapacityDecidesWhatIsCopiedAndWhetherANulFollows)
         {"an empty text, no room", L"", 0, 0, 0},
         {"an empty text gets its NUL", L"", 1, 0, 0},
         {"a character beyond 16 bits is one unit", std::wstring{L'a', wchar_t(0x1F600), L'b'}, 2, 3, 2},
+        {"ASCII, one unit", L"Oil 12", 1, 6, 1},
+        {"ASCII, exactly the length: no NUL", L"Oil 12", 6, 6, 6},
+        {"ASCII, room for the NUL", L"Oil 12", 7, 6, 6},
+        {"ASCII, capacity 0 writes nothing", L"Oil 12", 0, 6, 0},
     };
     Store store;
     OB5_Item item = append(store.root(), kTidGauge);

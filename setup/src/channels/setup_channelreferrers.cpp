@@ -8,8 +8,9 @@
 #include "storage_undoproxy.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
-#include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -45,42 +46,33 @@ std::vector<kelm::RCPtr<SetupItem>> referringOutputsOf(const SetupItem& item)
 
 ReferrerTable::ReferrerTable(Setup& setup) : m_setup(setup), m_revision(setup.storage().revision())
 {
-    // Pre-order by hand: an item, then its children group by group in type list order. Each
-    // entry carries what its parent already knew, the type ids, so no item is asked twice.
-    struct Pending
+    // The reference records in pre-order, met in one walk of the engine; those held by an
+    // output below the root count. No exception may cross the engine: the first is kept,
+    // the rest of the walk passes over, and it is thrown again here.
+    struct Collect
     {
-        OB5_Item item;
-        OB5_Item parent;
-        std::uint16_t typeId;
-        bool inOutput;
+        ReferrerTable& table;
+        OB5_Item root;
+        std::exception_ptr failure;
+    } collect{*this, setup.storageRoot(), nullptr};
+    const auto visit = [](void* context, OB5_Item record, OB5_Item parent, std::uint16_t parentTid) {
+        auto& state = *static_cast<Collect*>(context);
+        if (state.failure || parentTid != TID_OUTPUT || parent == state.root)
+            return;
+        try {
+            if (!isCountedInputRecord(record))
+                return;
+            if (const OB5_Item target = OB5_resolveRecord(record)) {
+                if (kelm::RCPtr<SetupItem> holder = state.table.m_setup.itemFor(parent))
+                    state.table.m_byTarget[target].push_back(std::move(holder));
+            }
+        } catch (...) {
+            state.failure = std::current_exception();
+        }
     };
-    std::vector<Pending> pending{{setup.storageRoot(), nullptr, 0, false}};
-    std::vector<std::uint16_t> typeIds(16);
-    while (!pending.empty()) {
-        const Pending next = pending.back();
-        pending.pop_back();
-        if (next.typeId == TID_REFERENCE && next.inOutput && isCountedInputRecord(next.item)) {
-            if (const OB5_Item target = OB5_resolveRecord(next.item)) {
-                if (kelm::RCPtr<SetupItem> holder = setup.itemFor(next.parent))
-                    m_byTarget[target].push_back(std::move(holder));
-            }
-        }
-        std::int32_t groups = OB5_getTypeList(next.item, typeIds.data(), static_cast<std::int32_t>(typeIds.size()));
-        if (groups > static_cast<std::int32_t>(typeIds.size())) {
-            typeIds.resize(static_cast<std::size_t>(groups));
-            groups = OB5_getTypeList(next.item, typeIds.data(), groups);
-        }
-        const auto groupCount =
-            static_cast<std::size_t>(std::clamp<std::int32_t>(groups, 0, static_cast<std::int32_t>(typeIds.size())));
-        const bool output = next.typeId == TID_OUTPUT;
-        // Pushed last child first, so the first child comes off the stack next.
-        for (std::size_t g = groupCount; g-- > 0;) {
-            for (std::int32_t k = OB5_getItemCount(next.item, typeIds[g]); k-- > 0;) {
-                if (const OB5_Item child = OB5_getItem(next.item, typeIds[g], k))
-                    pending.push_back({child, next.item, typeIds[g], output});
-            }
-        }
-    }
+    OB5_visitItemsOfType(collect.root, TID_REFERENCE, visit, &collect);
+    if (collect.failure)
+        std::rethrow_exception(collect.failure);
 }
 
 const std::vector<kelm::RCPtr<SetupItem>>& ReferrerTable::referringOutputsOf(const SetupItem& item) const

@@ -221,6 +221,7 @@ InputModifierChain::Walk InputModifierChain::walk() const
         return met.contains(item);
     };
     ItemPtr current = m_item->getReference(m_rid);
+    result.startsAtItem = current.get() == m_item.get();
     while (current && !metBefore(current.get())) {
         if (!isModifierItem(*current)) {
             result.end = std::move(current);
@@ -394,6 +395,21 @@ bool InputModifierChain::isEmpty() const
 {
     const ItemPtr first = firstItem();
     return !first || !isModifierItem(*first);
+}
+
+InputModifierChain::Route InputModifierChain::route() const
+{
+    Walk walked = walk();
+    Route found;
+    found.throughModifiers = !walked.modifiers.empty();
+    // The first item is the first modifier, else the source or nothing, which are no
+    // modifiers (the walk asked); only the chain's own item it does not ask.
+    if (found.throughModifiers)
+        found.empty = false;
+    else if (!walked.startsAtItem)
+        found.empty = true;
+    found.source = std::move(walked.end);
+    return found;
 }
 
 kelm::String InputModifierChain::modifierName() const

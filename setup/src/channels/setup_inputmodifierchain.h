@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Channel;
@@ -114,6 +115,15 @@ public:
     // not above it; sourceItem when there is none.
     ItemPtr insertPosition(std::uint8_t level) const;
     bool isEmpty() const;
+    // What one walk tells of the chain: sourceItem, whether items() holds any modifier, and
+    // isEmpty, except when the input names its own item (whose kind the walk never reads).
+    struct Route
+    {
+        ItemPtr source;
+        bool throughModifiers = false;
+        std::optional<bool> empty;
+    };
+    Route route() const;
     // The input's name, ":Modifier." and the lowest number no channel uses; empty without an
     // attached item. The input's name: the nearest gauge's at or above the item, else the
     // item's own, and when that is empty the source's.
@@ -183,6 +193,7 @@ private:
     {
         Items modifiers;   // input order
         ItemPtr end;       // the source; null for a missing link or a cycle
+        bool startsAtItem = false; // the input names the chain's own item
     };
 
     bool isLive() const;

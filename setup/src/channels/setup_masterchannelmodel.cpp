@@ -613,7 +613,7 @@ void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 
 // ---- indexes ----
 
-std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const noexcept
+std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const
 {
     return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
 }
@@ -621,7 +621,7 @@ std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) c
 void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
-    m_byName[channel.name()].emplace_back(&channel);
+    m_byName[channel.name()].add(channel);
     // A full relink pending (as at load) starts by dropping what was touched.
     if (m_relinkAll)
         return;
@@ -642,13 +642,31 @@ void MasterChannelModel::forget(SetupChannel& channel)
     }
 }
 
+void MasterChannelModel::NamedChannels::add(SetupChannel& channel)
+{
+    if (!m_more.empty()) {
+        m_more.emplace_back(&channel);
+        return;
+    }
+    if (!m_hasOne) {
+        m_one = &channel;
+        m_hasOne = true;
+        return;
+    }
+    m_more.reserve(2);
+    m_more.push_back(m_one);
+    m_more.emplace_back(&channel);
+    m_one.reset();
+    m_hasOne = false;
+}
+
 void MasterChannelModel::unindexName(SetupChannel& channel)
 {
     const auto found = m_byName.find(channel.name());
     if (found == m_byName.end())
         return;
-    std::erase_if(found->second,
-                  [&channel](const kelm::GuardedPtr<SetupChannel>& entry) { return !entry || entry.get() == &channel; });
+    found->second.eraseIf(
+        [&channel](const kelm::GuardedPtr<SetupChannel>& entry) { return !entry || entry.get() == &channel; });
     if (found->second.empty())
         m_byName.erase(found);
 }
@@ -675,13 +693,13 @@ void MasterChannelModel::channelRenamed(SetupChannel& channel, const kelm::Strin
         return;
     const auto found = m_byName.find(previous);
     if (found != m_byName.end()) {
-        std::erase_if(found->second, [&channel](const kelm::GuardedPtr<SetupChannel>& entry) {
+        found->second.eraseIf([&channel](const kelm::GuardedPtr<SetupChannel>& entry) {
             return !entry || entry.get() == &channel;
         });
         if (found->second.empty())
             m_byName.erase(found);
     }
-    m_byName[channel.name()].emplace_back(&channel);
+    m_byName[channel.name()].add(channel);
     m_touchedNames.push_back(previous);
     m_touchedNames.push_back(channel.name());
 }

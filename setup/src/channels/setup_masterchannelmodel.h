@@ -170,12 +170,44 @@ private:
     std::vector<kelm::String> m_touchedNames;
     // Over the name's UTF-16 units as they lie, which is what String's == compares; much
     // cheaper than String::hash, which is built to match a stored hash.
+    // Not noexcept on purpose: the table then keeps each hash in its node, so that growing
+    // it hashes no name again and a look-up compares hashes before names.
     struct NameHash
     {
-        std::size_t operator()(const kelm::String& name) const noexcept;
+        std::size_t operator()(const kelm::String& name) const;
+    };
+    // The channels of one name in the order they came: nearly always a single one, which
+    // takes no list of its own.
+    class NamedChannels
+    {
+    public:
+        const kelm::GuardedPtr<SetupChannel>* begin() const { return m_more.empty() ? &m_one : m_more.data(); }
+        const kelm::GuardedPtr<SetupChannel>* end() const
+        {
+            return m_more.empty() ? &m_one + (m_hasOne ? 1 : 0) : m_more.data() + m_more.size();
+        }
+        bool empty() const { return begin() == end(); }
+        void add(SetupChannel& channel);
+        // Removes the entries the test holds for; the others keep their order.
+        template <class Test>
+        void eraseIf(Test test)
+        {
+            if (!m_more.empty()) {
+                std::erase_if(m_more, test);
+            } else if (m_hasOne && test(m_one)) {
+                m_one.reset();
+                m_hasOne = false;
+            }
+        }
+
+    private:
+        kelm::GuardedPtr<SetupChannel> m_one;
+        bool m_hasOne = false;
+        // Every entry, once a second one came.
+        std::vector<kelm::GuardedPtr<SetupChannel>> m_more;
     };
     // The channels by their cached names, which findByName compares.
-    std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<SetupChannel>>, NameHash> m_byName;
+    std::unordered_map<kelm::String, NamedChannels, NameHash> m_byName;
     // The rows of the channels, for position: rows appended since are taken in on the next
     // look-up; a row inserted among them is logged (its place then), and an entry taken
     // before it is shifted past the inserts logged after the entry, so that an insert costs

@@ -234,12 +234,11 @@ kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
 
 namespace {
 
-// The kinds of an item, and the source item at the end of its input 1 when the kinds needed
-// it (outputs only).
+// The kinds of an item, and the walk of its input 1 when the kinds needed it (outputs only).
 struct ItemKinds
 {
     ChannelFilterFlags flags;
-    std::optional<kelm::RCPtr<SetupItem>> source;
+    std::optional<InputModifierChain::Route> source;
 };
 
 // kindFlagsOf with the sensor type id already read: a reload reads reference 65 once for it
@@ -315,8 +314,8 @@ ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType)
         if (isFilterKind(sensorType))
             flags.set(Filter);
     }
-    kinds.source = inputSourceItem(item);
-    if (const kelm::RCPtr<SetupItem>& source = *kinds.source; source && isCanSourceItem(*source))
+    kinds.source = InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).route();
+    if (const kelm::RCPtr<SetupItem>& source = kinds.source->source; source && isCanSourceItem(*source))
         flags.set(CanSource);
     return kinds;
 }
@@ -916,18 +915,22 @@ kelm::GuardedPtr<Channel> SetupChannel::source(std::uint16_t input) const
         return {};
     if (input != FirstInput)
         return InputModifierChain(m_item, input).sourceReference();
-    if (const kelm::RCPtr<SetupItem>* kept = keptSource())
-        return channelOfItem(*kept);
-    kelm::RCPtr<SetupItem> walked = InputModifierChain(m_item, FirstInput).sourceItem();
-    const kelm::GuardedPtr<Channel> found = channelOfItem(walked);
-    keepSource(std::move(walked));
-    return found;
+    return channelOfItem(inputRoute().source);
+}
+
+InputModifierChain::Route SetupChannel::inputRoute() const
+{
+    if (const InputModifierChain::Route* kept = keptSource())
+        return *kept;
+    InputModifierChain::Route walked = InputModifierChain(m_item, FirstInput).route();
+    keepSource(walked);
+    return walked;
 }
 
 // The walk to input 1's source reads the item and every modifier on the way, which may change
 // without an event reaching this channel: what it found holds only while the store stays at
 // the revision it was read at (undo and redo give a revision back with its state).
-const kelm::RCPtr<SetupItem>* SetupChannel::keptSource() const
+const InputModifierChain::Route* SetupChannel::keptSource() const
 {
     const Setup* setup = model();
     if (!setup || m_keptSourceRevision < 0 || setup->storage().revision() != m_keptSourceRevision)
@@ -935,20 +938,20 @@ const kelm::RCPtr<SetupItem>* SetupChannel::keptSource() const
     return &m_keptSource;
 }
 
-void SetupChannel::keepSource(kelm::RCPtr<SetupItem> source) const
+void SetupChannel::keepSource(InputModifierChain::Route route) const
 {
     const Setup* setup = model();
     if (!setup) {
         dropKeptSource();
         return;
     }
-    m_keptSource = std::move(source);
+    m_keptSource = std::move(route);
     m_keptSourceRevision = setup->storage().revision();
 }
 
 void SetupChannel::dropKeptSource() const noexcept
 {
-    m_keptSource = nullptr;
+    m_keptSource = {};
     m_keptSourceRevision = -1;
 }
 

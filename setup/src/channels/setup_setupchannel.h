@@ -14,6 +14,7 @@
 #pragma once
 
 #include "channels/setup_channel.h"
+#include "channels/setup_inputmodifierchain.h"
 #include "document/setup_node.h"
 
 #include "base/kelm_string.h"
@@ -135,6 +136,8 @@ public:
     EditorRange editorRange() const override;
     void setEditorRange(EditorRange range) override;
     kelm::GuardedPtr<Channel> source(std::uint16_t input) const override;
+    // What a walk of input 1's chain finds, kept for the store's revision it was read at.
+    InputModifierChain::Route inputRoute() const;
     kelm::GuardedPtr<Channel> rootChannel() override;
     std::shared_ptr<kelm::units::UnitSystem> unitSystem() const override;
     const kelm::units::UnitID& inputUnits() const override;
@@ -315,10 +318,10 @@ private:
     bool mayKeepUnits() const;
     void dropKeptUnits() const noexcept;
     const kelm::units::UnitID& ownUnits() const;
-    // The source item input 1's chain led to, kept for the store's revision it was read at;
-    // null when none is kept or the revision has moved on.
-    const kelm::RCPtr<SetupItem>* keptSource() const;
-    void keepSource(kelm::RCPtr<SetupItem> source) const;
+    // What input 1's chain led to, kept for the store's revision it was read at; null when
+    // none is kept or the revision has moved on.
+    const InputModifierChain::Route* keptSource() const;
+    void keepSource(InputModifierChain::Route route) const;
     void dropKeptSource() const noexcept;
 
     // The sensor steps of setSensorType.
@@ -356,7 +359,7 @@ private:
     mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;
     // The store's revision at which the kept units were last known to hold.
     mutable std::int64_t m_keptRevision = -1;
-    mutable kelm::RCPtr<SetupItem> m_keptSource;
+    mutable InputModifierChain::Route m_keptSource;
     mutable std::int64_t m_keptSourceRevision = -1;
 };
 

@@ -504,8 +504,12 @@ bool UnifiedChannel::unitsFromSource() const
     const SetupChannel* main = live(MainMember);
     if (!main || !main->canPassThroughUnits())
         return false;
+    // The main member's kept walk mostly tells whether the chain is empty without another.
+    const std::optional<bool> empty = main->inputRoute().empty;
+    if (empty.value_or(false))
+        return true;
     const InputModifierChain chain(main->item(), FirstInput);
-    return chain.isEmpty() || chain.passesUnitsThrough();
+    return (!empty && chain.isEmpty()) || chain.passesUnitsThrough();
 }
 
 const kelm::units::UnitID& UnifiedChannel::inputUnits() const

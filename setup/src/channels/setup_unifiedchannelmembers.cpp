@@ -49,12 +49,15 @@ void writeTextIfDifferent(SetupItem& item, std::uint16_t vid, const kelm::String
 
 // SetupUndoScope::beginEdit for an update that often writes nothing. Where beginEdit would
 // open no macro (a replay, or a step open already and no new step asked for) nothing is made,
-// not even the title: an open runs this for every channel.
+// not even the title: an open runs this for every channel. Nor where the macro would be no
+// more than one more level of a bracket already open: without an undo handler there is no
+// step to name, and a nested bracket tells no listener anything.
 std::optional<kelm::SetupUndoScope> beginUpdateEdit(Setup& setup, const wchar_t* title)
 {
     const kelm::UndoHandler* handler = setup.undoHandler();
-    if (setup.isUndoExecuting()
-        || (handler && handler->isInUndoMacro() && !kelm::SetupUndoScope::nameNextUndoMacro()))
+    const bool nameNext = kelm::SetupUndoScope::nameNextUndoMacro();
+    if (setup.isUndoExecuting() || (handler && handler->isInUndoMacro() && !nameNext)
+        || (!handler && !nameNext && setup.isInserting()))
         return std::nullopt;
     return kelm::SetupUndoScope::beginEdit(setup, kelm::translate(title));
 }
@@ -289,7 +292,8 @@ void UnifiedChannel::updateInputConversion()
     const kelm::units::UnitID sourceUnits = main->sourceEffectiveUnits();
     const kelm::units::UnitID inputUnits = main->inputUnits();
     InputModifierChain chain(main->item(), FirstInput);
-    kelm::RCPtr<SetupItem> part = chain.findUnitConversionModifier();
+    // A chain the main member's kept walk found without modifiers holds no conversion part.
+    kelm::RCPtr<SetupItem> part = main->inputRoute().throughModifiers ? chain.findUnitConversionModifier() : nullptr;
     if (sourceUnits == inputUnits) {
         if (part) {
             const kelm::SetupUndoScope scope(setup, kelm::SetupUndoScope::JoinPriorMode);

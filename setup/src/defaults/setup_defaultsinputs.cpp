@@ -10,6 +10,8 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -58,6 +60,35 @@ bool isNamed(OB5_Item item, std::string_view name)
     if (read < name.size() || (read > name.size() && bytes[name.size()] != '\0'))
         return false;
     return std::string_view(bytes, name.size()) == name;
+}
+
+// The scalars of the setup whose names are the name as isNamed reads them, by index: their
+// names come in one engine call, not two calls for each scalar of a setup with thousands.
+std::vector<OB5_Item> scalarsNamed(OB5_Item setup, std::string_view name)
+{
+    struct Search
+    {
+        std::string_view name;
+        std::vector<OB5_Item> found;
+    } search{name, {}};
+    const auto take = [](void* context, OB5_Item item, std::uint16_t, const void* bytes, std::uint32_t size) {
+        Search& into = *static_cast<Search*>(context);
+        const std::string_view stored(static_cast<const char*>(bytes), size);
+        if (stored.substr(0, into.name.size()) == into.name
+            && (stored.size() == into.name.size() || stored[into.name.size()] == '\0'))
+            into.found.push_back(item);
+    };
+    if (OB5_visitChildValues(setup, TID_SCALAR, VID_NAME, take, &search) == OB5_OK)
+        return std::move(search.found);
+    // A name the engine could not hand over: each scalar asked on its own.
+    std::vector<OB5_Item> found;
+    const std::int32_t count = OB5_getItemCount(setup, TID_SCALAR);
+    for (std::int32_t index = 0; index < count; ++index) {
+        const OB5_Item scalar = OB5_getItem(setup, TID_SCALAR, index);
+        if (isNamed(scalar, name))
+            found.push_back(scalar);
+    }
+    return found;
 }
 
 } // namespace
@@ -182,16 +213,10 @@ void SetupDefaultsBuilder::renameX1ScalarOnce()
     m_scalarRenameDone = true;
     const OB5_Item setup = setupItem();
     renameItem(setup, TID_SCALAR, OldX1ScalarName, X1ScalarName);
-    // Of several scalars of the name the last one stays.
-    bool kept = false;
-    for (std::int32_t index = OB5_getItemCount(setup, TID_SCALAR) - 1; index >= 0; --index) {
-        const OB5_Item scalar = OB5_getItem(setup, TID_SCALAR, index);
-        if (!isNamed(scalar, X1ScalarName))
-            continue;
-        if (kept)
-            OB5_deleteItem(scalar);
-        kept = true;
-    }
+    // Of several scalars of the name the last one stays; the others go from the back.
+    const std::vector<OB5_Item> named = scalarsNamed(setup, X1ScalarName);
+    for (std::size_t place = named.size(); place-- > 1;)
+        OB5_deleteItem(named[place - 1]);
 }
 
 OB5_Item SetupDefaultsBuilder::ensureScaling(const std::string& name, double m, double c)

@@ -10,9 +10,13 @@
 #include "storage_items.h"
 #include "storage_session.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using defaults::isAlive;
@@ -51,6 +55,37 @@ void putGaugeKindFirst(OB5_Item gauge, const std::vector<std::uint16_t>& vids)
         OB5_deleteValue(gauge, vid);
     for (const std::uint16_t vid : order)
         OB5_copyValue(copy, gauge, vid);
+}
+
+// Marks the outputs whose names, read as Obsidia5::getUtf8 reads them, are reserved: their
+// stored bytes up to the first zero byte when they are ASCII, the engine's reading otherwise.
+// False, with nothing marked, when the engine could not hand the names over.
+template <class IsReserved>
+bool markReservedOutputs(OB5_Item setup, const IsReserved& isReserved)
+{
+    struct Names
+    {
+        const IsReserved& isReserved;
+        // Each output to mark, or to read again after the walk when its name is not ASCII.
+        std::vector<std::pair<OB5_Item, bool>> found;
+    } names{isReserved, {}};
+    const auto take = [](void* context, OB5_Item output, std::uint16_t, const void* bytes, std::uint32_t size) {
+        Names& into = *static_cast<Names*>(context);
+        std::string_view stored(static_cast<const char*>(bytes), size);
+        stored = stored.substr(0, stored.find('\0'));
+        if (!std::all_of(stored.begin(), stored.end(), [](char ch) { return (ch & 0x80) == 0; }))
+            into.found.emplace_back(output, true);
+        else if (into.isReserved(std::string(stored)))
+            into.found.emplace_back(output, false);
+    };
+    if (OB5_visitChildValues(setup, TID_OUTPUT, VID_NAME, take, &names) != OB5_OK)
+        return false;
+    // Read and written after the walk, which must not change the tree; in the outputs' order.
+    for (const auto& [output, readAgain] : names.found) {
+        if (!readAgain || isReserved(Obsidia5::getUtf8(output, VID_NAME)))
+            defaults::markPredefined(output);
+    }
+    return true;
 }
 
 } // namespace
@@ -108,11 +143,20 @@ void SetupDefaultsBuilder::markPredefinedChannels()
                 upper.insert(asciiUpper(name));
         }
     }
-    Obsidia5::ItemIterator outputs(setupItem(), TID_OUTPUT);
-    while (const OB5_Item output = outputs.next()) {
-        const std::string name = Obsidia5::getUtf8(output, VID_NAME);
-        if (exact.count(name) != 0 || (!upper.empty() && upper.count(asciiUpper(name)) != 0))
-            defaults::markPredefined(output);
+    const auto isReserved = [&exact, &upper](const std::string& name) {
+        return exact.count(name) != 0 || (!upper.empty() && upper.count(asciiUpper(name)) != 0);
+    };
+    const OB5_Item setup = setupItem();
+    // The names of every output in one engine call. The walk passes over outputs without a
+    // name, which read as the empty name, and knows no child count, which the iterator holds
+    // to 16 bits: when either could matter, each output is read on its own.
+    const bool emptyReserved = isReserved(std::string());
+    if (emptyReserved || OB5_getItemCount(setup, TID_OUTPUT) > 0xFFFF || !markReservedOutputs(setup, isReserved)) {
+        Obsidia5::ItemIterator outputs(setup, TID_OUTPUT);
+        while (const OB5_Item output = outputs.next()) {
+            if (isReserved(Obsidia5::getUtf8(output, VID_NAME)))
+                defaults::markPredefined(output);
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include "data/kelm_uuid.h"
 #include "model/kelm_undohandler.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
@@ -154,13 +156,26 @@ OB5_Item SetupGroupImpl::openStoredChild(std::int32_t index) const
     return child;
 }
 
-void SetupGroupImpl::loadEntries(std::vector<SetupItemImpl*>& pending)
+void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending)
 {
-    const std::int32_t count = storedCount(parentStorageItem(), m_typeId);
+    // Every handle of the group in one call, not one call for each child: the children of a
+    // stored item are all live, so none needs asking whether it is detached.
+    const OB5_Item parent = parentStorageItem();
+    std::int32_t count = 0;
+    if (parent) {
+        count = std::max(OB5_getItems(parent, m_typeId, children.data(), static_cast<std::int32_t>(children.size())), 0);
+        if (static_cast<std::size_t>(count) > children.size()) {
+            children.resize(static_cast<std::size_t>(count));
+            count = std::max(OB5_getItems(parent, m_typeId, children.data(), count), 0);
+        }
+    }
     m_names.reset();
     m_items.resize(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
-        m_items[i] = kelm::makeRC<SetupItemImpl>(this, openStoredChild(i));
+        const OB5_Item child = children[static_cast<std::size_t>(i)];
+        if (!child)
+            throw kelm::InternalException(L"SetupGroupImpl::load openItem failure");
+        m_items[i] = kelm::makeRC<SetupItemImpl>(this, child);
         pending.push_back(m_items[i].get());
     }
 }
@@ -1190,7 +1205,8 @@ kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)
 
 // ---- loading, detaching, orphaning ----
 
-void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<SetupItemImpl*>& pending)
+void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
+                               std::vector<SetupItemImpl*>& pending)
 {
     if (!m_groups.empty())
         throw kelm::InternalException(L"SetupItemImpl: Can't load into an existing structure.");
@@ -1206,16 +1222,17 @@ void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<
     for (std::uint16_t tid : scratch)
         m_groups.push_back(kelm::makeRC<SetupGroupImpl>(model, this, tid));
     for (kelm::RCPtr<SetupGroupImpl>& group : m_groups)
-        group->loadEntries(pending);
+        group->loadEntries(children, pending);
 }
 
 void SetupItemImpl::load(std::vector<std::uint16_t>& scratch)
 {
     std::vector<SetupItemImpl*> pending{this};
+    std::vector<OB5_Item> children;
     while (!pending.empty()) {
         SetupItemImpl* item = pending.back();
         pending.pop_back();
-        item->loadGroups(scratch, pending);
+        item->loadGroups(scratch, children, pending);
     }
 }
 

@@ -200,8 +200,9 @@ public:
     // What loading, detaching and orphaning use.
     OB5_Item parentStorageItem() const;
     // Makes empty entries for every stored child and a loaded node for each; the new nodes
-    // are handed to pending, whose own children are loaded by the caller's loop.
-    void loadEntries(std::vector<SetupItemImpl*>& pending);
+    // are handed to pending, whose own children are loaded by the caller's loop. children
+    // is room for the stored handles, kept by the caller from group to group.
+    void loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending);
     void clearSetup();
     Setup* setupOrNull() const { return m_setup; }
     // The parent item is being destroyed: the group stays for whoever holds it, knowing
@@ -418,7 +419,8 @@ protected:
 
 private:
     // Loads this item's own groups; their new nodes go to pending.
-    void loadGroups(std::vector<std::uint16_t>& scratch, std::vector<SetupItemImpl*>& pending);
+    void loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
+                    std::vector<SetupItemImpl*>& pending);
     // The setup's answer for the stored item, when one is found.
     kelm::RCPtr<SetupItem> nodeFor(OB5_Item item) const;
     // The first record whose VID_RID is the id; a record without one never matches.

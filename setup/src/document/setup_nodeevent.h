@@ -5,6 +5,8 @@
 
 #include "core/kelm_rcobject.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -83,21 +85,29 @@ public:
     {
         if (!listener)
             return;
-        for (Listener* present : m_entries) {
-            if (present == listener)
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (at(i) == listener)
                 return;
         }
-        m_entries.push_back(listener);
+        if (!m_spilled && m_inPlaceCount < InPlace) {
+            m_inPlace[m_inPlaceCount++] = listener;
+            return;
+        }
+        if (!m_spilled) {
+            m_more.assign(m_inPlace.begin(), m_inPlace.end());
+            m_spilled = true;
+        }
+        m_more.push_back(listener);
     }
 
     void remove(Listener* listener)
     {
-        for (Listener*& entry : m_entries) {
-            if (entry == listener)
-                entry = nullptr;
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (at(i) == listener)
+                at(i) = nullptr;
         }
         if (!m_walking)
-            std::erase(m_entries, nullptr);
+            dropBlanks();
     }
 
     template <class Call>
@@ -107,8 +117,8 @@ public:
         m_walking = true;
         try {
             // By index: a call may append listeners, which this walk reaches too.
-            for (std::size_t i = 0; i < m_entries.size(); ++i) {
-                if (Listener* listener = m_entries[i])
+            for (std::size_t i = 0; i < size(); ++i) {
+                if (Listener* listener = at(i))
                     call(*listener);
             }
         } catch (...) {
@@ -117,15 +127,35 @@ public:
         }
         m_walking = !outer;
         if (outer)
-            std::erase(m_entries, nullptr);
+            dropBlanks();
     }
 
-    bool empty() const { return m_entries.empty(); }
+    bool empty() const { return size() == 0; }
     // Entries, blanks included.
-    std::size_t entryCount() const { return m_entries.size(); }
+    std::size_t entryCount() const { return size(); }
 
 private:
-    std::vector<Listener*> m_entries;
+    // Nearly every node has one or two listeners (the channel over an item, over its sensor):
+    // those are held in place, and a list is made only for more.
+    static constexpr std::size_t InPlace = 2;
+
+    std::size_t size() const { return m_spilled ? m_more.size() : m_inPlaceCount; }
+    Listener*& at(std::size_t index) { return m_spilled ? m_more[index] : m_inPlace[index]; }
+    void dropBlanks()
+    {
+        if (m_spilled) {
+            std::erase(m_more, nullptr);
+            return;
+        }
+        const auto kept = std::remove(m_inPlace.begin(), m_inPlace.begin() + m_inPlaceCount, nullptr);
+        m_inPlaceCount = static_cast<std::size_t>(kept - m_inPlace.begin());
+    }
+
+    std::array<Listener*, InPlace> m_inPlace{};
+    std::size_t m_inPlaceCount = 0;
+    // Every entry, in order, once more than InPlace came.
+    std::vector<Listener*> m_more;
+    bool m_spilled = false;
     bool m_walking = false;
 };
 

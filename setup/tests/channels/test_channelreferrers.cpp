@@ -135,3 +135,28 @@ TEST_F(ChannelReferrersTest, ATableServesOnlyItsSetupAtItsRevision)
     }
     EXPECT_EQ(currentReferrerTable(model()), nullptr) << "after the scope";
 }
+
+TEST_F(ChannelReferrersTest, ATableListsEveryHolderOfAGroupOfAnySize)
+{
+    // Outputs far more than a handful, holders of two sources in turn, with a few that name
+    // neither: the table walks each group whole and in order.
+    const kelm::RCPtr<SetupItem> first = rawSource("S");
+    const kelm::RCPtr<SetupItem> second = rawSource("T");
+    std::vector<std::string> wantFirst;
+    std::vector<std::string> wantSecond;
+    for (int number = 0; number < 300; ++number) {
+        const std::string name = "O" + std::to_string(number);
+        const kelm::RCPtr<SetupItem> holder = output(name.c_str());
+        if (number % 7 == 3)
+            continue;
+        const bool toFirst = number % 2 == 0;
+        connect(holder, 1, toFirst ? first : second);
+        (toFirst ? wantFirst : wantSecond).push_back(name);
+    }
+    const ReferrerTable table(model());
+    for (const auto& [source, want] : {std::pair{first, wantFirst}, std::pair{second, wantSecond}}) {
+        SCOPED_TRACE(nameOf(source));
+        EXPECT_EQ(names(table.referringOutputsOf(*source)), want);
+        EXPECT_EQ(names(table.referringOutputsOf(*source)), names(referringOutputsOf(*source)));
+    }
+}

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,62 @@ TEST_F(InputModifierChainTest, LongStoredChainsEndAtTheirSourceOrTheirCycle)
         EXPECT_EQ(chain.lastModifier(), items.back());
         EXPECT_EQ(chain.sourceItem(), c.closesOn == -2 ? source : ItemPtr());
     }
+}
+
+// One walk's route answers what the single queries answer, for every shape a stored chain
+// takes: its emptiness is left open only where the input names its own item, and then that
+// item's kind decides.
+TEST_F(InputModifierChainTest, ARouteIsWhatTheSingleQueriesAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        bool ownerIsModifier;
+        std::function<void(const ItemPtr& owner, const ItemPtr& source, const Items& modifiers)> link;
+        bool emptyKnown;
+    };
+    const Case cases[] = {
+        {"no input", false, [](const ItemPtr&, const ItemPtr&, const Items&) {}, true},
+        {"straight to a source", false, [](const ItemPtr& o, const ItemPtr& s, const Items&) { linkChain(o, SourceInput, {}, s); }, true},
+        {"through modifiers", false, [](const ItemPtr& o, const ItemPtr& s, const Items& m) { linkChain(o, SourceInput, m, s); }, true},
+        {"a missing last link", false, [](const ItemPtr& o, const ItemPtr&, const Items& m) { linkChain(o, SourceInput, m, nullptr); }, true},
+        {"a cycle of modifiers", false, [](const ItemPtr& o, const ItemPtr&, const Items& m) { linkChain(o, SourceInput, m, m[0]); }, true},
+        {"back to the owner", false, [](const ItemPtr& o, const ItemPtr&, const Items& m) { linkChain(o, SourceInput, m, o); }, true},
+        {"the owner itself", false, [](const ItemPtr& o, const ItemPtr&, const Items&) { linkChain(o, SourceInput, {}, o); }, false},
+        {"the owner itself, a modifier", true, [](const ItemPtr& o, const ItemPtr&, const Items&) { linkChain(o, SourceInput, {}, o); }, false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring suffix = std::to_wstring(++round);
+        ItemPtr owner, source;
+        Items modifiers;
+        build([&] {
+            owner = c.ownerIsModifier ? storedModifier(kelm::String(L"Owner" + suffix)) : channel(kelm::String(L"Owner" + suffix));
+            source = channel(kelm::String(L"Source" + suffix));
+            for (int i = 0; i < 3; ++i)
+                modifiers.push_back(storedModifier(kelm::String(L"M" + suffix + L"." + std::to_wstring(i))));
+            c.link(owner, source, modifiers);
+        });
+        const InputModifierChain chain(owner, SourceInput);
+        const InputModifierChain::Route route = chain.route();
+        EXPECT_EQ(route.source, chain.sourceItem());
+        EXPECT_EQ(route.throughModifiers, !chain.items().empty());
+        ASSERT_EQ(route.empty.has_value(), c.emptyKnown);
+        if (route.empty) {
+            EXPECT_EQ(*route.empty, chain.isEmpty());
+        }
+    }
+    // A chain of a detached item walks nowhere and is empty.
+    ItemPtr gone;
+    build([&] {
+        gone = channel(L"Gone");
+        gone->removeFromParent();
+    });
+    const InputModifierChain::Route route = InputModifierChain(gone, SourceInput).route();
+    EXPECT_FALSE(route.source);
+    EXPECT_FALSE(route.throughModifiers);
+    EXPECT_EQ(route.empty, std::optional<bool>(true));
 }
 
 TEST_F(InputModifierChainTest, ACycleClosingOnAModifierIsNoSecondUser)

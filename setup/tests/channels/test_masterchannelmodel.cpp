@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,65 @@ TEST_F(MasterChannelModelTest, LookUpsCompareNamesExactly)
     EXPECT_EQ(master().columnCount(kelm::ModelIndex::invalid()), 1);
     EXPECT_EQ(master().rowCount(kelm::ModelIndex(0, 0)), 0);
     EXPECT_TRUE(master().displayText(kelm::ModelIndex(4, 0), kelm::ValueRole::DisplayText).empty());
+}
+
+// Names shared by one, two or more channels, in any order of adds, renames, removals, undo
+// and redo: each look-up by name answers what a scan of the rows answers.
+TEST_F(MasterChannelModelTest, NameLookUpsAreAScanOfTheRowsAfterAnyEdits)
+{
+    makeSetup();
+    loadMaster();
+    const char* const pool[] = {"Oil", "Fuel", "Speed"};
+    const auto scan = [this](const kelm::String& name, std::optional<std::uint16_t> typeId) {
+        for (const kelm::GuardedPtr<SetupChannel>& row : master().channels()) {
+            if (row && row->name() == name && (!typeId || row->itemTypeId() == *typeId))
+                return row.get();
+        }
+        return static_cast<SetupChannel*>(nullptr);
+    };
+    std::mt19937 random(37);
+    std::vector<kelm::RCPtr<SetupItem>> made;
+    for (int step = 0; step < 160; ++step) {
+        const std::string name = pool[random() % 3];
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            // A second channel of a name under the setup item is refused; a source may share it.
+            try {
+                made.push_back(addChannel(random() % 2 ? ScalarKind : SourceKind, name.c_str()));
+            } catch (const kelm::Exception&) {
+            }
+            break;
+        case 2:
+            if (!made.empty()) {
+                const kelm::RCPtr<SetupItem> item = made[random() % made.size()];
+                if (item->isAttached())
+                    edit([&] { item->setString(VID_NAME, kelm::String::fromUtf8(name)); });
+            }
+            break;
+        case 3:
+            if (!made.empty()) {
+                const kelm::RCPtr<SetupItem> item = made[random() % made.size()];
+                if (item->isAttached())
+                    edit([&] { item->removeFromParent(); });
+            }
+            break;
+        default:
+            if (random() % 2 && m_history.canUndo())
+                m_history.undo();
+            else if (m_history.canRedo())
+                m_history.redo();
+            break;
+        }
+        master().applyPendingChanges();
+        for (const char* each : pool) {
+            SCOPED_TRACE("step " + std::to_string(step) + ", " + each);
+            const kelm::String asked = kelm::String::fromUtf8(each);
+            EXPECT_EQ(master().findByName(asked).get(), scan(asked, std::nullopt));
+            EXPECT_EQ(master().findChannelOfType(asked, TID_OUTPUT).get(), scan(asked, TID_OUTPUT));
+            EXPECT_EQ(master().findChannelOfType(asked, TID_SOURCE).get(), scan(asked, TID_SOURCE));
+        }
+    }
 }
 
 // The model leaves the setup when it goes: later edits reach nothing of it.

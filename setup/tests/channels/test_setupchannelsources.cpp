@@ -413,8 +413,17 @@ TEST_F(SetupChannelTest, InputOneSourceFollowsWritesBehindTheChannelsBack)
         SetupChannel& oil = c.bound ? bind(item) : unbound.emplace(item, SetupChannel::Unbound);
         if (c.inserting)
             model().beginInsert();
+        // What the channel keeps of its walk is what a new walk finds.
+        const auto expectFreshRoute = [&item, &oil](const char* when) {
+            const InputModifierChain::Route kept = oil.inputRoute();
+            const InputModifierChain::Route walked = InputModifierChain(item, 1).route();
+            EXPECT_EQ(kept.source, walked.source) << when;
+            EXPECT_EQ(kept.throughModifiers, walked.throughModifiers) << when;
+            EXPECT_EQ(kept.empty, walked.empty) << when;
+        };
         EXPECT_EQ(oil.source(1).get(), &raw);
         EXPECT_EQ(oil.source(1).get(), &raw) << "asked again";
+        expectFreshRoute("through the part channel");
 
         connect(part, 1, other.item());
         EXPECT_EQ(oil.source(1).get(), &other) << "the part channel's input written";
@@ -430,8 +439,12 @@ TEST_F(SetupChannelTest, InputOneSourceFollowsWritesBehindTheChannelsBack)
 
         edit([&] { part->removeFromParent(); });
         EXPECT_FALSE(oil.source(1)) << "the part channel removed";
+        expectFreshRoute("the part channel removed");
+        EXPECT_TRUE(oil.inputRoute().empty.value_or(false));
         m_history.undo();
         EXPECT_EQ(oil.source(1).get(), &lateChannel) << "the removal undone";
+        expectFreshRoute("the removal undone");
+        EXPECT_TRUE(oil.inputRoute().throughModifiers);
         if (c.inserting)
             model().endInsert();
         oil.refresh();

@@ -155,6 +155,54 @@ TEST_F(RepairsTest, PredefinedMarksFollowEveryGroupsCaseRule)
     EXPECT_FALSE(reserved->contains("SHIFT_B"));
 }
 
+// Names as the engine reads them: stored bytes that are not ASCII (UTF-8, or single bytes the
+// engine reads as Windows-1252), bytes past a zero byte, outputs with no name at all; the
+// marks must be those a reading of each output's name one by one gives.
+TEST_F(RepairsTest, PredefinedMarksReadEachStoredNameAsTheEngineDoes)
+{
+    using namespace std::string_literals;
+    const std::string stored[] = {
+        "\xC3\x96l Druck"s, // UTF-8
+        "\xD6l Druck"s,      // read as Windows-1252
+        "\xF6l druck"s,
+        "Oil Temp\0tail"s,
+        "Oil Temp\xFF"s,
+        "Oil\xA0Temp"s,
+        "\0Oil Temp"s,
+        "OIL TEMP"s,
+        "Plain"s,
+    };
+    for (const bool emptyReserved : {false, true}) {
+        SCOPED_TRACE(emptyReserved ? "the empty name reserved" : "no empty name");
+        session.reset();
+        storedSetup();
+        auto reserved = std::make_shared<PredefinedChannels>(display);
+        reserved->addGroup(L"Exact", L"reserved", {"\xC3\x96l Druck", "Oil Temp"});
+        reserved->addGroup(L"Loose", L"reserved", {"\xC3\xB6L DRUCK", "oil\xC2\xA0temp"}).setCaseInsensitive();
+        if (emptyReserved)
+            reserved->addGroup(L"Empty", L"reserved", {""});
+        display.predefinedChannels = reserved;
+        std::vector<OB5_Item> outputs;
+        for (const std::string& bytes : stored) {
+            outputs.push_back(addChild(setup(), TID_OUTPUT));
+            ASSERT_EQ(OB5_setValue(outputs.back(), VID_NAME, bytes.data(), bytes.size()), OB5_OK);
+        }
+        outputs.push_back(addChild(setup(), TID_OUTPUT)); // no name
+        SetupDefaultsBuilder fresh(session, SetupTypeId, display);
+        fresh.markPredefinedChannels();
+        int marked = 0;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            const std::string name = Obsidia5::getUtf8(outputs[i], VID_NAME);
+            const bool expected = reserved->contains(name);
+            marked += expected ? 1 : 0;
+            EXPECT_EQ(OB5_valueHandle(outputs[i], VID_PREDEFINED) != nullptr, expected) << i << " '" << name << "'";
+        }
+        // The cases above mark some of each kind: UTF-8, Windows-1252 and ASCII names, and the
+        // empty ones only when reserved.
+        EXPECT_EQ(marked, emptyReserved ? 7 : 5);
+    }
+}
+
 // Records of the old name are renamed also when no item of that name exists, as after an
 // older version renamed the item itself; a name stored with trailing zero bytes reads the same.
 TEST_F(RepairsTest, RenamedReferencesWithoutTheirTarget)

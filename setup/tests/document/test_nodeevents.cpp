@@ -174,6 +174,64 @@ TEST(SetupListenerListTest, BlankEntriesGoAfterTheOutermostWalkAndAThrowKeepsThe
     EXPECT_TRUE(list.empty());
 }
 
+// Lists of every length around the entries held in place and past them: calls in order,
+// each listener once, with one removed before or during a walk and one added during it,
+// which may carry the list past what it holds in place.
+TEST(SetupListenerListTest, OrderRemovalsAndAdditionsHoldAtEveryLength)
+{
+    SetupModel model;
+    const SetupNodeEvent event(model.rootItem().get(), NODE_VALUE_CHANGED);
+    for (std::size_t length = 1; length <= 5; ++length) {
+        for (std::size_t removed = 0; removed <= length; ++removed) { // `length`: none removed
+            for (const bool duringWalk : {false, true}) {
+                SCOPED_TRACE(std::to_string(length) + " listeners, removing " + std::to_string(removed)
+                             + (duringWalk ? " during the walk" : " before it"));
+                std::vector<RecordingListener> listeners(length + 1);
+                RecordingListener& late = listeners.back();
+                SetupNodeListenerList list;
+                std::vector<std::size_t> calls;
+                for (std::size_t i = 0; i < length; ++i) {
+                    list.add(&listeners[i]);
+                    list.add(&listeners[i]);
+                    listeners[i].onEvent = [&calls, i](const SetupNodeEvent&) { calls.push_back(i); };
+                }
+                late.onEvent = [&calls, length](const SetupNodeEvent&) { calls.push_back(length); };
+                const auto change = [&] {
+                    if (removed < length)
+                        list.remove(&listeners[removed]);
+                    list.add(&late);
+                };
+                if (duringWalk) {
+                    listeners[0].onEvent = [&](const SetupNodeEvent&) {
+                        calls.push_back(0);
+                        change();
+                        EXPECT_EQ(list.entryCount(), length + 1) << "blanked, not unlinked";
+                    };
+                } else {
+                    change();
+                }
+                list.forEach([&](SetupNodeListener& listener) { listener.onSetupNodeEvent(event); });
+
+                // The one removed during the walk by the first is not called, unless it is the
+                // first; the one added comes last.
+                std::vector<std::size_t> want;
+                for (std::size_t i = 0; i < length; ++i) {
+                    if (i != removed || (duringWalk && i == 0))
+                        want.push_back(i);
+                }
+                want.push_back(length);
+                EXPECT_EQ(calls, want);
+                const std::size_t left = length + 1 - (removed < length ? 1 : 0);
+                EXPECT_EQ(list.entryCount(), left);
+                listeners[0].onEvent = nullptr;
+                calls.clear();
+                list.forEach([&](SetupNodeListener& listener) { listener.onSetupNodeEvent(event); });
+                EXPECT_EQ(calls.size(), left - (removed != 0 ? 1 : 0));
+            }
+        }
+    }
+}
+
 TEST_F(SetupModelTest, EventRecordChecksFlagsAndNodes)
 {
     kelm::RCPtr<SetupItemImpl> item = channel(0);

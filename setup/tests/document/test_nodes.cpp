@@ -389,6 +389,55 @@ TEST(HugeGroupTest, GroupsBeyondSixteenBitIndexesLoadAndRefuseMovesTheyCannotAdd
     EXPECT_EQ(model.itemFor(last->storageItem()).get(), last.get());
 }
 
+// Groups of very different sizes, one after another and at several depths: a big group, then
+// smaller ones, then a bigger one again, so that a loader reusing room from group to group
+// must neither keep stale children nor cut a group short.
+TEST(GroupSizesTest, LoadingBindsEveryNodeToTheStoredChildAtItsIndex)
+{
+    struct Level
+    {
+        std::uint16_t typeId;
+        std::int32_t count;
+    };
+    const std::vector<Level> topGroups = {{TID_GAUGE, 40}, {TID_GROUP, 3}, {TID_OUTPUT, 1}, {TID_SCALAR, 150}};
+    const std::vector<Level> nestedGroups = {{TID_GROUP, 70}, {TID_REFERENCE, 2}, {TID_OUTPUT, 90}};
+    auto storage = std::make_unique<ObsidiaUndoProxy>();
+    const OB5_Item setup = addChild(OB5_getRoot(storage->session().handle()), 23);
+    for (const Level& level : topGroups)
+        ASSERT_EQ(OB5_appendItems(setup, level.typeId, level.count), OB5_OK);
+    // Nested groups below a few children of the first and the last top group.
+    for (const OB5_Item parent : {OB5_getItem(setup, TID_GAUGE, 0), OB5_getItem(setup, TID_GAUGE, 39),
+                                  OB5_getItem(setup, TID_SCALAR, 149)}) {
+        for (const Level& level : nestedGroups)
+            ASSERT_EQ(OB5_appendItems(parent, level.typeId, level.count), OB5_OK);
+    }
+    SetupModel model(std::move(storage));
+
+    // Every node below the setup against the store, item by item.
+    std::size_t compared = 0;
+    std::vector<kelm::RCPtr<SetupItem>> pending{kelm::RCPtr<SetupItem>(model.setupItem().get())};
+    while (!pending.empty()) {
+        const kelm::RCPtr<SetupItem> item = pending.back();
+        pending.pop_back();
+        const OB5_Item stored = item->storageItem();
+        const std::vector<std::uint16_t> typeIds = Obsidia5::getTypeList(stored);
+        ASSERT_EQ(item->childGroupCount(), typeIds.size());
+        for (const std::uint16_t typeId : typeIds) {
+            const std::int32_t count = OB5_getItemCount(stored, typeId);
+            ASSERT_EQ(item->childCount(typeId), count) << "type " << typeId;
+            for (std::int32_t index = 0; index < count; ++index) {
+                const kelm::RCPtr<SetupItem> child = item->childAt(typeId, index);
+                ASSERT_TRUE(child);
+                ASSERT_EQ(child->storageItem(), OB5_getItem(stored, typeId, index)) << "type " << typeId << " index " << index;
+                ASSERT_EQ(model.itemFor(child->storageItem()).get(), child.get());
+                pending.push_back(child);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 194u + 3u * 162u);
+}
+
 TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
 {
     // The model follows every replay of the storage commands of its history.

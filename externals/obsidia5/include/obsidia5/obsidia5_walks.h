@@ -50,6 +50,17 @@ int32_t OB5_getChildItemCounts(OB5_Item item, uint16_t tid, uint16_t childTid, i
  * failure. One walk, for readers that would otherwise ask every item. */
 OB5_Item OB5_findNonZero(OB5_Item start, uint16_t tid, uint16_t vid);
 
+/* One item met by OB5_visitItemsOfType: the item, its parent and the parent's TID. */
+typedef void (*OB5_ItemVisitor)(void* context, OB5_Item item, OB5_Item parent, uint16_t parentTid);
+
+/* Calls `visit` for every item of the TID below `start` (not `start` itself), in pre-order:
+ * an item before its children, children group by group in type list order and each group by
+ * index. These are the items a walk of OB5_getTypeList and OB5_getItems meets, in one call,
+ * for readers that want one kind of item wherever it lies. The visitor may read the tree but
+ * must not change it. OB5_OK, or the failure for a detached or unknown start item or a null
+ * visitor. */
+int32_t OB5_visitItemsOfType(OB5_Item start, uint16_t tid, OB5_ItemVisitor visit, void* context);
+
 /* One question of OB5_findNonZeroEach: a TID, a VID and the answer. */
 typedef struct OB5_NonZeroQuestion
 {
