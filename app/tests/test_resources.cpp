@@ -272,36 +272,42 @@ TEST_F(EmbeddedPictureLookUp, PicturesDrawAtTheirSizeAndCorruptOnesDrawNothing)
 
 TEST_F(EmbeddedPictureLookUp, WritesASheetOfTheShippedPictures)
 {
-    // Each shipped picture as findIcon gives it at 100 % and 200 %, in the light theme over a
-    // light ground and below in the dark theme over the splash's dark ground.
+    // Each shipped icon as findIcon gives it at 100 % and 200 %, by its pixels, in the light
+    // theme over a light ground and below in the dark theme over the splash's dark ground. The
+    // logo shows in the splash's own screenshot.
     app::registerEmbeddedResources(collection(), app::programEmbeddedArrays());
     std::vector<std::string> names;
     for (const app::ResourceRow& row : app::resourceTable())
         if (row.kind == "png" && row.scale == 100 && !row.fileName.starts_with("dark-") &&
-            collection().find("png", row.fileName, 100) != nullptr)
+            row.fileName != "kelm_logo_150.png" && collection().find("png", row.fileName, 100) != nullptr)
             names.emplace_back(row.fileName);
     ASSERT_FALSE(names.empty());
-    constexpr int Cell = 320;
+    constexpr int Columns = 6;
+    constexpr int CellWidth = 160;
+    constexpr int CellHeight = 80;
     const int count = static_cast<int>(names.size());
-    wxBitmap sheet(Cell * 4, Cell / 2 * ((count + 3) / 4) * 2, 24);
+    const int half = CellHeight * ((count + Columns - 1) / Columns);
+    wxBitmap sheet(CellWidth * Columns, half * 2, 24);
     {
         wxMemoryDC dc(sheet);
         for (int theme = 0; theme < 2; ++theme) {
             testsupport::testApp().setTheme(theme);
-            const int top = theme * sheet.GetHeight() / 2;
+            const int top = theme * half;
             dc.SetBrush(theme == 0 ? wxBrush(wxColour(0xf4, 0xf4, 0xf4)) : wxBrush(wxColour(22, 29, 31)));
             dc.SetPen(*wxTRANSPARENT_PEN);
-            dc.DrawRectangle(0, top, sheet.GetWidth(), sheet.GetHeight() / 2);
+            dc.DrawRectangle(0, top, sheet.GetWidth(), half);
             for (int cell = 0; cell < count; ++cell) {
                 const kelm::gui::wx::Icon icon = kelm::gui::wx::findIcon(names[cell]);
                 ASSERT_FALSE(icon.isEmpty()) << names[cell];
-                int x = (cell % 4) * Cell + 4;
-                const int y = top + (cell / 4) * (Cell / 2) + 4;
+                int x = (cell % Columns) * CellWidth + 8;
+                const int y = top + (cell / Columns) * CellHeight + 8;
                 for (const int scale : {100, 200}) {
-                    const wxBitmap bitmap = icon.source()->bitmap(scale);
+                    // By its pixels: a bitmap of a higher scale would draw at its logical size.
+                    const wxBitmap bitmap(icon.source()->bitmap(scale).ConvertToImage());
                     ASSERT_TRUE(bitmap.IsOk()) << names[cell];
+                    EXPECT_LE(bitmap.GetWidth(), CellWidth / 2) << names[cell];
                     dc.DrawBitmap(bitmap, x, y, true);
-                    x += bitmap.GetWidth() + 8;
+                    x += bitmap.GetWidth() + 12;
                 }
             }
         }
