@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text = ob5::text;
 
@@ -152,29 +153,41 @@ TEST(Ob5Text, NarrowAndWideReadingsOfEveryByteAgree)
     }
 }
 
+namespace {
+
+// Stored texts that a reader taking eight bytes at a time can get wrong: every length up to 24,
+// with a mark (a NUL, a byte above ASCII, ...) at every place, followed by ASCII fill or by
+// bytes above ASCII.
+std::vector<std::string> markedTexts(std::initializer_list<std::string> marks)
+{
+    const std::string fill = "abcdefghijklmnopqrstuvwxyz";
+    std::vector<std::string> texts;
+    for (size_t length = 0; length <= 24; ++length)
+        for (size_t at = 0; at <= length; ++at)
+            for (const std::string& mark : marks)
+                for (const bool highAfter : {false, true}) {
+                    std::string stored = fill.substr(0, at) + mark;
+                    if (stored.size() < length)
+                        stored += (highAfter ? std::string(length - stored.size(), '\xF0')
+                                             : fill.substr(0, length - stored.size()));
+                    texts.push_back(std::move(stored));
+                }
+    return texts;
+}
+
+} // namespace
+
 // A text key is read eight bytes at a time: a NUL or a byte above ASCII in any lane of any
 // word, or in the bytes after the last whole word, must give the same key as the decoded
 // text, and bytes after the NUL never count. 1002 is a text VID, 1029 is not.
 TEST(Ob5Text, KeysViewedInPlaceEqualTheDecodedText)
 {
-    const std::string fill = "abcdefghijklmnopqrstuvwxyz";
-    // What stands at `at`; the bytes after it are the fill, or a byte above ASCII.
-    const std::string marks[] = {std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", std::string("\xE9\0", 2)};
-    for (size_t length = 0; length <= 24; ++length) {
-        for (size_t at = 0; at <= length; ++at) {
-            for (const std::string& mark : marks) {
-                for (const bool highAfter : {false, true}) {
-                    std::string stored = fill.substr(0, at) + mark;
-                    if (stored.size() < length)
-                        stored += (highAfter ? std::string(length - stored.size(), '\xF0') : fill.substr(0, length - stored.size()));
-                    std::string scratch;
-                    const std::string want = text::utf8FromStored(stored);
-                    EXPECT_EQ(std::string(ob5::comparableKeyView(1002, stored, scratch)), want)
-                        << hex(stored) << " (length " << length << ", mark at " << at << ")";
-                    EXPECT_EQ(ob5::comparableKeyView(1029, stored, scratch), stored) << hex(stored);
-                }
-            }
-        }
+    for (const std::string& stored :
+         markedTexts({std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", std::string("\xE9\0", 2)})) {
+        std::string scratch;
+        const std::string want = text::utf8FromStored(stored);
+        EXPECT_EQ(std::string(ob5::comparableKeyView(1002, stored, scratch)), want) << hex(stored);
+        EXPECT_EQ(ob5::comparableKeyView(1029, stored, scratch), stored) << hex(stored);
     }
 }
 
@@ -183,26 +196,16 @@ TEST(Ob5Text, KeysViewedInPlaceEqualTheDecodedText)
 // for byte, the wide reading.
 TEST(Ob5Text, AsciiViewIsTheWideReadingOrNone)
 {
-    const std::string fill = "abcdefghijklmnopqrstuvwxyz";
-    const std::string marks[] = {std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", "\x7F", std::string("\xE9\0", 2)};
-    for (size_t length = 0; length <= 24; ++length) {
-        for (size_t at = 0; at <= length; ++at) {
-            for (const std::string& mark : marks) {
-                for (const bool highAfter : {false, true}) {
-                    std::string stored = fill.substr(0, at) + mark;
-                    if (stored.size() < length)
-                        stored += (highAfter ? std::string(length - stored.size(), '\xF0') : fill.substr(0, length - stored.size()));
-                    SCOPED_TRACE(hex(stored));
-                    const std::string beforeNul = stored.substr(0, stored.find('\0'));
-                    const bool ascii = std::all_of(beforeNul.begin(), beforeNul.end(),
-                                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-                    const std::optional<std::string_view> view = text::asciiFromStored(stored);
-                    ASSERT_EQ(view.has_value(), ascii);
-                    if (view) {
-                        EXPECT_EQ(std::wstring(view->begin(), view->end()), text::wideFromStored(stored));
-                    }
-                }
-            }
+    for (const std::string& stored :
+         markedTexts({std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", "\x7F", std::string("\xE9\0", 2)})) {
+        SCOPED_TRACE(hex(stored));
+        const std::string beforeNul = stored.substr(0, stored.find('\0'));
+        const bool ascii = std::all_of(beforeNul.begin(), beforeNul.end(),
+                                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        const std::optional<std::string_view> view = text::asciiFromStored(stored);
+        ASSERT_EQ(view.has_value(), ascii);
+        if (view) {
+            EXPECT_EQ(std::wstring(view->begin(), view->end()), text::wideFromStored(stored));
         }
     }
 }
