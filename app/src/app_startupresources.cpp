@@ -21,24 +21,6 @@ namespace {
 
 constexpr const char* HelpResourceName = "help-default.xml";
 
-// Closes the clipboard on every way out.
-class OpenClipboard
-{
-public:
-    OpenClipboard() : m_open(wxTheClipboard->Open()) {}
-    ~OpenClipboard()
-    {
-        if (m_open)
-            wxTheClipboard->Close();
-    }
-    OpenClipboard(const OpenClipboard&) = delete;
-    OpenClipboard& operator=(const OpenClipboard&) = delete;
-    bool isOpen() const noexcept { return m_open; }
-
-private:
-    bool m_open;
-};
-
 } // namespace
 
 kelm::String installDataFolder()
@@ -109,8 +91,9 @@ void copyTextToClipboard(const kelm::String& text)
 
 bool pasteTextFromClipboard(kelm::String& text)
 {
-    const OpenClipboard clipboard;
-    if (!clipboard.isOpen() || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+    // Closes the clipboard on every way out.
+    const wxClipboardLocker clipboard;
+    if (!clipboard || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
         return false;
     wxTextDataObject data;
     if (!wxTheClipboard->GetData(data))
