@@ -621,7 +621,7 @@ std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) c
 void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
-    m_byName[channel.name()].add(channel);
+    m_byName[channel.name()].emplace_back(&channel);
     // A full relink pending (as at load) starts by dropping what was touched.
     if (m_relinkAll)
         return;
@@ -642,31 +642,27 @@ void MasterChannelModel::forget(SetupChannel& channel)
     }
 }
 
-void MasterChannelModel::NamedChannels::add(SetupChannel& channel)
+namespace {
+
+// Drops the channel and any entry whose channel is gone; the others keep their order.
+template <class Entries>
+void eraseChannel(Entries& entries, const SetupChannel& channel)
 {
-    if (!m_more.empty()) {
-        m_more.emplace_back(&channel);
-        return;
-    }
-    if (!m_hasOne) {
-        m_one = &channel;
-        m_hasOne = true;
-        return;
-    }
-    m_more.reserve(2);
-    m_more.push_back(m_one);
-    m_more.emplace_back(&channel);
-    m_one.reset();
-    m_hasOne = false;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&channel](const kelm::GuardedPtr<SetupChannel>& entry) {
+                                     return !entry || entry.get() == &channel;
+                                 }),
+                  entries.end());
 }
+
+} // namespace
 
 void MasterChannelModel::unindexName(SetupChannel& channel)
 {
     const auto found = m_byName.find(channel.name());
     if (found == m_byName.end())
         return;
-    found->second.eraseIf(
-        [&channel](const kelm::GuardedPtr<SetupChannel>& entry) { return !entry || entry.get() == &channel; });
+    eraseChannel(found->second, channel);
     if (found->second.empty())
         m_byName.erase(found);
 }
@@ -693,13 +689,11 @@ void MasterChannelModel::channelRenamed(SetupChannel& channel, const kelm::Strin
         return;
     const auto found = m_byName.find(previous);
     if (found != m_byName.end()) {
-        found->second.eraseIf([&channel](const kelm::GuardedPtr<SetupChannel>& entry) {
-            return !entry || entry.get() == &channel;
-        });
+        eraseChannel(found->second, channel);
         if (found->second.empty())
             m_byName.erase(found);
     }
-    m_byName[channel.name()].add(channel);
+    m_byName[channel.name()].emplace_back(&channel);
     m_touchedNames.push_back(previous);
     m_touchedNames.push_back(channel.name());
 }

@@ -15,6 +15,8 @@
 #include "core/kelm_signal.h"
 #include "model/kelm_model.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -177,35 +179,8 @@ private:
         std::size_t operator()(const kelm::String& name) const;
     };
     // The channels of one name in the order they came: nearly always a single one, which
-    // takes no list of its own.
-    class NamedChannels
-    {
-    public:
-        const kelm::GuardedPtr<SetupChannel>* begin() const { return m_more.empty() ? &m_one : m_more.data(); }
-        const kelm::GuardedPtr<SetupChannel>* end() const
-        {
-            return m_more.empty() ? &m_one + (m_hasOne ? 1 : 0) : m_more.data() + m_more.size();
-        }
-        bool empty() const { return begin() == end(); }
-        void add(SetupChannel& channel);
-        // Removes the entries the test holds for; the others keep their order.
-        template <class Test>
-        void eraseIf(Test test)
-        {
-            if (!m_more.empty()) {
-                std::erase_if(m_more, test);
-            } else if (m_hasOne && test(m_one)) {
-                m_one.reset();
-                m_hasOne = false;
-            }
-        }
-
-    private:
-        kelm::GuardedPtr<SetupChannel> m_one;
-        bool m_hasOne = false;
-        // Every entry, once a second one came.
-        std::vector<kelm::GuardedPtr<SetupChannel>> m_more;
-    };
+    // takes no memory of its own.
+    using NamedChannels = boost::container::small_vector<kelm::GuardedPtr<SetupChannel>, 1>;
     // The channels by their cached names, which findByName compares.
     std::unordered_map<kelm::String, NamedChannels, NameHash> m_byName;
     // The rows of the channels, for position: rows appended since are taken in on the next

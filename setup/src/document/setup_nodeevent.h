@@ -5,8 +5,9 @@
 
 #include "core/kelm_rcobject.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -85,27 +86,13 @@ public:
     {
         if (!listener)
             return;
-        for (std::size_t i = 0; i < size(); ++i) {
-            if (at(i) == listener)
-                return;
-        }
-        if (!m_spilled && m_inPlaceCount < InPlace) {
-            m_inPlace[m_inPlaceCount++] = listener;
-            return;
-        }
-        if (!m_spilled) {
-            m_more.assign(m_inPlace.begin(), m_inPlace.end());
-            m_spilled = true;
-        }
-        m_more.push_back(listener);
+        if (std::find(m_entries.begin(), m_entries.end(), listener) == m_entries.end())
+            m_entries.push_back(listener);
     }
 
     void remove(Listener* listener)
     {
-        for (std::size_t i = 0; i < size(); ++i) {
-            if (at(i) == listener)
-                at(i) = nullptr;
-        }
+        std::replace(m_entries.begin(), m_entries.end(), listener, static_cast<Listener*>(nullptr));
         if (!m_walking)
             dropBlanks();
     }
@@ -117,8 +104,8 @@ public:
         m_walking = true;
         try {
             // By index: a call may append listeners, which this walk reaches too.
-            for (std::size_t i = 0; i < size(); ++i) {
-                if (Listener* listener = at(i))
+            for (std::size_t i = 0; i < m_entries.size(); ++i) {
+                if (Listener* listener = m_entries[i])
                     call(*listener);
             }
         } catch (...) {
@@ -130,32 +117,16 @@ public:
             dropBlanks();
     }
 
-    bool empty() const { return size() == 0; }
+    bool empty() const { return m_entries.empty(); }
     // Entries, blanks included.
-    std::size_t entryCount() const { return size(); }
+    std::size_t entryCount() const { return m_entries.size(); }
 
 private:
+    void dropBlanks() { m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), nullptr), m_entries.end()); }
+
     // Nearly every node has one or two listeners (the channel over an item, over its sensor):
-    // those are held in place, and a list is made only for more.
-    static constexpr std::size_t InPlace = 2;
-
-    std::size_t size() const { return m_spilled ? m_more.size() : m_inPlaceCount; }
-    Listener*& at(std::size_t index) { return m_spilled ? m_more[index] : m_inPlace[index]; }
-    void dropBlanks()
-    {
-        if (m_spilled) {
-            std::erase(m_more, nullptr);
-            return;
-        }
-        const auto kept = std::remove(m_inPlace.begin(), m_inPlace.begin() + m_inPlaceCount, nullptr);
-        m_inPlaceCount = static_cast<std::size_t>(kept - m_inPlace.begin());
-    }
-
-    std::array<Listener*, InPlace> m_inPlace{};
-    std::size_t m_inPlaceCount = 0;
-    // Every entry, in order, once more than InPlace came.
-    std::vector<Listener*> m_more;
-    bool m_spilled = false;
+    // those are held in place, and memory is taken only for more.
+    boost::container::small_vector<Listener*, 2> m_entries;
     bool m_walking = false;
 };
 
