@@ -42,14 +42,20 @@ bool isMultiplexedSource(SetupItem& item)
     return item.hasValue(VID_CAN_DBC_MULTIPLEX_INDEX) || item.hasValue(VID_PROTECTED_CAN_DBC_MULTIPLEX_INDEX);
 }
 
-// The port's CAN sources: the source's siblings of its type, itself included.
+// The group of the port's CAN sources: the source's siblings of its type, itself included;
+// null for a source outside the tree.
+kelm::RCPtr<SetupGroup> portSourceGroup(SetupItem& source)
+{
+    const kelm::RCPtr<SetupItem> parent = source.parentItem();
+    if (!parent || !source.isAttached())
+        return nullptr;
+    return parent->childGroup(source.typeId(), true);
+}
+
 std::vector<kelm::RCPtr<SetupItem>> portSources(SetupItem& source)
 {
     std::vector<kelm::RCPtr<SetupItem>> items;
-    const kelm::RCPtr<SetupItem> parent = source.parentItem();
-    if (!parent || !source.isAttached())
-        return items;
-    const kelm::RCPtr<SetupGroup> group = parent->childGroup(source.typeId(), true);
+    const kelm::RCPtr<SetupGroup> group = portSourceGroup(source);
     if (!group)
         return items;
     const std::int32_t count = group->size();
@@ -65,10 +71,7 @@ std::vector<kelm::RCPtr<SetupItem>> portSources(SetupItem& source)
 template <class Wanted>
 kelm::RCPtr<SetupItem> firstPortSource(SetupItem& source, Wanted wanted)
 {
-    const kelm::RCPtr<SetupItem> parent = source.parentItem();
-    if (!parent || !source.isAttached())
-        return nullptr;
-    const kelm::RCPtr<SetupGroup> group = parent->childGroup(source.typeId(), true);
+    const kelm::RCPtr<SetupGroup> group = portSourceGroup(source);
     if (!group)
         return nullptr;
     const std::int32_t count = group->size();
