@@ -66,7 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& item : items)
             FUZZ_CHECK(kelm::idListCloneParent(item->pidl()) == parent, fuzz::hex(bytes));
     }
-    FUZZ_CHECK(listed(trimmed).size() == items.size(), fuzz::hex(bytes));
+    // Through ".." a text can reach past the sandbox to a folder other processes change
+    // meanwhile (the system's temporary folder, where the other harnesses make theirs): a
+    // difference counts only when the text listed again still differs from its trimmed form.
+    const std::size_t trimmedCount = listed(trimmed).size();
+    if (trimmedCount != items.size())
+        FUZZ_CHECK(listed(text).size() == trimmedCount, fuzz::hex(bytes));
     return 0;
 }
 
