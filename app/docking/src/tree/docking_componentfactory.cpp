@@ -1,15 +1,6 @@
 #include "tree/docking_componentfactory.h"
 
-#include "tree/docking_document.h"
-#include "tree/docking_splitter.h"
-
 namespace docking {
-
-DockComponentFactory::DockComponentFactory()
-{
-    registerClass<DockDocument>(L"DockDocument");
-    registerClass<DockSplitter>(L"DockSplitter");
-}
 
 DockComponentFactory& DockComponentFactory::instance()
 {

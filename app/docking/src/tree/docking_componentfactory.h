@@ -17,7 +17,8 @@ public:
     using Creator = Registry::Creator;
 
     // Created on first use, with the kinds of this library registered ("DockDocument",
-    // "DockSplitter"); the docked window registers itself beside them.
+    // "DockSplitter", "DockedWindow"). The table is in docked/docking_componentclasses.cpp,
+    // the one place that sees every node class.
     static DockComponentFactory& instance();
 
     void registerClass(const std::type_info& type, const kelm::String& name, Creator creator);

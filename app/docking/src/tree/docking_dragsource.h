@@ -6,12 +6,23 @@
 #include "gui/kelm_gui_wx_dragdrop.h"
 #include "layout/docking_types.h"
 
+#include <wx/gdicmn.h>
+
 #include <vector>
 
 namespace docking {
 
 class DockComponent;
 class DragFrame;
+
+// What a press can turn into a dock drag: docked windows by their caption, tab strips by a tab.
+class IDraggable
+{
+public:
+    virtual ~IDraggable() = default;
+    // button: the pressed mouse button (1 left, 2 middle, 3 right); point in screen coordinates.
+    virtual void startDrag(int button, const wxPoint& screenPoint) = 0;
+};
 
 class IDragDockSource : public kelm::gui::wx::IDragSource
 {

@@ -10,6 +10,7 @@
 #include "data/kelm_enumnametable.h"
 #include "gui/kelm_gui_wx_icon.h"
 #include "layout/docking_types.h"
+#include "windows/docking_dockbutton.h"
 
 #include <wx/gdicmn.h>
 
@@ -21,12 +22,11 @@ class wxContextMenuEvent;
 
 namespace docking {
 
-// The dock events and the caption button, made with the docked window.
+// The dock events (windows/docking_events.h).
 class DockQueryEvent;
 class DockInsertEvent;
 class NotifyDockedWindowEvent;
 class DockedWindowFlagsEvent;
-class DockButton;
 
 // Attribute flags of a docked application window.
 enum DockedWindowAttributes : std::int32_t
@@ -144,7 +144,7 @@ private:
 
 public:
     // Extra caption buttons while this window is active; filled by the docked window.
-    std::vector<DockButton*> captionButtons;
+    std::vector<kelm::RCPtr<DockButton>> captionButtons;
 };
 
 // The registry of dock window targets written as typed objects; no class is registered.

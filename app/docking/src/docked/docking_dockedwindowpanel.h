@@ -1,0 +1,65 @@
+// The frame panel of a docked window: the window that holds its caption, active window and tab
+// strip, painted in the frame colour so that a 1-pixel frame shows around the content. With
+// the border hidden the frame is clipped away by the window's shape.
+#pragma once
+
+#include "gui/kelm_gui_wx_panel.h"
+#include "gui/kelm_gui_wx_smartcolour.h"
+
+#include <functional>
+
+class wxContextMenuEvent;
+class wxPaintEvent;
+class wxSizeEvent;
+class wxEraseEvent;
+class wxSizer;
+
+namespace docking {
+
+class DockedWindow;
+
+class DockedWindowPanel : public kelm::gui::wx::Panel
+{
+public:
+    DockedWindowPanel(wxWindow* parent, DockedWindow* owner);
+    // Tells the owner, which forgets the panel.
+    ~DockedWindowPanel() override;
+
+    // The first item of the sizer gets border 0, the sizer lays out, and the background
+    // becomes the button shadow colour.
+    void refreshBackground();
+    // Hidden: the window's shape is the client rectangle less 1 pixel on each side, kept on
+    // every size change; shown: no shape.
+    void setBorderShown(bool on);
+    bool borderShown() const noexcept { return m_borderShown; }
+    // The shape while the border is hidden, empty otherwise (for tests: the toolkit keeps no
+    // readable copy of a window's shape).
+    const wxRect& shapeRect() const noexcept { return m_shapeRect; }
+
+    // The owner is going: the panel no longer refers to it.
+    void clearOwner() noexcept { m_owner = nullptr; }
+    DockedWindow* owner() const noexcept { return m_owner; }
+
+    // The sizer that holds caption, window and tab strip.
+    void setContentSizer(wxSizer* sizer) noexcept { m_contentSizer = sizer; }
+    wxSizer* contentSizer() const noexcept { return m_contentSizer; }
+
+    const kelm::gui::wx::SmartColour& background() const noexcept { return m_background; }
+    void setBackground(const kelm::gui::wx::SmartColour& colour);
+
+private:
+    void applyShape();
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onContextMenu(wxContextMenuEvent& event);
+
+    DockedWindow* m_owner;
+    bool m_borderShown = true;
+    bool m_forwarding = false;
+    kelm::gui::wx::SmartColour m_background;
+    wxSizer* m_contentSizer = nullptr;
+    wxRect m_shapeRect;
+};
+
+} // namespace docking

@@ -1,0 +1,76 @@
+// A small image button of a dock caption: the docked window's own close and pin buttons and
+// the extra buttons an application window shows in the caption while it is active. Shared
+// between the caption and whoever made the button; the caption places and paints it and
+// drives its hover and press states.
+#pragma once
+
+#include "core/kelm_rcobject.h"
+#include "core/kelm_signal.h"
+#include "gui/kelm_gui_wx_icon.h"
+
+#include <wx/bitmap.h>
+#include <wx/colour.h>
+#include <wx/gdicmn.h>
+
+#include <functional>
+
+class wxDC;
+class wxWindow;
+
+namespace docking {
+
+// The fill of a button both pressed and hovered.
+inline constexpr unsigned char PressedButtonRed = 102;
+inline constexpr unsigned char PressedButtonGreen = 153;
+inline constexpr unsigned char PressedButtonBlue = 204;
+
+class DockButton : public kelm::RCObject
+{
+public:
+    using ClickFunction = std::function<void()>;
+    using ToggleFunction = std::function<void(bool toggled)>;
+
+    DockButton(const kelm::gui::wx::Icon& image, ClickFunction onClick);
+    // A toggle button: toggledImage shows while toggled (the plain image when it is empty).
+    DockButton(const kelm::gui::wx::Icon& image, const kelm::gui::wx::Icon& toggledImage, ToggleFunction onToggle);
+
+    // Each stores and emits changed.
+    void setVisible(bool on);
+    void setToggled(bool on);
+    // Stores a colour that differs in a channel or in validity; the images are drawn in it.
+    void setTint(const wxColour& colour);
+
+    bool isToggleButton() const noexcept { return static_cast<bool>(onToggle); }
+    // The image of the present state: the toggled one while toggled, when there is one.
+    const kelm::gui::wx::Icon& currentImage() const noexcept;
+
+    // Within rect: the pressed-and-hovered fill, or the tint blended 0.2 toward fill when one of
+    // the two holds, then the present image in the tint at window's scale.
+    void paint(wxDC& dc, const wxColour& fill, const wxWindow* window);
+
+    // A completed click at point (caption coordinates): clears pressed, and when point lies in
+    // rect flips a toggle button and runs onToggle, then onClick.
+    void finishClick(const wxPoint& point);
+
+    wxColour tint{0, 0, 0, 0};
+    wxRect rect{0, 0, 16, 16};
+    kelm::gui::wx::Icon image;
+    kelm::gui::wx::Icon toggledImage;
+    bool hovered = false;
+    bool pressed = false;
+    bool toggled = false;
+    bool visible = true;
+    ClickFunction onClick;
+    ToggleFunction onToggle;
+    kelm::String tooltip;
+    kelm::Signal<> changed;
+
+private:
+    // The present image drawn in the tint at a scale, made again when either changes.
+    wxBitmap m_tinted;
+    const kelm::gui::wx::Icon* m_tintedImage = nullptr;
+    wxColour m_tintedColour;
+    int m_tintedScale = 0;
+};
+
+} // namespace docking
