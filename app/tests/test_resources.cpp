@@ -127,8 +127,9 @@ TEST(ResourceTable, EachPartRunsInOrderFromItsFirstNameToItsLast)
             const app::ResourceRow& row = rows[i];
             EXPECT_EQ(row.kind, part.kind) << i;
             EXPECT_EQ(row.identifier, app::resourceIdentifier(row.fileName, row.scale, part.sixScales)) << i;
-            if (!part.sixScales)
+            if (!part.sixScales) {
                 EXPECT_EQ(row.scale, part.kind == std::string_view("string") ? 0 : 100) << i;
+            }
         }
         // The texts keep an order of their own; the pictures' names ascend.
         if (part.kind == std::string_view("string"))

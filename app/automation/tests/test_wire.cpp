@@ -254,8 +254,9 @@ TEST(AutomationWire, HostileRequestsAreRefused)
         EXPECT_EQ(request.params.args[0].bstrVal.units().find(u'\uFFFD') != std::u16string::npos,
                   t.units.find(u'\uFFFD') != std::u16string::npos);
         EXPECT_FALSE(request.params.args[0].bstrVal.units().empty());
-        if (t.units.find(u'\uFFFD') == std::u16string::npos)
+        if (t.units.find(u'\uFFFD') == std::u16string::npos) {
             EXPECT_EQ(request.params.args[0].bstrVal.units(), t.units);
+        }
     }
     held->Release();
 }

@@ -178,10 +178,11 @@ TEST_F(CanTxTest, EachEncodingStopsAtItsLastPosition)
             ASSERT_TRUE(channel->init());
             channel->setTime(&lateEvening, 0, 1);
             ASSERT_TRUE(channel->evaluate()) << c.encoding << "@" << position;
-            if (position != c.last)
+            if (position != c.last) {
                 EXPECT_EQ(channel->data(), empty) << c.encoding << "@" << position;
-            else if (c.encoding != 17)   // the zero word leaves nothing to see
+            } else if (c.encoding != 17) {   // the zero word leaves nothing to see
                 EXPECT_NE(channel->data(), empty) << c.encoding << "@" << position;
+            }
         }
     }
     setChannelSetupIdentity({});

@@ -77,8 +77,9 @@ TEST(MsToClockTime, SplitsSignedDurations)
         EXPECT_EQ(hms(out), c.want) << c.ms;
         EXPECT_EQ(out.day, 9);
         EXPECT_EQ(out.millisecondDigit, 0);
-        if (c.ms >= -460799990 && c.ms <= 460799990)
+        if (c.ms >= -460799990 && c.ms <= 460799990) {
             EXPECT_EQ(vzve9::clockTimeToSignedMs(out), c.ms / 10 * 10);
+        }
     }
 }
 
@@ -323,11 +324,13 @@ TEST(LapTimeOutput, PublishesTimesToGaugesAndMillisecondsToConsumers)
     // Average speeds are numbers whatever the order of the records.
     for (const bool formatFirst : {true, false}) {
         Rig speed(vzve9::LapTimeOutput::TypeCode, {});
-        if (formatFirst)
+        if (formatFirst) {
             ASSERT_TRUE(byteRecord(*speed.channel, BoolRecord, 1));
+        }
         ASSERT_TRUE(byteRecord(*speed.channel, LapTypeRecord, 10));
-        if (!formatFirst)
+        if (!formatFirst) {
             ASSERT_TRUE(byteRecord(*speed.channel, BoolRecord, 1));
+        }
         ASSERT_TRUE(speed.pass());
         EXPECT_TRUE(speed.gauge.times.empty());
         ASSERT_EQ(speed.gauge.values.size(), 1u);

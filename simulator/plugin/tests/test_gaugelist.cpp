@@ -60,8 +60,9 @@ TEST_F(GaugeListTest, FactoryMakesRegisteredKindsAndNothingForOtherCodes)
         EXPECT_EQ(gauge->staticOrder, c.staticOrder);
         EXPECT_EQ(gauge->screen, 4);
         EXPECT_EQ(gauge->typeCode, c.code);
-        if (c.ticks)
+        if (c.ticks) {
             EXPECT_EQ(list.tickingAt(ticking), gauge);
+        }
     }
 }
 
@@ -325,8 +326,9 @@ TEST_F(GaugePassTest, StaticPassRunsTheOrdersFromTheFirstUpToThreeOnLayerZero)
         list.drawScreen(1, c.firstOrder);
         std::uint8_t staticLayer = 0xFF, dynamicLayer = 0xFF;
         EXPECT_EQ(serialsOf(Event::DrawStatic, &staticLayer), c.statics);
-        if (!c.statics.empty())
+        if (!c.statics.empty()) {
             EXPECT_EQ(staticLayer, 0);
+        }
         // The dynamic pass: every gauge of the screen in list order, on the back buffer.
         EXPECT_EQ(serialsOf(Event::DrawDynamic, &dynamicLayer), (std::vector<int>{0, 1, 2, 3, 4, 5}));
         EXPECT_EQ(dynamicLayer, BackLayer);
@@ -552,8 +554,9 @@ TEST_F(GaugePassTest, DynamicPassDrawsIntoTheBackBufferOfTheFlipFlag)
             serialsOf(Event::DrawStatic, &staticLayer);
             EXPECT_EQ(serialsOf(Event::DrawDynamic, &dynamicLayer), (std::vector<int>{0, 1}));
             EXPECT_EQ(dynamicLayer, back);
-            if (first == 1)
+            if (first == 1) {
                 EXPECT_EQ(staticLayer, 0);
+            }
             EXPECT_EQ(vzve9::lcd_current_layer_index(), back);
         }
     }

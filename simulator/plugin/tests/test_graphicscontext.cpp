@@ -269,8 +269,9 @@ TEST_F(GraphicsContextTest, DejaVuSansAt20PixelsMatchesItsGoldenCrop)
         for (int x = 0; x < crop.width; ++x)
             crop.pixels.push_back(layer->pixel(x, y));
     }
-    if (std::getenv("VZVE9_WRITE_GOLDEN"))
+    if (std::getenv("VZVE9_WRITE_GOLDEN")) {
         ASSERT_TRUE(pngcrop::write(golden, crop));
+    }
     const auto expected = pngcrop::read(golden);
     ASSERT_TRUE(expected) << golden;
     const pngcrop::Match match = pngcrop::compare(*expected, crop, 24);

@@ -481,8 +481,9 @@ TEST_F(LcdReference, RoundRectanglesShowExactlyTheirVisiblePart)
         for (const Point& p : edges.visible(PaddedLayer::Width, PaddedLayer::Height))
             ASSERT_EQ(layer.pixel(p.first, p.second), Outline) << p.first << "," << p.second;
         for (const Point& p : inside) {
-            if (!line.count(p))
+            if (!line.count(p)) {
                 ASSERT_EQ(layer.pixel(p.first, p.second), Fill) << p.first << "," << p.second;
+            }
         }
         ASSERT_TRUE(layer.paddingIntact());
     }

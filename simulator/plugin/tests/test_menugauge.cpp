@@ -346,8 +346,9 @@ TEST_F(MenuGaugeTest, ButtonsAreClippedToSmallLayers)
         EXPECT_TRUE(screen->guardsIntact());
         EXPECT_TRUE(back->guardsIntact());
         // The centre button still lands in place up to the edge.
-        if (size.width > 342 && size.height > 295)
+        if (size.width > 342 && size.height > 295) {
             EXPECT_EQ(back->pixel(342, 295), 0x0000FFu);
+        }
     }
 }
 

@@ -188,8 +188,9 @@ TEST_F(SweepTachoTest, TheBandIsClippedToSmallLayers)
             show(v);
         EXPECT_TRUE(back->guardsIntact());
         // The top right corner of the band is within the last rows of a narrow layer.
-        if (width == 799)
+        if (width == 799) {
             EXPECT_EQ(at(680, 60), Red);
+        }
     }
 }
 

@@ -205,10 +205,12 @@ TEST(TripChannels, HugeInputsAndStepsAreHeldWithinTheReals)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.typeCode, {1});
-        if (c.resolution != 0)
+        if (c.resolution != 0) {
             ASSERT_TRUE(realRecord(*rig.channel, ResolutionRecord, c.resolution));
-        if (c.countDownOff)
+        }
+        if (c.countDownOff) {
             ASSERT_TRUE(byteRecord(*rig.channel, SignedRecord, 0));
+        }
         ASSERT_TRUE(rig.channel->init());
         std::uint32_t t = 10;
         for (const Step& step : c.steps) {

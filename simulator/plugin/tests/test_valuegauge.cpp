@@ -187,8 +187,9 @@ TEST_F(ValueGaugeTest, FlashingAlarmShowsInTheFirstHalfOfEachSecond)
         gauge->tick(t.now);
         const Pixels drawn = dynamicPixels(*gauge);
         EXPECT_EQ(!drawn.empty(), t.visible);
-        if (t.visible)
+        if (t.visible) {
             EXPECT_FALSE(ofColour(*back, Alarm).empty());
+        }
     }
 }
 

@@ -211,8 +211,9 @@ TEST(FramePngWriter, AFolderThatChangesUnderTheWriterFailsCleanlyAndRecovers)
         c.breakFolder(folder);
         EXPECT_FALSE(presentNextSecond(0x02));
         EXPECT_FALSE(presentNextSecond(0x03));
-        if (std::filesystem::exists(folder))
+        if (std::filesystem::exists(folder)) {
             EXPECT_EQ(testsupport::folderEntries(folder), c.entriesWhileBroken);
+        }
         EXPECT_EQ(log->lines.size(), 1u);
 
         c.mendFolder(folder);
@@ -271,8 +272,9 @@ TEST(FramePngWriter, AViewerReadingAlongOnlyEverSeesWholeFramesAsPresented)
     std::thread viewer([&] {
         while (!done) {
             const Picture picture = readPng(dir / "frame.png");
-            if (seen > 0)
+            if (seen > 0) {
                 ASSERT_EQ(picture.rgba.size(), std::size_t{Side} * Side * 4) << "the picture was not whole";
+            }
             if (picture.rgba.empty())
                 continue;
             ++seen;

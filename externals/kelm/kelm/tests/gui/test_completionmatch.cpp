@@ -144,7 +144,7 @@ struct FakeRows
 
 TEST(KbdFindRows, SearchOrder)
 {
-    FakeRows abc{{L"alpha", L"bravo", L"beta"}};
+    FakeRows abc{{L"alpha", L"bravo", L"beta"}, -1, {}};
     EXPECT_TRUE(abc.find(L"B"));
     EXPECT_EQ(abc.current, 1);
     EXPECT_TRUE(abc.find(L"BE"));
@@ -154,7 +154,7 @@ TEST(KbdFindRows, SearchOrder)
     EXPECT_EQ(abc.current, 2);
     EXPECT_EQ(abc.starts, (std::vector<int>{3, 0}));
 
-    FakeRows fruit{{L"apple", L"apricot", L"avocado"}, 0};
+    FakeRows fruit{{L"apple", L"apricot", L"avocado"}, 0, {}};
     EXPECT_TRUE(fruit.find(L"A"));
     EXPECT_EQ(fruit.current, 1);
     EXPECT_TRUE(fruit.find(L"AA"));   // the doubled letter moves on by the single letter
@@ -162,7 +162,7 @@ TEST(KbdFindRows, SearchOrder)
     EXPECT_TRUE(fruit.find(L"AA"));   // and wraps
     EXPECT_EQ(fruit.current, 0);
 
-    FakeRows none{{L"x"}};
+    FakeRows none{{L"x"}, -1, {}};
     none.starts.clear();
     EXPECT_FALSE(none.find(L"Q"));
     EXPECT_EQ(none.starts, (std::vector<int>{0}));   // from row 0 there is no second pass

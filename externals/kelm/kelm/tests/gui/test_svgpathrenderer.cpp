@@ -63,7 +63,7 @@ std::string errorOf(const std::string& data, path_renderer* model = nullptr)
     return "(none)";
 }
 
-constexpr unsigned EndPolyClose = agg::path_cmd_end_poly | agg::path_flags_close;
+constexpr unsigned EndPolyClose = unsigned{agg::path_cmd_end_poly} | unsigned{agg::path_flags_close};
 
 TEST(SvgPathData, CommandsAndImplicitRepeats)
 {
@@ -190,8 +190,9 @@ TEST(SvgPathData, ArcAngleIsInDegrees)
                 fromRadians = std::max(fromRadians, std::fabs(got[i].x - xr) + std::fabs(got[i].y - yr));
         }
         // The circle is the same whatever its rotation; the ellipse is not.
-        if (c.rx != c.ry)
+        if (c.rx != c.ry) {
             EXPECT_GT(fromRadians, 0.1) << c.data;
+        }
     }
 }
 

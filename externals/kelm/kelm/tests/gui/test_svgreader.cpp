@@ -370,7 +370,7 @@ TEST(SvgReader, Shapes)
     ASSERT_EQ(ellipse.storage().total_vertices(), 14u);
     ellipse.storage().vertex(1, &x, &y);
     EXPECT_NEAR(x, 5 + 4 * 0.56, 1e-12);
-    EXPECT_EQ(ellipse.storage().vertex(13, &x, &y), unsigned(agg::path_cmd_end_poly | agg::path_flags_close));
+    EXPECT_EQ(ellipse.storage().vertex(13, &x, &y), unsigned{agg::path_cmd_end_poly} | unsigned{agg::path_flags_close});
 
     const struct
     {
@@ -553,7 +553,7 @@ TEST(SvgDocument, TinyRadialGradientPaintsItsLastColourOutside)
     testsvg::draw(document, pixels);
     const agg::rgba8 last = document.renderer().find_gradient("g")->table()[255];
     EXPECT_EQ(last, agg::rgba8(1, 0, 253, 255)) << "the table ends just short of the last stop";
-    for (const auto [x, y] : {std::pair{12u, 12u}, std::pair{0u, 15u}, std::pair{15u, 0u}})
+    for (const auto& [x, y] : {std::pair{12u, 12u}, std::pair{0u, 15u}, std::pair{15u, 0u}})
         EXPECT_EQ(pixels.at(x, y), (Pixel{last.r, last.g, last.b, last.a})) << x << ", " << y;
 }
 

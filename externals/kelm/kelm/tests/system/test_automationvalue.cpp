@@ -227,8 +227,9 @@ TEST(AutomationValue, FromVARIANTTable)
         SCOPED_TRACE(c.label);
         const Variant value = kelm::variantFromVARIANT(c.value);
         ASSERT_EQ(value.kind(), c.kind);
-        if (c.kind != VariantKind::Empty && c.kind != VariantKind::Null)
+        if (c.kind != VariantKind::Empty && c.kind != VariantKind::Null) {
             EXPECT_EQ(value.toInt64(), c.integer);
+        }
     }
     EXPECT_EQ(kelm::variantFromVARIANT(VARIANT::fromR8(0.1)).kind(), VariantKind::Double);
     EXPECT_EQ(kelm::variantFromVARIANT(VARIANT::fromR8(0.1)).toDouble(), 0.1);

@@ -19,6 +19,12 @@ using kelm::String;
 
 namespace {
 
+// A method member by name and dispatch id, the rest left empty.
+kelm::TypeMember method(const char* name, kelm::DISPID id)
+{
+    return {name, id, kelm::MemberKind::Method, {}, {}, {}};
+}
+
 const IID JobId{"6a0f1c2e-93b4-4d57-8e21-0c4b7d9a3f10"};
 const IID OtherId{"00000000-0000-0000-0000-0000000000aa"};
 
@@ -119,8 +125,8 @@ protected:
     {
         auto library = std::make_shared<kelm::TypeLibrary>();
         library->id = kelm::ApplicationTypeLibraryId;
-        library->interfaces.push_back({OtherId, "IOther", {{"Wait", 99}}});
-        library->interfaces.push_back({JobId, "IJob", {{"Wait", 7}, {"Result", 3}}});
+        library->interfaces.push_back({OtherId, "IOther", {method("Wait", 99)}});
+        library->interfaces.push_back({JobId, "IJob", {method("Wait", 7), method("Result", 3)}});
         const ComModule module = ComModule::file("/opt/sm/ScreenMill");
         ASSERT_TRUE(kelm::bindTypeLibrary(module, library));
         ASSERT_EQ(kelm::ComRegisterServer(module, "Job test", "Kelm.Test", "Kelm.Test.1"), kelm::S_OK);

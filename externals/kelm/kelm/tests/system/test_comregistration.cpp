@@ -21,6 +21,12 @@ using kelm::String;
 
 namespace {
 
+// A method member by name and dispatch id, the rest left empty.
+kelm::TypeMember method(const char* name, kelm::DISPID id)
+{
+    return {name, id, kelm::MemberKind::Method, {}, {}, {}};
+}
+
 const String Description = "KELM Screen Mill Application object";
 const String VersionIndependent = "KelmScreenMill.Application";
 const String VersionDependent = "KelmScreenMill.Application.1";
@@ -32,7 +38,7 @@ std::shared_ptr<const kelm::TypeLibrary> fakeLibrary()
 {
     auto library = std::make_shared<kelm::TypeLibrary>();
     library->id = kelm::ApplicationTypeLibraryId;
-    library->interfaces.push_back({FakeJobId, "IFakeJob", {{"Wait", 7}, {"Cancel", 8}}});
+    library->interfaces.push_back({FakeJobId, "IFakeJob", {method("Wait", 7), method("Cancel", 8)}});
     return library;
 }
 
