@@ -316,6 +316,10 @@ void DockedWindow::onActiveChanged(DockedWindowInfo* previous, DockedWindowInfo*
     if (previous == nullptr && m_contentSizer == nullptr)
         return;
     if (current == nullptr) {
+        // The list no longer names the window that was shown; it goes out of sight with
+        // the node.
+        if (wxWindow* shown = previous != nullptr ? previous->targetWindow() : nullptr)
+            shown->Hide();
         doShow(false);
         return;
     }
