@@ -14,6 +14,7 @@
 
 #include <vector>
 
+class wxDC;
 class wxMouseEvent;
 class wxPaintEvent;
 class wxSizeEvent;
@@ -71,7 +72,11 @@ public:
     std::vector<wxRect> layoutTabs() const;
     const kelm::RCPtr<DockedWindowInfo>& dragged() const noexcept { return m_dragged; }
 
+    // Draws the strip on dc at the present client size as a paint does, filling tabRects.
+    void draw(wxDC& dc);
+
 private:
+    void disconnectList();
     void onPaint(wxPaintEvent& event);
     void onLeftDown(wxMouseEvent& event);
     void onSize(wxSizeEvent& event);

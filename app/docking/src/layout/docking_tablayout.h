@@ -21,7 +21,8 @@ struct TabEntry
 // One rectangle per entry, in entry order. Tabs are laid left to right from the client
 // origin's x, below a 2-pixel band, sharing one pixel column with their neighbour; each is as
 // wide as its text + 3 + icon room (bitmap width + 7, else 3), cut to the free width that is
-// left and never narrower than one pixel; inactive tabs are one pixel shorter.
+// left and never narrower than one pixel; inactive tabs are one pixel shorter (no tab is lower
+// than 0). An activeIndex out of range makes every tab inactive.
 std::vector<wxRect> tabRects(const wxRect& client, const std::vector<TabEntry>& entries, std::size_t activeIndex);
 
 // The height of the tab strip's text band and the y where it starts, for a client height.
