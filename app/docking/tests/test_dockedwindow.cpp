@@ -15,6 +15,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -718,6 +719,8 @@ TEST(DockedWindowFocus, FocusInsideAThenBMovesTheActiveFrameAndTheRecentList)
     EXPECT_FALSE(b->isActive());
     EXPECT_EQ(DockedWindowInfo::mostRecentlyActivated(), a->activeWindowInfo().get());
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return paintsA > 0; })) << "A repaints";
+    // Whatever else the first change exposed arrives before the counts start again.
+    testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
     paintsA = 0;
     paintsB = 0;
 
@@ -727,7 +730,9 @@ TEST(DockedWindowFocus, FocusInsideAThenBMovesTheActiveFrameAndTheRecentList)
     EXPECT_EQ(DockedWindowInfo::mostRecentlyActivated(), b->activeWindowInfo().get());
     EXPECT_EQ(b->activeWindowInfo()->olderInfo(), a->activeWindowInfo().get());
     EXPECT_EQ(d.panel->closeTimers, std::vector<int>{100}) << "A's open auto-hide panel closes soon";
-    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return paintsA > 0 && paintsB > 0; })) << "both repaint";
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return paintsA > 0 && paintsB > 0; },
+                                               std::chrono::milliseconds(2000)))
+        << "both repaint, A though nothing covered it";
 
     sendFocusTo(d.panel);
     EXPECT_FALSE(b->isActive()) << "the focus outside every frame panel";
