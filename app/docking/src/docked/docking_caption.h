@@ -8,12 +8,15 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "gui/kelm_gui_wx_icon.h"
+#include "layout/docking_captionlayout.h"
 #include "windows/docking_dockbutton.h"
 
+#include <wx/bitmap.h>
 #include <wx/window.h>
 
 #include <vector>
 
+class wxDC;
 class wxMouseEvent;
 class wxMouseCaptureLostEvent;
 class wxPaintEvent;
@@ -53,17 +56,30 @@ public:
     DockButton* currentButton() const noexcept { return m_current; }
     // The title as the last paint drew it, empty when no room was left (for tests).
     const kelm::String& drawnTitle() const noexcept { return m_drawnTitle; }
-    // The button rectangles and title room for the present client size, as a paint lays them
-    // out; also stores each shown button's rect.
+    // Stores each shown button's rect for the present client size, as a paint lays them out.
     void layoutButtons();
+    // Where the title goes for the present client size, font, icon and shown buttons, and the
+    // room it has (no text when it is not positive).
+    CaptionTextPlace textPlace() const;
+    // Draws the whole caption into dc as a paint does (buttons' rects and drawnTitle included).
+    void paintTo(wxDC& dc);
 
     // The process-wide colours, bound to their theme colours with the first caption.
     static wxColour activeTextColour();
     static wxColour inactiveTextColour();
+    // The fill colours: the start of the focused and the unfocused background gradients.
+    static wxColour activeFillColour();
+    static wxColour inactiveFillColour();
 
 private:
     void rebuildShownButtons();
+    void connectButton(DockButton* button);
+    // current loses hovered (and pressed when asked) and becomes null; a capture held goes too.
+    void dropCurrent(bool clearPressed);
     void recomputeHeight();
+    wxSize buttonSize() const;
+    // The x where the title's room ends: the leftmost shown button's, the client width without one.
+    int buttonRowLeft(const std::vector<wxRect>& rects) const;
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
     void updateActive(wxWindow* focused);
     DockButton* buttonAt(const wxPoint& point) const;
@@ -73,6 +89,7 @@ private:
     void onMotion(wxMouseEvent& event);
     void onLeave(wxMouseEvent& event);
     void onCaptureLost(wxMouseCaptureLostEvent& event);
+    void setTooltipText(const kelm::String& text);
 
     kelm::String m_title;
     bool m_active = false;
@@ -83,6 +100,8 @@ private:
     std::vector<DockButton*> m_shownButtons;
     DockButton* m_current = nullptr;
     kelm::String m_drawnTitle;
+    kelm::String m_tooltip;
+    wxBitmap m_buffer;   // the buffered paint's picture, kept from one paint to the next
 };
 
 } // namespace docking

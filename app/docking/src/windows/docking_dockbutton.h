@@ -44,12 +44,16 @@ public:
     // The image of the present state: the toggled one while toggled, when there is one.
     const kelm::gui::wx::Icon& currentImage() const noexcept;
 
-    // Within rect: the pressed-and-hovered fill, or the tint blended 0.2 toward fill when one of
-    // the two holds, then the present image in the tint at window's scale.
+    // What paint fills rect with over a caption filled with fill: the pressed colour while
+    // pressed and hovered, the tint blended 0.2 toward fill while only one of them holds, and
+    // an invalid colour (no fill) while neither does.
+    wxColour backgroundFor(const wxColour& fill) const;
+    // Within rect: the background above, then the present image in the tint at window's scale.
     void paint(wxDC& dc, const wxColour& fill, const wxWindow* window);
 
-    // A completed click at point (caption coordinates): clears pressed, and when point lies in
-    // rect flips a toggle button and runs onToggle, then onClick.
+    // A completed click at point (caption coordinates): a pressed button is released, and when
+    // point lies in rect a toggle button flips and runs onToggle, then onClick runs. A button
+    // that was not pressed does nothing, so a release without its press runs no action.
     void finishClick(const wxPoint& point);
 
     wxColour tint{0, 0, 0, 0};
@@ -66,6 +70,10 @@ public:
     kelm::Signal<> changed;
 
 private:
+    // The present image drawn in the tint at window's scale, made again when the image, the
+    // tint or the scale changes.
+    const wxBitmap& tintedImage(const wxWindow* window);
+
     // The present image drawn in the tint at a scale, made again when either changes.
     wxBitmap m_tinted;
     const kelm::gui::wx::Icon* m_tintedImage = nullptr;
