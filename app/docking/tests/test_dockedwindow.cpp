@@ -366,6 +366,38 @@ TEST(DockedWindowClosing, TheOnlyWindowClosedTakesTheNodeOutAndReleasesItAfterTh
     }
 }
 
+TEST(DockedWindowClosing, TheCaptionsCloseButtonClosesAndTheNodeOutlivesTheClick)
+{
+    Dock d;
+    auto closing = d.docked(L"Closing");
+    auto staying = d.docked(L"Staying");
+    d.sideBySide(closing, staying);
+    d.frame->Show();   // the press takes the mouse capture
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return d.panel->IsShownOnScreen(); }));
+    DockCaption* caption = closing->caption();
+    ASSERT_NE(caption, nullptr);
+    caption->layoutButtons();
+    const kelm::GuardedPtr<DockCaption> captionAlive(caption);
+    const kelm::GuardedPtr<DockedWindow> watch(closing.get());
+    const wxPoint at = closing->closeButton()->rect.GetPosition() + wxPoint(4, 4);
+    closing.reset();
+
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetEventObject(caption);
+        caption->GetEventHandler()->ProcessEvent(event);
+    }
+    ASSERT_NE(watch.get(), nullptr) << "the click ran inside the node's own caption";
+    EXPECT_NE(captionAlive.get(), nullptr);
+    EXPECT_EQ(d.panel->root()->childIndex(watch.get()), -1) << "taken out of the tree at once";
+    testsupport::runPendingEvents();
+    EXPECT_EQ(watch.get(), nullptr);
+    EXPECT_EQ(captionAlive.get(), nullptr) << "the caption went with the frame panel";
+    d.panel->prune();
+    EXPECT_EQ(d.panel->root(), staying.get());
+}
+
 TEST(DockedWindowClosing, ANonDestructiveWindowHidesAndTheNodeComesBackInItsEarlierState)
 {
     for (const DockState earlier : {Docked, Floating}) {
