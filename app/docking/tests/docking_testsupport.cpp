@@ -88,6 +88,12 @@ bool TestMainPanel::insert(docking::IDragDockSource* source, docking::DockCompon
     return true;
 }
 
+bool RecordingMainPanel::setAutoHide(docking::DockComponent* node, bool on, bool redock)
+{
+    autoHideCalls.push_back({node, on, redock});
+    return true;
+}
+
 kelm::RefCountedGuardedPtr<docking::DummyHudDockComponent> dummyNode(int minWidth, int bestWidth, int priority)
 {
     auto node = docking::makeDockNode<docking::DummyHudDockComponent>();

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace docking_test {
 
@@ -47,6 +48,63 @@ public:
     wxWindow* clientWindow() override { return this; }
     bool insert(docking::IDragDockSource* source, docking::DockComponent* target,
                 docking::DockPosition position) override;
+};
+
+// A main dock panel that records what docked windows ask of its auto-hide side, and answers
+// isAutoHideOpenFor for one chosen node.
+class RecordingMainPanel : public TestMainPanel
+{
+public:
+    struct AutoHideCall
+    {
+        docking::DockComponent* node;
+        bool on;
+        bool redock;
+        bool operator==(const AutoHideCall&) const = default;
+    };
+
+    explicit RecordingMainPanel(wxWindow* parent) : TestMainPanel(parent) {}
+    bool setAutoHide(docking::DockComponent* node, bool on, bool redock) override;
+    void closeAutoHidePanel(bool animated) override { closeRequests.push_back(animated); }
+    void removeFromStrips(docking::DockComponent* node) override { removedFromStrips.push_back(node); }
+    bool isAutoHideOpenFor(docking::DockComponent* node) override { return node != nullptr && node == openNode; }
+    void startAutoHideCloseTimer(int ms) override { closeTimers.push_back(ms); }
+
+    std::vector<AutoHideCall> autoHideCalls;
+    std::vector<bool> closeRequests;   // the animated flag of each
+    std::vector<docking::DockComponent*> removedFromStrips;
+    std::vector<int> closeTimers;
+    docking::DockComponent* openNode = nullptr;
+};
+
+// A target without toolkit window with fixed size limits; counts what it is told.
+class FixedTarget : public docking::DockedWindowTarget
+{
+public:
+    FixedTarget(wxSize smallest, wxSize largest) : smallest(smallest), largest(largest) {}
+
+    using docking::DockedWindowTarget::processEvent;
+    bool equals(const docking::DockedWindowTarget& other) const override { return &other == this; }
+    void setFocus() override { ++focusRequests; }
+    wxWindow* window() const override { return nullptr; }
+    bool processEvent(wxContextMenuEvent& /*event*/) override { return false; }
+    bool show(bool on) override
+    {
+        shown = on;
+        return true;
+    }
+    wxSize minSize() const override { return smallest; }
+    wxSize maxSize() const override { return largest; }
+    wxPoint position() const override { return placed.GetPosition(); }
+    wxRect rect() const override { return placed; }
+    void setRect(const wxRect& rect) override { placed = rect; }
+    void serialize(kelm::Archive& /*archive*/) override {}
+
+    wxSize smallest;
+    wxSize largest;
+    wxRect placed;
+    bool shown = false;
+    int focusRequests = 0;
 };
 
 // A node without window with a given record.

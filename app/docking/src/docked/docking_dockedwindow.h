@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/kelm_guardedobject.h"
+#include "core/kelm_signal.h"
 #include "tree/docking_component.h"
 #include "tree/docking_dragsource.h"
 #include "windows/docking_dockbutton.h"
@@ -53,8 +54,8 @@ public:
     DockedWindowPanel* framePanel() const noexcept { return m_panel; }
     DockCaption* caption() const;
     DockTabStrip* tabStrip() const noexcept { return m_tabStrip; }
-    DockButton* closeButton() const noexcept { return m_closeButton; }
-    DockButton* pinButton() const noexcept { return m_pinButton; }
+    DockButton* closeButton() const noexcept { return m_closeButton.get(); }
+    DockButton* pinButton() const noexcept { return m_pinButton.get(); }
     DockedWindowList& windowList() noexcept { return m_windows; }
     const DockedWindowList& windowList() const noexcept { return m_windows; }
     // The focus is inside the frame panel.
@@ -113,9 +114,17 @@ public:
 
 private:
     void createFramePanel(wxWindow* parent);
-    // Re-parents the window into the frame panel and sends it a NotifyDockedWindowEvent.
+    // Re-parents the window into the frame panel (hidden unless it is the active one).
+    void adoptWindow(const InfoPtr& info);
+    // Tells the window through its target that it now belongs to this docked window.
+    void notifyAttached(const InfoPtr& info);
+    // adoptWindow, then notifyAttached.
     void attachWindow(const InfoPtr& info);
+    // The active window takes the content place under the caption.
+    void placeContent(wxWindow* current, wxWindow* previous);
+    void removeDecorations();
     void updateButtons();
+    void onPinToggled(bool pressed);
     void onActiveChanged(DockedWindowInfo* previous, DockedWindowInfo* current);
     void onFocusChanged(wxWindow* lost, wxWindow* gained);
 
@@ -125,13 +134,15 @@ private:
     wxBoxSizer* m_contentSizer = nullptr;   // owned by m_outerSizer
     DockedWindowList m_windows;
     DockTabStrip* m_tabStrip = nullptr;     // a child window of the frame panel
-    DockButton* m_closeButton = nullptr;    // held by the caption
-    DockButton* m_pinButton = nullptr;
+    // Shared with the caption, which may go first with the frame panel.
+    kelm::RCPtr<DockButton> m_closeButton;
+    kelm::RCPtr<DockButton> m_pinButton;
     bool m_active = false;
     bool m_titleBarShown = true;
     bool m_borderShown = true;
     bool m_activeConnected = false;
-    bool m_focusConnected = false;
+    kelm::SignalConnection m_activeConnection;
+    kelm::SignalConnection m_focusConnection;
 };
 
 } // namespace docking

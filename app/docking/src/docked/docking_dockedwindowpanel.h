@@ -1,14 +1,17 @@
 // The frame panel of a docked window: the window that holds its caption, active window and tab
-// strip, painted in the frame colour so that a 1-pixel frame shows around the content. With
-// the border hidden the frame is clipped away by the window's shape.
+// strip, painted in its background colour so that a 1-pixel frame shows around the content.
+// With the border hidden the frame is clipped away by the window's shape.
 #pragma once
 
 #include "gui/kelm_gui_wx_panel.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
 
-#include <functional>
+#include <wx/region.h>
 
 class wxContextMenuEvent;
+class wxMouseCaptureLostEvent;
+class wxMouseEvent;
+class wxMoveEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 class wxEraseEvent;
@@ -29,7 +32,7 @@ public:
     // becomes the button shadow colour.
     void refreshBackground();
     // Hidden: the window's shape is the client rectangle less 1 pixel on each side, kept on
-    // every size change; shown: no shape.
+    // every size change; shown: no shape. The background is refreshed either way.
     void setBorderShown(bool on);
     bool borderShown() const noexcept { return m_borderShown; }
     // The shape while the border is hidden, empty otherwise (for tests: the toolkit keeps no
@@ -44,21 +47,26 @@ public:
     void setContentSizer(wxSizer* sizer) noexcept { m_contentSizer = sizer; }
     wxSizer* contentSizer() const noexcept { return m_contentSizer; }
 
-    const kelm::gui::wx::SmartColour& background() const noexcept { return m_background; }
+    // The colour the whole client area is painted in (the panel's own background colour).
     void setBackground(const kelm::gui::wx::SmartColour& colour);
+
+protected:
+    void onPaint(wxPaintEvent& event) override;
+    void onEraseBackground(wxEraseEvent& event) override;
 
 private:
     void applyShape();
-    void onPaint(wxPaintEvent& event);
-    void onEraseBackground(wxEraseEvent& event);
     void onSize(wxSizeEvent& event);
+    void onMove(wxMoveEvent& event);
+    void onMouse(wxMouseEvent& event);
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
     void onContextMenu(wxContextMenuEvent& event);
 
     DockedWindow* m_owner;
     bool m_borderShown = true;
     bool m_forwarding = false;
-    kelm::gui::wx::SmartColour m_background;
     wxSizer* m_contentSizer = nullptr;
+    wxRegion m_region;   // the shape while the border is hidden
     wxRect m_shapeRect;
 };
 

@@ -1,6 +1,7 @@
 #include "windows/docking_windowinfo.h"
 
 #include "data/kelm_archiveconvert.h"
+#include "windows/docking_events.h"
 #include "windows/docking_windowarchive.h"
 
 #include <wx/event.h>
@@ -17,30 +18,34 @@ void fillEnumNames(kelm::EnumNameTable<DockedWindowAttributes>& table)
 
 DockedWindowTarget::~DockedWindowTarget() = default;
 
-bool DockedWindowTarget::processEvent(DockQueryEvent& /*event*/)
+bool DockedWindowTarget::processEvent(DockQueryEvent& event)
 {
+    event.Skip();
     return false;
 }
 
-bool DockedWindowTarget::processEvent(DockInsertEvent& /*event*/)
+bool DockedWindowTarget::processEvent(DockInsertEvent& event)
 {
+    event.Skip();
     return false;
 }
 
-bool DockedWindowTarget::processEvent(NotifyDockedWindowEvent& /*event*/)
+bool DockedWindowTarget::processEvent(NotifyDockedWindowEvent& event)
 {
+    event.Skip();
     return false;
 }
 
-bool DockedWindowTarget::processEvent(DockedWindowFlagsEvent& /*event*/)
+bool DockedWindowTarget::processEvent(DockedWindowFlagsEvent& event)
 {
+    event.Skip();
     return false;
 }
 
 bool DockedWindowTargetWindow::equals(const DockedWindowTarget& other) const
 {
     const auto* same = dynamic_cast<const DockedWindowTargetWindow*>(&other);
-    return same != nullptr && same->m_window == m_window;
+    return same != nullptr && same->m_window.get() == m_window.get();
 }
 
 void DockedWindowTargetWindow::setFocus()
@@ -52,6 +57,37 @@ void DockedWindowTargetWindow::setFocus()
 bool DockedWindowTargetWindow::processEvent(wxContextMenuEvent& event)
 {
     return m_window != nullptr && m_window->GetEventHandler()->ProcessEvent(event);
+}
+
+bool DockedWindowTargetWindow::dispatch(wxEvent& event) const
+{
+    wxWindow* window = m_window.get();
+    if (window == nullptr) {
+        event.Skip();
+        return false;
+    }
+    event.SetEventObject(window);
+    return window->GetEventHandler()->ProcessEvent(event);
+}
+
+bool DockedWindowTargetWindow::processEvent(DockQueryEvent& event)
+{
+    return dispatch(event);
+}
+
+bool DockedWindowTargetWindow::processEvent(DockInsertEvent& event)
+{
+    return dispatch(event);
+}
+
+bool DockedWindowTargetWindow::processEvent(NotifyDockedWindowEvent& event)
+{
+    return dispatch(event);
+}
+
+bool DockedWindowTargetWindow::processEvent(DockedWindowFlagsEvent& event)
+{
+    return dispatch(event);
 }
 
 bool DockedWindowTargetWindow::show(bool on)
@@ -97,7 +133,9 @@ void DockedWindowTargetWindow::serialize(kelm::Archive& archive)
 
 void DockedWindowTargetWindow::serialize(kelm::Archive& archive, wxWindow* parent)
 {
-    serializeWindowElement(archive, m_window, parent);
+    wxWindow* window = m_window.get();
+    serializeWindowElement(archive, window, parent);
+    m_window = window;
 }
 
 namespace {

@@ -13,11 +13,12 @@
 #include "windows/docking_dockbutton.h"
 
 #include <wx/gdicmn.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <cstdint>
 #include <vector>
 
-class wxWindow;
 class wxContextMenuEvent;
 
 namespace docking {
@@ -47,8 +48,8 @@ public:
     virtual bool equals(const DockedWindowTarget& other) const = 0;
     virtual void setFocus() = 0;
     virtual wxWindow* window() const = 0;
-    // Each hands the event to the window's own handler; true when it was handled. The dock
-    // events are skipped (false) by targets that do not know them.
+    // Each hands the event to the window's own handler; true when it was handled. Targets that
+    // do not know the dock events mark them skipped and answer false.
     virtual bool processEvent(wxContextMenuEvent& event) = 0;
     virtual bool processEvent(DockQueryEvent& event);
     virtual bool processEvent(DockInsertEvent& event);
@@ -63,7 +64,8 @@ public:
     virtual void serialize(kelm::Archive& archive) = 0;
 };
 
-// A toolkit window, not owned.
+// A toolkit window, not owned. The window may be destroyed behind the framework's back: the
+// target then reads as having no window, and every operation does nothing.
 class DockedWindowTargetWindow final : public DockedWindowTarget
 {
 public:
@@ -71,8 +73,14 @@ public:
 
     bool equals(const DockedWindowTarget& other) const override;
     void setFocus() override;
-    wxWindow* window() const override { return m_window; }
+    wxWindow* window() const override { return m_window.get(); }
     bool processEvent(wxContextMenuEvent& event) override;
+    // The window's handler gets the dock events with the window as their object; a gone
+    // window leaves them skipped.
+    bool processEvent(DockQueryEvent& event) override;
+    bool processEvent(DockInsertEvent& event) override;
+    bool processEvent(NotifyDockedWindowEvent& event) override;
+    bool processEvent(DockedWindowFlagsEvent& event) override;
     bool show(bool on) override;
     wxSize minSize() const override;
     wxSize maxSize() const override;
@@ -85,7 +93,9 @@ public:
     void serialize(kelm::Archive& archive, wxWindow* parent);
 
 private:
-    wxWindow* m_window;
+    bool dispatch(wxEvent& event) const;
+
+    wxWeakRef<wxWindow> m_window;
 };
 
 class DockedWindowInfo : public kelm::RCObject
