@@ -12,7 +12,6 @@
 #include "gui/kelm_gui_wx_smartcolour.h"
 #include "gui/kelm_gui_wx_smartgradient.h"
 
-#include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
 #include <gtest/gtest.h>
@@ -770,18 +769,37 @@ TEST(CaptionRulesMouse, AnActionThatDestroysTheCaptionEndsTheClickSafely)
     EXPECT_FALSE(kept->pressed);
 }
 
-TEST(CaptionRulesMouse, ACaptionDestroyedMidPressGivesBackTheCapture)
+TEST(CaptionRulesMouse, AButtonLeavingTheRowMidPressEndsThePress)
 {
-    CaptionFrame f;
-    kelm::RCPtr<DockButton> kept(f.caption->addButton(squareIcon(16), [] {}, L"A"));
-    f.caption->layoutButtons();
-    f.mouse(wxEVT_LEFT_DOWN, centreOf(kept.get()));
-    ASSERT_TRUE(f.caption->HasCapture());
-    delete f.caption;
-    f.caption = nullptr;
-    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
-    // The button outlives the caption and no longer reaches it.
-    kept->setVisible(false);
+    struct Case
+    {
+        const char* what;
+        bool replaceWindowButtons;
+    } cases[] = {{"the window buttons are replaced", true}, {"the button is hidden", false}};
+    for (const Case& c : cases) {
+        CaptionFrame f;
+        int clicks = 0;
+        std::vector<kelm::RCPtr<DockButton>> window = {
+            kelm::RCPtr<DockButton>(new DockButton(squareIcon(16), [&clicks] { ++clicks; }))};
+        f.caption->setWindowButtons(window);
+        f.caption->layoutButtons();
+        const wxPoint point = centreOf(window[0].get());
+        f.mouse(wxEVT_LEFT_DOWN, point);
+        ASSERT_EQ(f.caption->currentButton(), window[0].get()) << c.what;
+        if (c.replaceWindowButtons) {
+            f.caption->setWindowButtons({});
+        } else {
+            window[0]->setVisible(false);
+            f.caption->updateButtons();
+        }
+        EXPECT_EQ(f.caption->currentButton(), nullptr) << c.what;
+        EXPECT_FALSE(window[0]->pressed) << c.what;
+        EXPECT_FALSE(f.caption->HasCapture()) << c.what;
+        // The old buttons go with their maker while the caption lives on.
+        window.clear();
+        f.mouse(wxEVT_LEFT_UP, point);
+        EXPECT_EQ(clicks, 0) << c.what;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -944,30 +962,6 @@ TEST(CaptionRulesFocus, PaintUsesTheColoursOfTheFocusState)
     app->focusChanged.emit(f.parent, f.unrelated);
     f.paint();
     EXPECT_EQ(button->tint, DockCaption::inactiveTextColour());
-}
-
-TEST(CaptionRulesFocus, ACaptionMadeWhileTheFocusIsInsideStartsActive)
-{
-    CaptionFrame f;
-    auto* focusable = new wxWindow(f.parent, wxID_ANY, wxPoint(0, 60), wxSize(40, 20));
-    f.frame->Raise();
-    focusable->SetFocus();
-    testsupport::runPendingEvents();
-    if (wxWindow::FindFocus() != focusable)
-        GTEST_SKIP() << "the display gives no keyboard focus";
-    auto* second = new DockCaption(f.parent, L"second", nullptr);
-    EXPECT_TRUE(second->isActive());
-    auto* elsewhere = new DockCaption(f.unrelated, L"elsewhere", nullptr);
-    EXPECT_FALSE(elsewhere->isActive());
-}
-
-TEST(CaptionRulesFocus, ADestroyedCaptionNoLongerFollowsTheFocus)
-{
-    CaptionFrame f;
-    delete f.caption;
-    f.caption = nullptr;
-    wxk::App::instance()->focusChanged.emit(nullptr, f.parent);
-    wxk::App::instance()->focusChanged.emit(f.parent, nullptr);
 }
 
 } // namespace

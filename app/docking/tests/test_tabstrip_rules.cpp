@@ -357,6 +357,31 @@ TEST(TabRulesPress, WithoutAMainPanelAPressOnlyActivates)
     EXPECT_EQ(wxk::DragEventHandler::instance().handler(), nullptr);
 }
 
+TEST(TabRulesPress, APressOnATabOfAWindowRemovedSinceThePaintDoesNothing)
+{
+    StripFrame f;
+    const InfoPtr layers = f.add(L"Layers");
+    const InfoPtr channels = f.add(L"Channels");
+    const InfoPtr gauges = f.add(L"Gauges");
+    f.list().activate(layers);
+    f.draw();
+    const wxRect gone = f.strip->tabRects()[2];
+    f.list().remove(gauges);
+    f.press(centreOf(gone));
+    EXPECT_EQ(f.list().active(), layers);
+    EXPECT_EQ(wxk::DragEventHandler::instance().handler(), nullptr);
+}
+
+TEST(TabRulesStrip, ADestroyedStripNoLongerFollowsTheList)
+{
+    StripFrame f;
+    const InfoPtr layers = f.add(L"Layers");
+    f.add(L"Channels");
+    f.strip->Destroy();
+    f.strip = new DockTabStrip(f.panel, nullptr, nullptr);
+    EXPECT_TRUE(f.list().activate(layers));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tearing a tab off
 
