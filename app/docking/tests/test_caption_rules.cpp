@@ -464,8 +464,10 @@ void addCaptionThemeColours()
         {L"FrameCaptionTextInactive", L"Named/Blue"},
     };
     for (const auto& [name, colour] : texts) {
-        if (colours.findSource(name) == nullptr)
-            colours.add(std::make_unique<wxk::ColourSourcePreference>(wxk::SmartColour(kelm::String(colour)).source(), name));
+        if (colours.findSource(name) == nullptr) {
+            const wxk::SmartColour palette{kelm::String(colour)};
+            colours.add(std::make_unique<wxk::ColourSourcePreference>(palette.source(), name));
+        }
     }
     auto& gradients = wxk::gradientGroupDefault();
     const std::pair<const wchar_t*, wxk::Rgba> fills[] = {
@@ -487,7 +489,9 @@ TEST(CaptionRulesColours, TheSharedColoursAreTheNamedThemeColours)
     addCaptionThemeColours();
     // Bound by a caption made while they follow no theme colour.
     CaptionFrame f;
-    const auto named = [](const wchar_t* name) { return wxk::rgbaToColour(wxk::SmartColour(kelm::String(name)).colour()); };
+    const auto named = [](const wchar_t* name) {
+        return wxk::rgbaToColour(wxk::SmartColour(kelm::String(name)).colour());
+    };
     const auto fill = [](const wchar_t* name) {
         wxk::SmartGradient gradient;
         EXPECT_TRUE(wxk::SmartGradient::parse(name, gradient)) << name;
