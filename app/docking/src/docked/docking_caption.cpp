@@ -399,6 +399,10 @@ void DockCaption::onLeftUp(wxMouseEvent& event)
     if (!self)
         return;
     button->hovered = false;
+    // The mouse button is up: a button pressed before the pointer moved on to this one must
+    // not take a later release as the end of its click.
+    for (DockButton* shown : m_shownButtons)
+        shown->pressed = false;
     button->pressed = false;
     m_current = nullptr;
     Refresh();

@@ -29,7 +29,7 @@ DockButton::DockButton(const kelm::gui::wx::Icon& image, ClickFunction onClick)
 
 DockButton::DockButton(const kelm::gui::wx::Icon& image, const kelm::gui::wx::Icon& toggledImage,
                        ToggleFunction onToggle)
-    : image(image), toggledImage(toggledImage), onToggle(std::move(onToggle))
+    : image(image), toggledImage(toggledImage), onToggle(std::move(onToggle)), m_toggleButton(true)
 {
 }
 
@@ -105,8 +105,10 @@ void DockButton::finishClick(const wxPoint& point)
     // (the caller keeps the button itself alive).
     if (isToggleButton()) {
         toggled = !toggled;
-        const ToggleFunction toggle = onToggle;
-        toggle(toggled);
+        if (onToggle) {
+            const ToggleFunction toggle = onToggle;
+            toggle(toggled);
+        }
     }
     if (onClick) {
         const ClickFunction click = onClick;

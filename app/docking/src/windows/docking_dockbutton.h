@@ -40,7 +40,8 @@ public:
     // Stores a colour that differs in a channel or in validity; the images are drawn in it.
     void setTint(const wxColour& colour);
 
-    bool isToggleButton() const noexcept { return static_cast<bool>(onToggle); }
+    // Made as a toggle button, whether or not it was given a toggle action.
+    bool isToggleButton() const noexcept { return m_toggleButton; }
     // The image of the present state: the toggled one while toggled, when there is one.
     const kelm::gui::wx::Icon& currentImage() const noexcept;
 
@@ -79,6 +80,7 @@ private:
     const kelm::gui::wx::Icon* m_tintedImage = nullptr;
     wxColour m_tintedColour;
     int m_tintedScale = 0;
+    bool m_toggleButton = false;
 };
 
 } // namespace docking
