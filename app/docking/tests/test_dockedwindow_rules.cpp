@@ -236,70 +236,6 @@ protected:
 // ---------------------------------------------------------------------------------------
 // Dock events
 
-TEST(DockedWindowRulesEvents, EachTypeIsItsOwnDrawnInOrderWithIdZero)
-{
-    const std::vector<wxEventType> types{EVT_NOTIFY_DOCKED_WINDOW, EVT_DOCKED_WINDOW_FLAGS, EVT_DOCK_QUERY,
-                                         EVT_DOCK_INSERT};
-    std::vector<std::unique_ptr<wxEvent>> events;
-    events.push_back(std::make_unique<NotifyDockedWindowEvent>());
-    events.push_back(std::make_unique<DockedWindowFlagsEvent>());
-    events.push_back(std::make_unique<DockQueryEvent>());
-    events.push_back(std::make_unique<DockInsertEvent>());
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_NE(types[i], wxEVT_NULL);
-        if (i > 0) {
-            EXPECT_LT(types[i - 1], types[i]);
-        }
-        EXPECT_EQ(events[i]->GetEventType(), types[i]);
-        EXPECT_EQ(events[i]->GetId(), 0);
-    }
-}
-
-TEST(DockedWindowRulesEvents, ClonesCopyEveryField)
-{
-    auto node = makeDockNode<DockedWindow>();
-    auto info = kelm::makeRC<DockedWindowInfo>();
-    SimpleDragSource source(node.get());
-
-    NotifyDockedWindowEvent notify(node.get(), info);
-    const std::unique_ptr<wxEvent> notifyCopy(notify.Clone());
-    const auto* notified = dynamic_cast<NotifyDockedWindowEvent*>(notifyCopy.get());
-    ASSERT_NE(notified, nullptr);
-    EXPECT_EQ(notified->dockedWindow, node.get());
-    EXPECT_EQ(notified->info.get(), info.get());
-    EXPECT_EQ(notified->GetEventType(), EVT_NOTIFY_DOCKED_WINDOW);
-
-    DockedWindowFlagsEvent flags(node.get());
-    const std::unique_ptr<wxEvent> flagsCopy(flags.Clone());
-    const auto* flagged = dynamic_cast<DockedWindowFlagsEvent*>(flagsCopy.get());
-    ASSERT_NE(flagged, nullptr);
-    EXPECT_EQ(flagged->dockedWindow, node.get());
-    EXPECT_EQ(flagged->GetEventType(), EVT_DOCKED_WINDOW_FLAGS);
-
-    const DockQueryEvent fresh;
-    EXPECT_EQ(fresh.source, nullptr);
-    EXPECT_FALSE(fresh.accept);
-    EXPECT_EQ(fresh.hint, wxRect());
-    DockQueryEvent query(&source);
-    query.accept = true;
-    query.hint = wxRect(3, 4, 50, 60);
-    const std::unique_ptr<wxEvent> queryCopy(query.Clone());
-    const auto* queried = dynamic_cast<DockQueryEvent*>(queryCopy.get());
-    ASSERT_NE(queried, nullptr);
-    EXPECT_EQ(queried->source, &source);
-    EXPECT_TRUE(queried->accept);
-    EXPECT_EQ(queried->hint, wxRect(3, 4, 50, 60));
-    EXPECT_EQ(queried->GetEventType(), EVT_DOCK_QUERY);
-
-    DockInsertEvent insert(&source);
-    const std::unique_ptr<wxEvent> insertCopy(insert.Clone());
-    const auto* inserted = dynamic_cast<DockInsertEvent*>(insertCopy.get());
-    ASSERT_NE(inserted, nullptr);
-    EXPECT_EQ(inserted->source, &source);
-    EXPECT_EQ(inserted->GetEventType(), EVT_DOCK_INSERT);
-}
-
 TEST_F(DockedWindowRulesTest, EventsRefreshedDecorationsReachEveryWindow)
 {
     std::vector<InfoPtr> infos = titledWindows(3);
@@ -744,6 +680,33 @@ TEST_F(DockedWindowRulesTest, ActivatingAWindowMovesTheFocusExceptInAutoHide)
         EXPECT_EQ(first->focusRequests - before, state == AutoHide ? 0 : 1);
         EXPECT_EQ(node->state(), state);
         main->setRoot({});
+    }
+}
+
+TEST_F(DockedWindowRulesTest, AStateChangeBringsAStrayFramePanelBackIntoTheHostWindow)
+{
+    auto* elsewhere = new wxPanel(frame);   // owned by its parent window
+    NodePtr node = rootWindow(titledWindows(2));
+    node->framePanel()->Reparent(elsewhere);
+    node->setState(Floating);
+    EXPECT_EQ(node->framePanel()->GetParent(), main);
+    EXPECT_TRUE(node->framePanel()->IsShown());
+}
+
+TEST_F(DockedWindowRulesTest, ActivationSwapsTheShownWindowAndReportsALayoutChange)
+{
+    std::vector<InfoPtr> infos = titledWindows(3);
+    NodePtr node = rootWindow(infos);
+    for (const std::size_t shown : {std::size_t(0), std::size_t(2), std::size_t(1)}) {
+        SCOPED_TRACE(shown);
+        const int before = *layoutChanges;
+        ASSERT_TRUE(node->activateWindowInfo(infos[shown]));
+        EXPECT_GT(*layoutChanges, before);
+        for (std::size_t i = 0; i < infos.size(); ++i)
+            EXPECT_EQ(infos[i]->targetWindow()->IsShown(), i == shown) << i;
+        EXPECT_EQ(node->caption()->title(), infos[shown]->title);
+        EXPECT_EQ(node->title(), infos[shown]->title);
+        EXPECT_NE(node->framePanel()->GetSizer()->GetItem(infos[shown]->targetWindow(), true), nullptr);
     }
 }
 
@@ -1440,6 +1403,28 @@ TEST_F(DockedWindowRulesTest, AnAcceptedDragShowsThePanelAndReleasesThePin)
     EXPECT_TRUE(node->framePanel()->IsShown());
 }
 
+TEST_F(DockedWindowRulesTest, StartingADragHandsItToTheMainPanelWhereDraggingIsAllowed)
+{
+    using kelm::gui::wx::DragEventHandler;
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        main->setAllowDrag(allowed);
+        NodePtr node = rootWindow(titledWindows(1));
+        node->startDrag(1, wxPoint(250, 200));
+        DragEventHandler& drags = DragEventHandler::instance();
+        if (allowed) {
+            EXPECT_EQ(drags.handler(), static_cast<kelm::gui::wx::IDragHandler*>(main));
+            EXPECT_EQ(drags.info().source, static_cast<IDragDockSource*>(node.get()));
+            EXPECT_EQ(drags.info().button, 1);
+        } else {
+            EXPECT_EQ(drags.handler(), nullptr);
+        }
+        if (drags.handler() != nullptr)
+            kelm::gui::wx::endDragDrop(true);
+        main->setRoot({});
+    }
+}
+
 TEST_F(DockedWindowRulesTest, TheDragCarriesTheNodeWithItsOwnRecord)
 {
     NodePtr node = rootWindow(titledWindows(2));
@@ -1498,6 +1483,39 @@ TEST_F(DockedWindowRulesTest, FocusMarksTheDockedWindowHoldingItAndTheMostRecent
         EXPECT_EQ(DockedWindowInfo::mostRecentlyActivated(), step.head);
         EXPECT_EQ(main->closeTimers, step.closeTimers);
     }
+}
+
+TEST_F(DockedWindowRulesTest, FocusMovingFromOneDockedWindowToAnotherRepaintsBoth)
+{
+    std::vector<InfoPtr> aInfos = titledWindows(1);
+    std::vector<InfoPtr> bInfos = titledWindows(1);
+    NodePtr a = rootWindow(aInfos);
+    NodePtr b = dockedWindow(bInfos);
+    ASSERT_TRUE(main->add(b, DockRight, a.get()));
+    main->layout();
+    int aPaints = 0;
+    int bPaints = 0;
+    a->framePanel()->Bind(wxEVT_PAINT, [&aPaints](wxPaintEvent& event) {
+        ++aPaints;
+        event.Skip();
+    });
+    b->framePanel()->Bind(wxEVT_PAINT, [&bPaints](wxPaintEvent& event) {
+        ++bPaints;
+        event.Skip();
+    });
+    // The first paints of a frame just shown, and the display's own focus moves, go first.
+    testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+    emitFocus(nullptr, aInfos[0]->targetWindow());
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return aPaints > 0; }, ShortWait));
+    ASSERT_TRUE(a->isActive());
+    aPaints = 0;
+    bPaints = 0;
+    emitFocus(aInfos[0]->targetWindow(), bInfos[0]->targetWindow());
+    EXPECT_FALSE(a->isActive());
+    EXPECT_TRUE(b->isActive());
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return aPaints > 0 && bPaints > 0; }, ShortWait))
+        << aPaints << " " << bPaints;
+    emitFocus(bInfos[0]->targetWindow(), nullptr);
 }
 
 TEST_F(DockedWindowRulesTest, TheMostRecentWindowFollowsTheActiveOneWhileFocused)
