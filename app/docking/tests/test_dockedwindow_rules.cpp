@@ -1635,6 +1635,24 @@ TEST_F(DockedWindowRulesTest, AHiddenBorderShapesThePanelToItsClientLessOnePixel
     EXPECT_EQ(panel->shapeRect(), wxRect());
 }
 
+TEST_F(DockedWindowRulesTest, TheFramePanelLeavesSizeMoveAndMouseEventsToTheDefaultHandling)
+{
+    NodePtr node = rootWindow(titledWindows(1));
+    DockedWindowPanel* panel = node->framePanel();
+    std::vector<std::unique_ptr<wxEvent>> events;
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
+        events.push_back(std::make_unique<wxMouseEvent>(type));
+    events.push_back(std::make_unique<wxSizeEvent>(wxSize(120, 80)));
+    events.push_back(std::make_unique<wxMoveEvent>(wxPoint(5, 6)));
+    for (const std::unique_ptr<wxEvent>& event : events) {
+        SCOPED_TRACE(event->GetEventType());
+        event->SetEventObject(panel);
+        event->Skip(false);
+        panel->GetEventHandler()->ProcessEvent(*event);
+        EXPECT_TRUE(event->GetSkipped());
+    }
+}
+
 TEST_F(DockedWindowRulesTest, AContextMenuOnThePanelReachesTheActiveWindowOnce)
 {
     std::vector<InfoPtr> infos = titledWindows(2);
