@@ -389,6 +389,9 @@ void DockedWindow::serialize(kelm::Archive& archive)
     if (!m_windows.empty())
         buildDecorations();
     updateButtons();
+    // The common form hid a hidden node before its frame panel and windows existed.
+    if (state() == Hidden)
+        doShow(false);
 
     DockAxisInfo& horz = sizeInfo.horz;
     DockAxisInfo& vert = sizeInfo.vert;

@@ -223,7 +223,9 @@ void DockedWindowInfo::serialize(kelm::Archive& archive, wxWindow* parent)
     } else if (target && target->window() != nullptr) {
         wxWindow* window = target->window();
         serializeWindowElement(archive, window, parent);
-    } else if (target) {
+    } else if (target && dynamic_cast<const DockedWindowTargetWindow*>(target.get()) == nullptr) {
+        // Typed targets only: a window's target whose window was destroyed has nothing left
+        // to write, and reading drops the descriptor that comes back without a target.
         kelm::ArchiveElementScope scope(archive, true);
         archive.beginElement(L"target");
         kelm::serializeRegisteredObject(archive, target, DockedWindowTargetRegistry::instance());
