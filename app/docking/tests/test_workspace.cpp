@@ -55,6 +55,29 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 } // namespace
 
+// The common form hides a hidden node before its window is read; the window read after it
+// must stay out of sight too.
+TEST(WorkspaceLayout, AHiddenDocumentReadsBackWithItsWindowHidden)
+{
+    Workspace w;
+    auto document = makeDockNode<DockDocument>(new docking_test::TestPanel(w.panel));
+    w.panel->setRoot(document);
+    document->hide();
+    ASSERT_FALSE(document->documentWindow()->IsShown());
+    const std::string text = writeLayout([&](kelm::Archive& archive) { w.panel->serialize(archive); });
+
+    Workspace again;
+    LayoutReader reader(text);
+    again.panel->serialize(reader.archive);
+    auto* read = dynamic_cast<DockDocument*>(again.panel->root());
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->documentWindow(), nullptr);
+    EXPECT_EQ(read->state(), Hidden);
+    EXPECT_FALSE(read->documentWindow()->IsShown());
+    read->show(true);
+    EXPECT_TRUE(read->documentWindow()->IsShown());
+}
+
 TEST(WorkspaceLayout, ATreeWritesAndReadsBackWithStatesRecordsAndProportions)
 {
     DockComponentFactory::instance().registerClass<FailingNode>(L"TestNode");

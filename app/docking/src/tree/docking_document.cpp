@@ -48,6 +48,9 @@ void DockDocument::serialize(kelm::Archive& archive)
     serializeWindowElement(archive, window, panel != nullptr ? panel->hostWindow() : nullptr);
     if (window != nullptr)
         wrap(window);
+    // The common form hid a hidden node before its window was read.
+    if (state() == Hidden)
+        doShow(false);
 }
 
 void DockDocument::updateSizeHints()
