@@ -11,6 +11,7 @@
 
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include <memory>
 #include <string>
@@ -105,6 +106,27 @@ public:
     wxRect placed;
     bool shown = false;
     int focusRequests = 0;
+};
+
+// A frame clear of the screen's corner whose client area one main dock panel of type Panel fills.
+template <class Panel>
+struct MainPanelFrame
+{
+    explicit MainPanelFrame(wxSize client = wxSize(600, 400), const wxString& title = L"dock")
+        : frame(new wxFrame(nullptr, wxID_ANY, title, wxPoint(200, 150), wxDefaultSize)), panel(new Panel(frame))
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->SetClientSize(client);
+        frame->Layout();
+    }
+    ~MainPanelFrame() { frame->Destroy(); }
+    MainPanelFrame(const MainPanelFrame&) = delete;
+    MainPanelFrame& operator=(const MainPanelFrame&) = delete;
+
+    wxFrame* frame;
+    Panel* panel;
 };
 
 // A node without window with a given record.

@@ -80,20 +80,10 @@ public:
     IDragDockSource* insertSource = nullptr;
 };
 
-// A frame clear of the screen's corner holding one recording main dock panel.
-struct Dock
+// One recording main dock panel, with the docked windows it makes.
+struct Dock : docking_test::MainPanelFrame<RecordingMainPanel>
 {
-    explicit Dock(wxSize size = wxSize(600, 400))
-        : frame(new wxFrame(nullptr, wxID_ANY, L"dock", wxPoint(200, 150), wxDefaultSize))
-    {
-        panel = new RecordingMainPanel(frame);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        frame->SetClientSize(size);
-        frame->Layout();
-    }
-    ~Dock() { frame->Destroy(); }
+    using MainPanelFrame::MainPanelFrame;
 
     // A docked window over one new probe, not yet in the tree.
     kelm::RefCountedGuardedPtr<DockedWindow> docked(const wchar_t* title, int attributes = 0,
@@ -122,8 +112,6 @@ struct Dock
         return splitter;
     }
 
-    wxFrame* frame;
-    RecordingMainPanel* panel;
 };
 
 ProbeWindow* probeOf(const InfoPtr& info)

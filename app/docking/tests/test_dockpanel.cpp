@@ -19,20 +19,10 @@ using docking_test::TestMainPanel;
 
 namespace {
 
-// A frame clear of the screen's corner holding one main dock panel of the given client size.
-struct PanelFrame
+// One main dock panel of the given client size, laid out again on resizing.
+struct PanelFrame : docking_test::MainPanelFrame<TestMainPanel>
 {
-    explicit PanelFrame(wxSize size = wxSize(600, 400))
-        : frame(new wxFrame(nullptr, wxID_ANY, L"dock", wxPoint(200, 150), wxDefaultSize))
-    {
-        panel = new TestMainPanel(frame);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(panel, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        frame->SetClientSize(size);
-        frame->Layout();
-    }
-    ~PanelFrame() { frame->Destroy(); }
+    using MainPanelFrame::MainPanelFrame;
 
     void resize(wxSize size)
     {
@@ -40,9 +30,6 @@ struct PanelFrame
         frame->Layout();
         panel->layout();
     }
-
-    wxFrame* frame;
-    TestMainPanel* panel;
 };
 
 // A splitter as the panel's root holding one child, laid out.

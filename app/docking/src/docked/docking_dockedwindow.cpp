@@ -64,6 +64,16 @@ void bindFrameColours()
     bindOnce(colours.mdiBackground, L"Preferences/FrameMdiBackground");
 }
 
+// Takes window out of the sizer that lays it out and puts it under parent, unless it is there.
+void moveUnder(wxWindow* window, wxWindow* parent)
+{
+    if (window == nullptr || parent == nullptr || window->GetParent() == parent)
+        return;
+    if (wxSizer* holder = window->GetContainingSizer())
+        holder->Detach(window);
+    window->Reparent(parent);
+}
+
 // The extent with the allowance added, unless it is unset.
 int plus(int extent, int allowance)
 {
@@ -95,18 +105,29 @@ DockedWindow::~DockedWindow()
 {
     m_focusConnection.disconnect();
     m_activeConnection.disconnect();
+    destroyFramePanel();
+    m_windows.clear();
+    m_caption.reset();
+}
+
+void DockedWindow::forgetFramePanel() noexcept
+{
+    m_panel = nullptr;
     if (m_tabStrip != nullptr)
         m_tabStrip->detachOwner();
     m_tabStrip = nullptr;
-    if (DockedWindowPanel* panel = m_panel) {
-        m_panel = nullptr;
+    m_outerSizer = nullptr;
+    m_contentSizer = nullptr;
+}
+
+void DockedWindow::destroyFramePanel()
+{
+    DockedWindowPanel* panel = m_panel;
+    forgetFramePanel();
+    if (panel != nullptr) {
         panel->clearOwner();
         panel->Destroy();
     }
-    m_outerSizer = nullptr;
-    m_contentSizer = nullptr;
-    m_windows.clear();
-    m_caption.reset();
 }
 
 void DockedWindow::createFramePanel(wxWindow* parent)
@@ -123,11 +144,7 @@ void DockedWindow::adoptWindow(const InfoPtr& info)
     wxWindow* window = info ? info->targetWindow() : nullptr;
     if (window == nullptr || m_panel == nullptr)
         return;
-    if (window->GetParent() != m_panel) {
-        if (wxSizer* holder = window->GetContainingSizer())
-            holder->Detach(window);
-        window->Reparent(m_panel);
-    }
+    moveUnder(window, m_panel);
     if (info != m_windows.active())
         window->Hide();
 }
@@ -153,11 +170,8 @@ void DockedWindow::addWindow(InfoPtr info)
     wxWindow* window = info->targetWindow();
     // Into the frame panel before the list announces it: the activation swaps it in.
     const bool framed = window != nullptr && m_panel != nullptr;
-    if (framed && window->GetParent() != m_panel) {
-        if (wxSizer* holder = window->GetContainingSizer())
-            holder->Detach(window);
-        window->Reparent(m_panel);
-    }
+    if (framed)
+        moveUnder(window, m_panel);
     m_windows.add(info);
     updateSizeHints();
     if (window == nullptr)
@@ -453,12 +467,7 @@ void DockedWindow::layout()
 void DockedWindow::onPanelChanged(DockPanel* /*before*/, DockPanel* now)
 {
     if (now != nullptr && m_panel != nullptr) {
-        wxWindow* host = now->hostWindow();
-        if (host != nullptr && m_panel->GetParent() != host) {
-            if (wxSizer* holder = m_panel->GetContainingSizer())
-                holder->Detach(m_panel);
-            m_panel->Reparent(host);
-        }
+        moveUnder(m_panel, now->hostWindow());
         updateButtons();
     }
     if (m_panel != nullptr)
@@ -536,14 +545,8 @@ void DockedWindow::onStateChanged(DockState now, DockState before)
 {
     if (m_pinButton)
         m_pinButton->setToggled(now == AutoHide);
-    if (DockPanel* panel = dockPanel(); panel != nullptr && m_panel != nullptr) {
-        wxWindow* host = panel->hostWindow();
-        if (host != nullptr && m_panel->GetParent() != host) {
-            if (wxSizer* holder = m_panel->GetContainingSizer())
-                holder->Detach(m_panel);
-            m_panel->Reparent(host);
-        }
-    }
+    if (DockPanel* panel = dockPanel(); panel != nullptr && m_panel != nullptr)
+        moveUnder(m_panel, panel->hostWindow());
     if (now != Hidden && now != AutoHide)
         show(true);
     updateTabStripVisibility();
@@ -611,16 +614,7 @@ void DockedWindow::prune()
     if (!m_windows.empty())
         return;
     const DockComponentPtr keep(this);
-    if (DockedWindowPanel* panel = m_panel) {
-        m_panel = nullptr;
-        if (m_tabStrip != nullptr)
-            m_tabStrip->detachOwner();
-        m_tabStrip = nullptr;
-        m_outerSizer = nullptr;
-        m_contentSizer = nullptr;
-        panel->clearOwner();
-        panel->Destroy();
-    }
+    destroyFramePanel();
     if (DockComponent* holder = parent())
         holder->replaceChild(keep, {});
 }
@@ -814,12 +808,7 @@ void DockedWindow::startDrag(int button, const wxPoint& screenPoint)
 
 void DockedWindow::onFramePanelDestroyed() noexcept
 {
-    m_panel = nullptr;
-    if (m_tabStrip != nullptr)
-        m_tabStrip->detachOwner();
-    m_tabStrip = nullptr;
-    m_outerSizer = nullptr;
-    m_contentSizer = nullptr;
+    forgetFramePanel();
 }
 
 } // namespace docking

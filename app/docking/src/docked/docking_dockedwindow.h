@@ -114,6 +114,10 @@ public:
 
 private:
     void createFramePanel(wxWindow* parent);
+    // Drops the frame panel and what lives in it (tab strip, sizers) from this node.
+    void forgetFramePanel() noexcept;
+    // forgetFramePanel, and the panel (with the windows in it) destroyed.
+    void destroyFramePanel();
     // Re-parents the window into the frame panel (hidden unless it is the active one).
     void adoptWindow(const InfoPtr& info);
     // Tells the window through its target that it now belongs to this docked window.
