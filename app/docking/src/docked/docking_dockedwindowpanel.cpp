@@ -3,11 +3,10 @@
 #include "core/kelm_scopedflag.h"
 #include "docked/docking_dockedwindow.h"
 #include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/kelm_gui_wx_windowshape.h"
 
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
-
-#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -68,20 +67,10 @@ void DockedWindowPanel::setBackground(const kelm::gui::wx::SmartColour& colour)
 
 void DockedWindowPanel::applyShape()
 {
-    if (m_borderShown) {
-        m_shapeRect = wxRect();
-        m_region.Clear();
-    } else {
-        const wxSize client = GetClientSize();
-        m_shapeRect = wxRect(1, 1, std::max(client.x - 2, 0), std::max(client.y - 2, 0));
-        m_region = wxRegion(m_shapeRect);
-    }
-    // Child windows have no shape of their own in the toolkit; GDK shapes any window. An
-    // unrealized window takes its shape at the next size change.
-    GtkWidget* widget = GetHandle();
-    GdkWindow* window = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
-    if (window != nullptr)
-        gdk_window_shape_combine_region(window, m_borderShown ? nullptr : m_region.GetRegion(), 0, 0);
+    const wxSize client = GetClientSize();
+    m_shapeRect = m_borderShown ? wxRect() : wxRect(1, 1, std::max(client.x - 2, 0), std::max(client.y - 2, 0));
+    // A window not yet realized takes its shape at the next size change.
+    kelm::gui::wx::setChildWindowShape(*this, m_borderShown ? nullptr : &m_shapeRect);
 }
 
 void DockedWindowPanel::onPaint(wxPaintEvent& /*event*/)

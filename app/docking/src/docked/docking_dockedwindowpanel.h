@@ -6,7 +6,6 @@
 #include "gui/kelm_gui_wx_panel.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
 
-#include <wx/region.h>
 
 class wxContextMenuEvent;
 class wxMouseCaptureLostEvent;
@@ -66,7 +65,6 @@ private:
     bool m_borderShown = true;
     bool m_forwarding = false;
     wxSizer* m_contentSizer = nullptr;
-    wxRegion m_region;   // the shape while the border is hidden
     wxRect m_shapeRect;
 };
 
