@@ -2,13 +2,16 @@
 // and read as the panel's "layout" element, then laid out at a fixed size (no window may get
 // a negative size, whatever the size records say). What the panel writes reads into a fresh
 // panel without warnings and writes the same bytes again. Runs under xvfb-run: the panel,
-// its sashes and the document windows are real windows.
+// its sashes, the document windows and the docked windows with their captions and tab strips
+// are real windows.
 #include "fuzz_support.h"
 
 #include "docking_testsupport.h"
 
 #include "base/kelm_exception.h"
+#include "gui/kelm_gui_wx_app.h"
 #include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_settingsstore.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -26,6 +29,17 @@ namespace {
 
 using docking_test::TestMainPanel;
 
+// The toolkit's application object: docked windows look their button pictures up through it.
+class HarnessApp : public kelm::gui::wx::App
+{
+public:
+    kelm::ISettings& userSettings() override { return m_settings; }
+    kelm::String tempFileName(const kelm::String& stem) override { return stem; }
+
+private:
+    kelm::Settings m_settings;
+};
+
 // The toolkit and the font configuration keep some of what they allocate at start beyond
 // their own reach, so start-up runs with leak tracking off, once.
 wxFrame& host()
@@ -37,7 +51,7 @@ wxFrame& host()
         static int argc = 1;
         static char name[] = "fuzz_workspace";
         static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp()); // the toolkit owns its application object
+        wxApp::SetInstance(new HarnessApp()); // the toolkit owns its application object
         if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
             std::abort();
         static docking_test::WindowArchiveScope windows;
@@ -124,6 +138,20 @@ std::vector<Bytes> seeds()
                 "<size priority=\"many\"/></component></layout>"),
         bytesOf("<layout><panels/><panels/><component class=\"DockSplitter\"/><component class=\"DockSplitter\"/>"
                 "</layout>"),
+        // Docked windows: two tabs, the second active; one hidden window without title bar or
+        // border; one whose window does not come back.
+        bytesOf("<layout><component class=\"DockSplitter\" split=\"Horizontal\">"
+                "<component class=\"DockedWindow\" show_title_bar=\"1\" show_border=\"1\">"
+                "<size priority=\"0\"><horz size=\"10\" min=\"120\"/><vert size=\"300\"/></size>"
+                "<windows><info title=\"Files\"><window class=\"TestPanel\" value=\"1\"/>"
+                "<best_size width=\"200\" height=\"-1\"/></info>"
+                "<info active=\"1\" title=\"Undo\" attributes=\"DockedWindowNonDestructiveClose\" hidden=\"0\">"
+                "<window class=\"TestPanel\" value=\"2\"/></info></windows></component>"
+                "<component class=\"DockedWindow\" show_title_bar=\"0\" show_border=\"0\" state=\"Hidden\" "
+                "unhidden=\"AutoHide\"><info title=\"\" hidden=\"1\"><window class=\"TestPanel\"/></info>"
+                "</component></component>"
+                "<component class=\"DockedWindow\"><info title=\"gone\"><window class=\"Unknown\"/></info>"
+                "</component><panels/></layout>"),
     };
 }
 
