@@ -13,6 +13,7 @@
 #include "model/kelm_setupundoscope.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -283,6 +284,7 @@ void UnifiedChannelModel::clear()
     m_rows.clear();
     m_inRows.clear();
     m_unseenRows.clear();
+    m_rowOrder = RowOrder::Unknown;
     changeRevision();
     rows.clear();
     m_owners.clear();
@@ -435,6 +437,7 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
         m_rows.push_back(std::move(channel));
     }
     keyInsertedRow(place);
+    checkRowOrder(inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
@@ -472,6 +475,20 @@ int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
     if (position == static_cast<int>(m_master->channels().size()) - 1)
         return -1;
     const int last = static_cast<int>(m_rows.size()) - 1;
+    if (m_placeByHalving && rowsInMasterOrder()) {
+        // What the walk below meets first: the last row whose position is at most the one
+        // after the channel's.
+        const auto after = std::upper_bound(m_rows.begin(), m_rows.end(), position + 1,
+                                            [this](int wanted, const std::unique_ptr<UnifiedChannel>& row) {
+                                                return wanted < listedPosition(*row).value_or(-1);
+                                            });
+        const int row = static_cast<int>(after - m_rows.begin()) - 1;
+        if (row < 0)
+            return -1;
+        if (listedPosition(*m_rows[static_cast<std::size_t>(row)]).value_or(-1) == position + 1)
+            return row;
+        return row == last ? -1 : row + 1;
+    }
     for (int row = last; row >= 0; --row) {
         const int master = masterPosition(*m_rows[static_cast<std::size_t>(row)]);
         if (master == position + 1)
@@ -496,6 +513,78 @@ int UnifiedChannelModel::masterPosition(const UnifiedChannel& channel) const
     return lowest;
 }
 
+std::optional<int> UnifiedChannelModel::listedPosition(const UnifiedChannel& channel) const
+{
+    std::optional<int> lowest;
+    for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+        const kelm::GuardedPtr<SetupChannel>& member = channel.member(static_cast<UnifiedChannel::Member>(place));
+        if (!member)
+            continue;
+        const int position = m_master->position(member);
+        if (position < 0)
+            return std::nullopt;
+        if (!lowest || position < *lowest)
+            lowest = position;
+    }
+    return lowest;
+}
+
+bool UnifiedChannelModel::rowsInMasterOrder() const
+{
+    if (m_rowOrderRevision != m_master->orderRevision()) {
+        m_rowOrderRevision = m_master->orderRevision();
+        m_rowOrder = RowOrder::Unknown;
+    }
+    if (m_rowOrder == RowOrder::Unknown) {
+        m_rowOrder = RowOrder::MasterOrder;
+        int previous = 0;
+        for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
+            const std::optional<int> position = listedPosition(*row);
+            if (!position || *position < previous) {
+                m_rowOrder = RowOrder::Other;
+                break;
+            }
+            previous = *position;
+        }
+    }
+    return m_rowOrder == RowOrder::MasterOrder;
+}
+
+void UnifiedChannelModel::checkRowOrder(const UnifiedChannel& channel)
+{
+    // A stale answer is found again in full when it is next asked for.
+    if (m_rowOrder != RowOrder::MasterOrder || m_rowOrderRevision != m_master->orderRevision())
+        return;
+    const int row = keyedRow(channel);
+    if (row < 0)
+        return;
+    const auto place = static_cast<std::size_t>(row);
+    const std::optional<int> position = listedPosition(channel);
+    bool ordered = position.has_value();
+    if (ordered && place > 0) {
+        const std::optional<int> before = listedPosition(*m_rows[place - 1]);
+        ordered = before && *before <= *position;
+    }
+    if (ordered && place + 1 < m_rows.size()) {
+        const std::optional<int> after = listedPosition(*m_rows[place + 1]);
+        ordered = after && *position <= *after;
+    }
+    if (!ordered)
+        m_rowOrder = RowOrder::Other;
+}
+
+int UnifiedChannelModel::keyedRow(const UnifiedChannel& channel) const
+{
+    const auto found = m_inRows.find(&channel);
+    if (found == m_inRows.end())
+        return -1;
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), found->second,
+                                     [this](const std::unique_ptr<UnifiedChannel>& row, std::uint64_t key) {
+                                         return m_inRows.at(row.get()) < key;
+                                     });
+    return at != m_rows.end() && at->get() == &channel ? static_cast<int>(at - m_rows.begin()) : -1;
+}
+
 // Told by each row it holds before the row's removed signal goes out, in the place the first
 // slot of that signal had: the row is deleted here, so no later slot would be reached.
 bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
@@ -509,6 +598,9 @@ bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
     m_rows.erase(found);
     m_inRows.erase(gone.get());
     m_unseenRows.erase(gone.get());
+    // Taking a row out keeps an order; it may also end a disorder.
+    if (m_rowOrder == RowOrder::Other)
+        m_rowOrder = RowOrder::Unknown;
     changeRevision();
     gone.reset();
     requestReset();
@@ -540,6 +632,7 @@ void UnifiedChannelModel::memberJoined(UnifiedChannel& channel, SetupChannel& me
     m_master->noteOwnerChanged(member);
     m_owners.insert_or_assign(&member, MemberEntry{kelm::GuardedPtr<SetupChannel>(&member),
                                                    kelm::GuardedPtr<UnifiedChannel>(&channel)});
+    checkRowOrder(channel);
 }
 
 void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& member)
@@ -548,6 +641,7 @@ void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& memb
     const auto found = m_owners.find(&member);
     if (found != m_owners.end() && found->second.owner.get() == &channel)
         m_owners.erase(found);
+    checkRowOrder(channel);
 }
 
 std::vector<const UnifiedChannel*> UnifiedChannelModel::holdersOf(SetupChannel& channel) const

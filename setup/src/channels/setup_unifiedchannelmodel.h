@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -180,6 +181,10 @@ public:
     kelm::RefCountedGuardedPtr<ChannelFilterModel> channelFilterModel(ChannelFilterFlags filter);
     kelm::GuardedPtr<Channel> findChannel(const kelm::String& name, ChannelFilterFlags filter);
 
+    // Off, every new row's place is found by the walk back from the last row even where the
+    // rows stand in master order, so that both ways can be compared.
+    void setPlaceByHalving(bool on) { m_placeByHalving = on; }
+
     // Owes one reset; without an open bracket, runs an empty one so it is emitted.
     void requestReset() override;
     void applyPendingChanges();
@@ -233,6 +238,15 @@ private:
     void keyInsertedRow(std::size_t place);
     int insertPosition(SetupChannel& channel) const;
     int masterPosition(const UnifiedChannel& channel) const;
+    // The row's lowest master position when it has members and the master list holds every
+    // one of them; nothing otherwise.
+    std::optional<int> listedPosition(const UnifiedChannel& channel) const;
+    bool rowsInMasterOrder() const;
+    // After the row's members or place changed: the order stands while the row stands between
+    // its neighbours.
+    void checkRowOrder(const UnifiedChannel& channel);
+    // The row of a channel that has one, found by its key; -1 when it has none.
+    int keyedRow(const UnifiedChannel& channel) const;
     void refreshFlaggedChannels();
     // The rows flagged for a reload since the last call, each once, in row order.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> takeDirtyRows();
@@ -255,6 +269,15 @@ private:
     std::unordered_map<const UnifiedChannel*, std::uint64_t> m_inRows;
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
+    // Whether every row's members are listed and each row's listed position is at or after the
+    // row before's: then a new row's place is found by halving the rows instead of by the walk
+    // back from the last row, which a channel added among many otherwise takes row by row.
+    // Known as of the master list's order revision, since inserts keep the listed order; a row
+    // placed, or a member joining or leaving a row, checks that row against its neighbours.
+    enum class RowOrder : std::uint8_t { Unknown, MasterOrder, Other };
+    mutable RowOrder m_rowOrder = RowOrder::Unknown;
+    mutable std::uint64_t m_rowOrderRevision = 0;
+    bool m_placeByHalving = true;
     int m_updateDepth = 0;
     bool m_resetPending = false;
     // The update of dependents under way, the latest turn last; empty when none runs.
