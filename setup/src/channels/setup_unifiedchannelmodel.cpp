@@ -285,6 +285,9 @@ void UnifiedChannelModel::clear()
     m_inRows.clear();
     m_unseenRows.clear();
     m_rowOrder = RowOrder::Unknown;
+    m_rowsByName.clear();
+    m_renamedRows.clear();
+    m_staleNameEntries = 0;
     changeRevision();
     rows.clear();
     m_owners.clear();
@@ -438,6 +441,7 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     }
     keyInsertedRow(place);
     checkRowOrder(inserted);
+    m_rowsByName[inserted.name()].push_back(&inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
@@ -598,6 +602,7 @@ bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
     m_rows.erase(found);
     m_inRows.erase(gone.get());
     m_unseenRows.erase(gone.get());
+    ++m_staleNameEntries;
     // Taking a row out keeps an order; it may also end a disorder.
     if (m_rowOrder == RowOrder::Other)
         m_rowOrder = RowOrder::Unknown;
@@ -721,6 +726,7 @@ void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 
 void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 {
+    m_renamedRows.push_back(&channel);
     for (const auto& entry : m_filterModels) {
         if (ChannelFilterModel* view = entry.second.get())
             view->noteRenamed(channel);
@@ -933,11 +939,50 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::channelAt(int row) const
 
 kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::findByName(const kelm::String& name) const
 {
-    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
-        if (sameText(row->name(), name))
-            return kelm::GuardedPtr<UnifiedChannel>(row.get());
+    foldRenamedRows();
+    const auto listed = m_rowsByName.find(name);
+    if (listed == m_rowsByName.end())
+        return {};
+    // Of several rows of the name, the first in row order: the lowest key.
+    const UnifiedChannel* first = nullptr;
+    std::uint64_t firstKey = 0;
+    for (const UnifiedChannel* const channel : listed->second) {
+        const auto row = m_inRows.find(channel);
+        if (row == m_inRows.end() || !sameText(channel->name(), name))
+            continue;
+        if (!first || row->second < firstKey) {
+            first = channel;
+            firstKey = row->second;
+        }
     }
-    return {};
+    return kelm::GuardedPtr<UnifiedChannel>(const_cast<UnifiedChannel*>(first));
+}
+
+void UnifiedChannelModel::foldRenamedRows() const
+{
+    if (m_staleNameEntries + m_renamedRows.size() > 32 + m_rows.size()) {
+        reindexRowNames();
+        return;
+    }
+    for (const UnifiedChannel* const renamed : std::exchange(m_renamedRows, {})) {
+        // A row gone since is passed over: its pointer is never followed.
+        if (!m_inRows.contains(renamed))
+            continue;
+        std::vector<const UnifiedChannel*>& listed = m_rowsByName[renamed->name()];
+        if (std::find(listed.begin(), listed.end(), renamed) == listed.end()) {
+            listed.push_back(renamed);
+            ++m_staleNameEntries;
+        }
+    }
+}
+
+void UnifiedChannelModel::reindexRowNames() const
+{
+    m_rowsByName.clear();
+    m_renamedRows.clear();
+    m_staleNameEntries = 0;
+    for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
+        m_rowsByName[row->name()].push_back(row.get());
 }
 
 kelm::String UnifiedChannelModel::displayNameOf(const kelm::String& name) const

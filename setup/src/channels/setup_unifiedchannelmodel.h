@@ -247,6 +247,9 @@ private:
     void checkRowOrder(const UnifiedChannel& channel);
     // The row of a channel that has one, found by its key; -1 when it has none.
     int keyedRow(const UnifiedChannel& channel) const;
+    // Lists the rows renamed since the last look-up under their new names.
+    void foldRenamedRows() const;
+    void reindexRowNames() const;
     void refreshFlaggedChannels();
     // The rows flagged for a reload since the last call, each once, in row order.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> takeDirtyRows();
@@ -278,6 +281,13 @@ private:
     mutable RowOrder m_rowOrder = RowOrder::Unknown;
     mutable std::uint64_t m_rowOrderRevision = 0;
     bool m_placeByHalving = true;
+    // The rows by the names they bore when listed: a row's name changes only with nameChanged,
+    // which notes the row, and the next look-up lists it under its new name too. An entry is
+    // taken only for a row still held under the name it bears now; entries left behind under
+    // names a row left are counted, and past a bound the list is made again.
+    mutable std::unordered_map<kelm::String, std::vector<const UnifiedChannel*>> m_rowsByName;
+    mutable std::vector<const UnifiedChannel*> m_renamedRows;
+    mutable std::size_t m_staleNameEntries = 0;
     int m_updateDepth = 0;
     bool m_resetPending = false;
     // The update of dependents under way, the latest turn last; empty when none runs.
