@@ -160,6 +160,7 @@ void MasterChannelModel::load()
     }
     fixupChannels();
     stripStringSuffixes();
+    ++m_orderRevision;
 }
 
 void MasterChannelModel::addEquipmentEntry(kelm::RCPtr<SetupGroup> group)
@@ -193,6 +194,7 @@ void MasterChannelModel::rebuildFlatList()
     m_rowsInEntryOrder = true;
     m_rows.clear();
     forgetRowIndex();
+    ++m_orderRevision;
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
             for (const OwnedChannel& channel : entry->channels)
@@ -340,6 +342,7 @@ void MasterChannelModel::removeDetachedChannels(ChannelGroupEntry& entry)
 {
     std::erase_if(m_rows, [](const kelm::GuardedPtr<SetupChannel>& row) { return !row || row->isDetached(); });
     forgetRowIndex();
+    ++m_orderRevision;
     std::vector<OwnedChannel> gone;
     for (OwnedChannel& channel : entry.channels) {
         if (channel->isDetached())

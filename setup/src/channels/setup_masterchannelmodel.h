@@ -67,6 +67,9 @@ public:
     kelm::String displayNameOf(const kelm::String& name) const;
     // The first row holding the channel (for a dead pointer: the first dead row); -1 when none.
     int position(const kelm::GuardedPtr<SetupChannel>& channel) const;
+    // Changes whenever the rows change other than by channels inserted: an insert moves every
+    // row after it down by one, so rows keep their order among themselves until this changes.
+    std::uint64_t orderRevision() const { return m_orderRevision; }
     // Setup::addChannel, then the setup channel bound to the new item, found also while its
     // insert event is still queued; null when the setup added nothing.
     kelm::GuardedPtr<SetupChannel> addChannel(int kind, const kelm::String& name);
@@ -197,4 +200,5 @@ private:
     mutable std::unordered_map<const SetupChannel*, RowIndexEntry> m_rowOf;
     mutable std::vector<std::size_t> m_rowInserts;
     mutable std::size_t m_rowsIndexed = 0;
+    std::uint64_t m_orderRevision = 0;
 };

@@ -13,6 +13,7 @@
 #include "model/kelm_setupundoscope.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -283,6 +284,10 @@ void UnifiedChannelModel::clear()
     m_rows.clear();
     m_inRows.clear();
     m_unseenRows.clear();
+    m_rowOrder = RowOrder::Unknown;
+    m_rowsByName.clear();
+    m_renamedRows.clear();
+    m_staleNameEntries = 0;
     changeRevision();
     rows.clear();
     m_owners.clear();
@@ -435,6 +440,8 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
         m_rows.push_back(std::move(channel));
     }
     keyInsertedRow(place);
+    checkRowOrder(inserted);
+    m_rowsByName[inserted.name()].push_back(&inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
@@ -472,6 +479,20 @@ int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
     if (position == static_cast<int>(m_master->channels().size()) - 1)
         return -1;
     const int last = static_cast<int>(m_rows.size()) - 1;
+    if (m_placeByHalving && rowsInMasterOrder()) {
+        // What the walk below meets first: the last row whose position is at most the one
+        // after the channel's.
+        const auto after = std::upper_bound(m_rows.begin(), m_rows.end(), position + 1,
+                                            [this](int wanted, const std::unique_ptr<UnifiedChannel>& row) {
+                                                return wanted < listedPosition(*row).value_or(-1);
+                                            });
+        const int row = static_cast<int>(after - m_rows.begin()) - 1;
+        if (row < 0)
+            return -1;
+        if (listedPosition(*m_rows[static_cast<std::size_t>(row)]).value_or(-1) == position + 1)
+            return row;
+        return row == last ? -1 : row + 1;
+    }
     for (int row = last; row >= 0; --row) {
         const int master = masterPosition(*m_rows[static_cast<std::size_t>(row)]);
         if (master == position + 1)
@@ -496,6 +517,78 @@ int UnifiedChannelModel::masterPosition(const UnifiedChannel& channel) const
     return lowest;
 }
 
+std::optional<int> UnifiedChannelModel::listedPosition(const UnifiedChannel& channel) const
+{
+    std::optional<int> lowest;
+    for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+        const kelm::GuardedPtr<SetupChannel>& member = channel.member(static_cast<UnifiedChannel::Member>(place));
+        if (!member)
+            continue;
+        const int position = m_master->position(member);
+        if (position < 0)
+            return std::nullopt;
+        if (!lowest || position < *lowest)
+            lowest = position;
+    }
+    return lowest;
+}
+
+bool UnifiedChannelModel::rowsInMasterOrder() const
+{
+    if (m_rowOrderRevision != m_master->orderRevision()) {
+        m_rowOrderRevision = m_master->orderRevision();
+        m_rowOrder = RowOrder::Unknown;
+    }
+    if (m_rowOrder == RowOrder::Unknown) {
+        m_rowOrder = RowOrder::MasterOrder;
+        int previous = 0;
+        for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
+            const std::optional<int> position = listedPosition(*row);
+            if (!position || *position < previous) {
+                m_rowOrder = RowOrder::Other;
+                break;
+            }
+            previous = *position;
+        }
+    }
+    return m_rowOrder == RowOrder::MasterOrder;
+}
+
+void UnifiedChannelModel::checkRowOrder(const UnifiedChannel& channel)
+{
+    // A stale answer is found again in full when it is next asked for.
+    if (m_rowOrder != RowOrder::MasterOrder || m_rowOrderRevision != m_master->orderRevision())
+        return;
+    const int row = keyedRow(channel);
+    if (row < 0)
+        return;
+    const auto place = static_cast<std::size_t>(row);
+    const std::optional<int> position = listedPosition(channel);
+    bool ordered = position.has_value();
+    if (ordered && place > 0) {
+        const std::optional<int> before = listedPosition(*m_rows[place - 1]);
+        ordered = before && *before <= *position;
+    }
+    if (ordered && place + 1 < m_rows.size()) {
+        const std::optional<int> after = listedPosition(*m_rows[place + 1]);
+        ordered = after && *position <= *after;
+    }
+    if (!ordered)
+        m_rowOrder = RowOrder::Other;
+}
+
+int UnifiedChannelModel::keyedRow(const UnifiedChannel& channel) const
+{
+    const auto found = m_inRows.find(&channel);
+    if (found == m_inRows.end())
+        return -1;
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), found->second,
+                                     [this](const std::unique_ptr<UnifiedChannel>& row, std::uint64_t key) {
+                                         return m_inRows.at(row.get()) < key;
+                                     });
+    return at != m_rows.end() && at->get() == &channel ? static_cast<int>(at - m_rows.begin()) : -1;
+}
+
 // Told by each row it holds before the row's removed signal goes out, in the place the first
 // slot of that signal had: the row is deleted here, so no later slot would be reached.
 bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
@@ -509,6 +602,10 @@ bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
     m_rows.erase(found);
     m_inRows.erase(gone.get());
     m_unseenRows.erase(gone.get());
+    ++m_staleNameEntries;
+    // Taking a row out keeps an order; it may also end a disorder.
+    if (m_rowOrder == RowOrder::Other)
+        m_rowOrder = RowOrder::Unknown;
     changeRevision();
     gone.reset();
     requestReset();
@@ -540,6 +637,7 @@ void UnifiedChannelModel::memberJoined(UnifiedChannel& channel, SetupChannel& me
     m_master->noteOwnerChanged(member);
     m_owners.insert_or_assign(&member, MemberEntry{kelm::GuardedPtr<SetupChannel>(&member),
                                                    kelm::GuardedPtr<UnifiedChannel>(&channel)});
+    checkRowOrder(channel);
 }
 
 void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& member)
@@ -548,6 +646,7 @@ void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& memb
     const auto found = m_owners.find(&member);
     if (found != m_owners.end() && found->second.owner.get() == &channel)
         m_owners.erase(found);
+    checkRowOrder(channel);
 }
 
 std::vector<const UnifiedChannel*> UnifiedChannelModel::holdersOf(SetupChannel& channel) const
@@ -627,6 +726,7 @@ void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 
 void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 {
+    m_renamedRows.push_back(&channel);
     for (const auto& entry : m_filterModels) {
         if (ChannelFilterModel* view = entry.second.get())
             view->noteRenamed(channel);
@@ -839,11 +939,50 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::channelAt(int row) const
 
 kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::findByName(const kelm::String& name) const
 {
-    for (const std::unique_ptr<UnifiedChannel>& row : m_rows) {
-        if (sameText(row->name(), name))
-            return kelm::GuardedPtr<UnifiedChannel>(row.get());
+    foldRenamedRows();
+    const auto listed = m_rowsByName.find(name);
+    if (listed == m_rowsByName.end())
+        return {};
+    // Of several rows of the name, the first in row order: the lowest key.
+    const UnifiedChannel* first = nullptr;
+    std::uint64_t firstKey = 0;
+    for (const UnifiedChannel* const channel : listed->second) {
+        const auto row = m_inRows.find(channel);
+        if (row == m_inRows.end() || !sameText(channel->name(), name))
+            continue;
+        if (!first || row->second < firstKey) {
+            first = channel;
+            firstKey = row->second;
+        }
     }
-    return {};
+    return kelm::GuardedPtr<UnifiedChannel>(const_cast<UnifiedChannel*>(first));
+}
+
+void UnifiedChannelModel::foldRenamedRows() const
+{
+    if (m_staleNameEntries + m_renamedRows.size() > 32 + m_rows.size()) {
+        reindexRowNames();
+        return;
+    }
+    for (const UnifiedChannel* const renamed : std::exchange(m_renamedRows, {})) {
+        // A row gone since is passed over: its pointer is never followed.
+        if (!m_inRows.contains(renamed))
+            continue;
+        std::vector<const UnifiedChannel*>& listed = m_rowsByName[renamed->name()];
+        if (std::find(listed.begin(), listed.end(), renamed) == listed.end()) {
+            listed.push_back(renamed);
+            ++m_staleNameEntries;
+        }
+    }
+}
+
+void UnifiedChannelModel::reindexRowNames() const
+{
+    m_rowsByName.clear();
+    m_renamedRows.clear();
+    m_staleNameEntries = 0;
+    for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
+        m_rowsByName[row->name()].push_back(row.get());
 }
 
 kelm::String UnifiedChannelModel::displayNameOf(const kelm::String& name) const

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -180,6 +181,10 @@ public:
     kelm::RefCountedGuardedPtr<ChannelFilterModel> channelFilterModel(ChannelFilterFlags filter);
     kelm::GuardedPtr<Channel> findChannel(const kelm::String& name, ChannelFilterFlags filter);
 
+    // Off, every new row's place is found by the walk back from the last row even where the
+    // rows stand in master order, so that both ways can be compared.
+    void setPlaceByHalving(bool on) { m_placeByHalving = on; }
+
     // Owes one reset; without an open bracket, runs an empty one so it is emitted.
     void requestReset() override;
     void applyPendingChanges();
@@ -233,6 +238,18 @@ private:
     void keyInsertedRow(std::size_t place);
     int insertPosition(SetupChannel& channel) const;
     int masterPosition(const UnifiedChannel& channel) const;
+    // The row's lowest master position when it has members and the master list holds every
+    // one of them; nothing otherwise.
+    std::optional<int> listedPosition(const UnifiedChannel& channel) const;
+    bool rowsInMasterOrder() const;
+    // After the row's members or place changed: the order stands while the row stands between
+    // its neighbours.
+    void checkRowOrder(const UnifiedChannel& channel);
+    // The row of a channel that has one, found by its key; -1 when it has none.
+    int keyedRow(const UnifiedChannel& channel) const;
+    // Lists the rows renamed since the last look-up under their new names.
+    void foldRenamedRows() const;
+    void reindexRowNames() const;
     void refreshFlaggedChannels();
     // The rows flagged for a reload since the last call, each once, in row order.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> takeDirtyRows();
@@ -255,6 +272,22 @@ private:
     std::unordered_map<const UnifiedChannel*, std::uint64_t> m_inRows;
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
+    // Whether every row's members are listed and each row's listed position is at or after the
+    // row before's: then a new row's place is found by halving the rows instead of by the walk
+    // back from the last row, which a channel added among many otherwise takes row by row.
+    // Known as of the master list's order revision, since inserts keep the listed order; a row
+    // placed, or a member joining or leaving a row, checks that row against its neighbours.
+    enum class RowOrder : std::uint8_t { Unknown, MasterOrder, Other };
+    mutable RowOrder m_rowOrder = RowOrder::Unknown;
+    mutable std::uint64_t m_rowOrderRevision = 0;
+    bool m_placeByHalving = true;
+    // The rows by the names they bore when listed: a row's name changes only with nameChanged,
+    // which notes the row, and the next look-up lists it under its new name too. An entry is
+    // taken only for a row still held under the name it bears now; entries left behind under
+    // names a row left are counted, and past a bound the list is made again.
+    mutable std::unordered_map<kelm::String, std::vector<const UnifiedChannel*>> m_rowsByName;
+    mutable std::vector<const UnifiedChannel*> m_renamedRows;
+    mutable std::size_t m_staleNameEntries = 0;
     int m_updateDepth = 0;
     bool m_resetPending = false;
     // The update of dependents under way, the latest turn last; empty when none runs.

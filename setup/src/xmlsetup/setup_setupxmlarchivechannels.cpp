@@ -126,8 +126,11 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
     if (modifierType == 0 || !item) {
         {
             InputsScope inputs(m_document);
+            // Input 1 follows the channel's route; any other input has a source only through
+            // a reference of its id on the item, which most of the 64 lack: the walk to the
+            // source is asked for only where the reference is.
             for (std::uint16_t index = 1; index <= LastPlainInput; ++index)
-                if (index != FirstInput || option != CanOutputOption)
+                if (index == FirstInput ? option != CanOutputOption : item && item->getReference(index))
                     saveChannelInput(channel, index, inputs);
             saveChannelInput(channel, 67, inputs);
             saveChannelInput(channel, 68, inputs);

@@ -1,8 +1,8 @@
 // The unified channel model's index of members against a scan of its rows: after random
 // adds (plain, with a units member, text channels with a raw member, with parts in their
 // input chains, several in one step, one in the step of a removal), renames, removals, undo
-// and redo, every look-up the index answers equals what a walk over every row finds and the
-// master list follows its group; and the channels a step adds are joined once, at the end of
+// and redo, every look-up the indexes answer (a member's row and owner, a name's first row)
+// equals what a walk over every row finds and the master list follows its group; and the channels a step adds are joined once, at the end of
 // the step.
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannelmodel.h"
@@ -51,6 +51,16 @@ int scannedRowOf(const UnifiedChannelModel& model, Channel& target)
             return static_cast<int>(row);
     }
     return -1;
+}
+
+// The first row bearing the name, exactly.
+const UnifiedChannel* scannedRowNamed(const UnifiedChannelModel& model, const kelm::String& name)
+{
+    for (const auto& row : model.rows()) {
+        if (row->name().length() == name.length() && row->name() == name)
+            return row.get();
+    }
+    return nullptr;
 }
 
 const UnifiedChannel* scannedOwnerOfMember(const UnifiedChannelModel& model, const SetupChannel& channel)
@@ -107,6 +117,19 @@ protected:
             UnifiedChannel& unified = *model.rows()[row];
             ASSERT_EQ(model.rowOf(kelm::GuardedPtr<Channel>(&unified)), static_cast<int>(row));
             ASSERT_EQ(model.unifiedChannelOf(*unified.mainChannel()).get(), &unified);
+            ASSERT_EQ(model.findByName(unified.name()).get(), scannedRowNamed(model, unified.name()))
+                << unified.name().toUtf8();
+        }
+        // Names the edits gave and took away, and the members' names, which no row bears.
+        for (int n = 1; n <= namesGiven; ++n) {
+            const kelm::String name = kelm::String::fromUtf8("C" + std::to_string(n));
+            ASSERT_EQ(model.findByName(name).get(), scannedRowNamed(model, name)) << name.toUtf8();
+        }
+        for (const kelm::GuardedPtr<SetupChannel>& listed : model.master().channels()) {
+            if (listed) {
+                ASSERT_EQ(model.findByName(listed->name()).get(), scannedRowNamed(model, listed->name()))
+                    << listed->name().toUtf8();
+            }
         }
         partsSeen = std::max(partsSeen, parts);
         expectListFollowsTheOutputGroup();
@@ -130,6 +153,7 @@ protected:
 
     ScopedChannelCompanion m_companion;
     int partsSeen = 0;
+    int namesGiven = 0;
 };
 
 } // namespace
@@ -162,6 +186,7 @@ TEST_F(ChannelIndexTest, EveryIndexAnswerEqualsAScanOfTheRowsThroughRandomEditsU
             const std::size_t action = pick(12);
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
             const std::string name = "C" + std::to_string(++created);
+            namesGiven = created;
             switch (action) {
             case 0:
                 what += "add";

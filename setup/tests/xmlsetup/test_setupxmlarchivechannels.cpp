@@ -10,6 +10,7 @@
 #include "document/setup_colourmap.h"
 #include "catalogue/setup_displayleds.h"
 #include "data/kelm_archiveexception.h"
+#include "model/kelm_setupundoscope.h"
 #include "units/kelm_units.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,35 @@ TEST_F(SetupXmlChannels, AnInputFedByARawSourceIsMarkedAndBindsToIt)
     ASSERT_TRUE(result.setup);
     EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
     EXPECT_EQ(sourceName(*result.setup, outputItem(*result.setup, "Fed")), source->name().toUtf8());
+}
+
+TEST_F(SetupXmlChannels, InputsAreWrittenInIdOrderAndOnlyWhereASourceIs)
+{
+    const std::shared_ptr<SetupModel> setup = newSetup();
+    const kelm::RCPtr<SetupItem> fed = addChannel(*setup, TID_MATHS, L"Fed");
+    const kelm::RCPtr<SetupItem> gone = addChannel(*setup, TID_MATHS, L"Gone");
+    // Set out of id order; input 5 keeps a reference to a channel removed since.
+    for (const std::uint16_t input : {std::uint16_t{64}, std::uint16_t{2}, std::uint16_t{17}}) {
+        const kelm::RCPtr<SetupItem> source =
+            addChannel(*setup, TID_MATHS, kelm::String::fromUtf8("S" + std::to_string(input)).wc_str());
+        channelOfItem(fed)->setSource(input, channelOfItem(source));
+    }
+    channelOfItem(fed)->setSource(5, channelOfItem(gone));
+    {
+        const kelm::SetupUndoScope scope(*setup, kelm::String(L"remove"));
+        gone->removeFromParent();
+    }
+    setup->flushNodeEvents();
+    const std::string record = recordOf(exported(*setup), "Fed");
+    EXPECT_NE(record.find("<inputs>\n\t\t\t\t<input id=\"2\">S2</input>\n\t\t\t\t<input id=\"17\">S17</input>\n"
+                          "\t\t\t\t<input id=\"64\">S64</input>\n\t\t\t</inputs>"),
+              std::string::npos)
+        << record;
+    const SetupXmlImportResult result = setupxml::importSetupXmlText(exported(*setup));
+    ASSERT_TRUE(result.setup);
+    for (const std::uint16_t input : {std::uint16_t{2}, std::uint16_t{17}, std::uint16_t{64}})
+        EXPECT_EQ(sourceName(*result.setup, outputItem(*result.setup, "Fed"), input), "S" + std::to_string(input));
+    EXPECT_EQ(sourceName(*result.setup, outputItem(*result.setup, "Fed"), 5), "<none>");
 }
 
 TEST_F(SetupXmlChannels, AGpsSourceIsNotWrittenAsAnInput)
