@@ -198,7 +198,17 @@ bool ObsidiaUndoProxy::appendCopyOf(OB5_Item parent, OB5_Item source)
 bool ObsidiaUndoProxy::deleteItem(OB5_Item parent, std::uint16_t tid, std::int32_t index)
 {
     requireCurrent(parent, "deleteItem");
-    return submit(std::make_unique<ObsidiaUndoCmdDeleteItem>(*this, tid, index));
+    if (m_undoHandler && m_undoEnabled)
+        return submit(std::make_unique<ObsidiaUndoCmdDeleteItem>(*this, tid, index));
+    // Nothing will undo it, so the item is not copied out before it goes (a setup built for an
+    // import deletes whole trees this way); the change counts as the command would.
+    invalidatePath();
+    OB5_Item child = OB5_getItem(parent, tid, index);
+    if (!child || OB5_deleteItem(child) != OB5_OK)
+        throw ObsidiaError(m_session);
+    takeNewRevision();
+    ++m_unrecordedChanges;
+    return true;
 }
 
 bool ObsidiaUndoProxy::moveItem(OB5_Item parent, std::uint16_t tid, std::uint16_t from, std::uint16_t to)

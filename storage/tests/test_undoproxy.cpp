@@ -434,6 +434,48 @@ TEST_F(UndoProxyTest, ItemsTheProxyCannotActOnAreRefusedBeforeAnythingChanges)
     EXPECT_EQ(entries(), 1u);
 }
 
+// A delete that nothing will undo (no history, or undo suspended) takes the item out without
+// a command, and counts exactly as a recorded one: one new revision, and a later replay of an
+// earlier command takes a new revision because this change has no step of its own.
+TEST_F(UndoProxyTest, DeletesRecordedNowhereTakeTheItemAndCountAsAChangeNotRecorded)
+{
+    for (const bool suspended : {true, false}) {
+        SCOPED_TRACE(suspended ? "undo suspended" : "no history");
+        OB5_Item parent = addChild(root(), Group);
+        addNamed(parent, "a", 1);
+        addNamed(parent, "b", 2);
+        addNamed(parent, "c", 3);
+        const std::uint16_t nine = 9;
+        ASSERT_TRUE(m_proxy.setValue(parent, Count, &nine, sizeof(nine)));
+        const std::size_t recorded = entries();
+        const std::int64_t before = m_proxy.revision();
+
+        if (suspended)
+            m_proxy.setUndoEnabled(false);
+        else
+            m_proxy.setUndoHandler(nullptr);
+        ASSERT_TRUE(m_proxy.deleteItem(parent, Gauge, 1));
+        EXPECT_THROW(m_proxy.deleteItem(parent, Gauge, 2), ObsidiaError) << "only two are left";
+        m_proxy.setUndoEnabled(true);
+        m_proxy.setUndoHandler(&m_history);
+
+        ASSERT_EQ(OB5_getItemCount(parent, Gauge), 2);
+        EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 0), Name), "a");
+        EXPECT_EQ(Obsidia5::getUtf8(OB5_getItem(parent, Gauge, 1), Name), "c");
+        EXPECT_EQ(m_proxy.revision(), before + 1) << "one change, the failed one not counted";
+        EXPECT_EQ(entries(), recorded);
+
+        const std::int64_t afterDelete = m_proxy.revision();
+        m_history.undo();   // the value goes back; the deleted item stays deleted
+        EXPECT_EQ(OB5_getItemCount(parent, Gauge), 2);
+        EXPECT_NE(m_proxy.revision(), before) << "a state the store never had before";
+        EXPECT_NE(m_proxy.revision(), afterDelete);
+        m_history.redo();
+        EXPECT_EQ(m_proxy.revision(), afterDelete);
+        ASSERT_EQ(OB5_deleteItem(parent), OB5_OK);   // the next round starts clean
+    }
+}
+
 TEST_F(UndoProxyTest, MissingChildrenThrowFromTheSessionAndChangeNothing)
 {
     OB5_Item parent = addChild(root(), Group);
