@@ -177,6 +177,10 @@ private:
     // Stops watching the member, removes it from the setup and empties its place.
     void dropMember(Member place);
     void onMemberRemoved(Channel& sender);
+    // The one slot every member's removed signal holds, for every unified channel: it calls
+    // onMemberRemoved of the member's owner, as a slot of each owner's own would, without a
+    // slot made per member.
+    static const kelm::RefCountedGuardedPtr<kelm::SlotBase<Channel&>>& memberRemovedSlot();
     // The name new members are named after: the shown name, the main member's before the
     // first reload.
     kelm::String baseName() const;
