@@ -102,6 +102,8 @@ public:
     // A live member at any place.
     bool hasMember(const SetupChannel& channel) const;
     const kelm::GuardedPtr<SetupChannel>& member(Member place) const { return m_members[place]; }
+    // Whether owner is the owner this channel was made for.
+    bool isOwnedBy(const UnifiedChannelOwner& owner) const { return &m_owner == &owner; }
     bool isDirty() const { return m_dirty; }
     void markDirty();
     // Kind flags, name and units caches afresh, then the conversion part and the units member.

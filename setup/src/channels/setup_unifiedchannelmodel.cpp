@@ -285,7 +285,6 @@ void UnifiedChannelModel::clear()
     m_unseenRows.clear();
     changeRevision();
     rows.clear();
-    m_owners.clear();
     emitReset();
 }
 
@@ -300,9 +299,8 @@ void UnifiedChannelModel::resolveAll()
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
             std::vector<const SetupChannel*> resolving;
             const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
-            // Every channel gets an owner and most a row of their own: room for them at once,
-            // not rehash after rehash.
-            m_owners.reserve(m_owners.size() + channels.size());
+            // Most channels get a row of their own: room for them at once, not rehash after
+            // rehash.
             m_inRows.reserve(m_inRows.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
                 if (channel)
@@ -526,28 +524,23 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChan
     return ownerOfMember(*root);
 }
 
+// A member keeps its link to the unified channel that took it for as long as it is its
+// member, and a link a channel kept after leaving is confirmed by no owner: the link answers
+// without an index of every member.
 kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::ownerOfMember(const SetupChannel& channel) const
 {
-    const auto found = m_owners.find(&channel);
-    if (found == m_owners.end() || found->second.member.get() != &channel)
-        return {};
-    UnifiedChannel* owner = found->second.owner.get();
-    return owner && owner->hasMember(channel) ? found->second.owner : nullptr;
+    kelm::GuardedPtr<UnifiedChannel> owner = channel.unifiedChannel();
+    return owner && owner->isOwnedBy(*this) && owner->hasMember(channel) ? owner : nullptr;
 }
 
-void UnifiedChannelModel::memberJoined(UnifiedChannel& channel, SetupChannel& member)
+void UnifiedChannelModel::memberJoined(UnifiedChannel& /*channel*/, SetupChannel& member)
 {
     m_master->noteOwnerChanged(member);
-    m_owners.insert_or_assign(&member, MemberEntry{kelm::GuardedPtr<SetupChannel>(&member),
-                                                   kelm::GuardedPtr<UnifiedChannel>(&channel)});
 }
 
-void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& member)
+void UnifiedChannelModel::memberLeft(UnifiedChannel& /*channel*/, SetupChannel& member)
 {
     m_master->noteOwnerChanged(member);
-    const auto found = m_owners.find(&member);
-    if (found != m_owners.end() && found->second.owner.get() == &channel)
-        m_owners.erase(found);
 }
 
 std::vector<const UnifiedChannel*> UnifiedChannelModel::holdersOf(SetupChannel& channel) const

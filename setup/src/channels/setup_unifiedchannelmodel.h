@@ -3,9 +3,9 @@
 // default names, renamed, given a primary source and removed here, each as one undo step of
 // the setup. Every list and picker reads the rows through a ChannelFilterModel, one shared view
 // per filter word. The model follows the setup's update brackets and emits at most one reset
-// per outermost bracket in which its rows or their names changed. It keeps the unified
-// channel of every member, so that a look-up by setup channel asks no row but the one it
-// finds, and joins the channels the master list adds without resolving the others again.
+// per outermost bracket in which its rows or their names changed. A look-up by setup channel
+// follows the member's link to its unified channel and asks no row but that one, and the
+// channels the master list adds are joined without resolving the others again.
 // GUI thread only.
 #pragma once
 
@@ -206,14 +206,6 @@ public:
 
 private:
 
-    // A member's entry in the index of members: the answer stands while both still live and
-    // the owner still holds the member, so an entry left behind reads as none.
-    struct MemberEntry
-    {
-        kelm::GuardedPtr<SetupChannel> member;
-        kelm::GuardedPtr<UnifiedChannel> owner;
-    };
-
     template <class Load>
     void inLoadBracket(Load load);
     void resolveAll();
@@ -247,7 +239,6 @@ private:
     Setup& m_setup;
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
-    std::unordered_map<const SetupChannel*, MemberEntry> m_owners;
     // The channels held in the rows, each with a key that grows along the rows (so that the
     // rows flagged since a refresh are put in row order without a pass over every row), and
     // those flagged for a reload since the last refresh (a superset of the dirty rows: a note
