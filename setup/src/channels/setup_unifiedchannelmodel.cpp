@@ -281,8 +281,9 @@ void UnifiedChannelModel::clear()
 {
     std::vector<std::unique_ptr<UnifiedChannel>> rows = std::move(m_rows);
     m_rows.clear();
-    m_inRows.clear();
-    m_unseenRows.clear();
+    // Out of the rows from here on, while they go.
+    for (const std::unique_ptr<UnifiedChannel>& row : rows)
+        row->rowNote() = {};
     changeRevision();
     rows.clear();
     emitReset();
@@ -299,9 +300,6 @@ void UnifiedChannelModel::resolveAll()
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
             std::vector<const SetupChannel*> resolving;
             const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
-            // Most channels get a row of their own: room for them at once, not rehash after
-            // rehash.
-            m_inRows.reserve(m_inRows.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
                 if (channel)
                     resolveChannel(*channel, resolving);
@@ -437,7 +435,7 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
         m_inserted.push_back(&inserted);
-        m_unseenRows.insert(&inserted);
+        inserted.rowNote().appendedInRound = m_viewRound;
     } else {
         changeRevision();
     }
@@ -450,16 +448,16 @@ void UnifiedChannelModel::keyInsertedRow(std::size_t place)
 {
     // Room for this many inserts at one place before every row takes a new key.
     constexpr std::uint64_t Spacing = std::uint64_t{1} << 32;
-    const auto keyAt = [this](std::size_t at) { return m_inRows.at(m_rows[at].get()); };
+    const auto keyAt = [this](std::size_t at) { return m_rows[at]->rowNote().key; };
     const std::uint64_t before = place > 0 ? keyAt(place - 1) : 0;
     const std::uint64_t after = place + 1 < m_rows.size() ? keyAt(place + 1) : before + 2 * Spacing;
     if (after - before >= 2) {
-        m_inRows.insert_or_assign(m_rows[place].get(), before + (after - before) / 2);
+        m_rows[place]->rowNote().key = before + (after - before) / 2;
         return;
     }
     std::uint64_t key = 0;
     for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
-        m_inRows.insert_or_assign(row.get(), key += Spacing);
+        row->rowNote().key = key += Spacing;
 }
 
 int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
@@ -505,8 +503,7 @@ bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
     // Taken out first: deleting it may reach this model again.
     std::unique_ptr<UnifiedChannel> gone = std::move(*found);
     m_rows.erase(found);
-    m_inRows.erase(gone.get());
-    m_unseenRows.erase(gone.get());
+    gone->rowNote() = {};
     changeRevision();
     gone.reset();
     requestReset();
@@ -614,7 +611,7 @@ void UnifiedChannelModel::channelFlagged(UnifiedChannel& channel)
 void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 {
     // A channel without a row yet is read when it gets one.
-    if (m_inRows.contains(&channel) && !m_unseenRows.contains(&channel))
+    if (channel.rowNote().key != 0 && !isUnseen(channel))
         changeRevision();
 }
 
@@ -635,8 +632,8 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows
         const UnifiedChannel* live = channel.get();
         if (!live || !live->isDirty())
             continue;
-        if (const auto row = m_inRows.find(live); row != m_inRows.end())
-            keyed.emplace_back(row->second, std::move(channel));
+        if (const std::uint64_t key = live->rowNote().key; key != 0)
+            keyed.emplace_back(key, std::move(channel));
     }
     // A load flags its rows in row order: then they are in order already.
     const auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };

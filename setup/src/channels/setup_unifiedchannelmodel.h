@@ -52,7 +52,7 @@ public:
     // appended at the end included; each is still in the rows.
     const std::vector<const UnifiedChannel*>& insertedRows() const { return m_inserted; }
     // A view has looked at every row there is now.
-    void viewCaughtUp() { m_unseenRows.clear(); }
+    void viewCaughtUp() { ++m_viewRound; }
     bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
 
     // The row access of the column layer.
@@ -68,12 +68,18 @@ protected:
         m_inserted.clear();
     }
 
+    // A row appended since a view last caught up: no view has read its kind flags yet, so a
+    // change of them needs no new revision.
+    bool isUnseen(const UnifiedChannel& channel) const noexcept
+    {
+        return channel.rowNote().appendedInRound == m_viewRound;
+    }
+
     std::vector<Row> m_rows;
     std::uint64_t m_rowsRevision = 0;
     std::vector<const UnifiedChannel*> m_inserted;
-    // The rows appended since a view last caught up: no view has read their kind flags yet,
-    // so a change of them needs no new revision.
-    std::unordered_set<const UnifiedChannel*> m_unseenRows;
+    // Rises each time a view catches up; rows appended in the current round are unseen.
+    std::uint64_t m_viewRound = 1;
 };
 
 class UnifiedChannelModel;
@@ -239,11 +245,9 @@ private:
     Setup& m_setup;
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
-    // The channels held in the rows, each with a key that grows along the rows (so that the
-    // rows flagged since a refresh are put in row order without a pass over every row), and
-    // those flagged for a reload since the last refresh (a superset of the dirty rows: a note
-    // may outlive its flag or its row).
-    std::unordered_map<const UnifiedChannel*, std::uint64_t> m_inRows;
+    // The channels flagged for a reload since the last refresh (a superset of the dirty rows:
+    // a note may outlive its flag or its row); the rows' keys put them in row order without a
+    // pass over every row.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
     int m_updateDepth = 0;
