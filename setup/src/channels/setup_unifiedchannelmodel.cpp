@@ -439,8 +439,9 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     } else {
         changeRevision();
     }
-    // A flag raised before the channel had its row was let go by the refresh.
-    if (inserted.isDirty())
+    // A flag raised before the channel had its row was let go by the refresh; a note not
+    // taken yet (the last one, as taking its first member leaves it) serves as it is.
+    if (inserted.isDirty() && (m_flagged.empty() || m_flagged.back().get() != &inserted))
         m_flagged.emplace_back(&inserted);
 }
 
