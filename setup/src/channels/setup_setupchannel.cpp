@@ -502,8 +502,12 @@ void SetupChannel::reload()
 {
     clearCachedTexts();
     dropKeptUnits();
-    const std::uint64_t hash = m_item->valueHash(VID_NAME);
-    if (hash != m_nameHash || m_nameHash == 0) {
+    // Without a hash the name is read anyway. An open reloads every channel once and most
+    // never again: the first reload leaves the hash to the next, which reads the name once more.
+    if (m_nameHash == 0 && !m_nameReadOnce) {
+        m_nameReadOnce = true;
+        setCachedName(readText(*m_item, VID_NAME));
+    } else if (const std::uint64_t hash = m_item->valueHash(VID_NAME); hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
         setCachedName(readText(*m_item, VID_NAME));
     }

@@ -335,6 +335,8 @@ private:
     void writeOutputTypeAndReload(std::uint16_t sensorTypeId);
 
     std::uint64_t m_nameHash = 0;
+    // Set by the first reload, which reads the name without taking its hash.
+    bool m_nameReadOnce = false;
     kelm::String m_name;
     kelm::RCPtr<SetupItem> m_item;
     kelm::RCPtr<SetupItem> m_sensor;

@@ -13,6 +13,7 @@
 #include "model/kelm_setupundoscope.h"
 #include "units/kelm_unitsystem.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,7 +131,7 @@ UnifiedChannel::~UnifiedChannel()
 {
     for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
         if (member) {
-            member->removed.disconnectReceiver(this);
+            member->removed.disconnect(memberRemovedSlot().get());
             member->setUnifiedChannel(nullptr);
             m_owner.memberLeft(*this, *member);
         }
@@ -175,7 +176,7 @@ void UnifiedChannel::take(Member place, SetupChannel& channel)
         m_members[place] = previous;
         throw;
     }
-    channel.removed.connect(this, &UnifiedChannel::onMemberRemoved);
+    channel.removed.addSlot(memberRemovedSlot());
     markDirty();
     if (previous && previous.get() != &channel)
         m_owner.memberLeft(*this, *previous);
@@ -189,7 +190,7 @@ void UnifiedChannel::dropMember(Member place)
     m_settledRevision = -1;
     if (!member)
         return;
-    member->removed.disconnectReceiver(this);
+    member->removed.disconnect(memberRemovedSlot().get());
     member->setUnifiedChannel(nullptr);
     m_owner.memberLeft(*this, *member);
     member->remove();
@@ -636,9 +637,27 @@ void UnifiedChannel::setUnitsMode(int mode)
 
 // ---- removal ----
 
+const kelm::RefCountedGuardedPtr<kelm::SlotBase<Channel&>>& UnifiedChannel::memberRemovedSlot()
+{
+    static const kelm::RefCountedGuardedPtr<kelm::SlotBase<Channel&>> slot = [] {
+        // A member has one owner at a time, and take links it to its owner before adding the
+        // slot: the owner is the one that added it.
+        const auto call = [](Channel& sender) {
+            SetupChannel* member = sender.resolved();
+            if (const kelm::GuardedPtr<UnifiedChannel> owner = member ? member->unifiedChannel() : nullptr)
+                owner->onMemberRemoved(sender);
+        };
+        auto made = std::make_unique<kelm::SlotImpl<decltype(call), 1, Channel&>>(nullptr, call);
+        kelm::RefCountedGuardedPtr<kelm::SlotBase<Channel&>> held(made.get());
+        static_cast<void>(made.release());
+        return held;
+    }();
+    return slot;
+}
+
 void UnifiedChannel::onMemberRemoved(Channel& sender)
 {
-    sender.removed.disconnectReceiver(this);
+    sender.removed.disconnect(memberRemovedSlot().get());
     if (m_members[MainMember].get() == &sender) {
         remove();
         return;
@@ -657,7 +676,7 @@ void UnifiedChannel::remove()
 {
     for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
         if (member)
-            member->removed.disconnectReceiver(this);
+            member->removed.disconnect(memberRemovedSlot().get());
     }
     for (std::size_t place = MemberCount; place-- > 0;)
         dropMember(static_cast<Member>(place));

@@ -102,6 +102,18 @@ public:
     // A live member at any place.
     bool hasMember(const SetupChannel& channel) const;
     const kelm::GuardedPtr<SetupChannel>& member(Member place) const { return m_members[place]; }
+    // Whether owner is the owner this channel was made for.
+    bool isOwnedBy(const UnifiedChannelOwner& owner) const { return &m_owner == &owner; }
+    // What the model holding the channel in its rows keeps with it, instead of in look-up
+    // tables of its own: the row's key, which grows along the rows (0 while the channel is in
+    // no row), and the views' round in which the row was appended (0 for none).
+    struct RowNote
+    {
+        std::uint64_t key = 0;
+        std::uint64_t appendedInRound = 0;
+    };
+    RowNote& rowNote() noexcept { return m_rowNote; }
+    const RowNote& rowNote() const noexcept { return m_rowNote; }
     bool isDirty() const { return m_dirty; }
     void markDirty();
     // Kind flags, name and units caches afresh, then the conversion part and the units member.
@@ -177,6 +189,10 @@ private:
     // Stops watching the member, removes it from the setup and empties its place.
     void dropMember(Member place);
     void onMemberRemoved(Channel& sender);
+    // The one slot every member's removed signal holds, for every unified channel: it calls
+    // onMemberRemoved of the member's owner, as a slot of each owner's own would, without a
+    // slot made per member.
+    static const kelm::RefCountedGuardedPtr<kelm::SlotBase<Channel&>>& memberRemovedSlot();
     // The name new members are named after: the shown name, the main member's before the
     // first reload.
     kelm::String baseName() const;
@@ -208,6 +224,7 @@ private:
     std::int64_t m_settledRevision = -1;
     mutable kelm::units::UnitID m_effectiveUnits;
     mutable bool m_effectiveUnitsValid = false;
+    RowNote m_rowNote;
     // Set while effectiveUnits walks a line through this channel: sources that feed each other
     // in a stored cycle end there with no units.
     mutable bool m_askingSources = false;

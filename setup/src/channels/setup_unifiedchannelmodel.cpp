@@ -282,15 +282,15 @@ void UnifiedChannelModel::clear()
 {
     std::vector<std::unique_ptr<UnifiedChannel>> rows = std::move(m_rows);
     m_rows.clear();
-    m_inRows.clear();
-    m_unseenRows.clear();
+    // Out of the rows from here on, while they go.
+    for (const std::unique_ptr<UnifiedChannel>& row : rows)
+        row->rowNote() = {};
     m_rowOrder = RowOrder::Unknown;
     m_rowsByName.clear();
     m_renamedRows.clear();
     m_staleNameEntries = 0;
     changeRevision();
     rows.clear();
-    m_owners.clear();
     emitReset();
 }
 
@@ -305,10 +305,6 @@ void UnifiedChannelModel::resolveAll()
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
             std::vector<const SetupChannel*> resolving;
             const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
-            // Every channel gets an owner and most a row of their own: room for them at once,
-            // not rehash after rehash.
-            m_owners.reserve(m_owners.size() + channels.size());
-            m_inRows.reserve(m_inRows.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
                 if (channel)
                     resolveChannel(*channel, resolving);
@@ -441,17 +437,18 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     }
     keyInsertedRow(place);
     checkRowOrder(inserted);
-    m_rowsByName[inserted.name()].push_back(&inserted);
+    m_rowsByName[inserted.name()].emplace_back(&inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
         m_inserted.push_back(&inserted);
-        m_unseenRows.insert(&inserted);
+        inserted.rowNote().appendedInRound = m_viewRound;
     } else {
         changeRevision();
     }
-    // A flag raised before the channel had its row was let go by the refresh.
-    if (inserted.isDirty())
+    // A flag raised before the channel had its row was let go by the refresh; a note not
+    // taken yet (the last one, as taking its first member leaves it) serves as it is.
+    if (inserted.isDirty() && (m_flagged.empty() || m_flagged.back().get() != &inserted))
         m_flagged.emplace_back(&inserted);
 }
 
@@ -459,16 +456,16 @@ void UnifiedChannelModel::keyInsertedRow(std::size_t place)
 {
     // Room for this many inserts at one place before every row takes a new key.
     constexpr std::uint64_t Spacing = std::uint64_t{1} << 32;
-    const auto keyAt = [this](std::size_t at) { return m_inRows.at(m_rows[at].get()); };
+    const auto keyAt = [this](std::size_t at) { return m_rows[at]->rowNote().key; };
     const std::uint64_t before = place > 0 ? keyAt(place - 1) : 0;
     const std::uint64_t after = place + 1 < m_rows.size() ? keyAt(place + 1) : before + 2 * Spacing;
     if (after - before >= 2) {
-        m_inRows.insert_or_assign(m_rows[place].get(), before + (after - before) / 2);
+        m_rows[place]->rowNote().key = before + (after - before) / 2;
         return;
     }
     std::uint64_t key = 0;
     for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
-        m_inRows.insert_or_assign(row.get(), key += Spacing);
+        row->rowNote().key = key += Spacing;
 }
 
 int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
@@ -579,12 +576,13 @@ void UnifiedChannelModel::checkRowOrder(const UnifiedChannel& channel)
 
 int UnifiedChannelModel::keyedRow(const UnifiedChannel& channel) const
 {
-    const auto found = m_inRows.find(&channel);
-    if (found == m_inRows.end())
+    // A row's key is 0 while it is in no row.
+    const std::uint64_t key = channel.rowNote().key;
+    if (key == 0)
         return -1;
-    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), found->second,
-                                     [this](const std::unique_ptr<UnifiedChannel>& row, std::uint64_t key) {
-                                         return m_inRows.at(row.get()) < key;
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), key,
+                                     [](const std::unique_ptr<UnifiedChannel>& row, std::uint64_t wanted) {
+                                         return row->rowNote().key < wanted;
                                      });
     return at != m_rows.end() && at->get() == &channel ? static_cast<int>(at - m_rows.begin()) : -1;
 }
@@ -600,8 +598,7 @@ bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
     // Taken out first: deleting it may reach this model again.
     std::unique_ptr<UnifiedChannel> gone = std::move(*found);
     m_rows.erase(found);
-    m_inRows.erase(gone.get());
-    m_unseenRows.erase(gone.get());
+    gone->rowNote() = {};
     ++m_staleNameEntries;
     // Taking a row out keeps an order; it may also end a disorder.
     if (m_rowOrder == RowOrder::Other)
@@ -623,29 +620,24 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChan
     return ownerOfMember(*root);
 }
 
+// A member keeps its link to the unified channel that took it for as long as it is its
+// member, and a link a channel kept after leaving is confirmed by no owner: the link answers
+// without an index of every member.
 kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::ownerOfMember(const SetupChannel& channel) const
 {
-    const auto found = m_owners.find(&channel);
-    if (found == m_owners.end() || found->second.member.get() != &channel)
-        return {};
-    UnifiedChannel* owner = found->second.owner.get();
-    return owner && owner->hasMember(channel) ? found->second.owner : nullptr;
+    kelm::GuardedPtr<UnifiedChannel> owner = channel.unifiedChannel();
+    return owner && owner->isOwnedBy(*this) && owner->hasMember(channel) ? owner : nullptr;
 }
 
 void UnifiedChannelModel::memberJoined(UnifiedChannel& channel, SetupChannel& member)
 {
     m_master->noteOwnerChanged(member);
-    m_owners.insert_or_assign(&member, MemberEntry{kelm::GuardedPtr<SetupChannel>(&member),
-                                                   kelm::GuardedPtr<UnifiedChannel>(&channel)});
     checkRowOrder(channel);
 }
 
 void UnifiedChannelModel::memberLeft(UnifiedChannel& channel, SetupChannel& member)
 {
     m_master->noteOwnerChanged(member);
-    const auto found = m_owners.find(&member);
-    if (found != m_owners.end() && found->second.owner.get() == &channel)
-        m_owners.erase(found);
     checkRowOrder(channel);
 }
 
@@ -720,13 +712,13 @@ void UnifiedChannelModel::channelFlagged(UnifiedChannel& channel)
 void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 {
     // A channel without a row yet is read when it gets one.
-    if (m_inRows.contains(&channel) && !m_unseenRows.contains(&channel))
+    if (channel.rowNote().key != 0 && !isUnseen(channel))
         changeRevision();
 }
 
 void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 {
-    m_renamedRows.push_back(&channel);
+    m_renamedRows.emplace_back(&channel);
     for (const auto& entry : m_filterModels) {
         if (ChannelFilterModel* view = entry.second.get())
             view->noteRenamed(channel);
@@ -742,8 +734,8 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows
         const UnifiedChannel* live = channel.get();
         if (!live || !live->isDirty())
             continue;
-        if (const auto row = m_inRows.find(live); row != m_inRows.end())
-            keyed.emplace_back(row->second, std::move(channel));
+        if (const std::uint64_t key = live->rowNote().key; key != 0)
+            keyed.emplace_back(key, std::move(channel));
     }
     // A load flags its rows in row order: then they are in order already.
     const auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };
@@ -944,18 +936,20 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::findByName(const kelm::Str
     if (listed == m_rowsByName.end())
         return {};
     // Of several rows of the name, the first in row order: the lowest key.
-    const UnifiedChannel* first = nullptr;
+    UnifiedChannel* first = nullptr;
     std::uint64_t firstKey = 0;
-    for (const UnifiedChannel* const channel : listed->second) {
-        const auto row = m_inRows.find(channel);
-        if (row == m_inRows.end() || !sameText(channel->name(), name))
+    for (const kelm::GuardedPtr<UnifiedChannel>& entry : listed->second) {
+        // Entries of rows gone since read as null; a row taken out but not yet gone has key 0.
+        UnifiedChannel* const channel = entry.get();
+        const std::uint64_t key = channel != nullptr ? channel->rowNote().key : 0;
+        if (key == 0 || !sameText(channel->name(), name))
             continue;
-        if (!first || row->second < firstKey) {
+        if (!first || key < firstKey) {
             first = channel;
-            firstKey = row->second;
+            firstKey = key;
         }
     }
-    return kelm::GuardedPtr<UnifiedChannel>(const_cast<UnifiedChannel*>(first));
+    return kelm::GuardedPtr<UnifiedChannel>(first);
 }
 
 void UnifiedChannelModel::foldRenamedRows() const
@@ -964,13 +958,15 @@ void UnifiedChannelModel::foldRenamedRows() const
         reindexRowNames();
         return;
     }
-    for (const UnifiedChannel* const renamed : std::exchange(m_renamedRows, {})) {
-        // A row gone since is passed over: its pointer is never followed.
-        if (!m_inRows.contains(renamed))
+    for (const kelm::GuardedPtr<UnifiedChannel>& entry : std::exchange(m_renamedRows, {})) {
+        // A row gone since reads as null, one taken out of the rows has key 0: both are passed over.
+        UnifiedChannel* const renamed = entry.get();
+        if (renamed == nullptr || renamed->rowNote().key == 0)
             continue;
-        std::vector<const UnifiedChannel*>& listed = m_rowsByName[renamed->name()];
-        if (std::find(listed.begin(), listed.end(), renamed) == listed.end()) {
-            listed.push_back(renamed);
+        std::vector<kelm::GuardedPtr<UnifiedChannel>>& listed = m_rowsByName[renamed->name()];
+        if (std::none_of(listed.begin(), listed.end(),
+                         [renamed](const kelm::GuardedPtr<UnifiedChannel>& held) { return held.get() == renamed; })) {
+            listed.emplace_back(renamed);
             ++m_staleNameEntries;
         }
     }
@@ -982,7 +978,7 @@ void UnifiedChannelModel::reindexRowNames() const
     m_renamedRows.clear();
     m_staleNameEntries = 0;
     for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
-        m_rowsByName[row->name()].push_back(row.get());
+        m_rowsByName[row->name()].emplace_back(row.get());
 }
 
 kelm::String UnifiedChannelModel::displayNameOf(const kelm::String& name) const

@@ -3,9 +3,9 @@
 // default names, renamed, given a primary source and removed here, each as one undo step of
 // the setup. Every list and picker reads the rows through a ChannelFilterModel, one shared view
 // per filter word. The model follows the setup's update brackets and emits at most one reset
-// per outermost bracket in which its rows or their names changed. It keeps the unified
-// channel of every member, so that a look-up by setup channel asks no row but the one it
-// finds, and joins the channels the master list adds without resolving the others again.
+// per outermost bracket in which its rows or their names changed. A look-up by setup channel
+// follows the member's link to its unified channel and asks no row but that one, and the
+// channels the master list adds are joined without resolving the others again.
 // GUI thread only.
 #pragma once
 
@@ -53,7 +53,7 @@ public:
     // appended at the end included; each is still in the rows.
     const std::vector<const UnifiedChannel*>& insertedRows() const { return m_inserted; }
     // A view has looked at every row there is now.
-    void viewCaughtUp() { m_unseenRows.clear(); }
+    void viewCaughtUp() { ++m_viewRound; }
     bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
 
     // The row access of the column layer.
@@ -69,12 +69,18 @@ protected:
         m_inserted.clear();
     }
 
+    // A row appended since a view last caught up: no view has read its kind flags yet, so a
+    // change of them needs no new revision.
+    bool isUnseen(const UnifiedChannel& channel) const noexcept
+    {
+        return channel.rowNote().appendedInRound == m_viewRound;
+    }
+
     std::vector<Row> m_rows;
     std::uint64_t m_rowsRevision = 0;
     std::vector<const UnifiedChannel*> m_inserted;
-    // The rows appended since a view last caught up: no view has read their kind flags yet,
-    // so a change of them needs no new revision.
-    std::unordered_set<const UnifiedChannel*> m_unseenRows;
+    // Rises each time a view catches up; rows appended in the current round are unseen.
+    std::uint64_t m_viewRound = 1;
 };
 
 class UnifiedChannelModel;
@@ -211,14 +217,6 @@ public:
 
 private:
 
-    // A member's entry in the index of members: the answer stands while both still live and
-    // the owner still holds the member, so an entry left behind reads as none.
-    struct MemberEntry
-    {
-        kelm::GuardedPtr<SetupChannel> member;
-        kelm::GuardedPtr<UnifiedChannel> owner;
-    };
-
     template <class Load>
     void inLoadBracket(Load load);
     void resolveAll();
@@ -264,12 +262,9 @@ private:
     Setup& m_setup;
     std::unique_ptr<MasterChannelModel> m_master;
     std::map<unsigned int, kelm::RefCountedGuardedPtr<ChannelFilterModel>> m_filterModels;
-    std::unordered_map<const SetupChannel*, MemberEntry> m_owners;
-    // The channels held in the rows, each with a key that grows along the rows (so that the
-    // rows flagged since a refresh are put in row order without a pass over every row), and
-    // those flagged for a reload since the last refresh (a superset of the dirty rows: a note
-    // may outlive its flag or its row).
-    std::unordered_map<const UnifiedChannel*, std::uint64_t> m_inRows;
+    // The channels flagged for a reload since the last refresh (a superset of the dirty rows:
+    // a note may outlive its flag or its row); the rows' keys put them in row order without a
+    // pass over every row.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
     // Whether every row's members are listed and each row's listed position is at or after the
@@ -285,8 +280,9 @@ private:
     // which notes the row, and the next look-up lists it under its new name too. An entry is
     // taken only for a row still held under the name it bears now; entries left behind under
     // names a row left are counted, and past a bound the list is made again.
-    mutable std::unordered_map<kelm::String, std::vector<const UnifiedChannel*>> m_rowsByName;
-    mutable std::vector<const UnifiedChannel*> m_renamedRows;
+    // Guarded: a row deleted while still listed reads as null, never as a stale address.
+    mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>> m_rowsByName;
+    mutable std::vector<kelm::GuardedPtr<UnifiedChannel>> m_renamedRows;
     mutable std::size_t m_staleNameEntries = 0;
     int m_updateDepth = 0;
     bool m_resetPending = false;
