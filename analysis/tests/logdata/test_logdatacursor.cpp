@@ -343,8 +343,9 @@ TEST(ChannelSampleCursorValues, InterpolationAcrossTimesFarApart)
         ChannelSampleCursor cursor(source.addTimed(L"far", c.times, InMemoryLogDataSource::reals({0, 10})));
         cursor.setInterpolation(c.kind);
         EXPECT_NEAR(cursor.valueAt(c.at).toDouble(), c.expected, 1e-9) << c.at << " kind " << c.kind;
-        if (c.kind == 1)
+        if (c.kind == 1) {
             EXPECT_NEAR(cursor.readBlock(c.at).toDouble(), c.expected, 1e-9) << c.at;
+        }
     }
     // And back from a value to its time.
     test::ScopedSource<InMemoryLogDataSource> source;
@@ -737,8 +738,9 @@ TEST(ChannelSampleCursorBlocks, BlockReadsDecodeRawCellsAsSeeksDo)
     for (const std::int64_t blockSize : {1, 2, 256}) {
         for (const bool loaded : {false, true}) {
             ChannelSampleCursor cursor(channel, blockSize);
-            if (loaded)
+            if (loaded) {
                 ASSERT_TRUE(cursor.seek(2));
+            }
             std::vector<double> values(7);
             cursor.readValues(0, values);
             EXPECT_TRUE(std::isnan(values[0])) << "the leading sample";

@@ -506,8 +506,9 @@ TEST_F(LogFileTest, BadFilesEndInAFailedLoadWithTheirTexts)
         if (recorder.loaded.success)
             continue;
         EXPECT_FALSE(recorder.loaded.message.isEmpty()) << c.what;
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(recorder.loaded.message, c.message) << c.what;
+        }
         EXPECT_FALSE(file.isLoaded()) << c.what;
         EXPECT_EQ(file.dataSource(), nullptr) << c.what;
         EXPECT_EQ(file.errorText(), recorder.loaded.message) << c.what;
@@ -544,8 +545,9 @@ TEST_F(LogFileTest, AStopAtAnyMomentEndsTheThreadAndALoadStoppedEarlyIsAborted)
             testsupport::runPendingEvents();
         file->stop();
         testsupport::runPendingEvents();
-        if (recorder.loadedCount > 0 && !recorder.loaded.success)
+        if (recorder.loadedCount > 0 && !recorder.loaded.success) {
             EXPECT_EQ(recorder.loaded.message, kelm::String(L"Aborted loading"));
+        }
         file = nullptr;
         testsupport::runPendingEvents();
     }

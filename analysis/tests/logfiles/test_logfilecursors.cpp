@@ -401,8 +401,9 @@ TEST_F(LogFileWorkTest, TargetsInTimeAndDistanceMode)
         EXPECT_EQ(result.cursorTime, c) << k.what;
         EXPECT_DOUBLE_EQ(result.cursorDistance, distanceAt(c)) << k.what;
         EXPECT_EQ(result.logFile.get(), &file) << k.what;
-        if (!k.settings.timeMode)
+        if (!k.settings.timeMode) {
             EXPECT_DOUBLE_EQ(result.offsetDistance, k.settings.referenceDistance) << k.what;
+        }
     }
 }
 
@@ -574,7 +575,7 @@ TEST_F(LogFileMemoryTest, ALogWithoutLapInformationGivesLapDistanceZero)
     file.setCursorDefinitions({CursorDefinition{1, 0, 300 * Ms, 0, 0.0}, CursorDefinition{2, 0, 500 * Ms, 0, 0.0}});
     vlx::CursorResults first;
     bool delivered = false;
-    const auto connection = file.cursorData().connect([&](LogFile* from) {
+    [[maybe_unused]] const auto connection = file.cursorData().connect([&](LogFile* from) {
         if (!std::exchange(delivered, true))
             first = from->cursorResults();
     });

@@ -386,8 +386,9 @@ TEST_F(StfFileTest, SourceInputsFollowTheEquipmentRules)
         EXPECT_EQ(info.sourceKind, c.expectedKind);
         EXPECT_EQ(info.hasFlag(vlx::LogChannelInfo::CanInput), c.can);
         EXPECT_EQ(info.canBus, c.bus);
-        if (c.kind == EQUIP_ZQ8 && c.inputType == 3)
+        if (c.kind == EQUIP_ZQ8 && c.inputType == 3) {
             EXPECT_TRUE(info.hasFlag(vlx::LogChannelInfo::PullUpGroup1));
+        }
         ASSERT_TRUE(file.beaconChannel());
     }
 }
@@ -464,8 +465,9 @@ TEST_F(StfFileTest, LongOutputChainsAndCyclesOfThreeLinkWithinBounds)
     for (std::size_t i = 0; i < file.outputCount(); ++i)
     {
         const vlx::stf::Output& output = file.outputAt(i);
-        if (order[i][0] == L'L')
+        if (order[i][0] == L'L') {
             EXPECT_EQ(const_cast<vlx::stf::Output&>(output).rootSource(), &file.sourceAt(0)) << i;
+        }
     }
     // Exactly one link of the cycle is refused; no output of it is its own ancestor.
     int linked = 0;

@@ -392,8 +392,9 @@ TEST_F(StfFileTest, ExportRoundsToTheSlowestIntervalAndShiftsLapMarks)
                 slow = &copy.sourceAt(i);
         ASSERT_NE(slow, nullptr);
         ASSERT_EQ(slow->dataSize, c.slowSamples);
-        if (c.slowSamples != 0)
+        if (c.slowSamples != 0) {
             EXPECT_EQ(slow->dataPointer[0], c.firstSlowSample);
+        }
         std::vector<std::uint32_t> marks;
         for (const auto& mark : copy.markerRecords())
             marks.push_back(mark.runTime);

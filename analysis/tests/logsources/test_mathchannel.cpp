@@ -177,8 +177,9 @@ TEST_F(MathChannelCompile, ResultTakesTheRateOfWhatItReads)
     for (const Case& c : cases) {
         std::int64_t index = -5;
         EXPECT_EQ(follows->indexAtTime(c.time, index), c.found) << c.time;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(index, c.index) << c.time;
+        }
     }
 
     // No channel read: a constant channel with one sample.

@@ -464,8 +464,9 @@ TEST_F(MathChannelEvaluation, CachedReadsAcrossPartlyCachedRuns)
     for (const bool withTimes : {true, false}) {
         const auto timedGot = readOnce(*timedCached, 0, 6, withTimes);
         EXPECT_EQ(timedGot.samples, timedWant.samples) << withTimes;
-        if (withTimes)
+        if (withTimes) {
             EXPECT_EQ(timedGot.times, timedWant.times);
+        }
         EXPECT_EQ(timedGot.next, 6) << withTimes;
     }
     EXPECT_EQ(timedCached->evaluator().timedCache().ranges(), (std::map<std::uint64_t, std::uint64_t>{{0, 6}}));

@@ -331,8 +331,9 @@ TEST_F(SetupQueriesTest, UnitsReadAsTheirWholeText)
     makeModel([&cases](OB5_Item, OB5_Item setup) {
         for (const Case& c : cases) {
             const OB5_Item item = addNamed(setup, TID_OUTPUT, c.what);
-            if (!c.stored.empty())
+            if (!c.stored.empty()) {
                 ASSERT_EQ(OB5_setValue(item, VID_UNITS, c.stored.data(), c.stored.size()), OB5_OK);
+            }
         }
     });
     for (const Case& c : cases) {
