@@ -14,6 +14,7 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
 #include "support/test_channelcompanionfixture.h"
+#include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
@@ -151,14 +152,7 @@ TEST_F(ChannelModelIncrementalTest, FlagsViewsAndPositionsEqualAFullRecomputeThr
         const auto pick = [&random](std::size_t count) {
             return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
         };
-        const auto userChannel = [this, &pick]() -> kelm::GuardedPtr<UnifiedChannel> {
-            std::vector<kelm::GuardedPtr<UnifiedChannel>> candidates;
-            for (const auto& row : channels().rows()) {
-                if (!row->kindFlags().has(ChannelFilterFlag::Predefined) && row->name().startsWith(L"C"))
-                    candidates.emplace_back(row.get());
-            }
-            return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
-        };
+        const auto userChannel = [this, &random] { return randomUserChannel(channels(), random); };
         for (int step = 0; step < 60; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
             const std::string name = "C" + std::to_string(++created);

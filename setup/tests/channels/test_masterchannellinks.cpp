@@ -11,6 +11,7 @@
 #include "channels/setup_unitpreferences.h"
 #include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
+#include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
@@ -152,14 +153,7 @@ TEST_F(MasterChannelLinksTest, LinksAndNamesEqualAFullRecomputeThroughRandomEdit
         const auto pick = [&random](std::size_t count) {
             return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
         };
-        const auto userChannel = [this, &pick]() -> kelm::GuardedPtr<UnifiedChannel> {
-            std::vector<kelm::GuardedPtr<UnifiedChannel>> candidates;
-            for (const auto& row : channels().rows()) {
-                if (!row->kindFlags().has(ChannelFilterFlag::Predefined) && row->name().startsWith(L"C"))
-                    candidates.emplace_back(row.get());
-            }
-            return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
-        };
+        const auto userChannel = [this, &random] { return randomUserChannel(channels(), random); };
         for (int step = 0; step < 70; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
             const std::string name = "C" + std::to_string(++created);

@@ -8,6 +8,7 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
 #include "support/test_channelcompanionfixture.h"
+#include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
@@ -47,14 +48,7 @@ protected:
         const auto pick = [&random](std::size_t count) {
             return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
         };
-        const auto userChannel = [this, &pick]() -> kelm::GuardedPtr<UnifiedChannel> {
-            std::vector<kelm::GuardedPtr<UnifiedChannel>> candidates;
-            for (const auto& row : channels().rows()) {
-                if (!row->kindFlags().has(ChannelFilterFlag::Predefined) && row->name().startsWith(L"C"))
-                    candidates.emplace_back(row.get());
-            }
-            return candidates.empty() ? nullptr : candidates[pick(candidates.size())];
-        };
+        const auto userChannel = [this, &random] { return randomUserChannel(channels(), random); };
         const kelm::GuardedPtr<UnifiedChannel> pressure = channels().addChannel(1, L"Pressure Input");
         int created = 0;
         for (int step = 0; step < Steps; ++step) {
