@@ -117,16 +117,17 @@ void runLoop(std::size_t expression, const std::vector<double>& x, const std::ve
     }
 }
 
-// The owner's loop: the whole channel in the widest batches, the values in the owner's buffer.
+// The owner's loop: the whole channel in the widest batches, the values copied out.
 void runMachine(vlx::MathVM& machine, vlx::MathProgram& program, std::size_t samples, std::vector<double>& out)
 {
     const std::size_t batch = vlx::MathVM::runBatchSizeFor(program);
     for (std::size_t start = 0; start < samples; start += batch) {
         const std::size_t count = std::min(batch, samples - start);
         program.seekTimeBase(static_cast<std::int64_t>(start));
-        const vlx::MathBlock& block = machine.runBlockInto(program, count, {out.data() + start, count});
+        const vlx::MathBlock& block = machine.runBlock(program, count);
         if (block.kind != vlx::MathKind::Real || block.size() != count)
             throw std::runtime_error("the machine gave no block of reals");
+        std::memcpy(out.data() + start, block.real, count * sizeof(double));
     }
 }
 

@@ -574,10 +574,8 @@ bool integrateStoredSamples(MathVM& machine, Call& call, Term term, MathBlock& v
     if (count == 0 || first >= std::numeric_limits<std::int64_t>::max() / interval - static_cast<std::int64_t>(count))
         return false;
     const BatchReturn back(machine);
-    // Every check is behind: the totals may go straight to an owner's buffer.
-    double* const totals = machine.resultLanes(values, count);
     const Running running = runStoredTotals(term, {state.lastTotal, 0, realOf(state.lastValue)}, interval,
-                                            samples.data(), totals, count, Checkpoints{state.checkpoints, first, 0, count});
+                                            samples.data(), values.real, count, Checkpoints{state.checkpoints, first, 0, count});
     values.kind = MathKind::Real;
     values.count = count;
     state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(count) - 1;

@@ -200,38 +200,6 @@ const MathBlock& MathVM::runBlock(MathProgram& program, std::size_t count)
     return block();
 }
 
-const MathBlock& MathVM::runBlockInto(MathProgram& program, std::size_t count, std::span<double> reals)
-{
-    begin(program, count);
-    struct Release
-    {
-        MathVM& machine;
-        ~Release()
-        {
-            machine.m_resultBuffer = {};
-            machine.m_resultInBuffer = false;
-        }
-    } release{*this};
-    m_resultBuffer = reals;
-    m_resultInBuffer = false;
-    if (!execute(program))
-        return emptyBlock();
-    const MathBlock& result = block();
-    if (!m_resultInBuffer && result.kind == MathKind::Real && result.count <= reals.size())
-        std::memcpy(reals.data(), result.real, result.count * sizeof(double));
-    return result;
-}
-
-double* MathVM::resultLanes(MathBlock& block, std::size_t count) noexcept
-{
-    const bool isResult = !m_resultBuffer.empty() && count <= m_resultBuffer.size() && m_program && m_ip && m_top == 1 &&
-                          &block == &m_stack[0] && m_ip + 1 == m_last && m_last->code() == MathCode::End;
-    if (!isResult)
-        return block.real;
-    m_resultInBuffer = true;
-    return m_resultBuffer.data();
-}
-
 const MathValueBlock& MathVM::run(MathProgram& program, std::size_t count)
 {
     const MathBlock& result = runBlock(program, count);
@@ -277,18 +245,14 @@ bool MathVM::evaluate(const MathArgumentRange& range, std::size_t count)
         const MathInstruction* ip;
         const MathInstruction* last;
         std::size_t batch;
-        std::span<double> resultBuffer;
         ~Restore()
         {
             machine.m_ip = ip;
             machine.m_last = last;
             machine.m_batchSize = batch;
-            machine.m_resultBuffer = resultBuffer;
         }
-    } restore{*this, m_ip, m_last, savedBatch, m_resultBuffer};
+    } restore{*this, m_ip, m_last, savedBatch};
     m_last = range.last;
-    // What is evaluated here is never the run's result.
-    m_resultBuffer = {};
 
     m_batchSize = batchOf(m_program ? std::min(count, batchSizeFor(*m_program)) : count);
     m_currentTime = m_timeBase ? m_timeBase->currentTime() : 0;

@@ -126,12 +126,6 @@ public:
     // The same result as run, in the machine's own form: numbers of one kind where the values
     // allow it (tagged otherwise), without a count when the program leaves nothing.
     const MathBlock& runBlock(MathProgram& program, std::size_t count);
-    // runBlock for an owner that keeps reals in a buffer of its own: a result of reals is also
-    // in reals, its first count values (the block's count); a last step that makes reals writes
-    // them there itself (see resultLanes), and then the block's lanes need not hold them. Any
-    // other result, or a buffer shorter than the block, leaves reals as it was; after an
-    // exception it may hold anything.
-    const MathBlock& runBlockInto(MathProgram& program, std::size_t count, std::span<double> reals);
     // The most samples a sub-evaluation covers: SubBatchSize for a program without variables;
     // one with variables runs a sample at a time, as each assignment feeds the next
     // statement's samples. History catch-up and the reads of filters beyond a batch take
@@ -167,11 +161,6 @@ public:
     MathValueBlock& pushResult();
     // The next free block as numbers of a kind, count the batch size, for a handler to fill.
     MathBlock& pushNumbers(std::int32_t kind);
-    // Where a handler that replaces the top block with count reals, and that can no longer
-    // fail, writes them: the buffer of runBlockInto when the block is the run's result (the
-    // only block, and the next instruction ends the program) and the buffer holds them; else
-    // the block's own lanes. The handler then sets the block's kind and count as usual.
-    double* resultLanes(MathBlock& block, std::size_t count) noexcept;
     // depth 0 is the top block. top gives it as tagged values, block in its own form.
     MathValueBlock& top(std::size_t depth = 0);
     MathBlock& block(std::size_t depth = 0);
@@ -343,10 +332,6 @@ private:
     std::vector<std::int64_t> m_times;
     // The tagged block run returns, made on first use.
     std::vector<MathValueBlock> m_result;
-    // The buffer of runBlockInto for the run under way (none inside evaluations at other
-    // samples), and whether the last step wrote the result there.
-    std::span<double> m_resultBuffer;
-    bool m_resultInBuffer = false;
 };
 
 } // namespace vlx

@@ -37,25 +37,6 @@ public:
     std::span<const Sample> samplesInPlace(std::int64_t, std::int64_t) override { return {}; }
 };
 
-// A payload no step makes: a NaN with a mark in its low bits.
-constexpr std::uint64_t Untouched = 0x7FF4DEADBEEF0000u;
-
-// One batch through runBlockInto, its values as run gives them: a block of reals read from the
-// owner's buffer, which every other result must leave as it was.
-std::vector<MathValue> runIntoBuffer(MathVM& machine, vlx::MathProgram& program, std::int64_t first, std::size_t count)
-{
-    std::vector<double> buffer(count, std::bit_cast<double>(Untouched));
-    program.seekTimeBase(first);
-    const MathBlock& block = machine.runBlockInto(program, count, buffer);
-    const bool reals = block.kind == MathKind::Real;
-    std::vector<MathValue> values;
-    for (std::size_t i = 0; i < block.size(); ++i)
-        values.push_back(reals ? MathValue{MathKind::Real, std::bit_cast<std::uint64_t>(buffer[i]), 0} : block.valueAt(i));
-    for (std::size_t i = reals ? block.size() : 0; i < buffer.size(); ++i)
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(buffer[i]), Untouched) << "slot " << i << " of " << block.size();
-    return values;
-}
-
 } // namespace
 
 TEST(MathMachineBlocks, RandomProgramsGiveTheRecordedValuesInAnyBatchingAndOrder)
@@ -76,87 +57,6 @@ TEST(MathMachineBlocks, RandomProgramsGiveTheRecordedValuesInAnyBatchingAndOrder
                 EXPECT_EQ(test::hashOfValues(outcome.values), recorded.hash) << how;
             }
         }
-    }
-}
-
-// An owner's buffer gets the values and kinds run gives, the same errors end the run, and a
-// result that is not reals leaves the buffer alone (a batch of one is the run of one sample
-// the test above covers already).
-TEST(MathMachineBlocks, RandomProgramsRunIntoAnOwnersBufferGiveTheRecordedValues)
-{
-    const auto source = test::randomProgramSource();
-    test::RandomPrograms programs(test::RecordedProgramsSeed);
-    for (const test::RecordedProgram& recorded : test::RecordedPrograms) {
-        const std::string text = programs.next();
-        SCOPED_TRACE(text);
-        for (const std::size_t batch : {7u, 64u, 1024u}) {
-            for (const bool jumbled : {false, true}) {
-                MathVM machine;
-                const test::ProgramOutcome outcome =
-                    test::runRandomProgram(machine, String(text.c_str()), source, batch, jumbled, runIntoBuffer);
-                const std::string how = std::to_string(batch) + (jumbled ? " jumbled" : " in order");
-                EXPECT_EQ(outcome.error, String(recorded.error)) << how;
-                EXPECT_EQ(outcome.values.size(), recorded.count) << how;
-                EXPECT_EQ(test::hashOfValues(outcome.values), recorded.hash) << how;
-            }
-        }
-    }
-}
-
-// The integrals write their totals into an owner's buffer themselves where they are the
-// program's last step, over samples as stored and over a scaled channel: the same totals as
-// runBlock gives, in batches that carry on, batches that jump back and forth, and programs
-// that go on from the integral or give no reals; a buffer too short for the batch is left as
-// it was.
-TEST(MathMachineBlocks, IntegralsRunIntoAnOwnersBufferGiveTheTotalsOfRunBlock)
-{
-    std::vector<Sample> stored;
-    for (std::size_t i = 0; i < 3000; ++i)
-        stored.push_back(i % 500 == 7 ? Sample::real32(static_cast<float>(i) * 0.25f)
-                                      : Sample::real(std::sin(static_cast<double>(i) * 0.02) * 30.0 + 1.0));
-    auto source = kelm::makeRC<InMemoryLogDataSource>();
-    source->addFixedRate(L"x", 10 * Ms, stored);
-    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
-    scaled->info()->scale = 0.5;
-    scaled->info()->offset = -2.0;
-    struct Run
-    {
-        std::int64_t first;
-        std::size_t count;
-    };
-    // Carrying on, at the end, jumping back, onto a checkpoint and just after one.
-    constexpr Run runs[] = {{0, 1024}, {1024, 1024}, {2048, 952}, {1500, 7}, {1507, 1024},
-                            {0, 1}, {1, 1024}, {2047, 64}, {2111, 889}};
-    const wchar_t* const texts[] = {L"integrate('x')", L"integrate_add('x')", L"integrate_sum('x')",
-                                    L"integrate('s')", L"integrate('x') * 2", L"integrate('x') + integrate('s')",
-                                    L"integrate('x') > 10"};
-    for (const wchar_t* text : texts) {
-        SCOPED_TRACE(String(text).ToStdString());
-        const auto reference = test::compileProgram(text, source);
-        const auto buffered = test::compileProgram(text, source);
-        MathVM referenceMachine;
-        MathVM machine;
-        for (const Run& run : runs) {
-            SCOPED_TRACE(std::to_string(run.first) + " for " + std::to_string(run.count));
-            reference->seekTimeBase(run.first);
-            const MathBlock& want = referenceMachine.runBlock(*reference, run.count);
-            const std::vector<MathValue> got = runIntoBuffer(machine, *buffered, run.first, run.count);
-            ASSERT_EQ(got.size(), want.size());
-            for (std::size_t k = 0; k < got.size(); ++k)
-                ASSERT_EQ(got[k], want.valueAt(k)) << k;
-        }
-        // A buffer one short: the run still gives its block, the buffer gets nothing.
-        std::vector<double> shorter(1023, std::bit_cast<double>(Untouched));
-        buffered->seekTimeBase(1024);
-        const MathBlock& block = machine.runBlockInto(*buffered, 1024, shorter);
-        reference->seekTimeBase(1024);
-        const MathBlock& want = referenceMachine.runBlock(*reference, 1024);
-        ASSERT_EQ(block.size(), want.size());
-        EXPECT_EQ(block.kind, want.kind);
-        for (std::size_t k = 0; k < block.size(); ++k)
-            ASSERT_EQ(block.valueAt(k), want.valueAt(k)) << k;
-        for (const double value : shorter)
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(value), Untouched);
     }
 }
 

@@ -13,7 +13,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -194,16 +193,11 @@ struct ProgramOutcome
     kelm::String error;
 };
 
-// How one batch is run: the values of count samples from sample first on.
-using BatchRunner = std::function<std::vector<vlx::MathValue>(vlx::MathVM& machine, vlx::MathProgram& program,
-                                                              std::int64_t first, std::size_t count)>;
-
 // Compiles text on source and runs it over min(RandomProgramSamples, the time base's samples)
-// samples in batches of batch, the batches in order or, jumbled, in a fixed shuffled order;
-// each batch by runSamples unless another runner is given.
+// samples in batches of batch, the batches in order or, jumbled, in a fixed shuffled order.
 inline ProgramOutcome runRandomProgram(vlx::MathVM& machine, const kelm::String& text,
                                        const kelm::RCPtr<InMemoryLogDataSource>& source, std::size_t batch,
-                                       bool jumbled, const BatchRunner& runner = {})
+                                       bool jumbled)
 {
     ProgramOutcome outcome;
     std::unique_ptr<vlx::MathProgram> program;
@@ -229,9 +223,8 @@ inline ProgramOutcome runRandomProgram(vlx::MathVM& machine, const kelm::String&
     try {
         for (const std::size_t first : starts) {
             const std::size_t now = std::min(batch, count - first);
-            const auto at = static_cast<std::int64_t>(first);
             const std::vector<vlx::MathValue> got =
-                runner ? runner(machine, *program, at, now) : runSamples(machine, *program, at, now, now);
+                runSamples(machine, *program, static_cast<std::int64_t>(first), now, now);
             if (got.size() != now)
                 throw vlx::MathVMException(L"a batch of another size");
             std::copy(got.begin(), got.end(), outcome.values.begin() + static_cast<std::ptrdiff_t>(first));
