@@ -1,14 +1,13 @@
 #include "docked/docking_caption.h"
 
 #include "docked/docking_dockedwindow.h"
+#include "docked/docking_themecolours.h"
 
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_bufferedpaintdc.h"
-#include "gui/kelm_gui_wx_colourgroup.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_ellipsis.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
 #include "gui/kelm_gui_wx_smartgradient.h"
 
@@ -46,14 +45,9 @@ struct CaptionColours
 CaptionColours& captionColours()
 {
     // The theme groups are made first so that they outlive the colours following their sources.
-    [[maybe_unused]] static const bool groupsMade = (wxk::preferencesColourGroup(), wxk::gradientGroupDefault(), true);
+    [[maybe_unused]] static const bool groupsMade = (makeThemeGroups(), true);
     static CaptionColours colours;
     return colours;
-}
-
-bool followsNoSource(const wxk::SmartColour& colour)
-{
-    return colour.source() == nullptr || colour.source() == wxk::invalidColourSource();
 }
 
 // The first caption binds the colours; a theme without them leaves them unbound, and a later
@@ -61,12 +55,10 @@ bool followsNoSource(const wxk::SmartColour& colour)
 void bindCaptionColours()
 {
     CaptionColours& colours = captionColours();
-    if (!followsNoSource(colours.activeText))
-        return;
-    colours.activeText.parse(L"Preferences/FrameCaptionText");
-    colours.inactiveText.parse(L"Preferences/FrameCaptionTextInactive");
-    wxk::SmartGradient::parse(L"Preferences/FrameCaption", colours.activeBackground);
-    wxk::SmartGradient::parse(L"Preferences/FrameCaptionInactive", colours.inactiveBackground);
+    followThemeColour(colours.activeText, L"Preferences/FrameCaptionText");
+    followThemeColour(colours.inactiveText, L"Preferences/FrameCaptionTextInactive");
+    followThemeGradient(colours.activeBackground, L"Preferences/FrameCaption");
+    followThemeGradient(colours.inactiveBackground, L"Preferences/FrameCaptionInactive");
 }
 
 // The height of every character a title may hold in the caption's font; the text is made once.

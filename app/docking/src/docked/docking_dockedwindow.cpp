@@ -5,6 +5,7 @@
 #include "docked/docking_caption.h"
 #include "docked/docking_dockedwindowpanel.h"
 #include "docked/docking_tabstrip.h"
+#include "docked/docking_themecolours.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_dragdrop.h"
@@ -41,27 +42,20 @@ struct FrameColours
 
 FrameColours& frameColours()
 {
+    // The theme groups are made first so that they outlive the colours following their sources.
+    [[maybe_unused]] static const bool groupsMade = (makeThemeGroups(), true);
     static FrameColours colours;
     return colours;
-}
-
-// A colour follows its theme colour from the first time the theme holds it; one already
-// following keeps its source.
-void bindOnce(kelm::gui::wx::SmartColour& colour, const wchar_t* name)
-{
-    const kelm::gui::wx::IColourSource* source = colour.source();
-    if (source == nullptr || source == kelm::gui::wx::invalidColourSource())
-        colour.parse(kelm::String(name));
 }
 
 void bindFrameColours()
 {
     FrameColours& colours = frameColours();
-    bindOnce(colours.borderInactive, L"Preferences/FrameBorderInactive");
-    bindOnce(colours.border, L"Preferences/FrameBorder");
-    bindOnce(colours.mdiBorderOuter, L"Preferences/FrameMdiBorderOuter");
-    bindOnce(colours.mdiBorderInner, L"Preferences/FrameMdiBorderInner");
-    bindOnce(colours.mdiBackground, L"Preferences/FrameMdiBackground");
+    followThemeColour(colours.borderInactive, L"Preferences/FrameBorderInactive");
+    followThemeColour(colours.border, L"Preferences/FrameBorder");
+    followThemeColour(colours.mdiBorderOuter, L"Preferences/FrameMdiBorderOuter");
+    followThemeColour(colours.mdiBorderInner, L"Preferences/FrameMdiBorderInner");
+    followThemeColour(colours.mdiBackground, L"Preferences/FrameMdiBackground");
 }
 
 // Takes window out of the sizer that lays it out and puts it under parent, unless it is there.
