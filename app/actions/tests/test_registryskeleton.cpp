@@ -1,0 +1,8 @@
+#include "registry/actions_registry.h"
+
+#include <gtest/gtest.h>
+
+TEST(ActionRegistrySkeleton, Placeholder)
+{
+    SUCCEED();
+}
