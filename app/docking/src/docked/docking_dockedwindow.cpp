@@ -783,7 +783,10 @@ DragFrame* DockedWindow::createDragFrame()
     if (panel == nullptr)
         return nullptr;
     panel->layout();
-    return panel->makeCaptionDragFrame(title(), icon());
+    // The main dock panel runs the drag and destroys the frame when it ends: the frame is
+    // its own, whichever panel holds the node, as a torn-off tab's is.
+    MainDockPanel* main = mainDockPanel();
+    return main != nullptr ? main->makeCaptionDragFrame(title(), icon()) : nullptr;
 }
 
 DockSizeInfo DockedWindow::dragSizeInfo()

@@ -155,12 +155,6 @@ void DockPanel::layoutChanged()
         m_outer->layoutChanged();
 }
 
-DragFrame* DockPanel::makeCaptionDragFrame(const kelm::String& /*title*/, const kelm::gui::wx::Icon& /*icon*/)
-{
-    // The caption drag frame comes with the drag frames; until then a drag shows none.
-    return nullptr;
-}
-
 void DockPanel::collectChildren(std::vector<DockComponent*>& out)
 {
     out.clear();
