@@ -2,6 +2,7 @@
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_dockedwindowpanel.h"
 #include "docked/docking_tabstrip.h"
+#include "drag/docking_dragframe.h"
 #include "tree/docking_splitter.h"
 #include "windows/docking_events.h"
 
@@ -782,7 +783,10 @@ TEST(DockedWindowDragging, AWholeDockedWindowAnswersAsADragSource)
         node->sizeInfo.horz.best = 77;
         EXPECT_EQ(node->dragSizeInfo().horz.best, 77);
 
-        EXPECT_EQ(node->createDragFrame(), nullptr) << "no drag frames yet";
+        DragFrame* frame = node->createDragFrame();
+        ASSERT_NE(frame, nullptr) << "a caption drag frame";
+        EXPECT_EQ(frame->GetParent(), d.panel->hostWindow()) << "the main dock panel's";
+        frame->Destroy();   // as the main dock panel does when the drag ends
         EXPECT_EQ(node->state(), Dragging);
         EXPECT_FALSE(node->framePanel()->IsShown());
         EXPECT_EQ(d.panel->closeRequests, std::vector<bool>{false});
@@ -844,7 +848,8 @@ TEST(DockedWindowBadInput, GoneWindowsMissingTargetsAndAGoneFramePanelBreakNoOpe
             node.setWindowTitle(info, L"renamed");
         node.setState(AutoHide);
         node.setState(Docked);
-        (void)node.createDragFrame();
+        if (DragFrame* frame = node.createDragFrame())
+            frame->Destroy();   // as the main dock panel does when the drag ends
         node.dragFinished(true);
         node.closeActiveWindow();
         node.closeWindow({});

@@ -7,6 +7,7 @@
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_dockedwindowpanel.h"
 #include "docked/docking_tabstrip.h"
+#include "drag/docking_dragframe.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
@@ -1367,7 +1368,8 @@ TEST_F(DockedWindowRulesTest, ACancelledDragReturnsToTheStateBeforeIt)
         main->closeRequests.clear();
         NodePtr node = rootWindow(titledWindows(2));
         node->setState(start);
-        node->createDragFrame();
+        if (DragFrame* frame = node->createDragFrame())
+            frame->Destroy();   // as the main dock panel does when the drag ends
         EXPECT_EQ(node->state(), Dragging);
         EXPECT_FALSE(node->framePanel()->IsShown());
         EXPECT_EQ(main->closeRequests, std::vector<bool>{false});
@@ -1384,7 +1386,8 @@ TEST_F(DockedWindowRulesTest, ACancelledDragReturnsToTheStateBeforeIt)
 TEST_F(DockedWindowRulesTest, ACancelledDragLeavesAStateSetMeanwhile)
 {
     NodePtr node = rootWindow(titledWindows(1));
-    node->createDragFrame();
+    if (DragFrame* frame = node->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     node->setState(Floating);
     node->dragFinished(true);
     EXPECT_EQ(node->state(), Floating);
@@ -1395,7 +1398,8 @@ TEST_F(DockedWindowRulesTest, AnAcceptedDragShowsThePanelAndReleasesThePin)
     NodePtr node = rootWindow(titledWindows(2));
     node->setState(AutoHide);
     ASSERT_TRUE(node->pinButton()->toggled);
-    node->createDragFrame();
+    if (DragFrame* frame = node->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     ASSERT_FALSE(node->framePanel()->IsShown());
     node->dragFinished(false);
     EXPECT_EQ(main->removedFromStrips, std::vector<DockComponent*>{node.get()});
@@ -1877,9 +1881,11 @@ TEST_F(DockedWindowRulesTest, OperationsAfterTheFramePanelIsDestroyed)
     EXPECT_FALSE(node->isActive());
     const kelm::gui::wx::DragInfo dragInfo{};
     EXPECT_FALSE(node->canDock(DockLeft, dragInfo, nullptr));
-    node->createDragFrame();
+    if (DragFrame* frame = node->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     node->dragFinished(true);
-    node->createDragFrame();
+    if (DragFrame* frame = node->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     node->dragFinished(false);
     click(node->closeButton());
     node->closeActiveWindow();

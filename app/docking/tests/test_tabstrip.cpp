@@ -1,5 +1,6 @@
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_tabstrip.h"
+#include "drag/docking_dragframe.h"
 #include "gui/kelm_gui_wx_dragdrop.h"
 #include "gui/kelm_gui_wx_gridcellrenderer.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
@@ -230,7 +231,10 @@ TEST(DockTabStrip, DraggingOutTakesTheActiveTabAndActivatesTheFirstOther)
     f.list().activate(f.infos[1]);
     ASSERT_TRUE(f.painted());
 
-    EXPECT_EQ(f.strip->createDragFrame(), nullptr) << "no drag frame until drag frames exist";
+    DragFrame* frame = f.strip->createDragFrame();
+    ASSERT_NE(frame, nullptr) << "a caption drag frame";
+    EXPECT_EQ(frame->GetParent(), f.panel->hostWindow()) << "the main dock panel's";
+    frame->Destroy();   // as the main dock panel does when the drag ends
     EXPECT_EQ(f.strip->dragged(), f.infos[1]);
     EXPECT_EQ(f.list().active(), f.infos[0]) << "the first other window, hidden or not";
     EXPECT_FALSE(f.infos[0]->hidden);
@@ -247,7 +251,8 @@ TEST(DockTabStrip, DraggingOutTakesTheActiveTabAndActivatesTheFirstOther)
 TEST(DockTabStrip, DraggingTheOnlyTabKeepsItActive)
 {
     StripFrame f({L"Only"});
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     EXPECT_EQ(f.strip->dragged(), f.infos[0]);
     EXPECT_EQ(f.list().active(), f.infos[0]);
     EXPECT_TRUE(f.strip->layoutTabs()[0].IsEmpty());
@@ -268,7 +273,8 @@ TEST(DockTabStrip, FinishedTabDragRestoresOrRemovesTheWindow)
     for (const Case& c : cases) {
         StripFrame f({L"First", L"Second", L"Third"});
         f.list().activate(f.infos[1]);
-        f.strip->createDragFrame();
+        if (DragFrame* frame = f.strip->createDragFrame())
+            frame->Destroy();   // as the main dock panel does when the drag ends
         ASSERT_EQ(f.list().active(), f.infos[0]) << c.what;
 
         f.strip->dragFinished(c.notAccepted);
@@ -289,7 +295,8 @@ TEST(DockTabStrip, CancelledDragThroughTheTrackerRestoresTheTab)
     f.press(centre(f.strip->tabRects()[1]));
     ASSERT_EQ(DragEventHandler::instance().handler(), static_cast<kelm::gui::wx::IDragHandler*>(f.panel));
     // What the main dock panel does when the drag begins.
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     ASSERT_EQ(f.list().active(), f.infos[0]);
 
     kelm::gui::wx::endDragDrop(true);
@@ -313,8 +320,10 @@ TEST(DockTabStrip, CreateComponentsMakesADockedWindowOfTheDraggedTabUnlessRefuse
     };
     for (const Case& c : cases) {
         StripFrame f({L"First", L"Second"});
-        if (c.dragging)
-            f.strip->createDragFrame();
+        if (c.dragging) {
+            if (DragFrame* frame = f.strip->createDragFrame())
+                frame->Destroy();   // as the main dock panel does when the drag ends
+        }
         std::vector<DockComponentPtr> out;
         f.strip->createComponents(c.refused, out);
         ASSERT_EQ(out.size(), c.wantNode ? 1U : 0U) << c.what;
@@ -344,7 +353,8 @@ TEST(DockTabStrip, DragSizeInfoIsTheDraggedWindowsOrTheDefault)
     }
 
     f.infos[1]->bestSize = wxSize(120, 80);
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     const DockSizeInfo dragged = f.strip->dragSizeInfo();
     EXPECT_EQ(dragged, f.infos[1]->dragSizeInfo());
     EXPECT_EQ(dragged.horz.best, 120);
@@ -390,7 +400,8 @@ TEST(DockTabStrip, DetachedStripNoLongerFollowsTheListNorStartsAnything)
     StripFrame f({L"First", L"Second"});
     f.list().activate(f.infos[0]);
     ASSERT_TRUE(f.painted());
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     f.strip->detachOwner();
     EXPECT_EQ(f.strip->dragged(), nullptr);
     EXPECT_TRUE(f.strip->layoutTabs().empty()) << "no list any more";

@@ -1,5 +1,6 @@
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_tabstrip.h"
+#include "drag/docking_dragframe.h"
 #include "layout/docking_tablayout.h"
 #include "windows/docking_windowlist.h"
 
@@ -414,7 +415,8 @@ TEST(TabRulesTearOff, TheDraggedTabLeavesItsPlaceAndTheFirstOtherWindowBecomesAc
             f.list().hide(infos[c.hidden]);
         f.list().activate(infos[c.active]);
 
-        f.strip->createDragFrame();
+        if (DragFrame* frame = f.strip->createDragFrame())
+            frame->Destroy();   // as the main dock panel does when the drag ends
         EXPECT_EQ(f.strip->dragged(), infos[c.active]) << c.what;
         EXPECT_EQ(f.list().active(), infos[c.activeDuring]) << c.what;
         EXPECT_FALSE(infos[c.activeDuring]->hidden) << c.what;
@@ -446,7 +448,8 @@ TEST(TabRulesTearOff, ACancelledDragRestoresTheTabAndAnAcceptedOneRemovesIt)
         StripFrame f;
         const std::vector<InfoPtr> infos = {f.add(L"Layers"), f.add(L"Channels"), f.add(L"Gauges")};
         f.list().activate(infos[1]);
-        f.strip->createDragFrame();
+        if (DragFrame* frame = f.strip->createDragFrame())
+            frame->Destroy();   // as the main dock panel does when the drag ends
         f.strip->dragFinished(c.notAccepted);
         EXPECT_FALSE(f.strip->dragged()) << c.what;
         EXPECT_EQ(f.list().contains(infos[1]), c.listed) << c.what;
@@ -480,7 +483,8 @@ TEST(TabRulesTearOff, CreateComponentsMakesOneDockedWindowOfTheDraggedWindowUnle
     f.strip->createComponents(false, out);
     EXPECT_TRUE(out.empty()) << "nothing is dragged yet";
 
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     const DockComponentPtr already = docking_test::dummyNode();
     out = {already};
     f.strip->createComponents(true, out);
@@ -522,7 +526,8 @@ TEST(TabRulesTearOff, DragSizeInfoIsTheDraggedWindowsOrTheDefaults)
     f.add(L"Layers");
     const InfoPtr channels = f.add(L"Channels");
     EXPECT_EQ(f.strip->dragSizeInfo(), none) << "a listed window is not yet dragged";
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     EXPECT_EQ(f.strip->dragSizeInfo(), channels->dragSizeInfo());
     f.strip->dragFinished(true);
     EXPECT_EQ(f.strip->dragSizeInfo(), none);
@@ -535,7 +540,8 @@ TEST(TabRulesTearOff, AWindowWithoutTargetCanStillBeTornOff)
     const InfoPtr lost = f.add(L"Lost", wxk::Icon(), false);
     f.draw();
     ASSERT_FALSE(f.strip->tabRects()[1].IsEmpty());
-    f.strip->createDragFrame();
+    if (DragFrame* frame = f.strip->createDragFrame())
+        frame->Destroy();   // as the main dock panel does when the drag ends
     EXPECT_EQ(f.strip->dragged(), lost);
     std::vector<DockComponentPtr> out;
     f.strip->createComponents(false, out);

@@ -67,9 +67,11 @@ DockSite::DockSite(DockComponent* target, DockPosition position, const DockSiteI
     : m_target(target), m_position(position), m_image(images.normal), m_hoverImage(images.hover)
 {
     SetBackgroundStyle(wxBG_STYLE_ERASE);
-    Create(hostOf(target), wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+    // Sized at creation from the host it floats over, which shares its display: the toolkit
+    // keeps a size of 0 × 0 only as the creation size, and resizes to no less than 1 × 1.
+    wxWindow* host = hostOf(target);
+    Create(host, wxID_ANY, wxEmptyString, wxDefaultPosition, m_image.pixelSize(host),
            wxBORDER_NONE | wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR, L"DockSite");
-    SetSize(m_image.pixelSize(this));
     Bind(wxEVT_ERASE_BACKGROUND, &DockSite::onEraseBackground, this);
 }
 

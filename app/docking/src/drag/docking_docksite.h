@@ -53,7 +53,7 @@ public:
     // The images of position; throws as DockSiteImages::at does, before any window is made.
     DockSite(DockComponent* target, DockPosition position);
     // Floats over the host window of target's dock panel (no parent without one), as large as
-    // the normal image at the window's scale: 0 × 0 without one.
+    // the normal image at that window's scale: 0 × 0 without an image.
     DockSite(DockComponent* target, DockPosition position, const DockSiteImagePair& images);
 
     // Repaints when it changes.
