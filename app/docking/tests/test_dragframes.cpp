@@ -232,8 +232,8 @@ TEST(DockDragFrame, DragSourcesGetACaptionFrameOfTheMainDockPanel)
     splitter->setChild(node);
     auto tabOwner = makeDockNode<DockedWindow>();
     tabOwner->setDockPanel(f.panel);
-    tabOwner->windowList().add(
-        kelm::RCPtr<DockedWindowInfo>(new DockedWindowInfo(nullptr, L"Tab", icon, DockedWindowAttributesNone, {-1, -1})));
+    tabOwner->windowList().add(kelm::RCPtr<DockedWindowInfo>(
+        new DockedWindowInfo(nullptr, L"Tab", icon, DockedWindowAttributesNone, {-1, -1})));
     auto* strip = new DockTabStrip(f.frame, &tabOwner->windowList(), tabOwner.get());
 
     struct Case

@@ -21,7 +21,7 @@ namespace {
 // The smallest caption a drag shows, in device-independent pixels.
 constexpr int MinCaptionWidth = 150;
 constexpr int MinCaptionHeight = 20;
-// The simple border takes one pixel on each side of an image frame.
+// Two pixels more each way than the image: a one-pixel margin for the simple border.
 constexpr int ImageFrameBorder = 2;
 
 wxPoint screenPositionOf(const wxWindow* window)

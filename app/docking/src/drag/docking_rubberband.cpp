@@ -29,7 +29,7 @@ RubberHintFrame::RubberHintFrame(wxWindow* parent)
               L"RubberHintFrame")
 {
     SetBackgroundColour(kelm::gui::wx::systemColour(wxSYS_COLOUR_HIGHLIGHT));
-    // Without a compositing window manager the band is simply opaque.
+    // As translucent as the drop hint; without a compositing window manager simply opaque.
     if (CanSetTransparent())
         SetTransparent(DropHintAlpha);
     Bind(wxEVT_PAINT, &RubberHintFrame::onPaint, this);
