@@ -208,9 +208,9 @@ TEST(DockPanelLayout, ScreenshotOfTwoSplittersWithADocumentAndNodes)
     EXPECT_EQ(window->GetRect(), wxRect(0, 0, 437, 400));
     EXPECT_EQ(second->sizeInfo.horz.size, 199);
     ASSERT_NE(second->sash(), nullptr);
-    // The stacked split starts from halves of the length along its former direction (99 and
-    // 100 of 199), whose proportion then shares the height.
-    EXPECT_EQ(second->sash()->GetRect(), wxRect(441, 197, 199, 4));
+    // The stacked split starts from halves of the height it divides (200 and 200), whose
+    // proportion then shares the room after the sash.
+    EXPECT_EQ(second->sash()->GetRect(), wxRect(441, 198, 199, 4));
     EXPECT_FALSE(testsupport::showAndSaveScreenshot(f.frame, "docking_two_splitters").empty());
 }
 

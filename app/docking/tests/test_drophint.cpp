@@ -83,6 +83,10 @@ TEST(ComputeDropHint, TheHintIsTheAreaTheDropWouldGive)
         {"a best width with a lower priority than the target's", wideBest, 1, DockRight, false, {},
          {X + 400, Y, 200, 400}},
         {"the same on the left takes its best width there", wideBest, 1, DockLeft, false, {}, {X, Y, 200, 400}},
+        // The trial splitter starts side by side: the height, not the width, must be shared.
+        {"a best height with a lower priority, below the target", wideBest, 1, DockBottom, false, {},
+         {X, Y + 280, 600, 120}},
+        {"the same on top takes its best height there", wideBest, 1, DockTop, false, {}, {X, Y, 600, 120}},
         {"no size and no best width: the right half", fresh, 0, DockRight, false, {}, {X + 300, Y, 300, 400}},
         {"no size and no best height on top: the top half", fresh, 0, DockTop, false, {}, {X, Y, 600, 200}},
         {"left of the target: the left half", fresh, 0, DockLeft, false, {}, {X, Y, 300, 400}},
@@ -118,10 +122,10 @@ TEST(ComputeDropHint, RecordsOfAnySizeGiveAHintInsideTheTarget)
     const kelm::gui::wx::DragInfo drag;
     const std::vector<wxRect> targets = {
         {40, 30, 600, 400}, {40, 30, 0, 0}, {40, 30, 600, 0}, {40, 30, -60, -40},
-        {0, 0, INT_MAX, INT_MAX}, {40, 30, INT_MAX / 2, 400},
+        {0, 0, INT_MAX, INT_MAX}, {40, 30, INT_MAX / 2, 400}, {INT_MAX - 10, INT_MAX - 10, 600, 400},
     };
     const std::vector<int> carriedSizes = {0, -50, 1, 100000, INT_MAX, INT_MIN};
-    const std::vector<int> bests = {-1, 0, INT_MAX};
+    const std::vector<int> bests = {-1, 0, INT_MAX, INT_MIN};
     const std::vector<std::pair<int, int>> priorities = {{0, 0}, {0, 5}, {5, 0}};
     const std::vector<wxRect> offered = {{10, 10, 50, 20}, {-100, -100, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, 5, 5}};
 

@@ -4,6 +4,7 @@
 #include "tree/docking_splitter.h"
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 namespace docking {
@@ -20,7 +21,8 @@ struct Span
 // neither wrap nor escape.
 Span fitSpan(long long start, long long extent, long long boundsStart, long long boundsExtent)
 {
-    const long long boundsEnd = boundsStart + std::max(boundsExtent, 0LL);
+    // A target reaching past the end of int is cut there: the hint must stay an int rectangle.
+    const long long boundsEnd = std::min<long long>(boundsStart + std::max(boundsExtent, 0LL), INT_MAX);
     const long long first = std::clamp(start, boundsStart, boundsEnd);
     const long long last = std::clamp(start + std::max(extent, 0LL), first, boundsEnd);
     return {first, last - first};

@@ -19,7 +19,7 @@ SplitLengths lengthsFromProportion(double proportion, int available)
     // product of s / n and n may fall a hair below s in floating point.
     constexpr double Slack = 1e-9;
     const int first = static_cast<int>(available * proportion + (available >= 0 ? Slack : -Slack));
-    return {first, saturatingAdd(available, -first)};
+    return {first, saturatingSub(available, first)};
 }
 
 SplitLengths clampSplitLengths(SplitLengths lengths, int available, int firstMin, int secondMin)
@@ -28,10 +28,10 @@ SplitLengths clampSplitLengths(SplitLengths lengths, int available, int firstMin
     lengths.size2 = std::max(lengths.size2, 0);
     if (firstMin >= 0 && lengths.size1 < firstMin) {
         lengths.size1 = firstMin;
-        lengths.size2 = saturatingAdd(available, -lengths.size1);
+        lengths.size2 = saturatingSub(available, lengths.size1);
     } else if (secondMin >= 0 && lengths.size2 < secondMin) {
         lengths.size2 = secondMin;
-        lengths.size1 = saturatingAdd(available, -lengths.size2);
+        lengths.size1 = saturatingSub(available, lengths.size2);
     }
     lengths.size1 = std::max(lengths.size1, 0);
     lengths.size2 = std::max(lengths.size2, 0);
@@ -46,15 +46,15 @@ SplitLengths clampSplitLengths(SplitLengths lengths, int available, int firstMin
 ResizeShare shareResize(SplitLengths lengths, double proportion, int oldExtent, int newExtent, int sashThickness,
                         int mode, bool leadingEdgeMoved, int firstPriority, int secondPriority)
 {
-    const int delta = saturatingAdd(newExtent, -oldExtent);
-    const int available = saturatingAdd(newExtent, -sashThickness);
+    const int delta = saturatingSub(newExtent, oldExtent);
+    const int available = saturatingSub(newExtent, sashThickness);
     const auto firstTakes = [&] {
         lengths.size1 = saturatingAdd(lengths.size1, delta);
-        lengths.size2 = saturatingAdd(available, -lengths.size1);
+        lengths.size2 = saturatingSub(available, lengths.size1);
     };
     const auto secondTakes = [&] {
         lengths.size2 = saturatingAdd(lengths.size2, delta);
-        lengths.size1 = saturatingAdd(available, -lengths.size2);
+        lengths.size1 = saturatingSub(available, lengths.size2);
     };
     if (mode == 2) {
         if (leadingEdgeMoved)
@@ -84,25 +84,25 @@ SplitLengths partLengths(SplitLengths current, const DockSizeInfo& first, const 
     if (newSplit) {
         const int total = saturatingAdd(current.size1, current.size2);
         if (first.priority > second.priority)
-            lengths = {saturatingAdd(total, -b.best), b.best};
+            lengths = {saturatingSub(total, b.best), b.best};
         else if (second.priority > first.priority)
-            lengths = {a.best, saturatingAdd(total, -a.best)};
+            lengths = {a.best, saturatingSub(total, a.best)};
     }
     return lengths;
 }
 
 SplitLengths sashLengths(int position, int origin, int extent, int sashThickness)
 {
-    const int first = saturatingAdd(position, -origin);
-    return {first, saturatingAdd(saturatingAdd(extent, -sashThickness), -first)};
+    const int first = saturatingSub(position, origin);
+    return {first, saturatingSub(saturatingSub(extent, sashThickness), first)};
 }
 
 int limitSashCoordinate(int position, int origin, int extent, int sashThickness, int firstMin, int secondMin)
 {
     const int lower = saturatingAdd(origin, std::max(firstMin, 0));
-    int upper = saturatingAdd(origin, saturatingAdd(extent, -sashThickness));
+    int upper = saturatingAdd(origin, saturatingSub(extent, sashThickness));
     if (secondMin >= 0)
-        upper = saturatingAdd(upper, -secondMin);
+        upper = saturatingSub(upper, secondMin);
     if (position > upper)
         position = upper;
     if (position < lower)

@@ -17,6 +17,13 @@ constexpr int saturatingAdd(int a, int b) noexcept
     return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
 }
 
+// a - b held the same way; unlike saturatingAdd(a, -b) it is defined for b = INT_MIN.
+constexpr int saturatingSub(int a, int b) noexcept
+{
+    const long long difference = static_cast<long long>(a) - b;
+    return difference > INT_MAX ? INT_MAX : difference < INT_MIN ? INT_MIN : static_cast<int>(difference);
+}
+
 struct SplitLengths
 {
     int size1 = 1;

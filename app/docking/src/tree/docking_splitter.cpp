@@ -68,20 +68,23 @@ void DockSplitter::applyLayout(int mode)
             sash->Hide();
     } else {
         const int thickness = sashThickness();
-        const int available = sizeInfo.axis(m_split).size - thickness;
+        const int available = saturatingSub(sizeInfo.axis(m_split).size, thickness);
         m_lengths = clampSplitLengths(m_lengths, available, m_first->sizeInfo.axis(m_split).min,
                                       m_second->sizeInfo.axis(m_split).min);
         const int s1 = m_lengths.size1;
         const int s2 = m_lengths.size2;
+        // Held at the ends of int: a rectangle read from a file may sit anywhere.
         wxRect bar;
         if (m_split == SplitVertical) {
+            const int barY = saturatingAdd(whole.y, s1);
             m_first->setRect(whole.x, whole.y, whole.width, s1, mode);
-            bar = wxRect(whole.x, whole.y + s1, whole.width, thickness);
-            m_second->setRect(whole.x, whole.y + s1 + thickness, whole.width, s2, mode);
+            bar = wxRect(whole.x, barY, whole.width, thickness);
+            m_second->setRect(whole.x, saturatingAdd(barY, thickness), whole.width, s2, mode);
         } else {
+            const int barX = saturatingAdd(whole.x, s1);
             m_first->setRect(whole.x, whole.y, s1, whole.height, mode);
-            bar = wxRect(whole.x + s1, whole.y, thickness, whole.height);
-            m_second->setRect(whole.x + s1 + thickness, whole.y, s2, whole.height, mode);
+            bar = wxRect(barX, whole.y, thickness, whole.height);
+            m_second->setRect(saturatingAdd(barX, thickness), whole.y, s2, whole.height, mode);
         }
         if (sash != nullptr) {
             sash->SetSize(bar);
@@ -154,27 +157,26 @@ bool DockSplitter::insert(DockComponentPtr component, DockPosition position)
         setChild(std::move(component));
         return true;
     }
+    const bool before = position == DockTop || position == DockLeft;
+    int split = 0;
+    if (position == DockTop || position == DockBottom)
+        split = SplitVertical;
+    else if (position == DockLeft || position == DockRight)
+        split = SplitHorizontal;
+    else
+        return false;
     if (!m_first)
         std::swap(m_first, m_second);
-    const int extent = sizeInfo.axis(m_split).size;
+    // The halves are those of the axis the new split divides: the lengths a best size and a
+    // priority share must be the height for a drop above or below, whatever the old split was.
+    const int extent = sizeInfo.axis(split).size;
     m_lengths = {extent / 2, extent - extent / 2};
     DockComponentPtr existing = m_first;
-    switch (position) {
-    case DockTop:
-        setParts(std::move(component), existing, SplitVertical);
-        return true;
-    case DockLeft:
-        setParts(std::move(component), existing, SplitHorizontal);
-        return true;
-    case DockRight:
-        setParts(existing, std::move(component), SplitHorizontal);
-        return true;
-    case DockBottom:
-        setParts(existing, std::move(component), SplitVertical);
-        return true;
-    default:
-        return false;
-    }
+    if (before)
+        setParts(std::move(component), existing, split);
+    else
+        setParts(existing, std::move(component), split);
+    return true;
 }
 
 void DockSplitter::setSizes(int size1, int size2)
