@@ -23,10 +23,14 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using actions::ActionRegistry;
@@ -289,8 +293,8 @@ TEST_F(ActionRegistryTest, ActionsTakeTheirTextsShortcutAndIconFromTheShippedDoc
         {"actions/fileOpen", wxID_OPEN, L"&Open Setup...", 0, 0, L"Open a setup file", L"", "folder-open.png"},
         {"actions/fileSaveAs", wxID_SAVEAS, L"Save Setup &As...\tCtrl-Shift-S", wxACCEL_CTRL | wxACCEL_SHIFT, 'S',
          L"Save setup under a new name", L"", "saveas.png"},
-        {"actions/programClock", Fresh, L"Program Clock...", 0, 0, L"Program the PC's local date/time into the display.",
-         L"", "program-clock.png"},
+        {"actions/programClock", Fresh, L"Program Clock...", 0, 0,
+         L"Program the PC's local date/time into the display.", L"", "program-clock.png"},
         {"actions/context/renameView", Fresh, L"Rename View\tCtrl-R", wxACCEL_CTRL, 'R', L"Rename view", L"", nullptr},
     };
     for (const Case& c : cases) {

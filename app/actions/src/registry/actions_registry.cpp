@@ -240,7 +240,8 @@ void ActionRegistry::refreshRecentFiles(const RecentFileList& list)
         }
         // An "&" of the path is shown, not taken as the item's mnemonic.
         path.Replace(L"&", L"&&");
-        kelm::gui::wx::setActionLabel(recentFiles[i], L"&" + kelm::String::number(static_cast<int>(i + 1)) + L" " + path);
+        const kelm::String number = kelm::String::number(static_cast<int>(i + 1));
+        kelm::gui::wx::setActionLabel(recentFiles[i], L"&" + number + L" " + path);
     }
 }
 
