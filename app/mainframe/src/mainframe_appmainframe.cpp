@@ -31,6 +31,7 @@ AppMainFrame::AppMainFrame()
     : Frame(nullptr, Title, wxSize(DefaultWidth, DefaultHeight), wxDEFAULT_FRAME_STYLE, WindowName)
 {
     g_mainFrame = this;
+    m_actions = std::make_unique<actions::ActionRegistry>(*this, *this);
     Centre();
     // The toolkit owns the drop target from here on.
     SetDropTarget(new AppDropTarget(this));
@@ -77,6 +78,12 @@ void AppMainFrame::dropFiles(int /*x*/, int /*y*/, const std::vector<kelm::Strin
 {
     if (nestingDepth() >= 2 || paths.empty())
         return;
+}
+
+void AppMainFrame::onQuit()
+{
+    // Through the close event, so the frame's close handling (and a later save prompt) runs.
+    Close();
 }
 
 void AppMainFrame::onClose(wxCloseEvent& event)

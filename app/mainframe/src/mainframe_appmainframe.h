@@ -1,12 +1,17 @@
 // AppMainFrame: the designer's one main window, reached through a process-wide pointer while
 // it exists. So far the frame itself: its title, name, size and place, the drop target, the
-// start-up entry, the close and the clean-exit mark of its destruction.
+// start-up entry, the close and the clean-exit mark of its destruction; and its action
+// registry, whose commands reach the frame through the handlers below.
 #pragma once
+
+#include "registry/actions_hooks.h"
+#include "registry/actions_registry.h"
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "gui/kelm_gui_wx_frame.h"
 
+#include <memory>
 #include <vector>
 
 class wxCloseEvent;
@@ -15,12 +20,14 @@ namespace kelm::gui::wx {
 class SplashFrame;
 }
 
-class AppMainFrame : public kelm::gui::wx::Frame
+class AppMainFrame : public kelm::gui::wx::Frame, public actions::AppMainFrameHandlers
 {
 public:
     static constexpr int DefaultWidth = 500;
     static constexpr int DefaultHeight = 430;
 
+    // Builds the action registry (the help texts and icons must be loaded) before anything
+    // that shows the actions.
     AppMainFrame();
     // Logs "AppMainFrame::~AppMainFrame", marks the run as cleanly ended and logs
     // "AppMainFrame::~AppMainFrame: SetShutdownOK".
@@ -47,9 +54,57 @@ public:
     static void enterEventLoop() noexcept;
     static void leaveEventLoop() noexcept;
 
+    actions::ActionRegistry& actions() noexcept { return *m_actions; }
+
+    // The actions' handlers. Only onQuit acts so far: it asks the frame to close.
+    bool onMenuNewSetup() override { return false; }
+    bool openSetup() override { return false; }
+    bool saveSetup() override { return false; }
+    bool saveSetupAs() override { return false; }
+    bool saveSetupNewVersion() override { return false; }
+    void onUploadToDisplay() override {}
+    void onDownloadFromDisplay() override {}
+    void onExportSetupBinary() override {}
+    void onExportRawSetup() override {}
+    void onExportLockedSetup() override {}
+    void onExportLoggerSetup() override {}
+    void onExportXml() override {}
+    void onImportXml() override {}
+    void toggleLockLayout(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
+    void onAudit() override {}
+    void onEditObsidia() override {}
+    void convertSetup() override {}
+    void closeSetup() override {}
+    void onRecentFile(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
+    void onQuit() override;
+    void onUndo() override {}
+    void onRedo() override {}
+    void onUndoHistory() override {}
+    void resetWorkspace() override {}
+    void onToggleFullscreen() override {}
+    void onHexCanIds() override {}
+    void onSetupCheck() override {}
+    void onProgramClock() override {}
+    void onUploadFirmware() override {}
+    void onUniqueFonts() override {}
+    void onTrackDatabase() override {}
+    void onUnitPreferences() override {}
+    void displayPreferences() override {}
+    void onActionConfig() override {}
+    void onDarkTheme(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
+    void onOpenLastSetupAtStartup(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
+    void onHelp() override {}
+    void onAbout() override {}
+    void onCheckForUpdate() override {}
+    void onCheckForUpdateTest() override {}
+    void onUpdateUseBetaChannel(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
+
 private:
     void onClose(wxCloseEvent& event);
     void onSplashDestroyed();
 
     kelm::GuardedPtr<kelm::gui::wx::SplashFrame> m_splash;
+    // Destroyed with the members, before the window itself goes: the actions name the frame
+    // as their window.
+    std::unique_ptr<actions::ActionRegistry> m_actions;
 };

@@ -6,6 +6,8 @@
 
 #include "settings_usersettings.h"
 
+#include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_shutdownchecker.h"
 
@@ -122,6 +124,27 @@ TEST_F(AppMainFrameTest, ClosingDestroysTheFrameAndMarksTheCleanExit)
     EXPECT_THAT(order, testing::ElementsAre("AppMainFrame::onClose", "AppMainFrame::~AppMainFrame: SetShutdownOK"));
     EXPECT_TRUE(logged("AppMainFrame::~AppMainFrame"));
     EXPECT_EQ(testsupport::readFile(m_dir / "shutdown_check.txt"), "");
+}
+
+TEST_F(AppMainFrameTest, TheFrameOwnsTheActionRegistryAndItsCommandsReachIt)
+{
+    ASSERT_EQ(actions::ActionRegistry::current(), nullptr);
+    auto* const frame = new AppMainFrame;
+    actions::ActionRegistry& registry = frame->actions();
+    EXPECT_EQ(actions::ActionRegistry::current(), &registry);
+    EXPECT_EQ(registry.find(L"actions/exit"), &registry.exit);
+    EXPECT_EQ(registry.exit.window, frame);
+    EXPECT_EQ(registry.recentFiles[9].window, frame);
+    frame->startup();
+
+    // Exit goes through the frame's close, as the window's own close button does.
+    const kelm::GuardedPtr<AppMainFrame> guarded(frame);
+    kelm::gui::wx::ActionEventArgs args(&registry.exit);
+    EXPECT_TRUE(kelm::gui::wx::ActionHandler::instance().trigger(args));
+    ASSERT_TRUE(runEventLoopUntil([&] { return guarded.get() == nullptr; }));
+    EXPECT_TRUE(logged("AppMainFrame::onClose"));
+    EXPECT_EQ(actions::ActionRegistry::current(), nullptr);
+    EXPECT_EQ(kelm::gui::wx::ActionHandler::instance().findAction(wxID_EXIT), nullptr);
 }
 
 TEST(AppDropTargetAnswer, LinkOnlyOutsideModalLoops)

@@ -56,14 +56,62 @@ using CurrentPanelProvider = std::function<AppPanelHooks*()>;
 void setCurrentPanelProvider(CurrentPanelProvider provider);
 AppPanelHooks* currentAppPanel();
 
-// The main window's command handlers, one per frame action. Every one does nothing here; the
-// main frame overrides them.
+// The main window's command handlers, one per frame action, in the registry's order. Every one
+// does nothing here; the main frame overrides them. The registry calls them only while the
+// frame it was built for lives. The setup commands answer whether they went through; the
+// actions ignore that answer, other callers of the frame use it.
 class AppMainFrameHandlers
 {
 public:
     virtual ~AppMainFrameHandlers() = default;
 
-    // Placeholder: the registry's author lists every handler here (see the task).
+    virtual bool onMenuNewSetup() { return false; }
+    virtual bool openSetup() { return false; }
+    virtual bool saveSetup() { return false; }
+    virtual bool saveSetupAs() { return false; }
+    virtual bool saveSetupNewVersion() { return false; }
+    virtual void onUploadToDisplay() {}
+    virtual void onDownloadFromDisplay() {}
+    virtual void onExportSetupBinary() {}
+    virtual void onExportRawSetup() {}
+    virtual void onExportLockedSetup() {}
+    virtual void onExportLoggerSetup() {}
+    virtual void onExportXml() {}
+    virtual void onImportXml() {}
+    // checked: the layout is now locked.
+    virtual void toggleLockLayout(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) {}
+    virtual void onAudit() {}
+    // Starts the storage-file editor on the setup's file. It must run only a program of the
+    // program folder or one an explicit setting names, with the path as one argument of its
+    // own (never through a shell): the folders shared by all users are writable by others.
+    virtual void onEditObsidia() {}
+    virtual void convertSetup() {}
+    virtual void closeSetup() {}
+    // args.action is one of the registry's recent-file actions (ActionRegistry::recentFileIndex).
+    virtual void onRecentFile(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) {}
+    virtual void onQuit() {}
+    virtual void onUndo() {}
+    virtual void onRedo() {}
+    virtual void onUndoHistory() {}
+    virtual void resetWorkspace() {}
+    virtual void onToggleFullscreen() {}
+    // The action is checkable: its checked flag has already turned when this runs.
+    virtual void onHexCanIds() {}
+    virtual void onSetupCheck() {}
+    virtual void onProgramClock() {}
+    virtual void onUploadFirmware() {}
+    virtual void onUniqueFonts() {}
+    virtual void onTrackDatabase() {}
+    virtual void onUnitPreferences() {}
+    virtual void displayPreferences() {}
+    virtual void onActionConfig() {}
+    virtual void onDarkTheme(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) {}
+    virtual void onOpenLastSetupAtStartup(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) {}
+    virtual void onHelp() {}
+    virtual void onAbout() {}
+    virtual void onCheckForUpdate() {}
+    virtual void onCheckForUpdateTest() {}
+    virtual void onUpdateUseBetaChannel(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) {}
 };
 
 } // namespace actions
