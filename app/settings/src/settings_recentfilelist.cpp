@@ -2,9 +2,12 @@
 
 #include "settings_usersettings.h"
 
+#include "base/kelm_stringarg.h"
 #include "data/kelm_archive.h"
+#include "data/kelm_archiveexception.h"
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_path.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexml.h"
 
 #include <utility>
@@ -36,7 +39,14 @@ void RecentFileList::load(const kelm::String& path)
     RecentFileList read;
     if (kelm::PathExists(path)) {
         kelm::ArchiveXml archive(path, kelm::Archive::Load);
-        read.serialize(archive);
+        try {
+            read.serialize(archive);
+        } catch (const kelm::BadStringConversion& e) {
+            // The list's length is read as a number: a file with other text there is as
+            // broken as one that does not parse, and its caller hears of it the same way.
+            throw kelm::ArchiveException(
+                kelm::translate(L"The recent files list \"%1\" cannot be read: %2").arg(path).arg(e.message()));
+        }
     }
     if (read.m_files.size() > MaxFiles)
         read.m_files.resize(MaxFiles);

@@ -38,8 +38,8 @@ public:
     bool dirty() const noexcept { return m_dirty; }
 
     // Replaces the list with the file's and emits changed; no file at path: an empty list.
-    // A document of another root lists nothing. The archive's errors pass, and the list is
-    // then as it was.
+    // A document of another root lists nothing. A file that cannot be read raises an
+    // ArchiveException, and the list is then as it was.
     void load(const kelm::String& path);
     // Writes the file (formatted, safely) only while dirty; the archive's errors pass.
     void save(const kelm::String& path);

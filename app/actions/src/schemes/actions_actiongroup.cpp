@@ -22,9 +22,8 @@ bool sameKeys(const wxAcceleratorEntry& a, const wxAcceleratorEntry& b)
 }
 
 // The toolkit's parser reads everything after the first tab, as it does behind a label's
-// tab. A key is kept only when the text written for it reads back as the same key: the
-// toolkit writes keypad keys as "Num +", which it cannot read, and such a shortcut could not
-// be stored.
+// tab. It reads any single character as a key, but writes only printable ASCII and its named
+// keys: a key it could not write back is taken as not parsing.
 std::optional<wxAcceleratorEntry> parseAccelerator(const String& text)
 {
     // Control characters trip the parser; an empty text is a removed shortcut.
@@ -34,9 +33,6 @@ std::optional<wxAcceleratorEntry> parseAccelerator(const String& text)
     const wxLogNull quiet;
     wxAcceleratorEntry parsed;
     if (!parsed.FromString(L"\t" + text) || !kelm::gui::wx::isAcceleratorKeyWritable(parsed.GetKeyCode()))
-        return std::nullopt;
-    wxAcceleratorEntry again;
-    if (!again.FromString(L"\t" + kelm::gui::wx::acceleratorText(parsed)) || !sameKeys(parsed, again))
         return std::nullopt;
     return parsed;
 }

@@ -164,6 +164,8 @@ TEST_F(RecentFileListTest, ABrokenFileRaisesTheArchivesErrorAndKeepsTheList)
         "<recent_files last_file=\"/p\"><files length=\"1\"><item>/p</item>",
         "<recent_files last_file=/p/>",
         "<recent_files><files><item>/a</files></item></recent_files>",
+        "<recent_files><files length=\"\\3\"><item>/a</item></files></recent_files>",
+        "<recent_files><files length=\"x\"><item>/a</item></files></recent_files>",
     };
     for (const char* text : texts) {
         CountedList counted;
