@@ -521,6 +521,19 @@ TEST_F(SchemeTest, ApplyGivesTheActionsTheRowsAndTheRegistryTheName)
     EXPECT_FALSE(after.isAllDefault());
 }
 
+TEST_F(SchemeTest, ApplyMarksOnlyTheActionsItChanges)
+{
+    for (OwnedAction& owned : m_actions)
+        kelm::gui::wx::markActionChanged(owned.action, false);
+    ActionGroupModel model(m_registry);
+    row(model, "Tools", L"actions/programClock").setShortcut(0, WXK_F8);
+    model.apply();
+    for (const OwnedAction& owned : m_actions) {
+        const bool marked = (owned.action.flags & Action::ContentDirty) != 0;
+        EXPECT_EQ(marked, owned.action.idText == L"actions/programClock") << owned.action.idText;
+    }
+}
+
 TEST_F(SchemeTest, ResetToDefaultsUndoesEveryChangeAndTheName)
 {
     ActionGroupModel model(m_registry);

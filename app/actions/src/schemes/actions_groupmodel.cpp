@@ -129,8 +129,13 @@ bool ActionGroupModel::saveUserFile()
 void ActionGroupModel::apply()
 {
     for (const ActionGroupPtr& group : rows()) {
-        for (const ActionInfo& row : group->rows().rows())
+        for (const ActionInfo& row : group->rows().rows()) {
+            const wxAcceleratorEntry& current = row.action->accelerator;
+            // An unchanged action is not marked, so the handler's pass re-applies only the others.
+            if (current.GetFlags() == row.flags() && current.GetKeyCode() == row.keyCode())
+                continue;
             kelm::gui::wx::setActionAccelerator(*row.action, row.flags(), row.keyCode());
+        }
     }
     m_registry.schemeName = schemeName;
 }
