@@ -1,16 +1,55 @@
 // RecentFileList: the setups the user opened last, most recent first, kept as
-// "recent_files.xml" in the per-user data folder.
+// "recent_files.xml" in the per-user data folder:
+//   <recent_files last_file="/setups/b.ksm">
+//     <files length="2"><item>/setups/b.ksm</item><item>/setups/a.ksm</item></files>
+//   </recent_files>
+// The paths are only listed here, never opened. GUI thread only.
 #pragma once
 
 #include "base/kelm_string.h"
+#include "core/kelm_signal.h"
 
 #include <cstddef>
+#include <vector>
+
+namespace kelm {
+class Archive;
+}
 
 class RecentFileList
 {
 public:
-    // Placeholder: the list's author completes it (see the task).
-    std::size_t count() const noexcept { return 0; }
+    // The menu shows no more; a longer file keeps its first ones.
+    static constexpr std::size_t MaxFiles = 10;
+
+    // The process-wide list, made on first use after UserSettings::instance(), so that at
+    // exit it goes first and the store after it.
+    static RecentFileList& instance();
+    // "recent_files.xml" in the per-user data folder (created).
+    static kelm::String recentFilesPath();
+
+    std::size_t count() const noexcept { return m_files.size(); }
     // Entry i; empty past the end.
-    kelm::String entry(std::size_t /*i*/) const { return {}; }
+    kelm::String entry(std::size_t i) const { return i < m_files.size() ? m_files[i] : kelm::String(); }
+    const std::vector<kelm::String>& files() const noexcept { return m_files; }
+    // The path added last.
+    const kelm::String& lastFile() const noexcept { return m_lastFile; }
+    // Set once the list was changed (an addition); save writes only while it is set.
+    bool dirty() const noexcept { return m_dirty; }
+
+    // Replaces the list with the file's and emits changed; no file at path: an empty list.
+    // A document of another root lists nothing. A file that cannot be read raises an
+    // ArchiveException, and the list is then as it was.
+    void load(const kelm::String& path);
+    // Writes the file (formatted, safely) only while dirty; the archive's errors pass.
+    void save(const kelm::String& path);
+    void serialize(kelm::Archive& archive);
+
+    // After the list was loaded or changed.
+    kelm::Signal<> changed;
+
+private:
+    std::vector<kelm::String> m_files;
+    kelm::String m_lastFile;
+    bool m_dirty = false;
 };
