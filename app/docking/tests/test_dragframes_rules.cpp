@@ -35,6 +35,7 @@
 #include <wx/weakref.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -573,6 +574,9 @@ TEST(DragFramesRulesBandRect, SpansBothPointsCutToTheHostRelativeToItsOrigin)
         {"a moved host, beyond its top edge", {350, 260}, {320, 100}, movedHost, {20, 0, 31, 61}},
         {"a moved host, beyond its bottom edge", {350, 700}, {320, 900}, movedHost, {20, 500, 31, 100}},
         {"a host left of the screen's origin", {-350, -260}, {-320, -300}, {-400, -400, 800, 600}, {50, 100, 31, 41}},
+        {"points at the ends of int", {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, host, {0, 0, 800, 600}},
+        {"a host reaching past the end of int", {INT_MAX - 5, 100}, {INT_MAX, 120}, {INT_MAX - 10, 0, 800, 600},
+         {5, 100, 6, 21}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rubberBandRect(c.press, c.pointer, c.hostScreen), c.want) << c.what;

@@ -33,6 +33,8 @@ struct Extents
     int maxWidth = DefaultMaximum;
     int maxHeight = DefaultMaximum;
     int priority = 0;
+    // The axis records' own priorities, which the layout does not read.
+    int axisPriority = 0;
 };
 
 DockSizeInfo record(int x, int y, const Extents& e)
@@ -49,6 +51,8 @@ DockSizeInfo record(int x, int y, const Extents& e)
     info.horz.max = e.maxWidth;
     info.vert.max = e.maxHeight;
     info.priority = e.priority;
+    info.horz.priority = e.axisPriority;
+    info.vert.priority = e.axisPriority;
     return info;
 }
 
@@ -144,6 +148,9 @@ TEST(DropHintRulesSides, ShareTheTargetByTheSplitRules)
         {"best height below the target's priority, at the top", DockTop,
          {.width = 250, .height = 300, .bestWidth = 200, .bestHeight = 150},
          {.width = 600, .height = 400, .priority = 1}, {40, 30, 600, 150}},
+        {"the axis priorities are not the node's", DockRight,
+         {.width = 250, .height = 300, .bestWidth = 200, .axisPriority = 9},
+         {.width = 600, .height = 400, .priority = 1, .axisPriority = -9}, {440, 30, 200, 400}},
         {"a carried node above the target's priority leaves the target its best", DockRight,
          {.width = 250, .height = 300, .priority = 1}, {.width = 600, .height = 400, .bestWidth = 100},
          {140, 30, 500, 400}},
