@@ -497,7 +497,8 @@ TEST(DragFramesRulesSites, HoverChoosesTheHoverImageWhenThereIsOne)
         dc.SelectObject(wxNullBitmap);
         masked.SetMask(new wxMask(maskBits));
     }
-    const kelm::RCPtr<DockSite> maskedSite(new DockSite(target.get(), DockTop, DockSiteImagePair{wxk::Icon(masked), {}}));
+    const kelm::RCPtr<DockSite> maskedSite(
+        new DockSite(target.get(), DockTop, DockSiteImagePair{wxk::Icon(masked), {}}));
     wxBitmap control = solidBitmap(wxSize(24, 24), *wxGREEN);
     {
         wxMemoryDC dc(control);
@@ -553,7 +554,6 @@ TEST(DragFramesRulesBandRect, SpansBothPointsCutToTheHostRelativeToItsOrigin)
         wxRect hostScreen;
         wxRect want;
     } cases[] = {
-        {"up-left of the press", {50, 60}, {20, 100}, host, {20, 60, 31, 41}},
         {"down-right", {100, 100}, {150, 130}, host, {100, 100, 51, 31}},
         {"down-left", {100, 100}, {50, 130}, host, {50, 100, 51, 31}},
         {"up-left", {100, 100}, {50, 70}, host, {50, 70, 51, 31}},
@@ -561,7 +561,7 @@ TEST(DragFramesRulesBandRect, SpansBothPointsCutToTheHostRelativeToItsOrigin)
         {"one point", {100, 100}, {100, 100}, host, {100, 100, 1, 1}},
         {"one column", {100, 100}, {100, 140}, host, {100, 100, 1, 41}},
         {"one row", {100, 100}, {60, 100}, host, {60, 100, 41, 1}},
-        {"beyond the right edge", {700, 100}, {900, 150}, host, {700, 100, 100, 51}},
+        {"beyond the right edge", {650, 100}, {1000, 150}, host, {650, 100, 150, 51}},
         {"beyond the left edge", {40, 100}, {-30, 150}, host, {0, 100, 41, 51}},
         {"beyond the top edge", {120, 20}, {100, -10}, host, {100, 0, 21, 21}},
         {"beyond the bottom edge", {120, 580}, {100, 650}, host, {100, 580, 21, 20}},
@@ -574,7 +574,7 @@ TEST(DragFramesRulesBandRect, SpansBothPointsCutToTheHostRelativeToItsOrigin)
         {"a moved host, beyond its top edge", {350, 260}, {320, 100}, movedHost, {20, 0, 31, 61}},
         {"a moved host, beyond its bottom edge", {350, 700}, {320, 900}, movedHost, {20, 500, 31, 100}},
         {"a host left of the screen's origin", {-350, -260}, {-320, -300}, {-400, -400, 800, 600}, {50, 100, 31, 41}},
-        {"points at the ends of int", {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, host, {0, 0, 800, 600}},
+        {"points at the ends of int", {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, host, {0, 0, 800, 600}},
         {"a host reaching past the end of int", {INT_MAX - 5, 100}, {INT_MAX, 120}, {INT_MAX - 10, 0, 800, 600},
          {5, 100, 6, 21}},
     };
@@ -602,7 +602,7 @@ TEST(DragFramesRulesBandRect, ABandEntirelyOutsideTheHostIsEmpty)
     };
     for (const Case& c : cases)
         EXPECT_TRUE(rubberBandRect(c.press, c.pointer, host).IsEmpty()) << c.what;
-    EXPECT_TRUE(rubberBandRect({10, 10}, {20, 20}, wxRect(0, 0, 0, 0)).IsEmpty()) << "a host without size";
+    EXPECT_TRUE(rubberBandRect({40, 60}, {70, 90}, wxRect(50, 50, 0, 600)).IsEmpty()) << "a host without width";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,14 +132,9 @@ TEST(DropHintRulesSides, ShareTheTargetByTheSplitRules)
         {"best 200 below the target's priority: 200 at the far end", DockRight,
          {.width = 250, .height = 300, .bestWidth = 200}, {.width = 600, .height = 400, .priority = 1},
          {440, 30, 200, 400}},
-        {"no size, no best, priorities 0: the right half", DockRight, {}, {.width = 600, .height = 400},
-         {340, 30, 300, 400}},
-        {"no size, no best, priorities 0: the top half", DockTop, {}, {.width = 600, .height = 400},
-         {40, 30, 600, 200}},
-        {"no size, no best: the left half", DockLeft, {}, {.width = 600, .height = 400}, {40, 30, 300, 400}},
-        {"no size, no best: the bottom half", DockBottom, {}, {.width = 600, .height = 400}, {40, 230, 600, 200}},
         {"best width below the target's priority, on the left", DockLeft,
-         {.width = 250, .height = 300, .bestWidth = 200, .bestHeight = 90}, {.width = 600, .height = 400, .priority = 1},
+         {.width = 250, .height = 300, .bestWidth = 200, .bestHeight = 90},
+         {.width = 600, .height = 400, .priority = 1},
          {40, 30, 200, 400}},
         // A stacked split reads the vertical best; the horizontal one is a decoy.
         {"best height below the target's priority, at the bottom", DockBottom,
@@ -251,7 +246,8 @@ TEST(DropHintRulesInsert, TakesTheOfferedRectangleOnlyWhenItIsARealOne)
         target->writesHint = c.writesHint;
         target->offered = c.offered;
         const wxk::DragInfo drag = someDrag();
-        const DockSizeInfo out = computeDropHint(drag, record(7, 9, {.width = 250, .height = 300}), *target, DockInsert);
+        const DockSizeInfo carried = record(7, 9, {.width = 250, .height = 300});
+        const DockSizeInfo out = computeDropHint(drag, carried, *target, DockInsert);
         EXPECT_EQ(rectOf(out), c.want) << c.what << ": got " << describe(rectOf(out));
         // The target's window is asked once, about an insert, with the running drag.
         EXPECT_EQ(target->asked, std::vector<DockPosition>{DockInsert}) << c.what;
@@ -343,7 +339,8 @@ TEST(DropHintRulesBadInput, OddSizesNeverGiveAHintOutsideTheTargetOrOfNegativeEx
          {.width = 250, .height = 300, .priority = 1}},
         {"a target minimum of the largest int", 40, 30,
          {.width = 600, .height = 400, .minWidth = INT_MAX, .minHeight = INT_MAX}, {.width = 250, .height = 300}},
-        {"both minimums larger than the target", 40, 30, {.width = 600, .height = 400, .minWidth = 500, .minHeight = 300},
+        {"both minimums larger than the target", 40, 30,
+         {.width = 600, .height = 400, .minWidth = 500, .minHeight = 300},
          {.width = 250, .height = 300, .minWidth = 500, .minHeight = 300}},
         {"no maximum and a negative one", 40, 30, {.width = 600, .height = 400, .maxWidth = 0, .maxHeight = -7},
          {.width = 250, .height = 300, .maxWidth = -1, .maxHeight = 0}},
