@@ -463,11 +463,13 @@ void addCaptionThemeColours()
         {L"FrameCaptionText", L"Named/Red"},
         {L"FrameCaptionTextInactive", L"Named/Blue"},
     };
+    // Sources another test made already (the groups are process-wide) get these colours too.
     for (const auto& [name, colour] : texts) {
-        if (colours.findSource(name) == nullptr) {
-            const wxk::SmartColour palette{kelm::String(colour)};
+        const wxk::SmartColour palette{kelm::String(colour)};
+        if (auto* made = dynamic_cast<wxk::ColourSourceCustomBase*>(colours.findSource(name)))
+            made->smartColour().assign(palette);
+        else
             colours.add(std::make_unique<wxk::ColourSourcePreference>(palette.source(), name));
-        }
     }
     auto& gradients = wxk::gradientGroupDefault();
     const std::pair<const wchar_t*, wxk::Rgba> fills[] = {
@@ -475,12 +477,12 @@ void addCaptionThemeColours()
         {L"FrameCaptionInactive", wxk::Rgba{40, 50, 60, 255}},
     };
     for (const auto& [name, colour] : fills) {
-        wxk::SmartGradient existing;
-        if (wxk::SmartGradient::parse(kelm::String(L"Preferences/") + name, existing))
-            continue;
         wxk::Gradient gradient;
         gradient.setTwoColours(wxk::SmartColour(colour), wxk::SmartColour(wxk::Rgba{255, 255, 255, 255}));
-        gradients.add(std::make_unique<wxk::GradientSourcePreference>(wxk::SmartGradient(gradient), name));
+        if (auto* made = dynamic_cast<wxk::GradientSourceCustomBase*>(gradients.at(gradients.indexOfName(name))))
+            made->smartGradient().setValue(gradient);
+        else
+            gradients.add(std::make_unique<wxk::GradientSourcePreference>(wxk::SmartGradient(gradient), name));
     }
 }
 

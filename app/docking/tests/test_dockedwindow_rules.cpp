@@ -1537,6 +1537,8 @@ TEST_F(DockedWindowRulesTest, TheMostRecentWindowFollowsTheActiveOneWhileFocused
 
 TEST(DockedWindowRulesRecentList, DestroyingTheHeadMakesTheOlderOneTheHead)
 {
+    // The list is process-wide: what earlier tests left activated stays below these three.
+    DockedWindowInfo* const before = DockedWindowInfo::mostRecentlyActivated();
     InfoPtr older = kelm::makeRC<DockedWindowInfo>();
     InfoPtr middle = kelm::makeRC<DockedWindowInfo>();
     InfoPtr newest = kelm::makeRC<DockedWindowInfo>();
@@ -1553,7 +1555,7 @@ TEST(DockedWindowRulesRecentList, DestroyingTheHeadMakesTheOlderOneTheHead)
     EXPECT_EQ(DockedWindowInfo::mostRecentlyActivated(), older.get());
     EXPECT_EQ(older->newerInfo(), nullptr);
     older.reset();
-    EXPECT_EQ(DockedWindowInfo::mostRecentlyActivated(), nullptr);
+    EXPECT_EQ(DockedWindowInfo::mostRecentlyActivated(), before);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1818,6 +1820,7 @@ TEST_F(DockedWindowRulesTest, DescriptorsWithoutTargets)
     watch->setShowTitleBar(false);
     watch->raise();
     watch->startDrag(1, wxPoint(10, 10));
+    kelm::gui::wx::DragEventHandler::instance().finishDrag(true);   // a drag a test starts, it ends
     watch->setWindowTitle(second, L"named");
     EXPECT_EQ(watch->title().ToStdWstring(), std::wstring(L"named"));
     emitFocus(nullptr, main);
