@@ -9,6 +9,7 @@
 #include "setup_resources.h"
 
 #include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_frame.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
@@ -475,6 +476,33 @@ TEST_F(RegistryRules, LockLayoutShowsTheLockIconWhileChecked)
     // Only the lock has a checked-state icon.
     EXPECT_TRUE(actions.hexCanIDs.checkedIcon.isEmpty());
     EXPECT_TRUE(actions.updateUseBetaChannel.checkedIcon.isEmpty());
+}
+
+TEST_F(RegistryRules, InTheDarkThemeTheIconsAreTheDarkDrawings)
+{
+    kelm::gui::wx::App& app = testsupport::testApp();
+    const int theme = app.theme();
+    // Dark for every decision, without asking GTK to restyle the run's other windows.
+    app.setTheme(2);
+    ActionRegistry& actions = build();
+    app.setTheme(theme);
+    struct Case
+    {
+        Action* action;
+        const char* icon;
+    };
+    const Case cases[] = {
+        {&actions.fileSave, "save.png"},
+        {&actions.fileNew, "new.png"},
+        {&actions.editDelete, "delete.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        const kelm::gui::wx::Icon dark = kelm::gui::wx::findPngIcon(std::string("dark-") + c.icon, c.icon);
+        ASSERT_FALSE(dark.isEmpty());
+        EXPECT_TRUE(c.action->icon == dark);
+        EXPECT_FALSE(c.action->icon == kelm::gui::wx::FindPng(c.icon));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
