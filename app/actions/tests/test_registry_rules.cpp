@@ -399,6 +399,12 @@ const ActionRow ActionTable[] = {
      false, L"Paste scaling details from the clipboard.", L""},
 };
 
+kelm::String withPlainBlanks(kelm::String text)
+{
+    text.Replace(L"\u00A0", L" ");
+    return text;
+}
+
 bool isReservedId(int id)
 {
     return id >= 4999 && id <= 5999;
@@ -440,9 +446,21 @@ TEST_F(RegistryRules, EveryActionTakesItsIdTextsKeysAndIconFromTheShippedHelp)
         }
         EXPECT_EQ(kelm::gui::wx::isActionCheckable(action), row.checkable);
         EXPECT_EQ(action.flags & (Action::Enabled | Action::Checked), Action::Enabled);
-        EXPECT_EQ(action.help, kelm::String(row.status)) << "status text";
-        EXPECT_EQ(action.tip, kelm::String(row.help)) << "help text";
+        // The blank that follows a sentence's first blank in two texts is its own test's.
+        EXPECT_EQ(withPlainBlanks(action.help), withPlainBlanks(row.status)) << "status text";
+        EXPECT_EQ(withPlainBlanks(action.tip), withPlainBlanks(row.help)) << "help text";
     }
+}
+
+TEST_F(RegistryRules, TheTwoDoubleBlanksOfTheHelpAreABlankAndANonBreakingSpace)
+{
+    // Shown as two blanks, kept together: a line never breaks between the sentences.
+    ActionRegistry& actions = build();
+    EXPECT_EQ(actions.exportLockedSetup.tip,
+              L"Export locked setup package that may progammed into displays but not modified. \u00A0May be "
+              L"programmed by external tools or used by external simulators.");
+    EXPECT_EQ(actions.updateUseBetaChannel.help,
+              L"Check for application updates in the beta channel. \u00A0Beta releases may not be stable.");
 }
 
 TEST_F(RegistryRules, FreshIdsAreDistinctFromEachOtherAndFromTheStandardOnes)
