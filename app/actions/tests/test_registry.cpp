@@ -255,8 +255,8 @@ constexpr int Fresh = -1;
 
 TEST_F(ActionRegistryTest, ActionsTakeTheirTextsShortcutAndIconFromTheShippedDocument)
 {
-    // The document's "&nbsp;" keeps the second blank of a double space; the reader gives it as
-    // a plain space.
+    // Two texts hold a blank and a non-breaking space where two blanks show: the document
+    // writes that one as a character reference, since its "&nbsp;" reads as a plain blank.
     const struct Case
     {
         const char* identifier;
@@ -276,11 +276,11 @@ TEST_F(ActionRegistryTest, ActionsTakeTheirTextsShortcutAndIconFromTheShippedDoc
         // The exports have a help text and no status.
         {"actions/exportXml", Fresh, L"Export Setup to XML...", 0, 0, L"", L"Export setup in XML format.", nullptr},
         {"actions/exportLockedSetup", Fresh, L"Export Compiled / Locked Setup...", 0, 0, L"",
-         L"Export locked setup package that may progammed into displays but not modified.  May be "
+         L"Export locked setup package that may progammed into displays but not modified. \u00A0May be "
          L"programmed by external tools or used by external simulators.",
          nullptr},
         {"actions/updateUseBetaChannel", Fresh, L"Update: Use Beta Version", 0, 0,
-         L"Check for application updates in the beta channel.  Beta releases may not be stable.", L"", nullptr},
+         L"Check for application updates in the beta channel. \u00A0Beta releases may not be stable.", L"", nullptr},
         {"actions/importXml", Fresh, L"Import Setup from XML...", 0, 0, L"", L"", nullptr},
         {"actions/screenDuplicate", Fresh, L"Duplicate Screen", 0, 0, L"", L"", "screen-duplicate.png"},
         {"actions/closeSetup", wxID_CLOSE, L"&Close Setup", 0, 0, L"Close the current setup", L"", nullptr},
