@@ -24,6 +24,8 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -309,6 +311,14 @@ private:
     // way down still writes no bit, while no mask at all writes the whole value.
     void storeCurrentValue(const kelm::Variant& value, std::optional<std::uint64_t> mask);
     void migrateCrossReferences();
+    // The ids of the item's reference records in record order, each as the item-level reads
+    // take it (0 for a record whose id does not read), kept for the store's revision they were
+    // read at: an open reads them while reloading, migrating and linking every channel, mostly
+    // with nothing written in between. Empty for a detached item.
+    using ReferenceIds = boost::container::small_vector<std::uint16_t, 8>;
+    const ReferenceIds& referenceRecordIds() const;
+    // The first record whose id reads as the sensor reference (what findAttribute answers).
+    kelm::RCPtr<SetupItemImpl> sensorRecord() const;
     bool updateOwner();
     Setup* model() const;
     SetupItemImpl* impl() const;
@@ -363,6 +373,9 @@ private:
     mutable std::int64_t m_keptRevision = -1;
     mutable InputModifierChain::Route m_keptSource;
     mutable std::int64_t m_keptSourceRevision = -1;
+    mutable ReferenceIds m_referenceIds;
+    mutable std::int64_t m_referenceIdsRevision = 0;
+    mutable bool m_referenceIdsKept = false;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----
