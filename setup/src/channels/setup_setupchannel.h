@@ -35,6 +35,7 @@
 
 class ChannelScaling;
 class Setup;
+class UnitConversionMemo;
 
 namespace kelm::units {
 class UnitID;
@@ -287,8 +288,10 @@ public:
     kelm::String sensorName() const;
     // One undo step "Set shared sensor on channel %0": the sensor becomes this channel's.
     void setSharedSensorItem(const kelm::RCPtr<SetupItem>& sensor);
-    // The sensor converts from into to; false when it already does.
-    bool setScalingForUnits(const kelm::units::UnitID& from, const kelm::units::UnitID& to);
+    // The sensor converts from into to; false when it already does. The conversion comes from
+    // the memo when one is given over the setup's own unit system.
+    bool setScalingForUnits(const kelm::units::UnitID& from, const kelm::units::UnitID& to,
+                            UnitConversionMemo* memo = nullptr);
     const kelm::units::UnitID& unitsOverride() const;
     void setUnitsOverride(const kelm::units::UnitID& units);
     const kelm::units::UnitID& sourceEffectiveUnits() const;
