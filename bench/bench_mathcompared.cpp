@@ -118,8 +118,8 @@ void runLoop(std::size_t expression, const std::vector<double>& x, const std::ve
     }
 }
 
-// The log channels' loop: the whole channel in the batches their evaluator runs, each batch's
-// results made into the logged samples the evaluator hands its readers.
+// The owner's loop: the whole channel in the widest batches, each batch's results made into
+// logged samples by the call the log channels' evaluator makes.
 void runMachine(vlx::MathVM& machine, vlx::MathProgram& program, std::size_t samples, std::vector<vlx::Sample>& out)
 {
     const std::size_t batch = vlx::MathVM::runBatchSizeFor(program);
