@@ -1,7 +1,8 @@
 // The maths machine side by side with a hand-written C++ loop of the same arithmetic and with
 // numpy and numexpr (Debian's python3-numpy and python3-numexpr, numexpr on one thread and on
 // every core) on the same values of a 100 Hz channel: four expressions over 1 000 000 and
-// 10 000 000 samples. Every engine's results are compared with the machine's before anything
+// 10 000 000 samples, the machine's results made into logged samples as the log channels hand
+// them to their readers. Every engine's results are compared with the machine's before anything
 // is timed; each machine row carries its time as a multiple of the others' (vs_loop, timed
 // again right after the machine, vs_numpy and vs_numexpr: below 1 is faster).
 #include "bench_mathsupport.h"
@@ -117,18 +118,27 @@ void runLoop(std::size_t expression, const std::vector<double>& x, const std::ve
     }
 }
 
-// The owner's loop: the whole channel in the widest batches, the values copied out.
-void runMachine(vlx::MathVM& machine, vlx::MathProgram& program, std::size_t samples, std::vector<double>& out)
+// The owner's loop: the whole channel in the widest batches, each batch's results made into
+// logged samples by the call the log channels' evaluator makes.
+void runMachine(vlx::MathVM& machine, vlx::MathProgram& program, std::size_t samples, std::vector<vlx::Sample>& out)
 {
     const std::size_t batch = vlx::MathVM::runBatchSizeFor(program);
     for (std::size_t start = 0; start < samples; start += batch) {
         const std::size_t count = std::min(batch, samples - start);
         program.seekTimeBase(static_cast<std::int64_t>(start));
-        const vlx::MathBlock& block = machine.runBlock(program, count);
-        if (block.kind != vlx::MathKind::Real || block.size() != count)
-            throw std::runtime_error("the machine gave no block of reals");
-        std::memcpy(out.data() + start, block.real, count * sizeof(double));
+        machine.runSamples(program, {out.data() + start, count});
     }
+}
+
+// The samples as the reals they hold; false, with out unchanged, when one holds no real.
+bool realsOf(const std::vector<vlx::Sample>& samples, std::vector<double>& out)
+{
+    for (const vlx::Sample& sample : samples) {
+        if (sample.type != vlx::Sample::Real64)
+            return false;
+    }
+    vlx::samplesToDoubles(samples.data(), samples.size(), out.data());
+    return true;
 }
 
 template <class Work>
@@ -269,12 +279,15 @@ Comparison makeComparison(std::size_t samples)
     writeDoubles(folder / "kernel.f64", kernel);
 
     vlx::MathVM machine;
+    std::vector<vlx::Sample> packed(samples);
     std::vector<double> results(samples);
     std::vector<double> looped(samples);
     const int repeats = samples > 2000000 ? 3 : 7;
     for (std::size_t e = 0; e < Expressions.size(); ++e) {
         const auto program = bench::compiledProgram(Expressions[e].text, made.source);
-        runMachine(machine, *program, samples, results);
+        runMachine(machine, *program, samples, packed);
+        if (!realsOf(packed, results) && made.error.empty())
+            made.error = std::string(Expressions[e].key) + ": the machine gave samples other than reals";
         runLoop(e, x, kernel, looped);
         if (std::memcmp(results.data(), looped.data(), samples * sizeof(double)) != 0 && made.error.empty())
             made.error = std::string(Expressions[e].key) + ": the machine and the loop differ";
@@ -350,7 +363,7 @@ void machineRow(benchmark::State& state, std::size_t expression)
     }
     const auto program = bench::compiledProgram(Expressions[expression].text, comparison.source);
     vlx::MathVM machine;
-    std::vector<double> out(samples);
+    std::vector<vlx::Sample> out(samples);
     double elapsed = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

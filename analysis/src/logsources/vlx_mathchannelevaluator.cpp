@@ -13,15 +13,6 @@ namespace vlx {
 
 namespace {
 
-Sample sampleOf(const MathBlock& block, std::size_t lane) noexcept
-{
-    MathValue value;
-    if (lane < block.size())
-        value = block.isNumbers() ? MathValue{block.kind, block.bits[lane], 0} : block.valueAt(lane);
-    const MathValue::SampleBits bits = value.toSample();
-    return Sample::make(bits.type, bits.bits);
-}
-
 // Scratch areas only grow: to twice their room or the request, whichever is more.
 template <class Element>
 void prepareBuffer(std::vector<Element>& buffer, std::uint64_t count)
@@ -290,7 +281,8 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
                 return 0;
             if (takeKept())
                 return 1;
-            const Sample sample = sampleOf(m_vm.runBlock(*prog, 1), 0);
+            Sample sample;
+            m_vm.runSamples(*prog, {&sample, 1});
             values[0] = sample;
             if (times)
                 times[0] = 0;
@@ -329,9 +321,7 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
                 if (!clone.seekTimeBase(index))
                     break;
                 const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(batch, n - done));
-                const MathBlock& result = ctx->vm.runBlock(clone, k);
-                for (std::size_t i = 0; i < k; ++i)
-                    values[done + i] = sampleOf(result, i);
+                ctx->vm.runSamples(clone, {values + done, k});
                 if (times)
                     for (std::size_t i = 0; i < k; ++i)
                         times[done + i] = clone.timeAt(index + static_cast<std::int64_t>(i));
@@ -369,14 +359,12 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
                 if (!prog->seekTimeBase(index))
                     break;
                 const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(batch, n - done));
-                const MathBlock& result = m_vm.runBlock(*prog, k);
-                for (std::size_t i = 0; i < k; ++i) {
-                    const Sample sample = sampleOf(result, i);
-                    values[done + i] = sample;
-                    if (times)
+                m_vm.runSamples(*prog, {values + done, k});
+                std::copy_n(values + done, k, buffer + w);
+                w += k;
+                if (times)
+                    for (std::size_t i = 0; i < k; ++i)
                         times[done + i] = interval * (index + static_cast<std::int64_t>(i));
-                    buffer[w++] = sample;
-                }
                 index += static_cast<std::int64_t>(k);
                 done += k;
                 computed = true;
@@ -411,12 +399,11 @@ std::uint64_t MathChannelEvaluator::readImpl(SampleBlock& request, EvaluatorLock
                 if (!prog->seekTimeBase(index))
                     break;
                 const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(batch, n - done));
-                const MathBlock& result = m_vm.runBlock(*prog, k);
+                m_vm.runSamples(*prog, {values + done, k});
                 for (std::size_t i = 0; i < k; ++i) {
                     TimedSample record;
-                    record.sample = sampleOf(result, i);
+                    record.sample = values[done + i];
                     record.time = prog->timeAt(index + static_cast<std::int64_t>(i));
-                    values[done + i] = record.sample;
                     if (times)
                         times[done + i] = record.time;
                     m_timedCache.write(static_cast<std::uint64_t>(index) + i, record);

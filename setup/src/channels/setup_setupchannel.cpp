@@ -320,20 +320,13 @@ ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType)
     return kinds;
 }
 
-// The first record of reference 65 as the item-level reads take it (sensorTypeOf): the first
-// whose id reads as 65.
-kelm::RCPtr<SetupItemImpl> sensorRecordOf(SetupItem& item)
-{
-    return item.isAttached() ? implOf(&item)->findAttribute(SensorReference) : nullptr;
-}
-
 std::uint16_t sensorTypeOfRecord(const kelm::RCPtr<SetupItemImpl>& record)
 {
     std::uint16_t type = 0;
     return record && record->getValue(VID_REF, &type, sizeof type) ? type : 0;
 }
 
-// sensorItemOf(item), given the record sensorRecordOf found. The engine's look-up takes only
+// sensorItemOf(item), given the record SetupChannel::sensorRecord found. The engine's look-up takes only
 // an id of exactly 2 bytes, where the item-level read also takes the first 2 of a longer one.
 // So the record is the engine's too exactly when its id has 2 bytes: no record before it
 // reads as 65 at all. A damaged file's longer id leaves the look-up to the engine.
@@ -511,7 +504,7 @@ void SetupChannel::reload()
         m_nameHash = hash;
         setCachedName(readText(*m_item, VID_NAME));
     }
-    const kelm::RCPtr<SetupItemImpl> sensorRecord = sensorRecordOf(*m_item);
+    const kelm::RCPtr<SetupItemImpl> sensorRecord = this->sensorRecord();
     const std::uint16_t sensorType = sensorTypeOfRecord(sensorRecord);
     ItemKinds kinds = kindsWithSensorType(*m_item, sensorType);
     m_kindFlags = kinds.flags;
@@ -565,42 +558,61 @@ void SetupChannel::migrateCrossReferences()
         scope.beforeWrite();
         holder.setXrefReference(id, VID_NAME, target);
     };
-    // The ids of the first few plain records, read once. The engine resolves a reference
-    // through a record whose id is exactly 2 bytes; referenceIdOf also reads the first 2 of a
-    // longer one. So when no record reads as the raw member's id, the item has no raw member
-    // reference to look up. Cross references are written into the TID_XREF child only: the
-    // plain records stay as read until the loop below removes them, last first.
-    constexpr std::int32_t FewRecords = 16;
-    const std::int32_t count = item.childCount(TID_REFERENCE);
-    std::array<std::uint16_t, FewRecords> ids{};
-    bool mayHaveRaw = count > FewRecords;
-    for (std::int32_t index = 0; index < std::min(count, FewRecords); ++index) {
-        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
-        ids[static_cast<std::size_t>(index)] = record ? referenceIdOf(*record) : 0;
-        mayHaveRaw = mayHaveRaw || ids[static_cast<std::size_t>(index)] == RawMemberReference;
-    }
+    // The ids as read before any write below: cross references are written into the
+    // TID_XREF child only, and the plain records stay as read until the loop below removes
+    // them, last first. The engine resolves a reference through a record whose id is exactly
+    // 2 bytes, where the ids here also take the first 2 of a longer one: so when no record
+    // reads as the raw member's id, the item has no raw member reference to look up.
+    const ReferenceIds ids = referenceRecordIds();
+    const auto count = static_cast<std::int32_t>(ids.size());
+    const bool mayHaveRaw = std::find(ids.begin(), ids.end(), RawMemberReference) != ids.end();
     if (const kelm::RCPtr<SetupItem> raw = mayHaveRaw ? item.getReference(RawMemberReference) : nullptr) {
         if (!implOf(raw.get())->hasAttribute(MainChannelReference) && !item.hasAttribute(MainChannelReference))
             setCross(*implOf(raw.get()), MainChannelReference, item);
     }
     for (std::int32_t index = count - 1; index >= 0; --index) {
-        kelm::RCPtr<SetupItem> record;
-        std::uint16_t id = 0;
-        if (index < FewRecords) {
-            id = ids[static_cast<std::size_t>(index)];
-        } else {
-            record = item.childAt(TID_REFERENCE, index);
-            id = record ? referenceIdOf(*record) : 0;
-        }
+        const std::uint16_t id = ids[static_cast<std::size_t>(index)];
         if (id != RawMemberReference && id != UnitsMemberReference && id != MainChannelReference)
             continue;
-        if (!record)
-            record = item.childAt(TID_REFERENCE, index);
+        const kelm::RCPtr<SetupItem> record = item.childAt(TID_REFERENCE, index);
         if (const kelm::RCPtr<SetupItem> target = item.getReference(id))
             setCross(item, id, *target);
         scope.beforeWrite();
         record->removeFromParent();
     }
+}
+
+const SetupChannel::ReferenceIds& SetupChannel::referenceRecordIds() const
+{
+    const Setup* setup = model();
+    const std::int64_t revision = setup ? setup->storage().revision() : 0;
+    if (setup && m_referenceIdsKept && m_referenceIdsRevision == revision)
+        return m_referenceIds;
+    m_referenceIds.clear();
+    m_referenceIdsKept = setup != nullptr;
+    m_referenceIdsRevision = revision;
+    SetupGroupImpl* const records = setup ? impl()->findGroup(TID_REFERENCE) : nullptr;
+    for (std::int32_t index = 0; records && index < records->size(); ++index) {
+        const kelm::RCPtr<SetupItemImpl> record = records->implAt(index);
+        m_referenceIds.push_back(record ? referenceIdOf(*record) : 0);
+    }
+    return m_referenceIds;
+}
+
+// As the item-level reads take reference 65 (sensorTypeOf): the first record whose id reads
+// as 65.
+kelm::RCPtr<SetupItemImpl> SetupChannel::sensorRecord() const
+{
+    if (!m_item->isAttached())
+        return nullptr;
+    // Made when missing, as the item-level look-up makes it.
+    const kelm::RCPtr<SetupGroup> group = impl()->childGroup(TID_REFERENCE, true);
+    if (!group)
+        return nullptr;
+    const ReferenceIds& ids = referenceRecordIds();
+    const auto found = std::find(ids.begin(), ids.end(), SensorReference);
+    return found == ids.end() ? nullptr
+                              : static_cast<SetupGroupImpl&>(*group).implAt(static_cast<std::int32_t>(found - ids.begin()));
 }
 
 void SetupChannel::refresh()
@@ -660,8 +672,9 @@ bool SetupChannel::refreshLinks()
         SetupChannel* referrer = m_referrers[k] ? m_referrers[k]->resolved() : nullptr;
         changed = !referrer || referrer->m_item != referringItems[k];
     }
-    const std::vector<std::uint16_t> inputs = impl()->referenceIds();
-    if (!changed && !inputs.empty()) {
+    const ReferenceIds& ids = referenceRecordIds();
+    const auto inputs = static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), isInputReference));
+    if (!changed && inputs > 0) {
         SetupChannel* first = m_inputLinks.empty() || !m_inputLinks.front() ? nullptr : m_inputLinks.front()->resolved();
         changed = first == nullptr || first->m_item != m_item;
     }
@@ -674,7 +687,7 @@ bool SetupChannel::refreshLinks()
     }
     linkReferrers(std::move(referrers));
     m_inputLinks.clear();
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (std::size_t i = 0; i < inputs; ++i) {
         if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(m_item))
             m_inputLinks.emplace_back(channel);
     }

@@ -24,6 +24,8 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +35,7 @@
 
 class ChannelScaling;
 class Setup;
+class UnitConversionMemo;
 
 namespace kelm::units {
 class UnitID;
@@ -285,8 +288,10 @@ public:
     kelm::String sensorName() const;
     // One undo step "Set shared sensor on channel %0": the sensor becomes this channel's.
     void setSharedSensorItem(const kelm::RCPtr<SetupItem>& sensor);
-    // The sensor converts from into to; false when it already does.
-    bool setScalingForUnits(const kelm::units::UnitID& from, const kelm::units::UnitID& to);
+    // The sensor converts from into to; false when it already does. The conversion comes from
+    // the memo when one is given over the setup's own unit system.
+    bool setScalingForUnits(const kelm::units::UnitID& from, const kelm::units::UnitID& to,
+                            UnitConversionMemo* memo = nullptr);
     const kelm::units::UnitID& unitsOverride() const;
     void setUnitsOverride(const kelm::units::UnitID& units);
     const kelm::units::UnitID& sourceEffectiveUnits() const;
@@ -309,6 +314,14 @@ private:
     // way down still writes no bit, while no mask at all writes the whole value.
     void storeCurrentValue(const kelm::Variant& value, std::optional<std::uint64_t> mask);
     void migrateCrossReferences();
+    // The ids of the item's reference records in record order, each as the item-level reads
+    // take it (0 for a record whose id does not read), kept for the store's revision they were
+    // read at: an open reads them while reloading, migrating and linking every channel, mostly
+    // with nothing written in between. Empty for a detached item.
+    using ReferenceIds = boost::container::small_vector<std::uint16_t, 8>;
+    const ReferenceIds& referenceRecordIds() const;
+    // The first record whose id reads as the sensor reference (what findAttribute answers).
+    kelm::RCPtr<SetupItemImpl> sensorRecord() const;
     bool updateOwner();
     Setup* model() const;
     SetupItemImpl* impl() const;
@@ -363,6 +376,9 @@ private:
     mutable std::int64_t m_keptRevision = -1;
     mutable InputModifierChain::Route m_keptSource;
     mutable std::int64_t m_keptSourceRevision = -1;
+    mutable ReferenceIds m_referenceIds;
+    mutable std::int64_t m_referenceIdsRevision = 0;
+    mutable bool m_referenceIdsKept = false;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----

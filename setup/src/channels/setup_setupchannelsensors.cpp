@@ -3,6 +3,7 @@
 #include "channels/setup_setupchannel.h"
 
 #include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_unitconversions.h"
 #include "document/setup_setup.h"
 #include "sensors/setup_sensoritems.h"
 #include "sensors/setup_sensorkinds.h"
@@ -633,13 +634,17 @@ bool SetupChannel::canPassThroughUnits() const
     return isUnitsPreservingSensor(m_sensor);
 }
 
-bool SetupChannel::setScalingForUnits(const kelm::units::UnitID& from, const kelm::units::UnitID& to)
+bool SetupChannel::setScalingForUnits(const kelm::units::UnitID& from, const kelm::units::UnitID& to,
+                                      UnitConversionMemo* memo)
 {
     const std::shared_ptr<kelm::units::UnitSystem> system = unitSystem();
     if (!system || isDetached())
         return false;
     kelm::units::ConversionPair conversion;
-    system->convert(from, to, conversion);
+    if (memo && &memo->system() == system.get())
+        conversion = memo->convert(from, to);
+    else
+        system->convert(from, to, conversion);
     if (m_sensor && m_sensor->typeId() == TID_SCALAR && channelMultiplier(m_sensor) == conversion.m
         && channelOffset(m_sensor) == conversion.c && !isReciprocal(m_sensor))
         return false;

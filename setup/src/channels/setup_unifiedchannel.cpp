@@ -107,6 +107,11 @@ bool UnifiedChannelOwner::channelRemoved(UnifiedChannel& channel)
     return false;
 }
 
+UnitConversionMemo* UnifiedChannelOwner::unitConversions()
+{
+    return nullptr;
+}
+
 void installUnifiedChannelHooks()
 {
     UnifiedChannelHooks& hooks = unifiedChannelHooks();

@@ -35,6 +35,8 @@
 class Setup;
 
 // What a unified channel asks of the channel model that created and owns it.
+class UnitConversionMemo;
+
 class UnifiedChannelOwner
 {
 public:
@@ -68,6 +70,9 @@ public:
     // owner that deletes the channel answers true: then the signal is not emitted, as no slot
     // connected after the owner's own would be reached once the channel is gone.
     virtual bool channelRemoved(UnifiedChannel& channel);
+    // Where the units members' conversions are looked up while the owner asks for many at
+    // once (an open); null when each goes to the unit system.
+    virtual UnitConversionMemo* unitConversions();
 };
 
 // uniqueChannelName's numbering: the base itself counts as the first, so numbers start at 2;

@@ -233,7 +233,7 @@ void UnifiedChannel::updateUnitsChannel()
         updateUnitsScaling();
         return;
     }
-    if (unitsMember->setScalingForUnits(channelUnits, unitsMember->effectiveUnits()))
+    if (unitsMember->setScalingForUnits(channelUnits, unitsMember->effectiveUnits(), m_owner.unitConversions()))
         m_owner.updateDependents(*this);
 }
 
@@ -277,7 +277,7 @@ void UnifiedChannel::removeUnitsChannel()
 void UnifiedChannel::updateUnitsScaling()
 {
     SetupChannel* unitsMember = live(UnitsMember);
-    if (unitsMember && unitsMember->setScalingForUnits(units(), unitsMember->effectiveUnits()))
+    if (unitsMember && unitsMember->setScalingForUnits(units(), unitsMember->effectiveUnits(), m_owner.unitConversions()))
         m_owner.updateDependents(*this);
 }
 

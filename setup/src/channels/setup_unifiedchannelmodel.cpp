@@ -264,6 +264,19 @@ template <class Load>
 void UnifiedChannelModel::inLoadBracket(Load load)
 {
     const FlagScope loading(m_loading, true);
+    // A load inside a load keeps the outer one's conversions.
+    const struct Conversions
+    {
+        std::optional<UnitConversionMemo>& memo;
+        bool made;
+        ~Conversions()
+        {
+            if (made)
+                memo.reset();
+        }
+    } conversions{m_loadConversions, !m_loadConversions};
+    if (std::shared_ptr<const kelm::units::UnitSystem> system = conversions.made ? m_setup.unitSystem() : nullptr)
+        m_loadConversions.emplace(std::move(system));
     m_setup.beginInsert();
     try {
         load();
@@ -589,6 +602,11 @@ int UnifiedChannelModel::keyedRow(const UnifiedChannel& channel) const
 
 // Told by each row it holds before the row's removed signal goes out, in the place the first
 // slot of that signal had: the row is deleted here, so no later slot would be reached.
+UnitConversionMemo* UnifiedChannelModel::unitConversions()
+{
+    return m_loadConversions ? &*m_loadConversions : nullptr;
+}
+
 bool UnifiedChannelModel::channelRemoved(UnifiedChannel& channel)
 {
     const auto found = std::find_if(m_rows.begin(), m_rows.end(),

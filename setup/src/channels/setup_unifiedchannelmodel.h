@@ -12,6 +12,7 @@
 #include "channels/setup_channel.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unitconversions.h"
 #include "document/setup_companions.h"
 
 #include "base/kelm_string.h"
@@ -205,6 +206,7 @@ public:
     kelm::GuardedPtr<SetupChannel> addSetupChannel(int kind, const kelm::String& name) override;
     void memberJoined(UnifiedChannel& channel, SetupChannel& member) override;
     bool channelRemoved(UnifiedChannel& channel) override;
+    UnitConversionMemo* unitConversions() override;
     void memberLeft(UnifiedChannel& channel, SetupChannel& member) override;
     void channelFlagged(UnifiedChannel& channel) override;
     void kindFlagsChanged(UnifiedChannel& channel) override;
@@ -267,6 +269,9 @@ private:
     // pass over every row.
     std::vector<kelm::GuardedPtr<UnifiedChannel>> m_flagged;
     bool m_loading = false;
+    // The conversions of the load under way; none between loads, when the unit system may
+    // change.
+    std::optional<UnitConversionMemo> m_loadConversions;
     // Whether every row's members are listed and each row's listed position is at or after the
     // row before's: then a new row's place is found by halving the rows instead of by the walk
     // back from the last row, which a channel added among many otherwise takes row by row.

@@ -3,7 +3,8 @@
 // input chains, several in one step, one in the step of a removal), renames, removals, undo
 // and redo, every look-up the indexes answer (a member's row and owner, a name's first row)
 // equals what a walk over every row finds and the master list follows its group; and the channels a step adds are joined once, at the end of
-// the step.
+// the step. After random sensor and source edits, undo and redo, every channel's sensor is the
+// one its reference records name now.
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
@@ -482,4 +483,69 @@ TEST_F(ChannelIndexTest, RowsChangedInOneStepRefreshInRowOrderWhateverTheOrderOf
         m_history.undo();
         EXPECT_TRUE(membersInList().empty());
     }
+}
+
+TEST_F(ChannelIndexTest, AChannelsSensorFollowsItsReferenceRecordsThroughRandomSensorAndSourceEdits)
+{
+    // Edits that add, replace and remove reference records of items whose channels already
+    // read them: a channel that kept what it read past such a write finds another record.
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> rows;
+    for (int i = 0; i < 6; ++i)
+        rows.push_back(add("R" + std::to_string(i)));
+    const std::uint16_t sensorTypes[] = {TID_SCALAR, TID_FUNCTION, TID_BIT_STRING, TID_BITMASK};
+    std::mt19937 random(7);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const auto mainOf = [&](std::size_t row) { return rows[row] ? rows[row]->mainChannel() : nullptr; };
+    int undone = 0;
+    for (int step = 0; step < 150; ++step) {
+        const std::string what = "step " + std::to_string(step);
+        const kelm::GuardedPtr<SetupChannel> channel = mainOf(pick(rows.size()));
+        const kelm::GuardedPtr<SetupChannel> other = mainOf(pick(rows.size()));
+        switch (pick(6)) {
+        case 0:
+            if (channel)
+                edit([&] { channel->setSensorType(sensorTypes[pick(std::size(sensorTypes))]); });
+            break;
+        case 1:
+        case 2:
+            // A source on input 1 or 2, or none; a circle is refused and changes nothing.
+            if (channel) {
+                const auto input = static_cast<std::uint16_t>(1 + pick(2));
+                const kelm::GuardedPtr<Channel> source = pick(3) == 0 || !other ? nullptr : kelm::GuardedPtr<Channel>(other);
+                try {
+                    edit([&] { channel->setSource(input, source); });
+                } catch (const kelm::Exception&) {
+                }
+            }
+            break;
+        case 3:
+            if (channel && other && channel != other && channel->sensorItem())
+                edit([&] { other->setSharedSensor(kelm::GuardedPtr<Channel>(channel)); });
+            break;
+        case 4:
+            if (m_history.canUndo()) {
+                m_history.undo();
+                ++undone;
+            }
+            break;
+        default:
+            if (m_history.canRedo())
+                m_history.redo();
+            break;
+        }
+        expectIndexEqualsScan(what);
+        for (const kelm::GuardedPtr<SetupChannel>& listed : channels().master().channels()) {
+            if (!listed || listed->isDetached())
+                continue;
+            // What the channel kept of its reference records (its sensor, found through them)
+            // against a read of the records now.
+            listed->refresh();
+            SCOPED_TRACE(what + " " + listed->name().toUtf8());
+            ASSERT_EQ(listed->sensorItem().get(), sensorItemOf(*listed->item()).get());
+            ASSERT_EQ(listed->kindFlags(), kindFlagsOf(*listed->item()));
+        }
+    }
+    EXPECT_GE(undone, 10);
 }

@@ -280,8 +280,19 @@ private:
 // sample by sample. At a checkpoint the total stored there is the total (and the run goes on
 // from it); where none is stored yet, the total run to is stored. advance(k, stored) takes
 // slot k on; at a stored checkpoint it may leave the total as it was or step it.
-template <class Advance>
-void runThroughCheckpoints(double& total, double* totals, std::size_t from, std::size_t to,
+// The totals go to a block's lanes, or as logged samples straight to the owner of the run.
+inline void storeTotal(double* totals, std::size_t k, double total) noexcept
+{
+    totals[k] = total;
+}
+
+inline void storeTotal(Sample* totals, std::size_t k, double total) noexcept
+{
+    totals[k] = Sample::real(total);
+}
+
+template <class Totals, class Advance>
+void runThroughCheckpoints(double& total, Totals* totals, std::size_t from, std::size_t to,
                            const Checkpoints& checkpoints, Advance advance)
 {
     std::size_t k = from;
@@ -289,7 +300,7 @@ void runThroughCheckpoints(double& total, double* totals, std::size_t from, std:
         const std::size_t stop = std::min(to, k + checkpoints.before(k));
         for (; k < stop; ++k) {
             advance(k, false);
-            totals[k] = total;
+            storeTotal(totals, k, total);
         }
         if (k == to)
             break;
@@ -301,7 +312,7 @@ void runThroughCheckpoints(double& total, double* totals, std::size_t from, std:
             advance(k, false);
             checkpoints.write(k, total);
         }
-        totals[k] = total;
+        storeTotal(totals, k, total);
         ++k;
     }
 }
@@ -350,8 +361,8 @@ Running runTotals(Running running, const double* values, const std::int64_t* tim
 // The same over samples one interval apart, whose times need not be read: every step is that
 // interval, and the times rise. The time of the result is left as it was. valueAt(k) gives the
 // value of slot k.
-template <Term term, class ValueAt>
-Running runRegularTotals(Running running, double seconds, ValueAt valueAt, double* totals, std::size_t from,
+template <Term term, class ValueAt, class Totals>
+Running runRegularTotals(Running running, double seconds, ValueAt valueAt, Totals* totals, std::size_t from,
                          std::size_t to, const Checkpoints& checkpoints)
 {
     double total = running.total;
@@ -366,8 +377,8 @@ Running runRegularTotals(Running running, double seconds, ValueAt valueAt, doubl
     return {total, running.time, value};
 }
 
-template <class ValueAt>
-Running runRegularTotals(Term term, const Running& running, std::int64_t interval, ValueAt valueAt, double* totals,
+template <class ValueAt, class Totals>
+Running runRegularTotals(Term term, const Running& running, std::int64_t interval, ValueAt valueAt, Totals* totals,
                          std::size_t from, std::size_t to, const Checkpoints& checkpoints)
 {
     const double seconds = secondsOf(interval);
@@ -384,8 +395,9 @@ Running runRegularTotals(Term term, const Running& running, std::int64_t interva
 // Over samples as a channel stores them: converted a few lines at a time into a buffer that
 // stays in the first-level cache, small enough for the conversion of one piece to overlap the
 // additions of the one before, which wait on one another.
+template <class Totals>
 [[gnu::noinline]] Running runStoredTotals(Term term, const Running& running, std::int64_t interval,
-                                          const Sample* samples, double* totals, std::size_t count,
+                                          const Sample* samples, Totals* totals, std::size_t count,
                                           const Checkpoints& checkpoints)
 {
     constexpr std::size_t Piece = 64;
@@ -574,8 +586,13 @@ bool integrateStoredSamples(MathVM& machine, Call& call, Term term, MathBlock& v
     if (count == 0 || first >= std::numeric_limits<std::int64_t>::max() / interval - static_cast<std::int64_t>(count))
         return false;
     const BatchReturn back(machine);
-    const Running running = runStoredTotals(term, {state.lastTotal, 0, realOf(state.lastValue)}, interval,
-                                            samples.data(), values.real, count, Checkpoints{state.checkpoints, first, 0, count});
+    const Running start{state.lastTotal, 0, realOf(state.lastValue)};
+    const Checkpoints checkpoints{state.checkpoints, first, 0, count};
+    // Every check is behind: where the integral is the run's result, its totals go to the
+    // run's owner as samples in the same pass, not through the lanes and a second pass.
+    Sample* const owners = machine.resultSamples(values, count);
+    const Running running = owners ? runStoredTotals(term, start, interval, samples.data(), owners, count, checkpoints)
+                                   : runStoredTotals(term, start, interval, samples.data(), values.real, count, checkpoints);
     values.kind = MathKind::Real;
     values.count = count;
     state.lastIndex = state.lastComputedIndex = first + static_cast<std::int64_t>(count) - 1;

@@ -200,6 +200,67 @@ const MathBlock& MathVM::runBlock(MathProgram& program, std::size_t count)
     return block();
 }
 
+namespace {
+
+// The block's first out.size() slots as logged samples, as the machine's results are logged.
+void samplesOfBlock(const MathBlock& block, std::span<Sample> out) noexcept
+{
+    const std::size_t filled = std::min(block.size(), out.size());
+    if (block.kind == MathKind::Real) {
+        for (std::size_t i = 0; i < filled; ++i)
+            out[i] = Sample::real(block.real[i]);
+    } else {
+        for (std::size_t i = 0; i < filled; ++i) {
+            const MathValue value = block.isNumbers() ? MathValue{block.kind, block.bits[i], 0} : block.valueAt(i);
+            const MathValue::SampleBits bits = value.toSample();
+            out[i] = Sample::make(bits.type, bits.bits);
+        }
+    }
+    const MathValue::SampleBits none = MathValue{}.toSample();
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(filled), out.end(), Sample::make(none.type, none.bits));
+}
+
+} // namespace
+
+void MathVM::runSamples(MathProgram& program, std::span<Sample> out)
+{
+    begin(program, out.size());
+    struct Release
+    {
+        MathVM& machine;
+        ~Release()
+        {
+            machine.m_resultSamples = {};
+            machine.m_resultInSamples = false;
+        }
+    } release{*this};
+    m_resultSamples = out;
+    m_resultInSamples = false;
+    if (!execute(program)) {
+        samplesOfBlock(emptyBlock(), out);
+        return;
+    }
+    const MathBlock& result = block();
+    if (m_resultInSamples) {
+        // The last step wrote its count samples; slots beyond them are as for any result.
+        const std::size_t written = std::min(result.size(), out.size());
+        samplesOfBlock(emptyBlock(), out.subspan(written));
+        return;
+    }
+    samplesOfBlock(result, out);
+}
+
+Sample* MathVM::resultSamples(const MathBlock& block, std::size_t count) noexcept
+{
+    const bool isResult = !m_resultSamples.empty() && count <= m_resultSamples.size() && m_program && m_ip &&
+                          m_top == 1 && &block == &m_stack[0] && m_ip + 1 == m_last &&
+                          m_last->code() == MathCode::End;
+    if (!isResult)
+        return nullptr;
+    m_resultInSamples = true;
+    return m_resultSamples.data();
+}
+
 const MathValueBlock& MathVM::run(MathProgram& program, std::size_t count)
 {
     const MathBlock& result = runBlock(program, count);
@@ -245,14 +306,18 @@ bool MathVM::evaluate(const MathArgumentRange& range, std::size_t count)
         const MathInstruction* ip;
         const MathInstruction* last;
         std::size_t batch;
+        std::span<Sample> resultSamples;
         ~Restore()
         {
             machine.m_ip = ip;
             machine.m_last = last;
             machine.m_batchSize = batch;
+            machine.m_resultSamples = resultSamples;
         }
-    } restore{*this, m_ip, m_last, savedBatch};
+    } restore{*this, m_ip, m_last, savedBatch, m_resultSamples};
     m_last = range.last;
+    // What is evaluated here is never the run's result.
+    m_resultSamples = {};
 
     m_batchSize = batchOf(m_program ? std::min(count, batchSizeFor(*m_program)) : count);
     m_currentTime = m_timeBase ? m_timeBase->currentTime() : 0;

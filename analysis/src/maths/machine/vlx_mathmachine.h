@@ -126,6 +126,12 @@ public:
     // The same result as run, in the machine's own form: numbers of one kind where the values
     // allow it (tagged otherwise), without a count when the program leaves nothing.
     const MathBlock& runBlock(MathProgram& program, std::size_t count);
+    // runBlock for an owner that keeps logged samples: out.size() samples (1 to MaxBatchSize)
+    // from the time base's current position, each slot as MathValue::toSample makes it, a
+    // slot the result does not reach (or a program that leaves nothing) a quiet NaN real. A
+    // last step that makes reals writes its samples there itself, in the pass that computes
+    // them (see resultSamples). After an exception out may hold anything.
+    void runSamples(MathProgram& program, std::span<Sample> out);
     // The most samples a sub-evaluation covers: SubBatchSize for a program without variables;
     // one with variables runs a sample at a time, as each assignment feeds the next
     // statement's samples. History catch-up and the reads of filters beyond a batch take
@@ -161,6 +167,12 @@ public:
     MathValueBlock& pushResult();
     // The next free block as numbers of a kind, count the batch size, for a handler to fill.
     MathBlock& pushNumbers(std::int32_t kind);
+    // Where a handler that replaces the top block with count reals, and that can no longer
+    // fail, may write them as samples instead of into the block's lanes: the buffer of
+    // runSamples when the block is the run's result (the only block, and the next instruction
+    // ends the program) and the buffer holds count samples; null otherwise. A handler that
+    // writes there sets the block's kind and count as usual and leaves its lanes as they are.
+    Sample* resultSamples(const MathBlock& block, std::size_t count) noexcept;
     // depth 0 is the top block. top gives it as tagged values, block in its own form.
     MathValueBlock& top(std::size_t depth = 0);
     MathBlock& block(std::size_t depth = 0);
@@ -332,6 +344,10 @@ private:
     std::vector<std::int64_t> m_times;
     // The tagged block run returns, made on first use.
     std::vector<MathValueBlock> m_result;
+    // The buffer of runSamples for the run under way (none inside evaluations at other
+    // samples), and whether the last step wrote the result there.
+    std::span<Sample> m_resultSamples;
+    bool m_resultInSamples = false;
 };
 
 } // namespace vlx

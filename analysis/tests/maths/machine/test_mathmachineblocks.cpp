@@ -37,6 +37,52 @@ public:
     std::span<const Sample> samplesInPlace(std::int64_t, std::int64_t) override { return {}; }
 };
 
+// A logged sample as the value it holds; a type code no result has reads as kind 0.
+MathValue valueOfSample(const Sample& sample)
+{
+    switch (sample.type) {
+    case Sample::Real64:
+        return {MathKind::Real, sample.bits(), 0};
+    case Sample::Signed64:
+        return {MathKind::Integer, sample.bits(), 0};
+    case Sample::Unsigned64:
+        return {MathKind::Unsigned, sample.bits(), 0};
+    default:
+        return {0, sample.bits(), sample.type};
+    }
+}
+
+// One batch as the log channels logged a run's result before the machine made samples
+// itself: every slot of runBlock's block through MathValue::toSample, a slot beyond it a NaN.
+std::vector<MathValue> samplesOfRunBlock(MathVM& machine, vlx::MathProgram& program, std::int64_t first,
+                                         std::size_t count)
+{
+    program.seekTimeBase(first);
+    const MathBlock& block = machine.runBlock(program, count);
+    std::vector<MathValue> values;
+    for (std::size_t i = 0; i < count; ++i) {
+        MathValue value;
+        if (i < block.size())
+            value = block.isNumbers() ? MathValue{block.kind, block.bits[i], 0} : block.valueAt(i);
+        const MathValue::SampleBits bits = value.toSample();
+        values.push_back(valueOfSample(Sample::make(bits.type, bits.bits)));
+    }
+    return values;
+}
+
+// One batch through runSamples, into samples that start as none a result makes.
+std::vector<MathValue> samplesOfRunSamples(MathVM& machine, vlx::MathProgram& program, std::int64_t first,
+                                           std::size_t count)
+{
+    std::vector<Sample> samples(count, Sample::make(0x5A, 0x5A5A5A5A5A5A5A5Au));
+    program.seekTimeBase(first);
+    machine.runSamples(program, samples);
+    std::vector<MathValue> values;
+    for (const Sample& sample : samples)
+        values.push_back(valueOfSample(sample));
+    return values;
+}
+
 } // namespace
 
 TEST(MathMachineBlocks, RandomProgramsGiveTheRecordedValuesInAnyBatchingAndOrder)
@@ -56,6 +102,77 @@ TEST(MathMachineBlocks, RandomProgramsGiveTheRecordedValuesInAnyBatchingAndOrder
                 EXPECT_EQ(outcome.values.size(), recorded.count) << how;
                 EXPECT_EQ(test::hashOfValues(outcome.values), recorded.hash) << how;
             }
+        }
+    }
+}
+
+// The samples the machine makes for its owner are those made from its blocks before: the same
+// values and kinds slot for slot, the same errors ending the same runs.
+TEST(MathMachineBlocks, RandomProgramsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
+{
+    const auto source = test::randomProgramSource();
+    test::RandomPrograms programs(test::RecordedProgramsSeed);
+    for (const test::RecordedProgram& recorded : test::RecordedPrograms) {
+        const std::string text = programs.next();
+        SCOPED_TRACE(text);
+        for (const std::size_t batch : {1u, 7u, 64u, 1024u}) {
+            // Batches of one jumbled add nothing the ordered ones and the wider jumbled ones miss.
+            for (const bool jumbled : {false, batch > 1}) {
+                const std::string how = std::to_string(batch) + (jumbled ? " jumbled" : " in order");
+                MathVM blocks;
+                MathVM samples;
+                const test::ProgramOutcome want =
+                    test::runRandomProgram(blocks, String(text.c_str()), source, batch, jumbled, samplesOfRunBlock);
+                const test::ProgramOutcome got =
+                    test::runRandomProgram(samples, String(text.c_str()), source, batch, jumbled, samplesOfRunSamples);
+                EXPECT_EQ(got.error, String(recorded.error)) << how;
+                EXPECT_EQ(got.values.size(), recorded.count) << how;
+                EXPECT_EQ(got.error, want.error) << how;
+                EXPECT_TRUE(got.values == want.values) << how;
+            }
+        }
+    }
+}
+
+// An integral that is the program's last step writes its totals as samples itself, over
+// samples as stored and over a scaled channel: the same samples as its block gives, in batches
+// that carry on, batches that jump back and forth, and programs that go on from the integral,
+// give no reals or leave nothing.
+TEST(MathMachineBlocks, IntegralsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
+{
+    std::vector<Sample> stored;
+    for (std::size_t i = 0; i < 3000; ++i)
+        stored.push_back(i % 500 == 7 ? Sample::real32(static_cast<float>(i) * 0.25f)
+                                      : Sample::real(std::sin(static_cast<double>(i) * 0.02) * 30.0 + 1.0));
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, stored);
+    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
+    scaled->info()->scale = 0.5;
+    scaled->info()->offset = -2.0;
+    struct Run
+    {
+        std::int64_t first;
+        std::size_t count;
+    };
+    // Carrying on, at the end, jumping back, onto a checkpoint and just after one.
+    constexpr Run runs[] = {{0, 1024}, {1024, 1024}, {2048, 952}, {1500, 7}, {1507, 1024},
+                            {0, 1}, {1, 1024}, {2047, 64}, {2111, 889}};
+    const wchar_t* const texts[] = {L"integrate('x')", L"integrate_add('x')", L"integrate_sum('x')",
+                                    L"integrate('s')", L"integrate('x') * 2", L"integrate('x') + integrate('s')",
+                                    L"integrate('x') > 10", L"integrate('x', 'x' > 20)", L"$a = integrate('x')"};
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const auto reference = test::compileProgram(text, source);
+        const auto sampled = test::compileProgram(text, source);
+        MathVM referenceMachine;
+        MathVM machine;
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::to_string(run.first) + " for " + std::to_string(run.count));
+            const std::vector<MathValue> want = samplesOfRunBlock(referenceMachine, *reference, run.first, run.count);
+            const std::vector<MathValue> got = samplesOfRunSamples(machine, *sampled, run.first, run.count);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k)
+                ASSERT_EQ(got[k], want[k]) << k;
         }
     }
 }

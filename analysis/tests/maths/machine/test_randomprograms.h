@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -193,11 +194,16 @@ struct ProgramOutcome
     kelm::String error;
 };
 
+// How one batch is run: the values of count samples from sample first on.
+using BatchRunner = std::function<std::vector<vlx::MathValue>(vlx::MathVM& machine, vlx::MathProgram& program,
+                                                              std::int64_t first, std::size_t count)>;
+
 // Compiles text on source and runs it over min(RandomProgramSamples, the time base's samples)
-// samples in batches of batch, the batches in order or, jumbled, in a fixed shuffled order.
+// samples in batches of batch, the batches in order or, jumbled, in a fixed shuffled order;
+// each batch by runSamples unless another runner is given.
 inline ProgramOutcome runRandomProgram(vlx::MathVM& machine, const kelm::String& text,
                                        const kelm::RCPtr<InMemoryLogDataSource>& source, std::size_t batch,
-                                       bool jumbled)
+                                       bool jumbled, const BatchRunner& runner = {})
 {
     ProgramOutcome outcome;
     std::unique_ptr<vlx::MathProgram> program;
@@ -223,8 +229,9 @@ inline ProgramOutcome runRandomProgram(vlx::MathVM& machine, const kelm::String&
     try {
         for (const std::size_t first : starts) {
             const std::size_t now = std::min(batch, count - first);
+            const auto at = static_cast<std::int64_t>(first);
             const std::vector<vlx::MathValue> got =
-                runSamples(machine, *program, static_cast<std::int64_t>(first), now, now);
+                runner ? runner(machine, *program, at, now) : runSamples(machine, *program, at, now, now);
             if (got.size() != now)
                 throw vlx::MathVMException(L"a batch of another size");
             std::copy(got.begin(), got.end(), outcome.values.begin() + static_cast<std::ptrdiff_t>(first));
