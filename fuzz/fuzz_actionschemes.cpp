@@ -10,6 +10,7 @@
 #include "registry/actions_registry.h"
 #include "schemes/actions_groupmodel.h"
 #include "settings_recentfilelist.h"
+#include "support/actions_testactions.h"
 
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveexception.h"
@@ -42,60 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 using kelm::String;
 
-// Every identifier of the groups, with some default shortcuts, and one action outside them.
-struct TestActionSpec
-{
-    const wchar_t* identifier;
-    const wchar_t* label;
-};
-constexpr TestActionSpec TestActions[] = {
-    {L"actions/fileNew", L"&New\tCtrl+N"},
-    {L"actions/fileOpen", L"&Open\tCtrl+O"},
-    {L"actions/fileSave", L"&Save\tCtrl+S"},
-    {L"actions/fileSaveAs", L"Save &As"},
-    {L"actions/fileSaveNewVersion", L"Save &Version"},
-    {L"actions/uploadToDisplay", L"&Upload\tF9"},
-    {L"actions/downloadFromDisplay", L"&Download"},
-    {L"actions/closeSetup", L"&Close"},
-    {L"actions/exit", L"E&xit"},
-    {L"actions/undo", L"&Undo\tCtrl+Z"},
-    {L"actions/redo", L"&Redo\tCtrl+Y"},
-    {L"actions/undoHistory", L"Undo &History"},
-    {L"actions/editCut", L"Cu&t\tCtrl+X"},
-    {L"actions/editCopy", L"&Copy\tCtrl+C"},
-    {L"actions/editPaste", L"&Paste\tCtrl+V"},
-    {L"actions/editDelete", L"&Delete\tDel"},
-    {L"actions/selectAll", L"Select &All\tCtrl+A"},
-    {L"actions/selectNone", L"Select &None"},
-    {L"actions/group", L"&Group\tCtrl+G"},
-    {L"actions/ungroup", L"U&ngroup\tCtrl+Shift+G"},
-    {L"actions/raise", L"&Raise"},
-    {L"actions/lower", L"&Lower"},
-    {L"actions/raiseToTop", L"Raise to &Top"},
-    {L"actions/lowerToBottom", L"Lower to &Bottom"},
-    {L"actions/selectPrevious", L"Select &Previous\tShift+Tab"},
-    {L"actions/selectNext", L"Select Ne&xt\tTab"},
-    {L"actions/resetWorkspaceLayout", L"&Reset Layout"},
-    {L"actions/toggleFullscreen", L"&Full Screen\tF11"},
-    {L"actions/setupCheck", L"Setup &Check"},
-    {L"actions/screenClear", L"&Clear Screen"},
-    {L"actions/screenMove", L"&Move Screen"},
-    {L"actions/screenDuplicate", L"&Duplicate Screen"},
-    {L"actions/screenImport", L"&Import Screen"},
-    {L"actions/screenExport", L"&Export Screen"},
-    {L"actions/screenSelect", L"&Select Screen"},
-    {L"actions/screenEnable", L"&Enable Screen"},
-    {L"actions/programClock", L"Program &Clock"},
-    {L"actions/uploadFirmware", L"Upload &Firmware"},
-    {L"actions/unitPreferences", L"&Units"},
-    {L"actions/preferences", L"&Preferences"},
-    {L"actions/keyboardShortcuts", L"&Keyboard Shortcuts"},
-    {L"actions/context/configureView", L"&Configure"},
-    {L"actions/context/renameView", L"&Rename"},
-    {L"actions/context/screenShot", L"Copy Screen&shot"},
-    {L"actions/exportXml", L"Export &XML\tCtrl+E"},
-};
-
 // The toolkit's application object, over settings of its own.
 class HarnessApp : public kelm::gui::wx::App
 {
@@ -109,21 +56,6 @@ private:
 
 class NoHandlers : public actions::AppMainFrameHandlers
 {
-};
-
-struct OwnedAction
-{
-    OwnedAction(wxWindow* window, const String& identifier, const String& label)
-    {
-        kelm::gui::wx::initAction(action, -1);
-        kelm::gui::wx::setupAction(action, window, label, String(), kelm::gui::wx::Icon());
-        action.idText = identifier;
-    }
-    ~OwnedAction() { kelm::gui::wx::destroyAction(action); }
-    OwnedAction(const OwnedAction&) = delete;
-    OwnedAction& operator=(const OwnedAction&) = delete;
-
-    kelm::gui::wx::Action action;
 };
 
 // The folder the input and what is written from it go to; removed at exit.
@@ -170,10 +102,7 @@ struct Harness
 {
     Harness()
     {
-        for (const TestActionSpec& spec : TestActions) {
-            OwnedAction& owned = actions.emplace_back(frame, spec.identifier, spec.label);
-            registry.add(spec.identifier, owned.action);
-        }
+        actions_test::addTestActions(actions, frame, registry);
     }
 
     Folder folder;
@@ -181,7 +110,7 @@ struct Harness
     NoHandlers handlers;
     kelm::gui::wx::Frame* frame = new kelm::gui::wx::Frame(nullptr, L"schemes"); // the toolkit's, for the run
     actions::ActionRegistry registry{*frame, handlers};
-    std::deque<OwnedAction> actions;
+    std::deque<actions_test::OwnedAction> actions;
 };
 
 // The toolkit and the font configuration keep some of what they allocate at start beyond

@@ -7,13 +7,13 @@
 #include "settings_recentfilelist.h"
 
 #include "app_icons.h"
-#include "setup_resources.h"
 
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_frame.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
-#include "xml/kelm_helpid.h"
+
+#include "support/actions_testresources.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
@@ -43,13 +43,12 @@ using kelm::gui::wx::ActionHandler;
 
 namespace {
 
-// What start-up loads before the main frame: the built-in help document (no "help.xml" in the
-// program folder) and every name of the program's icon table with its dark counterpart.
+// What start-up loads before the main frame: the built-in help document and every name of the
+// program's icon table with its dark counterpart.
 void loadStartupResources()
 {
+    actions_test::loadShippedHelp();
     static const bool loaded = [] {
-        const testsupport::TempDir programFolder;
-        kelm::loadHelpTexts(setup_resources::find("help-default.xml"), String(programFolder.path().wstring()));
         const std::span<const std::uint8_t> table = app_icons::find("icons.csv");
         std::string_view text(reinterpret_cast<const char*>(table.data()), table.size());
         kelm::gui::wx::ImageResourceCollection& images = testsupport::testApp().imageResources();

@@ -6,14 +6,14 @@
 #include "settings_recentfilelist.h"
 
 #include "app_icons.h"
-#include "setup_resources.h"
 
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_frame.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
-#include "xml/kelm_helpid.h"
+
+#include "support/actions_testresources.h"
 
 #include "testsupport.h"
 #include "testsupport_gui.h"
@@ -52,13 +52,7 @@ class ResourcesScope
 public:
     ResourcesScope()
     {
-        static const bool helpLoaded = [] {
-            const auto bytes = setup_resources::find("help-default.xml");
-            const auto* first = reinterpret_cast<const char*>(bytes.data());
-            kelm::HelpIdRegistry::instance().loadXml(first, first + bytes.size());
-            return true;
-        }();
-        (void)helpLoaded;
+        actions_test::loadShippedHelp();
         kelm::gui::wx::ImageResourceCollection& images = testsupport::testApp().imageResources();
         m_wereEmpty = images.empty();
         for (const std::string name : IconNames) {

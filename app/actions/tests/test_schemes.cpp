@@ -14,6 +14,8 @@
 #include "model/kelm_model.h"
 #include "system/kelm_path.h"
 
+#include "support/actions_testactions.h"
+
 #include "testsupport.h"
 #include "testsupport_gui.h"
 
@@ -33,66 +35,13 @@ using actions::ActionGroupModel;
 using actions::ActionInfo;
 using kelm::String;
 using kelm::gui::wx::Action;
+using actions_test::OwnedAction;
+using actions_test::TestActionSpec;
+using actions_test::TestActions;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The commands the groups hold, with the default shortcuts behind the labels' tabs, and two
-// that belong to no group.
-struct TestActionSpec
-{
-    const wchar_t* identifier;
-    const wchar_t* label;
-};
-constexpr TestActionSpec TestActions[] = {
-    {L"actions/fileNew", L"&New Setup...\tCtrl+N"},
-    {L"actions/fileOpen", L"&Open Setup...\tCtrl+O"},
-    {L"actions/fileSave", L"&Save Setup\tCtrl+S"},
-    {L"actions/fileSaveAs", L"Save Setup &As..."},
-    {L"actions/fileSaveNewVersion", L"Save New &Version"},
-    {L"actions/uploadToDisplay", L"&Upload to Display\tF9"},
-    {L"actions/downloadFromDisplay", L"&Download from Display"},
-    {L"actions/closeSetup", L"&Close Setup"},
-    {L"actions/exit", L"E&xit"},
-    {L"actions/undo", L"&Undo\tCtrl+Z"},
-    {L"actions/redo", L"&Redo\tCtrl+Y"},
-    {L"actions/undoHistory", L"Undo &History"},
-    {L"actions/editCut", L"Cu&t\tCtrl+X"},
-    {L"actions/editCopy", L"&Copy\tCtrl+C"},
-    {L"actions/editPaste", L"&Paste\tCtrl+V"},
-    {L"actions/editDelete", L"&Delete\tDel"},
-    {L"actions/selectAll", L"Select &All\tCtrl+A"},
-    {L"actions/selectNone", L"Select &None"},
-    {L"actions/group", L"&Group\tCtrl+G"},
-    {L"actions/ungroup", L"U&ngroup\tCtrl+Shift+G"},
-    {L"actions/raise", L"&Raise"},
-    {L"actions/lower", L"&Lower"},
-    {L"actions/raiseToTop", L"Raise to &Top"},
-    {L"actions/lowerToBottom", L"Lower to &Bottom"},
-    {L"actions/selectPrevious", L"Select &Previous\tShift+Tab"},
-    {L"actions/selectNext", L"Select Ne&xt\tTab"},
-    {L"actions/resetWorkspaceLayout", L"&Reset Layout"},
-    {L"actions/toggleFullscreen", L"&Full Screen\tF11"},
-    {L"actions/setupCheck", L"Setup &Check"},
-    {L"actions/screenClear", L"&Clear Screen"},
-    {L"actions/screenMove", L"&Move Screen"},
-    {L"actions/screenDuplicate", L"&Duplicate Screen"},
-    {L"actions/screenImport", L"&Import Screen"},
-    {L"actions/screenExport", L"&Export Screen"},
-    {L"actions/screenSelect", L"&Select Screen"},
-    {L"actions/screenEnable", L"&Enable Screen"},
-    {L"actions/programClock", L"Program &Clock"},
-    {L"actions/uploadFirmware", L"Upload &Firmware"},
-    {L"actions/unitPreferences", L"&Unit Preferences..."},
-    {L"actions/preferences", L"&Preferences..."},
-    {L"actions/keyboardShortcuts", L"&Keyboard Shortcuts..."},
-    {L"actions/context/configureView", L"&Configure"},
-    {L"actions/context/renameView", L"&Rename"},
-    {L"actions/context/screenShot", L"Copy Screen&shot && Data"},
-    {L"actions/exportXml", L"Export &XML\tCtrl+E"},
-    {L"actions/about", L"&About"},
-};
 
 const char* const GroupNames[] = {"File", "Edit", "View", "Screen", "Tools", "Configure", "Context Menu"};
 const std::size_t GroupSizes[] = {9, 17, 3, 7, 2, 3, 3};
@@ -100,22 +49,6 @@ const std::size_t GroupSizes[] = {9, 17, 3, 7, 2, 3, 3};
 // The frame's handlers are empty for now; the registry only holds on to them.
 class TestHandlers : public actions::AppMainFrameHandlers
 {
-};
-
-// An action of the test, registered with the toolkit for its lifetime.
-struct OwnedAction
-{
-    OwnedAction(wxWindow* window, const String& identifier, const String& label)
-    {
-        kelm::gui::wx::initAction(action, -1);
-        kelm::gui::wx::setupAction(action, window, label, String(), kelm::gui::wx::Icon());
-        action.idText = identifier;
-    }
-    ~OwnedAction() { kelm::gui::wx::destroyAction(action); }
-    OwnedAction(const OwnedAction&) = delete;
-    OwnedAction& operator=(const OwnedAction&) = delete;
-
-    Action action;
 };
 
 // The frame goes after the registry that holds it.
@@ -165,10 +98,7 @@ class SchemeTest : public testing::Test
 protected:
     SchemeTest()
     {
-        for (const TestActionSpec& spec : TestActions) {
-            OwnedAction& owned = m_actions.emplace_back(m_frame.frame, spec.identifier, spec.label);
-            m_registry.add(spec.identifier, owned.action);
-        }
+        actions_test::addTestActions(m_actions, m_frame.frame, m_registry);
     }
     ~SchemeTest() override
     {

@@ -6,7 +6,6 @@
 #include "schemes/actions_groupmodel.h"
 #include "schemes/actions_userfile.h"
 
-#include "setup_resources.h"
 
 #include "data/kelm_archiveexception.h"
 #include "gui/kelm_gui_wx_action.h"
@@ -14,8 +13,9 @@
 #include "gui/kelm_gui_wx_frame.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_dom.h"
-#include "xml/kelm_helpid.h"
 #include "xml/kelm_xmlcodec.h"
+
+#include "support/actions_testresources.h"
 
 #include "testsupport.h"
 #include "testsupport_gui.h"
@@ -69,17 +69,6 @@ private:
     testsupport::TempDir m_folder;
     kelm::String m_previous;
 };
-
-void loadShippedHelp()
-{
-    static const bool loaded = [] {
-        const auto bytes = setup_resources::find("help-default.xml");
-        const auto* first = reinterpret_cast<const char*>(bytes.data());
-        kelm::HelpIdRegistry::instance().loadXml(first, first + bytes.size());
-        return true;
-    }();
-    (void)loaded;
-}
 
 // The element tree of an XML file with its attributes in written order, blank text left out:
 // "actions(name=Mine)[group(name=File)[action(name=...,accel=...)] group(name=Edit)]".
@@ -152,7 +141,7 @@ class SchemeRules : public ::testing::Test
 protected:
     SchemeRules() : frame(new kelm::gui::wx::Frame(nullptr, L"scheme rules"))
     {
-        loadShippedHelp();
+        actions_test::loadShippedHelp();
         registry = std::make_unique<ActionRegistry>(*frame, handlers);
     }
     ~SchemeRules() override
