@@ -15,6 +15,8 @@
 #include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -354,6 +356,10 @@ struct SetupGroupImpl::NameIndex
     std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
     // Most recently asked for first.
     std::vector<std::unique_ptr<Family>> families;
+    // byName's names in order, made when a family is first counted afresh and kept from then
+    // on: the names that start with a prefix lie together, so a family asked for once (each
+    // channel asks for its own) costs its members, not a pass over every name.
+    std::optional<std::set<std::wstring>> sorted;
 };
 
 void SetupGroupImpl::ensureNameIndex()
@@ -415,8 +421,24 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
     }
     auto family = std::make_unique<NameIndex::Family>();
     family->setPattern(pattern);
-    for (const auto& [item, name] : m_names->nameOf)
-        family->count(name, 1);
+    if (family->prefiltered) {
+        // Only the names with the prefix and the candidate itself count (see count), each
+        // as many times as items hold it.
+        if (!m_names->sorted) {
+            m_names->sorted.emplace();
+            for (const auto& [name, items] : m_names->byName)
+                m_names->sorted->insert(name);
+        }
+        const std::wstring& prefix = family->widePrefix;
+        for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->starts_with(prefix); ++at)
+            family->count(*at, static_cast<int>(m_names->byName.at(*at).size()));
+        if (!family->wideCandidate.starts_with(prefix))
+            if (const auto found = m_names->byName.find(family->wideCandidate); found != m_names->byName.end())
+                family->count(found->first, static_cast<int>(found->second.size()));
+    } else {
+        for (const auto& [item, name] : m_names->nameOf)
+            family->count(name, 1);
+    }
     if (families.size() >= NameIndex::MaxFamilies)
         families.pop_back();
     families.insert(families.begin(), std::move(family));
@@ -430,7 +452,10 @@ void SetupGroupImpl::indexName(SetupItemImpl& item)
     std::wstring name = item.getString(VID_NAME).ToStdWstring();
     for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
         family->count(name, 1);
-    m_names->byName[name].push_back(&item);
+    std::vector<const SetupItemImpl*>& holders = m_names->byName[name];
+    if (holders.empty() && m_names->sorted)
+        m_names->sorted->insert(name);
+    holders.push_back(&item);
     m_names->nameOf.emplace(&item, std::move(name));
 }
 
@@ -446,8 +471,11 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto found = m_names->byName.find(entry->second);
     if (found != m_names->byName.end()) {
         std::erase(found->second, &item);
-        if (found->second.empty())
+        if (found->second.empty()) {
+            if (m_names->sorted)
+                m_names->sorted->erase(found->first);
             m_names->byName.erase(found);
+        }
     }
     m_names->nameOf.erase(entry);
 }
