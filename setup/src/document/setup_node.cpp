@@ -987,7 +987,7 @@ void SetupItemImpl::removeChild(std::uint16_t typeId, std::int32_t index)
 // ---- values ----
 
 template <class Write>
-bool SetupItemImpl::recordedWrite(Write write)
+bool SetupItemImpl::recordedWrite(std::uint16_t vid, Write write)
 {
     if (!m_storage)
         return false;
@@ -997,7 +997,7 @@ bool SetupItemImpl::recordedWrite(Write write)
     // The proxy answers false when the change was made but the history refused it: the
     // value changed all the same, so the listeners hear of it.
     if (done || model->storage().revision() != before)
-        postEvent(*this, NODE_VALUE_CHANGED);
+        postEvent(*this, NODE_VALUE_CHANGED, vid);
     return done;
 }
 
@@ -1008,7 +1008,7 @@ bool SetupItemImpl::getValue(std::uint16_t vid, void* buffer, std::size_t size)
 
 bool SetupItemImpl::setValue(std::uint16_t vid, const void* data, std::size_t size)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetValue(m_storage, vid, data, size); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetValue(m_storage, vid, data, size); });
 }
 
 bool SetupItemImpl::hasValue(std::uint16_t vid)
@@ -1023,7 +1023,7 @@ std::uint32_t SetupItemImpl::valueSize(std::uint16_t vid, int flag)
 
 bool SetupItemImpl::setUtf16(std::uint16_t vid, const wchar_t* text)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); });
 }
 
 bool SetupItemImpl::getUtf16(std::uint16_t vid, std::wstring& out)
@@ -1050,22 +1050,22 @@ bool SetupItemImpl::deleteValue(std::uint16_t vid)
 {
     if (!hasValue(vid))
         return false;
-    return recordedWrite([&](Setup& model) { return model.storageDeleteValue(m_storage, vid); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageDeleteValue(m_storage, vid); });
 }
 
 bool SetupItemImpl::setRawString(std::uint16_t vid, const char* text)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetRawString(m_storage, vid, text); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetRawString(m_storage, vid, text); });
 }
 
 bool SetupItemImpl::setUtf8(std::uint16_t vid, const char* text)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetUtf8(m_storage, vid, text); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetUtf8(m_storage, vid, text); });
 }
 
 bool SetupItemImpl::setData(std::uint32_t size, const void* data)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetData(m_storage, size, data); });
+    return recordedWrite(VID_DATA, [&](Setup& model) { return model.storageSetData(m_storage, size, data); });
 }
 
 bool SetupItemImpl::insertData(const OB5_Location&)
@@ -1199,13 +1199,15 @@ std::vector<std::uint16_t> SetupItemImpl::valueIdList()
     return vids;
 }
 
-void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags)
+void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid)
 {
     Setup* model = item.m_group->setupOrNull();
     SetupNodeEvent event(&item, replayMarked(model, flags));
     if (model && (flags & NODE_VALUE_CHANGED) && item.typeId() == TID_REFERENCE)
         model->reindexReference(item);
-    if ((flags & NODE_VALUE_CHANGED) && item.m_group)
+    // A write stores the one value it names: only the name's own can change the name (most
+    // writes are of other values, and the check reads and converts the name).
+    if ((flags & NODE_VALUE_CHANGED) && item.m_group && (vid == AnyValue || vid == VID_NAME))
         item.m_group->nameMayHaveChanged(item);
     if (model && model->isInserting())
         model->postNodeEvent(event);
