@@ -603,7 +603,6 @@ void SetupXmlArchive::loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm:
         m_document.serializeAttribute(L"id", input.index);
         m_document.serializeAttribute(L"source", input.source);
         m_document.serializeText(input.name);
-        input.line = m_document.currentLine();
         const bool valid = channelInputs ? isChannelInputIndex(input.index)
                                          : input.index >= 1 && input.index <= LastPlainInput;
         if (!valid) {
@@ -613,6 +612,7 @@ void SetupXmlArchive::loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm:
         }
         if (input.index == FirstInput)
             input.inputUnits = inputUnits;
+        input.place = m_document.createMemento();
         pendingFor(item).inputs.push_back(std::move(input));
     }
 }
@@ -635,7 +635,7 @@ void SetupXmlArchive::bindPendingInputs()
             continue;
         const kelm::String itemName = item->getString(VID_NAME);
         for (const PendingInput& input : pending.inputs) {
-            m_bindingLine = input.line;
+            m_bindingPlace = static_cast<const kelm::ArchiveXmlDoc*>(input.place.get());
             kelm::GuardedPtr<Channel> found =
                 m_setup.findChannel(input.name, input.source ? ChannelFilterFlag::Raw : ChannelFilterFlag::Output);
             if (!found)
@@ -670,7 +670,7 @@ void SetupXmlArchive::bindPendingInputs()
                 unified->updateStructure(scope);
             }
         }
-        m_bindingLine = 0;
+        m_bindingPlace = nullptr;
         while (item->isAttached() && item->childCount(TID_REF_TEMPLATE) > 0)
             item->removeChild(TID_REF_TEMPLATE, item->childCount(TID_REF_TEMPLATE) - 1);
     }
