@@ -36,6 +36,24 @@ void readValueBytes(OB5_Item item, std::uint16_t vid, UndoValueBytes& out)
     out.resize(std::min(size, copied));
 }
 
+// size 0 deletes the value.
+void writeValue(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data, std::size_t size)
+{
+    OB5_Item item = proxy.currentItem();
+    if (size == 0) {
+        if (OB5_deleteValue(item, vid) != OB5_OK)
+            throw ObsidiaError(proxy.session());
+    } else if (OB5_setValue(item, vid, data, size) != OB5_OK) {
+        throw ObsidiaError(L"ObsidiaUndoCmdInsertValue: failed", proxy.session());
+    }
+}
+
+void appendChildren(ObsidiaUndoProxy& proxy, OB5_Item parent, std::uint16_t tid, std::uint16_t count)
+{
+    if (OB5_appendItems(parent, tid, count) != OB5_OK)
+        throw ObsidiaError(proxy.session());
+}
+
 } // namespace
 
 // ---- UndoValueBytes ----
@@ -112,16 +130,19 @@ ObsidiaUndoCmdInsertValue::ObsidiaUndoCmdInsertValue(ObsidiaUndoProxy& proxy, st
     write(m_newBytes);
 }
 
+bool ObsidiaUndoCmdInsertValue::perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data,
+                                        std::size_t size)
+{
+    UndoValueBytes old;
+    readValueBytes(proxy.currentItem(), vid, old);
+    const bool changed = old.size() != size || (size != 0 && std::memcmp(old.data(), data, size) != 0);
+    writeValue(proxy, vid, data, size);
+    return changed;
+}
+
 void ObsidiaUndoCmdInsertValue::write(const UndoValueBytes& bytes)
 {
-    ObsidiaUndoProxy& owner = proxyRef();
-    OB5_Item item = owner.currentItem();
-    if (bytes.empty()) {
-        if (OB5_deleteValue(item, m_vid) != OB5_OK)
-            throw ObsidiaError(owner.session());
-    } else if (OB5_setValue(item, m_vid, bytes.data(), bytes.size()) != OB5_OK) {
-        throw ObsidiaError(L"ObsidiaUndoCmdInsertValue: failed", owner.session());
-    }
+    writeValue(proxyRef(), m_vid, bytes.data(), bytes.size());
 }
 
 void ObsidiaUndoCmdInsertValue::replay(bool redo)
@@ -181,18 +202,23 @@ namespace {
 
 // Writes a data block, or deletes it with its size when empty. The engine's refusal is
 // checked: a write that did not happen must not be recorded as done.
-void writeDataBlock(ObsidiaUndoProxy& proxy, const std::vector<std::uint8_t>& block)
+void writeDataBlock(ObsidiaUndoProxy& proxy, const void* data, std::size_t size)
 {
     OB5_Item item = proxy.currentItem();
-    if (block.empty()) {
+    if (size == 0) {
         if (OB5_deleteValue(item, VID_DATA) != OB5_OK
             || OB5_deleteValue(item, VID_DATA_SIZE) != OB5_OK)
             throw ObsidiaError(L"ObsidiaUndoCmdInsertData: failed", proxy.session());
         return;
     }
-    const OB5_Location location = memoryLocation(block.data(), block.size());
+    const OB5_Location location = memoryLocation(data, size);
     if (OB5_insertData(item, &location, 0) != OB5_OK)
         throw ObsidiaError(L"ObsidiaUndoCmdInsertData: failed", proxy.session());
+}
+
+void writeDataBlock(ObsidiaUndoProxy& proxy, const std::vector<std::uint8_t>& block)
+{
+    writeDataBlock(proxy, block.data(), block.size());
 }
 
 } // namespace
@@ -207,6 +233,11 @@ ObsidiaUndoCmdInsertData::ObsidiaUndoCmdInsertData(ObsidiaUndoProxy& proxy, std:
     }
     proxy.readData(m_data);
     writeDataBlock(proxy, block);
+}
+
+void ObsidiaUndoCmdInsertData::perform(ObsidiaUndoProxy& proxy, std::uint32_t size, const void* data)
+{
+    writeDataBlock(proxy, data, size);
 }
 
 void ObsidiaUndoCmdInsertData::swap()
@@ -310,6 +341,23 @@ std::int32_t writeRaw(OB5_Item item, std::uint16_t vid, const char* text)
     return OB5_setValue(item, vid, text, 0);
 }
 
+// The constructors' steps in their order (presence, old text, write), without a copy of the
+// new text; answers what hasEffect would.
+template <class Char, class Read, class Write>
+bool writeTextInPlace(ObsidiaUndoProxy& proxy, std::uint16_t vid, const Char* text, Read read, Write write)
+{
+    OB5_Item item = proxy.currentItem();
+    const bool existed = OB5_valueHandle(item, vid) != nullptr;
+    std::basic_string<Char> old;
+    read(item, vid, old);
+    if (write(item, vid, text) != OB5_OK)
+        throw ObsidiaError(proxy.session());
+    return !existed || old != text;
+}
+
+// getUtf8 has more than one form.
+const auto readUtf8 = static_cast<bool (*)(OB5_Item, std::uint16_t, std::string&)>(Obsidia5::getUtf8);
+
 } // namespace
 
 ObsidiaUndoCmdInsertStringRaw::ObsidiaUndoCmdInsertStringRaw(ObsidiaUndoProxy& proxy, std::uint16_t vid,
@@ -319,6 +367,11 @@ ObsidiaUndoCmdInsertStringRaw::ObsidiaUndoCmdInsertStringRaw(ObsidiaUndoProxy& p
     std::string old = exchangeText(proxy, proxy.currentItem(), vid, m_text, Obsidia5::getRawString, writeRaw);
     m_changed = old != m_text;
     m_text = std::move(old);
+}
+
+bool ObsidiaUndoCmdInsertStringRaw::perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const char* text)
+{
+    return writeTextInPlace(proxy, vid, text ? text : "", Obsidia5::getRawString, writeRaw);
 }
 
 bool ObsidiaUndoCmdInsertStringRaw::mergeWith(kelm::Command* other)
@@ -340,10 +393,14 @@ ObsidiaUndoCmdInsertStringUTF8::ObsidiaUndoCmdInsertStringUTF8(ObsidiaUndoProxy&
     : ObsidiaUndoCmdInsertString(proxy, vid), m_text(text ? text : "")
 {
     std::string old = exchangeText(proxy, proxy.currentItem(), vid, m_text,
-                                   static_cast<bool (*)(OB5_Item, std::uint16_t, std::string&)>(Obsidia5::getUtf8),
-                                   OB5_setUtf8);
+                                   readUtf8, OB5_setUtf8);
     m_changed = old != m_text;
     m_text = std::move(old);
+}
+
+bool ObsidiaUndoCmdInsertStringUTF8::perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const char* text)
+{
+    return writeTextInPlace(proxy, vid, text ? text : "", readUtf8, OB5_setUtf8);
 }
 
 bool ObsidiaUndoCmdInsertStringUTF8::mergeWith(kelm::Command* other)
@@ -358,8 +415,7 @@ bool ObsidiaUndoCmdInsertStringUTF8::mergeWith(kelm::Command* other)
 void ObsidiaUndoCmdInsertStringUTF8::swapValue(OB5_Item item)
 {
     m_text = exchangeText(proxyRef(), item, m_vid, m_text,
-                          static_cast<bool (*)(OB5_Item, std::uint16_t, std::string&)>(Obsidia5::getUtf8),
-                          OB5_setUtf8);
+                          readUtf8, OB5_setUtf8);
 }
 
 ObsidiaUndoCmdInsertStringUTF16::ObsidiaUndoCmdInsertStringUTF16(ObsidiaUndoProxy& proxy, std::uint16_t vid,
@@ -369,6 +425,11 @@ ObsidiaUndoCmdInsertStringUTF16::ObsidiaUndoCmdInsertStringUTF16(ObsidiaUndoProx
     std::wstring old = exchangeText(proxy, proxy.currentItem(), vid, m_text, Obsidia5::getUtf16, OB5_setUtf16);
     m_changed = old != m_text;
     m_text = std::move(old);
+}
+
+bool ObsidiaUndoCmdInsertStringUTF16::perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const wchar_t* text)
+{
+    return writeTextInPlace(proxy, vid, text ? text : L"", Obsidia5::getUtf16, OB5_setUtf16);
 }
 
 bool ObsidiaUndoCmdInsertStringUTF16::mergeWith(kelm::Command* other)
@@ -390,15 +451,18 @@ void ObsidiaUndoCmdInsertStringUTF16::swapValue(OB5_Item item)
 ObsidiaUndoCmdAppendItem::ObsidiaUndoCmdAppendItem(ObsidiaUndoProxy& proxy, std::uint16_t tid)
     : ObsidiaUndoCmd(proxy), m_tid(tid)
 {
-    if (OB5_appendItems(proxy.currentItem(), tid, m_count) != OB5_OK)
-        throw ObsidiaError(proxy.session());
+    appendChildren(proxy, proxy.currentItem(), tid, m_count);
+}
+
+void ObsidiaUndoCmdAppendItem::perform(ObsidiaUndoProxy& proxy, std::uint16_t tid)
+{
+    appendChildren(proxy, proxy.currentItem(), tid, 1);
 }
 
 void ObsidiaUndoCmdAppendItem::redo()
 {
     OB5_Item parent = beginReplay();
-    if (OB5_appendItems(parent, m_tid, m_count) != OB5_OK)
-        throw ObsidiaError(proxyRef().session());
+    appendChildren(proxyRef(), parent, m_tid, m_count);
     const std::int32_t n = OB5_getItemCount(parent, m_tid);
     endReplay(true);
     const ItemRange range{m_tid, n - m_count, n - 1};

@@ -120,6 +120,9 @@ public:
     // size 0 deletes the value. A failed write throws ObsidiaError
     // "ObsidiaUndoCmdInsertValue: failed".
     ObsidiaUndoCmdInsertValue(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data, std::size_t size);
+    // The constructor's change on the current item with nothing kept to undo it, for a proxy
+    // that records nothing; answers what hasEffect would.
+    static bool perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data, std::size_t size);
 
     void redo() override;
     void undo() override;
@@ -156,6 +159,8 @@ public:
     // Writes the data block (VID_DATA with its size as VID_DATA_SIZE); size 0 deletes both.
     // A refused write throws ObsidiaError "ObsidiaUndoCmdInsertData: failed".
     ObsidiaUndoCmdInsertData(ObsidiaUndoProxy& proxy, std::uint32_t size, const void* data);
+    // The constructor's write with nothing kept to undo it; a block write always counts.
+    static void perform(ObsidiaUndoProxy& proxy, std::uint32_t size, const void* data);
 
     void redo() override;
     void undo() override;
@@ -199,6 +204,8 @@ class ObsidiaUndoCmdInsertStringRaw : public ObsidiaUndoCmdInsertString
 {
 public:
     ObsidiaUndoCmdInsertStringRaw(ObsidiaUndoProxy& proxy, std::uint16_t vid, const char* text);
+    // The constructor's change with nothing kept to undo it; answers what hasEffect would.
+    static bool perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const char* text);
 
     bool mergeWith(kelm::Command* other) override;
     void swapValue(OB5_Item item) override;
@@ -211,6 +218,7 @@ class ObsidiaUndoCmdInsertStringUTF8 : public ObsidiaUndoCmdInsertString
 {
 public:
     ObsidiaUndoCmdInsertStringUTF8(ObsidiaUndoProxy& proxy, std::uint16_t vid, const char* text);
+    static bool perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const char* text);
 
     bool mergeWith(kelm::Command* other) override;
     void swapValue(OB5_Item item) override;
@@ -223,6 +231,7 @@ class ObsidiaUndoCmdInsertStringUTF16 : public ObsidiaUndoCmdInsertString
 {
 public:
     ObsidiaUndoCmdInsertStringUTF16(ObsidiaUndoProxy& proxy, std::uint16_t vid, const wchar_t* text);
+    static bool perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const wchar_t* text);
 
     bool mergeWith(kelm::Command* other) override;
     void swapValue(OB5_Item item) override;
@@ -236,6 +245,8 @@ class ObsidiaUndoCmdAppendItem : public ObsidiaUndoCmd
 public:
     // Appends one child of tid to the current item; a refusal throws ObsidiaError.
     ObsidiaUndoCmdAppendItem(ObsidiaUndoProxy& proxy, std::uint16_t tid);
+    // The constructor's append with nothing kept to undo it; an append always counts.
+    static void perform(ObsidiaUndoProxy& proxy, std::uint16_t tid);
 
     void redo() override;
     void undo() override;

@@ -141,39 +141,78 @@ bool ObsidiaUndoProxy::submit(std::unique_ptr<ObsidiaUndoCmd> command)
     return false;
 }
 
+void ObsidiaUndoProxy::countChangeNotRecorded()
+{
+    takeNewRevision();
+    ++m_unrecordedChanges;
+}
+
+// Where nothing will undo a change (a setup built for an import writes this way), the change
+// is made as its command would make it and counted as that command would be, but the old
+// value is not kept and no path is interned.
 bool ObsidiaUndoProxy::setValue(OB5_Item item, std::uint16_t vid, const void* data, std::size_t size)
 {
     requireCurrent(item, "setValue");
+    if (!historyTakesCommands()) {
+        if (ObsidiaUndoCmdInsertValue::perform(*this, vid, data, size))
+            countChangeNotRecorded();
+        return true;
+    }
     return submit(std::make_unique<ObsidiaUndoCmdInsertValue>(*this, vid, data, size));
 }
 
 bool ObsidiaUndoProxy::deleteValue(OB5_Item item, std::uint16_t vid)
 {
     requireCurrent(item, "deleteValue");
+    if (!historyTakesCommands()) {
+        if (ObsidiaUndoCmdInsertValue::perform(*this, vid, nullptr, 0))
+            countChangeNotRecorded();
+        return true;
+    }
     return submit(std::make_unique<ObsidiaUndoCmdDeleteValue>(*this, vid));
 }
 
 bool ObsidiaUndoProxy::setUtf16(OB5_Item item, std::uint16_t vid, const wchar_t* text)
 {
     requireCurrent(item, "setUtf16");
+    if (!historyTakesCommands()) {
+        if (ObsidiaUndoCmdInsertStringUTF16::perform(*this, vid, text))
+            countChangeNotRecorded();
+        return true;
+    }
     return submit(std::make_unique<ObsidiaUndoCmdInsertStringUTF16>(*this, vid, text));
 }
 
 bool ObsidiaUndoProxy::setUtf8(OB5_Item item, std::uint16_t vid, const char* text)
 {
     requireCurrent(item, "setUtf8");
+    if (!historyTakesCommands()) {
+        if (ObsidiaUndoCmdInsertStringUTF8::perform(*this, vid, text))
+            countChangeNotRecorded();
+        return true;
+    }
     return submit(std::make_unique<ObsidiaUndoCmdInsertStringUTF8>(*this, vid, text));
 }
 
 bool ObsidiaUndoProxy::setRawString(OB5_Item item, std::uint16_t vid, const char* text)
 {
     requireCurrent(item, "setRawString");
+    if (!historyTakesCommands()) {
+        if (ObsidiaUndoCmdInsertStringRaw::perform(*this, vid, text))
+            countChangeNotRecorded();
+        return true;
+    }
     return submit(std::make_unique<ObsidiaUndoCmdInsertStringRaw>(*this, vid, text));
 }
 
 bool ObsidiaUndoProxy::insertData(OB5_Item item, std::uint32_t size, const void* data)
 {
     requireCurrent(item, "insertData");
+    if (!historyTakesCommands()) {
+        ObsidiaUndoCmdInsertData::perform(*this, size, data);
+        countChangeNotRecorded();
+        return true;
+    }
     return submit(std::make_unique<ObsidiaUndoCmdInsertData>(*this, size, data));
 }
 
@@ -181,8 +220,12 @@ OB5_Item ObsidiaUndoProxy::appendItem(OB5_Item parent, std::uint16_t tid)
 {
     requireCurrent(parent, "appendItem");
     const std::int32_t oldCount = OB5_getItemCount(parent, tid);
-    if (!submit(std::make_unique<ObsidiaUndoCmdAppendItem>(*this, tid)))
+    if (!historyTakesCommands()) {
+        ObsidiaUndoCmdAppendItem::perform(*this, tid);
+        countChangeNotRecorded();
+    } else if (!submit(std::make_unique<ObsidiaUndoCmdAppendItem>(*this, tid))) {
         return nullptr;
+    }
     return OB5_getItem(parent, tid, oldCount);
 }
 
@@ -198,7 +241,7 @@ bool ObsidiaUndoProxy::appendCopyOf(OB5_Item parent, OB5_Item source)
 bool ObsidiaUndoProxy::deleteItem(OB5_Item parent, std::uint16_t tid, std::int32_t index)
 {
     requireCurrent(parent, "deleteItem");
-    if (m_undoHandler && m_undoEnabled)
+    if (historyTakesCommands())
         return submit(std::make_unique<ObsidiaUndoCmdDeleteItem>(*this, tid, index));
     // Nothing will undo it, so the item is not copied out before it goes (a setup built for an
     // import deletes whole trees this way); the change counts as the command would.
@@ -206,8 +249,7 @@ bool ObsidiaUndoProxy::deleteItem(OB5_Item parent, std::uint16_t tid, std::int32
     OB5_Item child = OB5_getItem(parent, tid, index);
     if (!child || OB5_deleteItem(child) != OB5_OK)
         throw ObsidiaError(m_session);
-    takeNewRevision();
-    ++m_unrecordedChanges;
+    countChangeNotRecorded();
     return true;
 }
 

@@ -135,6 +135,10 @@ public:
 private:
     // setCurrentItem that refuses what the proxy cannot act on.
     void requireCurrent(OB5_Item item, const char* operation);
+    // False where a change would be dropped by submit anyway: no history, or undo suspended.
+    bool historyTakesCommands() const { return m_undoHandler && m_undoEnabled; }
+    // What submit counts for a command with effect that no history keeps.
+    void countChangeNotRecorded();
 
     Obsidia5::LegacySession m_session;
     kelm::UndoHandler* m_undoHandler = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -1192,5 +1193,105 @@ TEST_F(UndoProxyTest, RandomEditsUndoRedoAndSavesReadUnmodifiedExactlyWhenTheSto
         if (!everyKind) {
             EXPECT_GT(returnsToTheSavedState, 5);
         }
+    }
+}
+
+// A proxy that records nothing (no history, or undo suspended) makes its writes without undo
+// commands. The same random edits through it and through a proxy whose history records them
+// answer alike, fail alike, leave equal stores and take the same revisions, including the
+// writes that change nothing; and the recorded side still undoes back to where it started.
+TEST(UndoProxyWritesRecordedNowhere, MatchTheRecordedWritesAndLeaveTheirUndoIntact)
+{
+    for (const bool suspended : {false, true}) {
+        SCOPED_TRACE(suspended ? "undo suspended" : "no history");
+        kelm::CommandHistory history;
+        kelm::CommandHistory unusedHistory;
+        ObsidiaUndoProxy recorded;
+        ObsidiaUndoProxy unrecorded;
+        recorded.setUndoHandler(&history);
+        if (suspended) {
+            unrecorded.setUndoHandler(&unusedHistory);
+            unrecorded.setUndoEnabled(false);
+        }
+        ObsidiaUndoProxy* const both[] = {&recorded, &unrecorded};
+        for (ObsidiaUndoProxy* proxy : both) {
+            OB5_Item group = addChild(OB5_getRoot(proxy->session().handle()), Group);
+            for (const char* name : {"a", "b"}) {
+                OB5_Item gauge = addChild(group, Gauge);
+                ASSERT_EQ(OB5_setUtf8(gauge, Name, name), OB5_OK);
+                setNumber<std::uint16_t>(gauge, Count, 1);
+            }
+        }
+        const auto rootOf = [](ObsidiaUndoProxy& proxy) { return OB5_getRoot(proxy.session().handle()); };
+        const std::unique_ptr<LegacySession> start = snapshotOf(rootOf(recorded));
+
+        std::mt19937 random(20261221);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const char* const texts[] = {nullptr, "", "alpha", "\xc3\xa4rger"};
+        const wchar_t* const wideTexts[] = {nullptr, L"", L"alpha", L"\u00fcber"};
+        int changesSeen = 0;
+        int unchangedSeen = 0;
+        for (int step = 0; step < 600; ++step) {
+            SCOPED_TRACE(step);
+            // One edit, its choices made once and applied to both stores, whose items stand
+            // in the same order.
+            const int what = pick(10);
+            const int at = pick(1000);
+            const std::uint16_t tid = pick(2) ? Gauge : Group;
+            const int size = std::array{0, 2, 2, 2, 12}[pick(5)];
+            const std::uint8_t fill = static_cast<std::uint8_t>(pick(3));
+            const int textIndex = pick(4);
+            const int place = pick(1000);
+            const auto edit = [&](ObsidiaUndoProxy& proxy) -> std::string {
+                std::vector<OB5_Item> items;
+                collectItems(rootOf(proxy), items);
+                OB5_Item item = items[static_cast<std::size_t>(at) % items.size()];
+                const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), fill);
+                const std::int32_t count = OB5_getItemCount(item, tid);
+                try {
+                    switch (what) {
+                    case 0:
+                    case 1:
+                        return std::to_string(proxy.setValue(item, size == 12 ? 4003 : Count, bytes.data(), bytes.size()));
+                    case 2:
+                        return std::to_string(proxy.deleteValue(item, fill == 0 ? 4003 : Count));
+                    case 3:
+                        return std::to_string(proxy.setUtf8(item, Name, texts[textIndex]));
+                    case 4:
+                        return std::to_string(proxy.setUtf16(item, Name, wideTexts[textIndex]));
+                    case 5:
+                        return std::to_string(proxy.setRawString(item, 4010, texts[textIndex]));
+                    case 6: {
+                        const std::vector<std::uint8_t> block(static_cast<std::size_t>(fill) * 20, 0x5a);
+                        return std::to_string(proxy.insertData(item, static_cast<std::uint32_t>(block.size()), block.data()));
+                    }
+                    case 7:
+                        if (items.size() >= 40)
+                            return "full";
+                        return proxy.appendItem(item, tid) == OB5_getItem(item, tid, count) ? "appended" : "elsewhere";
+                    default:
+                        // One index past the last child: the delete that fails.
+                        return std::to_string(proxy.deleteItem(item, tid, place % (count + 1)));
+                    }
+                } catch (const ObsidiaError&) {
+                    return "ObsidiaError";
+                }
+            };
+            const std::int64_t before = recorded.revision();
+            const std::string answer = edit(recorded);
+            EXPECT_EQ(edit(unrecorded), answer);
+            EXPECT_TRUE(sameItem(rootOf(unrecorded), rootOf(recorded)));
+            EXPECT_EQ(unrecorded.revision(), recorded.revision());
+            ++(recorded.revision() == before ? unchangedSeen : changesSeen);
+        }
+        EXPECT_GT(changesSeen, 200);
+        EXPECT_GT(unchangedSeen, 50) << "writes of what is already stored, and failures";
+        EXPECT_EQ(unusedHistory.rowCount(), 1) << "nothing offered to a suspended history";
+        EXPECT_EQ(unrecorded.unrecordedChanges(), static_cast<std::uint64_t>(changesSeen));
+
+        while (history.canUndo())
+            history.undo();
+        EXPECT_TRUE(sameItem(rootOf(recorded), OB5_getRoot(start->handle())));
+        EXPECT_EQ(recorded.revision(), 1);
     }
 }

@@ -15,6 +15,8 @@
 #include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -354,6 +356,10 @@ struct SetupGroupImpl::NameIndex
     std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
     // Most recently asked for first.
     std::vector<std::unique_ptr<Family>> families;
+    // byName's names in order, made when a family is first counted afresh and kept from then
+    // on: the names that start with a prefix lie together, so a family asked for once (each
+    // channel asks for its own) costs its members, not a pass over every name.
+    std::optional<std::set<std::wstring>> sorted;
 };
 
 void SetupGroupImpl::ensureNameIndex()
@@ -415,8 +421,24 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
     }
     auto family = std::make_unique<NameIndex::Family>();
     family->setPattern(pattern);
-    for (const auto& [item, name] : m_names->nameOf)
-        family->count(name, 1);
+    if (family->prefiltered) {
+        // Only the names with the prefix and the candidate itself count (see count), each
+        // as many times as items hold it.
+        if (!m_names->sorted) {
+            m_names->sorted.emplace();
+            for (const auto& [name, items] : m_names->byName)
+                m_names->sorted->insert(name);
+        }
+        const std::wstring& prefix = family->widePrefix;
+        for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->starts_with(prefix); ++at)
+            family->count(*at, static_cast<int>(m_names->byName.at(*at).size()));
+        if (!family->wideCandidate.starts_with(prefix))
+            if (const auto found = m_names->byName.find(family->wideCandidate); found != m_names->byName.end())
+                family->count(found->first, static_cast<int>(found->second.size()));
+    } else {
+        for (const auto& [item, name] : m_names->nameOf)
+            family->count(name, 1);
+    }
     if (families.size() >= NameIndex::MaxFamilies)
         families.pop_back();
     families.insert(families.begin(), std::move(family));
@@ -430,7 +452,10 @@ void SetupGroupImpl::indexName(SetupItemImpl& item)
     std::wstring name = item.getString(VID_NAME).ToStdWstring();
     for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
         family->count(name, 1);
-    m_names->byName[name].push_back(&item);
+    std::vector<const SetupItemImpl*>& holders = m_names->byName[name];
+    if (holders.empty() && m_names->sorted)
+        m_names->sorted->insert(name);
+    holders.push_back(&item);
     m_names->nameOf.emplace(&item, std::move(name));
 }
 
@@ -446,8 +471,11 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto found = m_names->byName.find(entry->second);
     if (found != m_names->byName.end()) {
         std::erase(found->second, &item);
-        if (found->second.empty())
+        if (found->second.empty()) {
+            if (m_names->sorted)
+                m_names->sorted->erase(found->first);
             m_names->byName.erase(found);
+        }
     }
     m_names->nameOf.erase(entry);
 }
@@ -959,7 +987,7 @@ void SetupItemImpl::removeChild(std::uint16_t typeId, std::int32_t index)
 // ---- values ----
 
 template <class Write>
-bool SetupItemImpl::recordedWrite(Write write)
+bool SetupItemImpl::recordedWrite(std::uint16_t vid, Write write)
 {
     if (!m_storage)
         return false;
@@ -969,7 +997,7 @@ bool SetupItemImpl::recordedWrite(Write write)
     // The proxy answers false when the change was made but the history refused it: the
     // value changed all the same, so the listeners hear of it.
     if (done || model->storage().revision() != before)
-        postEvent(*this, NODE_VALUE_CHANGED);
+        postEvent(*this, NODE_VALUE_CHANGED, vid);
     return done;
 }
 
@@ -980,7 +1008,7 @@ bool SetupItemImpl::getValue(std::uint16_t vid, void* buffer, std::size_t size)
 
 bool SetupItemImpl::setValue(std::uint16_t vid, const void* data, std::size_t size)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetValue(m_storage, vid, data, size); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetValue(m_storage, vid, data, size); });
 }
 
 bool SetupItemImpl::hasValue(std::uint16_t vid)
@@ -995,7 +1023,7 @@ std::uint32_t SetupItemImpl::valueSize(std::uint16_t vid, int flag)
 
 bool SetupItemImpl::setUtf16(std::uint16_t vid, const wchar_t* text)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); });
 }
 
 bool SetupItemImpl::getUtf16(std::uint16_t vid, std::wstring& out)
@@ -1022,22 +1050,22 @@ bool SetupItemImpl::deleteValue(std::uint16_t vid)
 {
     if (!hasValue(vid))
         return false;
-    return recordedWrite([&](Setup& model) { return model.storageDeleteValue(m_storage, vid); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageDeleteValue(m_storage, vid); });
 }
 
 bool SetupItemImpl::setRawString(std::uint16_t vid, const char* text)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetRawString(m_storage, vid, text); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetRawString(m_storage, vid, text); });
 }
 
 bool SetupItemImpl::setUtf8(std::uint16_t vid, const char* text)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetUtf8(m_storage, vid, text); });
+    return recordedWrite(vid, [&](Setup& model) { return model.storageSetUtf8(m_storage, vid, text); });
 }
 
 bool SetupItemImpl::setData(std::uint32_t size, const void* data)
 {
-    return recordedWrite([&](Setup& model) { return model.storageSetData(m_storage, size, data); });
+    return recordedWrite(VID_DATA, [&](Setup& model) { return model.storageSetData(m_storage, size, data); });
 }
 
 bool SetupItemImpl::insertData(const OB5_Location&)
@@ -1171,13 +1199,15 @@ std::vector<std::uint16_t> SetupItemImpl::valueIdList()
     return vids;
 }
 
-void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags)
+void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid)
 {
     Setup* model = item.m_group->setupOrNull();
     SetupNodeEvent event(&item, replayMarked(model, flags));
     if (model && (flags & NODE_VALUE_CHANGED) && item.typeId() == TID_REFERENCE)
         model->reindexReference(item);
-    if ((flags & NODE_VALUE_CHANGED) && item.m_group)
+    // A write stores the one value it names: only the name's own can change the name (most
+    // writes are of other values, and the check reads and converts the name).
+    if ((flags & NODE_VALUE_CHANGED) && item.m_group && (vid == AnyValue || vid == VID_NAME))
         item.m_group->nameMayHaveChanged(item);
     if (model && model->isInserting())
         model->postNodeEvent(event);

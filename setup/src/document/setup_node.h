@@ -403,7 +403,10 @@ public:
     SetupGroupImpl* findGroup(std::uint16_t typeId) const;
     // Kelm::ObjectExpiredException "Object Expired" when detached.
     void ensureAttached() const;
-    static void postEvent(SetupItemImpl& item, std::uint32_t flags);
+    // The value id a value change names when it may be any: the name index then checks the
+    // item's name, as it does after a change of the name itself.
+    static constexpr std::uint16_t AnyValue = 0;
+    static void postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid = AnyValue);
 
     // Builds the child groups and nodes of the whole subtree, level by level without
     // recursion. kelm::InternalException "SetupItemImpl: Can't load into an existing
@@ -430,9 +433,9 @@ private:
     // The first reference record the predicate takes; null when none.
     template <class Wanted>
     kelm::RCPtr<SetupItemImpl> firstRecord(Wanted wanted);
-    // Runs a recorded write; announces it when the store changed.
+    // Runs a recorded write of the value vid; announces it when the store changed.
     template <class Write>
-    bool recordedWrite(Write write);
+    bool recordedWrite(std::uint16_t vid, Write write);
     void unbind();
 
     kelm::GuardedPtr<SetupChannel> m_channel;

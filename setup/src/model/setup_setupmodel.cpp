@@ -992,10 +992,10 @@ kelm::RCPtr<SetupItemImpl> SetupModel::nodeAtPath(const Obsidia5::ItemPath& path
     return node;
 }
 
-void SetupModel::valueChanged(const std::shared_ptr<const Obsidia5::ItemPath>& path, std::uint16_t)
+void SetupModel::valueChanged(const std::shared_ptr<const Obsidia5::ItemPath>& path, std::uint16_t vid)
 {
     if (kelm::RCPtr<SetupItemImpl> node = path ? nodeAtPath(*path) : nullptr)
-        SetupItemImpl::postEvent(*node, NODE_VALUE_CHANGED);
+        SetupItemImpl::postEvent(*node, NODE_VALUE_CHANGED, vid);
 }
 
 void SetupModel::itemsRemoved(const std::shared_ptr<const Obsidia5::ItemPath>& path, const ItemRange& range)

@@ -71,14 +71,21 @@ std::optional<int> SetupXmlArchive::codeOf(const WordTable& table, const kelm::S
     return std::nullopt;
 }
 
+int SetupXmlArchive::bindingLine() const
+{
+    return m_bindingPlace ? m_bindingPlace->currentLine() : 0;
+}
+
 int SetupXmlArchive::currentLine() const
 {
-    return m_bindingLine != 0 ? m_bindingLine : m_document.currentLine();
+    const int line = bindingLine();
+    return line != 0 ? line : m_document.currentLine();
 }
 
 int SetupXmlArchive::failureLine() const
 {
-    return m_bindingLine != 0 ? m_bindingLine : m_document.lastReadLine();
+    const int line = bindingLine();
+    return line != 0 ? line : m_document.lastReadLine();
 }
 
 void SetupXmlArchive::addError(const kelm::String& text)

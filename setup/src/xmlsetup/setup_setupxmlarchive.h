@@ -38,6 +38,7 @@ class SetupChannel;
 class SetupModel;
 
 namespace kelm {
+class ArchiveMemento;
 class ArchiveXmlDoc;
 class Properties;
 class Property;
@@ -186,7 +187,9 @@ private:
         bool source = false;
         kelm::String name;
         kelm::String inputUnits;
-        int line = 0;
+        // The input's element, for the line of an entry about its binding: the line is
+        // counted only when an entry asks for it (counting builds a table of the whole text).
+        kelm::RCPtr<kelm::ArchiveMemento> place;
     };
     struct PendingItem
     {
@@ -256,8 +259,9 @@ private:
     std::map<const SetupItem*, std::size_t> m_pendingIndex;
     // The channel items this import created, so a modifier met again reads into its own item.
     std::set<const SetupItem*> m_created;
-    // The line of the input being bound; 0 outside the binding.
-    int m_bindingLine = 0;
+    // The element of the input being bound; null outside the binding.
+    const kelm::ArchiveXmlDoc* m_bindingPlace = nullptr;
+    int bindingLine() const;
     using PropertyNameTable = std::unordered_map<std::wstring, PropertyNames, WideNameHash, std::equal_to<>>;
     PropertyNameTable m_propertyNames;
     // The entries by the address of the name's text, tried first: the names live in their

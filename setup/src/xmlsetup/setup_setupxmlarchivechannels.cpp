@@ -17,6 +17,7 @@
 #include "sensors/setup_sensorproperties.h"
 
 #include "storage_ids.h"
+#include "storage_items.h"
 
 #include "base/kelm_stringarg.h"
 #include "data/kelm_uuid.h"
@@ -25,6 +26,7 @@
 #include "xml/kelm_archivexmldoc.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 
 namespace {
@@ -60,6 +62,25 @@ bool isDataSetChannel(Channel& channel)
     const kelm::RCPtr<SetupItem> source = word ? word->getReference(FirstInput) : nullptr;
     return sensor && sensor->typeId() == TID_BITMASK && word && word->typeId() == TID_OUTPUT && source &&
            source->typeId() == TID_VIVUR_CAN_SOURCE;
+}
+
+// The plain input ids that the item's reference records carry, read as the engine reads a
+// record's id (exactly two bytes): no other id has a reference to resolve. Every id where the
+// item is not a stored one.
+std::bitset<LastPlainInput + 1> referenceIdsOf(const SetupItem& item)
+{
+    std::bitset<LastPlainInput + 1> ids;
+    const OB5_Item stored = item.storageItem();
+    if (!stored)
+        return ids.set();
+    const std::int32_t count = OB5_getItemCount(stored, TID_REFERENCE);
+    for (std::int32_t index = 0; index < count; ++index) {
+        std::uint16_t id = 0;
+        if (Obsidia5::getValueExact(OB5_getItem(stored, TID_REFERENCE, index), VID_RID, &id, sizeof id) &&
+            id <= LastPlainInput)
+            ids.set(id);
+    }
+    return ids;
 }
 
 bool startsWith(const kelm::String& text, const wchar_t* prefix)
@@ -128,9 +149,12 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             InputsScope inputs(m_document);
             // Input 1 follows the channel's route; any other input has a source only through
             // a reference of its id on the item, which most of the 64 lack: the walk to the
-            // source is asked for only where the reference is.
+            // source is asked for only where the reference is, and the reference only where a
+            // record has its id (each question walks the records).
+            const std::bitset<LastPlainInput + 1> recorded = item ? referenceIdsOf(*item) : std::bitset<LastPlainInput + 1>();
             for (std::uint16_t index = 1; index <= LastPlainInput; ++index)
-                if (index == FirstInput ? option != CanOutputOption : item && item->getReference(index))
+                if (index == FirstInput ? option != CanOutputOption
+                                        : recorded.test(index) && item->getReference(index))
                     saveChannelInput(channel, index, inputs);
             saveChannelInput(channel, 67, inputs);
             saveChannelInput(channel, 68, inputs);
@@ -579,7 +603,6 @@ void SetupXmlArchive::loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm:
         m_document.serializeAttribute(L"id", input.index);
         m_document.serializeAttribute(L"source", input.source);
         m_document.serializeText(input.name);
-        input.line = m_document.currentLine();
         const bool valid = channelInputs ? isChannelInputIndex(input.index)
                                          : input.index >= 1 && input.index <= LastPlainInput;
         if (!valid) {
@@ -589,6 +612,7 @@ void SetupXmlArchive::loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm:
         }
         if (input.index == FirstInput)
             input.inputUnits = inputUnits;
+        input.place = m_document.createMemento();
         pendingFor(item).inputs.push_back(std::move(input));
     }
 }
@@ -611,7 +635,7 @@ void SetupXmlArchive::bindPendingInputs()
             continue;
         const kelm::String itemName = item->getString(VID_NAME);
         for (const PendingInput& input : pending.inputs) {
-            m_bindingLine = input.line;
+            m_bindingPlace = static_cast<const kelm::ArchiveXmlDoc*>(input.place.get());
             kelm::GuardedPtr<Channel> found =
                 m_setup.findChannel(input.name, input.source ? ChannelFilterFlag::Raw : ChannelFilterFlag::Output);
             if (!found)
@@ -646,7 +670,7 @@ void SetupXmlArchive::bindPendingInputs()
                 unified->updateStructure(scope);
             }
         }
-        m_bindingLine = 0;
+        m_bindingPlace = nullptr;
         while (item->isAttached() && item->childCount(TID_REF_TEMPLATE) > 0)
             item->removeChild(TID_REF_TEMPLATE, item->childCount(TID_REF_TEMPLATE) - 1);
     }

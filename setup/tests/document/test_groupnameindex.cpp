@@ -1,7 +1,7 @@
 // A group's index of its items' names against a scan of the group: after random inserts (at
-// the end and inside), renames to names other items bear, names deleted, removals, undo and
-// redo, the first item of each name is the one a walk in group order finds, and the items of
-// each name are those the walk finds.
+// the end and inside), renames to names other items bear (in every form a write takes), writes
+// of other values, names deleted, removals, undo and redo, the first item of each name is the
+// one a walk in group order finds, and the items of each name are those the walk finds.
 #include "support/test_setupfixture.h"
 
 #include "storage_ids.h"
@@ -104,8 +104,39 @@ TEST_F(GroupNameIndexTest, TheFirstItemOfEachNameEqualsAScanThroughRandomEditsUn
                     setupItem()->insertChild(TID_SCALAR, at)->setString(VID_NAME, name);
                 } else if (const kelm::RCPtr<SetupItemImpl> item = anyItem()) {
                     if (action == 2) {
-                        what += "rename";
-                        item->setString(VID_NAME, name);
+                        // The name in each form a write takes, or other values written: only
+                        // writes of the name may move the item in the index.
+                        const std::string text = kelm::String(name).toUtf8();
+                        switch (pick(7)) {
+                        case 0:
+                            what += "rename";
+                            item->setString(VID_NAME, name);
+                            break;
+                        case 1:
+                            what += "rename as UTF-8";
+                            item->setUtf8(VID_NAME, text.c_str());
+                            break;
+                        case 2:
+                            what += "rename as raw text";
+                            item->setRawString(VID_NAME, text.c_str());
+                            break;
+                        case 3:
+                            what += "rename as bytes";
+                            item->setValue(VID_NAME, text.c_str(), text.size() + 1);
+                            break;
+                        case 4:
+                            what += "another value";
+                            item->setString(VID_UNITS, name);
+                            break;
+                        case 5:
+                            what += "a data block";
+                            item->setData(static_cast<std::uint32_t>(text.size() + 1), text.c_str());
+                            break;
+                        default:
+                            what += "values copied from another item";
+                            if (const kelm::RCPtr<SetupItemImpl> other = anyItem())
+                                item->copyValuesFrom(*other);
+                        }
                     } else if (action == 3) {
                         what += "name deleted";
                         item->deleteValue(VID_NAME);

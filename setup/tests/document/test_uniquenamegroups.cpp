@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,11 +47,15 @@ protected:
         return all;
     }
 
-    void expectSameAsTheWalk(const std::string& step)
+    // As many families as a group keeps: counted once, then kept up to date.
+    static std::vector<NamePattern> keptPatterns()
+    {
+        return {{"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}, {"Oil (", ")", {}}};
+    }
+
+    void expectSameAsTheWalk(const std::string& step, const std::vector<NamePattern>& patterns = keptPatterns())
     {
         SCOPED_TRACE(step);
-        const std::vector<NamePattern> patterns{
-            {"P", "", {}}, {"P", ")", {}}, {"Q.", "", kelm::String(L"Q")}, {"Oil (", ")", {}}};
         std::vector<kelm::RCPtr<SetupItem>> starts{model().rootItem(), setupItem()};
         const std::vector<kelm::RCPtr<SetupItemImpl>> inside = containers();
         starts.emplace_back(inside.back());
@@ -69,15 +74,19 @@ protected:
             }
         }
     }
+
+    void editAtRandom(const std::function<void(const std::string&)>& check);
 };
 
 } // namespace
 
-TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoAndRedo)
+// Random adds at several depths, renames, deleted names and removals, each step undone or
+// redone at times; after every step the check runs.
+void UniqueNameGroupsTest::editAtRandom(const std::function<void(const std::string&)>& check)
 {
     kelm::CommandHistory history;
     model().setUndoHandler(&history);
-    expectSameAsTheWalk("empty");
+    check("empty");
     int removed = 0;
     int undone = 0;
     int redone = 0;
@@ -123,7 +132,7 @@ TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoA
                 history.redo();
                 ++redone;
             }
-            expectSameAsTheWalk(what);
+            check(what);
             if (HasFatalFailure())
                 break;
         }
@@ -132,6 +141,23 @@ TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoA
     EXPECT_GE(undone, 20);
     EXPECT_GE(redone, 5);
     model().setUndoHandler(nullptr);
+}
+
+TEST_F(UniqueNameGroupsTest, TheRegistryGivesTheWalksNameThroughRandomEditsUndoAndRedo)
+{
+    editAtRandom([this](const std::string& step) { expectSameAsTheWalk(step); });
+}
+
+// More families than a group keeps, asked for in turn: each is counted afresh from the names
+// in order with the prefix (and the candidate itself), an order kept through the edits since
+// the first such count. Prefixes that lie within one another, the empty prefix, a candidate
+// outside its prefix.
+TEST_F(UniqueNameGroupsTest, FamiliesCountedAfreshThroughRandomEditsGiveTheWalksName)
+{
+    const std::vector<NamePattern> patterns{{"P", "", {}},     {"P", ")", {}},     {"Q.", "", kelm::String(L"Q")},
+                                            {"Oil (", ")", {}}, {"O", "", {}},      {"", ")", {}},
+                                            {"Oi", "", kelm::String(L"P3)")}};
+    editAtRandom([this, &patterns](const std::string& step) { expectSameAsTheWalk(step, patterns); });
 }
 
 // A group that a caller holds past its setup leaves it without reaching into the dead setup.

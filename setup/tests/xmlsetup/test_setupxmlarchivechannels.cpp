@@ -239,6 +239,48 @@ TEST_F(SetupXmlChannels, InputsAreWrittenInIdOrderAndOnlyWhereASourceIs)
     EXPECT_EQ(sourceName(*result.setup, outputItem(*result.setup, "Fed"), 5), "<none>");
 }
 
+// The inputs written are those whose reference the engine resolves, whatever else the item's
+// reference records hold: an id stored in other than two bytes is no id, and of two records
+// of one id the first decides.
+TEST_F(SetupXmlChannels, InputsAreWrittenWhereTheItemsReferencesResolve)
+{
+    const std::shared_ptr<SetupModel> setup = newSetup();
+    const kelm::RCPtr<SetupItem> fed = addChannel(*setup, TID_MATHS, L"Fed");
+    struct Record
+    {
+        std::uint16_t id;
+        std::size_t idBytes;   // as stored
+        const char* target;    // null: a channel removed since
+    };
+    const Record records[] = {{3, 2, "S3"}, {9, 4, "S9"}, {11, 1, "S11"}, {12, 2, nullptr},
+                              {12, 2, "S12"}, {40, 2, "S40"}, {64, 2, "S64"}};
+    {
+        const kelm::SetupUndoScope scope(*setup, kelm::String(L"records"));
+        for (const Record& record : records) {
+            kelm::RCPtr<SetupItem> target = addChannel(*setup, TID_MATHS, L"Gone");
+            if (record.target)
+                target->setString(VID_NAME, kelm::String::fromUtf8(record.target));
+            const kelm::RCPtr<SetupItem> stored = fed->insertChild(TID_REFERENCE, -1);
+            const std::uint32_t id = record.id;
+            ASSERT_TRUE(stored->setValue(VID_RID, &id, record.idBytes));
+            stored->insertValueT(VID_REF, target->typeId());
+            stored->setString(VID_NAME, target->getString(VID_NAME));
+            if (!record.target)
+                target->removeFromParent();
+        }
+    }
+    setup->flushNodeEvents();
+    const std::string record = recordOf(exported(*setup), "Fed");
+    std::string scanned;
+    for (std::uint16_t input = 2; input <= 64; ++input)
+        if (const kelm::GuardedPtr<Channel> source = fed->getReference(input) ? channelOfItem(fed)->source(input) : nullptr)
+            scanned += "<input id=\"" + std::to_string(input) + "\">" + source->name().toUtf8() + "</input>\n\t\t\t\t";
+    EXPECT_EQ(scanned, "<input id=\"3\">S3</input>\n\t\t\t\t<input id=\"40\">S40</input>\n\t\t\t\t"
+                       "<input id=\"64\">S64</input>\n\t\t\t\t");
+    EXPECT_NE(record.find("<inputs>\n\t\t\t\t" + scanned.substr(0, scanned.size() - 1) + "</inputs>"), std::string::npos)
+        << record;
+}
+
 TEST_F(SetupXmlChannels, AGpsSourceIsNotWrittenAsAnInput)
 {
     for (const DisplayTypeEntry& entry : displayTypeTable()) {

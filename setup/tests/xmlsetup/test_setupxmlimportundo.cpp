@@ -1,0 +1,123 @@
+// The import writes into a setup that nothing records undo for. Read under a history that
+// records every change, the same file must give the same store, and that history must take
+// the whole read back to the new setup and bring it again.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "xmlsetup/test_setupxmlfixture.h"
+#include "xmlsetup/test_setupxmlwholesetup.h"
+
+#include "channels/setup_unifiedchannelmodel.h"
+#include "document/setup_checkmodel.h"
+#include "model/setup_setupfactory.h"
+
+#include "storage_items.h"
+
+#include "xml/kelm_archivexmldoc.h"
+#include "model/kelm_commandhistory.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The store of everything the file carries, in a session of its own, without the UUIDs that
+// every import makes afresh for its gauges.
+std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
+{
+    auto copy = std::make_unique<Obsidia5::LegacySession>();
+    const OB5_Item top = OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle()));
+    EXPECT_NE(top, nullptr);
+    std::vector<OB5_Item> pending{top};
+    std::vector<std::uint16_t> typeIds;
+    while (!pending.empty()) {
+        const OB5_Item item = pending.back();
+        pending.pop_back();
+        OB5_deleteValue(item, VID_UUID_STR);
+        typeIds.resize(static_cast<std::size_t>(OB5_getTypeList(item, nullptr, 0)));
+        OB5_getTypeList(item, typeIds.data(), static_cast<std::int32_t>(typeIds.size()));
+        for (const std::uint16_t typeId : typeIds)
+            for (std::int32_t index = 0; index < OB5_getItemCount(item, typeId); ++index)
+                pending.push_back(OB5_getItem(item, typeId, index));
+    }
+    return copy;
+}
+
+bool sameStore(SetupModel& setup, const Obsidia5::LegacySession& store)
+{
+    const std::unique_ptr<Obsidia5::LegacySession> now = storeOf(setup);
+    const OB5_Item a = OB5_getRoot(now->handle());
+    const OB5_Item b = OB5_getRoot(store.handle());
+    return Obsidia5::itemsEqualDeep(a, b) && Obsidia5::itemsEqualDeep(b, a);
+}
+
+// The import's own steps, on a setup the caller made.
+void readAsTheImportDoes(SetupModel& setup, const std::string& text, SetupXmlReport& report)
+{
+    kelm::ArchiveXmlDoc document(kelm::Archive::Load);
+    document.parse(text.data(), text.data() + text.size());
+    document.setBooleanWords(true);
+    kelm::ArchiveElementScope root(document, true);
+    ASSERT_TRUE(document.beginElement(L"display_setup"));
+    setup.setupCheckModel().setEnabled(false);
+    setup.setImportInProgress(true);
+    kelm::String notes;
+    document.serializeChild(L"notes", notes);
+    setup.setNotes(notes);
+    SetupXmlArchive(setup, document, report).load();
+    setup.setupCheckModel().setEnabled(true);
+    setup.setImportInProgress(false);
+    if (UnifiedChannelModel* channels = setup.unifiedChannelModel())
+        channels->applyPendingChanges();
+}
+
+class SetupXmlImportUndo : public ::testing::Test
+{
+protected:
+    SetupXmlImportUndo()
+    {
+        installScreenGraphicsCompanion();
+        installScreenCompanion();
+    }
+    ~SetupXmlImportUndo() override { setupCompanionFactories() = m_savedCompanions; }
+
+    SetupCompanionFactories m_savedCompanions = setupCompanionFactories();
+    XmlSetupCompanions m_companions;
+};
+
+} // namespace
+
+TEST_F(SetupXmlImportUndo, AReadUnderAHistoryEndsInTheImportsStoreAndUndoesToTheNewSetup)
+{
+    const std::shared_ptr<SetupModel> source = newSetupModel(XmlTestDisplay);
+    wholesetup::addWholeFileContent(*source);
+    const std::string text = exported(*source);
+
+    const SetupXmlImportResult imported = setupxml::importSetupXmlText(text);
+    ASSERT_TRUE(imported.setup);
+    EXPECT_TRUE(imported.report.empty()) << displayTextsOf(imported.report).front();
+    const std::unique_ptr<Obsidia5::LegacySession> importedStore = storeOf(*imported.setup);
+
+    const std::shared_ptr<SetupModel> recorded = newForImport(XmlTestDisplay);
+    kelm::CommandHistory history;
+    recorded->setUndoHandler(&history);
+    const std::unique_ptr<Obsidia5::LegacySession> newStore = storeOf(*recorded);
+    SetupXmlReport report;
+    readAsTheImportDoes(*recorded, text, report);
+    EXPECT_TRUE(report.empty()) << displayTextsOf(report).front();
+    ASSERT_TRUE(history.canUndo());
+    EXPECT_TRUE(sameStore(*recorded, *importedStore));
+    EXPECT_TRUE(exported(*recorded) == text);
+
+    while (history.canUndo())
+        history.undo();
+    EXPECT_TRUE(sameStore(*recorded, *newStore));
+    while (history.canRedo())
+        history.redo();
+    EXPECT_TRUE(sameStore(*recorded, *importedStore));
+    recorded->setUndoHandler(nullptr);
+}
