@@ -12,13 +12,12 @@
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_frame.h"
 #include "system/kelm_path.h"
-#include "xml/kelm_dom.h"
-#include "xml/kelm_xmlcodec.h"
 
 #include "support/actions_testresources.h"
 
 #include "testsupport.h"
 #include "testsupport_gui.h"
+#include "testsupport_xmltree.h"
 
 #include <gtest/gtest.h>
 
@@ -69,47 +68,6 @@ private:
     testsupport::TempDir m_folder;
     kelm::String m_previous;
 };
-
-// The element tree of an XML file with its attributes in written order, blank text left out:
-// "actions(name=Mine)[group(name=File)[action(name=...,accel=...)] group(name=Edit)]".
-std::string describe(const kelm::DomNode& node)
-{
-    if (const kelm::DomText* text = node.asText()) {
-        kelm::String content = text->text();
-        content.trimBoth();
-        return content.empty() ? std::string() : "'" + content.toUtf8() + "'";
-    }
-    const kelm::DomElement* element = node.asElement();
-    if (element == nullptr)
-        return {};
-    std::string out = element->name().toUtf8() + "(";
-    bool first = true;
-    for (const auto& [name, value] : element->attributes()) {
-        out += (first ? "" : ",") + name.toUtf8() + "=" + value.toUtf8();
-        first = false;
-    }
-    out += ")";
-    std::string children;
-    for (const auto& child : element->children()) {
-        const std::string part = describe(*child);
-        if (!part.empty())
-            children += (children.empty() ? "" : " ") + part;
-    }
-    return children.empty() ? out : out + "[" + children + "]";
-}
-
-std::string describeFile(const std::filesystem::path& path)
-{
-    kelm::Dom dom;
-    kelm::loadDomFile(dom, kelm::String(path.wstring()));
-    std::string out;
-    for (const auto& child : dom.document().children()) {
-        const std::string part = describe(*child);
-        if (!part.empty())
-            out += (out.empty() ? "" : " ") + part;
-    }
-    return out;
-}
 
 const std::string AllGroupsEmpty = "group(name=File) group(name=Edit) group(name=View) group(name=Screen) "
                                    "group(name=Tools) group(name=Configure) group(name=Context Menu)";
@@ -299,7 +257,7 @@ TEST_F(SchemeRules, AllDefaultsWriteTheRootAndSevenEmptyGroups)
         model.schemeName = c.schemeName;
         const std::filesystem::path path = data.folder() / "defaults.kelmsmact";
         EXPECT_TRUE(model.save(str(path), c.nameArgument));
-        EXPECT_EQ(describeFile(path), c.root + "[" + AllGroupsEmpty + "]");
+        EXPECT_EQ(testsupport::describeXmlFile(path), c.root + "[" + AllGroupsEmpty + "]");
     }
 }
 
@@ -322,7 +280,7 @@ TEST_F(SchemeRules, OnlyChangedRowsAreWrittenInRowOrderWithRemovedKeysEmpty)
 
     const std::filesystem::path path = data.folder() / "changed.kelmsmact";
     EXPECT_TRUE(model.save(str(path), L"Mine"));
-    EXPECT_EQ(describeFile(path),
+    EXPECT_EQ(testsupport::describeXmlFile(path),
               "actions(name=Mine)["
               "group(name=File)[action(name=actions/fileNew,accel=F5) "
               "action(name=actions/fileSave,accel=Ctrl+Shift+F2)] "
@@ -341,7 +299,7 @@ TEST_F(SchemeRules, SavingOverAnExistingFileReplacesIt)
     }
     ActionGroupModel model(*registry);
     model.save(str(path), L"Second");
-    EXPECT_EQ(describeFile(path), "actions(name=Second)[" + AllGroupsEmpty + "]");
+    EXPECT_EQ(testsupport::describeXmlFile(path), "actions(name=Second)[" + AllGroupsEmpty + "]");
     // Nothing of the safe save is left beside the file.
     for (const std::string& entry : testsupport::folderEntries(data.folder().path()))
         EXPECT_TRUE(entry == "again.kelmsmact" || std::filesystem::is_directory(data.folder() / entry)) << entry;
@@ -790,7 +748,7 @@ TEST_F(SchemeRules, TheUserFileWrittenByOneRunIsInForceInTheNext)
         model.schemeName = L"Mine";
         EXPECT_TRUE(model.saveUserFile());
     }
-    EXPECT_EQ(describeFile(actions::userActionsPath().ToStdWstring()),
+    EXPECT_EQ(testsupport::describeXmlFile(actions::userActionsPath().ToStdWstring()),
               "actions(name=Mine)[group(name=File) group(name=Edit)[action(name=actions/editCopy,accel=Ctrl+Shift+C)] "
               "group(name=View) group(name=Screen) group(name=Tools) group(name=Configure) group(name=Context Menu)]");
     // The file is all that carries over: the actions still hold the defaults.

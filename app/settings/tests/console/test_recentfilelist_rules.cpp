@@ -5,10 +5,9 @@
 #include "data/kelm_archiveexception.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_archivexml.h"
-#include "xml/kelm_dom.h"
-#include "xml/kelm_xmlcodec.h"
 
 #include "testsupport.h"
+#include "testsupport_xmltree.h"
 
 #include <gtest/gtest.h>
 
@@ -45,43 +44,6 @@ std::string items(int first, int last)
     for (int i = first; i <= last; ++i)
         text += "<item>/setups/s" + std::to_string(i) + ".ksm</item>";
     return text;
-}
-
-// The element tree of an XML file, blank text left out: "root(a=1)[child() 'text']".
-std::string describe(const kelm::DomNode& node)
-{
-    if (const kelm::DomText* text = node.asText()) {
-        kelm::String content = text->text();
-        content.trimBoth();
-        return content.empty() ? std::string() : "'" + content.toUtf8() + "'";
-    }
-    const kelm::DomElement* element = node.asElement();
-    if (element == nullptr)
-        return {};
-    std::string out = element->name().toUtf8() + "(";
-    bool first = true;
-    for (const auto& [name, value] : element->attributes()) {
-        out += (first ? "" : ",") + name.toUtf8() + "=" + value.toUtf8();
-        first = false;
-    }
-    out += ")";
-    std::string children;
-    for (const auto& child : element->children()) {
-        const std::string part = describe(*child);
-        if (!part.empty())
-            children += (children.empty() ? "" : " ") + part;
-    }
-    return children.empty() ? out : out + "[" + children + "]";
-}
-
-std::string describeFile(const std::filesystem::path& path)
-{
-    kelm::Dom dom;
-    kelm::loadDomFile(dom, str(path));
-    std::string out;
-    for (const auto& child : dom.document().children())
-        out += describe(*child);
-    return out;
 }
 
 class RecentFileListRules : public ::testing::Test
@@ -205,7 +167,7 @@ TEST_F(RecentFileListRules, WhatTheListWritesReadsBackAndHasTheFilesLayout)
         list.serialize(archive);
         archive.close();
     }
-    EXPECT_EQ(describeFile(written), "recent_files(last_file=/setups/b.ksm)[files(length=3)["
+    EXPECT_EQ(testsupport::describeXmlFile(written), "recent_files(last_file=/setups/b.ksm)[files(length=3)["
                                      "item()['/setups/b.ksm'] item()['/a & b.ksm'] item()['/setups/c.ksm']]]");
     RecentFileList read;
     read.load(str(written));
