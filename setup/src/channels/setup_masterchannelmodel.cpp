@@ -568,11 +568,13 @@ void MasterChannelModel::relinkTouched(std::int64_t revision)
     }
     const std::size_t touchedCount = work.size();
     for (const kelm::String& name : names) {
-        const auto found = m_byName.find(name);
+        const auto found = m_byName.find(nameHash(name));
         if (found == m_byName.end())
             continue;
-        for (const kelm::GuardedPtr<SetupChannel>& channel : found->second)
-            add(channel.get());
+        for (const kelm::GuardedPtr<SetupChannel>& channel : found->second) {
+            if (channel && channel->name() == name)
+                add(channel.get());
+        }
     }
     // The referrers of a touched channel's sources, before and after, may have changed; the
     // owners of part channels follow the channel whose chain holds them, down the chain.
@@ -616,7 +618,7 @@ void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 
 // ---- indexes ----
 
-std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const
+std::size_t MasterChannelModel::nameHash(const kelm::String& name)
 {
     return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
 }
@@ -624,7 +626,7 @@ std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) c
 void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
-    m_byName[channel.name()].emplace_back(&channel);
+    m_byName[nameHash(channel.name())].emplace_back(&channel);
     // A full relink pending (as at load) starts by dropping what was touched.
     if (m_relinkAll)
         return;
@@ -662,7 +664,7 @@ void eraseChannel(Entries& entries, const SetupChannel& channel)
 
 void MasterChannelModel::unindexName(SetupChannel& channel)
 {
-    const auto found = m_byName.find(channel.name());
+    const auto found = m_byName.find(nameHash(channel.name()));
     if (found == m_byName.end())
         return;
     eraseChannel(found->second, channel);
@@ -690,13 +692,13 @@ void MasterChannelModel::channelRenamed(SetupChannel& channel, const kelm::Strin
 {
     if (m_closing)
         return;
-    const auto found = m_byName.find(previous);
+    const auto found = m_byName.find(nameHash(previous));
     if (found != m_byName.end()) {
         eraseChannel(found->second, channel);
         if (found->second.empty())
             m_byName.erase(found);
     }
-    m_byName[channel.name()].emplace_back(&channel);
+    m_byName[nameHash(channel.name())].emplace_back(&channel);
     m_touchedNames.push_back(previous);
     m_touchedNames.push_back(channel.name());
 }
@@ -710,7 +712,7 @@ void MasterChannelModel::channelGone(SetupChannel& channel)
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String& name) const
 {
-    const auto found = m_byName.find(name);
+    const auto found = m_byName.find(nameHash(name));
     if (found == m_byName.end())
         return {};
     std::vector<kelm::GuardedPtr<SetupChannel>> named;
@@ -733,7 +735,7 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm::String& name,
                                                                      std::uint16_t typeId) const
 {
-    const auto found = m_byName.find(name);
+    const auto found = m_byName.find(nameHash(name));
     if (found == m_byName.end())
         return {};
     std::vector<kelm::GuardedPtr<SetupChannel>> named;
