@@ -568,11 +568,13 @@ void MasterChannelModel::relinkTouched(std::int64_t revision)
     }
     const std::size_t touchedCount = work.size();
     for (const kelm::String& name : names) {
-        const auto found = m_byName.find(name);
-        if (found == m_byName.end())
+        const NamedChannels* found = m_byName.find(nameHash(name));
+        if (!found)
             continue;
-        for (const kelm::GuardedPtr<SetupChannel>& channel : found->second)
-            add(channel.get());
+        for (const kelm::GuardedPtr<SetupChannel>& channel : *found) {
+            if (channel && channel->name() == name)
+                add(channel.get());
+        }
     }
     // The referrers of a touched channel's sources, before and after, may have changed; the
     // owners of part channels follow the channel whose chain holds them, down the chain.
@@ -616,7 +618,7 @@ void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 
 // ---- indexes ----
 
-std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) const
+std::size_t MasterChannelModel::nameHash(const kelm::String& name)
 {
     return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
 }
@@ -624,7 +626,7 @@ std::size_t MasterChannelModel::NameHash::operator()(const kelm::String& name) c
 void MasterChannelModel::adopt(SetupChannel& channel)
 {
     channel.setObserver(this);
-    m_byName[channel.name()].emplace_back(&channel);
+    m_byName.add(nameHash(channel.name()), kelm::GuardedPtr<SetupChannel>(&channel));
     // A full relink pending (as at load) starts by dropping what was touched.
     if (m_relinkAll)
         return;
@@ -647,27 +649,17 @@ void MasterChannelModel::forget(SetupChannel& channel)
 
 namespace {
 
-// Drops the channel and any entry whose channel is gone; the others keep their order.
-template <class Entries>
-void eraseChannel(Entries& entries, const SetupChannel& channel)
+// The channel and any entry whose channel is gone.
+auto droppedWith(const SetupChannel& channel)
 {
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [&channel](const kelm::GuardedPtr<SetupChannel>& entry) {
-                                     return !entry || entry.get() == &channel;
-                                 }),
-                  entries.end());
+    return [&channel](const kelm::GuardedPtr<SetupChannel>& entry) { return !entry || entry.get() == &channel; };
 }
 
 } // namespace
 
 void MasterChannelModel::unindexName(SetupChannel& channel)
 {
-    const auto found = m_byName.find(channel.name());
-    if (found == m_byName.end())
-        return;
-    eraseChannel(found->second, channel);
-    if (found->second.empty())
-        m_byName.erase(found);
+    m_byName.removeIf(nameHash(channel.name()), droppedWith(channel));
 }
 
 void MasterChannelModel::channelTouched(SetupChannel& channel)
@@ -690,13 +682,8 @@ void MasterChannelModel::channelRenamed(SetupChannel& channel, const kelm::Strin
 {
     if (m_closing)
         return;
-    const auto found = m_byName.find(previous);
-    if (found != m_byName.end()) {
-        eraseChannel(found->second, channel);
-        if (found->second.empty())
-            m_byName.erase(found);
-    }
-    m_byName[channel.name()].emplace_back(&channel);
+    m_byName.removeIf(nameHash(previous), droppedWith(channel));
+    m_byName.add(nameHash(channel.name()), kelm::GuardedPtr<SetupChannel>(&channel));
     m_touchedNames.push_back(previous);
     m_touchedNames.push_back(channel.name());
 }
@@ -710,11 +697,11 @@ void MasterChannelModel::channelGone(SetupChannel& channel)
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String& name) const
 {
-    const auto found = m_byName.find(name);
-    if (found == m_byName.end())
+    const NamedChannels* found = m_byName.find(nameHash(name));
+    if (!found)
         return {};
     std::vector<kelm::GuardedPtr<SetupChannel>> named;
-    for (const kelm::GuardedPtr<SetupChannel>& channel : found->second) {
+    for (const kelm::GuardedPtr<SetupChannel>& channel : *found) {
         if (channel && channel->name() == name)
             named.push_back(channel);
     }
@@ -733,11 +720,11 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm::String& name,
                                                                      std::uint16_t typeId) const
 {
-    const auto found = m_byName.find(name);
-    if (found == m_byName.end())
+    const NamedChannels* found = m_byName.find(nameHash(name));
+    if (!found)
         return {};
     std::vector<kelm::GuardedPtr<SetupChannel>> named;
-    for (const kelm::GuardedPtr<SetupChannel>& channel : found->second) {
+    for (const kelm::GuardedPtr<SetupChannel>& channel : *found) {
         if (channel && channel->item()->typeId() == typeId && channel->name() == name)
             named.push_back(channel);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "document/setup_nodeevent.h"
+#include "channels/setup_namehashtable.h"
 #include "channels/setup_setupchannel.h"
 
 #include "base/kelm_string.h"
@@ -14,8 +15,6 @@
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
 #include "model/kelm_model.h"
-
-#include <boost/container/small_vector.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -175,17 +174,12 @@ private:
     std::vector<kelm::String> m_touchedNames;
     // Over the name's UTF-16 units as they lie, which is what String's == compares; much
     // cheaper than String::hash, which is built to match a stored hash.
-    // Not noexcept on purpose: the table then keeps each hash in its node, so that growing
-    // it hashes no name again and a look-up compares hashes before names.
-    struct NameHash
-    {
-        std::size_t operator()(const kelm::String& name) const;
-    };
-    // The channels of one name in the order they came: nearly always a single one, which
-    // takes no memory of its own.
-    using NamedChannels = boost::container::small_vector<kelm::GuardedPtr<SetupChannel>, 1>;
-    // The channels by their cached names, which findByName compares.
-    std::unordered_map<kelm::String, NamedChannels, NameHash> m_byName;
+    static std::size_t nameHash(const kelm::String& name);
+    // The channels by the hash of their cached names: a name as key would be a copy of every
+    // name. Names that share a hash share an entry, so that a look-up compares the channels'
+    // names with the one asked.
+    using NamedChannels = NameHashTable<kelm::GuardedPtr<SetupChannel>>::Entries;
+    NameHashTable<kelm::GuardedPtr<SetupChannel>> m_byName;
     // The rows of the channels, for position: rows appended since are taken in on the next
     // look-up; a row inserted among them is logged (its place then), and an entry taken
     // before it is shifted past the inserts logged after the entry, so that an insert costs

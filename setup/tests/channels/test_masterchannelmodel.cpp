@@ -18,8 +18,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -444,6 +446,96 @@ TEST_F(MasterChannelModelTest, NameLookUpsAreAScanOfTheRowsAfterAnyEdits)
             EXPECT_EQ(master().findByName(asked).get(), scan(asked, std::nullopt));
             EXPECT_EQ(master().findChannelOfType(asked, TID_OUTPUT).get(), scan(asked, TID_OUTPUT));
             EXPECT_EQ(master().findChannelOfType(asked, TID_SOURCE).get(), scan(asked, TID_SOURCE));
+        }
+    }
+}
+
+// Names one case or one letter apart, taken and left by adds, renames (case-only ones among
+// them), removals, links, undo and redo: each look-up answers what a scan of the rows
+// answers, and once the changes are applied every channel's sources are those its stored
+// references lead to.
+TEST_F(MasterChannelModelTest, NamesOneCaseOrLetterApartStayApartThroughAnyEdits)
+{
+    makeSetup();
+    loadMaster();
+    const char* const pool[] = {"Oil", "oil", "OIL", "Oi", "Oil2"};
+    const auto scan = [this](const kelm::String& name, std::optional<std::uint16_t> typeId) {
+        for (const kelm::GuardedPtr<SetupChannel>& row : master().channels()) {
+            if (row && row->name() == name && (!typeId || row->itemTypeId() == *typeId))
+                return row.get();
+        }
+        return static_cast<SetupChannel*>(nullptr);
+    };
+    const auto sorted = [](const std::vector<kelm::GuardedPtr<SetupChannel>>& channels) {
+        std::vector<const SetupChannel*> pointers;
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            if (channel)
+                pointers.push_back(channel.get());
+        }
+        std::sort(pointers.begin(), pointers.end());
+        return pointers;
+    };
+    std::mt19937 random(11);
+    const auto pick = [&random](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+    std::vector<kelm::RCPtr<SetupItem>> made;
+    const auto attachedPick = [&]() -> kelm::RCPtr<SetupItem> {
+        const kelm::RCPtr<SetupItem>& item = made[pick(made.size())];
+        return item->isAttached() ? item : nullptr;
+    };
+    for (int step = 0; step < 240; ++step) {
+        const std::string name = pool[pick(std::size(pool))];
+        // The setup may refuse a name a channel of its kind bears already.
+        try {
+            switch (pick(7)) {
+            case 0:
+            case 1:
+                made.push_back(addChannel(pick(2) ? ScalarKind : SourceKind, name.c_str()));
+                break;
+            case 2:
+                if (const kelm::RCPtr<SetupItem> item = made.empty() ? nullptr : attachedPick())
+                    edit([&] { item->setString(VID_NAME, kelm::String::fromUtf8(name)); });
+                break;
+            case 3:
+                // The same letters in another case.
+                if (const kelm::RCPtr<SetupItem> item = made.empty() ? nullptr : attachedPick()) {
+                    const kelm::String current = item->getString(VID_NAME);
+                    const kelm::String flipped = current == current.Upper() ? current.Lower() : current.Upper();
+                    edit([&] { item->setString(VID_NAME, flipped); });
+                }
+                break;
+            case 4:
+                if (const kelm::RCPtr<SetupItem> item = made.empty() ? nullptr : attachedPick())
+                    edit([&] { item->removeFromParent(); });
+                break;
+            case 5:
+                if (made.size() >= 2) {
+                    const kelm::RCPtr<SetupItem> channel = attachedPick();
+                    const kelm::RCPtr<SetupItem> source = attachedPick();
+                    if (channel && source && channel != source)
+                        connect(channel, source);
+                }
+                break;
+            default:
+                if (pick(2) && m_history.canUndo())
+                    m_history.undo();
+                else if (m_history.canRedo())
+                    m_history.redo();
+                break;
+            }
+        } catch (const kelm::Exception&) {
+        }
+        master().applyPendingChanges();
+        for (const char* each : pool) {
+            SCOPED_TRACE("step " + std::to_string(step) + ", " + each);
+            const kelm::String asked = kelm::String::fromUtf8(each);
+            EXPECT_EQ(master().findByName(asked).get(), scan(asked, std::nullopt));
+            EXPECT_EQ(master().findChannelOfType(asked, TID_OUTPUT).get(), scan(asked, TID_OUTPUT));
+            EXPECT_EQ(master().findChannelOfType(asked, TID_SOURCE).get(), scan(asked, TID_SOURCE));
+        }
+        for (const kelm::GuardedPtr<SetupChannel>& row : master().channels()) {
+            ASSERT_TRUE(row);
+            SCOPED_TRACE("step " + std::to_string(step) + ", " + row->name().toUtf8());
+            EXPECT_EQ(sorted(row->linkedSources()), sorted(row->currentSources()));
         }
     }
 }
