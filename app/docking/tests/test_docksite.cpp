@@ -5,6 +5,7 @@
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_imageresources.h"
 
+#include "docking_dragtestsupport.h"
 #include "docking_testsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace docking;
+using docking_test::SiteImagesScope;
 using docking_test::TestMainPanel;
 using kelm::gui::wx::Icon;
 
@@ -57,38 +59,6 @@ Icon pictureIcon(int width, int height, unsigned char grey)
 }
 
 constexpr DockPosition AllPositions[] = {DockTop, DockLeft, DockRight, DockBottom, DockInside, DockInsert};
-
-// The program's site images filed where the icon look-up finds them, as the program files
-// them, for the scope's life: the site images are looked up once per process, so every test
-// that may be the first to ask holds one.
-class SiteImagesScope
-{
-public:
-    SiteImagesScope()
-    {
-        kelm::gui::wx::ImageResourceCollection& images = testsupport::testApp().imageResources();
-        m_wereEmpty = images.empty();
-        for (const char* name : {"dock_top", "dock_top_hover", "dock_left", "dock_left_hover", "dock_right",
-                                 "dock_right_hover", "dock_bottom", "dock_bottom_hover", "dock_inside",
-                                 "dock_inside_hover", "dock_insert", "dock_insert_hover"}) {
-            const std::string svg = std::string(name) + ".svg";
-            const std::string png = std::string(name) + ".png";
-            images.add({"svg", png, 100, app_icons::find(svg)});
-            images.add({"svg", "dark-" + png, 100, app_icons::find("dark-" + svg)});
-        }
-        (void)DockSiteImages::instance();
-    }
-    ~SiteImagesScope()
-    {
-        if (m_wereEmpty)
-            testsupport::testApp().imageResources().clear();
-    }
-    SiteImagesScope(const SiteImagesScope&) = delete;
-    SiteImagesScope& operator=(const SiteImagesScope&) = delete;
-
-private:
-    bool m_wereEmpty = false;
-};
 
 } // namespace
 

@@ -3,6 +3,8 @@
 
 #include "gui/kelm_gui_wx_systemcolour.h"
 
+#include "docking_dragtestsupport.h"
+
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
@@ -22,17 +24,6 @@
 using namespace docking;
 
 namespace {
-
-// Top-level windows of that name that are not on their way out.
-int liveTopLevels(const wxString& name)
-{
-    int count = 0;
-    for (wxWindow* window : wxTopLevelWindows) {
-        if (window->GetName() == name && !wxTheApp->IsScheduledForDestruction(window))
-            ++count;
-    }
-    return count;
-}
 
 // A plain window swept by a band, the client area of a frame clear of the screen's corner.
 struct BandHost
@@ -181,14 +172,14 @@ TEST(RubberBandSelect, WithoutARunningBandNothingHappens)
         ASSERT_TRUE(h.shown());
         if (!c.withHost)
             h.band.setHost(nullptr);
-        const int framesBefore = liveTopLevels(L"RubberHintFrame");
+        const int framesBefore = docking_test::liveFrames(L"RubberHintFrame");
         if (c.begin)
             h.band.beginDrag(h.drag({10, 10}, {10, 10}));
         h.band.dragMoved(h.drag({10, 10}, {60, 70}));
         EXPECT_FALSE(h.band.dropAt(false, h.drag({10, 10}, {60, 70})));
         h.band.dragEnded(true, h.drag({10, 10}, {60, 70}));
         EXPECT_EQ(h.band.hint(), nullptr);
-        EXPECT_EQ(liveTopLevels(L"RubberHintFrame"), framesBefore);
+        EXPECT_EQ(docking_test::liveFrames(L"RubberHintFrame"), framesBefore);
         EXPECT_TRUE(h.reported.empty());
         EXPECT_EQ(h.finishes, 0);
     }
@@ -203,7 +194,7 @@ TEST(RubberBandSelect, ANewSweepReplacesTheFrameOfTheLast)
     h.band.beginDrag(h.drag({30, 30}, {30, 30}));
     EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !first; }));
     ASSERT_NE(h.band.hint(), nullptr);
-    EXPECT_EQ(liveTopLevels(L"RubberHintFrame"), 1);
+    EXPECT_EQ(docking_test::liveFrames(L"RubberHintFrame"), 1);
     h.band.dragEnded(false, {});
 }
 
@@ -238,6 +229,6 @@ TEST(RubberBandSelect, AHostOrBandGoneDuringASweepLeavesNoFrame)
         }
         h.reset();
         EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !hint; }));
-        EXPECT_EQ(liveTopLevels(L"RubberHintFrame"), 0);
+        EXPECT_EQ(docking_test::liveFrames(L"RubberHintFrame"), 0);
     }
 }
