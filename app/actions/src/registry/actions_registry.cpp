@@ -102,9 +102,6 @@ AppPanelHooks* currentAppPanel()
 
 ActionRegistry::ActionRegistry(Frame& owner, AppMainFrameHandlers& handlers)
 {
-    if (g_current == nullptr)
-        g_current = this;
-
     // Label, shortcut and texts come from the identifier's help entry; an empty icon name
     // means no icon.
     const auto bind = [this, &owner, &handlers](Action& action, std::string_view identifier,
@@ -200,6 +197,10 @@ ActionRegistry::ActionRegistry(Frame& owner, AppMainFrameHandlers& handlers)
                            static_cast<Action*>(&updateUseBetaChannel)})
         kelm::gui::wx::setActionCheckable(*action);
     kelm::gui::wx::setActionCheckedIcon(lockLayout, kelm::gui::wx::findIcon("layout-lock.png"));
+    // Only a registry that was built whole becomes the current one: a throw above runs no
+    // destructor that would clear it.
+    if (g_current == nullptr)
+        g_current = this;
 }
 
 ActionRegistry::~ActionRegistry()
