@@ -21,10 +21,10 @@ constexpr int GroupGap = 4;
 wxRect stripBandRect(int edge, const wxRect& client)
 {
     if (isHorizontalEdge(edge))
-        return wxRect(client.x, client.y + (edge == 4 ? 2 : 0), client.width,
+        return wxRect(client.x, client.y + (edge == 4 ? 2 : 0), nonNegative(client.width),
                       nonNegative(client.height - 2));
     return wxRect(client.x + (edge == 3 ? 2 : 0), client.y, nonNegative(client.width - 2),
-                  client.height);
+                  nonNegative(client.height));
 }
 
 std::vector<std::vector<wxRect>> stripTabRects(int edge, const wxRect& client,
@@ -32,6 +32,9 @@ std::vector<std::vector<wxRect>> stripTabRects(int edge, const wxRect& client,
 {
     const bool horizontal = isHorizontalEdge(edge);
     wxRect cursor = client;
+    // Tabs take the strip's whole thickness, which a window not yet sized may report negative.
+    cursor.width = nonNegative(cursor.width);
+    cursor.height = nonNegative(cursor.height);
     std::vector<std::vector<wxRect>> out;
     out.reserve(groups.size());
     for (const StripTabGroup& group : groups) {
@@ -91,18 +94,20 @@ wxRect autoHidePanelRect(int edge, const wxRect& available, int minExtent, int a
     if (animating)
         extent *= step;
     const wxRect& r = available;
+    // Along the edge the panel spans the area, which is never less than nothing.
+    const int along = nonNegative(isHorizontalEdge(edge) ? r.width : r.height);
     switch (edge) {
     case 1:
-        return wxRect(r.x, r.y, r.width, nonNegative(std::min(extent, r.height - 1)));
+        return wxRect(r.x, r.y, along, nonNegative(std::min(extent, r.height - 1)));
     case 2:
-        return wxRect(r.x, r.y, nonNegative(std::min(extent, r.width - 1)), r.height);
+        return wxRect(r.x, r.y, nonNegative(std::min(extent, r.width - 1)), along);
     case 3: {
         const int w = nonNegative(std::min(extent, r.width - 1));
-        return wxRect(r.x + r.width - w, r.y, w, r.height);
+        return wxRect(r.x + r.width - w, r.y, w, along);
     }
     case 4: {
         const int h = nonNegative(std::min(extent, r.height - 1));
-        return wxRect(r.x, r.y + r.height - h, r.width, h);
+        return wxRect(r.x, r.y + r.height - h, along, h);
     }
     default:
         return r;
@@ -140,6 +145,8 @@ AutoHideChildRects autoHideChildRects(int edge, const wxSize& client, const wxSi
         out.content = wxRect(wxPoint(0, 0), client);
         break;
     }
+    out.sash.width = nonNegative(out.sash.width);
+    out.sash.height = nonNegative(out.sash.height);
     out.content.width = nonNegative(out.content.width);
     out.content.height = nonNegative(out.content.height);
     out.extents = wxSize(std::max(out.content.width, MinAutoHideExtent),
