@@ -29,6 +29,7 @@
 #include <tuple>
 
 using app::helpIds;
+using helpids_test::isListed;
 using helpids_test::ListedId;
 using helpids_test::listedIds;
 using kelm::HelpIdRegistry;
@@ -63,7 +64,8 @@ void loadBuiltInIntoProcess()
 std::map<std::string, int> itemCounts(const std::string& document)
 {
     kelm::Dom dom;
-    const kelm::DomParseResult parsed = kelm::XmlCodec().parseString(dom, String::fromUtf8(document.data(), document.size()));
+    const kelm::DomParseResult parsed =
+        kelm::XmlCodec().parseString(dom, String::fromUtf8(document.data(), document.size()));
     EXPECT_TRUE(parsed.ok) << "line " << parsed.line << " col " << parsed.column;
     std::map<std::string, int> counts;
     const kelm::DomElement* resources = dom.document().findChildElement(L"resources");
@@ -80,12 +82,10 @@ TEST(HelpDocument, HoldsExactlyOneItemForEveryListedIdentifier)
     const std::map<std::string, int> counts = itemCounts(builtInDocument());
     for (const ListedId& row : listedIds()) {
         const auto found = counts.find(row.identifier);
-        EXPECT_TRUE(found != counts.end() && found->second == 1)
-            << testing::PrintToString(row.identifier) << ": " << (found == counts.end() ? 0 : found->second) << " items";
+        EXPECT_EQ(found == counts.end() ? 0 : found->second, 1) << testing::PrintToString(row.identifier);
     }
     for (const auto& [id, count] : counts)
-        EXPECT_TRUE(std::any_of(listedIds().begin(), listedIds().end(), [&](const ListedId& row) { return row.identifier == id; }))
-            << "an item of no table: " << testing::PrintToString(id);
+        EXPECT_TRUE(isListed(id)) << "an item of no table: " << testing::PrintToString(id);
     EXPECT_EQ(counts.size(), 1377u);
 }
 
@@ -98,7 +98,8 @@ TEST(HelpDocument, WhiteSpaceAtTheEndOfAnIdentifierSurvivesTheLoad)
     EXPECT_EQ(registry.size(), 1377u);
     for (const ListedId& row : listedIds())
         EXPECT_NE(registry.find(row.identifier), nullptr) << testing::PrintToString(row.identifier);
-    for (const std::string_view trimmed : {"AppMainFrame/main", "AppMainFrame/main ", "LEDRuleDialog/ledMask", "LEDRuleDialog/ledMask "})
+    for (const std::string_view trimmed :
+         {"AppMainFrame/main", "AppMainFrame/main ", "LEDRuleDialog/ledMask", "LEDRuleDialog/ledMask "})
         EXPECT_EQ(registry.find(trimmed), nullptr) << testing::PrintToString(trimmed);
 
     struct Case
@@ -154,10 +155,9 @@ TEST(HelpDocument, AnIdentifierOfNoTableIsReachedByTextOnly)
 {
     constexpr std::string_view Unknown = "ExtraPanel/extraButton";
     constexpr std::string_view Neither = "ExtraPanel/neverDefined";
-    ASSERT_FALSE(std::any_of(listedIds().begin(), listedIds().end(), [&](const ListedId& row) {
-        return row.identifier == Unknown || row.identifier == Neither;
-    }));
-    EXPECT_EQ(testsupport::thrownMessage([&] { kelm::helpEntryForId(Unknown); }), L"Help ID not found: ExtraPanel/extraButton");
+    ASSERT_FALSE(isListed(Unknown) || isListed(Neither));
+    EXPECT_EQ(testsupport::thrownMessage([&] { kelm::helpEntryForId(Unknown); }),
+              L"Help ID not found: ExtraPanel/extraButton");
 
     const testsupport::TempDir programFolder;
     testsupport::writeFile(programFolder / "help.xml",
@@ -166,7 +166,8 @@ TEST(HelpDocument, AnIdentifierOfNoTableIsReachedByTextOnly)
 
     EXPECT_EQ(kelm::helpEntryForId(Unknown).title, L"Extra");
     EXPECT_THROW(kelm::helpEntryForId(Neither), kelm::HelpIdNotFoundException);
-    EXPECT_EQ(testsupport::thrownMessage([&] { kelm::helpEntryForId(Neither); }), L"Help ID not found: ExtraPanel/neverDefined");
+    EXPECT_EQ(testsupport::thrownMessage([&] { kelm::helpEntryForId(Neither); }),
+              L"Help ID not found: ExtraPanel/neverDefined");
 }
 
 using Texts = std::tuple<String, String, String, String, std::int32_t>;
@@ -203,7 +204,8 @@ TEST(HelpDocument, MalformedOrTruncatedHelpXmlIsRefusedAndLoadedEntriesStay)
         std::wstring message;
     } cases[] = {
         {"truncated", truncated,
-         L"Failed to parse help xml line " + std::to_wstring(truncatedLine) + L" col " + std::to_wstring(truncatedColumn)},
+         L"Failed to parse help xml line " + std::to_wstring(truncatedLine) + L" col " +
+             std::to_wstring(truncatedColumn)},
         {"mismatched end tag", "<resources>\n<item id=\"actions/setupCheck\"><title>Other</tip></item>\n</resources>",
          L"Failed to parse help xml line 2 col 47"},
         {"no resources element", "<help><item id=\"actions/setupCheck\"><title>Other</title></item></help>",

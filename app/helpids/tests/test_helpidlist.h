@@ -6,7 +6,9 @@
 
 #include "helpids_tables.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace helpids_test {
@@ -42,6 +44,12 @@ inline const std::vector<ListedId>& listedIds()
         return out;
     }();
     return rows;
+}
+
+inline bool isListed(std::string_view identifier)
+{
+    return std::any_of(listedIds().begin(), listedIds().end(),
+                       [&](const ListedId& row) { return row.identifier == identifier; });
 }
 
 } // namespace helpids_test

@@ -14,6 +14,7 @@
 #include <vector>
 
 using app::helpIds;
+using helpids_test::isListed;
 using helpids_test::ListedId;
 using helpids_test::listedIds;
 
@@ -25,12 +26,6 @@ constexpr std::size_t TopLevelTableCount = 138;
 
 // A member the list leaves out or adds would change the record's size: it holds handles only.
 static_assert(sizeof(app::HelpIdTables) == (ListedCount + 1) * sizeof(const kelm::HelpIdData*));
-
-bool listed(std::string_view identifier)
-{
-    return std::any_of(listedIds().begin(), listedIds().end(),
-                       [&](const ListedId& row) { return row.identifier == identifier; });
-}
 
 TEST(HelpIdTables, TheListHoldsItsIdentifiersGroupsAndTopLevelTables)
 {
@@ -99,8 +94,9 @@ TEST(HelpIdTables, NestedTablesFollowTheOwnHandlesInAsciiOrder)
         }
     }
     for (const auto& [table, list] : children) {
-        const auto firstNested = std::find_if(list.begin(), list.end(), [](const std::string& c) { return c[0] != '='; });
-        EXPECT_TRUE(std::none_of(firstNested, list.end(), [](const std::string& c) { return c[0] == '='; }))
+        const auto isHandle = [](const std::string& child) { return child[0] == '='; };
+        const auto firstNested = std::find_if_not(list.begin(), list.end(), isHandle);
+        EXPECT_TRUE(std::none_of(firstNested, list.end(), isHandle))
             << "a handle after a nested table in '" << table << "'";
         EXPECT_TRUE(std::is_sorted(firstNested, list.end())) << "nested tables of '" << table << "'";
     }
@@ -180,10 +176,10 @@ TEST(HelpIdTables, IdentifiersWithoutTheirWhiteSpaceAreNotTableIdentifiers)
     for (const std::string_view trimmed :
          {"AppMainFrame/main", "GraphicBitmapPanel/sizeLabel", "GraphicBitmapPanel/mergeButton",
           "LEDRuleDialog/ledMask", "LEDRuleDialog/ledMask ", "AppMainFrame/main "}) {
-        EXPECT_FALSE(listed(trimmed)) << trimmed;
+        EXPECT_FALSE(isListed(trimmed)) << trimmed;
         EXPECT_EQ(kelm::HelpIdRegistry::instance().find(trimmed), nullptr) << trimmed;
     }
-    EXPECT_TRUE(listed("GraphicBitmapPanel/sizeLabel "));
+    EXPECT_TRUE(isListed("GraphicBitmapPanel/sizeLabel "));
 }
 
 } // namespace
