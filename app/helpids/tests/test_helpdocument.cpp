@@ -135,6 +135,8 @@ TEST(HelpDocument, TableEntriesCarryTheDocumentsTexts)
         {ids.actions.setupCheck, L"Setup Check", L"", L"Display the Setup Check view"},
         {ids.actions.hexCanIDs, L"Hexadecimal CAN IDs", L"", L"Display CAN IDs in hexadecimal format"},
         {ids.screen.name, L"Name", L"The name of the screen.", L""},
+        {ids.gauge.Needle.startAngle, L"Start Degrees", L"Start angle of the needle, in degrees.", L""},
+        {ids.gauge.Limiter.lightCount, L"Light Count", L"The number of lights to draw.", L""},
         {ids.CanPortPanel.dataBitrateWarning, L"", L"CAN Data Bit Rate must match or exceed the CAN Bit Rate.", L""},
         {ids.MYK.CanFrameModel.Id, L"", L"The message address (Arbitration ID) for the CAN message.", L""},
         {ids.alarmTriggerEditor.grid, L"", L"", L""},
@@ -147,8 +149,6 @@ TEST(HelpDocument, TableEntriesCarryTheDocumentsTexts)
         EXPECT_EQ(c.entry->status, c.status) << c.entry->id;
         EXPECT_EQ(c.entry->context, -1) << c.entry->id;
     }
-    EXPECT_EQ(ids.gauge.Needle.startAngle->title, L"Start Degrees");
-    EXPECT_EQ(ids.gauge.Limiter.lightCount->title, L"Light Count");
 }
 
 TEST(HelpDocument, AnIdentifierOfNoTableIsReachedByTextOnly)
