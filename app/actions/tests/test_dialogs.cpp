@@ -390,6 +390,21 @@ TEST_F(ShortcutDialogTest, OpensWithFileSelectedAndItsFirstRowInTheLabel)
     auto& columns = dialog.actionGrid()->colAxis();
     ASSERT_EQ(columns.count(), 2);
     EXPECT_NEAR(columns.size(0) / (columns.size(0) + columns.size(1)), 0.7, 0.02);
+
+    // OK and Cancel carry the program's icons, as every dialog made with them does.
+    struct Expected
+    {
+        int id;
+        const wchar_t* label;
+        const char* icon;
+    } buttons[] = {{wxID_OK, L"&Ok", "tick.png"}, {wxID_CANCEL, L"&Cancel", "cross.png"}};
+    for (const Expected& e : buttons) {
+        auto* const button = dynamic_cast<kelm::gui::wx::Button*>(dialog.FindWindow(e.id));
+        ASSERT_NE(button, nullptr) << e.icon;
+        EXPECT_EQ(button->GetLabel(), e.label);
+        EXPECT_FALSE(button->icon().isEmpty()) << e.icon;
+        EXPECT_TRUE(button->icon() == kelm::gui::wx::findIcon(e.icon)) << e.icon;
+    }
 }
 
 TEST_F(ShortcutDialogTest, NoActionRowDisablesSetupAndClearAndEmptiesTheLabel)
@@ -483,7 +498,11 @@ TEST_F(ShortcutDialogTest, OkPutsTheCopyInForceAndWritesBothChangedRows)
     m_captures.push_back(CapturedKeys{Ctrl, 'C'});
     m_script.asks.push_back(wxID_YES);
     dialog.onSetup();
-    dialog.onOk();
+    // The OK button, as the user presses it.
+    dialog.Show();
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(dialog.FindWindow(wxID_OK));
+    dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(press);
 
     EXPECT_EQ(userFileText(), "actions(name=)[group(name=File) group(name=Edit)["
                               "action(name=actions/editCopy,accel=) action(name=actions/selectAll,accel=Ctrl+C)] "
@@ -588,6 +607,25 @@ TEST_F(ShortcutDialogTest, ClearAfterChoosingASchemeKeepsItsNameForTheUserFile)
                               "action(name=actions/selectAll,accel=)] group(name=View) group(name=Screen) "
                               "group(name=Tools) group(name=Configure) group(name=Context Menu)]");
     EXPECT_EQ(m_registry->schemeName, L"Track");
+}
+
+TEST_F(ShortcutDialogTest, ASchemeThatDoesNotParseChangesNothing)
+{
+    writeScheme("Bad.kelmsmact", R"(<actions name="Bad"><group name="Edit"><action name=)");
+    writeScheme("Other.kelmsmact", R"(<settings/>)");
+    ActionConfigDialog& dialog = openDialog();
+    ASSERT_EQ(dialog.schemeBox()->count(), 4);
+    selectRow(EditGroup, "actions/selectAll");
+    row("actions/selectAll").setShortcut(Ctrl | Shift, 'A');
+    for (const int entry : {2, 3}) {
+        SCOPED_TRACE(dialog.schemeBox()->itemText(entry).toUtf8());
+        // The error goes on to the toolkit's event handling, which reports it.
+        EXPECT_ANY_THROW(dialog.onSchemeSelected(entry));
+        EXPECT_EQ(keysOf("actions/selectAll"), (CapturedKeys{Ctrl | Shift, 'A'}));
+        EXPECT_EQ(keysOf("actions/editCopy"), (CapturedKeys{Ctrl, 'C'}));
+        EXPECT_EQ(dialog.workingCopy().schemeName, L"");
+        EXPECT_EQ(dialog.schemes().rowCount(), 2);
+    }
 }
 
 TEST_F(ShortcutDialogTest, ConfiguringSchemesListsThemInTheBoxAfterwards)
@@ -755,22 +793,28 @@ TEST_F(SchemesDialogTest, RenameMovesTheFileAskingOnlyBeforeReplacingAnotherSche
     {
         const char* name;
         const wchar_t* newName;
+        const char* alsoThere;   // a further file, null for none
         std::vector<int> answers;
         bool asked;
         std::vector<std::string> filesAfter;
         const wchar_t* rowAfter;
     } cases[] = {
-        {"letter case only", L"track", {}, false, {"Other.kelmsmact", "track.kelmsmact"}, L"track"},
-        {"free name", L"Lap", {}, false, {"Lap.kelmsmact", "Other.kelmsmact"}, L"Lap"},
-        {"taken, No", L"Other", {wxID_NO}, true, {"Other.kelmsmact", "Track.kelmsmact"}, L"Track"},
-        {"taken, Yes", L"Other", {wxID_YES}, true, {"Other.kelmsmact"}, L"Other"},
-        {"same name", L"Track", {}, false, {"Other.kelmsmact", "Track.kelmsmact"}, L"Track"},
+        {"letter case only", L"track", nullptr, {}, false, {"Other.kelmsmact", "track.kelmsmact"}, L"track"},
+        // Where the file system tells the cases apart, the other-case file is replaced unasked.
+        {"letter case only, both there", L"track", "track.kelmsmact", {}, false,
+         {"Other.kelmsmact", "track.kelmsmact"}, L"track"},
+        {"free name", L"Lap", nullptr, {}, false, {"Lap.kelmsmact", "Other.kelmsmact"}, L"Lap"},
+        {"taken, No", L"Other", nullptr, {wxID_NO}, true, {"Other.kelmsmact", "Track.kelmsmact"}, L"Track"},
+        {"taken, Yes", L"Other", nullptr, {wxID_YES}, true, {"Other.kelmsmact"}, L"Other"},
+        {"same name", L"Track", nullptr, {}, false, {"Other.kelmsmact", "Track.kelmsmact"}, L"Track"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(schemesFolder());
         writeScheme("Track.kelmsmact", R"(<actions name="Track"/>)");
         writeScheme("Other.kelmsmact", R"(<actions name="Other"/>)");
+        if (c.alsoThere != nullptr)
+            writeScheme(c.alsoThere, R"(<actions name="track"/>)");
         m_registry->schemeName = L"Track";
         ActionSchemesConfigDialog& schemes = openSchemes();
         const auto names = rowNames();
@@ -792,6 +836,8 @@ TEST_F(SchemesDialogTest, RenameMovesTheFileAskingOnlyBeforeReplacingAnotherSche
         const actions::ActionScheme& renamed = schemes.schemes().rowAt(track);
         EXPECT_EQ(renamed.name, c.rowAfter);
         EXPECT_EQ(fs::path(renamed.path.ToStdWstring()).filename(), fs::path(std::wstring(c.rowAfter) + L".kelmsmact"));
+        // The row's file is the renamed scheme's, wherever it went.
+        EXPECT_EQ(testsupport::readFile(fs::path(renamed.path.ToStdWstring())), R"(<actions name="Track"/>)");
         // The working copy's scheme name follows its scheme.
         EXPECT_EQ(m_dialog->workingCopy().schemeName, c.rowAfter);
         delete m_schemes.get();
