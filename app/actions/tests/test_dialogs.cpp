@@ -28,6 +28,7 @@
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "gui/kelm_gui_wx_splitter.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_settingsstore.h"
 
@@ -312,6 +313,32 @@ wxKeyEvent keyDown(int keyCode, bool ctrl, bool shift)
     return event;
 }
 
+// Presses button as the user does: its click goes through the button's own handling.
+void press(wxWindow* button)
+{
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST(KeyCaptureWindow, TheMessageTakesTheThemesButtonTextColour)
+{
+    const kelm::gui::wx::Rgba themed{0x12, 0x34, 0x56, 0xFF};
+    kelm::gui::wx::setSystemColourOverride(18, themed);
+    struct Restore
+    {
+        ~Restore() { kelm::gui::wx::setSystemColourOverride(18, kelm::gui::wx::Rgba{0, 0, 0, 0}); }
+    } restore;
+    wxFrame* const owner = new wxFrame(nullptr, wxID_ANY, L"capture owner");
+    {
+        actions::KeyCaptureDialog capture(owner);
+        EXPECT_EQ(capture.message()->label()->GetForegroundColour(), wxColour(0x12, 0x34, 0x56));
+        EXPECT_TRUE(capture.HasFlag(wxRESIZE_BORDER));
+    }
+    owner->Destroy();
+}
+
 TEST(KeyCaptureWindow, TheHookSeesPressesUntilOneRecordsKeysAndGoesWithTheWindow)
 {
     wxFrame* const owner = new wxFrame(nullptr, wxID_ANY, L"capture owner");
@@ -480,7 +507,7 @@ TEST_F(ShortcutDialogTest, AFreeShortcutIsTakenWithoutAQuestion)
     ActionConfigDialog& dialog = openDialog();
     selectRow(EditGroup, "actions/selectAll");
     m_captures.push_back(CapturedKeys{Ctrl | Shift, WXK_F5});
-    dialog.onSetup();
+    press(dialog.setupButton());
     EXPECT_TRUE(m_script.questions.empty());
     EXPECT_EQ(keysOf("actions/selectAll"), (CapturedKeys{Ctrl | Shift, WXK_F5}));
     EXPECT_EQ(boxText(), L"Custom");
@@ -500,9 +527,7 @@ TEST_F(ShortcutDialogTest, OkPutsTheCopyInForceAndWritesBothChangedRows)
     dialog.onSetup();
     // The OK button, as the user presses it.
     dialog.Show();
-    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-    press.SetEventObject(dialog.FindWindow(wxID_OK));
-    dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(press);
+    press(dialog.FindWindow(wxID_OK));
 
     EXPECT_EQ(userFileText(), "actions(name=)[group(name=File) group(name=Edit)["
                               "action(name=actions/editCopy,accel=) action(name=actions/selectAll,accel=Ctrl+C)] "
@@ -536,8 +561,8 @@ TEST_F(ShortcutDialogTest, DefaultShowsEveryDefaultAndOkWritesEmptyGroups)
     selectRow(0, "actions/fileSave");
     EXPECT_TRUE(dialog.shortcutLabel()->fullText().empty());
 
-    dialog.schemeBox()->setSelection(1);
-    dialog.onSchemeSelected(1);
+    // As the user picks it from the box's list.
+    dialog.schemeBox()->selectRow(1);
     EXPECT_TRUE(dialog.workingCopy().isAllDefault());
     EXPECT_EQ(keysOf("actions/selectAll"), (CapturedKeys{Ctrl, 'A'}));
     EXPECT_EQ(keysOf("actions/fileSave"), (CapturedKeys{Ctrl, 'S'}));
@@ -596,7 +621,7 @@ TEST_F(ShortcutDialogTest, ClearAfterChoosingASchemeKeepsItsNameForTheUserFile)
 
     selectRow(EditGroup, "actions/selectAll");
     EXPECT_EQ(dialog.shortcutLabel()->fullText(), L"Ctrl+Shift+A");
-    dialog.onClear();
+    press(dialog.clearButton());
     EXPECT_EQ(keysOf("actions/selectAll"), (CapturedKeys{0, 0}));
     EXPECT_TRUE(dialog.shortcutLabel()->fullText().empty());
     EXPECT_EQ(boxText(), L"Track");
@@ -714,7 +739,7 @@ TEST_F(SchemesDialogTest, RowButtonsFollowTheSelection)
     schemes.selectRow(0);
     EXPECT_EQ(states(), std::vector<bool>(4, true));
     m_script.asks.push_back(wxID_YES);
-    schemes.onDelete();
+    press(schemes.deleteButton());
     EXPECT_TRUE(schemes.schemes().rows().empty());
     EXPECT_EQ(states(), std::vector<bool>(4, false));
     EXPECT_TRUE(schemes.saveNewButton()->IsEnabled());

@@ -5,9 +5,9 @@
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 
 #include <wx/event.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 namespace actions {
@@ -15,6 +15,8 @@ namespace actions {
 namespace {
 
 constexpr int MessageBorder = 5;
+// The button text's colour, which the dark theme overrides.
+constexpr int ButtonTextColour = 18;
 // The event filter's "go on as usual".
 constexpr int PassEventOn = -1;
 
@@ -26,7 +28,7 @@ KeyCaptureDialog::KeyCaptureDialog(wxWindow* parent)
     m_message = new kelm::gui::wx::IconLabel(
         this, kelm::gui::wx::findIcon("info.png"),
         kelm::translate(L"Press the key sequence you require for the selected action."));
-    m_message->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+    m_message->SetForegroundColour(kelm::gui::wx::systemColour(ButtonTextColour));
     auto* const sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_message, 1, wxEXPAND | wxALL, MessageBorder);
     SetSizerAndFit(sizer);
