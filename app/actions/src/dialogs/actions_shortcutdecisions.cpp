@@ -83,7 +83,7 @@ std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, boo
     if (alt)
         flags |= wxACCEL_ALT;
     if (super)
-        flags += 8;
+        flags |= SuperKeyFlag;
     return CapturedKeys{flags, keyCode};
 }
 

@@ -54,10 +54,13 @@ struct CapturedKeys
     friend bool operator==(const CapturedKeys&, const CapturedKeys&) = default;
 };
 
+// The flag a capture records for the Super key. On GTK wxWidgets reports Super (the Windows
+// key) as Meta, so it comes from the event's MetaDown; 8 has no accelerator meaning of its own
+// there, it only keeps such a shortcut apart from the others.
+inline constexpr int SuperKeyFlag = 8;
+
 // The keys a key-down event records, or none while only Shift, Alt or Ctrl is down (the
-// capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1, and 8 for the Super key. On GTK
-// wxWidgets reports Super (the Windows key) as Meta, so super is the event's MetaDown; 8 has
-// no accelerator meaning of its own there, it only keeps the key apart from the others.
+// capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1, SuperKeyFlag for the Super key.
 std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, bool alt, bool super);
 
 // A scheme name becomes a file name in the scheme folder, so it must be one path component:
