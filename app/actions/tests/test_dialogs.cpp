@@ -384,6 +384,32 @@ TEST(KeyCaptureWindow, TheHookSeesPressesUntilOneRecordsKeysAndGoesWithTheWindow
     owner->Destroy();
 }
 
+TEST(ActionCell, TheIconSitsAtTheCellsLeftEdgeAndTheTextAfterTheIndent)
+{
+    struct Case
+    {
+        wxRect cell;
+        wxRect content;   // the cell less its padding
+        wxSize icon;
+        int indent;
+        wxPoint iconAt;
+        wxRect text;
+    } cases[] = {
+        {{10, 20, 200, 24}, {12, 22, 196, 20}, {16, 16}, 18, {10, 24}, {28, 22, 180, 20}},
+        // No icon: the text keeps the indent, so rows with and without icons line up.
+        {{0, 0, 100, 20}, {2, 2, 96, 16}, {0, 0}, 18, {0, 10}, {18, 2, 80, 16}},
+        // An icon taller than the cell starts above it, centred all the same.
+        {{0, 40, 100, 12}, {2, 42, 96, 8}, {16, 16}, 18, {0, 38}, {18, 42, 80, 8}},
+        // A cell narrower than the indent leaves no room for text.
+        {{5, 0, 10, 20}, {7, 2, 6, 16}, {16, 16}, 18, {5, 2}, {23, 2, 0, 16}},
+    };
+    for (const Case& c : cases) {
+        const actions::ActionCellLayout layout = actions::actionCellLayout(c.cell, c.content, c.icon, c.indent);
+        EXPECT_EQ(layout.iconAt, c.iconAt) << c.cell.x << "," << c.cell.y << " " << c.cell.width;
+        EXPECT_EQ(layout.text, c.text) << c.cell.x << "," << c.cell.y << " " << c.cell.width;
+    }
+}
+
 // ---- The shortcut dialog
 
 TEST_F(ShortcutDialogTest, OpensWithFileSelectedAndItsFirstRowInTheLabel)
@@ -417,6 +443,10 @@ TEST_F(ShortcutDialogTest, OpensWithFileSelectedAndItsFirstRowInTheLabel)
     auto& columns = dialog.actionGrid()->colAxis();
     ASSERT_EQ(columns.count(), 2);
     EXPECT_NEAR(columns.size(0) / (columns.size(0) + columns.size(1)), 0.7, 0.02);
+    EXPECT_EQ(columns.minimum(), dialog.FromDIP(48));
+    const auto* const renderer = dynamic_cast<actions::ActionGridCellRenderer*>(dialog.actionGrid()->cellRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->policy.indent, dialog.FromDIP(16) + 2);
 
     // OK and Cancel carry the program's icons, as every dialog made with them does.
     struct Expected
