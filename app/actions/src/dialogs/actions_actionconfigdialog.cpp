@@ -26,6 +26,8 @@
 #include <wx/dc.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 namespace actions {
 
 namespace {

@@ -8,7 +8,6 @@
 #include "base/kelm_stringarg.h"
 #include "gui/kelm_gui_actionlabels.h"
 #include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "system/kelm_fileinfo.h"
