@@ -2,6 +2,8 @@
 
 #include "mainframe_appdroptarget.h"
 
+#include "dialogs/actions_actionconfigdialog.h"
+
 #include "base/kelm_logging.h"
 #include "gui/kelm_gui_wx_splash.h"
 #include "system/kelm_shutdownchecker.h"
@@ -60,6 +62,18 @@ void AppMainFrame::startup()
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup");
     Show();
+}
+
+void AppMainFrame::onActionConfig()
+{
+    // A dialog that ended waits for its destruction at idle time: a new one takes its place.
+    actions::ActionConfigDialog* dialog = m_actionConfig.get();
+    if (dialog == nullptr || dialog->IsBeingDeleted() || dialog->hasEnded()) {
+        dialog = new actions::ActionConfigDialog(this, *m_actions);   // the frame's child
+        m_actionConfig = dialog;
+    }
+    dialog->Show();
+    dialog->Raise();
 }
 
 void AppMainFrame::attachSplash(kelm::gui::wx::SplashFrame* splash)

@@ -11,6 +11,8 @@
 #include "core/kelm_guardedobject.h"
 #include "gui/kelm_gui_wx_frame.h"
 
+#include <wx/weakref.h>
+
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,10 @@ class wxCloseEvent;
 
 namespace kelm::gui::wx {
 class SplashFrame;
+}
+
+namespace actions {
+class ActionConfigDialog;
 }
 
 class AppMainFrame : public kelm::gui::wx::Frame, public actions::AppMainFrameHandlers
@@ -90,7 +96,8 @@ public:
     void onTrackDatabase() override {}
     void onUnitPreferences() override {}
     void displayPreferences() override {}
-    void onActionConfig() override {}
+    // The shortcut dialog, modeless: a second trigger shows and raises the one already open.
+    void onActionConfig() override;
     void onDarkTheme(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
     void onOpenLastSetupAtStartup(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) override {}
     void onHelp() override {}
@@ -104,6 +111,7 @@ private:
     void onSplashDestroyed();
 
     kelm::GuardedPtr<kelm::gui::wx::SplashFrame> m_splash;
+    wxWeakRef<actions::ActionConfigDialog> m_actionConfig;
     // Destroyed with the members, before the window itself goes: the actions name the frame
     // as their window.
     std::unique_ptr<actions::ActionRegistry> m_actions;

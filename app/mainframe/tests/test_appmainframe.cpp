@@ -6,6 +6,8 @@
 
 #include "settings_usersettings.h"
 
+#include "dialogs/actions_actionconfigdialog.h"
+
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
@@ -145,6 +147,42 @@ TEST_F(AppMainFrameTest, TheFrameOwnsTheActionRegistryAndItsCommandsReachIt)
     EXPECT_TRUE(logged("AppMainFrame::onClose"));
     EXPECT_EQ(actions::ActionRegistry::current(), nullptr);
     EXPECT_EQ(kelm::gui::wx::ActionHandler::instance().findAction(wxID_EXIT), nullptr);
+}
+
+// The shortcut command opens one modeless dialog; triggering it again raises that one, and
+// once it has ended the next trigger opens a new one.
+TEST_F(AppMainFrameTest, TheShortcutCommandKeepsOneDialog)
+{
+    auto* const frame = new AppMainFrame;
+    frame->startup();
+    const auto dialogs = [frame] {
+        std::vector<actions::ActionConfigDialog*> found;
+        for (wxWindow* const child : frame->GetChildren()) {
+            if (auto* const dialog = dynamic_cast<actions::ActionConfigDialog*>(child))
+                found.push_back(dialog);
+        }
+        return found;
+    };
+    kelm::gui::wx::ActionEventArgs args(&frame->actions().keyboardShortcuts);
+    EXPECT_TRUE(kelm::gui::wx::ActionHandler::instance().trigger(args));
+    ASSERT_EQ(dialogs().size(), 1U);
+    const wxWeakRef<actions::ActionConfigDialog> first = dialogs().front();
+    EXPECT_TRUE(first->IsShown());
+    EXPECT_FALSE(first->IsModal());
+
+    // (Hiding it would close it: the dialog destroys itself then.)
+    frame->onActionConfig();
+    EXPECT_EQ(dialogs().size(), 1U);
+    EXPECT_EQ(dialogs().front(), first.get());
+    EXPECT_TRUE(first->IsShown());
+
+    // Cancel ends it; a trigger before its destruction at idle time already gets a new one.
+    first->endDialog(kelm::gui::wx::Dialog::CancelId);
+    frame->onActionConfig();
+    ASSERT_TRUE(runEventLoopUntil([&] { return first.get() == nullptr; }));
+    ASSERT_EQ(dialogs().size(), 1U);
+    EXPECT_TRUE(dialogs().front()->IsShown());
+    delete frame;
 }
 
 TEST(AppDropTargetAnswer, LinkOnlyOutsideModalLoops)
