@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -116,13 +117,20 @@ DockSplitter* splitterOf(DockComponent* node)
 
 TEST(MainDockPanelStructure, TwoContentPanelsHostTheTreeAndFourHiddenStripsFrameTheDockArea)
 {
-    const std::size_t hooksBefore = testsupport::testApp().eventHooks().size();
+    // Frames of earlier tests may still be on their way out with their hooks: only this
+    // panel's entry counts.
+    auto hooksOf = [](const void* owner) {
+        return std::ranges::count_if(testsupport::testApp().eventHooks(),
+                                     [owner](const auto& entry) { return entry.first == owner; });
+    };
     wxWeakRef<wxFrame> frame;
+    const void* owner = nullptr;
     {
         DockingFrame dock;
         frame = dock.frame;
+        owner = dock.panel;
         MainDockPanelDocking& panel = *dock.panel;
-        EXPECT_EQ(testsupport::testApp().eventHooks().size(), hooksBefore + 1);
+        EXPECT_EQ(hooksOf(owner), 1);
         EXPECT_EQ(panel.outerPanel()->GetName(), "panel");
         EXPECT_EQ(panel.innerPanel()->GetName(), "panel");
         EXPECT_EQ(panel.outerPanel()->GetParent(), &panel);
@@ -160,7 +168,7 @@ TEST(MainDockPanelStructure, TwoContentPanelsHostTheTreeAndFourHiddenStripsFrame
         EXPECT_EQ(panel.strip(DockBottom).GetPosition().y, client.y - bottom);
     }
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame.get() == nullptr; }));
-    EXPECT_EQ(testsupport::testApp().eventHooks().size(), hooksBefore);
+    EXPECT_EQ(hooksOf(owner), 0);
 }
 
 TEST(MainDockPanelInsert, DockingFromCodeBuildsTheTreeBesideEachTargetWithHalfSplits)
