@@ -263,6 +263,22 @@ TEST(DockAutoHideStripMouse, HoverShowsAfterTheTimerLeavingFirstShowsNothingAndA
     }
 }
 
+TEST(DockAutoHideStripMouse, RestingOnTheTabOfTheShownPanelDoesNotArmTheHoverAgain)
+{
+    PinnedA dock;
+    ASSERT_TRUE(dock.panel->isAutoHideOpenFor(dock.a.get()));
+    const wxPoint tab = centreOf(dock.left().tabRects(0).at(0));
+    sendMouse(dock.left(), wxEVT_MOTION, tab);
+    EXPECT_TRUE(dock.left().hoverTimer().IsRunning()) << "a new entry under the pointer";
+    dock.left().hoverTimer().Stop();
+    sendMouse(dock.left(), wxEVT_MOTION, tab + wxPoint(0, 1));
+    EXPECT_FALSE(dock.left().hoverTimer().IsRunning()) << "the same entry while a panel shows";
+    ASSERT_FALSE(dock.left().tabRects(0).at(0).Contains(tab + wxPoint(0, 40)));
+    sendMouse(dock.left(), wxEVT_MOTION, tab + wxPoint(0, 40));
+    EXPECT_FALSE(dock.left().hovered());
+    sendMouse(dock.left(), wxEVT_LEAVE_WINDOW, {});
+}
+
 TEST(DockAutoHideStripMouse, ATabOfTheEdgeThatShowsAPanelReplacesItWithoutSliding)
 {
     PinnedA dock;
@@ -383,6 +399,41 @@ TEST(MainDockPanelAutoHideClosing, AButtonPressOutsideThePanelClosesItThroughThe
         event.SetEventObject(&target);
         EXPECT_EQ(testsupport::testApp().FilterEvent(event), -1) << "the hook never stops an event";
         EXPECT_EQ(open->animation() == DockAutoHidePanel::Closing, c.closes);
+    }
+}
+
+TEST(MainDockPanelAutoHideClosing, TheFocusLeavingTheShownWindowAsksForTheShortClose)
+{
+    PinnedA dock;
+    wxTimer& timer = dock.panel->closeTimer();
+    auto sendFocusTo = [](wxWindow* window) {
+        wxFocusEvent event(wxEVT_SET_FOCUS, window->GetId());
+        event.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(event);
+    };
+    sendFocusTo(dock.a->activeWindowInfo()->targetWindow());
+    ASSERT_TRUE(dock.a->isActive());
+    timer.Stop();
+    sendFocusTo(dock.b->activeWindowInfo()->targetWindow());
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_TRUE(timer.IsOneShot());
+    EXPECT_EQ(timer.GetInterval(), 100);
+}
+
+TEST(MainDockPanelAutoHideBadInput, ClearingTheLayoutClosesThePanelAndEmptiesEveryStrip)
+{
+    PinnedA dock;
+    MainDockPanelDocking& panel = *dock.panel;
+    panel.setAutoHide(dock.b.get(), true, false);
+    ASSERT_EQ(panel.strip(DockTop).groupCount(), 1u);
+    // The nodes the test holds outlive the tree: only the strips' own entries must go.
+    panel.clear();
+    EXPECT_EQ(panel.root(), nullptr);
+    EXPECT_EQ(panel.autoHidePanel(), nullptr);
+    for (int edge : {DockTop, DockLeft, DockRight, DockBottom}) {
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(panel.strip(edge).groupCount(), 0u);
+        EXPECT_FALSE(panel.stripsHold(dock.a.get()));
     }
 }
 
