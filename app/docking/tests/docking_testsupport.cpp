@@ -2,6 +2,9 @@
 
 #include "document/setup_windowregistry.h"
 
+#include <wx/app.h>
+#include <wx/utils.h>
+
 namespace docking_test {
 
 namespace {
@@ -92,6 +95,57 @@ bool RecordingMainPanel::setAutoHide(docking::DockComponent* node, bool on, bool
 {
     autoHideCalls.push_back({node, on, redock});
     return true;
+}
+
+DockingFrame::DockingFrame(wxSize client)
+    : frame(new wxFrame(nullptr, wxID_ANY, L"main dock panel", wxPoint(120, 90), wxDefaultSize)),
+      panel(new docking::MainDockPanelDocking(frame))
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(client);
+    frame->Layout();
+    frame->Show();
+    // The toolkit maps a shown frame some events later; the fuzz harness shares this file, so
+    // the wait takes nothing of the test support.
+    constexpr int MapRounds = 400;
+    for (int round = 0; round < MapRounds && !panel->IsShownOnScreen(); ++round) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    frame->Layout();
+    panel->layout();
+}
+
+DockingFrame::~DockingFrame()
+{
+    // The tree goes with the panel; the test's own references must not outlive it.
+    a.reset();
+    b.reset();
+    c.reset();
+    frame->Destroy();
+}
+
+kelm::RefCountedGuardedPtr<docking::DockedWindow> DockingFrame::docked(const wchar_t* title)
+{
+    // Taken over by the docked window. Without a best size, so that a drop splits in half.
+    auto* window = new TestPanel(panel->innerPanel());
+    return docking::makeDockNode<docking::DockedWindow>(
+        kelm::RCPtr<docking::DockedWindowInfo>(new docking::DockedWindowInfo(window, kelm::String(title), {}, 0, {-1, -1})));
+}
+
+void DockingFrame::dockThree()
+{
+    using namespace docking;
+    a = docked(L"A");
+    b = docked(L"B");
+    c = docked(L"C");
+    panel->add(a, DockInside, nullptr);
+    panel->add(b, DockRight, a.get());
+    panel->add(c, DockBottom, b.get());
+    panel->setCentre(c.get());
+    panel->layout();
 }
 
 kelm::RefCountedGuardedPtr<docking::DummyHudDockComponent> dummyNode(int minWidth, int bestWidth, int priority)

@@ -3,6 +3,8 @@
 // beside a target, and archives in memory.
 #pragma once
 
+#include "docked/docking_dockedwindow.h"
+#include "main/docking_maindockpanel.h"
 #include "tree/docking_mainpanel.h"
 #include "tree/docking_splitter.h"
 #include "windows/docking_windowarchive.h"
@@ -127,6 +129,28 @@ struct MainPanelFrame
 
     wxFrame* frame;
     Panel* panel;
+};
+
+// A shown frame clear of the screen's corner whose client area one main dock panel with its
+// strips fills, and docked windows over plain test panels. The main panel's own layout runs
+// once the frame is on screen, so screen and client coordinates agree with the toolkit.
+struct DockingFrame
+{
+    explicit DockingFrame(wxSize client = wxSize(800, 600));
+    ~DockingFrame();
+    DockingFrame(const DockingFrame&) = delete;
+    DockingFrame& operator=(const DockingFrame&) = delete;
+
+    // A docked window over one new TestPanel without best size, not yet in the tree.
+    kelm::RefCountedGuardedPtr<docking::DockedWindow> docked(const wchar_t* title);
+    // The tree A | (B / C) docked from code, C the centre: A's edge is the left one, B's the top.
+    void dockThree();
+
+    wxFrame* frame;
+    docking::MainDockPanelDocking* panel;
+    kelm::RefCountedGuardedPtr<docking::DockedWindow> a;
+    kelm::RefCountedGuardedPtr<docking::DockedWindow> b;
+    kelm::RefCountedGuardedPtr<docking::DockedWindow> c;
 };
 
 // A node without window with a given record.
