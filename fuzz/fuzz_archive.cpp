@@ -8,9 +8,11 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"
 #include "data/kelm_archive.h"
+#include "data/kelm_archiveconvert.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -23,9 +25,16 @@ namespace {
 using kelm::Archive;
 using kelm::String;
 
+// A float member read and written through the member conversion rather than the archive's own
+// scalar operations: in text archives its text form is the member's.
+struct FloatMember
+{
+    float value = 0;
+};
+
 using Value = std::variant<bool, char, signed char, unsigned char, short, unsigned short, int, unsigned int, long long,
                            unsigned long long, long, unsigned long, float, double, long double, String, std::string,
-                           std::wstring, std::vector<int>, std::vector<String>, std::map<String, double>>;
+                           std::wstring, std::vector<int>, std::vector<String>, std::map<String, double>, FloatMember>;
 
 struct Mode
 {
@@ -99,6 +108,8 @@ void transfer(Archive& archive, T& value)
         archive.isLoading() ? archive.read(value) : archive.write(value);
     else if constexpr (std::is_same_v<T, std::vector<int>> || std::is_same_v<T, std::vector<String>>)
         archive.serializeSequence(value);
+    else if constexpr (std::is_same_v<T, FloatMember>)
+        kelm::serializeFloat(archive, value.value);
     else
         archive.serializeMap(value);
 }
@@ -129,7 +140,9 @@ std::wstring comparable(const std::wstring& text, const Mode& mode)
 template <class T>
 bool equal(const T& a, const T& b, const Mode& mode)
 {
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (std::is_same_v<T, FloatMember>) {
+        return std::bit_cast<std::uint32_t>(a.value) == std::bit_cast<std::uint32_t>(b.value);
+    } else if constexpr (std::is_floating_point_v<T>) {
         // Bit for bit, so NaN equals itself and -0 differs from 0; long double travels as double.
         const double x = static_cast<double>(a);
         const double y = static_cast<double>(b);
@@ -160,7 +173,9 @@ bool keptExactly(const Value& value, const Mode& mode)
     return std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_floating_point_v<T> || std::is_same_v<T, std::map<String, double>>)
+            if constexpr (std::is_same_v<T, FloatMember>)
+                return !mode.text();
+            else if constexpr (std::is_floating_point_v<T> || std::is_same_v<T, std::map<String, double>>)
                 return !mode.text() && (mode.stringsExact() || !std::is_same_v<T, std::map<String, double>>);
             else if constexpr (std::is_same_v<T, char>)
                 // A char's text is its byte widened with sign, which only UTF forms keep.
@@ -217,7 +232,9 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             seed(0x01, {6, 13, 0, 1}, "\x02\0\0\0\x00" "42\x04\0\0\0\x00" "-1.5\x01\0\0\0\x00" "1\x01\0\0\0\x00" "A"s),
             seed(0x03, {12, 14}, "\x03\0\0\0\x00" "nan\x03\0\0\0\x00" "inf"s),
             seed(0, {20}, "\x01\0\0\0\x01\0\0\0\x00k\0\0\0\0\0\0\xf0\x7f"s),
-            seed(0, {18}, "\xff\xff\xff\xff\x01\0\0\0"s)};
+            seed(0, {18}, "\xff\xff\xff\xff\x01\0\0\0"s),
+            seed(0, {21, 21}, "\x01\0\xc0\xff\0\0\0\x80"s),
+            seed(0x01, {21, 21, 21}, "\x03\0\0\0\x00" "1.5\x04\0\0\0\x00" "-INF\x03\0\0\0\x00" "abc"s)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

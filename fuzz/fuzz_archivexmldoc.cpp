@@ -1,12 +1,13 @@
 // The document archive over the compact XML document, as a setup's XML export is loaded. The
 // parsed bytes are walked with enterFirstChild / enterNextChild, reading every node as text,
-// as numbers and as Base64. At every element a font is read as a gauge reads it: written by a
+// as numbers, as a float member and as Base64. At every element a font is read as a gauge reads it: written by a
 // saving archive and read back, it must come back unchanged. A memento of every element is
 // replayed into the settings archive in save mode and into a saving document archive.
 #include "fuzz_support.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"
+#include "data/kelm_archiveconvert.h"
 #include "data/kelm_gaugefont.h"
 #include "data/kelm_stream.h"
 #include "xml/kelm_archivexml.h"
@@ -58,6 +59,36 @@ void checkFont(ArchiveXmlDoc& archive)
     FUZZ_CHECK(sameFont(font, back), "a written font reads back changed: " + text);
 }
 
+// A float member read from the document writes a text the document archive reads back, and
+// that text is the same on a second trip.
+void checkFloat(float value)
+{
+    const auto written = [](float member) {
+        ArchiveXmlDoc saving(Archive::Save);
+        saving.beginElement(L"f");
+        kelm::serializeFloat(saving, L"v", member);
+        kelm::serializeFloat(saving, member);
+        saving.endElement();
+        std::string text;
+        saving.toUtf8(text);
+        return text;
+    };
+    const std::string text = written(value);
+    ArchiveXmlDoc loading(Archive::Load);
+    loading.parse(text.data(), text.data() + text.size());
+    float attribute = 0;
+    float element = 0;
+    try {
+        FUZZ_CHECK(loading.beginElement(L"f"), "a written float has no element: " + text);
+        FUZZ_CHECK(kelm::serializeFloat(loading, L"v", attribute), "a written float has no attribute: " + text);
+        kelm::serializeFloat(loading, element);
+        loading.endElement();
+    } catch (const kelm::Exception& e) {
+        FUZZ_CHECK(false, "a written float does not read back: " + text + ": " + String(e.what()).toUtf8());
+    }
+    FUZZ_CHECK(written(element) == text && written(attribute) == text, "a float's text changes on its second trip: " + text);
+}
+
 void readAll(ArchiveXmlDoc& archive)
 {
     try {
@@ -82,6 +113,16 @@ void readAll(ArchiveXmlDoc& archive)
         archive.read(real);
     } catch (const kelm::Exception&) {
     }
+    float single = 0;
+    bool singleRead = false;
+    try {
+        kelm::serializeFloat(archive, single);
+        singleRead = true;
+        kelm::serializeFloat(archive, L"v", single);
+    } catch (const kelm::Exception&) {
+    }
+    if (singleRead)
+        checkFloat(single);
     try {
         kelm::TStdStringStream bytes;
         archive.readBase64(bytes);
@@ -164,7 +205,8 @@ std::vector<fuzz::Bytes> fuzz::seeds()
                     "<freetype_face_index>4294967295</freetype_face_index></font><b64>aGk=</b64></gauge>"),
             bytesOf("<r a=\"1\" b='2'><c>x</c><![CDATA[d]]><!--k--><d>-9223372036854775808</d><e>1e308</e></r>"),
             bytesOf("<r><size>65536</size><gray_threshold>-1</gray_threshold><name> a </name></r>"),
-            bytesOf("<a><b><c><d><e>deep</e></d></c></b></a>"), bytesOf("<a>\xc3\xa4&#x1F600;&nbsp;</a>"),
+            bytesOf("<a><b><c><d><e>deep</e></d></c></b></a>"),
+            bytesOf("<r v=\"-INF\"><f>1.5</f><g v=\"nan\">0.1</g><h>abc</h><i v=\"x\">3e38</i></r>"), bytesOf("<a>\xc3\xa4&#x1F600;&nbsp;</a>"),
             bytesOf("<r><a>1</a><b/><c>2</c><a>3</a><!--x--><d/><e/><f/><g/><h/><b/><a>4</a><i/><j/><k/><l/>"
                     "<m/><a>5</a><n/><o/><p/><q/><s/><t/><u/><v/><w/><a>6</a><x/><y/><z/><b/><a>7</a></r>")};
 }

@@ -27,6 +27,17 @@ void serializeInteger(Archive& archive, std::uint32_t& value);
 void serializeInteger(Archive& archive, std::uint16_t& value);
 void serializeInteger(Archive& archive, std::uint64_t& value);
 
+// Raw bytes in a binary archive, the typed operations (Archive::Typed), otherwise fixed
+// notation with 8 decimals in the classic locale less trailing zeros and then the point
+// ("1.5", "2", "0.1"); a NaN is written "nan", the infinities "inf" and "-inf". Reading text
+// takes what a classic-locale stream reads as a number ("1.5abc" is 1.5), else "nan", "inf",
+// "+inf" or "-inf" in any letter case; any other text, the empty one too, raises
+// BadStringConversion naming it and leaves the member unchanged.
+void serializeFloat(Archive& archive, float& value);
+// The value inside the attribute name in a structured archive: whether it was there (a
+// missing attribute leaves the member unchanged). Elsewhere the plain value, and true.
+bool serializeFloat(Archive& archive, const wchar_t* name, float& value);
+
 // The archive's String operations, and its UTF-8 ones for a narrow text.
 void serializeText(Archive& archive, String& text);
 void serializeText(Archive& archive, std::string& utf8);

@@ -83,26 +83,27 @@ SmartColour parseSmartColour(const String& text)
 bool setSmartColourFromSystemName(SmartColour& colour, const String& name)
 {
     IColourSource* source = systemColourGroup().findSource(name);
-    if (source == nullptr)
-        return false;
-    colour.setSource(source);
-    return true;
+    if (source != nullptr)
+        colour.setSource(source);
+    colour.resync();
+    return source != nullptr;
 }
 
 bool setSmartColourFromText(SmartColour& colour, const String& text)
 {
+    bool set = true;
     if (text.startsWith(L"#")) {
-        std::uint8_t bytes[4] = {0, 0, 0, 255};
-        if (!ParseHashColour(text, bytes))
-            return false;
-        colour.setFixedColour(Rgba{bytes[0], bytes[1], bytes[2], 255});
-        return true;
+        // What the pairs do not give stays opaque black: a malformed text is black, not ignored.
+        std::uint8_t bytes[4] = {OpaqueBlack.red, OpaqueBlack.green, OpaqueBlack.blue, OpaqueBlack.alpha};
+        ParseHashColour(text, bytes);
+        colour.setFixedColour(Rgba{bytes[0], bytes[1], bytes[2], bytes[3]});
+    } else if (IColourSource* source = staticColourGroup().findSource(text)) {
+        colour.setSource(source);
+    } else {
+        set = false;
     }
-    IColourSource* source = staticColourGroup().findSource(text);
-    if (source == nullptr)
-        return false;
-    colour.setSource(source);
-    return true;
+    colour.resync();
+    return set;
 }
 
 unsigned char blendByte(double from, double to, double amount)

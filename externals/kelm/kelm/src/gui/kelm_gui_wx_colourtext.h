@@ -18,10 +18,13 @@ String colourToDecimalText(const Rgba& colour);
 SmartColour parseSmartColour(const String& text);
 
 // Makes colour follow the system source of that name (System group); any other name leaves
-// it unchanged. True when it was set.
+// it as it was. Either way the colour's source and value then become its default
+// (SmartColour::resync). True when it was set.
 bool setSmartColourFromSystemName(SmartColour& colour, const String& name);
-// "#" and hexadecimal red, green, blue: a fixed opaque colour; else a source of the Named
-// group to follow. Anything else leaves colour unchanged. True when it was set.
+// A text starting with "#": the fixed colour ParseHashColour reads into opaque black ("#RRGGBB"
+// opaque, "#AARRGGBB" with its alpha, an unreadable text black). Any other text: a source of
+// the Named group to follow, an unknown name leaving colour as it was. Then resync, as above.
+// True unless the name was unknown.
 bool setSmartColourFromText(SmartColour& colour, const String& text);
 
 // trunc((to - from) * amount + from), kept within a byte; from when that is not a number.

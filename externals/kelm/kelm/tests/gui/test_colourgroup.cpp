@@ -252,10 +252,10 @@ TEST_F(ColourGroupTest, SettingHelpersChangeOnlyWhatTheyKnow)
 
     EXPECT_TRUE(kelm::gui::wx::setSmartColourFromText(colour, L"#80FF8000"));
     EXPECT_EQ(colour.source(), nullptr);
-    EXPECT_EQ(colour.value(), (Rgba{255, 128, 0, 255}));
+    EXPECT_EQ(colour.value(), (Rgba{255, 128, 0, 128}));
     EXPECT_TRUE(kelm::gui::wx::setSmartColourFromText(colour, L"dodgerblue"));
     EXPECT_EQ(colour.source()->name(), L"DodgerBlue");
-    for (const wchar_t* text : {L"#12", L"Window", L"nothing"}) {
+    for (const wchar_t* text : {L"Window", L"nothing"}) {
         EXPECT_FALSE(kelm::gui::wx::setSmartColourFromText(colour, text)) << String(text);
         EXPECT_EQ(colour.source()->name(), L"DodgerBlue");
     }
