@@ -87,10 +87,32 @@ void bindValue(FieldTraitsColumn<T>& column, int role, Getter getter, Setter set
     }
 }
 
-// The base of traits classes: the ordered columns and the model's highlight colour, which
-// cells flagged ModelFlag::Highlight take as background while it is set.
+// The two flags that the column editors of one traits object share (see
+// gui/kelm_gui_wx_columneditorslot.h): whether an editor is writing a value just now, and
+// whether a committed edit closes the cell editor. Both start false.
+class ModelTraitsFlags
+{
+public:
+    bool updating() const noexcept { return m_updating; }
+    void setUpdating(bool updating) noexcept { m_updating = updating; }
+    bool closeOnCommit() const noexcept { return m_closeOnCommit; }
+    void setCloseOnCommit(bool close) noexcept { m_closeOnCommit = close; }
+
+protected:
+    ModelTraitsFlags() = default;
+    ModelTraitsFlags(const ModelTraitsFlags&) = default;
+    ModelTraitsFlags& operator=(const ModelTraitsFlags&) = default;
+    ~ModelTraitsFlags() = default;
+
+private:
+    bool m_updating = false;
+    bool m_closeOnCommit = false;
+};
+
+// The base of traits classes: the ordered columns, the model's highlight colour, which cells
+// flagged ModelFlag::Highlight take as background while it is set, and the editors' flags.
 template <class T>
-class ModelTraits
+class ModelTraits : public ModelTraitsFlags
 {
 public:
     using Row = T;
