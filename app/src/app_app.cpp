@@ -23,6 +23,7 @@
 
 #include "base/kelm_logging.h"
 #include "gui/kelm_gui_propertyeditors.h"
+#include "gui/kelm_gui_wx_propertyexceptionreport.h"
 #include "gui/kelm_gui_wx_splash.h"
 #include "gui/kelm_gui_wx_tooltipservice.h"
 #include "base/kelm_stringarg.h"
@@ -125,6 +126,9 @@ bool App::OnInit()
     kelm::gui::wx::installPropertyEditors();
     // The text gauges' colour mode is the one choice of the application's own enumerations.
     kelm::gui::wx::installPropertyEditor<kelm::EnumChoicePolicy<TextColourMode>>();
+    // A failed property edit is shown to the user from now on; until the main window exists
+    // the report is still the log line.
+    kelm::gui::wx::installPropertyExceptionReport();
     // wxApp's own OnInit is left out: its command-line parser refuses the COM switches and
     // the file arguments.
     const std::vector<kelm::String> args = arguments();

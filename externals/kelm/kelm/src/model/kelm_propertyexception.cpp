@@ -16,21 +16,21 @@ PropertyExceptionReporter& installedReporter()
     return reporter;
 }
 
+} // namespace
+
 // The designer's own exceptions keep their text whole; others carry UTF-8.
-String textOf(const std::exception& error)
+String propertyExceptionText(const std::exception& error)
 {
     if (const auto* own = dynamic_cast<const Exception*>(&error))
         return own->message();
     return String::fromUtf8(error.what());
 }
 
-void logReport(const std::exception& error)
+void logPropertyException(const std::exception& error)
 {
     if (const auto logger = logging::Logger::instance())
-        logger->log(logging::Level::Error, "HandlePropertyException: ", textOf(error));
+        logger->log(logging::Level::Error, "HandlePropertyException: ", propertyExceptionText(error));
 }
-
-} // namespace
 
 PropertyExceptionReporter setPropertyExceptionReporter(PropertyExceptionReporter reporter)
 {
@@ -42,14 +42,14 @@ void HandlePropertyException(const std::exception& error)
     // A copy: the reporter may replace itself while it runs.
     const PropertyExceptionReporter reporter = installedReporter();
     if (!reporter) {
-        logReport(error);
+        logPropertyException(error);
         return;
     }
     try {
         reporter(error);
     } catch (...) {
         // The report must not turn into a second failure of the set.
-        logReport(error);
+        logPropertyException(error);
     }
 }
 

@@ -4,6 +4,8 @@
 // without one the text goes to the log.
 #pragma once
 
+#include "base/kelm_string.h"
+
 #include <exception>
 #include <functional>
 
@@ -17,5 +19,12 @@ PropertyExceptionReporter setPropertyExceptionReporter(PropertyExceptionReporter
 
 // Reports through the installed reporter; returns normally whatever the reporter does.
 void HandlePropertyException(const std::exception& error);
+
+// The text of error as a report shows it: the designer's own exceptions whole, any other
+// what() decoded from UTF-8.
+String propertyExceptionText(const std::exception& error);
+// The default report: the Error line "HandlePropertyException: " and the text; nothing
+// without a log. For reporters that have nowhere else to show it.
+void logPropertyException(const std::exception& error);
 
 } // namespace kelm
