@@ -245,6 +245,7 @@ IconLabel::IconLabel(wxWindow* parent, const Icon& icon, const String& text_)
     m_sizer->AddSpacer(5);
     m_sizer->Add(m_label, 1, wxALIGN_CENTER_VERTICAL);
     SetSizerAndFit(m_sizer);
+    Layout();
     Bind(wxEVT_LEFT_DOWN, &IconLabel::onLeftDown, this);
     m_image->Bind(wxEVT_LEFT_DOWN, &IconLabel::onLeftDown, this);
     m_label->Bind(wxEVT_LEFT_DOWN, &IconLabel::onLeftDown, this);
@@ -253,6 +254,29 @@ IconLabel::IconLabel(wxWindow* parent, const Icon& icon, const String& text_)
 IconLabel::~IconLabel()
 {
     clicked.disconnectAll();
+}
+
+bool IconLabel::SetBackgroundColour(const wxColour& colour)
+{
+    Panel::SetBackgroundColour(colour);
+    m_label->SetBackgroundColour(colour);
+    m_image->SetBackgroundColour(colour);
+    return true;
+}
+
+bool IconLabel::SetForegroundColour(const wxColour& colour)
+{
+    Panel::SetForegroundColour(colour);
+    m_label->SetForegroundColour(colour);
+    m_image->SetForegroundColour(colour);
+    return true;
+}
+
+bool IconLabel::SetFont(const wxFont& font)
+{
+    if (!Panel::SetFont(font))
+        return false;
+    return m_label->SetFont(font);
 }
 
 void IconLabel::onLeftDown(wxMouseEvent& event)

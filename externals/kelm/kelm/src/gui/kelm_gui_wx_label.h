@@ -126,6 +126,13 @@ public:
     // A left press on the panel, its image or its label.
     Signal<> clicked;
 
+    // The panel's colour, passed on to the label and the image; always true.
+    bool SetBackgroundColour(const wxColour& colour) override;
+    bool SetForegroundColour(const wxColour& colour) override;
+    // The panel's font, then the label's; the image keeps its own. False when the panel
+    // refuses the font, else the label's answer.
+    bool SetFont(const wxFont& font) override;
+
     ImageWidget* image() const noexcept { return m_image; }
     Label* label() const noexcept { return m_label; }
 

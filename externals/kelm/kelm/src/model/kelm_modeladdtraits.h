@@ -150,19 +150,21 @@ public:
     }
 
     // Only a column with the icon flag has a picture: ValueRole::SecondImage for a selected
-    // cell that has one, else ValueRole::Image, at the window's scale.
+    // cell when it gives one, else ValueRole::Image, at the window's scale. Only icons and
+    // bitmaps are pictures: a role answering anything else (a text, an empty icon) gives none,
+    // so a selected cell then falls back to its ValueRole::Image.
     wxBitmap cellPicture(const ModelIndex& index, bool selected, const wxWindow* window,
                          const wxSize& /*imageSize*/) const override
     {
         const Column* column = cellColumn(index);
         if (column == nullptr || !column->icon)
             return wxBitmap();
-        Variant picture;
-        if (selected)
-            picture = data(index, ValueRole::SecondImage);
-        if (picture.kind() == VariantKind::Empty)
-            picture = data(index, ValueRole::Image);
-        return modelPictureBitmap(picture, window);
+        if (selected) {
+            const wxBitmap second = modelPictureBitmap(data(index, ValueRole::SecondImage), window);
+            if (second.IsOk())
+                return second;
+        }
+        return modelPictureBitmap(data(index, ValueRole::Image), window);
     }
 
 protected:

@@ -321,6 +321,21 @@ TEST(GridCellRenderer, RightAlignedTextInANarrowColumn)
     }
 }
 
+// Grids share renderers by count: a new one must be nobody's yet, or its first holder's
+// release would never delete it.
+TEST(GridCellRenderer, ANewBasicRendererHasMarginsTwoDefaultDrawingObjectsAndNoHolder)
+{
+    const wx::BasicGridCellRenderer basic;
+    const wx::DefaultGridCellRenderer fallback;
+    for (const wx::BasicGridCellRenderer* renderer : {&basic, static_cast<const wx::BasicGridCellRenderer*>(&fallback)}) {
+        EXPECT_EQ(renderer->policy.paddingX, 2);
+        EXPECT_EQ(renderer->policy.paddingY, 2);
+        EXPECT_EQ(renderer->policy.pen, wxPen());
+        EXPECT_EQ(renderer->policy.brush, wxBrush());
+        EXPECT_EQ(renderer->refCount(), 0);
+    }
+}
+
 TEST(GridCellRenderer, DrawDefaultAlwaysThrows)
 {
     testgrid::GridFrame f;

@@ -279,6 +279,50 @@ TEST_F(LabelTest, AnIconLabelReportsAPressOnItsImageItsLabelAndItself)
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(LabelTest, AnIconLabelCountsOnePressOnItsIconAndLetsTheIconHaveItToo)
+{
+    auto* const iconLabel = new IconLabel(dialog.get(), testgui::solidIcon(*wxBLUE), L"Connected");
+    int clicks = 0;
+    iconLabel->clicked.connect([&clicks] { ++clicks; });
+    // A handler of the icon's own sees the same press.
+    int iconPresses = 0;
+    iconLabel->image()->Bind(wxEVT_LEFT_DOWN, [&iconPresses](wxMouseEvent& event) {
+        ++iconPresses;
+        event.Skip();
+    });
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetEventObject(iconLabel->image());
+    EXPECT_FALSE(iconLabel->image()->GetEventHandler()->ProcessEvent(press)) << "the press goes on";
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(iconPresses, 1);
+    // Laid out from the start: the label sits after the icon and the 5-pixel gap.
+    EXPECT_EQ(iconLabel->label()->GetPosition().x, iconLabel->image()->GetSize().x + 5);
+}
+
+TEST_F(LabelTest, AnIconLabelPassesColoursOnButItsFontOnlyToTheLabel)
+{
+    auto* const iconLabel = new IconLabel(dialog.get(), testgui::solidIcon(*wxBLUE), L"Connected");
+    const wxColour back(20, 120, 40);
+    const wxColour fore(240, 230, 10);
+    EXPECT_TRUE(iconLabel->SetBackgroundColour(back));
+    EXPECT_TRUE(iconLabel->SetForegroundColour(fore));
+    // Again with the same colours: still true, whatever wxWidgets says about no change.
+    EXPECT_TRUE(iconLabel->SetBackgroundColour(back));
+    for (wxWindow* window : {static_cast<wxWindow*>(iconLabel), static_cast<wxWindow*>(iconLabel->label()),
+                             static_cast<wxWindow*>(iconLabel->image())}) {
+        EXPECT_EQ(window->GetBackgroundColour(), back) << window->GetName();
+        EXPECT_EQ(window->GetForegroundColour(), fore) << window->GetName();
+    }
+    EXPECT_EQ(iconLabel->image()->backgroundColour(), back);
+
+    const wxFont iconFont = iconLabel->image()->GetFont();
+    const wxFont big = iconLabel->GetFont().Scaled(2.0f);
+    EXPECT_TRUE(iconLabel->SetFont(big));
+    EXPECT_EQ(iconLabel->GetFont(), big);
+    EXPECT_EQ(iconLabel->label()->GetFont(), big);
+    EXPECT_EQ(iconLabel->image()->GetFont(), iconFont);
+}
+
 // --- Screenshots for people. ---
 
 void shootLabels(int theme)

@@ -292,6 +292,69 @@ TEST(ModelTraitsRenderer, IconColumnDrawnSelectedShowsItsSecondImage)
     shown.grid->setModel(nullptr);
 }
 
+// Decorations that are no pictures: column 0 answers a text for role 11, column 1 a text for
+// role 10, column 2 icons, the empty one for role 11. Every column draws its icon.
+class DecorationTraits : public kelm::ModelTraits<Signal>
+{
+public:
+    DecorationTraits()
+    {
+        auto& textSecond = addColumn(L"Text 11");
+        textSecond.icon = true;
+        textSecond.values[Role::Image] = [](const Signal&) { return Variant(solid(8, 8, FirstImage)); };
+        textSecond.values[Role::SecondImage] = [](const Signal&) { return Variant(String(L"selected")); };
+
+        auto& textFirst = addColumn(L"Text 10");
+        textFirst.icon = true;
+        textFirst.values[Role::Image] = [](const Signal&) { return Variant(String(L"picture")); };
+
+        auto& icons = addColumn(L"Icons");
+        icons.icon = true;
+        icons.values[Role::Image] = [](const Signal&) { return iconToVariant(Icon(solid(8, 8, FirstImage))); };
+        icons.values[Role::SecondImage] = [](const Signal&) { return iconToVariant(Icon()); };
+    }
+};
+
+TEST(ModelTraitsRenderer, OnlyIconsAndBitmapsArePicturesAndRole11FallsBackToRole10)
+{
+    kelm::VectorModel<Signal, DecorationTraits> model;
+    model.rows() = {Signal{L"Oil"}};
+    model.notifyReset();
+    struct Case
+    {
+        const char* what;
+        int column;
+        bool selected;
+        bool picture;   // FirstImage when set
+    };
+    const Case cases[] = {
+        {"role 11 a text: role 10", 0, true, true},
+        {"unselected: role 10", 0, false, true},
+        {"role 10 a text: none", 1, false, false},
+        {"selected, role 10 a text and no role 11: none", 1, true, false},
+        {"role 11 the empty icon: role 10's icon", 2, true, true},
+        {"whole row (no column): none", ModelIndex::AllColumns, true, false},
+        {"past the columns: none", 3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxBitmap picture = model.cellPicture(ModelIndex(0, c.column), c.selected, nullptr, wxDefaultSize);
+        ASSERT_EQ(picture.IsOk(), c.picture);
+        if (c.picture) {
+            EXPECT_EQ(pixel(picture.ConvertToImage(), 4, 4), FirstImage);
+        }
+    }
+
+    // Drawn selected in a grid, the text of role 11 leaves the role 10 picture in its place.
+    ModelGridFrame shown;
+    shown.grid->setModel(&model);
+    const ModelTraitsRendererPtr renderer = traitsRenderer(model);
+    ASSERT_TRUE(renderer);
+    const wxImage image = drawCell(*renderer, *shown.grid, 0, 0, kelm::gui::CellState::Selected);
+    EXPECT_EQ(span(image, FirstImage), std::make_pair(2, 9));
+    shown.grid->setModel(nullptr);
+}
+
 TEST(ModelTraitsRenderer, CustomDrawingThatDrewEndsTheCell)
 {
     ModelGridFrame shown;
