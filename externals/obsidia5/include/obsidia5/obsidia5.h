@@ -36,6 +36,12 @@ typedef struct OB5_ItemOpaque* OB5_Item;
 typedef struct OB5_ValueOpaque* OB5_Value; /* names (item, VID) */
 typedef struct OB5_StreamOpaque* OB5_Stream;
 
+/* The engine's own version, as the about box names it. The file format carries a version
+ * of its own ("OBSIDIA v1", src/ob5_image.h), which does not follow this one. */
+#define OB5_VERSION_MAJOR 5
+#define OB5_VERSION_MINOR 0
+#define OB5_VERSION_PATCH 0
+
 /* Error codes of OB5_lastError; status functions return them too. */
 #define OB5_OK 0
 #define OB5_E_INVALID_ARGUMENT 1 /* null pointer, TID 0 child, unknown mode or flag */
