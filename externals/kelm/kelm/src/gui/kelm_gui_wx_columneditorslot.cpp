@@ -16,7 +16,10 @@ ColumnEditorSlot::ColumnEditorSlot(ModelTraitsFlags& traits, const FieldTraitsEd
 
 void ColumnEditorSlot::run(const std::function<void()>& write, bool close) const
 {
-    if (!traitsAlive())
+    // A copy: the write may close the editor and take the signal slot holding this object
+    // with it.
+    const ColumnEditorSlot self = *this;
+    if (!self.traitsAlive())
         return;
     // The setter may end the model, and the traits with it: the flag is put back only while
     // they are still there.
@@ -29,14 +32,14 @@ void ColumnEditorSlot::run(const std::function<void()>& write, bool close) const
             if (slot.traitsAlive())
                 slot.m_traits->setUpdating(previous);
         }
-    } restore{*this, m_traits->updating()};
-    m_traits->setUpdating(true);
+    } restore{self, self.m_traits->updating()};
+    self.m_traits->setUpdating(true);
 
     write();
-    if (Model* const model = m_model.get())
-        model->emitChanged(ModelSelection(m_index));
+    if (Model* const model = self.m_model.get())
+        model->emitChanged(ModelSelection(self.m_index));
     if (close)
-        this->close();
+        self.close();
 }
 
 void ColumnEditorSlot::close() const
