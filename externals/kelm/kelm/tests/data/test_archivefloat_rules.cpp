@@ -292,6 +292,13 @@ TEST(ArchiveFloatRules, NamedValueIsOneAttributeOfThatName)
         std::string text;
         archive.toUtf8(text);
         EXPECT_NE(text.find("<v gain=\"2.0\"/>"), std::string::npos) << text;
+
+        ArchiveXmlDoc loading(Archive::Load);
+        loading.parse(text.data(), text.data() + text.size());
+        kelm::ArchiveElementScope scope(loading, loading.beginElement(L"v"));
+        float gain = 0;
+        EXPECT_TRUE(kelm::serializeFloat(loading, L"gain", gain));
+        EXPECT_EQ(gain, 2.0f);
     }
     {
         ArchiveXml archive(Archive::Load);
