@@ -48,8 +48,7 @@ std::vector<double> evenly(int count, double spacing)
 
 int fromStep(double step) { return knobLabelDecimals({KnobDecimalsRule::FromStep, step, false, 0, {}}); }
 int fromDecade(double offset) { return knobLabelDecimals({KnobDecimalsRule::FromStep, 1, true, offset, {}}); }
-// The step's own rule would say 2 decimals: a result of 2 is not taken from the step by mistake
-// unless the labels say so too.
+// The step 0.05 alone would give 2 decimals, so an answer taken by the wrong rule shows.
 int fromLabels(const std::vector<double>& labels)
 {
     return knobLabelDecimals({KnobDecimalsRule::FromLabels, 0.05, false, 0, labels});
