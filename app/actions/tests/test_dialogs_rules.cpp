@@ -15,6 +15,7 @@
 #include "gui/kelm_gui_wx_combobox.h"
 #include "gui/kelm_gui_wx_frame.h"
 #include "gui/kelm_gui_wx_label.h"
+#include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "system/kelm_path.h"
@@ -31,8 +32,12 @@
 
 #include <wx/defs.h>
 #include <wx/event.h>
+#include <wx/toplevel.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
+#include <stdexcept>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -101,6 +106,39 @@ std::string trackScheme(const std::string& name)
 
 const std::string SevenEmptyGroups = "group(name=File) group(name=Edit) group(name=View) group(name=Screen) "
                                      "group(name=Tools) group(name=Configure) group(name=Context Menu)";
+
+// Modal windows answered by the test instead of a loop, for the scope's life.
+class PresenterScope
+{
+public:
+    explicit PresenterScope(kelm::gui::wx::ModalPresenter presenter)
+        : m_previous(kelm::gui::wx::setModalPresenter(std::move(presenter)))
+    {
+    }
+    ~PresenterScope() { kelm::gui::wx::setModalPresenter(std::move(m_previous)); }
+    PresenterScope(const PresenterScope&) = delete;
+    PresenterScope& operator=(const PresenterScope&) = delete;
+
+private:
+    kelm::gui::wx::ModalPresenter m_previous;
+};
+
+// A key press as the application sees it before any window: through its event filter.
+wxKeyEvent keyEvent(wxEventType type, int keyCode, bool ctrl, bool shift, bool alt, bool meta)
+{
+    wxKeyEvent event(type);
+    event.m_keyCode = keyCode;
+    event.m_controlDown = ctrl;
+    event.m_shiftDown = shift;
+    event.m_altDown = alt;
+    event.m_metaDown = meta;
+    return event;
+}
+void pressThroughTheApplication(int keyCode, bool ctrl, bool shift)
+{
+    wxKeyEvent event = keyEvent(wxEVT_KEY_DOWN, keyCode, ctrl, shift, false, false);
+    testsupport::testApp().FilterEvent(event);
+}
 
 // Every question, report, prompt and file dialog the decisions raise, answered from queues.
 // A question or prompt that no answer was queued for fails the test and answers Cancel.
@@ -332,23 +370,13 @@ protected:
         testsupport::runPendingEvents();
     }
 
-    static wxKeyEvent keyEvent(wxEventType type, int keyCode, bool ctrl, bool shift, bool alt, bool meta)
-    {
-        wxKeyEvent event(type);
-        event.m_keyCode = keyCode;
-        event.m_controlDown = ctrl;
-        event.m_shiftDown = shift;
-        event.m_altDown = alt;
-        event.m_metaDown = meta;
-        return event;
-    }
-
     actions::KeyCaptureDialog* capture;   // top-level: destroyed through the toolkit
 };
 
 TEST_F(CaptureWindowRules, TitleAndMessage)
 {
     EXPECT_EQ(capture->GetTitle(), wxString(L"Waiting For Key Sequence"));
+    EXPECT_TRUE(capture->HasFlag(wxRESIZE_BORDER));
     ASSERT_NE(capture->message(), nullptr);
     ASSERT_NE(capture->message()->label(), nullptr);
     EXPECT_EQ(capture->message()->label()->GetLabel(),
@@ -392,6 +420,79 @@ TEST_F(CaptureWindowRules, SuperComesFromMeta)
     capture->onAnyEvent(event);
     ASSERT_TRUE(capture->captured().has_value());
     EXPECT_EQ(*capture->captured(), (CapturedKeys{1 + actions::SuperKeyFlag, 'E'}));
+}
+
+// The capture window run as onSetup runs it: its hook sees the application's events while it
+// is shown and goes with it however the window ended.
+TEST(CaptureRunRules, HookTakesKeysWhileShownAndGoesOnEveryPath)
+{
+    const std::size_t hooksBefore = testsupport::testApp().eventHooks().size();
+    struct Case
+    {
+        const char* what;
+        bool pressKeys;
+        bool fail;
+        std::optional<CapturedKeys> want;
+    } cases[] = {
+        {"keys pressed", true, false, CapturedKeys{Ctrl | Shift, WXK_F5}},
+        {"closed without a key", false, false, std::nullopt},
+        {"the window's run failing", false, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::size_t hooksWhileShown = 0;
+        PresenterScope presenter([&](wxDialog& dialog) {
+            hooksWhileShown = testsupport::testApp().eventHooks().size();
+            if (c.fail)
+                throw std::runtime_error("no display");
+            if (!c.pressKeys)
+                return int(wxID_CANCEL);
+            pressThroughTheApplication(WXK_SHIFT, false, true);
+            EXPECT_FALSE(static_cast<kelm::gui::wx::Dialog&>(dialog).hasEnded()) << "Shift alone ended it";
+            pressThroughTheApplication(WXK_F5, true, true);
+            EXPECT_TRUE(static_cast<kelm::gui::wx::Dialog&>(dialog).hasEnded());
+            return dialog.GetReturnCode();
+        });
+        std::optional<CapturedKeys> got;
+        {
+            actions::KeyCaptureDialog capture(nullptr);
+            try {
+                got = capture.run();
+            } catch (const std::runtime_error&) {
+                EXPECT_TRUE(c.fail) << c.what;
+            }
+            EXPECT_EQ(testsupport::testApp().eventHooks().size(), hooksBefore) << c.what << ": hook left behind";
+        }
+        EXPECT_EQ(hooksWhileShown, hooksBefore + 1) << c.what;
+        EXPECT_EQ(got, c.want) << c.what;
+        // No hook of a window that is gone sees later events.
+        pressThroughTheApplication('A', true, false);
+    }
+}
+
+// A key press reaches the capture window as the toolkit delivers it: first as the window's
+// char hook, where a dialog takes Escape as Cancel and Enter for its default button, then,
+// when that was passed on, as the key-down.
+TEST(CaptureRunRules, EveryKeyAShortcutCanHaveIsTakenEscapeAndEnterIncluded)
+{
+    const Keys presses[] = {{0, WXK_ESCAPE}, {0, WXK_RETURN}, {Ctrl | Shift, WXK_F5}, {0, WXK_TAB}, {Shift, WXK_ESCAPE}};
+    for (const Keys& press : presses) {
+        PresenterScope presenter([&](wxDialog& dialog) {
+            const bool ctrl = (press.first & Ctrl) != 0;
+            const bool shift = (press.first & Shift) != 0;
+            wxKeyEvent hook = keyEvent(wxEVT_CHAR_HOOK, press.second, ctrl, shift, false, false);
+            hook.SetEventObject(&dialog);
+            if (!dialog.ProcessWindowEvent(hook)) {
+                wxKeyEvent down = keyEvent(wxEVT_KEY_DOWN, press.second, ctrl, shift, false, false);
+                down.SetEventObject(&dialog);
+                dialog.ProcessWindowEvent(down);
+            }
+            return dialog.GetReturnCode();
+        });
+        actions::KeyCaptureDialog capture(nullptr);
+        const std::optional<CapturedKeys> got = capture.run();
+        ASSERT_TRUE(got.has_value()) << press.second << ": the capture window was cancelled";
+        EXPECT_EQ(Keys(got->flags, got->keyCode), press) << press.second;
+    }
 }
 
 // ---- Safe scheme names
@@ -1371,6 +1472,107 @@ TEST_F(ShortcutDialogRules, ASchemeFileThatDoesNotParseChangesNothing)
     EXPECT_EQ(d.schemes().rowCount(), 1);
 }
 
+TEST_F(ShortcutDialogRules, SetupThroughTheCaptureWindowAsksAndMovesTheShortcut)
+{
+    actions::ActionConfigDialog& d = open();
+    selectInGrids(EditGroup, SelectAllRow);
+    PresenterScope presenter([](wxDialog& dialog) {
+        EXPECT_NE(dynamic_cast<actions::KeyCaptureDialog*>(&dialog), nullptr);
+        pressThroughTheApplication(WXK_CONTROL, true, false);
+        pressThroughTheApplication('C', true, false);
+        return dialog.GetReturnCode();
+    });
+    recorder.replies = {wxID_YES};
+    d.onSetup();
+    ASSERT_EQ(recorder.questions.size(), 1u);
+    EXPECT_EQ(keys(row(d.workingCopy(), "actions/selectAll")), Keys(Ctrl, 'C'));
+    EXPECT_EQ(keys(row(d.workingCopy(), "actions/editCopy")), NoKeys);
+}
+
+TEST_F(ShortcutDialogRules, ASchemeDeletedInTheSchemesDialogStaysNamedWithoutAnEntry)
+{
+    installScheme("Track", trackScheme("Track"));
+    installScheme("Race", trackScheme("Race"));
+    registry->schemeName = L"Track";
+    actions::ActionConfigDialog& d = open();
+    ASSERT_EQ(shownScheme(), "Track");
+
+    std::vector<std::string> copied;
+    PresenterScope presenter([&](wxDialog& dialog) {
+        auto* const schemes = dynamic_cast<actions::ActionSchemesConfigDialog*>(&dialog);
+        if (schemes == nullptr) {
+            ADD_FAILURE() << "another window";
+            return int(wxID_CANCEL);
+        }
+        for (const ActionScheme& scheme : schemes->schemes().rows())
+            copied.push_back(scheme.name.toUtf8());
+        for (int row = 0; row < schemes->schemes().rowCount(); ++row) {
+            if (schemes->schemes().rowAt(row).name == kelm::String(L"Track"))
+                schemes->selectRow(row);
+        }
+        recorder.replies = {wxID_YES};
+        schemes->onDelete();
+        return int(wxID_OK);
+    });
+    d.onConfigureSchemes();
+
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"Race", "Track"}));
+    EXPECT_FALSE(fs::exists(schemeFolder / "Track.kelmsmact"));
+    ASSERT_EQ(d.schemes().rowCount(), 1);
+    EXPECT_EQ(d.schemes().rowAt(0).name, kelm::String(L"Race"));
+    EXPECT_EQ(d.schemeBox()->count(), 3);
+    EXPECT_EQ(shownScheme(), "Track");
+    EXPECT_EQ(d.schemeBox()->currentRow(), -1);
+    EXPECT_EQ(d.workingCopy().schemeName, kelm::String(L"Track"));
+}
+
+TEST_F(ShortcutDialogRules, AnImportedSchemeIsListedButNotChosen)
+{
+    actions::ActionConfigDialog& d = open();
+    ASSERT_EQ(shownScheme(), "Default");
+    const testsupport::TempDir elsewhere;
+    const fs::path chosen = elsewhere / "shared.kelmsmact";
+    testsupport::writeFile(chosen, trackScheme("Shared"));
+    d.decisions().settings() = actions::SchemeSettings{};   // keeps the run's user settings alone
+
+    PresenterScope presenter([&](wxDialog& dialog) {
+        auto* const schemes = dynamic_cast<actions::ActionSchemesConfigDialog*>(&dialog);
+        if (schemes == nullptr)
+            return int(wxID_CANCEL);
+        recorder.files = {str(chosen)};
+        schemes->onImport();
+        return int(wxID_OK);
+    });
+    d.onConfigureSchemes();
+
+    ASSERT_EQ(d.schemes().rowCount(), 1);
+    EXPECT_EQ(d.schemes().rowAt(0).name, kelm::String(L"Shared"));
+    EXPECT_EQ(d.schemeBox()->itemText(2), kelm::String(L"Shared"));
+    EXPECT_EQ(shownScheme(), "Default");
+    EXPECT_TRUE(d.workingCopy().isAllDefault());
+    EXPECT_TRUE(d.workingCopy().schemeName.empty());
+}
+
+TEST_F(ShortcutDialogRules, AnActiveSchemeThatDoesNotParseLeavesNoWindowBehind)
+{
+    installScheme("Broken", "<?xml version=\"1.0\"?>\n<actions name=\"Broken\"><group name=\"File\">");
+    registry->schemeName = L"Broken";
+    const std::size_t windowsBefore = wxTopLevelWindows.GetCount();
+    try {
+        open();
+    } catch (const std::exception&) {
+        // The toolkit's event handling reports it; the half-built window must go cleanly.
+        dialog = nullptr;
+    }
+    testsupport::runPendingEvents();
+    if (guard) {
+        EXPECT_EQ(guard->workingCopy().schemeName, kelm::String(L"Broken"));
+        close();
+    }
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), windowsBefore);
+}
+
 // ---- The schemes dialog
 
 class SchemesDialogRules : public DecisionRules
@@ -1448,6 +1650,34 @@ TEST_F(SchemesDialogRules, DeleteOfTheLastRowTurnsTheRowButtonsOff)
     EXPECT_EQ(d.selectedRow(), -1);
     EXPECT_EQ(enabled(), RowButtonsOff);
     EXPECT_FALSE(fs::exists(schemeFolder / "Track.kelmsmact"));
+}
+
+TEST_F(SchemesDialogRules, RowButtonsMatchTheSelectionAfterEveryDelete)
+{
+    actions::ActionSchemesConfigDialog& d = open(listOf({"A", "B", "C"}));
+    for (const int row : {1, 0, 0}) {
+        d.selectRow(row);
+        recorder.replies = {wxID_YES};
+        d.onDelete();
+        const bool selected = d.selectedRow() >= 0;
+        EXPECT_EQ(enabled(), selected ? RowButtonsOn : RowButtonsOff) << d.schemes().rowCount();
+    }
+    EXPECT_EQ(d.schemes().rowCount(), 0);
+    EXPECT_EQ(enabled(), RowButtonsOff);
+    EXPECT_TRUE(testsupport::folderEntries(schemeFolder).empty());
+}
+
+TEST_F(SchemesDialogRules, TheGridShowsRenamedAndNewRows)
+{
+    actions::ActionSchemesConfigDialog& d = open(listOf({"Track"}));
+    d.selectRow(0);
+    recorder.texts = {L"Race"};
+    d.onRename();
+    EXPECT_EQ(d.grid()->cellText(0, 0), kelm::String(L"Race"));
+    recorder.texts = {L"Night"};
+    d.onSaveNew();
+    ASSERT_EQ(d.grid()->model()->rowCount(kelm::ModelIndex::invalid()), 2);
+    EXPECT_EQ(d.grid()->cellText(1, 0), kelm::String(L"Night"));
 }
 
 TEST_F(SchemesDialogRules, SaveNewSelectsTheNewRowAndTheListIsTheDialogsOwn)
