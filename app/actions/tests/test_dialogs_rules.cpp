@@ -32,6 +32,7 @@
 
 #include <wx/defs.h>
 #include <wx/event.h>
+#include <wx/filedlg.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -767,6 +768,33 @@ TEST_F(DecisionRules, SaveNewRefusesNamesThatAreNotOneFileName)
     }
 }
 
+// One path component, but longer than a file name may be: the file system refuses it.
+TEST_F(DecisionRules, ANameTheFileSystemRefusesChangesNothing)
+{
+    ActionSchemeList list = listOf({"Track"});
+    model.schemeName = L"Track";
+    const kelm::String tooLong = kelm::String(std::wstring(300, L'n'));
+    const auto before = tree(folders.data());
+
+    recorder.texts = {tooLong};
+    bool refused = false;
+    try {
+        refused = !decisions.saveNew(list).has_value();
+    } catch (const std::exception&) {
+        refused = true;   // the archive's error goes on to the toolkit's event handling
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(names(list), std::vector<std::string>{"Track"});
+    EXPECT_EQ(tree(folders.data()), before);
+
+    recorder.texts = {tooLong};
+    EXPECT_FALSE(decisions.rename(list, 0));
+    EXPECT_EQ(names(list), std::vector<std::string>{"Track"});
+    EXPECT_TRUE(fs::equivalent(pathOf(list.rowAt(0).path), schemeFolder / "Track.kelmsmact"));
+    EXPECT_EQ(model.schemeName, kelm::String(L"Track"));
+    EXPECT_EQ(tree(folders.data()), before);
+}
+
 TEST_F(DecisionRules, SaveAsksAndOnYesWritesTheRowAndTakesItsName)
 {
     ActionSchemeList list = listOf({"Track"});
@@ -997,6 +1025,26 @@ TEST_F(SchemeTransfer, ImportOverAnInstalledSchemeAsksFirst)
     EXPECT_EQ(testsupport::folderEntries(schemeFolder), std::vector<std::string>{"Track.kelmsmact"});
 }
 
+// The file dialog may be pointed at the scheme folder itself: a scheme copied onto its own
+// file must come out whole.
+TEST_F(SchemeTransfer, AFileCopiedOntoItselfStaysWhole)
+{
+    ActionSchemeList list = listOf({"Track"});
+    const fs::path own = schemeFolder / "Track.kelmsmact";
+    const std::string content = testsupport::readFile(own);
+
+    recorder.files = {str(own)};
+    recorder.replies = {wxID_YES};
+    decisions.importScheme();
+    EXPECT_EQ(testsupport::readFile(own), content);
+    EXPECT_EQ(testsupport::folderEntries(schemeFolder), std::vector<std::string>{"Track.kelmsmact"});
+
+    recorder.files = {str(own)};
+    decisions.exportScheme(list, 0);
+    EXPECT_EQ(testsupport::readFile(own), content);
+    EXPECT_EQ(testsupport::folderEntries(schemeFolder), std::vector<std::string>{"Track.kelmsmact"});
+}
+
 TEST_F(SchemeTransfer, ImportWithAnEmptyRootNameInstallsTheBareExtension)
 {
     const std::string text = trackScheme("");
@@ -1133,6 +1181,40 @@ TEST_F(SchemeTransfer, StartFolderIsTheRememberedFolderOnlyWhileItExists)
         EXPECT_TRUE(fs::equivalent(got, c.want)) << c.what << ": " << got;
     }
     EXPECT_TRUE(exportFolder.string().rfind(folders.documents().string(), 0) == 0) << exportFolder;
+}
+
+// The real file dialog as the decisions ask for it, answered by the test.
+TEST_F(SchemeTransfer, TheFileDialogIsTheNamedSchemeFilterInTheStartFolder)
+{
+    const actions::ShortcutAnswers real = actions::boxAnswers(frame);
+    for (const bool save : {false, true}) {
+        int shown = 0;
+        PresenterScope presenter([&](wxDialog& dialog) {
+            ++shown;
+            auto* const files = dynamic_cast<wxFileDialog*>(&dialog);
+            if (files == nullptr) {
+                ADD_FAILURE() << "not a file dialog";
+                return int(wxID_CANCEL);
+            }
+            EXPECT_EQ(files->GetName(), wxString(L"filedlg"));
+            EXPECT_EQ(files->GetMessage(), wxString(save ? L"Export Action Scheme" : L"Import Action Scheme"));
+            EXPECT_EQ(files->GetWildcard(), wxString(L"Action Schemes (*.kelmsmact)|*.kelmsmact"));
+            EXPECT_EQ(files->GetFilename(), wxString());
+            const long style = files->GetWindowStyleFlag();
+            if (save) {
+                EXPECT_TRUE((style & wxFD_SAVE) && (style & wxFD_OVERWRITE_PROMPT)) << style;
+            } else {
+                EXPECT_TRUE((style & wxFD_OPEN) && (style & wxFD_FILE_MUST_EXIST)) << style;
+            }
+            EXPECT_TRUE(fs::equivalent(fs::path(files->GetDirectory().ToStdWstring()), elsewhere.path()));
+            return shown == 1 ? int(wxID_CANCEL) : int(wxID_OK);
+        });
+        const actions::SchemeFileRequest request{save ? L"Export Action Scheme" : L"Import Action Scheme",
+                                                 str(elsewhere.path()), save};
+        EXPECT_FALSE(real.chooseFile(request).has_value()) << save << ": Cancel chose a file";
+        EXPECT_TRUE(real.chooseFile(request).has_value()) << save << ": OK chose nothing";
+        EXPECT_EQ(shown, 2);
+    }
 }
 
 // ---- Suppressed boxes
