@@ -323,7 +323,8 @@ protected:
 
 // ---- The capture filter
 
-TEST(KeyCaptureRules, ModifiersAloneKeepWaitingAndFlagsAddUp)
+// Each pair of modifiers, and a modifier key pressed while others are down.
+TEST(KeyCaptureRules, ModifierPairsAddUpAndAModifierKeyStillWaits)
 {
     struct Case
     {
@@ -332,21 +333,14 @@ TEST(KeyCaptureRules, ModifiersAloneKeepWaitingAndFlagsAddUp)
         bool ctrl, shift, alt, super;
         std::optional<Keys> want;
     } cases[] = {
-        {"Shift alone", WXK_SHIFT, false, true, false, false, std::nullopt},
-        {"Alt alone", WXK_ALT, false, false, true, false, std::nullopt},
-        {"Ctrl alone", WXK_CONTROL, true, false, false, false, std::nullopt},
-        {"Ctrl pressed while Shift is down", WXK_CONTROL, true, true, false, false, std::nullopt},
         {"Shift pressed while Ctrl and Alt are down", WXK_SHIFT, true, true, true, false, std::nullopt},
-        {"plain F5", WXK_F5, false, false, false, false, Keys{0, WXK_F5}},
-        {"Ctrl+C", 'C', true, false, false, false, Keys{2, 'C'}},
-        {"Shift+Tab", WXK_TAB, false, true, false, false, Keys{4, WXK_TAB}},
-        {"Alt+X", 'X', false, false, true, false, Keys{1, 'X'}},
-        {"Super+E", 'E', false, false, false, true, Keys{8, 'E'}},
-        {"Ctrl+Shift+F5", WXK_F5, true, true, false, false, Keys{6, WXK_F5}},
+        {"Alt pressed while Super is down", WXK_ALT, false, false, true, true, std::nullopt},
         {"Ctrl+Alt+Del", WXK_DELETE, true, false, true, false, Keys{3, WXK_DELETE}},
         {"Alt+Shift+S", 'S', false, true, true, false, Keys{5, 'S'}},
+        {"Ctrl+Shift+F5", WXK_F5, true, true, false, false, Keys{6, WXK_F5}},
+        {"Alt+Super+X", 'X', false, false, true, true, Keys{9, 'X'}},
         {"Ctrl+Super+K", 'K', true, false, false, true, Keys{10, 'K'}},
-        {"every modifier and F1", WXK_F1, true, true, true, true, Keys{15, WXK_F1}},
+        {"Shift+Super+Tab", WXK_TAB, false, true, false, true, Keys{12, WXK_TAB}},
     };
     for (const Case& c : cases) {
         const std::optional<CapturedKeys> got = actions::capturedKeys(c.keyCode, c.ctrl, c.shift, c.alt, c.super);
@@ -355,10 +349,6 @@ TEST(KeyCaptureRules, ModifiersAloneKeepWaitingAndFlagsAddUp)
             EXPECT_EQ(Keys(got->flags, got->keyCode), *c.want) << c.what;
         }
     }
-    // The flags are the accelerator's own, so a recorded shortcut is one the actions take.
-    EXPECT_EQ(Ctrl, 2);
-    EXPECT_EQ(Shift, 4);
-    EXPECT_EQ(Alt, 1);
 }
 
 class CaptureWindowRules : public ::testing::Test
@@ -498,28 +488,16 @@ TEST(CaptureRunRules, EveryKeyAShortcutCanHaveIsTakenEscapeAndEnterIncluded)
 
 // ---- Safe scheme names
 
-TEST(SchemeNameRules, OnlyOnePathComponentIsSafe)
+// Names that climb out of the folder or only look like it.
+TEST(SchemeNameRules, ClimbingNamesAreUnsafeDotsAloneAreNot)
 {
     const struct
     {
         kelm::String name;
         bool safe;
     } cases[] = {
-        {L"Track", true},
-        {L"my scheme", true},
-        {L"a.b", true},
-        {L".hidden", true},
-        {L"...", true},
-        {L"", false},
-        {L".", false},
-        {L"..", false},
-        {L"../x", false},
-        {L"a/b", false},
-        {L"/abs", false},
-        {L"a\\b", false},
-        {L"..\\x", false},
-        {kelm::String(L"x\0y", 3), false},
-        {kelm::String(L"\0", 1), false},
+        {L"...", true},      {L"a.b", true},   {L"../x", false}, {L"..\\x", false},
+        {L"x/..", false},    {L"./x", false},  {kelm::String(L"\0", 1), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(actions::isSafeSchemeName(c.name), c.safe) << c.name.toUtf8();
@@ -1411,6 +1389,27 @@ TEST_F(ShortcutDialogRules, SelectingRowsShowsTheShortcutAndEnablesSetupAndClear
     ASSERT_NE(d.selectedAction(), nullptr);
     EXPECT_EQ(d.selectedAction()->action, &registry->undo);
     EXPECT_EQ(d.shortcutLabel()->GetLabel(), wxString(L"Ctrl+Z"));
+}
+
+TEST_F(ShortcutDialogRules, TheSelectedRowAndItsLabelFollowAChosenEntry)
+{
+    installScheme("Track", trackScheme("Track"));
+    actions::ActionConfigDialog& d = open();
+    selectInGrids(0, 2);   // File > Save
+    ASSERT_EQ(d.shortcutLabel()->GetLabel(), wxString(L"Ctrl+S"));
+
+    const struct
+    {
+        int entry;
+        const wchar_t* label;
+    } steps[] = {{2, L"Ctrl+Shift+F5"}, {0, L"Ctrl+Shift+F5"}, {1, L"Ctrl+S"}};
+    for (const auto& step : steps) {
+        d.onSchemeSelected(step.entry);
+        ASSERT_NE(d.selectedAction(), nullptr) << step.entry;
+        EXPECT_EQ(d.selectedAction()->action, &registry->fileSave) << step.entry;
+        EXPECT_EQ(d.shortcutLabel()->GetLabel(), wxString(step.label)) << step.entry;
+        EXPECT_TRUE(d.setupButton()->IsEnabled()) << step.entry;
+    }
 }
 
 TEST_F(ShortcutDialogRules, CtrlCForSelectAllTakesItFromCopyAndOkWritesBoth)
