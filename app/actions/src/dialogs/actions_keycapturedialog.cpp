@@ -60,12 +60,19 @@ std::optional<CapturedKeys> KeyCaptureDialog::run()
 
 void KeyCaptureDialog::onAnyEvent(wxEvent& event)
 {
-    if (m_captured || event.GetEventType() != wxEVT_KEY_DOWN)
+    if (m_captured || (event.GetEventType() != wxEVT_KEY_DOWN && event.GetEventType() != wxEVT_CHAR_HOOK))
         return;
     const auto& key = static_cast<const wxKeyEvent&>(event);
     m_captured = capturedKeys(key.GetKeyCode(), key.ControlDown(), key.ShiftDown(), key.AltDown(), key.MetaDown());
     if (m_captured)
         endDialog(OkId);
+}
+
+bool KeyCaptureDialog::onEscape()
+{
+    if (m_captured)
+        return true;
+    return Dialog::onEscape();
 }
 
 int KeyCaptureDialog::hook(void* context, wxEvent& event)

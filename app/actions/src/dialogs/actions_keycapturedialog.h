@@ -28,11 +28,17 @@ public:
     // the keys of the first press that is not a modifier alone, none when it was closed.
     std::optional<CapturedKeys> run();
 
-    // The hook's part: the first key-down that records keys ends the window with OK. The
-    // event always goes on.
+    // The hook's part: the first key press that records keys ends the window with OK. The
+    // toolkit offers a press to the window as a char hook before the key-down, and the
+    // dialog would take Escape there as Cancel, so either form counts. The event always goes
+    // on.
     void onAnyEvent(wxEvent& event);
     const std::optional<CapturedKeys>& captured() const noexcept { return m_captured; }
     kelm::gui::wx::IconLabel* message() const noexcept { return m_message; }
+
+protected:
+    // Escape that was just captured must not cancel the window after all.
+    bool onEscape() override;
 
 private:
     static int hook(void* context, wxEvent& event);

@@ -29,6 +29,9 @@ using kelm::String;
 using kelm::translate;
 namespace msgbox = kelm::gui::wx::msgbox;
 
+// The window name the file dialogs of Import and Export carry.
+constexpr const wchar_t* FileDialogName = L"filedlg";
+
 bool suppressed()
 {
     return msgbox::messageBoxSuppression() > 0;
@@ -148,7 +151,10 @@ ShortcutAnswers boxAnswers(wxWindow* parent)
             return std::nullopt;
         const long style = request.save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
         wxFileDialog dialog(parent, request.title, request.folder, String(), translate(SchemeFileFilter), style,
-                            wxDefaultPosition, wxDefaultSize, L"filedlg");
+                            wxDefaultPosition, wxDefaultSize, FileDialogName);
+        // GTK's file dialog puts a name of its own over the one it is given; automation
+        // finds the dialog by this one.
+        dialog.SetName(FileDialogName);
         if (kelm::gui::wx::presentModal(dialog) != wxID_OK)
             return std::nullopt;
         return String(dialog.GetPath());
