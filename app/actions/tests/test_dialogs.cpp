@@ -297,6 +297,10 @@ TEST(ShortcutCapture, ModifiersAloneKeepWaitingOtherKeysRecordTheirFlags)
         {WXK_F2, true, true, true, true, CapturedKeys{Ctrl | Shift | Alt | Super, WXK_F2}},
         {'A', false, false, false, false, CapturedKeys{0, 'A'}},
         {WXK_DELETE, false, true, false, false, CapturedKeys{Shift, WXK_DELETE}},
+        // Keys the toolkit cannot name: storing them would clear the row.
+        {0, true, false, false, false, std::nullopt},
+        {0xE9, false, false, false, false, std::nullopt},
+        {WXK_LBUTTON, false, false, false, false, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(actions::capturedKeys(c.keyCode, c.ctrl, c.shift, c.alt, c.super), c.want)

@@ -77,6 +77,10 @@ std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, boo
 {
     if (keyCode == WXK_SHIFT || keyCode == WXK_ALT || keyCode == WXK_CONTROL)
         return std::nullopt;
+    // A key the toolkit cannot name (code 0, or a character such as 0xE9 it parses but never
+    // writes) would be stored as no shortcut and silently clear the row: keep waiting instead.
+    if (!kelm::gui::wx::isAcceleratorKeyWritable(keyCode))
+        return std::nullopt;
     int flags = 0;
     if (ctrl)
         flags |= wxACCEL_CTRL;

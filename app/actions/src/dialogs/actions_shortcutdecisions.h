@@ -59,8 +59,8 @@ struct CapturedKeys
 // there, it only keeps such a shortcut apart from the others.
 inline constexpr int SuperKeyFlag = 8;
 
-// The keys a key-down event records, or none while only Shift, Alt or Ctrl is down (the
-// capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1, SuperKeyFlag for the Super key.
+// The keys a key-down event records, or none while only Shift, Alt or Ctrl is down or the key
+// is one the toolkit cannot write into the shortcut file (the capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1, SuperKeyFlag for the Super key.
 std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, bool alt, bool super);
 
 // A scheme name becomes a file name in the scheme folder, so it must be one path component:
