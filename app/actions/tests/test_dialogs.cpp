@@ -293,8 +293,9 @@ TEST(ShortcutCapture, ModifiersAloneKeepWaitingOtherKeysRecordTheirFlags)
         {WXK_F5, true, true, false, false, CapturedKeys{Ctrl | Shift, WXK_F5}},
         {'C', true, false, false, false, CapturedKeys{Ctrl, 'C'}},
         {'X', false, false, true, false, CapturedKeys{Alt, 'X'}},
-        {WXK_F1, false, false, false, true, CapturedKeys{Super, WXK_F1}},
-        {WXK_F2, true, true, true, true, CapturedKeys{Ctrl | Shift | Alt | Super, WXK_F2}},
+        // Super cannot be held by the toolkit's accelerators here: it would bind the bare key.
+        {WXK_F1, false, false, false, true, std::nullopt},
+        {WXK_F2, true, true, true, true, std::nullopt},
         {'A', false, false, false, false, CapturedKeys{0, 'A'}},
         {WXK_DELETE, false, true, false, false, CapturedKeys{Shift, WXK_DELETE}},
         // Keys the toolkit cannot name: storing them would clear the row.

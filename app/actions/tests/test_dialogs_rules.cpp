@@ -338,9 +338,10 @@ TEST(KeyCaptureRules, ModifierPairsAddUpAndAModifierKeyStillWaits)
         {"Ctrl+Alt+Del", WXK_DELETE, true, false, true, false, Keys{3, WXK_DELETE}},
         {"Alt+Shift+S", 'S', false, true, true, false, Keys{5, 'S'}},
         {"Ctrl+Shift+F5", WXK_F5, true, true, false, false, Keys{6, WXK_F5}},
-        {"Alt+Super+X", 'X', false, false, true, true, Keys{9, 'X'}},
-        {"Ctrl+Super+K", 'K', true, false, false, true, Keys{10, 'K'}},
-        {"Shift+Super+Tab", WXK_TAB, false, true, false, true, Keys{12, WXK_TAB}},
+        // With Super down nothing is taken: written and bound, it would be the bare key.
+        {"Alt+Super+X", 'X', false, false, true, true, std::nullopt},
+        {"Ctrl+Super+K", 'K', true, false, false, true, std::nullopt},
+        {"Shift+Super+Tab", WXK_TAB, false, true, false, true, std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<CapturedKeys> got = actions::capturedKeys(c.keyCode, c.ctrl, c.shift, c.alt, c.super);
@@ -405,12 +406,17 @@ TEST_F(CaptureWindowRules, TheFirstKeyDownThatIsNotAModifierIsTaken)
     EXPECT_EQ(*capture->captured(), (CapturedKeys{6, WXK_F5}));
 }
 
-TEST_F(CaptureWindowRules, SuperComesFromMeta)
+// Super arrives as the toolkit's Meta flag; a press with it keeps the capture waiting, and the
+// next press without it is taken.
+TEST_F(CaptureWindowRules, SuperFromMetaKeepsTheCaptureWaiting)
 {
-    wxKeyEvent event = keyEvent(wxEVT_KEY_DOWN, 'E', false, false, true, true);
-    capture->onAnyEvent(event);
+    wxKeyEvent withSuper = keyEvent(wxEVT_KEY_DOWN, 'E', false, false, true, true);
+    capture->onAnyEvent(withSuper);
+    EXPECT_FALSE(capture->captured().has_value());
+    wxKeyEvent plain = keyEvent(wxEVT_KEY_DOWN, 'E', false, false, true, false);
+    capture->onAnyEvent(plain);
     ASSERT_TRUE(capture->captured().has_value());
-    EXPECT_EQ(*capture->captured(), (CapturedKeys{1 + actions::SuperKeyFlag, 'E'}));
+    EXPECT_EQ(*capture->captured(), (CapturedKeys{wxACCEL_ALT, 'E'}));
 }
 
 // The capture window run as onSetup runs it: its hook sees the application's events while it

@@ -81,6 +81,11 @@ std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, boo
     // writes) would be stored as no shortcut and silently clear the row: keep waiting instead.
     if (!kelm::gui::wx::isAcceleratorKeyWritable(keyCode))
         return std::nullopt;
+    // The toolkit's accelerators on this platform have no Super modifier: SuperKeyFlag would be
+    // written as the bare key and bound to it (Super+E firing on E), so such a press is not
+    // taken either.
+    if (super)
+        return std::nullopt;
     int flags = 0;
     if (ctrl)
         flags |= wxACCEL_CTRL;
@@ -88,8 +93,6 @@ std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, boo
         flags |= wxACCEL_SHIFT;
     if (alt)
         flags |= wxACCEL_ALT;
-    if (super)
-        flags |= SuperKeyFlag;
     return CapturedKeys{flags, keyCode};
 }
 

@@ -54,13 +54,14 @@ struct CapturedKeys
     friend bool operator==(const CapturedKeys&, const CapturedKeys&) = default;
 };
 
-// The flag a capture records for the Super key. On GTK wxWidgets reports Super (the Windows
-// key) as Meta, so it comes from the event's MetaDown; 8 has no accelerator meaning of its own
-// there, it only keeps such a shortcut apart from the others.
+// The flag the shortcut file gives the Super key (the Windows key; wxWidgets on GTK reports it
+// as Meta). The toolkit's accelerators here cannot hold it: 8 is written as nothing and a
+// shortcut with it would bind the bare key, so the capture never records it.
 inline constexpr int SuperKeyFlag = 8;
 
-// The keys a key-down event records, or none while only Shift, Alt or Ctrl is down or the key
-// is one the toolkit cannot write into the shortcut file (the capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1, SuperKeyFlag for the Super key.
+// The keys a key-down event records, or none while only Shift, Alt or Ctrl is down, while the
+// Super key is down, or when the key is one the toolkit cannot write into the shortcut file
+// (the capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1. Flags: Ctrl 2, Shift 4, Alt 1, SuperKeyFlag for the Super key.
 std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, bool alt, bool super);
 
 // A scheme name becomes a file name in the scheme folder, so it must be one path component:
