@@ -61,7 +61,7 @@ inline constexpr int SuperKeyFlag = 8;
 
 // The keys a key-down event records, or none while only Shift, Alt or Ctrl is down, while the
 // Super key is down, or when the key is one the toolkit cannot write into the shortcut file
-// (the capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1. Flags: Ctrl 2, Shift 4, Alt 1, SuperKeyFlag for the Super key.
+// (the capture goes on waiting). Flags: Ctrl 2, Shift 4, Alt 1.
 std::optional<CapturedKeys> capturedKeys(int keyCode, bool ctrl, bool shift, bool alt, bool super);
 
 // A scheme name becomes a file name in the scheme folder, so it must be one path component:
