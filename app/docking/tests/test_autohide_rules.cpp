@@ -203,6 +203,7 @@ TEST(AutoHideRulesPin, TheStripsFrameTheDockAreaOnEveryEdge)
     EXPECT_EQ(f.panel->availableRect(),
               wxRect(thickness, thickness, client.width - 2 * thickness, client.height - 2 * thickness));
     EXPECT_EQ(f.panel->outerPanel()->GetRect(), f.panel->availableRect());
+    EXPECT_EQ(screenRect(*f.c), f.panel->availableScreenRect()) << "the one docked window left fills the dock area";
 }
 
 TEST(AutoHideRulesPin, UnpinningReturnsTheNodeToItsPlaceInTheTree)
@@ -522,20 +523,32 @@ TEST(AutoHideRulesStrip, HoverPressAndLeaveOnATab)
     }
 }
 
-TEST(AutoHideRulesStrip, APressedTabsWindowTakesTheFocus)
+TEST(AutoHideRulesStrip, OnlyAPressedTabsWindowTakesTheFocus)
 {
-    DockingFrame f;
-    f.dockThree();
-    pinClosed(f, *f.a);
-    f.frame->Raise();
-    testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() != nullptr; }, std::chrono::milliseconds(500));
-    f.c->activeWindowInfo()->setFocus();
-    DockAutoHideStrip& strip = f.panel->strip(DockLeft);
-    sendMouse(strip, wxEVT_LEFT_DOWN, tabCentre(strip, 0));
-    ASSERT_NE(f.panel->autoHidePanel(), nullptr);
-    wxWindow* target = f.a->activeWindowInfo()->targetWindow();
-    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == target; },
-                                               std::chrono::milliseconds(2000)));
+    for (const bool press : {false, true}) {
+        DockingFrame f;
+        f.dockThree();
+        pinClosed(f, *f.a);
+        f.frame->Raise();
+        wxWindow* before = f.c->activeWindowInfo()->targetWindow();
+        f.c->activeWindowInfo()->setFocus();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == before; },
+                                                   std::chrono::milliseconds(2000)));
+        DockAutoHideStrip& strip = f.panel->strip(DockLeft);
+        if (press) {
+            sendMouse(strip, wxEVT_LEFT_DOWN, tabCentre(strip, 0));
+        } else {
+            sendMouse(strip, wxEVT_MOTION, tabCentre(strip, 0));
+            fire(strip.hoverTimer());
+        }
+        ASSERT_NE(f.panel->autoHidePanel(), nullptr) << press;
+        wxWindow* want = press ? f.a->activeWindowInfo()->targetWindow() : before;
+        EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == want; },
+                                                   std::chrono::milliseconds(2000)))
+            << (press ? "a press focuses the shown window" : "resting shows it and leaves the focus");
+        testsupport::runPendingEvents();
+        EXPECT_EQ(wxWindow::FindFocus(), want) << press;
+    }
 }
 
 TEST(AutoHideRulesStrip, ShowingATabOfTheOpenEdgeReplacesThePanelWithoutSliding)
@@ -644,6 +657,19 @@ TEST(AutoHideRulesStrip, AHiddenWindowKeepsItsPlaceAmongTheTabs)
     EXPECT_EQ(x->activeWindowInfo(), third) << "the third tab is the third window";
     ASSERT_NE(f.panel->autoHidePanel(), nullptr);
     EXPECT_EQ(f.panel->autoHidePanel()->component(), x.get());
+
+    // With no shown window left the group keeps one empty rectangle per window, and the strip
+    // holding nothing to show goes.
+    f.panel->closeAutoHidePanel(false);
+    for (const kelm::RCPtr<Info>& info : x->windowList().windows())
+        x->windowList().hide(info);
+    f.panel->layout();
+    EXPECT_EQ(strip.shownWindowCount(), 0);
+    EXPECT_FALSE(strip.IsShown());
+    const std::vector<wxRect> none = strip.tabRects(0);
+    ASSERT_EQ(none.size(), 3u);
+    for (const wxRect& rect : none)
+        EXPECT_TRUE(rect.IsEmpty());
 }
 
 // --- Closing ---
@@ -772,6 +798,60 @@ TEST(AutoHideRulesClosing, APressOutsideThePanelClosesItAndEveryEventGoesOn)
         EXPECT_EQ(seen, 1) << c.what << ": the hook never stops an event";
         ASSERT_EQ(f.panel->autoHidePanel(), panel) << c.what << ": a press slides it out, not away";
         EXPECT_EQ(panel->animation() == DockAutoHidePanel::Closing, c.closes) << c.what;
+    }
+
+    // A panel not on screen is left alone.
+    f.panel->closeAutoHidePanel(false);
+    f.panel->openAutoHidePanel(f.a.get(), DockLeft, false);
+    f.frame->Hide();
+    sendMouse(*f.c->activeWindowInfo()->targetWindow(), wxEVT_LEFT_DOWN, wxPoint(3, 3));
+    ASSERT_NE(f.panel->autoHidePanel(), nullptr);
+    EXPECT_EQ(f.panel->autoHidePanel()->animation(), DockAutoHidePanel::NotAnimating);
+}
+
+// --- Dragged from its panel ---
+
+TEST(AutoHideRulesDrag, APinnedWindowDraggedOutDocksOrGoesBackToItsStrip)
+{
+    for (const bool accepted : {true, false}) {
+        docking_test::SiteImagesScope images;
+        DockingFrame f;
+        f.dockThree();
+        ASSERT_TRUE(f.panel->setAutoHide(f.a.get(), true, true));
+        ASSERT_NE(f.panel->autoHidePanel(), nullptr);
+        IDragDockSource* source = f.a.get();
+        const wxRect panelRect = f.panel->autoHidePanel()->GetScreenRect();
+        f.panel->beginDrag({centre(panelRect), centre(panelRect), 1, source});
+        EXPECT_EQ(f.panel->autoHidePanel(), nullptr) << accepted << ": the drag closed the panel";
+        const wxRect c = screenRect(*f.c);
+        f.panel->dragMoved({centre(c), centre(panelRect), 1, source});
+        ASSERT_NE(f.panel->tracker(), nullptr);
+        DockSite* right = nullptr;
+        for (const DockDropTracker::SitePtr& site : f.panel->tracker()->sites())
+            if (site->target() == f.c.get() && site->position() == DockRight)
+                right = site.get();
+        ASSERT_NE(right, nullptr);
+        const wxPoint at = accepted ? centre(right->GetScreenRect()) : c.GetBottomRight() - wxPoint(6, 6);
+        const wxk::DragInfo drop{at, centre(panelRect), 1, source};
+        f.panel->dragMoved(drop);
+        const bool docked = f.panel->dropAt(false, drop);
+        f.a->dragFinished(!docked);
+        f.panel->dragEnded(!docked, drop);
+
+        EXPECT_EQ(docked, accepted);
+        if (accepted) {
+            EXPECT_EQ(f.a->state(), Docked);
+            EXPECT_FALSE(f.panel->stripsHold(f.a.get()));
+            EXPECT_FALSE(f.panel->strip(DockLeft).IsShown());
+            EXPECT_EQ(f.a->parent(), f.c->parent()) << "beside C";
+            EXPECT_TRUE(f.a->framePanel()->IsShown());
+            EXPECT_EQ(f.a->framePanel()->GetParent(), f.panel->innerPanel());
+        } else {
+            EXPECT_EQ(f.a->state(), AutoHide) << "back to where it came from";
+            EXPECT_TRUE(f.panel->strip(DockLeft).contains(f.a.get()));
+            EXPECT_TRUE(f.panel->strip(DockLeft).IsShown());
+        }
+        EXPECT_EQ(f.panel->tracker(), nullptr);
     }
 }
 

@@ -720,6 +720,7 @@ TEST(MainPanelRulesSites, TargetSitesAppearOnlyWhereTheTargetTakesADrop)
         OverDockedWindow,
         OverDocument,
         OverEmptyPanel,
+        OutsideThePanel,
     };
     struct Case
     {
@@ -729,6 +730,7 @@ TEST(MainPanelRulesSites, TargetSitesAppearOnlyWhereTheTargetTakesADrop)
         {OverDockedWindow, {DockLeft, DockRight, DockTop, DockBottom, DockInside}},
         {OverDocument, {DockLeft, DockRight, DockTop, DockBottom}},
         {OverEmptyPanel, {}},
+        {OutsideThePanel, {}},
     };
     for (const Case& c : cases) {
         SiteImagesScope images;
@@ -750,6 +752,9 @@ TEST(MainPanelRulesSites, TargetSitesAppearOnlyWhereTheTargetTakesADrop)
             f.panel->layout();
             target = document.get();
             over = window->GetScreenRect();
+        } else if (c.over == OutsideThePanel) {
+            f.panel->add(f.docked(L"A"), DockInside, nullptr);
+            over = wxRect(f.frame->GetScreenRect().GetBottomRight() + wxPoint(40, 40), wxSize(20, 20));
         }
         f.panel->beginDrag(dragAt(centre(over) + wxPoint(60, 60), &source));
         DockDropTracker* tracker = f.panel->tracker();
@@ -760,6 +765,9 @@ TEST(MainPanelRulesSites, TargetSitesAppearOnlyWhereTheTargetTakesADrop)
         for (DockPosition position : c.targetSites)
             want.emplace_back(target, position);
         EXPECT_EQ(sitesOf(*tracker), want) << c.over;
+        if (c.over != OverEmptyPanel) {
+            EXPECT_EQ(tracker->hintTarget(), nullptr) << c.over;
+        }
         for (const DockDropTracker::SitePtr& site : tracker->sites())
             EXPECT_TRUE(site->IsShown()) << c.over << " " << site->position();
         release(*f.panel, dragAt(centre(over), &source), true);
