@@ -625,8 +625,11 @@ TEST(AutoHideRulesStrip, AHiddenWindowKeepsItsPlaceAmongTheTabs)
     // X holds three windows, the middle one hidden, and sits at the left edge.
     const DockedPtr x = f.docked(L"X1");
     using Info = DockedWindowInfo;
-    const kelm::RCPtr<Info> second(new Info(new docking_test::TestPanel(f.panel->innerPanel()), L"X2", {}, 0, {-1, -1}));
-    const kelm::RCPtr<Info> third(new Info(new docking_test::TestPanel(f.panel->innerPanel()), L"X3", {}, 0, {-1, -1}));
+    const auto window = [&](const wchar_t* title) {
+        return kelm::RCPtr<Info>(new Info(new docking_test::TestPanel(f.panel->innerPanel()), title, {}, 0, {-1, -1}));
+    };
+    const kelm::RCPtr<Info> second = window(L"X2");
+    const kelm::RCPtr<Info> third = window(L"X3");
     x->addWindow(second);
     x->addWindow(third);
     x->windowList().hide(second);
@@ -775,7 +778,8 @@ TEST(AutoHideRulesClosing, APressOutsideThePanelClosesItAndEveryEventGoesOn)
     f.dockThree();
     ASSERT_TRUE(f.panel->setAutoHide(f.a.get(), true, true));
     for (const Case& c : cases) {
-        if (f.panel->autoHidePanel() == nullptr || f.panel->autoHidePanel()->animation() != DockAutoHidePanel::NotAnimating) {
+        const DockAutoHidePanel* open = f.panel->autoHidePanel();
+        if (open == nullptr || open->animation() != DockAutoHidePanel::NotAnimating) {
             f.panel->closeAutoHidePanel(false);
             f.panel->openAutoHidePanel(f.a.get(), DockLeft, false);
         }
@@ -941,7 +945,8 @@ TEST(AutoHideRulesLifetime, DestroyingThePanelWithAPanelOpenAndADragRunningIsCle
     f->dockThree();
     MainDockPanelDocking* panel = f->panel;
     ASSERT_TRUE(panel->setAutoHide(f->a.get(), true, true));
-    panel->beginDrag({centre(screenRect(*f->c)), centre(screenRect(*f->c)), 1, static_cast<IDragDockSource*>(f->b.get())});
+    const wxPoint overC = centre(screenRect(*f->c));
+    panel->beginDrag({overC, overC, 1, static_cast<IDragDockSource*>(f->b.get())});
     ASSERT_NE(panel->tracker(), nullptr);
     ASSERT_NE(currentDragFrame(), nullptr);
     panel->openAutoHidePanel(f->a.get(), DockLeft, false);

@@ -270,9 +270,9 @@ TEST(MainPanelRulesInsert, TheDroppedNodeTakesTheStateOfADockedWindowOnly)
     // Every base hidden beforehand: only a docked window's state travels to the new node.
     enum Target
     {
-        DockedWindowTarget,
-        DocumentTarget,
-        PanelEdge,
+        OnDockedWindow,
+        OnDocument,
+        OnPanelEdge,
     };
     struct Case
     {
@@ -280,19 +280,19 @@ TEST(MainPanelRulesInsert, TheDroppedNodeTakesTheStateOfADockedWindowOnly)
         DockState want;
         const char* what;
     } cases[] = {
-        {DockedWindowTarget, Hidden, "a docked window's state is kept"},
-        {DocumentTarget, Docked, "a document's is not"},
-        {PanelEdge, Docked, "nor the former root's on the panel's edge"},
+        {OnDockedWindow, Hidden, "a docked window's state is kept"},
+        {OnDocument, Docked, "a document's is not"},
+        {OnPanelEdge, Docked, "nor the former root's on the panel's edge"},
     };
     for (const Case& c : cases) {
         DockingFrame f;
         f.dockThree();
         auto document = makeDockNode<DockDocument>(new docking_test::TestPanel(f.panel->innerPanel()));
         ASSERT_TRUE(f.panel->add(document, DockBottom, f.c.get()));
-        DockComponent* target = c.target == DockedWindowTarget ? static_cast<DockComponent*>(f.b.get())
-                                : c.target == DocumentTarget   ? static_cast<DockComponent*>(document.get())
-                                                               : f.panel;
-        DockComponent* base = c.target == PanelEdge ? f.panel->root() : target;
+        DockComponent* target = c.target == OnDockedWindow ? static_cast<DockComponent*>(f.b.get())
+                                : c.target == OnDocument   ? static_cast<DockComponent*>(document.get())
+                                                           : f.panel;
+        DockComponent* base = c.target == OnPanelEdge ? f.panel->root() : target;
         base->setState(Hidden);
 
         const auto n = f.docked(L"N");
@@ -697,6 +697,32 @@ TEST(MainPanelRulesDrag, TheDraggedNodeIsNeverItsOwnTarget)
     EXPECT_EQ(tracker->hintTarget(), nullptr);
     EXPECT_FALSE(release(*f.panel, overA));
     EXPECT_EQ(shape(f.panel->root()), "(A|(B/C))");
+}
+
+TEST(MainPanelRulesDrag, AHintedTargetThatGoesBeforeTheReleaseDocksNothing)
+{
+    SiteImagesScope images;
+    DockingFrame f;
+    f.dockThree();
+    const auto n = f.docked(L"N");
+    ScriptedSource source(*f.panel, {n}, true);
+    f.panel->beginDrag(dragAt(centre(screenRect(*f.c)), &source));
+    ASSERT_NE(f.panel->tracker(), nullptr);
+    DockSite* right = siteFor(*f.panel->tracker(), f.c.get(), DockRight);
+    ASSERT_NE(right, nullptr);
+    const wxk::DragInfo onSite = dragAt(centre(right->GetScreenRect()), &source);
+    f.panel->dragMoved(onSite);
+    ASSERT_EQ(f.panel->tracker()->hintTarget(), f.c.get());
+
+    // C closed while the drag runs.
+    f.c->parent()->replaceChild(f.c, {});
+    f.c.reset();
+    EXPECT_EQ(f.panel->tracker()->hintTarget(), nullptr);
+    f.panel->dragMoved(dragAt(centre(right->GetScreenRect()) + wxPoint(1, 0), &source));
+    EXPECT_FALSE(f.panel->tracker()->hint()->IsShown()) << "the site of a gone node offers no drop";
+    EXPECT_FALSE(release(*f.panel, onSite));
+    EXPECT_EQ(n->dockPanel(), nullptr);
+    EXPECT_EQ(shape(f.panel->root()), "(A|B)");
 }
 
 TEST(MainPanelRulesDrag, DragEndedPrunesWhateverTheDropDid)
