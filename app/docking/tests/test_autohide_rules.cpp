@@ -523,6 +523,39 @@ TEST(AutoHideRulesStrip, HoverPressAndLeaveOnATab)
     }
 }
 
+TEST(AutoHideRulesStrip, EveryStripShowsItsTabOnItsOwnEdge)
+{
+    DockingFrame f;
+    const OnePerEdge edges(f);
+    const struct
+    {
+        DockedWindow* node;
+        int edge;
+    } cases[] = {{f.b.get(), DockTop}, {f.a.get(), DockLeft}, {edges.d.get(), DockRight}, {edges.e.get(), DockBottom}};
+    for (const auto& c : cases)
+        pinClosed(f, *c.node);
+    for (const auto& c : cases) {
+        DockAutoHideStrip& strip = f.panel->strip(c.edge);
+        ASSERT_EQ(strip.groupCount(), 1u) << c.edge;
+        const wxRect tab = strip.tabRects(0).at(0);
+        EXPECT_TRUE(wxRect(wxPoint(0, 0), strip.GetClientSize()).Contains(tab)) << c.edge;
+        const bool horizontal = c.edge == DockTop || c.edge == DockBottom;
+        const wxSize client = strip.GetClientSize();
+        EXPECT_EQ(horizontal ? tab.height : tab.width, horizontal ? client.y : client.x)
+            << c.edge << ": a tab takes the strip's whole thickness";
+        EXPECT_EQ(strip.componentAtScreenPoint(strip.ClientToScreen(centre(tab))), c.node) << c.edge;
+
+        sendMouse(strip, wxEVT_MOTION, centre(tab));
+        fire(strip.hoverTimer());
+        DockAutoHidePanel* panel = f.panel->autoHidePanel();
+        ASSERT_NE(panel, nullptr) << c.edge;
+        EXPECT_EQ(panel->component(), c.node) << c.edge;
+        EXPECT_EQ(panel->edge(), c.edge) << c.edge;
+        sendMouse(strip, wxEVT_LEAVE_WINDOW, wxPoint(-5, -5));
+        f.panel->closeAutoHidePanel(false);
+    }
+}
+
 TEST(AutoHideRulesStrip, OnlyAPressedTabsWindowTakesTheFocus)
 {
     for (const bool press : {false, true}) {
