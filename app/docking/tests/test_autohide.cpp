@@ -7,6 +7,7 @@
 #include "tree/docking_splitter.h"
 
 #include "docking_testsupport.h"
+#include "docking_themetestsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
@@ -494,6 +495,8 @@ TEST(MainDockPanelAutoHideReading, ReadingEmptiesTheStripsFirstAndAnAutoHiddenNo
 
 TEST(MainDockPanelScreenshots, AnAutoHidePanelOpenOnTheLeftOverThreeDockedWindowsWithStripsOnThreeEdges)
 {
+    // The colours the user settings give, so the picture shows captions and sashes as a user sees them.
+    const docking_test::ThemeScope theme(false);
     DockingFrame dock(wxSize(900, 600));
     dock.dockThree();
     MainDockPanelDocking& panel = *dock.panel;
