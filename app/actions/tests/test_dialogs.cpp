@@ -82,27 +82,6 @@ String str(const fs::path& path)
 
 // The program's icon table, as start-up enters it, so buttons and action rows show their
 // icons in the screenshots. Entered once per process, whichever test file came first.
-void loadIcons()
-{
-    if (!kelm::gui::wx::findIcon("tick.png").isEmpty())
-        return;
-    const std::span<const std::uint8_t> table = app_icons::find("icons.csv");
-    std::string_view text(reinterpret_cast<const char*>(table.data()), table.size());
-    kelm::gui::wx::ImageResourceCollection& images = testsupport::testApp().imageResources();
-    bool header = true;
-    while (!text.empty()) {
-        std::string_view row = text.substr(0, text.find('\n'));
-        text.remove_prefix(std::min(row.size() + 1, text.size()));
-        if (!row.empty() && row.back() == '\r')
-            row.remove_suffix(1);
-        if (row.empty() || std::exchange(header, false))
-            continue;
-        const std::string name(row.substr(0, row.find(',')));
-        row.remove_prefix(name.size() + 1);
-        const std::string file(row.substr(0, row.find(',')));
-        images.add({"svg", name, 100, app_icons::find(file)});
-    }
-}
 
 // Scripted answers: each question, prompt and file dialog takes the next answer of its queue
 // and is written down. One that comes without a scripted answer fails the test: it was not
@@ -154,21 +133,7 @@ struct Script
     }
 };
 
-// A modal presenter for a scope: the shown dialog is handed to answer instead of a loop.
-class PresenterScope
-{
-public:
-    explicit PresenterScope(kelm::gui::wx::ModalPresenter presenter)
-        : m_previous(kelm::gui::wx::setModalPresenter(std::move(presenter)))
-    {
-    }
-    ~PresenterScope() { kelm::gui::wx::setModalPresenter(std::move(m_previous)); }
-    PresenterScope(const PresenterScope&) = delete;
-    PresenterScope& operator=(const PresenterScope&) = delete;
-
-private:
-    kelm::gui::wx::ModalPresenter m_previous;
-};
+using actions_test::PresenterScope;
 
 class TestHandlers : public actions::AppMainFrameHandlers
 {
@@ -183,7 +148,7 @@ protected:
         kelm::AppDataFolderOverride() = str(m_data.path());
         kelm::DocumentsFolderOverride() = str(m_documents.path());
         actions_test::loadShippedHelp();
-        loadIcons();
+        actions_test::loadShippedIcons();
         m_frame = new kelm::gui::wx::Frame(nullptr, L"shortcut dialogs");
         m_registry = std::make_unique<ActionRegistry>(*m_frame, m_handlers);
     }

@@ -108,21 +108,7 @@ std::string trackScheme(const std::string& name)
 const std::string SevenEmptyGroups = "group(name=File) group(name=Edit) group(name=View) group(name=Screen) "
                                      "group(name=Tools) group(name=Configure) group(name=Context Menu)";
 
-// Modal windows answered by the test instead of a loop, for the scope's life.
-class PresenterScope
-{
-public:
-    explicit PresenterScope(kelm::gui::wx::ModalPresenter presenter)
-        : m_previous(kelm::gui::wx::setModalPresenter(std::move(presenter)))
-    {
-    }
-    ~PresenterScope() { kelm::gui::wx::setModalPresenter(std::move(m_previous)); }
-    PresenterScope(const PresenterScope&) = delete;
-    PresenterScope& operator=(const PresenterScope&) = delete;
-
-private:
-    kelm::gui::wx::ModalPresenter m_previous;
-};
+using actions_test::PresenterScope;
 
 // A key press as the application sees it before any window: through its event filter.
 wxKeyEvent keyEvent(wxEventType type, int keyCode, bool ctrl, bool shift, bool alt, bool meta)

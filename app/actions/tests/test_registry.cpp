@@ -48,27 +48,7 @@ namespace {
 void loadStartupResources()
 {
     actions_test::loadShippedHelp();
-    static const bool loaded = [] {
-        const std::span<const std::uint8_t> table = app_icons::find("icons.csv");
-        std::string_view text(reinterpret_cast<const char*>(table.data()), table.size());
-        kelm::gui::wx::ImageResourceCollection& images = testsupport::testApp().imageResources();
-        bool header = true;
-        while (!text.empty()) {
-            std::string_view row = text.substr(0, text.find('\n'));
-            text.remove_prefix(std::min(row.size() + 1, text.size()));
-            if (!row.empty() && row.back() == '\r')
-                row.remove_suffix(1);
-            if (row.empty() || std::exchange(header, false))
-                continue;
-            const std::string name(row.substr(0, row.find(',')));
-            row.remove_prefix(name.size() + 1);
-            const std::string file(row.substr(0, row.find(',')));
-            images.add({"svg", name, 100, app_icons::find(file)});
-            images.add({"svg", "dark-" + name, 100, app_icons::find("dark-" + file)});
-        }
-        return true;
-    }();
-    static_cast<void>(loaded);
+    actions_test::loadShippedIcons();
 }
 
 // The frame's handlers, each recording its name (and the checked state where it gets one).
