@@ -7,6 +7,7 @@
 #include "tree/docking_splitter.h"
 
 #include "docking_testsupport.h"
+#include "docking_mainpaneltestsupport.h"
 #include "docking_themetestsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace docking;
+using docking_test::centreOf;
 using docking_test::DockingFrame;
 using InfoPtr = kelm::RCPtr<DockedWindowInfo>;
 
@@ -37,11 +39,6 @@ void sendMouse(wxWindow& window, wxEventType type, wxPoint client)
     event.SetPosition(client);
     event.SetEventObject(&window);
     window.GetEventHandler()->ProcessEvent(event);
-}
-
-wxPoint centreOf(const wxRect& rect)
-{
-    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
 // The pointer positions of the idle passes: the pass remembers one for the whole process, so

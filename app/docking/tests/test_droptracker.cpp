@@ -8,35 +8,21 @@
 
 #include "docking_dragtestsupport.h"
 #include "docking_testsupport.h"
+#include "docking_mainpaneltestsupport.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace docking;
+using docking_test::screenRectOf;
+using docking_test::centreOf;
+using docking_test::siteFor;
 using docking_test::DockingFrame;
 using docking_test::SiteImagesScope;
 using kelm::gui::wx::DragInfo;
 
 namespace {
-
-wxRect screenRectOf(const DockedWindow& node)
-{
-    return node.framePanel()->GetScreenRect();
-}
-
-wxPoint centreOf(const wxRect& rect)
-{
-    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
-}
-
-DockSite* siteFor(const DockDropTracker& tracker, const DockComponent* target, DockPosition position)
-{
-    for (const auto& site : tracker.sites())
-        if (site->target() == target && site->position() == position)
-            return site.get();
-    return nullptr;
-}
 
 // A | (B / C) with A pinned to the left strip and its panel closed: the strip moves the dock
 // area off the panel's own corner, which every placement on screen has to follow.

@@ -9,6 +9,7 @@
 
 #include "docking_dragtestsupport.h"
 #include "docking_testsupport.h"
+#include "docking_mainpaneltestsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
@@ -21,6 +22,9 @@
 #include <vector>
 
 using namespace docking;
+using docking_test::screenRectOf;
+using docking_test::centreOf;
+using docking_test::siteFor;
 using docking_test::DockingFrame;
 using docking_test::SiteImagesScope;
 using docking_test::liveFrames;
@@ -88,24 +92,6 @@ private:
 IDragDockSource& sourceOf(DockedWindow& node)
 {
     return node;
-}
-
-wxRect screenRectOf(const DockedWindow& node)
-{
-    return node.framePanel()->GetScreenRect();
-}
-
-wxPoint centreOf(const wxRect& rect)
-{
-    return {rect.x + rect.width / 2, rect.y + rect.height / 2};
-}
-
-DockSite* siteFor(const DockDropTracker& tracker, const DockComponent* target, DockPosition position)
-{
-    for (const auto& site : tracker.sites())
-        if (site->target() == target && site->position() == position)
-            return site.get();
-    return nullptr;
 }
 
 DockSplitter* splitterOf(DockComponent* node)

@@ -13,6 +13,7 @@
 
 #include "docking_dragtestsupport.h"
 #include "docking_testsupport.h"
+#include "docking_mainpaneltestsupport.h"
 #include "testsupport_eventloop.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace docking;
+using docking_test::siteFor;
 namespace wxk = kelm::gui::wx;
 using docking_test::DockingFrame;
 using docking_test::liveFrames;
@@ -132,15 +134,6 @@ wxRect screenRect(DockedWindow& window)
 wxPoint centre(const wxRect& rect)
 {
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
-}
-
-// The site of the tracker for (target, position), or null.
-DockSite* siteFor(const DockDropTracker& tracker, const DockComponent* target, DockPosition position)
-{
-    for (const DockDropTracker::SitePtr& site : tracker.sites())
-        if (site->target() == target && site->position() == position)
-            return site.get();
-    return nullptr;
 }
 
 using SiteList = std::vector<std::pair<const DockComponent*, DockPosition>>;
