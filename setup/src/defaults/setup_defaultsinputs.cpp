@@ -37,6 +37,42 @@ std::vector<OB5_Item> referencesTo(OB5_Item target)
     return records;
 }
 
+// The items of the type id below start, in pre-order: the order a search at any depth meets
+// them.
+std::vector<OB5_Item> itemsBelow(OB5_Item start, std::uint16_t typeId)
+{
+    std::vector<OB5_Item> items;
+    OB5_visitItemsOfType(
+        start, typeId,
+        [](void* context, OB5_Item item, OB5_Item, std::uint16_t) {
+            static_cast<std::vector<OB5_Item>*>(context)->push_back(item);
+        },
+        &items);
+    return items;
+}
+
+// What OB5_findUtf8(start, typeId, VID_NAME, name) answers, given the items of the type below
+// start in pre-order: the first of them that is also the first of the name among its
+// siblings. The texts compare as the engine's own search compares them; an item deleted since
+// the list was made is passed over, as the search would no longer meet it.
+OB5_Item firstNamedBelow(const std::vector<OB5_Item>& items, std::uint16_t typeId, const std::string& name)
+{
+    OB5_Item askedParent = nullptr;
+    OB5_Item firstOfParent = nullptr;
+    for (const OB5_Item item : items) {
+        if (!isAlive(item))
+            continue;
+        const OB5_Item parent = OB5_getParent(item);
+        if (parent != askedParent) {
+            askedParent = parent;
+            firstOfParent = OB5_findShallowUtf8(parent, typeId, VID_NAME, name.c_str());
+        }
+        if (firstOfParent == item)
+            return item;
+    }
+    return nullptr;
+}
+
 // The first alive child of the type id under one of the names.
 OB5_Item findByNames(OB5_Item parent, std::uint16_t typeId, const std::vector<std::string>& names)
 {
@@ -171,11 +207,16 @@ void SetupDefaultsBuilder::ensureSpeedInputs()
 
 void SetupDefaultsBuilder::ensureButtonInputs()
 {
+    // The converter of each button is the first of its name at any depth below the setup: one
+    // walk lists the converters for every button instead of a search of the whole tree for
+    // each, and a converter made for a missing one lists them again.
+    std::vector<OB5_Item> converters = itemsBelow(setupItem(), TID_A2D);
     for (const DisplayButton& button : m_display.buttons) {
-        OB5_Item ad = OB5_findUtf8(setupItem(), TID_A2D, VID_NAME, button.name.c_str());
+        OB5_Item ad = firstNamedBelow(converters, TID_A2D, button.name);
         if (!isAlive(ad)) {
             ad = ensureNamedItem(TID_A2D, button.name).item;
             defaults::setU16(ad, VID_IDNUM, button.id);
+            converters = itemsBelow(setupItem(), TID_A2D);
         }
         const OB5_Item output = ensureOutput(button.output_name, OutputTypeChannel).item;
         setReference(output, SourceReference, ad);

@@ -565,13 +565,30 @@ void SetupGroupImpl::postEvent(std::uint32_t flags)
         dispatchEvent(event);
 }
 
+void SetupGroupRegistry::add(SetupGroupImpl& group, std::uint16_t typeId)
+{
+    if (group.m_registrySlot != Unlisted)
+        return;
+    std::vector<SetupGroupImpl*>& groups = m_byType[typeId];
+    group.m_registrySlot = groups.size();
+    groups.push_back(&group);
+}
+
 void SetupGroupRegistry::remove(SetupGroupImpl& group, std::uint16_t typeId)
 {
     const auto found = m_byType.find(typeId);
     if (found == m_byType.end())
         return;
-    found->second.erase(&group);
-    if (found->second.empty())
+    std::vector<SetupGroupImpl*>& groups = found->second;
+    const std::size_t slot = group.m_registrySlot;
+    if (slot >= groups.size() || groups[slot] != &group)
+        return;
+    // The last group takes the freed slot: no other group moves.
+    groups[slot] = groups.back();
+    groups[slot]->m_registrySlot = slot;
+    groups.pop_back();
+    group.m_registrySlot = Unlisted;
+    if (groups.empty())
         m_byType.erase(found);
 }
 
@@ -580,7 +597,7 @@ std::vector<SetupGroupImpl*> SetupGroupRegistry::groupsOf(std::uint16_t typeId) 
     const auto found = m_byType.find(typeId);
     if (found == m_byType.end())
         return {};
-    return {found->second.begin(), found->second.end()};
+    return found->second;
 }
 
 void SetupGroupImpl::unregister()

@@ -128,16 +128,24 @@ public:
 // The live groups of a setup's nodes by type id: a look-up of one type over the whole tree
 // visits these groups instead of every item. A group is listed from its construction until
 // it loses its setup (detached or destroyed) and under its current type id.
+//
+// Each type's groups sit in one array and every group knows its slot there, so listing and
+// unlisting take no memory of their own: a setup of thousands of channels makes a group per
+// stored item with children at every open. Adding a listed group, or removing one under
+// another type id than it is listed with, changes nothing.
 class SetupGroupRegistry
 {
 public:
-    void add(SetupGroupImpl& group, std::uint16_t typeId) { m_byType[typeId].insert(&group); }
+    void add(SetupGroupImpl& group, std::uint16_t typeId);
     void remove(SetupGroupImpl& group, std::uint16_t typeId);
     // The listed groups of the type id, in no particular order.
     std::vector<SetupGroupImpl*> groupsOf(std::uint16_t typeId) const;
 
+    // The slot of a group that is not listed.
+    static constexpr std::size_t Unlisted = static_cast<std::size_t>(-1);
+
 private:
-    std::unordered_map<std::uint16_t, std::unordered_set<SetupGroupImpl*>> m_byType;
+    std::unordered_map<std::uint16_t, std::vector<SetupGroupImpl*>> m_byType;
 };
 
 class SetupGroupImpl final : public SetupGroup
@@ -231,10 +239,14 @@ private:
 
     void unregister();
 
+    friend class SetupGroupRegistry;
+
     std::uint16_t m_typeId;
     Setup* m_setup;
     // The setup's registry, which may die first: a group held by others outlives its setup.
     std::weak_ptr<SetupGroupRegistry> m_registry;
+    // Where the registry lists the group under m_typeId.
+    std::size_t m_registrySlot = SetupGroupRegistry::Unlisted;
     SetupItemImpl* m_parent;
     bool m_parentGone = false;
     SetupNodeListenerList m_listeners;

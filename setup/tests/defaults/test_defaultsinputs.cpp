@@ -156,6 +156,44 @@ TEST_F(DefaultsTest, ButtonInputsAreLinkedOnEveryPass)
     EXPECT_EQ(OB5_getReference(output("Reset Button"), 65), named(TID_SCALAR, "x1 scalar"));
 }
 
+// Each button output's source is the converter a search of the whole setup finds first in
+// pre-order, wherever the converters lie: nested in a group listed before the setup's own
+// converters, two of one name side by side, one inside another converter ahead of a later
+// sibling of the name, a name only a different case matches, and a missing name two buttons
+// share, whose converter made for the first serves the second.
+TEST_F(DefaultsTest, ButtonConvertersAreTheFirstOfTheirNameInPreOrder)
+{
+    display.buttons = {{1000, "Nested", "Out Nested"},  {1001, "Twice", "Out Twice"},
+                       {1002, "Inner", "Out Inner"},    {1003, "Missing", "Out Missing"},
+                       {1004, "Missing", "Out Again"},  {1005, "Cased", "Out Cased"}};
+    storedSetup();
+    const OB5_Item group = addChild(setup(), TID_GROUP);
+    const OB5_Item nested = addNamed(group, TID_A2D, "Nested");
+    addNamed(setup(), TID_A2D, "Nested");
+    const OB5_Item twice = addNamed(setup(), TID_A2D, "Twice");
+    addNamed(setup(), TID_A2D, "Twice");
+    const OB5_Item outer = addNamed(setup(), TID_A2D, "Outer");
+    const OB5_Item inner = addNamed(outer, TID_A2D, "Inner");
+    addNamed(setup(), TID_A2D, "Inner");
+    addNamed(setup(), TID_A2D, "cased");
+    ASSERT_EQ(OB5_findUtf8(setup(), TID_A2D, VID_NAME, "Nested"), nested);
+    ASSERT_EQ(OB5_findUtf8(setup(), TID_A2D, VID_NAME, "Inner"), inner);
+    ASSERT_EQ(OB5_findUtf8(setup(), TID_A2D, VID_NAME, "Cased"), nullptr);
+    ensureSetup();
+
+    const OB5_Item made = named(TID_A2D, "Missing");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(number<std::uint16_t>(made, VID_IDNUM), 1003);
+    EXPECT_EQ(countNamed(setup(), TID_A2D, "Missing"), 1);
+    const OB5_Item cased = named(TID_A2D, "Cased");
+    ASSERT_NE(cased, nullptr);
+    const std::pair<const char*, OB5_Item> sources[] = {{"Out Nested", nested}, {"Out Twice", twice},
+                                                        {"Out Inner", inner},   {"Out Missing", made},
+                                                        {"Out Again", made},    {"Out Cased", cased}};
+    for (const auto& [outputName, source] : sources)
+        EXPECT_EQ(OB5_getReference(output(outputName), 1), source) << outputName;
+}
+
 TEST_F(DefaultsTest, ScaledAnalogueConversions)
 {
     display.analogues = {1};

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
 
 using setuptest::addChild;
@@ -481,4 +484,45 @@ TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
 
     model().rootItem()->removeListener(&heard);
     model().setUndoHandler(nullptr);
+}
+
+// The registry against a plain map of what is listed where: random listings and unlistings,
+// repeated ones and ones under the wrong type id among them, so that slots handed on by
+// removals in the middle are exercised; after each, every type id lists exactly its groups.
+TEST(GroupRegistryTest, ListsExactlyTheGroupsAddedAndNotRemoved)
+{
+    constexpr std::uint16_t TypeIds[] = {TID_OUTPUT, TID_GAUGE, TID_SCALAR};
+    std::vector<kelm::RCPtr<SetupGroupImpl>> groups;
+    for (int i = 0; i < 24; ++i)
+        groups.push_back(kelm::makeRC<SetupGroupImpl>(nullptr, nullptr, TID_GROUP));
+    SetupGroupRegistry registry;
+    std::map<SetupGroupImpl*, std::uint16_t> listed;
+    std::mt19937 random(7);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int step = 0; step < 2000; ++step) {
+        SetupGroupImpl& group = *groups[pick(groups.size())];
+        const std::uint16_t typeId = TypeIds[pick(std::size(TypeIds))];
+        const auto found = listed.find(&group);
+        if (pick(2) == 0) {
+            registry.add(group, typeId);
+            if (found == listed.end())
+                listed.emplace(&group, typeId);
+        } else {
+            registry.remove(group, typeId);
+            if (found != listed.end() && found->second == typeId)
+                listed.erase(found);
+        }
+        for (const std::uint16_t listedType : TypeIds) {
+            std::vector<SetupGroupImpl*> want;
+            for (const auto& [listedGroup, itsType] : listed) {
+                if (itsType == listedType)
+                    want.push_back(listedGroup);
+            }
+            std::vector<SetupGroupImpl*> have = registry.groupsOf(listedType);
+            std::sort(have.begin(), have.end());
+            ASSERT_EQ(have, want) << "step " << step << " type " << listedType;
+        }
+    }
 }
