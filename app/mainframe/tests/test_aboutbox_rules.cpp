@@ -23,9 +23,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 using kelm::String;

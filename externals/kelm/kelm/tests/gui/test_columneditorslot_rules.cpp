@@ -22,8 +22,11 @@
 #include <wx/frame.h>
 
 #include <functional>
+#include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::ModelIndex;

@@ -21,6 +21,8 @@
 #include <wx/frame.h>
 
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 using kelm::ModelIndex;
