@@ -197,8 +197,9 @@ public:
     void startTag(std::size_t begin, std::size_t end)
     {
         closeText();
-        const XmlNodeIndex element = addNode(XmlNodeKind::Element, spanOf(begin, end));
-        if (m_document.nameEquals(element, "pre"))
+        const XmlSpan name = spanOf(begin, end);
+        const XmlNodeIndex element = addNode(XmlNodeKind::Element, name);
+        if (name.length == PreName.size() && m_document.spanEquals(name, PreName))
             m_document.setFlags(element, XmlNodeFlag::Pre);
         ++m_depth;
     }
@@ -300,6 +301,8 @@ public:
     }
 
 private:
+    static constexpr std::string_view PreName = "pre";
+
     static XmlSpan spanOf(std::size_t begin, std::size_t end)
     {
         return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
@@ -321,6 +324,8 @@ private:
 
     bool allBlank(XmlSpan span) const
     {
+        if (const std::string_view bytes = m_document.contiguousView(span); bytes.size() == span.length)
+            return std::all_of(bytes.begin(), bytes.end(), isMarkupBlank);
         bool blank = true;
         m_document.forEachPiece(span, [&blank](std::string_view piece) {
             blank = blank && std::all_of(piece.begin(), piece.end(), isMarkupBlank);
@@ -368,18 +373,9 @@ void XmlDoc::reset()
     newRecord(XmlNodeKind::Document);
 }
 
-XmlDoc::Record& XmlDoc::record(XmlNodeIndex node)
+void XmlDoc::throwNodeOutOfRange()
 {
-    if (node >= m_nodeCount)
-        throw InternalException(L"XmlDoc: node index out of range");
-    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
-}
-
-const XmlDoc::Record& XmlDoc::record(XmlNodeIndex node) const
-{
-    if (node >= m_nodeCount)
-        throw InternalException(L"XmlDoc: node index out of range");
-    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
+    throw InternalException(L"XmlDoc: node index out of range");
 }
 
 XmlNodeIndex XmlDoc::newRecord(std::uint8_t kind)
@@ -568,45 +564,6 @@ XmlSpan XmlDoc::copySpanFrom(const XmlDoc& other, XmlSpan span)
     return appendRaw(other.spanBytes(span));
 }
 
-XmlSpan XmlDoc::nameSpan(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    return {source.offset, source.nameLength};
-}
-
-XmlSpan XmlDoc::textSpan(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    if (source.kind < XmlNodeKind::Text || source.kind > XmlNodeKind::Comment)
-        return {};
-    return {source.offset, source.slotA};
-}
-
-XmlSpan XmlDoc::attributeValueSpan(XmlNodeIndex attribute) const
-{
-    const Record& source = record(attribute);
-    if (source.kind != XmlNodeKind::Attribute)
-        return {};
-    return {source.slotA, source.slotB};
-}
-
-XmlNodeIndex XmlDoc::firstChild(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    return source.kind == XmlNodeKind::Document || source.kind == XmlNodeKind::Element ? source.slotA : 0;
-}
-
-XmlNodeIndex XmlDoc::firstAttribute(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    return source.kind >= XmlNodeKind::Document && source.kind <= XmlNodeKind::Element ? source.slotB : 0;
-}
-
-XmlNodeIndex XmlDoc::nextSibling(XmlNodeIndex node) const
-{
-    return node == 0 ? 0 : record(node).next;
-}
-
 XmlNodeIndex XmlDoc::lastChild(XmlNodeIndex node) const
 {
     XmlNodeIndex child = firstChild(node);
@@ -637,6 +594,8 @@ bool XmlDoc::nameEquals(XmlNodeIndex node, XmlSpan span) const
         return false;
     if (own.offset == span.offset)
         return true;
+    if (const std::string_view bytes = contiguousView(span); bytes.size() == span.length)
+        return spanEquals(own, bytes);
     return spanEquals(own, spanBytes(span));
 }
 
@@ -644,6 +603,8 @@ bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
 {
     if (span.length != bytes.size())
         return false;
+    if (const std::string_view own = contiguousView(span); own.size() == span.length)
+        return own == bytes;
     bool equal = true;
     std::size_t at = 0;
     forEachPiece(span, [&](std::string_view piece) {
@@ -651,6 +612,14 @@ bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
         at += piece.size();
     });
     return equal;
+}
+
+std::string_view XmlDoc::contiguousView(XmlSpan span) const noexcept
+{
+    const std::uint64_t end = std::uint64_t{span.offset} + span.length;
+    if (span.empty() || end > m_byteCount || span.offset / BytesPerBlock != (end - 1) / BytesPerBlock)
+        return {};
+    return {m_byteBlocks[span.offset / BytesPerBlock].data() + span.offset % BytesPerBlock, span.length};
 }
 
 char XmlDoc::byteAt(std::uint64_t offset) const
@@ -705,11 +674,7 @@ std::string_view XmlDoc::spanView(XmlNodeIndex node, XmlSpan span) const
 {
     if (span.empty() || isDecodedSpan(node, span))
         return {};
-    const std::uint64_t first = span.offset / BytesPerBlock;
-    const std::uint64_t last = (std::uint64_t{span.offset} + span.length - 1) / BytesPerBlock;
-    if (first != last || std::uint64_t{span.offset} + span.length > m_byteCount)
-        return {};
-    return {m_byteBlocks[first].data() + span.offset % BytesPerBlock, span.length};
+    return contiguousView(span);
 }
 
 void XmlDoc::readSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags) const
