@@ -873,9 +873,19 @@ void XmlDoc::positionOf(std::uint64_t offset, int& line, int& column) const
     });
 }
 
-XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity) : m_stream(stream), m_capacity(bufferCapacity)
+XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity)
+    : m_stream(stream), m_buffer(bufferCapacity), m_capacity(bufferCapacity)
 {
-    m_buffer.reserve(bufferCapacity);
+}
+
+inline void XmlDocWriter::put(std::string_view bytes)
+{
+    if (m_capacity != 0 && bytes.size() <= m_capacity - m_used) {
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
+        return;
+    }
+    putThrough(bytes);
 }
 
 void XmlDocWriter::write(const XmlDoc& document)
@@ -910,7 +920,8 @@ void XmlDocWriter::writeNode(const XmlDoc& document, XmlNodeIndex node)
 
 void XmlDocWriter::writeAttributes(const XmlDoc& document, XmlNodeIndex node)
 {
-    std::vector<XmlNodeIndex> attributes;
+    std::vector<XmlNodeIndex>& attributes = m_attributes;
+    attributes.clear();
     for (XmlNodeIndex attribute = document.firstAttribute(node); attribute != 0;
          attribute = document.nextSibling(attribute))
         attributes.push_back(attribute);
@@ -948,7 +959,8 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         put(">");
         const XmlSpan text = document.textSpan(first);
         putSpan(document, text);
-        const bool endsWithLineFeed = !text.empty() && document.spanBytes({text.offset + text.length - 1, 1}) == "\n";
+        const std::uint64_t last = std::uint64_t{text.offset} + text.length - 1;
+        const bool endsWithLineFeed = !text.empty() && last < document.byteCount() && document.byteAt(last) == '\n';
         if (newlines && indentWidth != 0 && endsWithLineFeed)
             put(m_indent);
         put("</");
@@ -974,7 +986,7 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         put("\n");
 }
 
-void XmlDocWriter::put(std::string_view bytes)
+void XmlDocWriter::putThrough(std::string_view bytes)
 {
     if (m_capacity == 0) {
         if (!bytes.empty())
@@ -982,25 +994,32 @@ void XmlDocWriter::put(std::string_view bytes)
         return;
     }
     while (!bytes.empty()) {
-        if (m_buffer.size() == m_capacity)
+        if (m_used == m_capacity)
             flushBuffer();
-        const std::size_t piece = std::min(bytes.size(), m_capacity - m_buffer.size());
-        m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece));
+        const std::size_t piece = std::min(bytes.size(), m_capacity - m_used);
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), piece);
+        m_used += piece;
         bytes.remove_prefix(piece);
     }
 }
 
 void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
 {
+    if (span.empty())
+        return;
+    if (const std::string_view bytes = document.contiguousView(span); bytes.size() == span.length) {
+        put(bytes);
+        return;
+    }
     document.forEachPiece(span, [this](std::string_view piece) { put(piece); });
 }
 
 void XmlDocWriter::flushBuffer()
 {
-    if (m_buffer.empty())
+    if (m_used == 0)
         return;
-    m_stream.write(m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    m_stream.write(m_buffer.data(), m_used);
+    m_used = 0;
 }
 
 } // namespace kelm

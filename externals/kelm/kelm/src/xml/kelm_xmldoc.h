@@ -299,14 +299,21 @@ private:
     void writeNode(const XmlDoc& document, XmlNodeIndex node);
     void writeElement(const XmlDoc& document, XmlNodeIndex node);
     void writeAttributes(const XmlDoc& document, XmlNodeIndex node);
+    // Most pieces fit in the buffer's room and are copied there at once; the rest go
+    // through putThrough, which flushes a full buffer.
     void put(std::string_view bytes);
+    void putThrough(std::string_view bytes);
     void putSpan(const XmlDoc& document, XmlSpan span);
     void flushBuffer();
 
     TStream& m_stream;
+    // The buffer holds m_capacity bytes, of which the first m_used are waiting.
     std::vector<char> m_buffer;
     std::size_t m_capacity;
+    std::size_t m_used = 0;
     std::string m_indent;
+    // The attributes of the element being written, newest first; kept for the next element.
+    std::vector<XmlNodeIndex> m_attributes;
 };
 
 } // namespace kelm
