@@ -204,9 +204,19 @@ public:
         ++m_depth;
     }
 
+    // The owner is an element, so the record is made in place, in front of its list.
     void attributeName(std::size_t begin, std::size_t end)
     {
-        m_attribute = m_document.addAttribute(currentElement(), spanOf(begin, end));
+        const XmlNodeIndex owner = currentElement();
+        const XmlNodeIndex node = m_document.newRecord(XmlNodeKind::Attribute);
+        const XmlSpan name = spanOf(begin, end);
+        XmlDoc::Record& fresh = m_document.record(node);
+        fresh.offset = name.offset;
+        fresh.nameLength = static_cast<std::uint16_t>(name.length);
+        XmlDoc::Record& ownerRecord = m_document.record(owner);
+        fresh.next = ownerRecord.slotB;
+        ownerRecord.slotB = node;
+        m_attribute = node;
     }
 
     void attributeWithoutValue()
@@ -315,10 +325,27 @@ private:
     XmlNodeIndex addNode(std::uint8_t kind, XmlSpan span)
     {
         const std::size_t slot = m_depth + 1;
-        const XmlNodeIndex node = m_lastAtDepth.size() > slot ? m_document.insertAfter(m_lastAtDepth[slot], kind, span)
+        const XmlNodeIndex node = m_lastAtDepth.size() > slot ? insertAfter(m_lastAtDepth[slot], kind, span)
                                                                : m_document.addChild(currentElement(), kind, span);
         m_lastAtDepth.resize(slot + 1);
         m_lastAtDepth[slot] = node;
+        return node;
+    }
+
+    // XmlDoc::insertAfter in place, for a parsed node's kinds.
+    XmlNodeIndex insertAfter(XmlNodeIndex sibling, std::uint8_t kind, XmlSpan span)
+    {
+        const XmlNodeIndex node = m_document.newRecord(kind);
+        XmlDoc::Record& fresh = m_document.record(node);
+        if (m_document.m_preserveBlanks)
+            fresh.flags |= XmlNodeFlag::Pre;
+        fresh.offset = span.offset;
+        fresh.nameLength = static_cast<std::uint16_t>(span.length);
+        if (kind >= XmlNodeKind::Text && kind <= XmlNodeKind::Comment)
+            fresh.slotA = span.length;
+        XmlDoc::Record& before = m_document.record(sibling);
+        fresh.next = before.next;
+        before.next = node;
         return node;
     }
 
