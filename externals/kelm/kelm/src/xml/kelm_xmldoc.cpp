@@ -10,6 +10,7 @@
 #include "xml/kelm_xmlescape.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -142,14 +143,24 @@ private:
 };
 
 // Printable ASCII that no node kind escapes or normalizes, so that it is stored as it is:
-// names and numbers, most of what archives write.
+// names and numbers, most of what archives write. Looked up in a table, one load per byte.
+constexpr bool isPlainByte(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != ']';
+}
+
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0; c < plain.size(); ++c)
+        plain[c] = isPlainByte(static_cast<unsigned char>(c));
+    return plain;
+}();
+
 bool isPlainAscii(std::string_view utf8)
 {
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c <= 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == ']')
+    for (const char byte : utf8)
+        if (!PlainBytes[static_cast<unsigned char>(byte)])
             return false;
-    }
     return true;
 }
 
@@ -530,9 +541,10 @@ void XmlDoc::setAttributeValue(XmlNodeIndex attribute, XmlSpan value)
 
 XmlSpan XmlDoc::appendRaw(std::string_view bytes)
 {
-    const auto offset = narrow_cast<std::uint32_t>(m_byteCount);
-    const auto length = narrow_cast<std::uint32_t>(bytes.size());
+    // The new count fits in 32 bits, and with it the offset and the length.
     static_cast<void>(narrow_cast<std::uint32_t>(m_byteCount + bytes.size()));
+    const auto offset = static_cast<std::uint32_t>(m_byteCount);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
     while (!bytes.empty()) {
         const std::size_t within = m_byteCount % BytesPerBlock;
         if (within == 0 && m_byteCount / BytesPerBlock >= m_byteBlocks.size())
