@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include <locale.h>
@@ -453,13 +454,15 @@ String ArchiveXmlDoc::toXmlString()
 
 const std::string& ArchiveXmlDoc::nameBytes(const wchar_t* name)
 {
-    // Element and attribute names are ASCII almost always: one byte per unit, in one pass.
-    std::size_t length = 0;
-    bool ascii = true;
-    for (; name != nullptr && name[length] != 0; ++length)
-        ascii = ascii && static_cast<std::uint32_t>(name[length]) < 0x80;
-    m_name.resize(length);
-    if (ascii) {
+    // Element and attribute names are ASCII almost always: one byte per unit. Once the length
+    // is known, the test and the narrowing are loops of known length that the compiler
+    // vectorizes.
+    const std::size_t length = name != nullptr ? std::wcslen(name) : 0;
+    std::uint32_t units = 0;
+    for (std::size_t at = 0; at < length; ++at)
+        units |= static_cast<std::uint32_t>(name[at]);
+    if (units < 0x80) {
+        m_name.resize(length);
         for (std::size_t at = 0; at < length; ++at)
             m_name[at] = static_cast<char>(name[at]);
         return m_name;

@@ -10,6 +10,7 @@
 // characters); the wide instance takes one code point per character.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -337,8 +338,13 @@ public:
         case State::EndTagName:
         case State::PiTarget:
         case State::PiAttrName:
-            while (taken < count && isNameChar(codeOf(text[taken])))
-                ++taken;
+            if constexpr (Wide) {
+                while (taken < count && isNameChar(codeOf(text[taken])))
+                    ++taken;
+            } else {
+                while (taken < count && (classOf(text[taken]) & NameCharClass) != 0)
+                    ++taken;
+            }
             return taken;
         case State::Comment:
             while (taken < count && codeOf(text[taken]) != '-')
@@ -379,6 +385,33 @@ public:
         if (isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9'))
             return true;
         return Wide && (c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040);
+    }
+
+    // What the runs of the byte instance ask of a byte, as bits of one table entry made from
+    // the predicates above: a run then costs one look-up per byte.
+    static constexpr std::uint8_t NameCharClass = 1;
+    static constexpr std::uint8_t ReadBlankClass = 2;
+    static constexpr std::uint8_t ReferenceClass = 4;   // "&"
+    static constexpr std::uint8_t TagOpenClass = 8;     // "<", the end of a text
+    static constexpr std::uint8_t QuoteClass = 16;      // the end of a value between quotes
+    static constexpr std::uint8_t ApostropheClass = 32; // the end of a value between apostrophes
+
+    static constexpr std::uint8_t byteClassOf(std::uint32_t c) noexcept
+    {
+        std::uint8_t bits = 0;
+        if (!Wide && isNameChar(c))
+            bits |= NameCharClass;
+        if (isReadBlank(c))
+            bits |= ReadBlankClass;
+        if (c == '&')
+            bits |= ReferenceClass;
+        if (c == '<')
+            bits |= TagOpenClass;
+        if (c == '"')
+            bits |= QuoteClass;
+        if (c == '\'')
+            bits |= ApostropheClass;
+        return bits;
     }
 
 private:
@@ -424,6 +457,15 @@ private:
         CommentDash2,
     };
 
+    static constexpr std::array<std::uint8_t, 256> ByteClasses = [] {
+        std::array<std::uint8_t, 256> classes{};
+        for (std::uint32_t c = 0; c < classes.size(); ++c)
+            classes[c] = byteClassOf(c);
+        return classes;
+    }();
+
+    static std::uint8_t classOf(Char ch) noexcept { return ByteClasses[static_cast<unsigned char>(ch)]; }
+
     static constexpr std::uint32_t codeOf(Char ch) noexcept
     {
         if constexpr (Wide)
@@ -468,6 +510,8 @@ private:
     // its first two, so it is given only those.
     std::size_t takeSpanRun(const Char* text, std::size_t count, std::uint32_t end) noexcept
     {
+        if constexpr (!Wide)
+            return takeByteSpanRun(text, count, end);
         std::size_t taken = 0;
         while (taken < count) {
             const std::uint32_t first = codeOf(text[taken]);
@@ -479,6 +523,30 @@ private:
                    codeOf(text[run]) != '&')
                 ++run;
             continueSpan(first);
+            if (run - taken > 1)
+                continueSpan(codeOf(text[taken + 1]));
+            taken = run;
+        }
+        return taken;
+    }
+
+    // takeSpanRun with one table look-up per byte: the same runs, the same two characters of
+    // each given to the blank check.
+    std::size_t takeByteSpanRun(const Char* text, std::size_t count, std::uint32_t end) noexcept
+    {
+        const std::uint8_t stop =
+            ReferenceClass | (end == '<' ? TagOpenClass : end == '"' ? QuoteClass : ApostropheClass);
+        const std::uint8_t asked = stop | ReadBlankClass;
+        std::size_t taken = 0;
+        while (taken < count) {
+            const std::uint8_t first = classOf(text[taken]);
+            if ((first & stop) != 0)
+                break;
+            const std::uint8_t same = first & ReadBlankClass;
+            std::size_t run = taken + 1;
+            while (run < count && (classOf(text[run]) & asked) == same)
+                ++run;
+            continueSpan(codeOf(text[taken]));
             if (run - taken > 1)
                 continueSpan(codeOf(text[taken + 1]));
             taken = run;

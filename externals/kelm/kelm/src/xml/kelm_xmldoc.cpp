@@ -10,6 +10,7 @@
 #include "xml/kelm_xmlescape.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -142,14 +143,24 @@ private:
 };
 
 // Printable ASCII that no node kind escapes or normalizes, so that it is stored as it is:
-// names and numbers, most of what archives write.
+// names and numbers, most of what archives write. Looked up in a table, one load per byte.
+constexpr bool isPlainByte(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != ']';
+}
+
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0; c < plain.size(); ++c)
+        plain[c] = isPlainByte(static_cast<unsigned char>(c));
+    return plain;
+}();
+
 bool isPlainAscii(std::string_view utf8)
 {
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c <= 0x20 || c >= 0x7F || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == ']')
+    for (const char byte : utf8)
+        if (!PlainBytes[static_cast<unsigned char>(byte)])
             return false;
-    }
     return true;
 }
 
@@ -197,15 +208,26 @@ public:
     void startTag(std::size_t begin, std::size_t end)
     {
         closeText();
-        const XmlNodeIndex element = addNode(XmlNodeKind::Element, spanOf(begin, end));
-        if (m_document.nameEquals(element, "pre"))
+        const XmlSpan name = spanOf(begin, end);
+        const XmlNodeIndex element = addNode(XmlNodeKind::Element, name);
+        if (name.length == PreName.size() && m_document.spanEquals(name, PreName))
             m_document.setFlags(element, XmlNodeFlag::Pre);
         ++m_depth;
     }
 
+    // The owner is an element, so the record is made in place, in front of its list.
     void attributeName(std::size_t begin, std::size_t end)
     {
-        m_attribute = m_document.addAttribute(currentElement(), spanOf(begin, end));
+        const XmlNodeIndex owner = currentElement();
+        const XmlNodeIndex node = m_document.newRecord(XmlNodeKind::Attribute);
+        const XmlSpan name = spanOf(begin, end);
+        XmlDoc::Record& fresh = m_document.record(node);
+        fresh.offset = name.offset;
+        fresh.nameLength = static_cast<std::uint16_t>(name.length);
+        XmlDoc::Record& ownerRecord = m_document.record(owner);
+        fresh.next = ownerRecord.slotB;
+        ownerRecord.slotB = node;
+        m_attribute = node;
     }
 
     void attributeWithoutValue()
@@ -300,6 +322,8 @@ public:
     }
 
 private:
+    static constexpr std::string_view PreName = "pre";
+
     static XmlSpan spanOf(std::size_t begin, std::size_t end)
     {
         return {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)};
@@ -312,15 +336,34 @@ private:
     XmlNodeIndex addNode(std::uint8_t kind, XmlSpan span)
     {
         const std::size_t slot = m_depth + 1;
-        const XmlNodeIndex node = m_lastAtDepth.size() > slot ? m_document.insertAfter(m_lastAtDepth[slot], kind, span)
+        const XmlNodeIndex node = m_lastAtDepth.size() > slot ? insertAfter(m_lastAtDepth[slot], kind, span)
                                                                : m_document.addChild(currentElement(), kind, span);
         m_lastAtDepth.resize(slot + 1);
         m_lastAtDepth[slot] = node;
         return node;
     }
 
+    // XmlDoc::insertAfter in place, for a parsed node's kinds.
+    XmlNodeIndex insertAfter(XmlNodeIndex sibling, std::uint8_t kind, XmlSpan span)
+    {
+        const XmlNodeIndex node = m_document.newRecord(kind);
+        XmlDoc::Record& fresh = m_document.record(node);
+        if (m_document.m_preserveBlanks)
+            fresh.flags |= XmlNodeFlag::Pre;
+        fresh.offset = span.offset;
+        fresh.nameLength = static_cast<std::uint16_t>(span.length);
+        if (kind >= XmlNodeKind::Text && kind <= XmlNodeKind::Comment)
+            fresh.slotA = span.length;
+        XmlDoc::Record& before = m_document.record(sibling);
+        fresh.next = before.next;
+        before.next = node;
+        return node;
+    }
+
     bool allBlank(XmlSpan span) const
     {
+        if (const std::string_view bytes = m_document.contiguousView(span); bytes.size() == span.length)
+            return std::all_of(bytes.begin(), bytes.end(), isMarkupBlank);
         bool blank = true;
         m_document.forEachPiece(span, [&blank](std::string_view piece) {
             blank = blank && std::all_of(piece.begin(), piece.end(), isMarkupBlank);
@@ -368,18 +411,9 @@ void XmlDoc::reset()
     newRecord(XmlNodeKind::Document);
 }
 
-XmlDoc::Record& XmlDoc::record(XmlNodeIndex node)
+void XmlDoc::throwNodeOutOfRange()
 {
-    if (node >= m_nodeCount)
-        throw InternalException(L"XmlDoc: node index out of range");
-    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
-}
-
-const XmlDoc::Record& XmlDoc::record(XmlNodeIndex node) const
-{
-    if (node >= m_nodeCount)
-        throw InternalException(L"XmlDoc: node index out of range");
-    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
+    throw InternalException(L"XmlDoc: node index out of range");
 }
 
 XmlNodeIndex XmlDoc::newRecord(std::uint8_t kind)
@@ -507,9 +541,10 @@ void XmlDoc::setAttributeValue(XmlNodeIndex attribute, XmlSpan value)
 
 XmlSpan XmlDoc::appendRaw(std::string_view bytes)
 {
-    const auto offset = narrow_cast<std::uint32_t>(m_byteCount);
-    const auto length = narrow_cast<std::uint32_t>(bytes.size());
+    // The new count fits in 32 bits, and with it the offset and the length.
     static_cast<void>(narrow_cast<std::uint32_t>(m_byteCount + bytes.size()));
+    const auto offset = static_cast<std::uint32_t>(m_byteCount);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
     while (!bytes.empty()) {
         const std::size_t within = m_byteCount % BytesPerBlock;
         if (within == 0 && m_byteCount / BytesPerBlock >= m_byteBlocks.size())
@@ -568,45 +603,6 @@ XmlSpan XmlDoc::copySpanFrom(const XmlDoc& other, XmlSpan span)
     return appendRaw(other.spanBytes(span));
 }
 
-XmlSpan XmlDoc::nameSpan(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    return {source.offset, source.nameLength};
-}
-
-XmlSpan XmlDoc::textSpan(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    if (source.kind < XmlNodeKind::Text || source.kind > XmlNodeKind::Comment)
-        return {};
-    return {source.offset, source.slotA};
-}
-
-XmlSpan XmlDoc::attributeValueSpan(XmlNodeIndex attribute) const
-{
-    const Record& source = record(attribute);
-    if (source.kind != XmlNodeKind::Attribute)
-        return {};
-    return {source.slotA, source.slotB};
-}
-
-XmlNodeIndex XmlDoc::firstChild(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    return source.kind == XmlNodeKind::Document || source.kind == XmlNodeKind::Element ? source.slotA : 0;
-}
-
-XmlNodeIndex XmlDoc::firstAttribute(XmlNodeIndex node) const
-{
-    const Record& source = record(node);
-    return source.kind >= XmlNodeKind::Document && source.kind <= XmlNodeKind::Element ? source.slotB : 0;
-}
-
-XmlNodeIndex XmlDoc::nextSibling(XmlNodeIndex node) const
-{
-    return node == 0 ? 0 : record(node).next;
-}
-
 XmlNodeIndex XmlDoc::lastChild(XmlNodeIndex node) const
 {
     XmlNodeIndex child = firstChild(node);
@@ -637,6 +633,8 @@ bool XmlDoc::nameEquals(XmlNodeIndex node, XmlSpan span) const
         return false;
     if (own.offset == span.offset)
         return true;
+    if (const std::string_view bytes = contiguousView(span); bytes.size() == span.length)
+        return spanEquals(own, bytes);
     return spanEquals(own, spanBytes(span));
 }
 
@@ -644,6 +642,8 @@ bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
 {
     if (span.length != bytes.size())
         return false;
+    if (const std::string_view own = contiguousView(span); own.size() == span.length)
+        return own == bytes;
     bool equal = true;
     std::size_t at = 0;
     forEachPiece(span, [&](std::string_view piece) {
@@ -651,6 +651,14 @@ bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
         at += piece.size();
     });
     return equal;
+}
+
+std::string_view XmlDoc::contiguousView(XmlSpan span) const noexcept
+{
+    const std::uint64_t end = std::uint64_t{span.offset} + span.length;
+    if (span.empty() || end > m_byteCount || span.offset / BytesPerBlock != (end - 1) / BytesPerBlock)
+        return {};
+    return {m_byteBlocks[span.offset / BytesPerBlock].data() + span.offset % BytesPerBlock, span.length};
 }
 
 char XmlDoc::byteAt(std::uint64_t offset) const
@@ -705,11 +713,7 @@ std::string_view XmlDoc::spanView(XmlNodeIndex node, XmlSpan span) const
 {
     if (span.empty() || isDecodedSpan(node, span))
         return {};
-    const std::uint64_t first = span.offset / BytesPerBlock;
-    const std::uint64_t last = (std::uint64_t{span.offset} + span.length - 1) / BytesPerBlock;
-    if (first != last || std::uint64_t{span.offset} + span.length > m_byteCount)
-        return {};
-    return {m_byteBlocks[first].data() + span.offset % BytesPerBlock, span.length};
+    return contiguousView(span);
 }
 
 void XmlDoc::readSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags) const
@@ -908,9 +912,19 @@ void XmlDoc::positionOf(std::uint64_t offset, int& line, int& column) const
     });
 }
 
-XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity) : m_stream(stream), m_capacity(bufferCapacity)
+XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity)
+    : m_stream(stream), m_buffer(bufferCapacity), m_capacity(bufferCapacity)
 {
-    m_buffer.reserve(bufferCapacity);
+}
+
+inline void XmlDocWriter::put(std::string_view bytes)
+{
+    if (m_capacity != 0 && bytes.size() <= m_capacity - m_used) {
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
+        return;
+    }
+    putThrough(bytes);
 }
 
 void XmlDocWriter::write(const XmlDoc& document)
@@ -945,7 +959,8 @@ void XmlDocWriter::writeNode(const XmlDoc& document, XmlNodeIndex node)
 
 void XmlDocWriter::writeAttributes(const XmlDoc& document, XmlNodeIndex node)
 {
-    std::vector<XmlNodeIndex> attributes;
+    std::vector<XmlNodeIndex>& attributes = m_attributes;
+    attributes.clear();
     for (XmlNodeIndex attribute = document.firstAttribute(node); attribute != 0;
          attribute = document.nextSibling(attribute))
         attributes.push_back(attribute);
@@ -983,7 +998,8 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         put(">");
         const XmlSpan text = document.textSpan(first);
         putSpan(document, text);
-        const bool endsWithLineFeed = !text.empty() && document.spanBytes({text.offset + text.length - 1, 1}) == "\n";
+        const std::uint64_t last = std::uint64_t{text.offset} + text.length - 1;
+        const bool endsWithLineFeed = !text.empty() && last < document.byteCount() && document.byteAt(last) == '\n';
         if (newlines && indentWidth != 0 && endsWithLineFeed)
             put(m_indent);
         put("</");
@@ -1009,7 +1025,7 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         put("\n");
 }
 
-void XmlDocWriter::put(std::string_view bytes)
+void XmlDocWriter::putThrough(std::string_view bytes)
 {
     if (m_capacity == 0) {
         if (!bytes.empty())
@@ -1017,25 +1033,32 @@ void XmlDocWriter::put(std::string_view bytes)
         return;
     }
     while (!bytes.empty()) {
-        if (m_buffer.size() == m_capacity)
+        if (m_used == m_capacity)
             flushBuffer();
-        const std::size_t piece = std::min(bytes.size(), m_capacity - m_buffer.size());
-        m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece));
+        const std::size_t piece = std::min(bytes.size(), m_capacity - m_used);
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), piece);
+        m_used += piece;
         bytes.remove_prefix(piece);
     }
 }
 
 void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
 {
+    if (span.empty())
+        return;
+    if (const std::string_view bytes = document.contiguousView(span); bytes.size() == span.length) {
+        put(bytes);
+        return;
+    }
     document.forEachPiece(span, [this](std::string_view piece) { put(piece); });
 }
 
 void XmlDocWriter::flushBuffer()
 {
-    if (m_buffer.empty())
+    if (m_used == 0)
         return;
-    m_stream.write(m_buffer.data(), m_buffer.size());
-    m_buffer.clear();
+    m_stream.write(m_buffer.data(), m_used);
+    m_used = 0;
 }
 
 } // namespace kelm

@@ -124,6 +124,7 @@ public:
 
     // --- Navigation; 0 means no node. ---
 
+    // Defined below the class: readers call them for every node they pass.
     std::uint32_t nodeCount() const noexcept { return m_nodeCount; }
     std::uint8_t kind(XmlNodeIndex node) const { return record(node).kind; }
     XmlSpan nameSpan(XmlNodeIndex node) const;
@@ -191,10 +192,13 @@ private:
 
     Record& record(XmlNodeIndex node);
     const Record& record(XmlNodeIndex node) const;
+    [[noreturn]] static void throwNodeOutOfRange();
     XmlNodeIndex newRecord(std::uint8_t kind);
     XmlSpan appendEscapedPoints(XmlNodeIndex node, const std::u32string& text);
     void checkParent(XmlNodeIndex parent) const;
     char byteAt(std::uint64_t offset) const;
+    // The span's bytes when they lie in one block of the store; otherwise empty.
+    std::string_view contiguousView(XmlSpan span) const noexcept;
     // The line (from 1) and column a parse failure at offset names: a line feed starts a
     // line, a carriage return takes no column. Counted only when a parse fails.
     void positionOf(std::uint64_t offset, int& line, int& column) const;
@@ -223,6 +227,59 @@ private:
     mutable bool m_lineFeedsBuilt = false;
 };
 
+inline XmlDoc::Record& XmlDoc::record(XmlNodeIndex node)
+{
+    if (node >= m_nodeCount) [[unlikely]]
+        throwNodeOutOfRange();
+    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
+}
+
+inline const XmlDoc::Record& XmlDoc::record(XmlNodeIndex node) const
+{
+    if (node >= m_nodeCount) [[unlikely]]
+        throwNodeOutOfRange();
+    return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
+}
+
+inline XmlSpan XmlDoc::nameSpan(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    return {source.offset, source.nameLength};
+}
+
+inline XmlSpan XmlDoc::textSpan(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    if (source.kind < XmlNodeKind::Text || source.kind > XmlNodeKind::Comment)
+        return {};
+    return {source.offset, source.slotA};
+}
+
+inline XmlSpan XmlDoc::attributeValueSpan(XmlNodeIndex attribute) const
+{
+    const Record& source = record(attribute);
+    if (source.kind != XmlNodeKind::Attribute)
+        return {};
+    return {source.slotA, source.slotB};
+}
+
+inline XmlNodeIndex XmlDoc::firstChild(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    return source.kind == XmlNodeKind::Document || source.kind == XmlNodeKind::Element ? source.slotA : 0;
+}
+
+inline XmlNodeIndex XmlDoc::firstAttribute(XmlNodeIndex node) const
+{
+    const Record& source = record(node);
+    return source.kind >= XmlNodeKind::Document && source.kind <= XmlNodeKind::Element ? source.slotB : 0;
+}
+
+inline XmlNodeIndex XmlDoc::nextSibling(XmlNodeIndex node) const
+{
+    return node == 0 ? 0 : record(node).next;
+}
+
 // Writes a document as XML text to a stream through an output buffer.
 class XmlDocWriter
 {
@@ -242,14 +299,21 @@ private:
     void writeNode(const XmlDoc& document, XmlNodeIndex node);
     void writeElement(const XmlDoc& document, XmlNodeIndex node);
     void writeAttributes(const XmlDoc& document, XmlNodeIndex node);
+    // Most pieces fit in the buffer's room and are copied there at once; the rest go
+    // through putThrough, which flushes a full buffer.
     void put(std::string_view bytes);
+    void putThrough(std::string_view bytes);
     void putSpan(const XmlDoc& document, XmlSpan span);
     void flushBuffer();
 
     TStream& m_stream;
+    // The buffer holds m_capacity bytes, of which the first m_used are waiting.
     std::vector<char> m_buffer;
     std::size_t m_capacity;
+    std::size_t m_used = 0;
     std::string m_indent;
+    // The attributes of the element being written, newest first; kept for the next element.
+    std::vector<XmlNodeIndex> m_attributes;
 };
 
 } // namespace kelm

@@ -575,6 +575,35 @@ TEST(ArchiveXmlDoc, NamesBeyondAsciiAreWrittenAsUtf8AndReadAsAbsent)
     }
 }
 
+// Names of every length around the widths the conversion takes at once, with a unit beyond
+// ASCII at either end or inside: element and attribute names are stored as the name's UTF-8.
+TEST(ArchiveXmlDoc, NamesAreStoredAsTheirUtf8WhateverTheirLength)
+{
+    std::vector<std::wstring> names;
+    for (const std::size_t length : {1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 64}) {
+        const std::wstring ascii(length, L'n');
+        names.push_back(ascii);
+        for (const wchar_t* other : {L"\u00E9", L"\u007F", L"\u0080", L"\U0001F600"}) {
+            names.push_back(other + ascii);
+            names.push_back(ascii + other);
+            names.push_back(ascii.substr(0, length / 2) + other + ascii.substr(length / 2));
+        }
+    }
+    for (const std::wstring& name : names) {
+        const std::string utf8 = String(name).toUtf8();
+        ArchiveXmlDoc saving(Archive::Save);
+        ASSERT_TRUE(saving.beginElement(name.c_str()));
+        ASSERT_TRUE(saving.beginAttribute(name.c_str()));
+        saving.write(1);
+        saving.endAttribute();
+        saving.endElement();
+        const kelm::XmlDoc& document = *saving.document();
+        const kelm::XmlNodeIndex element = document.firstChild(0);
+        EXPECT_EQ(document.spanBytes(document.nameSpan(element)), utf8);
+        EXPECT_EQ(document.spanBytes(document.nameSpan(document.firstAttribute(element))), utf8);
+    }
+}
+
 // Random reads by name, walks and look-ups over random siblings against the rule written out:
 // a name's next element follows the one of that name entered last, a walk's next child the
 // child of any kind entered last.

@@ -375,6 +375,28 @@ TEST(XmlDoc, WriterLayoutAndRoundTrip)
     EXPECT_EQ(written(nested, false, true, 1), "<r>\n\t<a>x\n\t</a>\n</r>\n");
 }
 
+// The buffer only gathers bytes: written straight, through a buffer smaller than one piece,
+// or through one larger than the document, the text is the same.
+TEST(XmlDoc, WrittenBytesDoNotDependOnTheBuffer)
+{
+    const std::string longText(5000, 'x');
+    const std::string source = "<a x=\"1\" e=\"\" y='say \"hi\"'><b/>text<c flag /><!--note--><r><d>line&#xA;\n</d></r>"
+                               "<![CDATA[<raw>]]><long v=\"" + longText + "\">" + longText + "</long></a>";
+    XmlDoc doc;
+    ASSERT_TRUE(parse(doc, source).ok);
+    const auto writeThrough = [&doc](std::size_t capacity) {
+        kelm::TStdStringStream stream;
+        kelm::XmlDocWriter writer(stream, capacity);
+        writer.indentWidth = 1;
+        writer.write(doc);
+        return stream.takeString();
+    };
+    const std::string straight = writeThrough(0);
+    EXPECT_NE(straight.find("\t\t<d>line&#xA;\n\t\t</d>"), std::string::npos) << straight;
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20})
+        EXPECT_EQ(writeThrough(capacity), straight) << capacity;
+}
+
 TEST(XmlDoc, LoadsFilesByTheirMark)
 {
     const testsupport::TempDir dir;
