@@ -37,6 +37,7 @@
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
+#include "testsupport_systemcolours.h"
 #include "testsupport_xmltree.h"
 
 #include <gtest/gtest.h>
@@ -295,11 +296,7 @@ void press(wxWindow* button)
 TEST(KeyCaptureWindow, TheMessageTakesTheThemesButtonTextColour)
 {
     const kelm::gui::wx::Rgba themed{0x12, 0x34, 0x56, 0xFF};
-    kelm::gui::wx::setSystemColourOverride(18, themed);
-    struct Restore
-    {
-        ~Restore() { kelm::gui::wx::setSystemColourOverride(18, kelm::gui::wx::Rgba{0, 0, 0, 0}); }
-    } restore;
+    const testsupport::ScopedSystemColours colours{{18, themed}};
     wxFrame* const owner = new wxFrame(nullptr, wxID_ANY, L"capture owner");
     {
         actions::KeyCaptureDialog capture(owner);

@@ -8,6 +8,8 @@
 
 #include "testsupport_eventloop.h"
 
+#include "testsupport_systemcolours.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
@@ -23,28 +25,7 @@ namespace gui = kelm::gui::wx;
 
 namespace {
 
-// System colours 13, 15 and 18 fixed for a scope; whatever override was there comes back.
-class ScopedSystemColours
-{
-public:
-    explicit ScopedSystemColours(std::initializer_list<std::pair<int, gui::Rgba>> colours)
-    {
-        for (const auto& [index, colour] : colours) {
-            m_saved.emplace_back(index, gui::systemColourSource(index)->overrideColour());
-            gui::setSystemColourOverride(index, colour);
-        }
-    }
-    ~ScopedSystemColours()
-    {
-        for (const auto& [index, colour] : m_saved)
-            gui::setSystemColourOverride(index, colour);
-    }
-    ScopedSystemColours(const ScopedSystemColours&) = delete;
-    ScopedSystemColours& operator=(const ScopedSystemColours&) = delete;
-
-private:
-    std::vector<std::pair<int, gui::Rgba>> m_saved;
-};
+using testsupport::ScopedSystemColours;
 
 // Face 15 and text 18 give the highlight 15 + (18 - 15) × 0.05 truncated: (190, 126, 42),
 // every channel half way between two bytes so rounding instead would show.

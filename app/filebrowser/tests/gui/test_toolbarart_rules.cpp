@@ -9,6 +9,8 @@
 
 #include "testsupport_eventloop.h"
 
+#include "testsupport_systemcolours.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/aui/auibar.h>
@@ -25,27 +27,7 @@ namespace gui = kelm::gui::wx;
 
 namespace {
 
-class ScopedSystemColours
-{
-public:
-    explicit ScopedSystemColours(std::initializer_list<std::pair<int, gui::Rgba>> colours)
-    {
-        for (const auto& [index, colour] : colours) {
-            m_saved.emplace_back(index, gui::systemColourSource(index)->overrideColour());
-            gui::setSystemColourOverride(index, colour);
-        }
-    }
-    ~ScopedSystemColours()
-    {
-        for (const auto& [index, colour] : m_saved)
-            gui::setSystemColourOverride(index, colour);
-    }
-    ScopedSystemColours(const ScopedSystemColours&) = delete;
-    ScopedSystemColours& operator=(const ScopedSystemColours&) = delete;
-
-private:
-    std::vector<std::pair<int, gui::Rgba>> m_saved;
-};
+using testsupport::ScopedSystemColours;
 
 const wxColour Selection(30, 60, 200);
 const wxColour Face(220, 210, 200);
