@@ -58,6 +58,12 @@ struct OnePerEdge
         f.panel->add(e, DockBottom, f.panel);
         f.panel->layout();
     }
+
+    // A (left), B (top), D (right) or E (bottom) by its name.
+    DockedWindow& node(DockingFrame& f, const std::string& name) const
+    {
+        return *(name == "A" ? f.a : name == "B" ? f.b : name == "D" ? d : e);
+    }
 };
 
 wxRect screenRect(DockedWindow& window)
@@ -152,10 +158,7 @@ TEST(AutoHideRulesPin, PinningPutsTheNodeOnItsEdgesStripAndShowsItThereAtItsDock
     for (const Case& c : cases) {
         DockingFrame f;
         const OnePerEdge edges(f);
-        DockedWindow& node = *(std::string(c.node) == "A"   ? f.a
-                               : std::string(c.node) == "B" ? f.b
-                               : std::string(c.node) == "D" ? edges.d
-                                                            : edges.e);
+        DockedWindow& node = edges.node(f, c.node);
         ASSERT_EQ(node.dockEdge(), c.edge) << c.node;
         const wxSize docked(node.sizeInfo.horz.size, node.sizeInfo.vert.size);
 
@@ -370,10 +373,7 @@ TEST(AutoHideRulesPanel, TheSashSetsTheExtentTheNodeRemembers)
     for (const Case& c : cases) {
         DockingFrame f;
         const OnePerEdge edges(f);
-        DockedWindow& node = *(std::string(c.node) == "A"   ? f.a
-                               : std::string(c.node) == "B" ? f.b
-                               : std::string(c.node) == "D" ? edges.d
-                                                            : edges.e);
+        DockedWindow& node = edges.node(f, c.node);
         ASSERT_TRUE(f.panel->setAutoHide(&node, true, true));
         DockAutoHidePanel* panel = f.panel->autoHidePanel();
         ASSERT_NE(panel, nullptr);
