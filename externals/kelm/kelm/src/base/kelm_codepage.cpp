@@ -370,6 +370,11 @@ std::string wideToCodePage(const wchar_t* text, std::size_t length, unsigned cod
     return encodeAs<std::string>(text, length, codePage);
 }
 
+std::size_t utf8ToWide(const char* bytes, std::size_t length, wchar_t* out)
+{
+    return bytes == nullptr || length == 0 ? 0 : decodeUtf8(bytes, length, out);
+}
+
 std::wstring codePageToWide(const char* bytes, std::size_t length, unsigned codePage)
 {
     if (bytes == nullptr || length == 0)

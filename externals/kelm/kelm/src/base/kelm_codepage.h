@@ -44,6 +44,10 @@ inline Utf16Units utf16Units(wchar_t ch)
 // The building blocks: counted conversions without terminators added or removed.
 std::string wideToCodePage(const wchar_t* text, std::size_t length, unsigned codePage);
 std::wstring codePageToWide(const char* bytes, std::size_t length, unsigned codePage);
+// UTF-8 as codePageToWide decodes it, written to out, which must hold length units (never more
+// units than bytes); answers the units written. Lets a caller decode straight into its own
+// storage instead of through a temporary wide string.
+std::size_t utf8ToWide(const char* bytes, std::size_t length, wchar_t* out);
 
 // The converted bytes followed by one NUL byte (added only when they do not end with one);
 // a null text or an empty result leaves just the NUL byte.

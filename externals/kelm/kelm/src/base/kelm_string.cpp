@@ -197,6 +197,15 @@ String String::fromUtf8(const char* text)
 
 String String::fromUtf8(const char* text, std::size_t length)
 {
+    if (text == nullptr || length == 0)
+        return String();
+    // Most texts are short: decoded on the stack they cost one allocation, the string's own,
+    // instead of a wide string's as well.
+    constexpr std::size_t StackUnits = 256;
+    if (length <= StackUnits) {
+        wchar_t units[StackUnits];
+        return String(units, utf8ToWide(text, length, units));
+    }
     return String(codePageToWide(text, length, CodePage::Utf8));
 }
 

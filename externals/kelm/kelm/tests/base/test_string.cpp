@@ -1,3 +1,4 @@
+#include "base/kelm_codepage.h"
 #include "base/kelm_hash.h"
 #include "base/kelm_string.h"
 
@@ -5,6 +6,8 @@
 
 #include <xxhash.h>
 
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -275,6 +278,26 @@ TEST(StringConversion, NarrowEncodings)
     EXPECT_EQ(String::fromCodePage(437, std::string("\xB0")), L"\u2591");
     EXPECT_EQ(String::fromCodePage(28591, "\x80"), L"\u0080");
     EXPECT_EQ(String(L"\U0001F600").toUtf8(), "\xF0\x9F\x98\x80");
+}
+
+// Short texts decode on the stack, long ones through a wide string: both must give what the
+// code page conversion gives, at the edge between them too, for valid and broken UTF-8.
+TEST(StringConversion, FromUtf8MatchesTheCodePageConversionAtEveryLength)
+{
+    std::mt19937 random(20261221);
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\x80",
+                                  "\xED\xA0\x80", "\xF4\x90\x80\x80", std::string(1, '\0')};
+    for (const std::size_t target : {1U, 2U, 100U, 254U, 255U, 256U, 257U, 258U, 300U, 1000U}) {
+        for (int round = 0; round < 20; ++round) {
+            std::string bytes;
+            while (bytes.size() < target)
+                bytes += pieces[random() % std::size(pieces)];
+            bytes.resize(target);
+            const String want(kelm::codePageToWide(bytes.data(), bytes.size(), kelm::CodePage::Utf8));
+            EXPECT_EQ(String::fromUtf8(bytes), want) << target << " bytes, round " << round;
+            EXPECT_EQ(String::fromUtf8(bytes.data(), bytes.size()).length(), want.length());
+        }
+    }
 }
 
 TEST(StringHash, IsXxh64OfTheUtf16LittleEndianBytes)
