@@ -351,8 +351,9 @@ void writeText(const std::filesystem::path& path, const std::string& text)
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-// With SCREENMILL_SETUPXML_FILES naming a folder: both setups' files and the files their
-// imports write again, so that a change to the file's code can be checked byte for byte.
+// With SCREENMILL_SETUPXML_FILES naming a folder: both setups' files, the files their imports
+// write again and the imports' reports (level, line, text), so that a change to the file's code
+// can be checked byte for byte.
 void BM_SetupXmlWriteFiles(benchmark::State& state)
 {
     const char* const folder = std::getenv("SCREENMILL_SETUPXML_FILES");
@@ -369,6 +370,10 @@ void BM_SetupXmlWriteFiles(benchmark::State& state)
             if (result.setup)
                 setupxml::exportSetupXmlText(*result.setup, again);
             writeText(where / (std::string(name) + "-again.xml"), again);
+            std::string report;
+            for (const SetupXmlReportEntry& entry : result.report.entries())
+                report += std::to_string(entry.level) + " " + entry.displayText().toUtf8() + "\n";
+            writeText(where / (std::string(name) + "-report.txt"), report);
         };
         writeBoth(exportedText(), "large");
         writeBoth(canText(), "can");

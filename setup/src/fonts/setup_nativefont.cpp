@@ -172,10 +172,25 @@ std::shared_ptr<const std::vector<std::uint8_t>> NativeFontResolver::fileBytes(c
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                                    std::istreambuf_iterator<char>());
+    // A font file is megabytes: read in one block, not character by character. The size is
+    // only a first guess (a file that is no regular file has none, one may grow meanwhile),
+    // so whatever follows it is read on to the end as before.
+    std::vector<std::uint8_t> content;
+    if (in.seekg(0, std::ios::end)) {
+        const std::streamoff size = in.tellg();
+        if (!in.seekg(0, std::ios::beg))
+            return nullptr;
+        if (size > 0) {
+            content.resize(static_cast<std::size_t>(size));
+            in.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(size));
+            content.resize(static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    in.clear(in.rdstate() & std::ios::badbit);
+    content.insert(content.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         return nullptr;
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(content));
     m_files.emplace(path, bytes);
     return bytes;
 }

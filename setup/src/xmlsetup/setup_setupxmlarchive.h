@@ -233,7 +233,9 @@ private:
     // The repeated read of one property group; table gives the object's set as it is now, or
     // null when the set it gave last still stands (a new build would give the same rows).
     void loadStablePropertyGroup(const std::function<kelm::Properties*()>& table);
-    void checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table);
+    // Warns of every element of the group's "properties" that no stored property of the shape
+    // takes.
+    void checkPropertyElements(kelm::ArchiveXmlDoc& document, const std::vector<const PropertyNames*>& shape);
     kelm::RCPtr<SetupItem> channelItemNamed(const kelm::String& name, bool& found) const;
     void checkLedRuleNames();
     void checkLoggerChannelNames();

@@ -227,8 +227,10 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
 
 std::vector<const SetupXmlArchive::PropertyNames*> SetupXmlArchive::propertyShape(kelm::Properties& table)
 {
+    const auto& rows = table.flatList().rows();
     std::vector<const PropertyNames*> shape;
-    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows())
+    shape.reserve(rows.size());
+    for (const std::shared_ptr<kelm::FlatProperty>& row : rows)
         if (row && isStored(*row))
             shape.push_back(&propertyNames(*row->property));
     return shape;
@@ -262,7 +264,8 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
     }
 }
 
-void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm::Properties& table)
+void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document,
+                                            const std::vector<const PropertyNames*>& shape)
 {
     const kelm::XmlDoc& xml = *document.document();
     kelm::XmlNodeIndex properties = 0;
@@ -279,19 +282,20 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
     // A set has a few dozen names at most: a list searched from the front costs less than
     // a hash table built for every group.
     std::vector<std::pair<std::string_view, int>> takers;
-    takers.reserve(table.flatList().rows().size());
+    takers.reserve(shape.size());
     const auto takerOf = [&takers](std::string_view name) {
         return std::find_if(takers.begin(), takers.end(), [name](const auto& taker) { return taker.first == name; });
     };
-    for (const std::shared_ptr<kelm::FlatProperty>& row : table.flatList().rows()) {
-        if (!row || !isStored(*row))
-            continue;
-        const std::string_view name = propertyNames(*row->property).elementUtf8;
+    for (const PropertyNames* const names : shape) {
+        const std::string_view name = names->elementUtf8;
         if (const auto taker = takerOf(name); taker != takers.end())
             ++taker->second;
         else
             takers.emplace_back(name, 1);
     }
+    // The file's elements mostly follow the table's order: the taker after the last one that
+    // took an element is tried first. Each name has one taker, so either search finds the same.
+    std::size_t next = 0;
     std::string name;
     for (kelm::XmlNodeIndex child = xml.firstChild(properties); child != 0; child = xml.nextSibling(child)) {
         if (xml.kind(child) != kelm::XmlNodeKind::Element)
@@ -302,9 +306,11 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document, kelm:
             name = xml.spanBytes(span);
             view = name;
         }
-        const auto taker = takerOf(view);
+        auto taker = next < takers.size() && takers[next].first == view ? takers.begin() + static_cast<std::ptrdiff_t>(next)
+                                                                         : takerOf(view);
         if (taker != takers.end() && taker->second > 0) {
             --taker->second;
+            next = static_cast<std::size_t>(taker - takers.begin()) + 1;
             continue;
         }
         m_report.addWarning(kelm::translate(L"Unknown element \"%0\" in \"%1\"")
@@ -320,21 +326,28 @@ void SetupXmlArchive::loadStablePropertyGroup(const std::function<kelm::Properti
     kelm::Properties* set = table();
     std::vector<const PropertyNames*> shape = propertyShape(*set);
     serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
+    // The names of the set as the last read left it, for the check of the file's elements: a
+    // read may change a name in its place, so the shape taken before it does not serve.
+    std::vector<const PropertyNames*> lastShape;
     // Each read stores only values that differ, so once the set stands still a further read
     // would change nothing.
     for (int repeats = 0; repeats <= MaxPropertyReads; ++repeats) {
         kelm::Properties* const now = table();
-        if (now == nullptr)
+        if (now == nullptr) {
+            lastShape = propertyShape(*set);
             break;
+        }
         set = now;
         std::vector<const PropertyNames*> next = propertyShape(*set);
-        if (next == shape || repeats == MaxPropertyReads)
+        if (next == shape || repeats == MaxPropertyReads) {
+            lastShape = std::move(next);
             break;
+        }
         shape = std::move(next);
         snapshot = m_document.createMemento();
         serializeProperties(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
     }
-    checkPropertyElements(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), *set);
+    checkPropertyElements(static_cast<kelm::ArchiveXmlDoc&>(*snapshot), lastShape);
 }
 
 void SetupXmlArchive::serializePropertyGroup(ScreenPage& page)

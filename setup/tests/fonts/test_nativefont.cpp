@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -301,6 +304,40 @@ TEST_F(NativeFontTest, FontsOutliveTheirResolverAndShareFiles)
     }
     ASSERT_TRUE(kept->isOk());
     EXPECT_GT(kept->textExtent(L"Kept")->width, 0);
+}
+
+// A file comes back byte for byte whatever its size says: none, less than one read buffer, more
+// than several, and a file whose reported size (0) is not its length; a missing one is null.
+TEST(NativeFontResolverFiles, FileBytesAreTheWholeFile)
+{
+    const testsupport::TempDir folder;
+    const auto bytesOf = [](std::size_t size) {
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<std::uint8_t>((i * 131 + 7) % 251);
+        return bytes;
+    };
+    NativeFontResolver resolver;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{1} << 20 | 3}) {
+        const std::vector<std::uint8_t> want = bytesOf(size);
+        const std::filesystem::path path = folder.path() / ("font-" + std::to_string(size) + ".bin");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(want.data()), static_cast<std::streamsize>(want.size()));
+        }
+        const std::shared_ptr<const std::vector<std::uint8_t>> got = resolver.fileBytes(path.string());
+        ASSERT_NE(got, nullptr) << size;
+        EXPECT_EQ(*got, want) << size;
+    }
+
+    std::ifstream procFile("/proc/self/cmdline", std::ios::binary);
+    const std::vector<std::uint8_t> cmdline{std::istreambuf_iterator<char>(procFile), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(cmdline.empty());
+    const std::shared_ptr<const std::vector<std::uint8_t>> got = resolver.fileBytes("/proc/self/cmdline");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(*got, cmdline) << "a reported size of 0 is no end";
+
+    EXPECT_EQ(resolver.fileBytes((folder.path() / "missing.ttf").string()), nullptr);
 }
 
 // Coordinates at the ends of the int range clip instead of overflowing.

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -367,6 +369,77 @@ TEST_F(SetupXmlPropertyGroups, ElementsNoStoredPropertyTakesAreNamedWithTheirLin
     ASSERT_TRUE(twice.setup);
     ASSERT_EQ(twice.report.size(), 1U);
     EXPECT_NE(twice.report.entries().front().text.toUtf8().find("Unknown element"), std::string::npos);
+}
+
+// The check of a group's elements does not depend on their order: in any order each element
+// is taken by its property, and an unknown one or one too many of a name is named at its own
+// line, wherever it stands.
+TEST_F(SetupXmlPropertyGroups, ElementsInAnyOrderAreTakenAndOnlyTheSurplusIsNamed)
+{
+    const std::string pageFile = exported(*m_setup);
+    const std::string section = pageFile.substr(pageFile.find("<page id=\"1\""));
+    // The group's children, one per line at the first level below "properties" (a font's
+    // fields below it join their element).
+    const std::size_t open = section.find("<properties>");
+    const std::size_t depth = open - section.rfind('\n', open);
+    std::vector<std::string> elements;
+    const std::size_t close = section.rfind('\n', section.find("</properties>"));
+    for (std::size_t at = section.find('\n', open); at < close; at = section.find('\n', at + 1)) {
+        const std::string line = section.substr(at + 1, section.find('\n', at + 1) - at - 1);
+        const std::size_t tag = line.find('<');
+        if (tag == std::string::npos)
+            continue;
+        if (elements.empty() || (tag == depth && line.compare(tag, 2, "</") != 0))
+            elements.push_back(line.substr(tag));
+        else
+            elements.back() += "\n" + line;
+    }
+    ASSERT_GE(elements.size(), 3U);
+    const std::vector<std::string> reversed(elements.rbegin(), elements.rend());
+    std::vector<std::string> rotated(elements.begin() + 1, elements.end());
+    rotated.push_back(elements.front());
+
+    const auto with = [](std::vector<std::string> list, std::size_t at, const std::string& element) {
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(at, list.size())), element);
+        return list;
+    };
+    const std::string unknown = "<x value=\"1\"/>";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> elements;
+        // The element named, as its last occurrence in the file; empty: none.
+        std::string named;
+    } cases[] = {
+        {"table order", elements, ""},
+        {"reversed", reversed, ""},
+        {"rotated", rotated, ""},
+        {"unknown first", with(elements, 0, unknown), unknown},
+        {"unknown amid reversed", with(reversed, reversed.size() / 2, unknown), unknown},
+        {"one too many at the end", with(elements, elements.size(), elements.front()), elements.front()},
+        {"one too many before its own", with(reversed, 0, elements.front()), elements.front()},
+        {"one too many of the last, first", with(elements, 0, elements.back()), elements.back()},
+    };
+    for (const Case& c : cases) {
+        std::string properties;
+        for (const std::string& element : c.elements)
+            properties += "\n" + element;
+        const std::string body = pagesOf("<page id=\"1\"><properties>" + properties + "\n</properties></page>");
+        const SetupXmlImportResult result = import(body);
+        ASSERT_TRUE(result.setup) << c.what;
+        if (c.named.empty()) {
+            EXPECT_TRUE(result.report.empty()) << c.what << ": " << displayTextsOf(result.report).front();
+            continue;
+        }
+        ASSERT_EQ(result.report.size(), 1U) << c.what;
+        const SetupXmlReportEntry& entry = result.report.entries().front();
+        const std::string name = c.named.substr(1, c.named.find_first_of(" />", 1) - 1);
+        EXPECT_EQ(entry.text.toUtf8(), "Unknown element \"" + name + "\" in \"properties\"") << c.what;
+        const std::string file = xmlFile(body);
+        const std::size_t last = file.rfind(c.named);
+        EXPECT_EQ(entry.line, 1 + std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(last), '\n'))
+            << c.what;
+    }
 }
 
 TEST_F(SetupXmlPropertyGroups, ASecondReadSetsThePropertiesTheFirstReadBroughtIn)
