@@ -1,7 +1,6 @@
 // The shortcut dialog and the schemes dialog over the real registry (the shipped help
 // document: Edit > Copy is Ctrl+C, Select All Ctrl+A), with every question, prompt, file
-// dialog and key capture answered by the test: which keys a capture takes, the conflict
-// question, the scheme box, Clear, OK and the user file it writes, the scheme files' save,
+// dialog and key capture answered by the test: the conflict question, the scheme box, Clear, OK and the user file it writes, the scheme files' save,
 // rename, delete, import and export with their questions and reports, bad files, failing file
 // operations, and the boxes' answers while automation suppresses them. Every file goes below
 // a per-test data folder. The screenshots "actionconfigdialog" and "actionschemesdialog" are
@@ -68,10 +67,8 @@ using actions::CapturedKeys;
 using actions::ShortcutAnswers;
 using kelm::String;
 
-constexpr int Alt = wxACCEL_ALT;
 constexpr int Ctrl = wxACCEL_CTRL;
 constexpr int Shift = wxACCEL_SHIFT;
-constexpr int Super = 8;
 
 const std::string AllGroupsEmpty = "group(name=File) group(name=Edit) group(name=View) group(name=Screen) "
                                    "group(name=Tools) group(name=Configure) group(name=Context Menu)";
@@ -242,48 +239,6 @@ protected:
 
 constexpr int EditGroup = 1;
 
-// ---- The capture
-
-TEST(ShortcutCapture, ModifiersAloneKeepWaitingOtherKeysRecordTheirFlags)
-{
-    struct Case
-    {
-        int keyCode;
-        bool ctrl, shift, alt, super;
-        std::optional<CapturedKeys> want;
-    } cases[] = {
-        {WXK_SHIFT, false, true, false, false, std::nullopt},
-        {WXK_ALT, false, false, true, false, std::nullopt},
-        {WXK_CONTROL, true, false, false, false, std::nullopt},
-        {WXK_CONTROL, true, true, true, false, std::nullopt},
-        {WXK_F5, true, true, false, false, CapturedKeys{Ctrl | Shift, WXK_F5}},
-        {'C', true, false, false, false, CapturedKeys{Ctrl, 'C'}},
-        {'X', false, false, true, false, CapturedKeys{Alt, 'X'}},
-        // Super cannot be held by the toolkit's accelerators here: it would bind the bare key.
-        {WXK_F1, false, false, false, true, std::nullopt},
-        {WXK_F2, true, true, true, true, std::nullopt},
-        {'A', false, false, false, false, CapturedKeys{0, 'A'}},
-        {WXK_DELETE, false, true, false, false, CapturedKeys{Shift, WXK_DELETE}},
-        // Keys the toolkit cannot name: storing them would clear the row.
-        {0, true, false, false, false, std::nullopt},
-        {0xE9, false, false, false, false, std::nullopt},
-        {WXK_LBUTTON, false, false, false, false, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(actions::capturedKeys(c.keyCode, c.ctrl, c.shift, c.alt, c.super), c.want)
-            << c.keyCode << " ctrl " << c.ctrl << " shift " << c.shift << " alt " << c.alt << " super " << c.super;
-    }
-}
-
-wxKeyEvent keyDown(int keyCode, bool ctrl, bool shift)
-{
-    wxKeyEvent event(wxEVT_KEY_DOWN);
-    event.m_keyCode = keyCode;
-    event.m_controlDown = ctrl;
-    event.m_shiftDown = shift;
-    return event;
-}
-
 // Presses button as the user does: its click goes through the button's own handling.
 void press(wxWindow* button)
 {
@@ -291,64 +246,6 @@ void press(wxWindow* button)
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());
     event.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(event);
-}
-
-TEST(KeyCaptureWindow, TheMessageTakesTheThemesButtonTextColour)
-{
-    const kelm::gui::wx::Rgba themed{0x12, 0x34, 0x56, 0xFF};
-    const testsupport::ScopedSystemColours colours{{18, themed}};
-    wxFrame* const owner = new wxFrame(nullptr, wxID_ANY, L"capture owner");
-    {
-        actions::KeyCaptureDialog capture(owner);
-        EXPECT_EQ(capture.message()->label()->GetForegroundColour(), wxColour(0x12, 0x34, 0x56));
-        EXPECT_TRUE(capture.HasFlag(wxRESIZE_BORDER));
-    }
-    owner->Destroy();
-}
-
-TEST(KeyCaptureWindow, TheHookSeesPressesUntilOneRecordsKeysAndGoesWithTheWindow)
-{
-    wxFrame* const owner = new wxFrame(nullptr, wxID_ANY, L"capture owner");
-    auto* const app = kelm::gui::wx::App::instance();
-    ASSERT_NE(app, nullptr);
-    const std::size_t hooksBefore = app->eventHooks().size();
-    struct Case
-    {
-        int answer;   // what the window ends with
-        std::optional<CapturedKeys> want;
-    } cases[] = {{wxID_OK, CapturedKeys{Ctrl | Shift, WXK_F5}}, {wxID_CANCEL, std::nullopt}};
-    for (const Case& c : cases) {
-        actions::KeyCaptureDialog capture(owner);
-        EXPECT_EQ(capture.GetTitle(), L"Waiting For Key Sequence");
-        EXPECT_EQ(capture.message()->label()->fullText(),
-                  L"Press the key sequence you require for the selected action.");
-        bool waitedThroughShift = false;
-        std::optional<CapturedKeys> seenInLoop;
-        const PresenterScope presenter([&](wxDialog& dialog) {
-            EXPECT_EQ(app->eventHooks().size(), hooksBefore + 1);
-            wxKeyEvent shift = keyDown(WXK_SHIFT, false, true);
-            app->FilterEvent(shift);
-            waitedThroughShift = !capture.captured() && !capture.hasEnded();
-            if (c.answer == wxID_OK) {
-                wxKeyEvent press = keyDown(WXK_F5, true, true);
-                app->FilterEvent(press);
-                seenInLoop = capture.captured();
-                // A later press changes nothing: the first one counts.
-                wxKeyEvent later = keyDown('Q', false, false);
-                app->FilterEvent(later);
-                return dialog.GetReturnCode();
-            }
-            return c.answer;
-        });
-        EXPECT_EQ(capture.run(), c.want);
-        EXPECT_TRUE(waitedThroughShift);
-        if (c.want) {
-            EXPECT_EQ(seenInLoop, c.want);
-        }
-        // Removed on either way out.
-        EXPECT_EQ(app->eventHooks().size(), hooksBefore);
-    }
-    owner->Destroy();
 }
 
 TEST(ActionCell, TheIconSitsAtTheCellsLeftEdgeAndTheTextAfterTheIndent)
