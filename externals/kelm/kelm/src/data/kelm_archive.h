@@ -17,7 +17,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kelm {
@@ -312,18 +314,24 @@ private:
     bool m_open;
 };
 
+// The name as each archive's beginElement takes it: the wide form for any archive, the UTF-8
+// bytes for the XML document archive's own overload.
+inline const wchar_t* elementNameArgument(const String& name) { return name.wc_str(); }
+inline std::string_view elementNameArgument(const std::string& name) { return name; }
+
 // Walks the child elements of one name, keeping every beginElement paired with endElement.
-class ArchiveChildElementCursor
+template <class ArchiveT, class NameT>
+class BasicChildElementCursor
 {
 public:
-    ArchiveChildElementCursor(const String& name, Archive& archive) : m_name(name), m_archive(archive) {}
-    ~ArchiveChildElementCursor()
+    BasicChildElementCursor(NameT name, ArchiveT& archive) : m_name(std::move(name)), m_archive(archive) {}
+    ~BasicChildElementCursor()
     {
         if (m_inside)
             m_archive.endElement();
     }
-    ArchiveChildElementCursor(const ArchiveChildElementCursor&) = delete;
-    ArchiveChildElementCursor& operator=(const ArchiveChildElementCursor&) = delete;
+    BasicChildElementCursor(const BasicChildElementCursor&) = delete;
+    BasicChildElementCursor& operator=(const BasicChildElementCursor&) = delete;
 
     bool nextChildElement()
     {
@@ -331,7 +339,7 @@ public:
             m_inside = false;
             m_archive.endElement();
         }
-        if (!m_archive.beginElement(m_name.wc_str())) {
+        if (!m_archive.beginElement(elementNameArgument(m_name))) {
             m_archive.endElement();
             return false;
         }
@@ -343,35 +351,51 @@ public:
     int count() const noexcept { return m_count; }
 
 private:
-    String m_name;
-    Archive& m_archive;
+    NameT m_name;
+    ArchiveT& m_archive;
     bool m_inside = false;
     int m_count = 0;
 };
+
+using ArchiveChildElementCursor = BasicChildElementCursor<Archive, String>;
 
 inline std::unique_ptr<ArchiveChildElementCursor> openChildElementCursor(const String& name, Archive& archive)
 {
     return std::make_unique<ArchiveChildElementCursor>(name, archive);
 }
 
+// One attribute, or one child element, read or written inside its scope, by the name in the
+// form ArchiveT's beginAttribute or beginElement takes it (wide, or an archive's own form).
+template <class ArchiveT, class NameT, class T>
+bool serializeAttributeOf(ArchiveT& archive, NameT name, T& value)
+{
+    ArchiveAttributeScope scope(archive);
+    if (!archive.beginAttribute(name))
+        return false;
+    archive.serializeEntry(value);
+    return true;
+}
+
+template <class ArchiveT, class NameT, class T>
+bool serializeChildOf(ArchiveT& archive, NameT name, T& value)
+{
+    ArchiveElementScope scope(archive, true);
+    if (!archive.beginElement(name))
+        return false;
+    archive.serializeEntry(value);
+    return true;
+}
+
 template <class T>
 bool Archive::serializeAttribute(const wchar_t* name, T& value)
 {
-    ArchiveAttributeScope scope(*this);
-    if (!beginAttribute(name))
-        return false;
-    serializeEntry(value);
-    return true;
+    return serializeAttributeOf(*this, name, value);
 }
 
 template <class T>
 bool Archive::serializeChild(const wchar_t* name, T& value)
 {
-    ArchiveElementScope scope(*this, true);
-    if (!beginElement(name))
-        return false;
-    serializeEntry(value);
-    return true;
+    return serializeChildOf(*this, name, value);
 }
 
 template <class T>

@@ -452,7 +452,9 @@ String ArchiveXmlDoc::toXmlString()
     return out;
 }
 
-const std::string& ArchiveXmlDoc::nameBytes(const wchar_t* name)
+namespace {
+
+void nameUtf8Into(const wchar_t* name, std::string& out)
 {
     // Element and attribute names are ASCII almost always: one byte per unit. Once the length
     // is known, the test and the narrowing are loops of known length that the compiler
@@ -462,16 +464,30 @@ const std::string& ArchiveXmlDoc::nameBytes(const wchar_t* name)
     for (std::size_t at = 0; at < length; ++at)
         units |= static_cast<std::uint32_t>(name[at]);
     if (units < 0x80) {
-        m_name.resize(length);
+        out.resize(length);
         for (std::size_t at = 0; at < length; ++at)
-            m_name[at] = static_cast<char>(name[at]);
-        return m_name;
+            out[at] = static_cast<char>(name[at]);
+        return;
     }
-    m_name.clear();
+    out.clear();
     for (; *name != 0; ++name) {
         char bytes[4];
-        m_name.append(bytes, writeUtf8Sequence(static_cast<char32_t>(static_cast<std::uint32_t>(*name)), bytes));
+        out.append(bytes, writeUtf8Sequence(static_cast<char32_t>(static_cast<std::uint32_t>(*name)), bytes));
     }
+}
+
+} // namespace
+
+std::string ArchiveXmlDoc::nameUtf8(const wchar_t* name)
+{
+    std::string bytes;
+    nameUtf8Into(name, bytes);
+    return bytes;
+}
+
+const std::string& ArchiveXmlDoc::nameBytes(const wchar_t* name)
+{
+    nameUtf8Into(name, m_name);
     return m_name;
 }
 
@@ -488,8 +504,12 @@ XmlNodeIndex ArchiveXmlDoc::appendChild(std::uint8_t kind)
 
 bool ArchiveXmlDoc::beginElement(const wchar_t* name)
 {
+    return beginElement(std::string_view(nameBytes(name)));
+}
+
+bool ArchiveXmlDoc::beginElement(std::string_view utf8)
+{
     XmlDoc& document = *m_document;
-    const std::string& utf8 = nameBytes(name);
     if (!isLoading()) {
         const XmlNodeIndex element = appendChild(XmlNodeKind::Element);
         document.setNameFromUtf8(element, utf8);
@@ -523,9 +543,20 @@ bool ArchiveXmlDoc::hasElement(const wchar_t* name)
     return m_cursor.hasNamed(*m_document, nameBytes(name));
 }
 
+bool ArchiveXmlDoc::hasElement(std::string_view utf8)
+{
+    if (m_missingDepth != 0)
+        return false;
+    return m_cursor.hasNamed(*m_document, utf8);
+}
+
 bool ArchiveXmlDoc::beginAttribute(const wchar_t* name)
 {
-    const std::string& utf8 = nameBytes(name);
+    return beginAttribute(std::string_view(nameBytes(name)));
+}
+
+bool ArchiveXmlDoc::beginAttribute(std::string_view utf8)
+{
     if (!isLoading()) {
         m_openAttribute = m_document->addAttributeNamed(m_cursor.current(), utf8);
         return true;

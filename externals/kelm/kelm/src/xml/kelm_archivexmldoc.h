@@ -200,6 +200,21 @@ public:
     void endElement() override;
     bool hasElement(const wchar_t* name) override;
     bool beginAttribute(const wchar_t* name) override;
+
+    // The UTF-8 bytes a wide element or attribute name is stored and looked up by: the name
+    // up to its first NUL, each unit one code point.
+    static std::string nameUtf8(const wchar_t* name);
+    // The same operations by a name given as those bytes: a caller that names its elements by
+    // literals, or keeps its names converted, saves a conversion on every call.
+    bool beginElement(std::string_view name);
+    bool hasElement(std::string_view name);
+    bool beginAttribute(std::string_view name);
+    using Archive::serializeAttribute;
+    using Archive::serializeChild;
+    template <class T>
+    bool serializeAttribute(std::string_view name, T& value);
+    template <class T>
+    bool serializeChild(std::string_view name, T& value);
     bool inAttribute() override { return m_openAttribute != 0; }
     void endAttribute() override { m_openAttribute = 0; }
     bool hasAttribute(const wchar_t* name) override;
@@ -261,6 +276,7 @@ public:
 private:
     ArchiveXmlDoc(const ArchiveXmlDoc& source);
 
+    // nameUtf8 into m_name.
     const std::string& nameBytes(const wchar_t* name);
     XmlNodeIndex appendChild(std::uint8_t kind);
     // The current value as UTF-8 into m_value; false inside a missing element.
@@ -294,5 +310,22 @@ private:
     // Only the archive made with the file name writes it; its copies have no file.
     XmlArchiveSave m_save;
 };
+
+// As Archive's, by the name's UTF-8 bytes.
+template <class T>
+bool ArchiveXmlDoc::serializeAttribute(std::string_view name, T& value)
+{
+    return serializeAttributeOf(*this, name, value);
+}
+
+template <class T>
+bool ArchiveXmlDoc::serializeChild(std::string_view name, T& value)
+{
+    return serializeChildOf(*this, name, value);
+}
+
+// Walks the child elements of one name as ArchiveChildElementCursor does, by the name's
+// UTF-8 bytes.
+using ArchiveXmlChildElementCursor = BasicChildElementCursor<ArchiveXmlDoc, std::string>;
 
 } // namespace kelm

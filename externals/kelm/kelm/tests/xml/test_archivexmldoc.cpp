@@ -604,6 +604,63 @@ TEST(ArchiveXmlDoc, NamesAreStoredAsTheirUtf8WhateverTheirLength)
     }
 }
 
+// A name given as UTF-8 is the name its wide form gives: both write the same bytes, including
+// names beyond ASCII and one cut at a NUL, and reads by either form, mixed, share each name's
+// place among few and many siblings, a cursor ending where the name's elements end.
+TEST(ArchiveXmlDoc, Utf8NamesWriteAndReadAsTheirWideNames)
+{
+    const std::wstring names[] = {L"n", L"Gr\u00F6\u00DFe", L"\u65E5\u672C", L"x\U0001F600", std::wstring(L"ab\0c", 4)};
+    const auto write = [&names](bool utf8) {
+        ArchiveXmlDoc saving(Archive::Save);
+        for (const std::wstring& name : names) {
+            const std::string bytes = ArchiveXmlDoc::nameUtf8(name.c_str());
+            int value = 7;
+            String text = L"t";
+            kelm::ArchiveElementScope scope(saving, utf8 ? saving.beginElement(std::string_view(bytes))
+                                                         : saving.beginElement(name.c_str()));
+            if (utf8) {
+                saving.serializeAttribute(std::string_view(bytes), text);
+                saving.serializeChild(std::string_view(bytes), value);
+            } else {
+                saving.serializeAttribute(name.c_str(), text);
+                saving.serializeChild(name.c_str(), value);
+            }
+        }
+        return bodyOf(saving);
+    };
+    EXPECT_EQ(ArchiveXmlDoc::nameUtf8(names[1].c_str()), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(ArchiveXmlDoc::nameUtf8(names[4].c_str()), "ab");
+    EXPECT_EQ(write(true), write(false));
+
+    for (const int count : {12, 400}) {
+        SCOPED_TRACE(count);
+        const auto loaded = loading(siblingsText(count, 3));
+        ASSERT_TRUE(loaded->beginElement(std::string_view("r")));
+        EXPECT_TRUE(loaded->hasElement(std::string_view("n2")));
+        EXPECT_FALSE(loaded->hasElement(std::string_view("n\xC3\xB6")));
+        int value = -1;
+        EXPECT_FALSE(loaded->serializeChild(std::string_view("n\xC3\xB6"), value));
+        EXPECT_EQ(nextValue(*loaded, L"n1"), 1);
+        ASSERT_TRUE(loaded->serializeChild(std::string_view("n1"), value));
+        EXPECT_EQ(value, 4);
+        EXPECT_EQ(nextValue(*loaded, L"n1"), 7);
+        // The cursor goes on after the wide reads of its name and ends after its last element.
+        kelm::ArchiveXmlChildElementCursor cursor("n1", *loaded);
+        int last = 7;
+        while (cursor.nextChildElement()) {
+            loaded->serialize(value);
+            EXPECT_EQ(value, last + 3);
+            last = value;
+        }
+        EXPECT_EQ(cursor.count(), (count + 1) / 3 - 3);
+        EXPECT_FALSE(cursor.nextChildElement());
+        EXPECT_EQ(nextValue(*loaded, L"n1"), -1);
+        EXPECT_EQ(nextValue(*loaded, L"n0"), 0);
+        loaded->endElement();
+        EXPECT_EQ(loaded->currentElementName(), L"");
+    }
+}
+
 // Random reads by name, walks and look-ups over random siblings against the rule written out:
 // a name's next element follows the one of that name entered last, a walk's next child the
 // child of any kind entered last.
