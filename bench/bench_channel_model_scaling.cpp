@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,20 @@ std::filesystem::path fileFor(int channels)
            / ("bench-channels-" + std::to_string(::getpid()) + "-" + std::to_string(channels) + "." + extension);
 }
 
+// Removes the files the run wrote when it ends. It keeps their paths as made: naming them
+// again at exit would ask the display catalogue for the extension after its table is gone.
+struct RemoveFilesAtExit
+{
+    ~RemoveFilesAtExit()
+    {
+        for (const std::filesystem::path& path : paths) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    }
+    std::vector<std::filesystem::path> paths;
+} removeFilesAtExit;
+
 // A setup of the given number of user channels, made through a live channel model in one
 // step (as an import would make it) and saved once per size for the whole run.
 const std::filesystem::path& setupFile(int channels)
@@ -95,22 +110,11 @@ const std::filesystem::path& setupFile(int channels)
         scope.end();
     }
     file = fileFor(channels);
+    removeFilesAtExit.paths.push_back(file);
     if (!made->saveAs(kelm::String(file.wstring())))
         file.clear();
     return file;
 }
-
-// Removes the files the run wrote when it ends.
-struct RemoveFilesAtExit
-{
-    ~RemoveFilesAtExit()
-    {
-        for (const int channels : {1000, 5000, 10000, 20000}) {
-            std::error_code ignored;
-            std::filesystem::remove(fileFor(channels), ignored);
-        }
-    }
-} removeFilesAtExit;
 
 void OpenWithEveryCompanion(benchmark::State& state)
 {

@@ -44,6 +44,12 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         fuzz::bytesOf("<can_port><index>0</index><bitrate>?3</bitrate><obdii>1</obdii><vivur>1</vivur>"
                       "<dataset>3</dataset><can_channels><can_channel><name>D</name><mode>2</mode><pid>300</pid>"
                       "<size>2</size></can_channel></can_channels></can_port>"),
+        // A name with NULs in it, which the setup keeps up to the first.
+        fuzz::bytesOf("<can_port><index>0</index><bitrate>?3</bitrate><obdii>1</obdii><vivur>1</vivur>"
+                      "<dataset>3</dataset><can_channels><can_channel><name>" +
+                      std::string("D\0\0\0\0\0\0\0\0", 9) +
+                      "</name><mode>2</mode><pid>300</pid><size>2</size></can_channel><can_channel><name>" +
+                      std::string("Oil_raw\0", 8) + "</name><id>#123</id></can_channel></can_channels></can_port>"),
     };
 }
 

@@ -65,7 +65,10 @@ std::string hex(std::wstring_view units)
 
 void fail(const char* file, int line, const char* condition, const std::string& detail)
 {
-    std::fprintf(stderr, "\n==fuzz== check failed at %s:%d: %s\n==fuzz== %s\n", file, line, condition, detail.c_str());
+    std::fprintf(stderr, "\n==fuzz== check failed at %s:%d: %s\n==fuzz== ", file, line, condition);
+    // By its length: the detail may quote an input that holds NUL bytes.
+    std::fwrite(detail.data(), 1, detail.size(), stderr);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     std::abort();
 }

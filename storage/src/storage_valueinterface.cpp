@@ -6,6 +6,38 @@
 #include <algorithm>
 #include <cctype>
 
+std::wstring storedTextForm(std::wstring_view text)
+{
+    const auto isSurrogate = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
+    const bool plain = std::none_of(text.begin(), text.end(), [&](wchar_t ch) {
+        const auto unit = static_cast<std::uint32_t>(ch);
+        return unit == 0 || unit > 0x10FFFF || isSurrogate(unit);
+    });
+    if (plain)
+        return std::wstring(text);
+    std::wstring stored;
+    stored.reserve(text.size());
+    for (std::size_t at = 0; at < text.size() && text[at] != L'\0'; ++at) {
+        const auto unit = static_cast<std::uint32_t>(text[at]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size()) {
+            const auto next = static_cast<std::uint32_t>(text[at + 1]);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                stored.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
+                ++at;
+                continue;
+            }
+        }
+        stored.push_back(unit > 0x10FFFF || isSurrogate(unit) ? L'\uFFFD' : text[at]);
+    }
+    return stored;
+}
+
+kelm::String storedTextForm(const kelm::String& text)
+{
+    const std::wstring& units = text.ToStdWstring();
+    return kelm::String(storedTextForm(std::wstring_view(units)));
+}
+
 bool ValueInterface::setStringIfChanged(std::uint16_t vid, const kelm::String& text)
 {
     const std::wstring wanted = text.ToStdWstring();

@@ -16,7 +16,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The text as the engine gives it back once written as UTF-16: up to a first NUL, a surrogate
+// pair joined into its character, any other unit that is no character replaced by U+FFFD.
+// A name the designer keeps beside its stored copy, or looks up among stored names, must take
+// this form, or it stops matching what a read gives back.
+std::wstring storedTextForm(std::wstring_view text);
+kelm::String storedTextForm(const kelm::String& text);
 
 class ValueInterface : public Obsidia5::ReadWriteValueMixin<ValueInterface>
 {

@@ -170,3 +170,25 @@ TEST_F(TypedValuesTest, SetStringIfChangedComparesExactly)
     // An empty stored text is still a stored text.
     EXPECT_FALSE(values.setStringIfChanged(VID_VARSTR, L""));
 }
+
+// What the designer caches of a name must match what the engine gives back once it is written.
+TEST_F(TypedValuesTest, TheStoredFormIsWhatAWrittenTextReadsBackAs)
+{
+    const std::wstring texts[] = {
+        L"Oil",
+        std::wstring(L"D\0\0\0", 4),
+        std::wstring(L"Sp\0eed - CAN", 12),
+        std::wstring(L"\0Oil", 4),
+        std::wstring{L'A', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), L'B'},
+        std::wstring{L'A', static_cast<wchar_t>(0xDC00), L'B'},
+        std::wstring{static_cast<wchar_t>(0xD800)},
+        std::wstring{L'A', static_cast<wchar_t>(0x110000)},
+    };
+    for (const std::wstring& text : texts) {
+        ASSERT_TRUE(values.setString(VID_VARSTR, kelm::String(text)));
+        std::wstring stored;
+        ASSERT_TRUE(values.getUtf16(VID_VARSTR, stored));
+        EXPECT_EQ(storedTextForm(std::wstring_view(text)), stored) << text.size();
+        EXPECT_EQ(storedTextForm(kelm::String(text)).ToStdWstring(), stored) << text.size();
+    }
+}

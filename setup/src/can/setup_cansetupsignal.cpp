@@ -9,6 +9,7 @@
 #include "sensors/setup_canaccessors.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -594,8 +595,10 @@ void CanSetupSignal::setComment(const kelm::String& text)
         source()->setStringIfChanged(VID_COMMENT, text);
 }
 
-void CanSetupSignal::setName(const kelm::String& newName)
+void CanSetupSignal::setName(const kelm::String& requested)
 {
+    // The source's name is made from the stored one, so the suffix survives a NUL.
+    const kelm::String newName = storedTextForm(requested);
     if (m_channel) {
         if (const kelm::GuardedPtr<UnifiedChannel> unified = m_channel->unifiedChannel()) {
             unified->setName(newName);
@@ -709,15 +712,83 @@ CanSetupSignal CanSetupSignal::create(SetupModel& setup, int portIndex, const ke
     return CanSetupSignal(createItems(setup, portIndex, name, name).channel);
 }
 
-CanSetupSignal CanSetupSignal::createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex)
+namespace {
+
+NamePattern portNamePattern(int portIndex)
 {
     NamePattern pattern;
     pattern.prefix = "CAN" + std::to_string(portIndex + 1) + ".";
-    return createCopy(setup, templateSignal, portIndex, pattern);
+    return pattern;
+}
+
+bool isOfDefaultMessage(const kelm::RCPtr<SetupItem>& item)
+{
+    return hasTransmitIdentifier(*chainSource(item), DefaultIdentifier);
+}
+
+} // namespace
+
+CanSetupSignal CanSetupSignal::createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex)
+{
+    return createCopy(setup, templateSignal, portIndex, portNamePattern(portIndex), nullptr);
+}
+
+CanSetupSignal CanSetupSignal::createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
+                                           CreationRun& run)
+{
+    return createCopy(setup, templateSignal, portIndex, portNamePattern(portIndex), &run);
 }
 
 CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
                                           const NamePattern& pattern)
+{
+    return createCopy(setup, templateSignal, portIndex, pattern, nullptr);
+}
+
+// What firstPortSource finds for a new signal's message, the sources the run passed before
+// left unread. A match after this signal's source is not kept: what follows it is as new as
+// it is.
+kelm::RCPtr<SetupItem> CanSetupSignal::defaultMessageSibling(CreationRun& run) const
+{
+    const kelm::RCPtr<SetupItem>& own = m_sourceItem;
+    const kelm::RCPtr<SetupGroup> group = portSourceGroup(*own);
+    if (!group)
+        return nullptr;
+    const std::int32_t count = group->size();
+    const bool sameFront = run.m_group == group && run.m_passed <= count &&
+                           (run.m_passed == 0 || group->itemAt(run.m_passed - 1) == run.m_lastPassed);
+    if (sameFront && run.m_match) {
+        if (run.m_match != own && run.m_match->isAttached() && isOfDefaultMessage(run.m_match))
+            return run.m_match;
+    }
+    if (!sameFront || run.m_match) {
+        run.m_group = group;
+        run.m_passed = 0;
+        run.m_lastPassed = nullptr;
+        run.m_match = nullptr;
+    }
+    bool afterOwn = false;
+    for (std::int32_t index = run.m_passed; index < count; ++index) {
+        kelm::RCPtr<SetupItem> item = group->itemAt(index);
+        if (item == own) {
+            afterOwn = true;
+            continue;
+        }
+        if (item && isOfDefaultMessage(item)) {
+            if (!afterOwn)
+                run.m_match = item;
+            return item;
+        }
+        if (!afterOwn) {
+            run.m_passed = index + 1;
+            run.m_lastPassed = std::move(item);
+        }
+    }
+    return nullptr;
+}
+
+CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
+                                          const NamePattern& pattern, CreationRun* run)
 {
     canPortChannelKind(portIndex);
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
@@ -752,9 +823,11 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
     } else if (signal.source()) {
         // A new signal takes the protocol of its message, when the port already has one.
         const kelm::RCPtr<SetupItem> own = signal.m_sourceItem;
-        const kelm::RCPtr<SetupItem> sibling = firstPortSource(*own, [&own](const kelm::RCPtr<SetupItem>& item) {
-            return item != own && hasTransmitIdentifier(*chainSource(item), DefaultIdentifier);
-        });
+        const kelm::RCPtr<SetupItem> sibling =
+            run ? signal.defaultMessageSibling(*run)
+                : firstPortSource(*own, [&own](const kelm::RCPtr<SetupItem>& item) {
+                      return item != own && isOfDefaultMessage(item);
+                  });
         if (sibling)
             signal.setCanFdMode(isCanFdSource(*chainSource(sibling)));
     }

@@ -140,14 +140,43 @@ public:
     void updateMultiplexedSignals();
 
     // ---- creation ----
+    // A new signal without a template takes the protocol of the first other signal of its
+    // port with its identifier (0x400), which asks for a look at every source of the port.
+    // A run remembers how far that search got on one port: the sources it passed without a
+    // match, and the match. For a caller that creates many signals one after the other and,
+    // between two creations, changes no source of the port but the one it created last (as
+    // the XML setup file's import does): the next creation of the run reads only that source
+    // and those added since. Another port's creation starts the run again.
+    class CreationRun
+    {
+    public:
+        CreationRun() = default;
+        CreationRun(const CreationRun&) = delete;
+        CreationRun& operator=(const CreationRun&) = delete;
+
+    private:
+        friend class CanSetupSignal;
+        kelm::RCPtr<SetupGroup> m_group;
+        // The group's first m_passed sources have no match; m_lastPassed is the last of them,
+        // by which the run sees the group's front unchanged.
+        std::int32_t m_passed = 0;
+        kelm::RCPtr<SetupItem> m_lastPassed;
+        kelm::RCPtr<SetupItem> m_match;
+    };
+
     // Default layout; source and channel both take the name. "Create CAN signal".
     static CanSetupSignal create(SetupModel& setup, int portIndex, const kelm::String& name);
     // Named "CAN<port + 1>.<n>", the template's layout copied when it has a channel item.
     static CanSetupSignal createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex);
+    static CanSetupSignal createNamed(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
+                                      CreationRun& run);
     static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
                                      const NamePattern& pattern);
 
 private:
+    static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
+                                     const NamePattern& pattern, CreationRun* run);
+    kelm::RCPtr<SetupItem> defaultMessageSibling(CreationRun& run) const;
     void resolveFrom(const kelm::RCPtr<SetupItem>& channelItem);
     SetupItem* source() const { return m_sourceItem.get(); }
     SetupItem* sensor() const { return m_sensorItem.get(); }

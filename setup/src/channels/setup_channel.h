@@ -65,6 +65,8 @@ public:
     // The name as users see it: without the suffixes that tell a channel's parts apart.
     virtual kelm::String displayName() const = 0;
     // No undo step of its own; scope is passed on to the channels renamed along with this one.
+    // Both renames take the name in the form the storage keeps (up to a first NUL), so that
+    // name() and the stored name never differ.
     virtual void rename(const kelm::String& newName, kelm::SetupUndoScope& scope) = 0;
     // The user's rename, one undo step.
     virtual void setName(const kelm::String& newName) = 0;

@@ -7,6 +7,7 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -110,19 +111,26 @@ void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
     m_renamed.insert(&channel);
 }
 
-std::size_t ChannelFilterModel::viewRowFor(std::size_t sourceRow) const
+std::optional<std::size_t> ChannelFilterModel::viewRowFor(const UnifiedChannel& channel) const
 {
-    const std::vector<std::unique_ptr<UnifiedChannel>>& rows = m_source->rows();
-    for (std::size_t earlier = sourceRow; earlier-- > 0;) {
-        const UnifiedChannel* channel = rows[earlier].get();
-        if (!m_members.contains(channel))
-            continue;
-        for (std::size_t row = m_rows.size(); row-- > 0;) {
-            if (m_rows[row].get() == channel)
-                return row + 1;
-        }
+    // The view lists its channels in source order, and the source's row keys grow along its
+    // rows: the place is after the listed rows keyed lower, found by halving, not by a walk
+    // over the rows after it (a CAN signal lands among the rows, as far from the end as the
+    // channels of the ports after its own).
+    const std::uint64_t key = channel.rowNote().key;
+    std::size_t low = 0;
+    std::size_t high = m_rows.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const UnifiedChannel* listed = m_rows[middle].get();
+        if (!listed)
+            return std::nullopt;
+        if (listed->rowNote().key < key)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return 0;
+    return low;
 }
 
 // Inserts are taken in one by one in the order they came: each goes right after the nearest
@@ -150,14 +158,16 @@ bool ChannelFilterModel::takeInserted()
     if (pending > MaxSearchedInserts)
         return false;
     for (std::size_t k = m_seenInserts; k < inserted.size(); ++k) {
+        // Each journalled channel is still in the rows: its key finds its row.
         const UnifiedChannel* channel = inserted[k];
-        std::size_t at = rows.size();
-        while (at-- > 0 && rows[at].get() != channel) {
-        }
-        if (at >= rows.size())
+        if (source->keyedRow(*channel) < 0)
             return false;
-        if (!channelFilterRejects(m_filter, channel->kindFlags()))
-            admitAt(viewRowFor(at), *channel);
+        if (channelFilterRejects(m_filter, channel->kindFlags()))
+            continue;
+        const std::optional<std::size_t> at = viewRowFor(*channel);
+        if (!at)
+            return false;
+        admitAt(*at, *channel);
     }
     return true;
 }

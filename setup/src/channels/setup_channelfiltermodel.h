@@ -87,8 +87,9 @@ private:
     void caughtUp();
     // Lists the channel at the view row, moving the rows from there on down.
     void admitAt(std::size_t row, const UnifiedChannel& channel);
-    // Where the channel at the source row goes: after the nearest earlier source row listed.
-    std::size_t viewRowFor(std::size_t sourceRow) const;
+    // Where the source's channel goes: after the nearest earlier source row listed. None when
+    // a listed channel is gone, which a rebuild then sorts out.
+    std::optional<std::size_t> viewRowFor(const UnifiedChannel& channel) const;
     void indexChannel(const kelm::GuardedPtr<UnifiedChannel>& channel) const;
     void reindexNames() const;
     void foldRenamed() const;

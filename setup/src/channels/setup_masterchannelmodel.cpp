@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <string_view>
@@ -796,14 +797,18 @@ std::size_t MasterChannelModel::shiftedRow(std::size_t row, std::size_t since) c
 
 void MasterChannelModel::placeRow(std::size_t at, SetupChannel& channel)
 {
-    // Past this many logged inserts a look-up costs more than indexing the rows again.
-    constexpr std::size_t MaxLoggedInserts = 16;
+    // A look-up walks the inserts logged since its entry, and dropping the index costs a new
+    // entry for every row: the log may grow with the square root of the rows, which keeps
+    // both about even, where a fixed bound would index a long list again every few inserts.
+    constexpr std::size_t MinLoggedInserts = 16;
+    const auto maxLoggedInserts =
+        std::max(MinLoggedInserts, static_cast<std::size_t>(std::sqrt(static_cast<double>(m_rows.size()))));
     at = std::min(at, m_rows.size());
     m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), kelm::GuardedPtr<SetupChannel>(&channel));
     // Rows not indexed yet are taken in at their places by the next look-up.
     if (at >= m_rowsIndexed)
         return;
-    if (m_rowInserts.size() >= MaxLoggedInserts) {
+    if (m_rowInserts.size() >= maxLoggedInserts) {
         forgetRowIndex();
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "storage_ids.h"
 #include "storage_undoproxy.h"
+#include "storage_valueinterface.h"
 
 #include <obsidia5/obsidia5_records.h>
 
@@ -242,8 +243,9 @@ struct ItemKinds
 };
 
 // kindFlagsOf with the sensor type id already read: a reload reads reference 65 once for it
-// and the sensor, and keeps the source the kinds walked to.
-ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType)
+// and the sensor, and keeps the source the kinds walked to. Without an input-1 record the
+// walk would find nothing: a reload that read the records already says so and spares it.
+ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType, bool mayHaveInput = true)
 {
     using enum ChannelFilterFlag;
     ItemKinds kinds;
@@ -314,7 +316,13 @@ ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType)
         if (isFilterKind(sensorType))
             flags.set(Filter);
     }
-    kinds.source = InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).route();
+    if (mayHaveInput) {
+        kinds.source = InputModifierChain(kelm::RCPtr<SetupItem>(&item), FirstInput).route();
+    } else {
+        // What the walk answers when input 1 leads nowhere: no source, no modifier, empty.
+        kinds.source.emplace();
+        kinds.source->empty = true;
+    }
     if (const kelm::RCPtr<SetupItem>& source = kinds.source->source; source && isCanSourceItem(*source))
         flags.set(CanSource);
     return kinds;
@@ -506,7 +514,12 @@ void SetupChannel::reload()
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = this->sensorRecord();
     const std::uint16_t sensorType = sensorTypeOfRecord(sensorRecord);
-    ItemKinds kinds = kindsWithSensorType(*m_item, sensorType);
+    // The record ids sensorRecord just read: the engine resolves input 1 only through a record
+    // whose id is a 2-byte 1, which reads as 1 here too, so without one there is no input to
+    // walk. Most channels take none.
+    const ReferenceIds& ids = referenceRecordIds();
+    const bool mayHaveInput = !m_referenceIdsKept || std::find(ids.begin(), ids.end(), FirstInput) != ids.end();
+    ItemKinds kinds = kindsWithSensorType(*m_item, sensorType, mayHaveInput);
     m_kindFlags = kinds.flags;
     if (kinds.source)
         keepSource(std::move(*kinds.source));
@@ -827,8 +840,10 @@ void SetupChannel::setName(const kelm::String& newName)
     throw kelm::InternalException(L"Unexpected call SetupChannel::setName(name)");
 }
 
-void SetupChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& scope)
+void SetupChannel::rename(const kelm::String& requested, kelm::SetupUndoScope& scope)
 {
+    // The cached name is the stored one: a NUL would otherwise stay in the cache only.
+    const kelm::String newName = storedTextForm(requested);
     if (newName == m_name || isDetached())
         return;
     if (isOutputItem(m_item)) {

@@ -7,6 +7,7 @@
 #include "document/setup_setup.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -304,8 +305,9 @@ void UnifiedChannel::refresh()
         reload();
 }
 
-void UnifiedChannel::rename(const kelm::String& newName, kelm::SetupUndoScope& scope)
+void UnifiedChannel::rename(const kelm::String& requested, kelm::SetupUndoScope& scope)
 {
+    const kelm::String newName = storedTextForm(requested);
     for (const kelm::GuardedPtr<SetupChannel>& member : m_members) {
         if (!member)
             continue;

@@ -7,6 +7,7 @@
 #include "document/setup_setup.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -113,23 +114,27 @@ std::vector<kelm::RCPtr<SetupItem>> chainHoldersOf(const kelm::RCPtr<SetupItem>&
     return holders;
 }
 
-// The channels in row order, each once, those in no row left out; one pass over the rows
-// for several.
+// The channels in row order, each once, those in no row left out. Each is placed by its row
+// key: the few channels one addition joins cost no pass over every row.
 std::vector<kelm::GuardedPtr<UnifiedChannel>> inRowOrder(std::vector<kelm::GuardedPtr<UnifiedChannel>> channels,
-                                                         const std::vector<std::unique_ptr<UnifiedChannel>>& rows)
+                                                         const UnifiedChannelModelBase& model)
 {
     if (channels.size() < 2)
         return channels;
-    std::unordered_set<const UnifiedChannel*> wanted;
-    for (const kelm::GuardedPtr<UnifiedChannel>& channel : channels) {
-        if (channel)
-            wanted.insert(channel.get());
+    std::vector<std::pair<int, kelm::GuardedPtr<UnifiedChannel>>> placed;
+    placed.reserve(channels.size());
+    for (kelm::GuardedPtr<UnifiedChannel>& channel : channels) {
+        if (!channel)
+            continue;
+        if (const int row = model.keyedRow(*channel); row >= 0)
+            placed.emplace_back(row, std::move(channel));
     }
+    std::sort(placed.begin(), placed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
     std::vector<kelm::GuardedPtr<UnifiedChannel>> ordered;
-    ordered.reserve(wanted.size());
-    for (const std::unique_ptr<UnifiedChannel>& row : rows) {
-        if (wanted.contains(row.get()))
-            ordered.emplace_back(row.get());
+    ordered.reserve(placed.size());
+    for (std::size_t at = 0; at < placed.size(); ++at) {
+        if (at == 0 || placed[at].first != placed[at - 1].first)
+            ordered.push_back(std::move(placed[at].second));
     }
     return ordered;
 }
@@ -366,7 +371,7 @@ void UnifiedChannelModel::resolveAdded()
         refreshFlaggedChannels();
         {
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
-            for (const kelm::GuardedPtr<UnifiedChannel>& row : inRowOrder(std::move(joined), m_rows)) {
+            for (const kelm::GuardedPtr<UnifiedChannel>& row : inRowOrder(std::move(joined), *this)) {
                 if (row)
                     row->updateStructure(scope);
             }
@@ -587,7 +592,7 @@ void UnifiedChannelModel::checkRowOrder(const UnifiedChannel& channel)
         m_rowOrder = RowOrder::Other;
 }
 
-int UnifiedChannelModel::keyedRow(const UnifiedChannel& channel) const
+int UnifiedChannelModelBase::keyedRow(const UnifiedChannel& channel) const
 {
     // A row's key is 0 while it is in no row.
     const std::uint64_t key = channel.rowNote().key;
@@ -812,8 +817,10 @@ void UnifiedChannelModel::renameChannel(const kelm::GuardedPtr<Channel>& channel
 {
     if (!channel)
         return;
-    const std::size_t suffix = suffixPosition(requested, L"_string");
-    const kelm::String newName = suffix == kelm::String::npos ? requested : requested.substr(0, suffix);
+    // The checks below judge the name the storage will keep, not the text as asked for.
+    const kelm::String stored = storedTextForm(requested);
+    const std::size_t suffix = suffixPosition(stored, L"_string");
+    const kelm::String newName = suffix == kelm::String::npos ? stored : stored.substr(0, suffix);
     if (sameText(newName, channel->name()))
         return;
     kelm::String refusal;

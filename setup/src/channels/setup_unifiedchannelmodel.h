@@ -56,6 +56,8 @@ public:
     // A view has looked at every row there is now.
     void viewCaughtUp() { ++m_viewRound; }
     bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
+    // The row of a channel that has one, found by its key; -1 when it has none.
+    int keyedRow(const UnifiedChannel& channel) const;
 
     // The row access of the column layer.
     bool hasRow(const kelm::ModelIndex& index) const { return isValidRow(index.row()); }
@@ -245,8 +247,6 @@ private:
     // After the row's members or place changed: the order stands while the row stands between
     // its neighbours.
     void checkRowOrder(const UnifiedChannel& channel);
-    // The row of a channel that has one, found by its key; -1 when it has none.
-    int keyedRow(const UnifiedChannel& channel) const;
     // Lists the rows renamed since the last look-up under their new names.
     void foldRenamedRows() const;
     void reindexRowNames() const;

@@ -5,6 +5,7 @@
 
 #include "storage_ids.h"
 #include "storage_items.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_miscexceptions.h"
@@ -23,35 +24,6 @@
 
 namespace {
 
-// The name as the storage gives it back once written: up to a NUL, a surrogate pair joined into
-// its character, any other unit that is no character replaced by U+FFFD. The index holds names
-// as read back, so a look-up must ask for this form.
-std::wstring storedFormOf(const std::wstring& name)
-{
-    const auto isSurrogate = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
-    const bool plain = std::none_of(name.begin(), name.end(), [&](wchar_t ch) {
-        const auto unit = static_cast<std::uint32_t>(ch);
-        return unit == 0 || unit > 0x10FFFF || isSurrogate(unit);
-    });
-    if (plain)
-        return name;
-    std::wstring stored;
-    stored.reserve(name.size());
-    for (std::size_t at = 0; at < name.size() && name[at] != L'\0'; ++at) {
-        const auto unit = static_cast<std::uint32_t>(name[at]);
-        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < name.size()) {
-            const auto next = static_cast<std::uint32_t>(name[at + 1]);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                stored.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
-                ++at;
-                continue;
-            }
-        }
-        stored.push_back(unit > 0x10FFFF || isSurrogate(unit) ? L'\uFFFD' : name[at]);
-    }
-    return stored;
-}
-
 // Marks the events of a history replay; the history executes only while it runs a command.
 std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
 {
@@ -63,11 +35,11 @@ std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
 // dropping a tree of any depth never recurses once per level.
 thread_local std::vector<kelm::RCPtr<SetupNode>>* t_graveyard = nullptr;
 
-template <class Node>
-void releaseNodes(std::vector<kelm::RCPtr<Node>>& nodes) noexcept
+template <class Nodes>
+void releaseNodes(Nodes& nodes) noexcept
 {
     if (t_graveyard) {
-        for (kelm::RCPtr<Node>& node : nodes) {
+        for (auto& node : nodes) {
             if (node)
                 t_graveyard->push_back(std::move(node));
         }
@@ -75,7 +47,7 @@ void releaseNodes(std::vector<kelm::RCPtr<Node>>& nodes) noexcept
         return;
     }
     std::vector<kelm::RCPtr<SetupNode>> graveyard;
-    for (kelm::RCPtr<Node>& node : nodes) {
+    for (auto& node : nodes) {
         if (node)
             graveyard.push_back(std::move(node));
     }
@@ -352,6 +324,7 @@ struct SetupGroupImpl::NameIndex
     // Each name change costs one match per family, so only a few are kept.
     static constexpr std::size_t MaxFamilies = 4;
 
+    // Names as read back: a look-up asks for the stored form of its name.
     std::unordered_map<std::wstring, std::vector<const SetupItemImpl*>> byName;
     std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
     // Most recently asked for first.
@@ -377,7 +350,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 {
     ensureNameIndex();
     std::vector<kelm::RCPtr<SetupItemImpl>> named;
-    const auto found = m_names->byName.find(storedFormOf(name));
+    const auto found = m_names->byName.find(storedTextForm(std::wstring_view(name)));
     if (found == m_names->byName.end())
         return named;
     for (const SetupItemImpl* item : found->second) {
@@ -390,7 +363,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& name)
 {
     ensureNameIndex();
-    const auto found = m_names->byName.find(storedFormOf(name));
+    const auto found = m_names->byName.find(storedTextForm(std::wstring_view(name)));
     if (found == m_names->byName.end())
         return nullptr;
     const SetupItemImpl* first = nullptr;
@@ -987,6 +960,18 @@ kelm::RCPtr<SetupItemImpl> SetupItemImpl::implChildAt(std::uint16_t typeId, std:
 {
     SetupGroupImpl* group = findGroup(typeId);
     return group ? group->implAt(index) : nullptr;
+}
+
+std::vector<kelm::RCPtr<SetupItem>> SetupItemImpl::childItems() const
+{
+    std::vector<kelm::RCPtr<SetupItem>> items;
+    for (std::size_t position = 0; position < childGroupCount(); ++position) {
+        const std::uint16_t typeId = childGroupAt(position)->typeId();
+        const std::int32_t count = childCount(typeId);
+        for (std::int32_t index = 0; index < count; ++index)
+            items.push_back(childAt(typeId, index));
+    }
+    return items;
 }
 
 kelm::RCPtr<SetupItem> SetupItemImpl::insertChild(std::uint16_t typeId, std::int32_t index)

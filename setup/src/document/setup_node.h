@@ -17,6 +17,8 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -216,7 +218,10 @@ public:
     // The parent item is being destroyed: the group stays for whoever holds it, knowing
     // neither parent nor setup, and delivers nothing.
     void detachFromParent();
-    std::vector<kelm::RCPtr<SetupItemImpl>>& entries() { return m_items; }
+    // Most groups of a stored setup hold one item (an item's reference record, a channel's
+    // sensor): its entry sits inline, so that loading such a group allocates no list.
+    using Entries = boost::container::small_vector<kelm::RCPtr<SetupItemImpl>, 1>;
+    Entries& entries() { return m_items; }
 
 protected:
     kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) override;
@@ -250,7 +255,7 @@ private:
     SetupItemImpl* m_parent;
     bool m_parentGone = false;
     SetupNodeListenerList m_listeners;
-    std::vector<kelm::RCPtr<SetupItemImpl>> m_items;
+    Entries m_items;
     std::unique_ptr<NameIndex> m_names;
 };
 
@@ -334,6 +339,8 @@ public:
     bool isWithin(const SetupItem* item) const;
     kelm::RCPtr<SetupItem> findChildUtf16(std::uint16_t typeId, std::uint16_t vid, const kelm::String& text);
     kelm::RCPtr<SetupItemImpl> implChildAt(std::uint16_t typeId, std::int32_t index) const;
+    // Every child in a new vector: group by group in type id order, each in index order.
+    std::vector<kelm::RCPtr<SetupItem>> childItems() const;
     kelm::RCPtr<SetupItemImpl> firstOrNewChild(std::uint16_t typeId);
     kelm::RCPtr<SetupItemImpl> appendChild(std::uint16_t typeId);
     void clearChildGroup(std::uint16_t typeId);
@@ -454,7 +461,9 @@ private:
     SetupGroupImpl* m_group;
     kelm::RCPtr<SetupGroupImpl> m_groupRef;
     OB5_Item m_storage;
-    std::vector<kelm::RCPtr<SetupGroupImpl>> m_groups;   // sorted by type id
+    // Sorted by type id. Most items with children have one group (their reference records):
+    // it sits inline.
+    boost::container::small_vector<kelm::RCPtr<SetupGroupImpl>, 1> m_groups;
     SetupNodeListenerList m_listeners;
 };
 

@@ -6,6 +6,7 @@
 
 #include "storage_ids.h"
 #include "storage_items.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -65,15 +66,9 @@ const ChannelKind* findChannelKind(int kind)
     return found == std::end(ChannelKinds) ? nullptr : found;
 }
 
-// The text the engine will keep: everything before a first NUL.
-kelm::String storedText(const kelm::String& text)
-{
-    return kelm::String(text.toStdWString());
-}
-
 kelm::String addChannelUndoName(const kelm::String& name)
 {
-    return kelm::translate(L"Add Channel %0").arg(storedText(name));
+    return kelm::translate(L"Add Channel %0").arg(storedTextForm(name));
 }
 
 kelm::RCPtr<SetupItemImpl> appendSource(SetupItemImpl& parent, const kelm::String& name)
@@ -102,10 +97,9 @@ kelm::RCPtr<SetupItemImpl> addSource(SetupModel& model, int kind, const kelm::St
 kelm::RCPtr<SetupItemImpl> makeChannelItem(SetupItemImpl& setupItem, const kelm::String& name,
                                            std::uint16_t outputType)
 {
-    const std::wstring wide = name.toStdWString();
-    // The text as stored, up to a NUL it may hold.
+    const std::wstring wide = storedTextForm(name).ToStdWstring();
     SetupGroupImpl* const outputs = setupItem.findGroup(TID_OUTPUT);
-    if (outputs ? outputs->hasItemNamed(std::wstring(wide.c_str()))
+    if (outputs ? outputs->hasItemNamed(wide)
                 : static_cast<bool>(setupItem.findLocalUtf16(TID_OUTPUT, VID_NAME, wide.c_str())))
         throw kelm::Exception(kelm::translate(L"Duplicate channel name: ") + name);
     kelm::RCPtr<SetupItemImpl> channel = setupItem.appendChild(TID_OUTPUT);
@@ -199,7 +193,7 @@ kelm::RCPtr<SetupItemImpl> addChannelOfKind(SetupModel& model, int kind, const k
 kelm::RCPtr<SetupItemImpl> SetupModel::addChannel(int kind, const kelm::String& name)
 {
     const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*this, addChannelUndoName(name));
-    return addChannelOfKind(*this, kind, storedText(name));
+    return addChannelOfKind(*this, kind, storedTextForm(name));
 }
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addChannelWithTID(std::uint16_t sensorTypeId, const kelm::String& name)
@@ -210,13 +204,13 @@ kelm::RCPtr<SetupItemImpl> SetupModel::addChannelWithTID(std::uint16_t sensorTyp
         throw kelm::Exception(kelm::translate(L"SetupModel::addChannelWithTID: Invalid sensor type"));
     if (kind.outputType != Numeric && kind.outputType != Text)
         throw kelm::Exception(kelm::translate(L"SetupModel::addChannelWithTID: sensor output type not handled"));
-    return addChannelWithSensor(*this, storedText(name), kind.typeId, kind.outputType).channel;
+    return addChannelWithSensor(*this, storedTextForm(name), kind.typeId, kind.outputType).channel;
 }
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addAutoChannel(int kind, const kelm::String& name)
 {
     const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*this, addChannelUndoName(name));
-    kelm::RCPtr<SetupItemImpl> item = addChannelOfKind(*this, kind, storedText(name));
+    kelm::RCPtr<SetupItemImpl> item = addChannelOfKind(*this, kind, storedTextForm(name));
     if (item)
         item->insertValueT(VID_AUTO, std::uint8_t{1});
     return item;

@@ -4,6 +4,7 @@
 #include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
@@ -11,7 +12,9 @@
 #include "xml/kelm_xmldoc.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 
 bool writesSensorElement(std::uint16_t kindTypeId, bool predefined)
 {
@@ -31,11 +34,18 @@ void renameWithDependents(SetupItem& item, const kelm::String& name)
             dependent->setString(VID_NAME, name);
 }
 
+bool SetupXmlArchive::readName(std::string_view child, kelm::String& name)
+{
+    const bool read = m_document.serializeChild(child, name);
+    name = storedTextForm(name);
+    return read;
+}
+
 void SetupXmlArchive::InputsScope::open()
 {
     if (m_open)
         return;
-    m_document.beginElement(L"inputs");
+    m_document.beginElement("inputs");
     m_open = true;
 }
 
@@ -120,17 +130,27 @@ void SetupXmlArchive::checkChildrenOf(std::uint32_t parent, std::initializer_lis
     const kelm::XmlDoc& document = *m_document.document();
     if (document.kind(parent) != kelm::XmlNodeKind::Element)
         return;
-    const kelm::String parentName = kelm::String::fromUtf8(document.spanBytes(document.nameSpan(parent)));
+    // Every element of a record is checked: its name is taken once and compared as it lies,
+    // and the parent's name is made only for a warning.
+    std::optional<kelm::String> parentName;
+    std::string pieces;
     for (kelm::XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
         if (document.kind(child) != kelm::XmlNodeKind::Element)
             continue;
-        const bool known = std::any_of(names.begin(), names.end(),
-                                       [&](std::string_view name) { return document.nameEquals(child, name); });
-        if (!known)
-            m_report.addWarning(kelm::translate(L"Unknown element \"%0\" in \"%1\"")
-                                    .arg(kelm::String::fromUtf8(document.spanBytes(document.nameSpan(child))))
-                                    .arg(parentName),
-                                document.lineOf(child));
+        const kelm::XmlSpan span = document.nameSpan(child);
+        std::string_view name = document.spanView(child, span);
+        if (name.size() != span.length) {
+            pieces = document.spanBytes(span);
+            name = pieces;
+        }
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        if (!parentName)
+            parentName = kelm::String::fromUtf8(document.spanBytes(document.nameSpan(parent)));
+        m_report.addWarning(kelm::translate(L"Unknown element \"%0\" in \"%1\"")
+                                .arg(kelm::String::fromUtf8(document.spanBytes(span)))
+                                .arg(*parentName),
+                            document.lineOf(child));
     }
 }
 
@@ -139,8 +159,8 @@ void SetupXmlArchive::save()
     const DisplayDefinition& definition = m_setup.displayDefinition();
     std::uint32_t width = definition.width;
     std::uint32_t height = definition.height;
-    m_document.serializeAttribute(L"screen_width", width);
-    m_document.serializeAttribute(L"screen_height", height);
+    m_document.serializeAttribute("screen_width", width);
+    m_document.serializeAttribute("screen_height", height);
     saveCanPorts();
     saveChannels();
     savePages();

@@ -7,6 +7,7 @@
 // an item. Import fills a new setup that nobody else sees yet.
 #pragma once
 
+#include "can/setup_cansetupsignal.h"
 #include "channels/setup_channel.h"
 #include "document/setup_node.h"
 #include "xmlsetup/setup_setupxmlreport.h"
@@ -29,7 +30,6 @@
 #include <vector>
 
 class CanPortSettings;
-class CanSetupSignal;
 class Gauge;
 class GaugeGroup;
 class InputModifierChain;
@@ -91,6 +91,11 @@ public:
     // The line a failure that ended the load belongs to: the input being bound, else the
     // value read last.
     int failureLine() const;
+
+    // A name from the child element, taken as the storage will keep it (up to a first NUL):
+    // the base names, look-ups and reports made from it must start from the stored form, or
+    // a second import of the export makes other names. False when the child is missing.
+    bool readName(std::string_view child, kelm::String& name);
 
     // Warns of every child element of the current element whose name is none of the names.
     void checkChildNames(std::initializer_list<std::string_view> names);
@@ -201,7 +206,7 @@ private:
     void saveCanChannel(const kelm::GuardedPtr<Channel>& channel, bool obdii);
     void saveCanSignalForm(const CanSetupSignal& signal);
     void loadCanChannels(CanPortSettings& port, bool obdii);
-    CanSetupSignal loadCanChannel(CanPortSettings& port, bool obdii);
+    CanSetupSignal loadCanChannel(CanPortSettings& port, bool obdii, CanSetupSignal::CreationRun& run);
     void loadObdiiSignal(CanSetupSignal& signal, const kelm::String& name);
     void loadCanSignalForm(CanSetupSignal& signal, const kelm::String& name);
     void loadCanSignalRecords(CanSetupSignal& signal);
@@ -214,6 +219,8 @@ private:
     {
         kelm::String element;
         std::string elementUtf8;
+        // The bytes the archive looks the element up by (the name up to a first NUL).
+        std::string elementBytes;
     };
     struct WideNameHash
     {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,12 +47,12 @@ bool isDataSetSignal(const CanSetupSignal& signal)
 }
 
 template <class T>
-void writeChild(kelm::ArchiveXmlDoc& document, const wchar_t* name, T value)
+void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
 {
     document.serializeChild(name, value);
 }
 
-void writeFlag(kelm::ArchiveXmlDoc& document, const wchar_t* name)
+void writeFlag(kelm::ArchiveXmlDoc& document, std::string_view name)
 {
     bool flag = true;
     document.serializeChild(name, flag);
@@ -75,7 +76,7 @@ bool SetupXmlArchive::channelNameInUse(const kelm::String& name) const
 void SetupXmlArchive::saveCanPorts()
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"can_ports");
+    m_document.beginElement("can_ports");
     // The export reads only: a setup without port items has no port group to make.
     const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();
     if (!channels || channels->childCount(TID_CONNECTION) == 0)
@@ -83,7 +84,7 @@ void SetupXmlArchive::saveCanPorts()
     std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
     for (std::size_t index = 0; index < ports.size(); ++index) {
         kelm::ArchiveElementScope element(m_document, true);
-        m_document.beginElement(L"can_port");
+        m_document.beginElement("can_port");
         saveCanPort(ports[index], static_cast<std::uint32_t>(index));
     }
 }
@@ -91,14 +92,14 @@ void SetupXmlArchive::saveCanPorts()
 void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index)
 {
     const DisplayDefinition& definition = m_setup.displayDefinition();
-    writeChild(m_document, L"index", index);
-    writeChild(m_document, L"bitrate", port.bitRateText());
-    writeChild(m_document, L"termination_resistor", port.terminationResistor());
+    writeChild(m_document, "index", index);
+    writeChild(m_document, "bitrate", port.bitRateText());
+    writeChild(m_document, "termination_resistor", port.terminationResistor());
     if (definition.hasCANFD && port.dataBitRate() != 0)
-        writeChild(m_document, L"canfd_data_bitrate", port.dataBitRate());
+        writeChild(m_document, "canfd_data_bitrate", port.dataBitRate());
     const bool obdii = definition.hasObdiiMode && port.isObdiiMode();
     if (obdii)
-        writeFlag(m_document, L"obdii");
+        writeFlag(m_document, "obdii");
 
     const std::vector<kelm::GuardedPtr<Channel>> channels = port.channels();
     std::vector<kelm::GuardedPtr<Channel>> signals;
@@ -110,20 +111,20 @@ void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index)
     // set is written as a ViVuR port, and it keeps its other signals.
     const std::int32_t dataSet = definition.hasVivurCAN ? port.m800DataSetNumber() : 0;
     if (dataSet != 0) {
-        writeFlag(m_document, L"vivur");
-        writeChild(m_document, L"vivur_can_id", kelm::canIdToText(port.m800CanId()));
-        writeChild(m_document, L"dataset", dataSet);
+        writeFlag(m_document, "vivur");
+        writeChild(m_document, "vivur_can_id", kelm::canIdToText(port.m800CanId()));
+        writeChild(m_document, "dataset", dataSet);
         if (signals.empty())
             return;
     } else if (definition.hasCanStatusTxId && port.statusTxId() != CanPortSettings::NoCanId) {
-        writeChild(m_document, L"can_status_tx_id", kelm::canIdToText(port.statusTxId()));
+        writeChild(m_document, "can_status_tx_id", kelm::canIdToText(port.statusTxId()));
     }
 
     kelm::ArchiveElementScope list(m_document, true);
-    m_document.beginElement(L"can_channels");
+    m_document.beginElement("can_channels");
     for (const kelm::GuardedPtr<Channel>& channel : signals) {
         kelm::ArchiveElementScope element(m_document, true);
-        m_document.beginElement(L"can_channel");
+        m_document.beginElement("can_channel");
         saveCanChannel(channel, obdii);
     }
 }
@@ -132,28 +133,28 @@ void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, b
 {
     const CanSetupSignal signal(channel);
     kelm::String name = signal.sourceItem() ? signal.sourceItem()->getString(VID_NAME) : kelm::String();
-    m_document.serializeChild(L"name", name);
+    m_document.serializeChild("name", name);
     if (signal.isPredefined()) {
         bool flag = true;
-        m_document.serializeAttribute(L"predefined", flag);
+        m_document.serializeAttribute("predefined", flag);
     }
     if (obdii) {
-        writeChild(m_document, L"mode", signal.obdiiMode());
-        writeChild(m_document, L"rate", signal.obdiiRequestRate());
-        writeChild(m_document, L"pid", signal.obdiiPid());
-        writeChild(m_document, L"size", signal.extendedObdiiSize());
+        writeChild(m_document, "mode", signal.obdiiMode());
+        writeChild(m_document, "rate", signal.obdiiRequestRate());
+        writeChild(m_document, "pid", signal.obdiiPid());
+        writeChild(m_document, "size", signal.extendedObdiiSize());
         // The channel record leaves a signal's units to its form, as the full form does.
         if (const kelm::String units = signal.units().toString(); !units.empty())
-            writeChild(m_document, L"units", units);
+            writeChild(m_document, "units", units);
     } else if (signal.isProtected()) {
-        writeFlag(m_document, L"protected");
+        writeFlag(m_document, "protected");
         return;
     } else {
         saveCanSignalForm(signal);
     }
     {
         kelm::ArchiveElementScope output(m_document, true);
-        m_document.beginElement(L"output");
+        m_document.beginElement("output");
         if (channel)
             saveChannelRecord(*channel, CanOutputOption);
     }
@@ -164,41 +165,41 @@ void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, b
 void SetupXmlArchive::saveCanSignalForm(const CanSetupSignal& signal)
 {
     SetupItem& source = *signal.sourceItem();
-    writeChild(m_document, L"id", kelm::canIdToText(signal.canId()));
+    writeChild(m_document, "id", kelm::canIdToText(signal.canId()));
     if (signal.isCanFd())
-        writeFlag(m_document, L"can_fd");
-    writeChild(m_document, L"bit", signal.startBit());
-    writeChild(m_document, L"length", signal.bitLength());
+        writeFlag(m_document, "can_fd");
+    writeChild(m_document, "bit", signal.startBit());
+    writeChild(m_document, "length", signal.bitLength());
     const kelm::String* type = wordOf(m_dataTypeWords, signal.dataType());
-    writeChild(m_document, L"dbc_type", type ? *type : kelm::String());
+    writeChild(m_document, "dbc_type", type ? *type : kelm::String());
     if (source.hasValue(VID_BOOL))
-        writeChild(m_document, L"endian", *wordOf(m_byteOrderWords, signal.isBigEndian() ? 1 : 0));
+        writeChild(m_document, "endian", *wordOf(m_byteOrderWords, signal.isBigEndian() ? 1 : 0));
     if (signal.signedScaling())
-        writeFlag(m_document, L"signed");
+        writeFlag(m_document, "signed");
     if (signal.multiplier() != 1.0)
-        writeChild(m_document, L"factor", signal.multiplier());
+        writeChild(m_document, "factor", signal.multiplier());
     if (signal.offset() != 0.0)
-        writeChild(m_document, L"offset", signal.offset());
+        writeChild(m_document, "offset", signal.offset());
     if (signal.reciprocalScaling())
-        writeFlag(m_document, L"reciprocal");
+        writeFlag(m_document, "reciprocal");
     const kelm::String units = signal.units().toString();
     if (!units.empty())
-        writeChild(m_document, L"units", units);
+        writeChild(m_document, "units", units);
     const kelm::String comment = signal.comment();
     if (!comment.empty())
-        writeChild(m_document, L"comment", comment);
+        writeChild(m_document, "comment", comment);
     if (const auto mask = canvalues::read<std::uint8_t>(&source, VID_CANMASK))
-        writeChild(m_document, L"canmask", *mask);
+        writeChild(m_document, "canmask", *mask);
     if (const auto mask = canvalues::read<std::uint32_t>(&source, VID_BYTE_MASK))
-        writeChild(m_document, L"bytemask", *mask);
+        writeChild(m_document, "bytemask", *mask);
     if (const auto code = canvalues::read<std::uint32_t>(&source, VID_COMCODE_EX))
-        writeChild(m_document, L"comcodex", *code);
+        writeChild(m_document, "comcodex", *code);
     if (const std::optional<double> initial = signal.initialValue())
-        writeChild(m_document, L"initial_value", *initial);
+        writeChild(m_document, "initial_value", *initial);
     const CanMultiplexor multiplexor = signal.multiplexor();
     if (multiplexor.mode != 0) {
-        writeChild(m_document, L"multiplex_mode", kelm::String(MultiplexWords[multiplexor.mode]));
-        writeChild(m_document, L"multiplex_index", multiplexor.value);
+        writeChild(m_document, "multiplex_mode", kelm::String(MultiplexWords[multiplexor.mode]));
+        writeChild(m_document, "multiplex_index", multiplexor.value);
     }
 }
 
@@ -207,21 +208,21 @@ void SetupXmlArchive::saveCanSignalForm(const CanSetupSignal& signal)
 void SetupXmlArchive::loadCanPorts()
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"can_ports"))
+    if (!m_document.beginElement("can_ports"))
         return;
     checkChildNames({"can_port"});
     std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
     const DisplayDefinition& definition = m_setup.displayDefinition();
-    kelm::ArchiveChildElementCursor cursor(L"can_port", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("can_port", m_document);
     while (cursor.nextChildElement()) {
         checkChildNames({"index", "bitrate", "termination_resistor", "canfd_data_bitrate", "obdii", "vivur",
                          "vivur_can_id", "dataset", "can_status_tx_id", "can_channels"});
         std::uint32_t index = 0;
         kelm::String bitrate;
         bool termination = true;
-        m_document.serializeChild(L"index", index);
-        m_document.serializeChild(L"bitrate", bitrate);
-        m_document.serializeChild(L"termination_resistor", termination);
+        m_document.serializeChild("index", index);
+        m_document.serializeChild("bitrate", bitrate);
+        m_document.serializeChild("termination_resistor", termination);
         if (index >= ports.size()) {
             addWarning(kelm::translate(L"CAN Port %0 does not exist").arg(portNumber(index)));
             continue;
@@ -231,12 +232,12 @@ void SetupXmlArchive::loadCanPorts()
         if (!port.setBitRateText(bitrate))
             addWarning(kelm::translate(L"Unrecognised bitrate on CAN Port %0").arg(portNumber(index)));
         std::uint32_t dataBitRate = 0;
-        if (m_document.serializeChild(L"canfd_data_bitrate", dataBitRate) && definition.hasCANFD)
+        if (m_document.serializeChild("canfd_data_bitrate", dataBitRate) && definition.hasCANFD)
             port.setDataBitRate(dataBitRate);
 
         bool obdii = false;
         if (definition.hasObdiiMode) {
-            m_document.serializeChild(L"obdii", obdii);
+            m_document.serializeChild("obdii", obdii);
             // The mark alone: the port's other channels (the predefined ones among them) stay.
             port.setObdiiMode(obdii);
         }
@@ -245,9 +246,9 @@ void SetupXmlArchive::loadCanPorts()
         if (definition.hasVivurCAN) {
             kelm::String identifierText;
             std::int32_t dataSet = 0;
-            m_document.serializeChild(L"vivur", vivur);
-            m_document.serializeChild(L"vivur_can_id", identifierText);
-            m_document.serializeChild(L"dataset", dataSet);
+            m_document.serializeChild("vivur", vivur);
+            m_document.serializeChild("vivur_can_id", identifierText);
+            m_document.serializeChild("dataset", dataSet);
             if (vivur) {
                 // The data set keeps its identifier in a 16-bit word of standard identifiers:
                 // an extended one would come back as another identifier, so it is invalid.
@@ -265,7 +266,7 @@ void SetupXmlArchive::loadCanPorts()
         if (!vivur && definition.hasCanStatusTxId) {
             kelm::String text;
             std::uint32_t identifier = 0;
-            if (m_document.serializeChild(L"can_status_tx_id", text) && !text.empty() &&
+            if (m_document.serializeChild("can_status_tx_id", text) && !text.empty() &&
                 kelm::canIdFromText(text, identifier))
                 port.setStatusTxId(identifier);
         }
@@ -276,7 +277,7 @@ void SetupXmlArchive::loadCanPorts()
 void SetupXmlArchive::loadCanChannels(CanPortSettings& port, bool obdii)
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"can_channels"))
+    if (!m_document.beginElement("can_channels"))
         return;
     checkChildNames({"can_channel"});
     // Each multiplex setter would walk the whole port; one walk after the port's signals
@@ -284,15 +285,17 @@ void SetupXmlArchive::loadCanChannels(CanPortSettings& port, bool obdii)
     CanSetupSignal last;
     {
         const CanSetupSignal::DeferredUpkeep deferred;
-        kelm::ArchiveChildElementCursor cursor(L"can_channel", m_document);
+        // Loading a signal changes no source of the port but its own.
+        CanSetupSignal::CreationRun run;
+        kelm::ArchiveXmlChildElementCursor cursor("can_channel", m_document);
         while (cursor.nextChildElement())
-            if (CanSetupSignal signal = loadCanChannel(port, obdii); signal.sourceItem() && !obdii)
+            if (CanSetupSignal signal = loadCanChannel(port, obdii, run); signal.sourceItem() && !obdii)
                 last = signal;
     }
     last.updateMultiplexedSignals();
 }
 
-CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii)
+CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii, CanSetupSignal::CreationRun& run)
 {
     checkChildNames({"name", "protected", "mode", "rate", "pid", "size", "id", "can_fd", "bit", "length",
                      "dbc_type", "endian", "signed", "factor", "offset", "reciprocal", "units", "comment",
@@ -301,13 +304,13 @@ CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii
     kelm::String name;
     bool isProtected = false;
     bool predefined = false;
-    m_document.serializeChild(L"name", name);
-    m_document.serializeChild(L"protected", isProtected);
+    readName("name", name);
+    m_document.serializeChild("protected", isProtected);
     if (isProtected) {
         addWarning(kelm::translate(L"Skipped protected CAN channel %0").arg(name));
         return {};
     }
-    m_document.serializeAttribute(L"predefined", predefined);
+    m_document.serializeAttribute("predefined", predefined);
     // The file names the signal by its source; the channel takes that name without the
     // suffixes a source's name carries, so the source is named as in the file again.
     const kelm::String channelName =
@@ -317,7 +320,7 @@ CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii
             addError(kelm::translate(L"CAN Signal '%0': A channel with the same name already exists").arg(name));
         return {};
     }
-    CanSetupSignal signal = CanSetupSignal::createNamed(m_setup, CanSetupSignal(), port.portIndex());
+    CanSetupSignal signal = CanSetupSignal::createNamed(m_setup, CanSetupSignal(), port.portIndex(), run);
     if (!channelName.empty()) {
         signal.setName(channelName);
         m_setup.flushNodeEvents();
@@ -339,12 +342,12 @@ void SetupXmlArchive::loadObdiiSignal(CanSetupSignal& signal, const kelm::String
     std::uint8_t rate = 0;
     std::uint16_t pid = 0;
     std::uint8_t size = 0;
-    m_document.serializeChild(L"mode", mode);
-    const bool hasRate = m_document.serializeChild(L"rate", rate);
-    m_document.serializeChild(L"pid", pid);
-    m_document.serializeChild(L"size", size);
+    m_document.serializeChild("mode", mode);
+    const bool hasRate = m_document.serializeChild("rate", rate);
+    m_document.serializeChild("pid", pid);
+    m_document.serializeChild("size", size);
     kelm::String units;
-    if (m_document.serializeChild(L"units", units))
+    if (m_document.serializeChild("units", units))
         signal.setUnits(m_setup.unitFromText(units));
     SetupItem* source = signal.sourceItem().get();
     if (!source)
@@ -369,48 +372,48 @@ void SetupXmlArchive::loadCanSignalForm(CanSetupSignal& signal, const kelm::Stri
     // The protocol first: the layout values that follow are those of the signal's protocol.
     // Set both ways, since a new signal may have taken CAN FD from its message on the port.
     bool canFd = false;
-    m_document.serializeChild(L"can_fd", canFd);
+    m_document.serializeChild("can_fd", canFd);
     signal.setCanFdMode(canFd);
     kelm::String idText;
     std::uint16_t startBit = 0;
     std::uint16_t length = 0;
     kelm::String typeWord;
     kelm::String endianWord;
-    m_document.serializeChild(L"id", idText);
-    m_document.serializeChild(L"bit", startBit);
-    m_document.serializeChild(L"length", length);
-    m_document.serializeChild(L"dbc_type", typeWord);
-    const bool hasEndian = m_document.serializeChild(L"endian", endianWord);
+    m_document.serializeChild("id", idText);
+    m_document.serializeChild("bit", startBit);
+    m_document.serializeChild("length", length);
+    m_document.serializeChild("dbc_type", typeWord);
+    const bool hasEndian = m_document.serializeChild("endian", endianWord);
     bool signedScaling = false;
-    m_document.serializeChild(L"signed", signedScaling);
+    m_document.serializeChild("signed", signedScaling);
     double factor = 1.0;
-    if (m_document.serializeChild(L"factor", factor))
+    if (m_document.serializeChild("factor", factor))
         signal.setMultiplier(factor);
     double offset = 0.0;
-    if (m_document.serializeChild(L"offset", offset))
+    if (m_document.serializeChild("offset", offset))
         signal.setOffset(offset);
     bool reciprocal = false;
-    const bool hasReciprocal = m_document.serializeChild(L"reciprocal", reciprocal);
+    const bool hasReciprocal = m_document.serializeChild("reciprocal", reciprocal);
     kelm::String units;
-    m_document.serializeChild(L"units", units);
+    m_document.serializeChild("units", units);
     kelm::String comment;
-    if (m_document.serializeChild(L"comment", comment))
+    if (m_document.serializeChild("comment", comment))
         signal.setComment(comment);
     double initial = 0.0;
-    const bool hasInitial = m_document.serializeChild(L"initial_value", initial);
+    const bool hasInitial = m_document.serializeChild("initial_value", initial);
     kelm::String multiplexWord = L"Off";
     std::uint32_t multiplexIndex = 0;
-    m_document.serializeChild(L"multiplex_mode", multiplexWord);
-    m_document.serializeChild(L"multiplex_index", multiplexIndex);
+    m_document.serializeChild("multiplex_mode", multiplexWord);
+    m_document.serializeChild("multiplex_index", multiplexIndex);
     SetupItem* source = signal.sourceItem().get();
     std::uint8_t canMask = 0;
-    if (m_document.serializeChild(L"canmask", canMask) && source)
+    if (m_document.serializeChild("canmask", canMask) && source)
         canvalues::write(*source, VID_CANMASK, canMask);
     std::uint32_t byteMask = 0;
-    if (m_document.serializeChild(L"bytemask", byteMask) && source)
+    if (m_document.serializeChild("bytemask", byteMask) && source)
         canvalues::write(*source, VID_BYTE_MASK, byteMask);
     std::uint32_t comCode = 0;
-    if (m_document.serializeChild(L"comcodex", comCode) && source)
+    if (m_document.serializeChild("comcodex", comCode) && source)
         canvalues::write(*source, VID_COMCODE_EX, comCode);
 
     std::uint32_t identifier = 0;
@@ -446,7 +449,7 @@ void SetupXmlArchive::loadCanSignalRecords(CanSetupSignal& signal)
         return;
     {
         kelm::ArchiveElementScope output(m_document, true);
-        if (m_document.beginElement(L"output"))
+        if (m_document.beginElement("output"))
             loadChannelDetails(item);
     }
     loadFilterLists(item);

@@ -95,7 +95,7 @@ bool startsWith(const kelm::String& text, const wchar_t* prefix)
 void SetupXmlArchive::saveChannels()
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"channels");
+    m_document.beginElement("channels");
     UnifiedChannelModel* model = m_setup.unifiedChannelModel();
     if (!model)
         return;
@@ -112,7 +112,7 @@ void SetupXmlArchive::saveChannels()
         if (dataSets && isDataSetChannel(*channel))
             continue;
         kelm::ArchiveElementScope record(m_document, true);
-        m_document.beginElement(L"channel");
+        m_document.beginElement("channel");
         saveChannelRecord(*channel, ChannelListOption);
     }
 }
@@ -124,10 +124,10 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
     const SensorKind& kind = findSensorKind(sensor ? sensor->typeId() : 0);
     if (sensor) {
         kelm::String type = kind.name;
-        m_document.serializeAttribute(L"type", type);
+        m_document.serializeAttribute("type", type);
     }
     kelm::String name = channel.name();
-    m_document.serializeChild(L"name", name);
+    m_document.serializeChild("name", name);
 
     SetupChannel* setupChannel = setupChannelOf(channel);
     const kelm::RCPtr<SetupItem> item = setupChannel ? setupChannel->item() : nullptr;
@@ -136,13 +136,13 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
         std::uint16_t outputType = 1;
         if (!item->getValue(VID_OUTPUT_TYPE, &outputType, sizeof outputType))
             outputType = 1;
-        m_document.serializeAttribute(L"output_type", outputType);
+        m_document.serializeAttribute("output_type", outputType);
         modifierType = modifierTypeOfItem(*item);
         exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
     }
     if (predefined) {
         bool flag = true;
-        m_document.serializeAttribute(L"predefined", flag);
+        m_document.serializeAttribute("predefined", flag);
     }
     if (modifierType == 0 || !item) {
         {
@@ -162,17 +162,17 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
         const int mode = channel.unitsMode();
         if (mode == 1 || mode == 3) {
             kelm::String inputUnits = channel.inputUnits().toString();
-            m_document.serializeChild(L"input_units", inputUnits);
+            m_document.serializeChild("input_units", inputUnits);
             kelm::String outputUnits = channel.units().toString();
             if (outputUnits != inputUnits)
-                m_document.serializeChild(L"output_units", outputUnits);
+                m_document.serializeChild("output_units", outputUnits);
             if (mode == 1) {
                 kelm::String displayUnits = channel.effectiveUnits().toString();
                 if (displayUnits != outputUnits)
-                    m_document.serializeChild(L"display_units", displayUnits);
+                    m_document.serializeChild("display_units", displayUnits);
             }
             kelm::String word = *wordOf(m_unitsModeWords, mode);
-            m_document.serializeChild(L"units_mode", word);
+            m_document.serializeChild("units_mode", word);
         }
     }
     if (item && sensor) {
@@ -180,17 +180,17 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             kind.properties->serializeChannel(m_document, *item);
         if (writesSensorElement(kind.typeId, predefined)) {
             kelm::ArchiveElementScope scope(m_document, true);
-            m_document.beginElement(L"sensor");
+            m_document.beginElement("sensor");
             const bool library = setupChannel->isFromLibrary();
             if (library || setupChannel->isSensorShared() || isPredefinedItem(*sensor) || !isAutoItem(*sensor)) {
                 addShared(sensor);
                 kelm::String shared = sensor->getString(VID_NAME);
-                m_document.serializeAttribute(L"shared", shared);
+                m_document.serializeAttribute("shared", shared);
                 kelm::String type = kind.name;
-                m_document.serializeAttribute(L"type", type);
+                m_document.serializeAttribute("type", type);
                 if (library) {
                     bool flag = true;
-                    m_document.serializeAttribute(L"library", flag);
+                    m_document.serializeAttribute("library", flag);
                 }
             } else {
                 saveSensor(*sensor);
@@ -211,12 +211,12 @@ void SetupXmlArchive::saveChannelInput(Channel& channel, std::uint16_t index, In
         return;
     inputs.open();
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"input");
-    m_document.serializeAttribute(L"id", index);
+    m_document.beginElement("input");
+    m_document.serializeAttribute("id", index);
     // The named channel is a raw source: the import looks it up among the raw channels.
     if (source->kindFlags().has(ChannelFilterFlag::Raw)) {
         bool flag = true;
-        m_document.serializeAttribute(L"source", flag);
+        m_document.serializeAttribute("source", flag);
     }
     kelm::String name = source->name();
     m_document.serializeText(name);
@@ -226,11 +226,11 @@ void SetupXmlArchive::saveItemInput(SetupItem& item, std::uint16_t index, Inputs
 {
     inputs.open();
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"input");
-    m_document.serializeAttribute(L"id", index);
+    m_document.beginElement("input");
+    m_document.serializeAttribute("id", index);
     if (item.typeId() != TID_OUTPUT) {
         bool flag = true;
-        m_document.serializeAttribute(L"source", flag);
+        m_document.serializeAttribute("source", flag);
     }
     kelm::String name = item.getString(VID_NAME);
     m_document.serializeText(name);
@@ -253,13 +253,13 @@ void SetupXmlArchive::saveFilters(const InputModifierChain& chain)
         if (!channel || sensorTypeOf(*modifier) == TID_COLOUR_GRADIENT)
             continue;
         if (!open) {
-            m_document.beginElement(L"filters");
+            m_document.beginElement("filters");
             std::uint16_t id = chain.rid();
-            m_document.serializeAttribute(L"id", id);
+            m_document.serializeAttribute("id", id);
             open = true;
         }
         kelm::ArchiveElementScope scope(m_document, true);
-        m_document.beginElement(L"filter");
+        m_document.beginElement("filter");
         saveChannelRecord(*channel, ChannelListOption);
     }
     if (open)
@@ -277,12 +277,12 @@ void SetupXmlArchive::saveSharedSensors()
     if (m_sharedSensors.empty())
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"shared_sensors");
+    m_document.beginElement("shared_sensors");
     for (const kelm::RCPtr<SetupItem>& sensor : m_sharedSensors) {
         if (!sensor || isPredefinedItem(*sensor))
             continue;
         kelm::ArchiveElementScope element(m_document, true);
-        m_document.beginElement(L"sensor");
+        m_document.beginElement("sensor");
         saveSensor(*sensor);
     }
 }
@@ -292,13 +292,13 @@ void SetupXmlArchive::saveSensor(SetupItem& sensor)
     const SensorKind& kind = findSensorKind(sensor.typeId());
     if (kind.typeId != 0) {
         kelm::String type = kind.name;
-        m_document.serializeAttribute(L"type", type);
+        m_document.serializeAttribute("type", type);
     }
     kelm::String name = sensor.getString(VID_NAME);
-    m_document.serializeAttribute(L"name", name);
+    m_document.serializeAttribute("name", name);
     kelm::String units = sensor.getString(VID_UNITS);
     if (!units.empty())
-        m_document.serializeAttribute(L"units", units);
+        m_document.serializeAttribute("units", units);
     if (kind.properties)
         kind.properties->serializeSensor(m_document, sensor);
 }
@@ -308,10 +308,10 @@ void SetupXmlArchive::saveSensor(SetupItem& sensor)
 void SetupXmlArchive::loadChannels()
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"channels"))
+    if (!m_document.beginElement("channels"))
         return;
     checkChildNames({"channel"});
-    kelm::ArchiveChildElementCursor cursor(L"channel", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("channel", m_document);
     while (cursor.nextChildElement())
         loadChannelRecord();
 }
@@ -333,9 +333,9 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
     kelm::String type;
     bool predefined = false;
     kelm::String name;
-    m_document.serializeAttribute(L"type", type);
-    m_document.serializeAttribute(L"predefined", predefined);
-    m_document.serializeChild(L"name", name);
+    m_document.serializeAttribute("type", type);
+    m_document.serializeAttribute("predefined", predefined);
+    readName("name", name);
     const SensorKind& kind = sensorKindByName(type);
 
     kelm::RCPtr<SetupItem> existing;
@@ -381,7 +381,7 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
         }
     }
     kelm::String inputUnits;
-    m_document.serializeChild(L"input_units", inputUnits);
+    m_document.serializeChild("input_units", inputUnits);
     if (isSetupWideSensorKind(kind.typeId))
         inputUnits.clear();
     const kelm::RCPtr<SetupItem> firstInput = item->getReference(FirstInput);
@@ -389,7 +389,7 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
         loadInputs(item, inputUnits);
     if (kind.properties)
         kind.properties->serializeChannel(m_document, *item);
-    if (writesSensorElement(kind.typeId, true) && m_document.hasElement(L"sensor") && !alarmExisted)
+    if (writesSensorElement(kind.typeId, true) && m_document.hasElement("sensor") && !alarmExisted)
         readPredefinedSensor(*item, kind.typeId);
     m_setup.flushNodeEvents();
     return channelOfItem(item);
@@ -435,10 +435,10 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::createPredefined(const kelm::String& nam
 void SetupXmlArchive::readPredefinedSensor(SetupItem& item, std::uint16_t kindTypeId)
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"sensor"))
+    if (!m_document.beginElement("sensor"))
         return;
     kelm::String shared;
-    m_document.serializeAttribute(L"shared", shared);
+    m_document.serializeAttribute("shared", shared);
     if (!shared.empty())
         return;
     if (const kelm::RCPtr<SetupItem> sensor = item.getReference(SensorReference)) {
@@ -473,14 +473,14 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
     kelm::String outputUnits;
     kelm::String displayUnits;
     kelm::String unitsMode;
-    m_document.serializeAttribute(L"type", type);
-    m_document.serializeAttribute(L"predefined", predefined);
-    m_document.serializeAttribute(L"output_type", outputType);
-    m_document.serializeChild(L"name", name);
-    m_document.serializeChild(L"input_units", inputUnits);
-    m_document.serializeChild(L"output_units", outputUnits);
-    m_document.serializeChild(L"display_units", displayUnits);
-    m_document.serializeChild(L"units_mode", unitsMode);
+    m_document.serializeAttribute("type", type);
+    m_document.serializeAttribute("predefined", predefined);
+    m_document.serializeAttribute("output_type", outputType);
+    readName("name", name);
+    m_document.serializeChild("input_units", inputUnits);
+    m_document.serializeChild("output_units", outputUnits);
+    m_document.serializeChild("display_units", displayUnits);
+    m_document.serializeChild("units_mode", unitsMode);
 
     if (!predefined && !name.empty()) {
         item->setStringIfChanged(VID_NAME, name);
@@ -500,23 +500,23 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
             return {};
         }
         exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
-        if (m_document.hasElement(L"sensor")) {
+        if (m_document.hasElement("sensor")) {
             kelm::ArchiveElementScope scope(m_document, true);
-            m_document.beginElement(L"sensor");
+            m_document.beginElement("sensor");
             kelm::String shared;
             kelm::String sensorType;
             bool library = false;
-            m_document.serializeAttribute(L"shared", shared);
-            m_document.serializeAttribute(L"type", sensorType);
-            m_document.serializeAttribute(L"library", library);
+            m_document.serializeAttribute("shared", shared);
+            m_document.serializeAttribute("type", sensorType);
+            m_document.serializeAttribute("library", library);
             const kelm::RCPtr<SetupItem> current = item->getReference(SensorReference);
             const SensorKind& sensorKind = sensorKindByName(sensorType);
             if (shared.empty()) {
                 if (current && current->typeId() == sensorKind.typeId) {
                     kelm::String sensorName = current->getString(VID_NAME);
-                    m_document.serializeAttribute(L"name", sensorName);
+                    m_document.serializeAttribute("name", sensorName);
                     kelm::String units;
-                    if (m_document.serializeAttribute(L"units", units) && !units.empty())
+                    if (m_document.serializeAttribute("units", units) && !units.empty())
                         current->setStringIfChanged(VID_UNITS, units);
                     if (sensorKind.properties)
                         sensorKind.properties->serializeSensor(m_document, *current);
@@ -594,14 +594,14 @@ void SetupXmlArchive::loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm:
                                  bool channelInputs)
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"inputs"))
+    if (!m_document.beginElement("inputs"))
         return;
     checkChildNames({"input"});
-    kelm::ArchiveChildElementCursor cursor(L"input", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("input", m_document);
     while (cursor.nextChildElement()) {
         PendingInput input;
-        m_document.serializeAttribute(L"id", input.index);
-        m_document.serializeAttribute(L"source", input.source);
+        m_document.serializeAttribute("id", input.index);
+        m_document.serializeAttribute("source", input.source);
         m_document.serializeText(input.name);
         const bool valid = channelInputs ? isChannelInputIndex(input.index)
                                          : input.index >= 1 && input.index <= LastPlainInput;
@@ -702,10 +702,10 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool g
 {
     if (!item)
         return;
-    kelm::ArchiveChildElementCursor cursor(L"filters", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("filters", m_document);
     while (cursor.nextChildElement()) {
         std::uint16_t id = FirstInput;
-        m_document.serializeAttribute(L"id", id);
+        m_document.serializeAttribute("id", id);
         // As for inputs: a chain on 65 would take the place of the sensor reference.
         const bool valid = gaugeInputs ? id == 66 || id == 75 || id == 76 : isChannelInputIndex(id);
         if (!valid) {
@@ -720,7 +720,7 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool g
 void SetupXmlArchive::loadFilters(InputModifierChain& chain)
 {
     checkChildNames({"filter"});
-    kelm::ArchiveChildElementCursor cursor(L"filter", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("filter", m_document);
     while (cursor.nextChildElement()) {
         // Every edit of a chain walks it whole: a hostile list thousands long would stall the
         // import, and no display runs more than a few filters on one input.
@@ -753,10 +753,10 @@ void SetupXmlArchive::loadFilters(InputModifierChain& chain)
 void SetupXmlArchive::loadSharedSensors()
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"shared_sensors"))
+    if (!m_document.beginElement("shared_sensors"))
         return;
     checkChildNames({"sensor"});
-    kelm::ArchiveChildElementCursor cursor(L"sensor", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("sensor", m_document);
     while (cursor.nextChildElement())
         if (const kelm::RCPtr<SetupItem> sensor = loadSensor()) {
             m_sharedSensorPositions.emplace(sensor.get(), m_sharedSensors.size());
@@ -769,9 +769,9 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadSensor()
     kelm::String type;
     kelm::String name;
     kelm::String units;
-    m_document.serializeAttribute(L"type", type);
-    m_document.serializeAttribute(L"name", name);
-    m_document.serializeAttribute(L"units", units);
+    m_document.serializeAttribute("type", type);
+    m_document.serializeAttribute("name", name);
+    m_document.serializeAttribute("units", units);
     const SensorKind& kind = sensorKindByName(type);
     if (kind.typeId == 0) {
         addError(kelm::translate(L"Unrecognised sensor type: %0").arg(type));

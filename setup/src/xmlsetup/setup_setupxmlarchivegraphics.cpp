@@ -52,23 +52,23 @@ void SetupXmlArchive::saveGraphics()
     if (!model)
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"graphics");
+    m_document.beginElement("graphics");
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         const kelm::GuardedPtr<Graphic> graphic = model->graphicAt(row);
         if (!graphic)
             continue;
         kelm::ArchiveElementScope element(m_document, true);
-        m_document.beginElement(L"graphic");
+        m_document.beginElement("graphic");
         kelm::String name = model->nameAt(row);
-        m_document.serializeChild(L"filename", name);
+        m_document.serializeChild("filename", name);
         std::int32_t width = graphic->size().GetWidth();
         std::int32_t height = graphic->size().GetHeight();
-        m_document.serializeChild(L"width", width);
-        m_document.serializeChild(L"height", height);
+        m_document.serializeChild("width", width);
+        m_document.serializeChild("height", height);
         if (!graphic->dither()) {
             bool dither = false;
-            m_document.serializeChild(L"dither16bpp", dither);
+            m_document.serializeChild("dither16bpp", dither);
         }
         const std::vector<std::uint8_t> png = pngBytes(graphic->bitmap());
         if (png.empty()) {
@@ -76,9 +76,9 @@ void SetupXmlArchive::saveGraphics()
             continue;
         }
         std::uint32_t size = static_cast<std::uint32_t>(png.size());
-        m_document.serializeChild(L"size_bytes", size);
+        m_document.serializeChild("size_bytes", size);
         kelm::ArchiveElementScope data(m_document, true);
-        m_document.beginElement(L"data");
+        m_document.beginElement("data");
         m_document.writeUtf8(kelm::base64Encode(png.data(), png.size()));
     }
 }
@@ -89,20 +89,20 @@ void SetupXmlArchive::loadGraphics()
     if (!model)
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"graphics"))
+    if (!m_document.beginElement("graphics"))
         return;
     checkChildNames({"graphic"});
-    kelm::ArchiveChildElementCursor cursor(L"graphic", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("graphic", m_document);
     while (cursor.nextChildElement()) {
         checkChildNames({"filename", "width", "height", "dither16bpp", "size_bytes", "data"});
         kelm::String name;
         bool dither = true;
-        m_document.serializeChild(L"filename", name);
-        m_document.serializeChild(L"dither16bpp", dither);
+        m_document.serializeChild("filename", name);
+        m_document.serializeChild("dither16bpp", dither);
         kelm::TStdStringStream decoded;
         {
             kelm::ArchiveElementScope data(m_document, true);
-            if (m_document.beginElement(L"data"))
+            if (m_document.beginElement("data"))
                 m_document.readBase64(decoded);
         }
         const std::string bytes = decoded.takeString();

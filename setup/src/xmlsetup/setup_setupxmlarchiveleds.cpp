@@ -38,7 +38,7 @@ void SetupXmlArchive::serializeLeds()
         return;
     if (!leds->items.empty()) {
         kelm::ArchiveElementScope scope(m_document, true);
-        const bool present = m_document.beginElement(L"leds");
+        const bool present = m_document.beginElement("leds");
         const kelm::RCPtr<SetupItemImpl> gauge = ledGaugeOf(m_setup);
         if (m_document.isLoading()) {
             if (present) {
@@ -67,13 +67,13 @@ void SetupXmlArchive::serializeLeds()
                 } else {
                     // A display type without an LED gauge has nowhere to put them.
                     kelm::ArchiveElementScope inputsScope(m_document, true);
-                    if (m_document.beginElement(L"inputs")) {
+                    if (m_document.beginElement("inputs")) {
                         checkChildNames({"input"});
-                        kelm::ArchiveChildElementCursor cursor(L"input", m_document);
+                        kelm::ArchiveXmlChildElementCursor cursor("input", m_document);
                         while (cursor.nextChildElement()) {
                             kelm::String id;
                             kelm::String name;
-                            m_document.serializeAttribute(L"id", id);
+                            m_document.serializeAttribute("id", id);
                             m_document.serializeText(name);
                             addWarning(kelm::translate(L"LED %0: its input \"%1\" was not imported").arg(id).arg(name));
                         }
@@ -91,7 +91,7 @@ void SetupXmlArchive::serializeLeds()
         return;
     LEDRulesModel rules(m_setup, *leds);
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"led_rules"))
+    if (!m_document.beginElement("led_rules"))
         return;
     if (m_document.isLoading())
         checkLedRuleNames();

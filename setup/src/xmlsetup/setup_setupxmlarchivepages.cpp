@@ -219,6 +219,7 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
         PropertyNames names;
         names.element = propertyElementName(stored);
         names.elementUtf8 = names.element.toUtf8();
+        names.elementBytes = kelm::ArchiveXmlDoc::nameUtf8(names.element.wc_str());
         found = m_propertyNames.emplace(std::wstring(key), std::move(names)).first;
     }
     seen = &*found;
@@ -239,7 +240,7 @@ std::vector<const SetupXmlArchive::PropertyNames*> SetupXmlArchive::propertyShap
 void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::Properties& table)
 {
     kelm::ArchiveElementScope scope(document, true);
-    if (!document.beginElement(L"properties"))
+    if (!document.beginElement("properties"))
         return;
     // The rows are held: a property's own write may rebuild the owner's set.
     const auto& list = table.flatList().rows();
@@ -247,13 +248,14 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
     for (const std::shared_ptr<kelm::FlatProperty>& row : rows) {
         if (!row || !isStored(*row))
             continue;
-        const kelm::String& name = propertyNames(*row->property).element;
+        const PropertyNames& names = propertyNames(*row->property);
+        const kelm::String& name = names.element;
         // A key that is all bracket gives no element name: it cannot be stored.
         if (name.empty())
             continue;
         kelm::ArchiveElementScope element(document, true);
         // A property the file does not hold keeps its value.
-        if (!document.beginElement(name.wc_str()))
+        if (!document.beginElement(std::string_view(names.elementBytes)))
             continue;
         try {
             serializeProperty(*row->property, document);
@@ -395,7 +397,7 @@ void SetupXmlArchive::savePages()
     if (!screen)
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"pages");
+    m_document.beginElement("pages");
     savePage(0);
     for (const std::uint16_t number : screen->pageNumbers())
         if (number != 0)
@@ -409,8 +411,8 @@ void SetupXmlArchive::savePage(std::uint16_t pageNumber)
     if (!page || !page->pageItem())
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"page");
-    m_document.serializeAttribute(L"id", pageNumber);
+    m_document.beginElement("page");
+    m_document.serializeAttribute("id", pageNumber);
     savePageContent(*page);
 }
 
@@ -422,7 +424,7 @@ void SetupXmlArchive::savePageContent(ScreenPage& page)
     if (!model)
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"gauges");
+    m_document.beginElement("gauges");
     for (const std::shared_ptr<Gauge>& gauge : model->root().children())
         if (gauge)
             saveGauge(*gauge);
@@ -433,13 +435,13 @@ void SetupXmlArchive::saveKeypadEvents(ScreenPage& page)
     SetupItem& pageItem = *page.pageItem();
     if (const std::int32_t count = pageItem.childCount(TID_KEYPAD_EVENT); count > 0) {
         kelm::ArchiveElementScope scope(m_document, true);
-        m_document.beginElement(L"keypad_events");
+        m_document.beginElement("keypad_events");
         for (std::int32_t index = 0; index < count; ++index) {
             const kelm::RCPtr<SetupItem> event = pageItem.childAt(TID_KEYPAD_EVENT, index);
             if (!event)
                 continue;
             kelm::ArchiveElementScope element(m_document, true);
-            m_document.beginElement(L"keypad_event");
+            m_document.beginElement("keypad_event");
             exchangeSetting(m_document, L"key_id", KeyId{}, *event);
             exchangeSetting(m_document, L"event_type", EventType{}, *event);
             exchangeSetting(m_document, L"key_type", KeyType{}, *event);
@@ -447,26 +449,26 @@ void SetupXmlArchive::saveKeypadEvents(ScreenPage& page)
             exchangeSetting(m_document, L"screen", ScreenNumber{}, *event);
             if (event->getReference(OutputReference)) {
                 kelm::String output = referencedName(*event, OutputReference);
-                m_document.serializeChild(L"output", output);
+                m_document.serializeChild("output", output);
             }
         }
     }
 
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"events");
+    m_document.beginElement("events");
     const kelm::RCPtr<SetupGroup> gauges = gaugeGroupOf(pageItem);
     for (std::int32_t index = 0; gauges && index < gauges->size(); ++index) {
         const kelm::RCPtr<SetupItem> item = gauges->itemAt(index);
         if (!item || !isEventGauge(*item))
             continue;
         kelm::ArchiveElementScope element(m_document, true);
-        m_document.beginElement(L"event");
+        m_document.beginElement("event");
         exchangeSetting(m_document, L"name", EventName{}, *item);
         exchangeSetting(m_document, L"rate", EventRate{1}, *item);
         exchangeSetting(m_document, L"key_id", KeyId{}, *item);
         if (item->getReference(SourceReference)) {
             kelm::String source = referencedName(*item, SourceReference);
-            m_document.serializeChild(L"source", source);
+            m_document.serializeChild("source", source);
         }
     }
 }
@@ -477,16 +479,16 @@ void SetupXmlArchive::saveGauge(Gauge& gauge)
     if (word.empty())
         return;
     kelm::ArchiveElementScope scope(m_document, true);
-    m_document.beginElement(L"gauge");
+    m_document.beginElement("gauge");
     kelm::String type = kelm::String::fromUtf8(word.c_str());
-    m_document.serializeAttribute(L"type", type);
+    m_document.serializeAttribute("type", type);
     serializePropertyGroup(gauge);
     if (gauge.item())
         for (const std::uint16_t input : GaugeFilterInputs)
             saveFilterList(gauge.item(), input);
     if (GaugeGroup* const group = gauge.asGroup()) {
         kelm::ArchiveElementScope children(m_document, true);
-        m_document.beginElement(L"gauges");
+        m_document.beginElement("gauges");
         for (const std::shared_ptr<Gauge>& child : group->children())
             if (child)
                 saveGauge(*child);
@@ -498,16 +500,16 @@ void SetupXmlArchive::saveGauge(Gauge& gauge)
 void SetupXmlArchive::loadPages()
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"pages"))
+    if (!m_document.beginElement("pages"))
         return;
     checkChildNames({"page"});
     const Screen* const screen = screenOf(m_setup);
-    kelm::ArchiveChildElementCursor cursor(L"page", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("page", m_document);
     while (cursor.nextChildElement()) {
         // 65535 is a page number like any other (most display types' alarm page); only a
         // page without a number is passed over.
         kelm::String id;
-        if (!m_document.serializeAttribute(L"id", id)) {
+        if (!m_document.serializeAttribute("id", id)) {
             addError(kelm::translate(L"Invalid page ID"));
             continue;
         }
@@ -532,11 +534,11 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
     const kelm::RCPtr<SetupItemImpl>& pageItem = page.pageItem();
     {
         kelm::ArchiveElementScope scope(m_document, true);
-        if (m_document.beginElement(L"keypad_events")) {
+        if (m_document.beginElement("keypad_events")) {
             checkChildNames({"keypad_event"});
             pageItem->childGroup(TID_KEYPAD_EVENT, true);
             pageItem->clearChildGroup(TID_KEYPAD_EVENT);
-            kelm::ArchiveChildElementCursor cursor(L"keypad_event", m_document);
+            kelm::ArchiveXmlChildElementCursor cursor("keypad_event", m_document);
             while (cursor.nextChildElement()) {
                 checkChildNames({"key_id", "event_type", "key_type", "priority", "screen", "output"});
                 const kelm::RCPtr<SetupItem> event =
@@ -549,7 +551,7 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
                 exchangeSetting(m_document, L"priority", Priority{}, *event);
                 exchangeSetting(m_document, L"screen", ScreenNumber{}, *event);
                 kelm::String output;
-                if (!m_document.serializeChild(L"output", output) || output.empty())
+                if (!m_document.serializeChild("output", output) || output.empty())
                     continue;
                 bool found = false;
                 if (const kelm::RCPtr<SetupItem> target = channelItemNamed(output, found))
@@ -565,7 +567,7 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
     }
 
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"events"))
+    if (!m_document.beginElement("events"))
         return;
     checkChildNames({"event"});
     // The page's events by key and name: a file of thousands of events compares each new one
@@ -578,7 +580,7 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
         for (std::int32_t index = 0; index < gauges->size(); ++index)
             if (const kelm::RCPtr<SetupItem> item = gauges->itemAt(index); item && isEventGauge(*item))
                 events[eventKey(*item)].push_back(item);
-    kelm::ArchiveChildElementCursor cursor(L"event", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("event", m_document);
     while (cursor.nextChildElement()) {
         checkChildNames({"name", "rate", "key_id", "source"});
         const kelm::RCPtr<SetupItem> event = pageItem->insertChild(TID_GAUGE, pageItem->childCount(TID_GAUGE));
@@ -601,7 +603,7 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
         }
         same.push_back(event);
         kelm::String source;
-        if (!m_document.serializeChild(L"source", source) || source.empty())
+        if (!m_document.serializeChild("source", source) || source.empty())
             continue;
         bool found = false;
         if (const kelm::RCPtr<SetupItem> target = channelItemNamed(source, found))
@@ -617,10 +619,10 @@ void SetupXmlArchive::loadKeypadEvents(ScreenPage& page)
 void SetupXmlArchive::loadGauges(ScreenPage& page, GaugeGroup* parent, int level)
 {
     kelm::ArchiveElementScope scope(m_document, true);
-    if (!m_document.beginElement(L"gauges"))
+    if (!m_document.beginElement("gauges"))
         return;
     checkChildNames({"gauge"});
-    kelm::ArchiveChildElementCursor cursor(L"gauge", m_document);
+    kelm::ArchiveXmlChildElementCursor cursor("gauge", m_document);
     while (cursor.nextChildElement()) {
         if (level > MaxGaugeDepth) {
             if (m_depthReported != &page) {
@@ -638,7 +640,7 @@ void SetupXmlArchive::loadGauge(ScreenPage& page, GaugeGroup* parent, int level)
 {
     checkChildNames({"properties", "filters", "gauges"});
     kelm::String type;
-    m_document.serializeAttribute(L"type", type);
+    m_document.serializeAttribute("type", type);
     const std::uint16_t code = type.empty() ? 0 : gaugeTypeFromName(type.toUtf8());
     if (code == 0) {
         addError(kelm::translate(L"Gauge type not handled: %1").arg(type));

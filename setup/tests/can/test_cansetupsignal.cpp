@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using ::testing::ElementsAre;
 
@@ -209,6 +210,86 @@ TEST_F(CanSetupSignalTest, ANewSignalTakesItsProtocolFromTheFirstSignalOfItsMess
         const CanSetupSignal made = newSignal(0);
         EXPECT_EQ(made.canId(), 0x400u);
         EXPECT_EQ(made.isCanFd(), c.canFd);
+    }
+}
+
+// Signals created in one run, each given its identifier and protocol before the next, take
+// the protocol a fresh search gives: created signals joining the message or leaving it, the
+// first of it staying first, ports taking turns and creations undone between two of the run.
+TEST_F(CanSetupSignalTest, ACreationRunFindsTheMessageAFreshSearchFinds)
+{
+    struct Step
+    {
+        int port = 0;
+        std::uint32_t identifier = 0;
+        bool canFd = false;
+        // Undoes the last two steps (the last creation's settings and the creation) instead.
+        bool undo = false;
+        // Moves the last signal left to the identifier instead.
+        bool retune = false;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<bool> canFd;
+    };
+    const Step undo{0, 0, false, true};
+    const Case cases[] = {
+        {"no signal stays at the message", {{0, 0x100, true}, {0, 0x101, true}, {0, 0x102, false}}, {false, false, false}},
+        {"a created signal joins the message", {{0, 0x123}, {0, 0x400, true}, {0, 0x124}, {0, 0x125}},
+         {false, false, true, true}},
+        {"the first of the message stays first", {{0, 0x400, false}, {0, 0x400, true}, {0, 0x1}, {0, 0x2}},
+         {false, false, false, false}},
+        {"the message is the port's", {{0, 0x400, true}, {1, 0x1}, {0, 0x2}, {1, 0x400, true}, {1, 0x3}, {0, 0x4}},
+         {false, false, true, false, true, true}},
+        {"the message's signal undone", {{0, 0x1}, {0, 0x400, true}, {0, 0x2}, undo, undo, {0, 0x3}, {0, 0x4}},
+         {false, false, true, false, false}},
+        {"signals before the message undone", {{0, 0x1}, {0, 0x2}, undo, {0, 0x400, true}, {0, 0x3}},
+         {false, false, false, true}},
+        {"signals the run passed undone", {{0, 0x1}, {0, 0x2}, {0, 0x5}, undo, undo, {0, 0x400, true}, {0, 0x6}},
+         {false, false, false, false, true}},
+        {"the message's signal leaves it once the next is undone",
+         {{0, 0x400, true}, {0, 0x1}, undo, {0, 0x123, false, false, true}, {0, 0x2}}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto protocols = [&](bool inRun) {
+            useSetup(newSetupModel(DisplayType));
+            // Signals the run finds on the ports: one of another message, one of the other port's.
+            edit([&] { newSignal(0).setCanId(0x300); });
+            edit([&] {
+                CanSetupSignal other = newSignal(1);
+                other.setCanId(0x301);
+                other.setCanFdMode(true);
+            });
+            CanSetupSignal::CreationRun run;
+            std::vector<bool> taken;
+            std::vector<CanSetupSignal> left;
+            for (const Step& step : c.steps) {
+                if (step.undo) {
+                    m_history.undo();
+                    m_history.undo();
+                    left.pop_back();
+                    continue;
+                }
+                if (step.retune) {
+                    edit([&] { left.back().setCanId(step.identifier); });
+                    continue;
+                }
+                CanSetupSignal made = inRun ? CanSetupSignal::createNamed(model(), CanSetupSignal(), step.port, run)
+                                            : newSignal(step.port);
+                taken.push_back(made.isCanFd());
+                edit([&] {
+                    made.setCanId(step.identifier);
+                    made.setCanFdMode(step.canFd);
+                });
+                left.push_back(made);
+            }
+            return taken;
+        };
+        EXPECT_EQ(protocols(false), c.canFd);
+        EXPECT_EQ(protocols(true), c.canFd);
     }
 }
 

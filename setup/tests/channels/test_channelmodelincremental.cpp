@@ -382,6 +382,52 @@ TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryView
     EXPECT_GE(redone, 5);
 }
 
+// Signals of the first port land between its last signal and the second port's first, the
+// place an import of alternating ports fills: each insert halves the room between those
+// neighbours' row keys until every row takes a new key. The views place what a step inserted
+// by those keys, a step of one insert or of several (up to past what they search), and must
+// list what a rebuild would through it all, through undo and redo too.
+TEST_F(ChannelModelIncrementalTest, SignalsCrowdedBetweenTwoPortsLeaveEveryViewAsARebuildWould)
+{
+    m_views.clear();
+    useSetup(newSetupModel(21));
+    model().unitPreferences()->setAutoApply(false);
+    m_history.clearUndo();
+    for (const ChannelFilterFlags filter : filters())
+        m_views.push_back(channels().channelFilterModel(filter));
+    int created = 0;
+    const auto create = [&](int port) {
+        const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), port);
+        if (created++ % 2 == 0)
+            InputModifierChain(signal.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+    };
+    create(0);
+    create(1);
+    m_masterInGroupOrder = true;
+    expectEqualsAFullRecompute("both ports");
+    // Past 32 inserts at one place the keys run out; a step of 17 is past what a view searches.
+    for (int step = 0; step < 40; ++step) {
+        const int count = 1 + step % 17;
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"signals"));
+            for (int k = 0; k < count; ++k)
+                create(k % 3 == 2 ? 1 : 0);
+        }
+        expectEqualsAFullRecompute("step " + std::to_string(step) + ", " + std::to_string(count) + " signals");
+        if (HasFatalFailure())
+            return;
+    }
+    for (int k = 0; k < 6; ++k) {
+        m_history.undo();
+        expectEqualsAFullRecompute("undo " + std::to_string(k));
+    }
+    for (int k = 0; k < 6; ++k) {
+        m_history.redo();
+        expectEqualsAFullRecompute("redo " + std::to_string(k));
+    }
+    EXPECT_GT(created, 2 * 32);
+}
+
 // Rows a view read while no other had: one made inside a bracket reads the channel added
 // there, whose kind then changes in the same bracket; every view, the one made late included,
 // must follow that change as a rebuild would.

@@ -1,6 +1,8 @@
 // Setup channels over their items: kind flags and what filters admit, binding to the item,
-// the move of old cross references, detached items and stored cycles.
+// the move of old cross references, detached items and stored cycles, and what a reload reads
+// of reference 65 and input 1.
 #include "channels/setup_setupchannel.h"
+#include "channels/setup_inputmodifierchain.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
@@ -345,5 +347,84 @@ TEST_F(SetupChannelTest, KindsAndSensorComeFromTheFirstRecordOfReference65)
         bound.refresh();
         EXPECT_EQ(bound.sensorItem(), sensorItemOf(*item));
         EXPECT_EQ(bound.kindFlags().word(), kindFlagsOf(*item).word());
+    }
+}
+
+// A reload walks input 1 only when the item holds a record whose id reads as 1: whatever input
+// records an item holds, a reload's kinds and kept route are what the item-level reads and a
+// new walk find, also after the records change, are undone and redone.
+TEST_F(SetupChannelTest, AReloadsKindsAndRouteAreThoseOfAFreshWalkWhateverInputRecordsTheItemHolds)
+{
+    const kelm::RCPtr<SetupItem> can = rawSource("Bus value");
+    const kelm::RCPtr<SetupItem> part(model().addAutoChannel(16, kelm::String(L"Walked:Modifier.1")).get());
+    connect(part, 1, can);
+
+    enum class Rid { U16, U32, U8, None };
+    struct Record
+    {
+        Rid rid;
+        std::uint16_t referenceId;
+        const kelm::RCPtr<SetupItem>* target; // null: a name that names nothing
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Record> records;
+    };
+    const Case cases[] = {
+        {"no input", {}},
+        {"input 1 from a CAN source", {{Rid::U16, 1, &can}}},
+        {"input 1 through a modifier", {{Rid::U16, 1, &part}}},
+        {"input 2 alone", {{Rid::U16, 2, &can}}},
+        {"input 1 naming nothing", {{Rid::U16, 1, nullptr}}},
+        {"input 1 under a 4-byte id", {{Rid::U32, 1, &can}}},
+        {"input 1 under a 1-byte id", {{Rid::U8, 1, &can}}},
+        {"a record without an id, then input 1", {{Rid::None, 1, &part}, {Rid::U16, 1, &can}}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kelm::RCPtr<SetupItem> item = output(("Walked " + std::to_string(++made)).c_str());
+        auto& impl = static_cast<SetupItemImpl&>(*item);
+        edit([&] {
+            for (const Record& r : c.records) {
+                const kelm::RCPtr<SetupItemImpl> record = impl.appendChild(TID_REFERENCE);
+                const std::uint32_t wide = r.referenceId;
+                const auto narrow = static_cast<std::uint8_t>(r.referenceId);
+                if (r.rid == Rid::U16)
+                    record->insertValueT(VID_RID, r.referenceId);
+                else if (r.rid == Rid::U32)
+                    ASSERT_TRUE(record->setValue(VID_RID, &wide, sizeof wide));
+                else if (r.rid == Rid::U8)
+                    ASSERT_TRUE(record->setValue(VID_RID, &narrow, sizeof narrow));
+                const SetupItem& target = r.target ? **r.target : *item;
+                record->insertValueT(VID_REF, target.typeId());
+                record->setString(VID_NAME, r.target ? (*r.target)->getString(VID_NAME) : kelm::String(L"Nobody"));
+            }
+        });
+        SetupChannel& bound = bind(item);
+        const auto expectFresh = [&](const char* when) {
+            bound.refresh();
+            const SetupChannel unbound(item, SetupChannel::Unbound);
+            const InputModifierChain::Route walked = InputModifierChain(item, 1).route();
+            for (const SetupChannel* channel : {static_cast<const SetupChannel*>(&bound), &unbound}) {
+                EXPECT_EQ(channel->kindFlags().word(), kindFlagsOf(*item).word()) << when;
+                const InputModifierChain::Route kept = channel->inputRoute();
+                EXPECT_EQ(kept.source, walked.source) << when;
+                EXPECT_EQ(kept.throughModifiers, walked.throughModifiers) << when;
+                EXPECT_EQ(kept.empty, walked.empty) << when;
+            }
+        };
+        expectFresh("as made");
+        connect(item, 1, part);
+        expectFresh("input 1 set");
+        edit([&] { impl.removeReference(1); });
+        expectFresh("input 1 removed");
+        m_history.undo();
+        expectFresh("the removal undone");
+        m_history.undo();
+        expectFresh("the setting undone");
+        m_history.redo();
+        expectFresh("the setting redone");
     }
 }

@@ -288,6 +288,38 @@ TEST_F(ChannelModelTest, RenameStripsTheTextSuffixAndRefusesReservedBlankAndTake
     EXPECT_THAT(history(), ElementsAre("Original State", "Rename channel 'Oil' to 'FUEL'"));
 }
 
+// The storage keeps a name up to a first NUL: the rename is judged and cached by that name, so
+// the channel's name and its stored name never differ.
+TEST_F(ChannelModelTest, ARenameTakesTheNameUpToAFirstNul)
+{
+    UnifiedChannel& oil = add(6, "Oil");
+    add(6, "Fuel");
+    struct Case
+    {
+        std::wstring requested;
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {std::wstring(L"Gas\0\0\0", 6), "Gas", nullptr},
+        {std::wstring(L"Fuel\0x", 6), "Gas", "A channel already exists called \"Fuel\""},
+        {std::wstring(L"\0Oil", 4), "Gas", "Can't set a blank channel name"},
+        {std::wstring(L"Water\0", 6), "Water", nullptr},
+    };
+    for (const Case& c : cases) {
+        ShownErrors shown;
+        channels().renameChannel(kelm::GuardedPtr<Channel>(&oil), kelm::String(c.requested));
+        EXPECT_EQ(oil.name().toUtf8(), c.name) << c.name;
+        ASSERT_TRUE(oil.mainChannel()) << c.name;
+        EXPECT_EQ(oil.mainChannel()->name().toUtf8(), c.name);
+        EXPECT_EQ(oil.mainChannel()->item()->getString(VID_NAME).toUtf8(), c.name);
+        if (c.shown)
+            EXPECT_THAT(shown.texts, ElementsAre(c.shown)) << c.name;
+        else
+            EXPECT_TRUE(shown.texts.empty()) << c.name;
+    }
+}
+
 TEST_F(ChannelModelTest, RenameRenamesEveryMemberAndUndoAndRedoRefreshTheNamesWithOneReset)
 {
     UnifiedChannel& oil = add(6, "Oil");

@@ -486,6 +486,78 @@ TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
     model().setUndoHandler(nullptr);
 }
 
+// A group holds its first item inline and an item its first child group: random edits that
+// grow and shrink groups across one item, and give items groups before and after the one they
+// have, over a history; after every edit, undo and redo the nodes mirror the store.
+TEST_F(SetupModelTest, NodesFollowTheStoreAsGroupsGrowAndShrinkAcrossOneEntry)
+{
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    constexpr std::uint16_t TypeIds[] = {TID_GAUGE, TID_GROUP, TID_OUTPUT, TID_SCALAR};
+    std::mt19937 random(11);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const auto itemsBelowSetup = [this] {
+        std::vector<kelm::RCPtr<SetupItemImpl>> items;
+        std::vector<kelm::RCPtr<SetupItemImpl>> pending{setupItem()};
+        while (!pending.empty()) {
+            kelm::RCPtr<SetupItemImpl> item = pending.back();
+            pending.pop_back();
+            for (std::size_t g = 0; g < item->childGroupCount(); ++g) {
+                const kelm::RCPtr<SetupGroup> group = item->childGroupAt(g);
+                for (std::int32_t i = 0; i < group->size(); ++i)
+                    pending.emplace_back(static_cast<SetupItemImpl*>(group->itemAt(i).get()));
+            }
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    for (int edit = 0; edit < 300; ++edit) {
+        const std::vector<kelm::RCPtr<SetupItemImpl>> items = itemsBelowSetup();
+        const kelm::RCPtr<SetupItemImpl> item = items[pick(items.size())];
+        const std::uint16_t typeId = TypeIds[pick(std::size(TypeIds))];
+        const bool isSetup = item.get() == setupItem().get();
+        switch (pick(items.size() > 40 ? 6 : 4)) {
+        case 0:
+            item->appendChild(typeId);
+            break;
+        case 1:
+            item->insertChild(typeId, 0);
+            break;
+        case 2:
+            if (!isSetup)
+                item->moveToIndex(0);
+            break;
+        case 3:
+            if (!isSetup && item->indexInGroup() > 0)
+                item->moveToIndex(item->parentGroup()->size() - 1);
+            break;
+        case 4:
+            if (!isSetup)
+                item->removeFromParent();
+            break;
+        default:
+            item->clearChildGroup(typeId);
+            break;
+        }
+        ASSERT_EQ(setuptest::mirrorFault(model().rootItem()), "") << "after edit " << edit;
+    }
+    const std::uint32_t done = history.undoPosition();
+    ASSERT_GT(done, 100u);
+    for (std::uint32_t step = done; step > 0; --step) {
+        history.undo();
+        ASSERT_EQ(setuptest::mirrorFault(model().rootItem()), "") << "after undo to " << step - 1;
+    }
+    EXPECT_EQ(setupItem()->childCount(TID_GAUGE), 2);
+    EXPECT_EQ(channel(0)->childCount(TID_GROUP), 3);
+    for (std::uint32_t step = 0; step < done; ++step) {
+        history.redo();
+        ASSERT_EQ(setuptest::mirrorFault(model().rootItem()), "") << "after redo to " << step + 1;
+    }
+    model().setUndoHandler(nullptr);
+}
+
 // The registry against a plain map of what is listed where: random listings and unlistings,
 // repeated ones and ones under the wrong type id among them, so that slots handed on by
 // removals in the middle are exercised; after each, every type id lists exactly its groups.

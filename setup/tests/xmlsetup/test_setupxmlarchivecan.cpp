@@ -534,29 +534,43 @@ TEST_F(SetupXmlCanPorts, EveryPortOfEveryDisplayTypeTakesItsSignals)
 }
 
 // The file names a signal by its source; the channel takes the name without the source's
-// suffixes, the source keeps the file's name, and the export writes that name again.
+// suffixes, the source keeps the file's name, and the export writes that name again. XML
+// forbids NUL, but a damaged file may hold one: a name is taken up to it, as the storage keeps
+// it, before the channel's base name is made from it, so the channel, its source and the output
+// record carry the names a second import gives again.
 TEST_F(SetupXmlCanPorts, TheSourceKeepsTheFilesNameAndTheChannelItsBaseName)
 {
     struct Case
     {
-        const char* name;
+        std::string name;
         const char* channel;
+        const char* source;
     };
-    const Case cases[] = {{"Plain", "Plain"}, {"Speed - CAN", "Speed"}, {"Oil_raw", "Oil"}};
+    const std::string nuls(8, '\0');
+    const Case cases[] = {{"Plain", "Plain", "Plain"},
+                          {"Speed - CAN", "Speed", "Speed - CAN"},
+                          {"Oil_raw", "Oil", "Oil_raw"},
+                          {"D" + nuls, "D", "D"},
+                          {std::string("Sp\0eed - CAN", 12), "Sp", "Sp"},
+                          {"Lap_raw" + nuls, "Lap", "Lap_raw"}};
     std::string channels;
     for (const Case& c : cases)
         channels += channelBody(c.name, "<id>#123</id><bit>0</bit><length>8</length>");
     const SetupXmlImportResult result = import(portBody(channels));
     ASSERT_TRUE(result.setup);
     EXPECT_THAT(textsOf(result.report), IsEmpty());
-    const std::string again = compact(section(exported(*result.setup)));
+    const std::string first = compact(section(exported(*result.setup)));
+    EXPECT_EQ(first.find('\0'), std::string::npos);
     for (const Case& c : cases) {
         const CanSetupSignal signal = signalNamed(*result.setup, c.channel);
-        ASSERT_TRUE(signal.sourceItem()) << c.name;
+        ASSERT_TRUE(signal.channel() && signal.sourceItem()) << c.channel;
+        EXPECT_EQ(signal.channel()->name().toUtf8(), c.channel);
         EXPECT_EQ(signal.channelItem()->getString(VID_NAME).toUtf8(), c.channel);
-        EXPECT_EQ(signal.sourceItem()->getString(VID_NAME).toUtf8(), c.name);
-        EXPECT_EQ(count(again, std::string("<can_channel><name>") + c.name + "</name>"), 1u) << c.name;
+        EXPECT_EQ(signal.sourceItem()->getString(VID_NAME).toUtf8(), c.source);
+        EXPECT_EQ(count(first, std::string("<can_channel><name>") + c.source + "</name>"), 1u) << c.source;
+        EXPECT_EQ(count(first, std::string("\"><name>") + c.channel + "</name>"), 1u) << c.channel;
     }
+    roundTrip(*result.setup);
 }
 
 // Hostile files a designer never writes: each gives its report entry and no crash.

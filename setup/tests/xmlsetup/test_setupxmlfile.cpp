@@ -5,6 +5,7 @@
 #include "xmlsetup/test_setupxmlfixture.h"
 
 #include "data/kelm_archiveexception.h"
+#include "xml/kelm_xmldoc.h"
 
 #include "testsupport.h"
 #include "testsupport_kelm.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -188,6 +190,26 @@ TEST_F(SetupXmlFile, SectionsInAnyOrderImportTheSameAndTheFirstChannelsIsTheList
     EXPECT_TRUE(b.report.empty()) << textsOf(b.report).front();
     EXPECT_TRUE(outputItem(*a.setup, "First"));
     EXPECT_EQ(exported(*a.setup), exported(*b.setup));
+}
+
+// The element names of a record are checked wherever they lie in the text, across the
+// document's byte blocks too: a known name split there is known, an unknown one reported whole.
+TEST_F(SetupXmlFile, ElementNamesSplitAcrossTheTextsBlocksAreCheckedWhole)
+{
+    for (const std::string name : {"can_ports", "odd_name"}) {
+        SCOPED_TRACE(name);
+        const auto text = [&name](std::size_t padding) {
+            return xmlFile("<notes>" + std::string(padding, 'x') + "</notes><" + name + "/>");
+        };
+        // The name's third byte starts the second block.
+        const std::size_t start = text(0).find("<" + name + "/>") + 1;
+        const std::string file = text(kelm::XmlDoc::BytesPerBlock - 2 - start);
+        ASSERT_EQ(file.find("<" + name + "/>") + 1 + 2, kelm::XmlDoc::BytesPerBlock);
+        const SetupXmlImportResult result = setupxml::importSetupXmlText(file);
+        ASSERT_TRUE(result.setup);
+        EXPECT_EQ(textsOf(result.report), name == "can_ports" ? std::vector<std::string>()
+                                                              : std::vector<std::string>{"Unknown element \"odd_name\" in \"display_setup\""});
+    }
 }
 
 // An odd number field is a warning with its line; the value stays as it was.
