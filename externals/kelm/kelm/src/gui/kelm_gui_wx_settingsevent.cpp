@@ -44,6 +44,11 @@ void SettingsChangedEvent::broadcastDeferred()
     MessageDelegateServer::instance().post(std::make_unique<Delivery>(&deliverSettingsChanged));
 }
 
+void SettingsChangedEvent::broadcast()
+{
+    deliverSettingsChanged();
+}
+
 void sendToWindowTree(wxWindow* window, wxEvent& event)
 {
     if (window == nullptr)

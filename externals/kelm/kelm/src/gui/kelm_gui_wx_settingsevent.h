@@ -1,7 +1,9 @@
 // The broadcast that tells every window of the application that the user settings changed.
 // The settings store calls SettingsChangedEvent::broadcastDeferred when it commits; later, on
 // the GUI thread, one SettingsChangedEvent goes to every window of the application's top
-// window. Windows that show something a setting decides bind settingsChangedEventType.
+// window. A command that changed an option and must see its windows follow before it goes on
+// calls broadcast instead. Windows that show something a setting decides bind
+// settingsChangedEventType.
 #pragma once
 
 #include <wx/event.h>
@@ -22,6 +24,8 @@ public:
     // nothing happens without a top window; otherwise the event goes through
     // sendToWindowTree from the top window. Each call delivers once.
     static void broadcastDeferred();
+    // GUI thread: the same delivery at once, before the call returns.
+    static void broadcast();
 };
 
 // Made once at program start.

@@ -82,6 +82,47 @@ TEST(SettingsChangedBroadcast, ReachesTheTopWindowsTreeChildrenFirstAndTheTopWin
     EXPECT_EQ(tree.seen, (Names{"first", "second", "panel", "dialog", "frame"}));
 }
 
+TEST(SettingsChangedBroadcast, AnImmediateBroadcastIsDeliveredBeforeItReturnsOnceToEachWindow)
+{
+    WindowTree tree;
+    SettingsChangedEvent::broadcast();
+    EXPECT_EQ(tree.seen, (Names{"first", "second", "panel", "dialog", "frame"}));
+    runPendingEvents();
+    EXPECT_EQ(tree.seen.size(), 5u) << "nothing left queued for later";
+
+    tree.seen.clear();
+    SettingsChangedEvent::broadcast();
+    SettingsChangedEvent::broadcast();
+    EXPECT_EQ(std::count(tree.seen.begin(), tree.seen.end(), "first"), 2);
+    EXPECT_EQ(std::count(tree.seen.begin(), tree.seen.end(), "frame"), 2);
+    EXPECT_EQ(tree.seen.size(), 10u);
+}
+
+TEST(SettingsChangedBroadcast, AnImmediateBroadcastGoesToTheTopWindowNotToEveryTopLevelWindow)
+{
+    WindowTree tree;
+    Owned<wxFrame> other(new wxFrame(nullptr, wxID_ANY, L"other", wxDefaultPosition, wxDefaultSize,
+                                     wxDEFAULT_FRAME_STYLE, L"other"));
+    tree.record(other.get());
+    SettingsChangedEvent::broadcast();
+    EXPECT_EQ(tree.seen, (Names{"first", "second", "panel", "dialog", "frame"}));
+
+    // Another top window: the walk starts there, and the old tree hears nothing.
+    tree.seen.clear();
+    wxTheApp->SetTopWindow(other.get());
+    SettingsChangedEvent::broadcast();
+    EXPECT_EQ(tree.seen, (Names{"other"}));
+
+    tree.seen.clear();
+    wxTheApp->SetTopWindow(nullptr);
+    tree.dialog->Destroy();
+    tree.frame->Destroy();
+    other->Destroy();
+    ASSERT_EQ(wxTheApp->GetTopWindow(), nullptr);
+    SettingsChangedEvent::broadcast();
+    EXPECT_TRUE(tree.seen.empty());
+}
+
 TEST(SettingsChangedBroadcast, EachCallDeliversOnceEvenBeforeTheLoopRuns)
 {
     WindowTree tree;
