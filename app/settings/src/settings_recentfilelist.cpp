@@ -10,6 +10,7 @@
 #include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexml.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -74,4 +75,20 @@ void RecentFileList::serialize(kelm::Archive& archive)
     kelm::ArchiveElementScope files(archive, true);
     if (archive.beginElement(FilesElement))
         archive.serializeSequence(m_files);
+}
+
+void RecentFileList::add(const kelm::String& path)
+{
+    const auto found = std::find(m_files.begin(), m_files.end(), path);
+    if (found != m_files.end()) {
+        std::rotate(m_files.begin(), found, found + 1);
+    } else {
+        m_files.insert(m_files.begin(), path);
+        if (m_files.size() > MaxFiles)
+            m_files.resize(MaxFiles);
+    }
+    m_dirty = true;
+    m_lastFile = path;
+    changed.emit();
+    save(recentFilesPath());
 }

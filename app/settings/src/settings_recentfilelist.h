@@ -45,6 +45,11 @@ public:
     void save(const kelm::String& path);
     void serialize(kelm::Archive& archive);
 
+    // Puts path first: an entry of the same characters (case included) moves there, else it
+    // is inserted and the list cut to MaxFiles. Marks the list dirty, makes path the last
+    // file, emits changed, then saves to recentFilesPath(); a failed save passes.
+    void add(const kelm::String& path);
+
     // After the list was loaded or changed.
     kelm::Signal<> changed;
 

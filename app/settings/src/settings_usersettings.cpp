@@ -128,6 +128,35 @@ void UserSettings::serialize(kelm::Archive& archive)
     serializeValues(archive);
 }
 
+namespace {
+
+kelm::String lastFolderKey(const kelm::String& dialogName)
+{
+    return kelm::String(L"folders/") + dialogName;
+}
+
+} // namespace
+
+kelm::String UserSettings::getLastFolder(const kelm::String& dialogName)
+{
+    return readLastFolderSetting(dialogName, dialogName);
+}
+
+void UserSettings::setLastFolder(const kelm::String& dialogName, const kelm::String& folder)
+{
+    setValue(lastFolderKey(dialogName), kelm::Variant(folder));
+}
+
+kelm::String UserSettings::readLastFolderSetting(const kelm::String& dialogName, const kelm::String& defaultSubfolder)
+{
+    kelm::String stored = value(lastFolderKey(dialogName), kelm::Variant()).toString();
+    stored.Trim(true).Trim(false);
+    // A folder removed since (an unplugged drive, a deleted project) is no place to start.
+    if (!stored.empty() && kelm::DirectoryExists(stored))
+        return stored;
+    return kelm::DocumentsPath(defaultSubfolder, true);
+}
+
 kelm::String UserSettings::tempFolder() const
 {
     return configuredTempBaseFolderSetting();

@@ -1,6 +1,7 @@
 // UserSettings: the designer's one store of user preferences, kept as "user_settings.xml" in
 // the per-user data folder:
 //   <user_settings><kvp><![CDATA[{"key":value,...}]]></kvp> ...later elements... </user_settings>
+// The remembered folders of file dialogs are keys of that map ("folders/last_setup").
 // Elements it does not know are skipped on reading, so later sections ("general", the
 // remembered folders) join without a change of format. Creating it reads the theme choice
 // "theme/dark" (default dark) from "theme.xml" into the application object.
@@ -29,6 +30,14 @@ public:
     void save(const kelm::String& path) override;
     void save() override;
     void serialize(kelm::Archive& archive) override;
+
+    // The remembered folder of a named file dialog, kept as text under "folders/" + name.
+    // getLastFolder(name) is readLastFolderSetting(name, name).
+    kelm::String getLastFolder(const kelm::String& dialogName) override;
+    void setLastFolder(const kelm::String& dialogName, const kelm::String& folder) override;
+    // The stored folder, trimmed, while it names an existing folder; else the documents
+    // sub-folder defaultSubfolder, created (the documents folder itself for an empty one).
+    kelm::String readLastFolderSetting(const kelm::String& dialogName, const kelm::String& defaultSubfolder);
 
     // The base temporary folder, held by the setup library's process-wide holder; no copy is
     // kept here.
