@@ -58,7 +58,8 @@ endif()
 # tree registers. Signals and posted calls, guarded and counted objects, threads, the
 # asynchronous service, processes, timers, logging, device arrival, the registry store, the
 # crash layer's guarded reads, the storage engine's concurrent reads and streams, and the
-# evaluation of maths channels on many threads with its per-thread contexts.
+# evaluation of maths channels on many threads with its per-thread contexts, and the designer's
+# open-file socket with its one worker.
 set(SCREENMILL_TSAN_TESTS
     "Signal*:Slot*:PostSignal*:RoutedPostSignal*:MessageDelegate*:PostedCalls*:TestEventLoop*"
     ":GuardWords*:EBadGuardedPtr*:RCObject*:RCPtr*:RefCountedGuarded*"
@@ -67,7 +68,8 @@ set(SCREENMILL_TSAN_TESTS
     ":DeviceNotifier*:Registry*"
     ":CrashReporter*:GuardedRead*:MappedMemoryError*"
     ":Ob5*Thread*:Ob5*Streamed*"
-    ":MathChannelEvaluation*:MathChannelTls*")
+    ":MathChannelEvaluation*:MathChannelTls*"
+    ":OpenFileServer*")
 string(JOIN "" SCREENMILL_TSAN_TESTS ${SCREENMILL_TSAN_TESTS})
 
 # screenmill_tsan_sources(<list variable>)

@@ -15,10 +15,12 @@
 #include "app_startupresources.h"
 #include "app_tempfiles.h"
 
-#include "mainframe_appmainframe.h"
+#include "frame/mainframe_appmainframe.h"
+#include "services/mainframe_lockedsetupautosave.h"
 #include "settings_usersettings.h"
 
 #include "document/setup_tempfolder.h"
+#include "export/setup_autosavelockedsetup.h"
 #include "gauges/setup_textcolourmodes.h"
 
 #include "base/kelm_logging.h"
@@ -49,6 +51,17 @@ void logLine(kelm::logging::Level level, const Args&... args)
 {
     if (const auto logger = kelm::logging::Logger::instance())
         logger->log(level, args...);
+}
+
+// The arguments that name files: the program's own switches are read by start-up alone.
+std::vector<kelm::String> fileArguments(const std::vector<kelm::String>& arguments)
+{
+    std::vector<kelm::String> files;
+    for (const kelm::String& argument : arguments) {
+        if (app::comSwitchOf(argument) == app::ComSwitch::None && !app::hasHelpGenerationArgument({argument}))
+            files.push_back(argument);
+    }
+    return files;
 }
 
 } // namespace
@@ -134,6 +147,8 @@ bool App::OnInit()
     const std::vector<kelm::String> args = arguments();
     if (app::hasHelpGenerationArgument(args))
         helpGenerationMode = true;
+    // A run that writes the help never replaces a user's locked copy without asking.
+    setAutoSaveHelpGenerationHook([] { return helpGenerationMode; });
 
     if (!app::checkCrashReporterVersion()) {
         app::showFailure(L"The version of CrashRpt.dll is invalid.\n");
@@ -250,6 +265,8 @@ bool App::initialise()
 
 void App::createMainFrame()
 {
+    // The menus are built in the constructor: Edit Obsidia is left out while writing the help.
+    AppMainFrame::setHelpGeneration(helpGenerationMode);
     // The toolkit owns its top windows: the frame destroys itself when it closes.
     auto* const frame = new AppMainFrame;
     if (m_showSplash) {
@@ -262,6 +279,7 @@ void App::createMainFrame()
     if (!m_startedByAutomation)
         app::deleteTempFiles(*m_instanceLock);
     app::runTemporaryFolderCheck(frame);
+    frame->setStartOptions({m_startedByAutomation, fileArguments(arguments()), helpGenerationMode});
     frame->startup();
     // A request: the splash stays until its minimum display time has passed.
     if (kelm::gui::wx::SplashFrame* const splash = m_splash.get())
@@ -278,6 +296,9 @@ int App::OnExit()
 {
     logLine(kelm::logging::Level::Info, "App::OnExit");
     closeSplash();
+    // The locked copy under way is finished while the toolkit still runs; queued ones are
+    // dropped, and no worker is left for the exit to tear down beneath it.
+    destroyLockedSetupService();
     return kelm::gui::wx::App::OnExit();
 }
 

@@ -4,13 +4,16 @@
 // holds while it drives the designer.
 #pragma once
 
+#include "ipc/mainframe_openfileserver.h"
+
 #include "base/kelm_string.h"
 
 #include "system/kelm_uniquefd.h"
 
 namespace app {
 
-inline constexpr const wchar_t* RuntimeFolderName = L"KELM-ScreenMill";
+// One private folder for the lock files and the open-file socket.
+inline constexpr const wchar_t* RuntimeFolderName = mainframe::OpenFileFolderName;
 inline constexpr const wchar_t* InstanceLockName = L"KelmScreenMillMutex";
 inline constexpr const wchar_t* HelpGenerationName = L"KELM_HELPGEN_AUTOMATED";
 

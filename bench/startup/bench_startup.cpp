@@ -1,8 +1,9 @@
 // Cold start of the designer program to its shown main window, seen from outside: each run
 // starts the release program as a child in a fresh sandbox home (no settings, no registry,
-// no log yet) on the display of the benchmark, waits for the log line the frame's start-up
-// writes once the first idle flush reached the file, reads the child's peak resident memory
-// (VmHWM) at that moment and ends it with SIGTERM, as a session end would.
+// no log yet, so no setup to reopen) on the display of the benchmark, waits for the log line
+// the frame's start-up writes once the frame with its menus, tool bar and dock panel is shown
+// and painted (it reaches the file at the first idle flush), reads the child's peak resident
+// memory (VmHWM) at that moment and ends it with SIGTERM, as a session end would.
 // Goals: median start under 1 s, largest peak under 150 MB (release build).
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,7 @@ constexpr double StartGoalSeconds = 1.0;
 constexpr double PeakGoalMegabytes = 150.0;
 // A start slower than this is a hang, not a figure.
 constexpr auto GiveUp = std::chrono::seconds(30);
-constexpr const char* ShownLine = "AppMainFrame::startup";
+constexpr const char* ShownLine = "AppMainFrame::startup (2)";
 
 bool haveDisplay()
 {

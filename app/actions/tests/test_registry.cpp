@@ -82,7 +82,7 @@ public:
     void onAudit() override { record("onAudit"); }
     void onEditObsidia() override { record("onEditObsidia"); }
     void convertSetup() override { record("convertSetup"); }
-    void closeSetup() override { record("closeSetup"); }
+    bool closeSetup() override { record("closeSetup"); return true; }
     void onRecentFile(bool checked, ActionEventArgs& args) override
     {
         record("onRecentFile", checked);

@@ -113,7 +113,7 @@ public:
     void onAudit() override { note("onAudit"); }
     void onEditObsidia() override { note("onEditObsidia"); }
     void convertSetup() override { note("convertSetup"); }
-    void closeSetup() override { note("closeSetup"); }
+    bool closeSetup() override { note("closeSetup"); return true; }
     void onRecentFile(bool checked, ActionEventArgs& args) override { note("onRecentFile", checked, args); }
     void onQuit() override { note("onQuit"); }
     void onUndo() override { note("onUndo"); }

@@ -1,7 +1,8 @@
 // The about box: its version text (from the build and from hand-made version records), its
 // controls top to bottom, the licence folder it opens (and that a failure to open it is not
-// told), and the box without a logo. The screenshot "aboutbox" shows it as a user sees it.
-#include "mainframe_aboutbox.h"
+// told), the box without a logo, and the logo filed for a test without taking the run's other
+// pictures with it. The screenshot "aboutbox" shows it as a user sees it.
+#include "dialogs/mainframe_aboutbox.h"
 
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_imageresources.h"
@@ -103,11 +104,13 @@ public:
     int count = 0;
 };
 
-// The program's logo filed in the test application's pictures for the life of the object.
+// The program's logo filed in the test application's pictures for the life of the object. The
+// pictures are the run's: the program's icons, filed once for every later test, come back with
+// the others as they were.
 class FiledLogo
 {
 public:
-    FiledLogo()
+    FiledLogo() : m_before(testsupport::testApp().imageResources())
     {
         std::ifstream in(SCREENMILL_LOGO_PNG, std::ios::binary);
         m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -115,12 +118,13 @@ public:
             {"png", "kelm_logo_150.png", 100,
              std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(m_bytes.data()), m_bytes.size())});
     }
-    ~FiledLogo() { testsupport::testApp().imageResources().clear(); }
+    ~FiledLogo() { testsupport::testApp().imageResources() = m_before; }
     FiledLogo(const FiledLogo&) = delete;
     FiledLogo& operator=(const FiledLogo&) = delete;
     bool loaded() const { return !m_bytes.empty(); }
 
 private:
+    const kelm::gui::wx::ImageResourceCollection m_before;
     std::vector<char> m_bytes;
 };
 
@@ -145,6 +149,21 @@ protected:
 private:
     wxString m_displayName;
 };
+
+// The logo's filing ends with the run's pictures as they were: the program's icons, filed once
+// at the run's start for every test, are still found; the logo is not.
+TEST_F(AboutBoxTest, FilingTheLogoLeavesTheRunsOtherPictures)
+{
+    const gui::ImageResourceCollection& images = testsupport::testApp().imageResources();
+    ASSERT_NE(images.find("svg", "new.png"), nullptr);
+    {
+        const FiledLogo logo;
+        ASSERT_NE(images.find("png", "kelm_logo_150.png"), nullptr);
+    }
+    EXPECT_NE(images.find("svg", "new.png"), nullptr);
+    EXPECT_NE(images.find("svg", "dark-new.png"), nullptr);
+    EXPECT_EQ(images.find("png", "kelm_logo_150.png"), nullptr);
+}
 
 TEST_F(AboutBoxTest, ShowsTheLogoNameNoticeVersionsAndTheButtonTopToBottom)
 {

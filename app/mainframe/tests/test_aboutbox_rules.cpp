@@ -2,7 +2,7 @@
 // the box's controls top to bottom inside their borders, and "View Licenses" handing the
 // licence folder to the file manager, or failing to, without telling the user.
 
-#include "mainframe_aboutbox.h"
+#include "dialogs/mainframe_aboutbox.h"
 
 #include "base/kelm_string.h"
 #include "gui/kelm_gui_wx_button.h"

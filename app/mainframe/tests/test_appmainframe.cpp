@@ -1,27 +1,42 @@
-// The first main window under the display: its shape, start-up, close and destruction with the
-// clean-exit mark, and its drop target's answers and hand-over. The screenshot
-// "mainframe-first" shows it as a user first sees it.
-#include "mainframe_appdroptarget.h"
-#include "mainframe_appmainframe.h"
+// The main window under the display: how it is built and placed, its parts and their layout,
+// its start-up, close and destruction with the clean-exit mark, the about box and the
+// shortcut dialog, and its drop target's answers and hand-over. The screenshot "mainframe"
+// shows it with a new setup open.
+#include "support/mainframe_framefixture.h"
 
-#include "settings_usersettings.h"
+#include "dialogs/mainframe_aboutbox.h"
+#include "frame/mainframe_appdroptarget.h"
+#include "frame/mainframe_appmainframe.h"
+#include "frame/mainframe_framedecisions.h"
 
 #include "dialogs/actions_actionconfigdialog.h"
 
+#include "main/docking_maindockpanel.h"
+
+#include "settings_usersettings.h"
+
+#include "catalogue/setup_displaytypes.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+
+#include "cache/kelm_cachecontext.h"
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_actionhandler.h"
+#include "gui/kelm_gui_wx_auitoolbar.h"
+#include "gui/kelm_gui_wx_notification.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
-#include "testsupport_logging.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
 
 #include <memory>
 #include <string>
@@ -33,63 +48,87 @@ using testsupport::runEventLoopUntil;
 
 namespace {
 
-class AppMainFrameTest : public testing::Test
+class AppMainFrameTest : public mainframe_test::FrameFixture
 {
 protected:
-    AppMainFrameTest() : m_logger(testsupport::recordingLogger(m_log))
-    {
-        kelm::ShutdownChecker::resetForTests();
-        kelm::ShutdownChecker::setFilePath(String::fromUtf8((m_dir / "shutdown_check.txt").string()));
-        kelm::ShutdownChecker::SetShutdownOK(false);
-    }
-    ~AppMainFrameTest() override
-    {
-        if (AppMainFrame* const frame = AppMainFrame::instance())
-            delete frame;
-        kelm::ShutdownChecker::resetForTests();
-    }
-
-    bool logged(const std::string& text) const
-    {
-        for (const std::string& line : m_log->lines) {
-            if (line.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-
-    testsupport::TempDir m_dir;
-    std::shared_ptr<testsupport::RecordedLog> m_log = std::make_shared<testsupport::RecordedLog>();
-    testsupport::ScopedLogger m_logger;
+    std::string marker() const { return testsupport::readFile(m_dir / "shutdown_check.txt"); }
 };
 
-TEST_F(AppMainFrameTest, TitleNameSizeAndPlace)
+TEST_F(AppMainFrameTest, TitleNameStyleAndFirstPlacement)
 {
     auto* const frame = new AppMainFrame;
     EXPECT_EQ(AppMainFrame::instance(), frame);
     EXPECT_EQ(frame->GetTitle(), L"KELM Screen Mill");
     EXPECT_EQ(frame->GetName(), L"KelmScreenMill");
-    EXPECT_EQ(frame->GetSize(), wxSize(AppMainFrame::DefaultWidth, AppMainFrame::DefaultHeight));
-    EXPECT_TRUE(frame->GetChildren().empty());
+    EXPECT_EQ(frame->GetWindowStyleFlag() & 0x20441E40, 0x20441E40);
+    EXPECT_NE(frame->GetExtraStyle() & wxWS_EX_PROCESS_UI_UPDATES, 0);
+    EXPECT_NE(frame->GetExtraStyle() & wxWS_EX_PROCESS_IDLE, 0);
     EXPECT_NE(dynamic_cast<AppDropTarget*>(frame->GetDropTarget()), nullptr);
     EXPECT_FALSE(frame->IsShown());
 
+    // On the primary display, as the window-free rule places it.
+    const wxRect want = mainframe::initialPlacement(wxDisplay().GetClientArea());
+    EXPECT_EQ(frame->GetSize(), want.GetSize());
+    EXPECT_EQ(frame->GetMinSize(), wxSize(200, 200));
+
+    // The application shows the frame before its start-up, as a user sees it.
+    frame->Show();
     frame->startup();
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(logged("AppMainFrame::startup"));
-    // Centred on its display, within the window manager's decorations.
-    const wxRect area = wxDisplay(wxDisplay::GetFromWindow(frame)).GetClientArea();
-    const wxPoint centre = frame->GetScreenRect().GetPosition() + frame->GetSize() / 2;
-    const wxPoint areaCentre = area.GetPosition() + area.GetSize() / 2;
-    EXPECT_NEAR(centre.x, areaCentre.x, 40);
-    EXPECT_NEAR(centre.y, areaCentre.y, 60);
+    EXPECT_TRUE(logged("AppMainFrame::startup (2)"));
+    // Where the window manager's decorations allow.
+    const wxPoint at = frame->GetScreenRect().GetPosition();
+    EXPECT_NEAR(at.x, want.x, 40);
+    EXPECT_NEAR(at.y, want.y, 60);
 
     delete frame;
     EXPECT_EQ(AppMainFrame::instance(), nullptr);
 }
 
+TEST_F(AppMainFrameTest, TheToolBarSitsAboveTheDockPanelWhichTakesTheRest)
+{
+    auto* const frame = new AppMainFrame;
+    frame->startup();
+    kelm::gui::wx::AuiToolBar* const toolBar = frame->toolBar();
+    docking::MainDockPanelDocking* const dockPanel = frame->dockPanel();
+    ASSERT_NE(toolBar, nullptr);
+    ASSERT_NE(dockPanel, nullptr);
+    EXPECT_EQ(toolBar->GetParent(), frame);
+    EXPECT_EQ(dockPanel->GetParent(), frame);
+
+    wxSizer* const sizer = frame->GetSizer();
+    ASSERT_NE(sizer, nullptr);
+    ASSERT_EQ(sizer->GetItemCount(), 2U);
+    EXPECT_EQ(sizer->GetItem(std::size_t{0})->GetWindow(), toolBar);
+    EXPECT_EQ(sizer->GetItem(std::size_t{0})->GetProportion(), 0);
+    EXPECT_EQ(sizer->GetItem(std::size_t{1})->GetWindow(), dockPanel);
+    EXPECT_EQ(sizer->GetItem(std::size_t{1})->GetProportion(), 1);
+
+    frame->SendSizeEvent();
+    const wxSize client = frame->GetClientSize();
+    EXPECT_EQ(toolBar->GetPosition().y, 0);
+    EXPECT_EQ(dockPanel->GetPosition().y, toolBar->GetSize().y);
+    EXPECT_EQ(dockPanel->GetSize().x, client.x);
+    EXPECT_EQ(dockPanel->GetPosition().y + dockPanel->GetSize().y, client.y);
+}
+
+TEST_F(AppMainFrameTest, TheFrameOwnsWhatHangsFromIt)
+{
+    auto* const frame = new AppMainFrame;
+    EXPECT_EQ(kelm::gui::wx::NotificationController::instance().mainWindow(), frame);
+    EXPECT_NE(kelm::CacheContext::current(), nullptr);
+    // Nothing to undo yet.
+    EXPECT_EQ(frame->actions().undo.flags & kelm::gui::wx::Action::Enabled, 0U);
+    EXPECT_EQ(frame->actions().redo.flags & kelm::gui::wx::Action::Enabled, 0U);
+    delete frame;
+    EXPECT_EQ(kelm::gui::wx::NotificationController::instance().mainWindow(), nullptr);
+    EXPECT_EQ(kelm::CacheContext::current(), nullptr);
+}
+
 // As a fresh installation starts: the user settings choose the dark theme before the frame.
-TEST_F(AppMainFrameTest, TheFirstWindowAsAUserSeesIt)
+// The frame's own ground is the workspace colour, its tool bar and dock panel the button face.
+TEST_F(AppMainFrameTest, TheMainWindowAsAUserSeesIt)
 {
     const int theme = testsupport::testApp().theme();
     {
@@ -97,9 +136,14 @@ TEST_F(AppMainFrameTest, TheFirstWindowAsAUserSeesIt)
     }
     ASSERT_EQ(testsupport::testApp().theme(), 1);
     auto* const frame = new AppMainFrame;
+    frame->Show();
     frame->startup();
-    EXPECT_EQ(frame->GetBackgroundColour(), wxColour(0x2D, 0x2D, 0x30));
-    testsupport::saveScreenshot(frame, "mainframe-first");
+    EXPECT_EQ(frame->GetBackgroundColour(), wxColour(0x1E, 0x1E, 0x1E));
+    EXPECT_EQ(frame->toolBar()->GetBackgroundColour(), wxColour(0x2D, 0x2D, 0x30));
+    EXPECT_EQ(frame->toolBar()->GetForegroundColour(), wxColour(0xF1, 0xF1, 0xF1));
+    EXPECT_EQ(frame->dockPanel()->GetBackgroundColour(), wxColour(0x2D, 0x2D, 0x30));
+    EXPECT_NE(frame->currentSetup(), nullptr);
+    testsupport::saveScreenshot(frame, "mainframe");
     delete frame;
     testsupport::testApp().setTheme(theme);
     for (int i = 0; i < kelm::gui::wx::SystemColourCount; ++i)
@@ -108,24 +152,62 @@ TEST_F(AppMainFrameTest, TheFirstWindowAsAUserSeesIt)
 
 TEST_F(AppMainFrameTest, ClosingDestroysTheFrameAndMarksTheCleanExit)
 {
-    EXPECT_THAT(testsupport::readFile(m_dir / "shutdown_check.txt"), testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(marker(), testing::Not(testing::IsEmpty()));
     auto* const frame = new AppMainFrame;
     frame->startup();
     const kelm::GuardedPtr<AppMainFrame> guarded(frame);
     EXPECT_TRUE(frame->Close(false));
+    // The close let go of the parts; only the destructor marks the clean end.
+    EXPECT_EQ(frame->dockPanel(), nullptr);
+    EXPECT_EQ(frame->toolBar(), nullptr);
+    EXPECT_EQ(frame->currentSetup(), nullptr);
+    EXPECT_EQ(actions::ActionRegistry::current(), nullptr);
+    EXPECT_THAT(marker(), testing::Not(testing::IsEmpty()));
     ASSERT_TRUE(runEventLoopUntil([&] { return guarded.get() == nullptr; }));
     EXPECT_EQ(AppMainFrame::instance(), nullptr);
 
     std::vector<std::string> order;
     for (const std::string& line : m_log->lines) {
-        for (const char* text : {"AppMainFrame::onClose", "AppMainFrame::~AppMainFrame: SetShutdownOK"}) {
-            if (line.find(text) != std::string::npos)
+        for (const char* text : {"AppMainFrame::onClose", "AppMainFrame::onClose DestroyChildren",
+                                 "AppMainFrame::~AppMainFrame: DestroyChildren",
+                                 "AppMainFrame::~AppMainFrame: SetShutdownOK"}) {
+            if (line.size() >= std::string(text).size() &&
+                line.compare(line.size() - std::string(text).size(), std::string::npos, text) == 0)
                 order.push_back(text);
         }
     }
-    EXPECT_THAT(order, testing::ElementsAre("AppMainFrame::onClose", "AppMainFrame::~AppMainFrame: SetShutdownOK"));
+    EXPECT_THAT(order, testing::ElementsAre("AppMainFrame::onClose", "AppMainFrame::onClose DestroyChildren",
+                                            "AppMainFrame::~AppMainFrame: DestroyChildren",
+                                            "AppMainFrame::~AppMainFrame: SetShutdownOK"));
     EXPECT_TRUE(logged("AppMainFrame::~AppMainFrame"));
-    EXPECT_EQ(testsupport::readFile(m_dir / "shutdown_check.txt"), "");
+    EXPECT_EQ(marker(), "");
+}
+
+// The destructor's steps meet the members the close handler already let go of.
+TEST_F(AppMainFrameTest, DestroyedRightAfterItsCloseOrWithoutOne)
+{
+    for (const bool close : {true, false}) {
+        auto* const frame = new AppMainFrame;
+        frame->startup();
+        // A setup the frame made, held beyond the frame.
+        const auto kept = std::dynamic_pointer_cast<SetupModel>(frame->currentSetup());
+        ASSERT_NE(kept, nullptr);
+        if (close) {
+            EXPECT_TRUE(frame->Close(true));
+        }
+        delete frame;
+        // Its updates reach no listener that is gone (the sanitizer sees a call into the frame).
+        kept->setUndoHandler(nullptr);
+        kept->setNotes(L"edited after the frame");
+        EXPECT_EQ(AppMainFrame::instance(), nullptr) << close;
+        EXPECT_EQ(actions::ActionRegistry::current(), nullptr) << close;
+        EXPECT_EQ(kelm::gui::wx::ActionHandler::instance().findAction(wxID_EXIT), nullptr) << close;
+        EXPECT_EQ(marker(), "") << close;
+        testsupport::runPendingEvents();
+        kelm::ShutdownChecker::resetForTests();
+        kelm::ShutdownChecker::setFilePath(markerPath());
+        kelm::ShutdownChecker::SetShutdownOK(false);
+    }
 }
 
 TEST_F(AppMainFrameTest, TheFrameOwnsTheActionRegistryAndItsCommandsReachIt)
@@ -149,6 +231,121 @@ TEST_F(AppMainFrameTest, TheFrameOwnsTheActionRegistryAndItsCommandsReachIt)
     EXPECT_EQ(kelm::gui::wx::ActionHandler::instance().findAction(wxID_EXIT), nullptr);
 }
 
+// A close that the save prompt cancels keeps the frame whole.
+TEST_F(AppMainFrameTest, ACloseCancelledAtTheSavePromptKeepsEverything)
+{
+    auto* const frame = new AppMainFrame;
+    frame->startup();
+    ASSERT_NE(frame->currentSetup(), nullptr);
+    // Any edit will do: the notes of the setup.
+    auto model = std::dynamic_pointer_cast<SetupModel>(frame->currentSetup());
+    ASSERT_NE(model, nullptr);
+    model->setNotes(L"changed");
+    ASSERT_TRUE(model->isModified());
+    answerWith([](wxDialog&, const mainframe_test::Presented&) { return static_cast<int>(wxID_CANCEL); });
+
+    EXPECT_FALSE(frame->Close(false));
+    EXPECT_NE(frame->dockPanel(), nullptr);
+    EXPECT_NE(frame->toolBar(), nullptr);
+    EXPECT_EQ(frame->currentSetup(), model);
+    EXPECT_EQ(actions::ActionRegistry::current(), &frame->actions());
+    EXPECT_FALSE(logged("AppMainFrame::onClose DestroyChildren"));
+    testsupport::runPendingEvents();
+    EXPECT_EQ(AppMainFrame::instance(), frame);
+}
+
+TEST_F(AppMainFrameTest, TheDisplayTypeForANewSetupFollowsTheCurrentOne)
+{
+    auto* const frame = new AppMainFrame;
+    const std::vector<int>& offered = offeredDisplayTypes(false);
+    ASSERT_GE(offered.size(), 2U);
+    EXPECT_EQ(frame->currentDisplayType(), 0);
+    EXPECT_EQ(frame->displayTypeForNew(), offered.front());
+
+    const auto second = static_cast<std::uint16_t>(offered[1]);
+    frame->setSetup(newSetupModel(second));
+    EXPECT_EQ(frame->currentDisplayType(), second);
+    EXPECT_EQ(frame->displayTypeForNew(), second);
+}
+
+// The update handler notices an edit the title does not show yet and asks for an update.
+TEST_F(AppMainFrameTest, AnUpdateAfterAnEditPutsTheModifiedMarkInTheTitle)
+{
+    auto* const frame = new AppMainFrame;
+    frame->startup();
+    auto model = std::dynamic_pointer_cast<SetupModel>(frame->currentSetup());
+    ASSERT_NE(model, nullptr);
+    testsupport::runPendingEvents();
+    ASSERT_EQ(frame->GetTitle(), L"Untitled - KELM Screen Mill");
+
+    const auto sendUpdate = [frame] {
+        wxUpdateUIEvent update(frame->GetId());
+        update.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(update);
+    };
+    // Nothing changed: the title stays as it is.
+    sendUpdate();
+    testsupport::runPendingEvents();
+    EXPECT_EQ(frame->GetTitle(), L"Untitled - KELM Screen Mill");
+
+    // Away from the command history, whose moves ask for a title update of their own: only
+    // the update handler can notice this edit.
+    model->setUndoHandler(nullptr);
+    model->setNotes(L"changed");
+    ASSERT_TRUE(model->isModified());
+    sendUpdate();
+    ASSERT_TRUE(runEventLoopUntil([frame] { return frame->GetTitle() != L"Untitled - KELM Screen Mill"; }));
+    EXPECT_EQ(frame->GetTitle(), L"*Untitled [Modified] - KELM Screen Mill");
+}
+
+TEST(AppMainFrameMenuIcon, SixteenSquareAndFullyTransparent)
+{
+    const wxBitmap& icon = AppMainFrame::emptyMenuIcon();
+    EXPECT_EQ(&icon, &AppMainFrame::emptyMenuIcon());
+    ASSERT_TRUE(icon.IsOk());
+    EXPECT_EQ(icon.GetSize(), wxSize(16, 16));
+    EXPECT_EQ(icon.GetDepth(), 32);
+    const wxImage image = icon.ConvertToImage();
+    ASSERT_TRUE(image.HasAlpha());
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(image.GetAlpha(x, y), 0) << x << "," << y;
+            ASSERT_EQ(image.GetRed(x, y) | image.GetGreen(x, y) | image.GetBlue(x, y), 0) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(AppMainFrameTest, StatusMessagesGoToTheStatusBarWhenThereIsOne)
+{
+    showStatusMessage(L"no frame");
+    auto* const frame = new AppMainFrame;
+    showStatusMessage(L"no bar yet");
+    wxStatusBar* const bar = frame->CreateStatusBar(2);
+    bar->SetStatusText(L"second", 1);
+    showStatusMessage(L"Saved");
+    EXPECT_EQ(bar->GetStatusText(0), L"Saved");
+    EXPECT_EQ(bar->GetStatusText(1), L"second");
+}
+
+TEST_F(AppMainFrameTest, AboutShowsTheAboutBoxOnceAndDestroysIt)
+{
+    auto* const frame = new AppMainFrame;
+    wxWeakRef<AboutBox> shown;
+    answerWith([&shown](wxDialog& dialog, const mainframe_test::Presented&) {
+        shown = dynamic_cast<AboutBox*>(&dialog);
+        return static_cast<int>(wxID_OK);
+    });
+    // The toolkit's About command reaches the frame as the menu item does.
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    about.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(about);
+    ASSERT_EQ(m_presented.size(), 1U);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetParent(), frame);
+    EXPECT_TRUE(logged("AppMainFrame::onAbout"));
+    ASSERT_TRUE(runEventLoopUntil([&] { return !shown; }));
+}
+
 // The shortcut command opens one modeless dialog; triggering it again raises that one, and
 // once it has ended the next trigger opens a new one.
 TEST_F(AppMainFrameTest, TheShortcutCommandKeepsOneDialog)
@@ -165,6 +362,7 @@ TEST_F(AppMainFrameTest, TheShortcutCommandKeepsOneDialog)
     };
     kelm::gui::wx::ActionEventArgs args(&frame->actions().keyboardShortcuts);
     EXPECT_TRUE(kelm::gui::wx::ActionHandler::instance().trigger(args));
+    EXPECT_EQ(countLogged("AppMainFrame::onActionConfig"), 1U);
     ASSERT_EQ(dialogs().size(), 1U);
     const wxWeakRef<actions::ActionConfigDialog> first = dialogs().front();
     EXPECT_TRUE(first->IsShown());

@@ -1,7 +1,8 @@
-// The start-up splash handed to the main frame: the frame holds it while it lasts and forgets
-// it when it closes, in whichever order the two go.
-#include "mainframe_appmainframe.h"
+// The start-up splash handed to the main frame: the frame holds it while it lasts, forgets it
+// when it closes, and closes it itself for the start-up question and when the frame goes.
+#include "frame/mainframe_appmainframe.h"
 
+#include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_splash.h"
 #include "system/kelm_shutdownchecker.h"
 
@@ -67,15 +68,61 @@ TEST_F(SplashHandOffTest, TheFrameHoldsTheSplashUntilItCloses)
     EXPECT_EQ(AppMainFrame::instance(), frame);
 }
 
+// A splash the frame no longer holds outlives it and closes without reaching it.
 TEST_F(SplashHandOffTest, ASplashOutlivingTheFrameClosesWithoutIt)
 {
     auto* const frame = new AppMainFrame;
     frame->attachSplash(m_splash.get());
+    frame->attachSplash(nullptr);
     delete frame;
+    ASSERT_TRUE(m_splash);
     int closed = 0;
     m_splash->closed.connect([&closed] { ++closed; });
     EXPECT_TRUE(m_splash->close());
     EXPECT_EQ(closed, 1);
+}
+
+// The splash the frame holds closes with the frame, at once: not after its minimum time.
+TEST_F(SplashHandOffTest, TheFrameClosesItsSplashWhenItGoes)
+{
+    auto* const frame = new AppMainFrame;
+    frame->attachSplash(m_splash.get());
+    int closed = 0;
+    m_splash->closed.connect([&closed] { ++closed; });
+    delete frame;
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(runEventLoopUntil([this] { return !m_splash; }));
+}
+
+TEST_F(SplashHandOffTest, DestroySplashClosesTheHeldSplashOnce)
+{
+    auto* const frame = new AppMainFrame;
+    frame->destroySplash();
+    frame->attachSplash(m_splash.get());
+    int closed = 0;
+    m_splash->closed.connect([&closed] { ++closed; });
+    frame->destroySplash();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(frame->splash(), nullptr);
+    frame->destroySplash();
+    EXPECT_EQ(closed, 1);
+    ASSERT_TRUE(runEventLoopUntil([this] { return !m_splash; }));
+}
+
+// The start-up question must not sit behind the splash.
+TEST_F(SplashHandOffTest, TheStartupChoiceClosesTheSplashFirst)
+{
+    auto* const frame = new AppMainFrame;
+    frame->attachSplash(m_splash.get());
+    bool splashAtQuestion = true;
+    const auto previous = kelm::gui::wx::setModalPresenter([&](wxDialog&) {
+        splashAtQuestion = frame->splash() != nullptr;
+        return 5006;   // Exit
+    });
+    frame->startupChoiceDialog(L"Select Display Setup", L"Select from the following options");
+    kelm::gui::wx::setModalPresenter(previous);
+    EXPECT_FALSE(splashAtQuestion);
+    EXPECT_TRUE(frame->quitting());
 }
 
 TEST_F(SplashHandOffTest, NoSplashIsNoHold)

@@ -1,7 +1,7 @@
 // The main tool bar's art: the colour behind a tool by its state (a table), the art's own
 // colours, tools drawn on that colour with the art's highlight put back after every drawing,
 // and a clone that draws the same.
-#include "mainframe_toolbarart.h"
+#include "menus/mainframe_toolbarart.h"
 
 #include "gui/kelm_gui_selfpaint.h"
 #include "gui/kelm_gui_wx_colourtext.h"

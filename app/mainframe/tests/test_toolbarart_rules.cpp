@@ -2,7 +2,7 @@
 // the colour behind a tool for every combination of states, the tool actually painted on it,
 // the art's highlight unchanged by any drawing, and a clone that keeps what the original had.
 
-#include "mainframe_toolbarart.h"
+#include "menus/mainframe_toolbarart.h"
 
 #include "gui/kelm_gui_wx_systemcolour.h"
 

@@ -86,7 +86,8 @@ public:
     // own (never through a shell): the folders shared by all users are writable by others.
     virtual void onEditObsidia() {}
     virtual void convertSetup() {}
-    virtual void closeSetup() {}
+    // True when a new setup replaced the old one.
+    virtual bool closeSetup() { return false; }
     // args.action is one of the registry's recent-file actions (ActionRegistry::recentFileIndex).
     virtual void onRecentFile(bool /*checked*/, kelm::gui::wx::ActionEventArgs& /*args*/) {}
     virtual void onQuit() {}

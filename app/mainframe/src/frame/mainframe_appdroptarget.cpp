@@ -1,6 +1,6 @@
-#include "mainframe_appdroptarget.h"
+#include "frame/mainframe_appdroptarget.h"
 
-#include "mainframe_appmainframe.h"
+#include "frame/mainframe_appmainframe.h"
 
 wxDragResult dropDragResult(bool frameExists, int nestingDepth, wxDragResult suggested)
 {

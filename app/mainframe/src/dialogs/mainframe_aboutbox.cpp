@@ -1,4 +1,4 @@
-#include "mainframe_aboutbox.h"
+#include "dialogs/mainframe_aboutbox.h"
 
 #include "base/kelm_stringarg.h"
 #include "gui/kelm_gui_wx_button.h"

@@ -1,4 +1,4 @@
-#include "mainframe_toolbarart.h"
+#include "menus/mainframe_toolbarart.h"
 
 #include "gui/kelm_gui_selfpaint.h"
 #include "gui/kelm_gui_wx_colourtext.h"

@@ -1,0 +1,370 @@
+#include "ipc/mainframe_openfileserver.h"
+
+#include "base/kelm_logging.h"
+#include "system/kelm_path.h"
+#include "system/kelm_thread.h"
+#include "system/kelm_uniquefd.h"
+#include "system/kelm_winapiexception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace mainframe {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void logLine(kelm::logging::Level level, const std::string& text)
+{
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(level, "OpenFileServer: ", text);
+}
+
+void warn(const std::string& text) { logLine(kelm::logging::Level::Warning, text); }
+
+std::string errorText(int code) { return kelm::SystemErrorText(code).toUtf8(); }
+
+bool addressOf(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+enum class Transfer
+{
+    Complete,
+    Ended,     // the peer closed (or reset) the connection first
+    Silent,    // the deadline passed
+    Stopped,   // the server is stopping
+};
+
+} // namespace
+
+kelm::String defaultOpenFileSocketPath()
+{
+    const kelm::String folder = kelm::PrivateRuntimeFolder(OpenFileFolderName);
+    if (folder.empty())
+        return {};
+    return kelm::JoinPath(folder, OpenFileSocketName);
+}
+
+// Accepts one connection at a time and reads its frame; a stop byte on the wake pipe ends
+// every wait.
+class OpenFileServer::Worker final : public kelm::Thread
+{
+public:
+    Worker(const Handler& handler, const Settings& settings, std::string path, kelm::UniqueFd listener,
+           kelm::UniqueFd wakeRead, kelm::UniqueFd wakeWrite, const struct stat& bound)
+        : m_handler(handler), m_settings(settings), m_path(std::move(path)), m_listener(std::move(listener)),
+          m_wakeRead(std::move(wakeRead)), m_wakeWrite(std::move(wakeWrite)), m_device(bound.st_dev),
+          m_inode(bound.st_ino)
+    {
+    }
+
+    ~Worker() override
+    {
+        stopAndJoin();
+        // Another start may have replaced a file it took for dead: only ours goes.
+        struct stat now;
+        if (::lstat(m_path.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode)
+            ::unlink(m_path.c_str());
+    }
+
+    const std::string& path() const noexcept { return m_path; }
+
+protected:
+    void run() override;
+    void stop() override
+    {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeWrite.get(), &wake, 1);
+    }
+
+private:
+    bool stopping() const
+    {
+        pollfd wake{m_wakeRead.get(), POLLIN, 0};
+        return ::poll(&wake, 1, 0) > 0;
+    }
+    Transfer receive(int fd, std::uint8_t* data, std::size_t count, Clock::time_point deadline) const;
+    // False when the server stops meanwhile.
+    bool serve(int fd);
+
+    const Handler& m_handler;
+    const Settings& m_settings;
+    const std::string m_path;
+    const kelm::UniqueFd m_listener;
+    const kelm::UniqueFd m_wakeRead;
+    const kelm::UniqueFd m_wakeWrite;
+    const dev_t m_device;
+    const ino_t m_inode;
+};
+
+Transfer OpenFileServer::Worker::receive(int fd, std::uint8_t* data, std::size_t count,
+                                         Clock::time_point deadline) const
+{
+    std::size_t got = 0;
+    while (got < count) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return Transfer::Silent;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakeRead.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            throw std::system_error(errno, std::generic_category(), "poll");
+        if (fds[1].revents != 0)
+            return Transfer::Stopped;
+        if (ready == 0)
+            continue;
+        const ssize_t n = ::recv(fd, data + got, count - got, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n < 0 && errno == ECONNRESET)
+            return Transfer::Ended;
+        if (n < 0)
+            throw std::system_error(errno, std::generic_category(), "recv");
+        if (n == 0)
+            return Transfer::Ended;
+        got += static_cast<std::size_t>(n);
+    }
+    return Transfer::Complete;
+}
+
+bool OpenFileServer::Worker::serve(int fd)
+{
+    const std::optional<kelm::PeerCredentials> peer = m_settings.peer(fd);
+    if (!peer || peer->uid != ::geteuid()) {
+        warn(peer ? "connection refused: the peer is user " + std::to_string(peer->uid) + ", not this user"
+                  : std::string("connection refused: the peer is unknown"));
+        return true;   // closed before a byte is read
+    }
+    // The whole frame must arrive in time: a peer trickling bytes holds the one worker no
+    // longer than a silent one.
+    const Clock::time_point deadline = Clock::now() + m_settings.silenceLimit;
+    std::vector<std::uint8_t> bytes(OpenFileHeaderSize);
+    const auto lost = [](Transfer transfer, const char* part) {
+        if (transfer == Transfer::Silent)
+            warn(std::string("connection dropped: the peer fell silent inside the ") + part);
+        else if (transfer == Transfer::Ended)
+            warn(std::string("connection dropped: it ended inside the ") + part);
+    };
+
+    // A connection closed before its first byte is how a starting server probes for a live
+    // one: nothing to say then.
+    Transfer transfer = receive(fd, bytes.data(), 1, deadline);
+    if (transfer == Transfer::Ended)
+        return true;
+    if (transfer == Transfer::Complete)
+        transfer = receive(fd, bytes.data() + 1, OpenFileHeaderSize - 1, deadline);
+    if (transfer == Transfer::Stopped)
+        return false;
+    if (transfer != Transfer::Complete) {
+        lost(transfer, "header");
+        return true;
+    }
+
+    const OpenFileHeader header = *readOpenFileHeader(bytes);
+    switch (checkOpenFileHeader(header)) {
+    case OpenFileFrameStatus::TooLarge:
+        warn("connection refused: a body of " + std::to_string(header.size) + " bytes, above "
+             + std::to_string(MaxOpenFileBodySize));
+        return true;
+    case OpenFileFrameStatus::OddPath:
+        warn("connection refused: a path of " + std::to_string(header.size) + " bytes, an odd count");
+        return true;
+    default:
+        break;
+    }
+    bytes.resize(OpenFileHeaderSize + header.size);
+    transfer = receive(fd, bytes.data() + OpenFileHeaderSize, header.size, deadline);
+    if (transfer == Transfer::Stopped)
+        return false;
+    if (transfer != Transfer::Complete) {
+        lost(transfer, "body");
+        return true;
+    }
+    const OpenFileFrame frame = readOpenFileFrame(bytes);
+    if (frame.status != OpenFileFrameStatus::Request) {
+        logLine(kelm::logging::Level::Info, "frame of id " + std::to_string(header.id) + " dropped");
+        return true;
+    }
+    m_handler(*frame.request);
+    return true;
+}
+
+void OpenFileServer::Worker::run()
+{
+    kelm::setCurrentThreadName(L"OpenFileServer");
+    constexpr int AcceptRetryMilliseconds = 100;
+    bool acceptFailing = false;
+    while (isRunning()) {
+        pollfd fds[2] = {{m_listener.get(), POLLIN, 0}, {m_wakeRead.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            warn("stopped accepting: " + errorText(errno));
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        kelm::UniqueFd accepted(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!accepted) {
+            const int error = errno;
+            if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK || error == ECONNABORTED || error == EPROTO)
+                continue;
+            // Out of descriptors or memory: the connection stays queued, and polling again at
+            // once would only spin.
+            if (!std::exchange(acceptFailing, true))
+                warn("cannot accept a connection now: " + errorText(error));
+            pollfd wake{m_wakeRead.get(), POLLIN, 0};
+            if (::poll(&wake, 1, AcceptRetryMilliseconds) > 0)
+                return;
+            continue;
+        }
+        acceptFailing = false;
+        bool goOn = true;
+        try {
+            goOn = serve(accepted.get());
+        } catch (const std::exception& e) {
+            warn(std::string("connection dropped by an error: ") + e.what());
+        } catch (...) {
+            warn("connection dropped by an error");
+        }
+        if (!goOn || stopping())
+            return;
+    }
+}
+
+OpenFileServer::OpenFileServer(Handler handler) : OpenFileServer(std::move(handler), Settings{}) {}
+
+OpenFileServer::OpenFileServer(Handler handler, Settings settings)
+    : m_handler(std::move(handler)), m_settings(std::move(settings))
+{
+    if (!m_settings.peer)
+        m_settings.peer = [](int fd) { return kelm::peerCredentials(fd); };
+}
+
+OpenFileServer::~OpenFileServer() { stop(); }
+
+bool OpenFileServer::start(const kelm::String& socketFile)
+{
+    if (m_worker) {
+        warn("not started again: serving already at " + m_worker->path());
+        return false;
+    }
+    const std::string path = kelm::systemPath(socketFile);
+    sockaddr_un address;
+    if (!addressOf(path, address)) {
+        warn(path.empty() ? std::string("no socket: no path for it") : "no socket: its path is too long: " + path);
+        return false;
+    }
+
+    // Starts at the same moment take turns from the look at the socket file to listening: one
+    // that binds but does not listen yet would look dead to the other.
+    const kelm::UniqueFd folderLock(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderLock || ::flock(folderLock.get(), LOCK_EX) != 0) {
+        warn("no socket: its folder cannot be locked: " + errorText(errno));
+        return false;
+    }
+
+    // A file nobody answers on is a dead designer's; one that answers is a live one's, also
+    // when it is too busy to take the connection now.
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            warn("no socket: something else is at " + path);
+            return false;
+        }
+        const kelm::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!probe) {
+            warn("no socket: " + errorText(errno));
+            return false;
+        }
+        const int answered = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        const int error = answered == 0 ? 0 : errno;
+        if (answered == 0 || error == EAGAIN) {
+            warn("no socket: another designer serves at " + path);
+            return false;
+        }
+        if (error != ECONNREFUSED && error != ENOENT) {
+            warn("no socket: " + path + " cannot be told dead: " + errorText(error));
+            return false;
+        }
+        logLine(kelm::logging::Level::Info, "a dead designer's socket replaced at " + path);
+        ::unlink(path.c_str());
+    }
+
+    kelm::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        warn("no socket at " + path + ": " + errorText(errno));
+        return false;
+    }
+    // From here the file is ours: every way out below removes it.
+    struct stat bound;
+    int pipeFds[2];
+    if (::listen(listener.get(), SOMAXCONN) != 0 || ::chmod(path.c_str(), 0600) != 0
+        || ::lstat(path.c_str(), &bound) != 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        warn("no socket at " + path + ": " + errorText(errno));
+        ::unlink(path.c_str());
+        return false;
+    }
+    auto worker = std::make_unique<Worker>(m_handler, m_settings, path, std::move(listener), kelm::UniqueFd(pipeFds[0]),
+                                           kelm::UniqueFd(pipeFds[1]), bound);
+    try {
+        worker->start();
+    } catch (const std::system_error& e) {
+        warn(std::string("no socket: no thread for it: ") + e.what());
+        return false;   // the worker's destructor removes the file
+    }
+    m_worker = std::move(worker);
+    logLine(kelm::logging::Level::Info, "serving at " + path);
+    return true;
+}
+
+void OpenFileServer::stop()
+{
+    m_worker.reset();
+}
+
+bool OpenFileServer::serving() const noexcept
+{
+    return m_worker != nullptr;
+}
+
+kelm::String OpenFileServer::socketPath() const
+{
+    if (!m_worker)
+        return {};
+    return kelm::String::fromUtf8(m_worker->path());
+}
+
+} // namespace mainframe

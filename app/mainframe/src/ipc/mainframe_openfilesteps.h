@@ -1,0 +1,25 @@
+// What the frame does with a request from the open-file socket, decided without a window.
+#pragma once
+
+#include "ipc/mainframe_openfileframe.h"
+
+#include "base/kelm_string.h"
+
+#include <functional>
+
+namespace mainframe {
+
+struct OpenFileSteps
+{
+    bool reportMissing = false;   // "Selected file does not exist"
+    bool closeAndOpen = false;    // the save prompt, then the path opens when the close went through
+    bool raise = false;           // the frame comes to the front, last
+
+    bool operator==(const OpenFileSteps&) const = default;
+};
+
+// 1227 only raises; 1226 raises in every case, after the report of a missing path or the
+// close-and-open of an existing one (an empty path does neither); other ids do nothing.
+OpenFileSteps openFileSteps(const OpenFileRequest& request, const std::function<bool(const kelm::String&)>& exists);
+
+} // namespace mainframe
