@@ -86,7 +86,9 @@ kelm::String dropRefusalText(const kelm::String& extension, const kelm::String& 
 
 kelm::String demoSetupPath(const kelm::String& line, const kelm::String& setupsFolder)
 {
-    if (line.empty())
+    // No file name holds a NUL, and the file system would read the path only up to it: a file
+    // the line does not name would open in its place.
+    if (line.empty() || line.Find(L'\0') != wxNOT_FOUND)
         return {};
     if (kelm::IsAbsolutePath(line))
         return line;

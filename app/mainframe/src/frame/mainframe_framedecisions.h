@@ -66,8 +66,8 @@ kelm::String dropRefusalText(const kelm::String& extension, const kelm::String& 
 inline constexpr const wchar_t* DemoSetupFileName = L"demosetup.txt";
 inline constexpr const wchar_t* DemoSetupsFolderName = L"setups";
 
-// The path the demo file's first line names: empty for an empty line, an absolute line as
-// it is, any other joined to setupsFolder.
+// The path the demo file's first line names: empty for an empty line or one holding a NUL
+// (no file is named so), an absolute line as it is, any other joined to setupsFolder.
 kelm::String demoSetupPath(const kelm::String& line, const kelm::String& setupsFolder);
 
 // ---- Start-up choice dialog
