@@ -302,21 +302,27 @@ TEST_F(FileDialogCases, PreselectionAndTheChosenFilterComeBack)
 
 TEST_F(FileDialogCases, MultipleSelectionFillsThePathsAndEmptiesThePath)
 {
-    gui::setFileDialogRunner([](gui::FileDialog& dialog) {
-        EXPECT_NE(dialog.GetWindowStyle() & wxFD_MULTIPLE, 0);
-        gui::FileDialogResult result;
-        result.accepted = true;
-        result.paths = {L"/d/one.ksm", L"/d/two.ksm"};
-        result.directory = L"/d";
-        return result;
-    });
-    gui::FileDialogOptions options;
-    options.path = L"/d/default.ksm";
-    options.wildcard = L"Setups (*.ksm)|*.ksm";
-    options.style = wxFD_OPEN | wxFD_MULTIPLE;
-    ASSERT_TRUE(gui::runFileDialog(options, nullptr));
-    EXPECT_EQ(options.paths, (std::vector<String>{L"/d/one.ksm", L"/d/two.ksm"}));
-    EXPECT_TRUE(options.path.empty());
+    const std::vector<String> choices[] = {{L"/d/one.ksm", L"/d/two.ksm"}, {L"/d/only.ksm"}};
+    for (const std::vector<String>& chosen : choices) {
+        String name;
+        gui::setFileDialogRunner([&](gui::FileDialog& dialog) {
+            name = dialog.GetName();
+            EXPECT_NE(dialog.GetWindowStyle() & wxFD_MULTIPLE, 0);
+            gui::FileDialogResult result;
+            result.accepted = true;
+            result.paths = chosen;
+            result.directory = L"/d";
+            return result;
+        });
+        gui::FileDialogOptions options;
+        options.path = L"/d/default.ksm";
+        options.wildcard = L"Setups (*.ksm)|*.ksm";
+        options.style = wxFD_OPEN | wxFD_MULTIPLE;
+        ASSERT_TRUE(gui::runFileDialog(options, nullptr));
+        EXPECT_EQ(name, String(L"filedlg"));
+        EXPECT_EQ(options.paths, chosen);
+        EXPECT_TRUE(options.path.empty()) << chosen.size() << " chosen";
+    }
 }
 
 TEST_F(FileDialogCases, ACancelledDialogChangesNoOption)
