@@ -281,6 +281,23 @@ TEST_F(EditorTest, AModifiedSetupWhoseSaveIsCancelledStartsNothing)
     EXPECT_EQ(tool.runs().size(), 1U);
 }
 
+// Without the tool a modified setup is left as it is: no save is asked for a tool that is
+// not there.
+TEST_F(EditorTest, WithoutTheToolAModifiedSetupIsNotSaved)
+{
+    int dialogs = 0;
+    const gui::FileDialogRunner previous = gui::setFileDialogRunner([&dialogs](gui::FileDialog&) {
+        ++dialogs;
+        return gui::FileDialogResult{};
+    });
+    const std::shared_ptr<SetupModel> setup = openSaved(m_setupPath);
+    setup->setNotes(L"front wing 3");
+    m_frame->editInTqh();
+    gui::setFileDialogRunner(previous);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(setup->isModified());
+}
+
 // A tool that cannot be started is told to the user from the menu, not left to end the
 // program; called directly, the failure is the caller's.
 TEST_F(EditorTest, AToolThatCannotStartIsReported)

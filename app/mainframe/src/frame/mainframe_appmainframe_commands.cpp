@@ -344,6 +344,10 @@ void AppMainFrame::editInTqh()
     const SetupModel* model = modelOf(m_setup);
     if (model == nullptr)
         return;
+    // Looked for first: without the editor there is nothing to save the setup for.
+    const kelm::String tool = mainframe::tqhToolIn(kelm::DefaultFolder());
+    if (tool.empty())
+        return;
     // The editor reads the file: what it gets must be what the user sees.
     if (model->isModified() || !model->hasFile()) {
         if (!saveSetupAs())
@@ -352,9 +356,6 @@ void AppMainFrame::editInTqh()
         if (model == nullptr || !model->hasFile())
             return;
     }
-    const kelm::String tool = mainframe::tqhToolIn(kelm::DefaultFolder());
-    if (tool.empty())
-        return;
     // The path is one argument of its own; nothing goes through a shell.
     kelm::startDetached(tool, {model->filePath()});
 }
