@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,9 +33,14 @@ namespace {
 class ChannelModelIncrementalTest : public SetupChannelTest
 {
 protected:
-    ChannelModelIncrementalTest()
+    ChannelModelIncrementalTest() { openWithViews(DisplayType); }
+
+    // A new setup of the display type with a view of every filter over its channels, the views
+    // of the setup before dropped first.
+    void openWithViews(std::uint16_t displayType)
     {
-        useSetup(newSetupModel(DisplayType));
+        m_views.clear();
+        useSetup(newSetupModel(displayType));
         model().unitPreferences()->setAutoApply(false);
         m_history.clearUndo();
         for (const ChannelFilterFlags filter : filters())
@@ -258,12 +264,7 @@ TEST_F(ChannelModelIncrementalTest, AViewFollowsAnEarlierRowsKindChangeMadeWithA
 // where it belongs without a rebuild, staying equal to one built afresh through undo and redo.
 TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryViewAsARebuildWould)
 {
-    m_views.clear();
-    useSetup(newSetupModel(21));
-    model().unitPreferences()->setAutoApply(false);
-    m_history.clearUndo();
-    for (const ChannelFilterFlags filter : filters())
-        m_views.push_back(channels().channelFilterModel(filter));
+    openWithViews(21);
     int created = 0;
     int placedInside = 0;
     int removed = 0;
@@ -389,12 +390,7 @@ TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryView
 // list what a rebuild would through it all, through undo and redo too.
 TEST_F(ChannelModelIncrementalTest, SignalsCrowdedBetweenTwoPortsLeaveEveryViewAsARebuildWould)
 {
-    m_views.clear();
-    useSetup(newSetupModel(21));
-    model().unitPreferences()->setAutoApply(false);
-    m_history.clearUndo();
-    for (const ChannelFilterFlags filter : filters())
-        m_views.push_back(channels().channelFilterModel(filter));
+    openWithViews(21);
     int created = 0;
     const auto create = [&](int port) {
         const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), port);
@@ -494,12 +490,7 @@ TEST_F(ChannelModelIncrementalTest, ViewsEqualARebuildPastTheInsertsTheModelList
 // redo. A channel removed inside a bracket is not found while the views still list it.
 TEST_F(ChannelModelIncrementalTest, ViewsFindTheFirstOfChannelsSharingANameWhereverTheyWereInserted)
 {
-    m_views.clear();
-    useSetup(newSetupModel(21));
-    model().unitPreferences()->setAutoApply(false);
-    m_history.clearUndo();
-    for (const ChannelFilterFlags filter : filters())
-        m_views.push_back(channels().channelFilterModel(filter));
+    openWithViews(21);
     const auto canSignals = [this] {
         std::vector<kelm::GuardedPtr<UnifiedChannel>> found;
         for (const auto& row : channels().rows()) {

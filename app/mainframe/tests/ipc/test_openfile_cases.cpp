@@ -6,6 +6,7 @@
 
 #include "support/mainframe_lockedlog.h"
 #include "support/mainframe_openfileclient.h"
+#include "support/mainframe_requestrecorder.h"
 
 #include "testsupport.h"
 #include "testsupport_logging.h"
@@ -132,18 +133,8 @@ class OpenFilePeerCases : public testing::Test
 protected:
     OpenFilePeerCases() : m_logger(m_log.logger()) {}
 
-    OpenFileServer::Handler recorder()
-    {
-        return [this](const OpenFileRequest& request) {
-            const std::lock_guard lock(m_mutex);
-            m_requests.push_back(request);
-        };
-    }
-    std::vector<OpenFileRequest> requests()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
+    OpenFileServer::Handler recorder() { return m_recorder.handler(); }
+    std::vector<OpenFileRequest> requests() const { return m_recorder.requests(); }
     static mainframe::OpenFileServerSettings withPeer(OpenFileServer::PeerCheck peer)
     {
         mainframe::OpenFileServerSettings settings;
@@ -156,8 +147,7 @@ protected:
     testsupport::TempDir m_dir;
     mainframe::test::LockedLog m_log;
     testsupport::ScopedLogger m_logger;
-    std::mutex m_mutex;
-    std::vector<OpenFileRequest> m_requests;
+    mainframe::test::RequestRecorder m_recorder;
 };
 
 TEST_F(OpenFilePeerCases, OnlyTheUserDecidesNotTheProcessOrGroup)
@@ -173,7 +163,7 @@ TEST_F(OpenFilePeerCases, OnlyTheUserDecidesNotTheProcessOrGroup)
         {"another user of this group", {::getpid(), ::geteuid() + 1, ::getegid()}, false},
     };
     for (const Case& c : cases) {
-        m_requests.clear();
+        m_recorder.clear();
         OpenFileServer server(recorder(), withPeer([peer = c.peer](int) { return std::optional(peer); }));
         ASSERT_TRUE(server.start(socketPath())) << c.name;
         ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), mainframe::openFileRequestBytes(L"/a.ksm")))

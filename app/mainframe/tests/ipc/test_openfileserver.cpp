@@ -6,6 +6,7 @@
 
 #include "support/mainframe_lockedlog.h"
 #include "support/mainframe_openfileclient.h"
+#include "support/mainframe_requestrecorder.h"
 
 #include "system/kelm_path.h"
 
@@ -49,19 +50,8 @@ class OpenFileServerTest : public testing::Test
 protected:
     OpenFileServerTest() : m_logger(m_log.logger()) {}
 
-    OpenFileServer::Handler recorder()
-    {
-        return [this](const OpenFileRequest& request) {
-            const std::lock_guard lock(m_mutex);
-            m_requests.push_back(request);
-        };
-    }
-
-    std::vector<OpenFileRequest> requests()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
+    OpenFileServer::Handler recorder() { return m_recorder.handler(); }
+    std::vector<OpenFileRequest> requests() const { return m_recorder.requests(); }
 
     bool warned(const std::string& text) const { return m_log.warned(text); }
 
@@ -86,8 +76,7 @@ protected:
     testsupport::TempDir m_dir;
     mainframe::test::LockedLog m_log;
     testsupport::ScopedLogger m_logger;
-    std::mutex m_mutex;
-    std::vector<OpenFileRequest> m_requests;
+    mainframe::test::RequestRecorder m_recorder;
 };
 
 TEST_F(OpenFileServerTest, SocketLivesInThePrivateRuntimeFolder)
@@ -231,15 +220,13 @@ TEST_F(OpenFileServerTest, PeerOfAnotherUserIsRefused)
 TEST_F(OpenFileServerTest, HandlerErrorEndsOnlyItsConnection)
 {
     int calls = 0;
-    OpenFileServer server([&](const OpenFileRequest& request) {
-        const std::lock_guard lock(m_mutex);
+    OpenFileServer server(m_recorder.handler([&calls](const OpenFileRequest&) {
         ++calls;
         if (calls == 1)
             throw std::runtime_error("handler broke");
         if (calls == 2)
             throw 7;
-        m_requests.push_back(request);
-    });
+    }));
     ASSERT_TRUE(server.start(mainframe::defaultOpenFileSocketPath()));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), mainframe::raiseRequestBytes()));
