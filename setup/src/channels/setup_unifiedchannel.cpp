@@ -520,12 +520,19 @@ bool UnifiedChannel::unitsFromSource() const
     return (!empty && chain.isEmpty()) || chain.passesUnitsThrough();
 }
 
+// Units of the main member's own, or input units, keep the source's from passing through
+// (canPassThroughUnits), and without a source there are none to pass: either way the answer
+// is the main member's, known without reading the sensor to see whether it keeps units. Most
+// channels of a setup take no input, and every open asks each channel.
 const kelm::units::UnitID& UnifiedChannel::inputUnits() const
 {
     const SetupChannel* main = live(MainMember);
     if (!main)
         return emptyUnits();
-    return unitsFromSource() ? main->sourceEffectiveUnits() : main->inputUnits();
+    const kelm::units::UnitID& own = main->inputUnits();
+    if (!own.isEmpty() || !main->source(FirstInput))
+        return own;
+    return unitsFromSource() ? main->sourceEffectiveUnits() : own;
 }
 
 const kelm::units::UnitID& UnifiedChannel::units() const
@@ -533,7 +540,10 @@ const kelm::units::UnitID& UnifiedChannel::units() const
     const SetupChannel* main = live(MainMember);
     if (!main)
         return emptyUnits();
-    return unitsFromSource() ? main->sourceEffectiveUnits() : main->units();
+    const kelm::units::UnitID& own = main->units();
+    if (!own.isEmpty() || !main->source(FirstInput))
+        return own;
+    return unitsFromSource() ? main->sourceEffectiveUnits() : own;
 }
 
 const kelm::units::UnitID& UnifiedChannel::effectiveUnits() const

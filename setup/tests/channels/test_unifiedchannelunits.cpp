@@ -595,3 +595,65 @@ TEST_F(UnifiedUnitsTest, AnUnitsUpdateRecordsAStepOnlyWhenItWrites)
     EXPECT_EQ(member.source(1).get(), unified.mainChannel().get());
     EXPECT_THAT(history(), ElementsAre("Original State", "Update units channel"));
 }
+
+// Whether the source's units pass through decides units() and inputUnits(): the main
+// member's own units or input units stop them, as does a sensor that scales, and a channel
+// without a source has none to pass on. Each case is asked before its first refresh and
+// again once settled, when the answers rest on what the reload kept.
+TEST_F(UnifiedUnitsTest, UnitsAndInputUnitsPassTheSourcesOnExactlyWhenNothingStopsThem)
+{
+    enum class Source { None, InKilometresPerHour, WithoutUnits };
+    const kelm::units::UnitID none;
+    struct Case
+    {
+        const char* name;
+        Source source;
+        kelm::units::UnitID own;
+        kelm::units::UnitID input;
+        bool scaling;
+        kelm::units::UnitID units;
+        kelm::units::UnitID inputUnits;
+    } cases[] = {
+        {"bare", Source::None, none, none, false, none, none},
+        {"own units alone", Source::None, MetresPerSecond, none, false, MetresPerSecond, none},
+        {"input units alone", Source::None, none, Bar, false, Bar, Bar},
+        {"scaling alone", Source::None, none, none, true, none, none},
+        {"passes through", Source::InKilometresPerHour, none, none, false, KilometresPerHour, KilometresPerHour},
+        {"scaled source", Source::InKilometresPerHour, none, none, true, none, none},
+        {"own units over the source", Source::InKilometresPerHour, MetresPerSecond, none, false, MetresPerSecond, none},
+        {"input units over the source", Source::InKilometresPerHour, none, MetresPerSecond, false, MetresPerSecond,
+         MetresPerSecond},
+        {"both over the source", Source::InKilometresPerHour, Bar, MetresPerSecond, false, Bar, MetresPerSecond},
+        {"source without units", Source::WithoutUnits, none, none, false, none, none},
+        {"own units, unitless source", Source::WithoutUnits, Psi, none, true, Psi, none},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(++number);
+        SetupChannel& main = bind(output(("Main " + suffix).c_str()));
+        if (c.source != Source::None) {
+            SetupChannel& source = bind(output(("Source " + suffix).c_str()));
+            if (c.source == Source::InKilometresPerHour)
+                source.setUnits(KilometresPerHour);
+            connect(main.item(), 1, source.item());
+            ASSERT_EQ(main.source(1).get(), &source);
+        }
+        if (!c.own.isEmpty())
+            main.setUnits(c.own);
+        if (!c.input.isEmpty())
+            edit([&] { main.setInputUnits(c.input); });
+        if (c.scaling)
+            edit([&] { setMultiplier(sensorItemOf(*main.item()), 2.0); });
+        ASSERT_EQ(main.inputUnits(), c.input);
+        ASSERT_EQ(main.units(), c.own.isEmpty() ? c.input : c.own);
+
+        auto& unified = *m_unified.emplace_back(std::make_unique<UnifiedChannel>(m_owner, main));
+        EXPECT_EQ(unified.units(), c.units);
+        EXPECT_EQ(unified.inputUnits(), c.inputUnits);
+        unified.refresh();
+        settle(unified);
+        EXPECT_EQ(unified.units(), c.units);
+        EXPECT_EQ(unified.inputUnits(), c.inputUnits);
+    }
+}
