@@ -189,30 +189,37 @@ void UnifiedChannel::updateUnitsChannel()
         removeUnitsChannel();
         return;
     }
-    const kelm::units::UnitID channelUnits = units();
-    kelm::units::UnitID displayUnits;
+    // The units are read in place: most channels show their own units, or none, and end below
+    // without a copy. Display units that differ are copied before the writes that may follow,
+    // which may change what they refer to; the channel's units are used again only when
+    // nothing was written.
+    const kelm::units::UnitID& channelUnits = units();
+    std::optional<kelm::units::UnitID> kept;
+    const kelm::units::UnitID* displayUnits = &channelUnits;
     switch (unitsMode()) {
     case OverrideMode:
-        displayUnits = main->unitsOverride();
+        displayUnits = &main->unitsOverride();
         break;
     case PassthroughMode:
-        displayUnits = channelUnits;
         break;
     default:
         if (channelUnits.isEmpty()) {
             removeUnitsChannel();
             return;
         }
-        displayUnits = setup.unitPreferencesPending() ? setup.preferredUnit(channelUnits) : channelUnits;
+        if (setup.unitPreferencesPending())
+            displayUnits = &kept.emplace(setup.preferredUnit(channelUnits));
         break;
     }
-    if (displayUnits == channelUnits) {
+    if (*displayUnits == channelUnits) {
         removeUnitsChannel();
         return;
     }
+    if (!kept)
+        displayUnits = &kept.emplace(*displayUnits);
     SetupChannel* unitsMember = live(UnitsMember);
     if (!unitsMember) {
-        createUnitsChannel(displayUnits);
+        createUnitsChannel(*displayUnits);
         return;
     }
     bool wrote = false;
@@ -223,8 +230,8 @@ void UnifiedChannel::updateUnitsChannel()
         unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
         wrote = true;
     }
-    if (!(unitsMember->effectiveUnits() == displayUnits)) {
-        unitsMember->setUnitsIfAllowed(displayUnits);
+    if (!(unitsMember->effectiveUnits() == *displayUnits)) {
+        unitsMember->setUnitsIfAllowed(*displayUnits);
         wrote = true;
     }
     // A write to the units member may reach the main member's units through a stored circle
@@ -289,20 +296,24 @@ void UnifiedChannel::updateInputConversion()
     if (!main || main->isPartChannel())
         return;
     Setup& setup = *setupModel();
-    const kelm::units::UnitID sourceUnits = main->sourceEffectiveUnits();
-    const kelm::units::UnitID inputUnits = main->inputUnits();
+    // Read in place: nothing below writes before they are compared, and most channels stop
+    // there. The copies are made for the writes, which may change what these refer to.
+    const kelm::units::UnitID& sourceRead = main->sourceEffectiveUnits();
+    const kelm::units::UnitID& inputRead = main->inputUnits();
     InputModifierChain chain(main->item(), FirstInput);
     // A chain the main member's kept walk found without modifiers holds no conversion part.
     kelm::RCPtr<SetupItem> part = main->inputRoute().throughModifiers ? chain.findUnitConversionModifier() : nullptr;
-    if (sourceUnits == inputUnits) {
+    if (sourceRead == inputRead) {
         if (part) {
             const kelm::SetupUndoScope scope(setup, kelm::SetupUndoScope::JoinPriorMode);
             chain.removeModifier(part);
         }
         return;
     }
-    if (sourceUnits.isEmpty() || inputUnits.isEmpty())
+    if (sourceRead.isEmpty() || inputRead.isEmpty())
         return;
+    const kelm::units::UnitID sourceUnits = sourceRead;
+    const kelm::units::UnitID inputUnits = inputRead;
     if (part && setup.readUnits(part, VID_UNITS) == inputUnits && setup.readUnits(part, VID_INPUT_UNITS) == sourceUnits)
         return;
     // An automatic follow-up: it joins the step that caused it and opens only when it writes.

@@ -657,3 +657,68 @@ TEST_F(UnifiedUnitsTest, UnitsAndInputUnitsPassTheSourcesOnExactlyWhenNothingSto
         EXPECT_EQ(unified.inputUnits(), c.inputUnits);
     }
 }
+
+// Display units written behind the unified channel's back reach the units member at the next
+// update, also when the same update first repairs the member's feed: the units it writes and
+// the scaling it sets are the ones read before those writes.
+TEST_F(UnifiedUnitsTest, TheUnitsMemberTakesDisplayUnitsChangedBehindItsBackThroughARepair)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* display;
+        bool repair;
+        bool passthrough;
+        bool member;
+    } cases[] = {
+        {"same display units", L"pressure:psi", false, false, true},
+        {"other display units", L"pressure:kPa", false, false, true},
+        {"other display units and a repair", L"pressure:kPa", true, false, true},
+        {"a repair alone", L"pressure:psi", true, false, true},
+        {"display units equal to the units", L"pressure:bar", true, false, false},
+        {"passthrough", L"pressure:kPa", false, true, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Oil " + std::to_string(++number);
+        SetupChannel& oil = bind(output(name.c_str()));
+        oil.setUnits(Bar);
+        UnifiedChannel& unified = unify(oil);
+        settle(unified);
+        unified.setUnitsIfAllowed(Psi);
+        settle(unified);
+        ASSERT_TRUE(unified.member(UnifiedChannel::UnitsMember));
+        SetupChannel& member = *unified.member(UnifiedChannel::UnitsMember);
+        if (c.repair) {
+            SetupChannel& other = bind(output(("Other " + std::to_string(number)).c_str()));
+            edit([&] { member.setSource(1, kelm::GuardedPtr<Channel>(&other)); });
+        }
+        const kelm::units::UnitID display(c.display);
+        edit([&] {
+            oil.item()->setString(VID_UNITS_OVERRIDE, display.toString());
+            if (c.passthrough) {
+                oil.item()->insertValueT(VID_IS_UNITS_OVERRIDE, std::uint8_t{0});
+                oil.item()->insertValueT(VID_UNITS_PASSTHROUGH, std::uint8_t{1});
+            }
+        });
+        unified.markDirty();
+        settle(unified);
+
+        EXPECT_EQ(unified.units(), Bar);
+        SetupChannel* now = unified.member(UnifiedChannel::UnitsMember).get();
+        ASSERT_EQ(now != nullptr, c.member);
+        if (!now) {
+            EXPECT_EQ(unified.effectiveUnits(), Bar);
+            continue;
+        }
+        EXPECT_EQ(now, &member);
+        EXPECT_EQ(member.source(1).get(), &oil);
+        EXPECT_EQ(member.effectiveUnits(), display);
+        EXPECT_EQ(unified.effectiveUnits(), display);
+        kelm::units::ConversionPair expected;
+        ASSERT_TRUE(model().unitSystem()->convert(Bar, display, expected));
+        EXPECT_DOUBLE_EQ(channelMultiplier(sensorItemOf(*member.item())), expected.m);
+        EXPECT_DOUBLE_EQ(channelOffset(sensorItemOf(*member.item())), expected.c);
+    }
+}
