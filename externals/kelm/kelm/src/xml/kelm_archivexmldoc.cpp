@@ -747,7 +747,30 @@ void ArchiveXmlDoc::read(String& text)
 
 void ArchiveXmlDoc::write(const String& text)
 {
-    writeValue(text.toUtf8());
+    // Values are ASCII almost always: their bytes are the units narrowed, which costs less
+    // than the code page conversion and its string. NUL and every unit above 0x7F take the
+    // conversion, so the bytes are the same either way.
+    const wchar_t* const units = text.wc_str();
+    const std::size_t length = text.length();
+    bool plain = true;
+    for (std::size_t at = 0; at < length; ++at)
+        plain &= static_cast<std::uint32_t>(units[at]) - 1U < 0x7FU;
+    if (!plain) {
+        writeValue(text.toUtf8());
+        return;
+    }
+    constexpr std::size_t StackBytes = 256;
+    if (length <= StackBytes) {
+        char bytes[StackBytes];
+        for (std::size_t at = 0; at < length; ++at)
+            bytes[at] = static_cast<char>(units[at]);
+        writeValue(std::string_view(bytes, length));
+        return;
+    }
+    std::string bytes(length, '\0');
+    for (std::size_t at = 0; at < length; ++at)
+        bytes[at] = static_cast<char>(units[at]);
+    writeValue(bytes);
 }
 
 void ArchiveXmlDoc::read(std::wstring& text)

@@ -403,6 +403,7 @@ XmlDoc::XmlDoc()
 void XmlDoc::reset()
 {
     m_byteCount = 0;
+    m_nameSpans.fill({});
     m_joinedTextsAt = NoJoinedTexts;
     m_parsedLength = 0;
     m_lineFeeds.clear();
@@ -525,7 +526,19 @@ void XmlDoc::setName(XmlNodeIndex node, XmlSpan span)
 
 void XmlDoc::setNameFromUtf8(XmlNodeIndex node, std::string_view utf8)
 {
-    setName(node, appendEscapedUtf8(node, utf8));
+    if (utf8.empty() || utf8.size() > LongestSharedName || !isPlainAscii(utf8)) {
+        setName(node, appendEscapedUtf8(node, utf8));
+        return;
+    }
+    static_cast<void>(record(node));
+    const std::size_t slot =
+        (utf8.size() * 31U + static_cast<unsigned char>(utf8.front()) * 7U + static_cast<unsigned char>(utf8.back()) +
+         static_cast<unsigned char>(utf8[utf8.size() / 2]) * 131U) %
+        NameSlots;
+    XmlSpan& shared = m_nameSpans[slot];
+    if (shared.length != utf8.size() || contiguousView(shared) != utf8)
+        shared = appendRaw(utf8);
+    setName(node, shared);
 }
 
 void XmlDoc::setAttributeValue(XmlNodeIndex attribute, XmlSpan value)
@@ -844,6 +857,7 @@ XmlParseResult XmlDoc::parse()
     m_nodeCount = 0;
     if (m_joinedTextsAt != NoJoinedTexts)
         m_byteCount = std::exchange(m_joinedTextsAt, NoJoinedTexts);
+    m_nameSpans.fill({});
     newRecord(XmlNodeKind::Document);
     const std::uint64_t inputLength = m_byteCount;
     m_parsedLength = inputLength;

@@ -8,6 +8,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -225,6 +226,12 @@ private:
     // The offsets of the parsed text's line feeds in order, built on the first lineOf.
     mutable std::vector<std::uint64_t> m_lineFeeds;
     mutable bool m_lineFeedsBuilt = false;
+    // Plain ASCII names set before, by a hash of their bytes: a saved document names
+    // thousands of nodes with a few dozen names, and a name found here takes the bytes it
+    // already has in the store. A slot is only a hint: its bytes are compared before use.
+    static constexpr std::size_t NameSlots = 256;
+    static constexpr std::size_t LongestSharedName = 64;
+    std::array<XmlSpan, NameSlots> m_nameSpans{};
 };
 
 inline XmlDoc::Record& XmlDoc::record(XmlNodeIndex node)

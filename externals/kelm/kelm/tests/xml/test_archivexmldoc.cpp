@@ -1098,6 +1098,36 @@ TEST(ArchiveXmlDoc, TextsOfEveryCharacterClassSurviveAFileRoundTrip)
     }
 }
 
+// A wide text is written as the bytes of its UTF-8 form, whatever its length (either side of
+// the short texts' room) and whatever it holds: ASCII only, or a NUL, 0x7F, a unit just above
+// ASCII, one beyond the basic plane, or characters that need escaping.
+TEST(ArchiveXmlDoc, WideTextsWriteTheBytesOfTheirUtf8Form)
+{
+    const std::wstring ends[] = {L"", L"\x7F", std::wstring(1, L'\0'), L"\x80", L"\u00E9", L"\U0001F600", L"<&>\"'"};
+    for (const std::size_t length : {0U, 1U, 2U, 255U, 256U, 257U, 1000U}) {
+        for (const std::wstring& end : ends) {
+            std::wstring units;
+            for (std::size_t at = 0; at < length; ++at)
+                units.push_back(static_cast<wchar_t>(L' ' + at % 95));
+            units += end;
+            const String text(units);
+            const auto written = [&text](bool wide) {
+                ArchiveXmlDoc saving(Archive::Save);
+                {
+                    kelm::ArchiveElementScope scope(saving, saving.beginElement(L"e"));
+                    saving.beginAttribute(L"v");
+                    wide ? saving.write(text) : saving.writeUtf8(text.toUtf8());
+                    saving.endAttribute();
+                    kelm::ArchiveElementScope child(saving, saving.beginElement(L"t"));
+                    wide ? saving.write(text) : saving.writeUtf8(text.toUtf8());
+                }
+                return utf8Of(saving);
+            };
+            EXPECT_EQ(written(true), written(false)) << "length " << length << ", end " << end.size();
+        }
+    }
+}
+
 TEST(ArchiveXmlDoc, ReplayOfABuiltDocumentKeepsTextsAttributesAndTheirOrder)
 {
     // A memento of a document still being built: its stored bytes are escaped, and its CDATA

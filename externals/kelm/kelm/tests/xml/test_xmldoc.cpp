@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -334,6 +335,67 @@ TEST(XmlDoc, AttributesAreWrittenInCreationOrderAndTheNewestIsFound)
     }
     EXPECT_EQ(written(doc), R"(<a a="av" b="bv" c="cv" b="bv"/>)");
     EXPECT_EQ(doc.findAttribute(a, "b"), doc.firstAttribute(a));
+}
+
+// Names set on many nodes, repeated and colliding in their look-up (same length, same first,
+// middle and last bytes), long ones, ones beyond ASCII or needing escapes, a name whose
+// earlier copy crosses a byte block, and names set again after a reset and after a parse:
+// each node reads and writes the name it was given.
+TEST(XmlDoc, NamesSetAgainAndAgainReadAsGiven)
+{
+    std::mt19937 random(7);
+    const std::string letters = "abxyz_:.-0";
+    std::vector<std::string> pool = {"value", "vxlue", "vylue", "a", "b", std::string(64, 'q'), std::string(65, 'q'),
+                                     "\xC3\xA9t\xC3\xA9", "a&b"};
+    for (int n = 0; n < 40; ++n) {
+        std::string name(1, letters[random() % 5]);
+        const std::size_t length = random() % 70;
+        for (std::size_t at = 0; at < length; ++at)
+            name += letters[random() % letters.size()];
+        pool.push_back(name);
+    }
+    const auto fill = [&](XmlDoc& doc, int count, std::string& expected) {
+        const XmlNodeIndex root = doc.addChild(0, Kind::Element);
+        doc.setNameFromUtf8(root, "r");
+        expected = "<r>";
+        for (int n = 0; n < count; ++n) {
+            const std::string& name = pool[random() % pool.size()];
+            const std::string& attribute = pool[random() % pool.size()];
+            const XmlNodeIndex element = doc.addChild(root, Kind::Element);
+            doc.setNameFromUtf8(element, name);
+            const XmlNodeIndex a = doc.addAttributeNamed(element, attribute);
+            doc.setAttributeValue(a, doc.appendEscapedUtf8(a, "v"));
+            const auto escaped = [](const std::string& text) { return text == "a&b" ? std::string("a&amp;b") : text; };
+            expected += "<" + escaped(name) + " " + escaped(attribute) + "=\"v\"/>";
+        }
+        expected += "</r>";
+    };
+    XmlDoc doc;
+    std::string expected;
+    fill(doc, 3000, expected);
+    EXPECT_EQ(written(doc), expected);
+
+    // An earlier copy of "value" across the first block's end is not taken for the next one.
+    doc.reset();
+    const XmlNodeIndex a = doc.addChild(0, Kind::Element);
+    doc.setNameFromUtf8(a, "value");
+    const std::string filler(XmlDoc::BytesPerBlock - doc.byteCount() - 2, 't');
+    doc.setName(doc.addChild(a, Kind::Text), doc.appendRaw(filler));
+    const XmlNodeIndex across = doc.addChild(a, Kind::Element);
+    doc.setNameFromUtf8(across, "value");
+    const XmlNodeIndex after = doc.addChild(a, Kind::Element);
+    doc.setNameFromUtf8(after, "value");
+    EXPECT_EQ(doc.spanBytes(doc.nameSpan(across)), "value");
+    EXPECT_EQ(doc.spanBytes(doc.nameSpan(after)), "value");
+
+    doc.reset();
+    fill(doc, 500, expected);
+    EXPECT_EQ(written(doc), expected);
+
+    ASSERT_TRUE(parse(doc, "<p><value x=\"1\"/></p>").ok);
+    std::string tail;
+    fill(doc, 500, tail);
+    EXPECT_EQ(written(doc), "<p><value x=\"1\"/></p>" + tail);
 }
 
 TEST(XmlDoc, CDataHoldingTheEndMarkerIsSplitAndJoinedAgain)
