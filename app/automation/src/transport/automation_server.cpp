@@ -4,6 +4,7 @@
 
 #include "base/kelm_logging.h"
 #include "core/kelm_messagedelegateserver.h"
+#include "system/kelm_fileidentity.h"
 #include "system/kelm_path.h"
 #include "system/kelm_winapiexception.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -232,6 +234,8 @@ struct AutomationServer::State : std::enable_shared_from_this<AutomationServer::
 
     mutable std::mutex mutex;   // guards everything below but the threads' own work
     std::string path;
+    // The socket file bound at path: only it is removed at the stop, not one a later start put there.
+    kelm::FileIdentity bound;
     Fd listener;
     Fd wakeRead;
     Fd wakeWrite;
@@ -674,9 +678,17 @@ HRESULT AutomationServer::listen(kelm::IClassFactory* factory)
         ::unlink(path.c_str());   // ours: bound just now
         return kelm::E_FAIL;
     }
-    ::chmod(path.c_str(), 0600);
-    state.wakeRead = Fd(pipeFds[0]);
-    state.wakeWrite = Fd(pipeFds[1]);
+    Fd wakeRead(pipeFds[0]);
+    Fd wakeWrite(pipeFds[1]);
+    const std::optional<kelm::FileIdentity> bound = kelm::fileIdentityAt(path);
+    if (::chmod(path.c_str(), 0600) != 0 || !bound) {
+        warn("Automation socket not opened at " + path + ": " + errorText(errno));
+        ::unlink(path.c_str());   // ours: bound just now
+        return kelm::E_FAIL;
+    }
+    state.bound = *bound;
+    state.wakeRead = std::move(wakeRead);
+    state.wakeWrite = std::move(wakeWrite);
     state.listener = std::move(listener);
     state.path = path;
     state.stopping = false;
@@ -732,7 +744,7 @@ void AutomationServer::stopListening()
     if (factory != nullptr)
         factory->Release();
     std::lock_guard lock(state.mutex);
-    ::unlink(state.path.c_str());
+    kelm::removeIfSameFile(state.path, state.bound);
     state.path.clear();
     state.listener.reset();
     state.wakeRead.reset();

@@ -558,6 +558,25 @@ TEST_F(AutomationServerTest, ListeningReplacesAStaleSocketButNotALiveServer)
     EXPECT_TRUE(std::filesystem::exists(path()));
 }
 
+// A server whose socket file was taken over (removed, and bound again by a later start) leaves
+// the newcomer's file at its stop: only the file it bound is its own to remove.
+TEST_F(AutomationServerTest, AStopLeavesTheSocketOfALaterServer)
+{
+    start();
+    ASSERT_TRUE(std::filesystem::remove(path()));
+    AutomationServer later(settings());
+    ASSERT_EQ(later.listen(m_factory), kelm::S_OK);
+
+    m_server->stopListening();
+    EXPECT_TRUE(std::filesystem::exists(path()));
+    TestClient client;
+    EXPECT_NE(connectAndCreate(client), 0u) << "the later server still serves";
+    client.close();
+
+    later.stopListening();
+    EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
 TEST_F(AutomationServerTest, RefusesAFolderItCannotUse)
 {
     AutomationServer::Settings tooLong = settings();

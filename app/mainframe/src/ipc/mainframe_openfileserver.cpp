@@ -1,6 +1,7 @@
 #include "ipc/mainframe_openfileserver.h"
 
 #include "base/kelm_logging.h"
+#include "system/kelm_fileidentity.h"
 #include "system/kelm_path.h"
 #include "system/kelm_thread.h"
 #include "system/kelm_uniquefd.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -81,10 +83,9 @@ class OpenFileServer::Worker final : public kelm::Thread
 {
 public:
     Worker(const Handler& handler, const Settings& settings, std::string path, kelm::UniqueFd listener,
-           kelm::UniqueFd wakeRead, kelm::UniqueFd wakeWrite, const struct stat& bound)
+           kelm::UniqueFd wakeRead, kelm::UniqueFd wakeWrite, const kelm::FileIdentity& bound)
         : m_handler(handler), m_settings(settings), m_path(std::move(path)), m_listener(std::move(listener)),
-          m_wakeRead(std::move(wakeRead)), m_wakeWrite(std::move(wakeWrite)), m_device(bound.st_dev),
-          m_inode(bound.st_ino)
+          m_wakeRead(std::move(wakeRead)), m_wakeWrite(std::move(wakeWrite)), m_bound(bound)
     {
     }
 
@@ -92,9 +93,7 @@ public:
     {
         stopAndJoin();
         // Another start may have replaced a file it took for dead: only ours goes.
-        struct stat now;
-        if (::lstat(m_path.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode)
-            ::unlink(m_path.c_str());
+        kelm::removeIfSameFile(m_path, m_bound);
     }
 
     const std::string& path() const noexcept { return m_path; }
@@ -123,8 +122,7 @@ private:
     const kelm::UniqueFd m_listener;
     const kelm::UniqueFd m_wakeRead;
     const kelm::UniqueFd m_wakeWrite;
-    const dev_t m_device;
-    const ino_t m_inode;
+    const kelm::FileIdentity m_bound;
 };
 
 Transfer OpenFileServer::Worker::receive(int fd, std::uint8_t* data, std::size_t count,
@@ -329,16 +327,16 @@ bool OpenFileServer::start(const kelm::String& socketFile)
         return false;
     }
     // From here the file is ours: every way out below removes it.
-    struct stat bound;
+    std::optional<kelm::FileIdentity> bound;
     int pipeFds[2];
     if (::listen(listener.get(), SOMAXCONN) != 0 || ::chmod(path.c_str(), 0600) != 0
-        || ::lstat(path.c_str(), &bound) != 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        || !(bound = kelm::fileIdentityAt(path)) || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         warn("no socket at " + path + ": " + errorText(errno));
         ::unlink(path.c_str());
         return false;
     }
     auto worker = std::make_unique<Worker>(m_handler, m_settings, path, std::move(listener), kelm::UniqueFd(pipeFds[0]),
-                                           kelm::UniqueFd(pipeFds[1]), bound);
+                                           kelm::UniqueFd(pipeFds[1]), *bound);
     try {
         worker->start();
     } catch (const std::system_error& e) {
