@@ -54,28 +54,34 @@ TEST(OpenFileSteps, EachRequestItsSteps)
     {
         const char* name;
         OpenFileRequest request;
+        int nestingDepth;
         bool exists;
         OpenFileSteps want;
     } cases[] = {
-        {"raise", {1227, L""}, false, {false, false, true}},
-        {"raise ignores a path", {1227, L"/there.ksm"}, true, {false, false, true}},
-        {"existing path", {1226, L"/there.ksm"}, true, {false, true, true}},
-        {"missing path", {1226, L"/gone.ksm"}, false, {true, false, true}},
-        {"empty path only raises", {1226, L""}, true, {false, false, true}},
-        {"other id does nothing", {1225, L"/there.ksm"}, true, {false, false, false}},
-        {"id zero does nothing", {0, L""}, false, {false, false, false}},
+        {"raise", {1227, L""}, 1, false, {false, false, true}},
+        {"raise ignores a path", {1227, L"/there.ksm"}, 1, true, {false, false, true}},
+        {"existing path", {1226, L"/there.ksm"}, 1, true, {false, true, true}},
+        {"missing path", {1226, L"/gone.ksm"}, 1, false, {true, false, true}},
+        {"empty path only raises", {1226, L""}, 1, true, {false, false, true}},
+        {"other id does nothing", {1225, L"/there.ksm"}, 1, true, {false, false, false}},
+        {"id zero does nothing", {0, L""}, 1, false, {false, false, false}},
+        // Under a dialog the setup it works on must stay: a path is refused, as a drop is.
+        {"existing path under a dialog", {1226, L"/there.ksm"}, 2, true, {false, false, true, true}},
+        {"missing path under a dialog", {1226, L"/gone.ksm"}, 3, false, {false, false, true, true}},
+        {"raise under a dialog", {1227, L""}, 2, false, {false, false, true}},
+        {"empty path under a dialog", {1226, L""}, 2, false, {false, false, true}},
+        {"before the main loop runs", {1226, L"/there.ksm"}, 0, true, {false, true, true}},
     };
     for (const Case& c : cases) {
         String asked;
-        const OpenFileSteps steps = mainframe::openFileSteps(c.request, [&](const String& path) {
+        const OpenFileSteps steps = mainframe::openFileSteps(c.request, c.nestingDepth, [&](const String& path) {
             asked = path;
             return c.exists;
         });
-        EXPECT_EQ(steps.reportMissing, c.want.reportMissing) << c.name;
-        EXPECT_EQ(steps.closeAndOpen, c.want.closeAndOpen) << c.name;
-        EXPECT_EQ(steps.raise, c.want.raise) << c.name;
+        EXPECT_EQ(steps, c.want) << c.name;
         // Only a path that matters is looked up.
-        EXPECT_EQ(asked, c.request.id == 1226 ? c.request.path : String()) << c.name;
+        const bool looked = c.request.id == 1226 && c.nestingDepth < 2;
+        EXPECT_EQ(asked, looked ? c.request.path : String()) << c.name;
     }
 }
 
@@ -365,6 +371,31 @@ TEST_F(OpenFileRequests, AnExistingSetupBecomesCurrentAfterTheSavePrompt)
     ASSERT_NE(opened, nullptr);
     EXPECT_NE(opened, current);
     EXPECT_EQ(std::filesystem::path(kelm::systemPath(opened->filePath())), file);
+}
+
+// A request that arrives while a dialog runs (a save prompt, the start-up choice, a file
+// dialog) must not replace the setup that dialog works on: it only raises the frame.
+TEST_F(OpenFileRequests, UnderADialogAnExistingSetupIsNotOpened)
+{
+    const std::shared_ptr<SetupModel> saved = newSetupModel(9);
+    const std::filesystem::path file =
+        kelm::systemPath(saved->ensureExtension(String::fromUtf8((m_dir / "other").string())));
+    ASSERT_TRUE(saved->saveAs(String::fromUtf8(file.string())));
+    const std::shared_ptr<SetupModel> current = newSetupModel(9);
+    current->setUndoHandler(&m_history);
+    current->setNotes(L"not saved yet");
+    m_frame->setSetup(current);
+    m_answer = 5104;   // "Discard", were it asked
+
+    AppMainFrame::enterEventLoop();   // the main loop
+    AppMainFrame::enterEventLoop();   // a dialog's
+    m_frame->onOpenFileRequest({1226, String::fromUtf8(file.string())});
+    AppMainFrame::leaveEventLoop();
+    AppMainFrame::leaveEventLoop();
+    EXPECT_EQ(m_frame->raised, 1);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_frame->currentSetup(), current);
+    EXPECT_TRUE(current->isModified());
 }
 
 TEST_F(OpenFileRequests, FrameGoneBeforeThePostedCallRuns)

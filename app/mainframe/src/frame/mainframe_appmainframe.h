@@ -131,7 +131,8 @@ public:
     void startOpenFileServer();
     void startOpenFileServer(const mainframe::OpenFileServerSettings& settings);
     void stopOpenFileServer();
-    // On the GUI thread: 1226 opens the path after the save prompt, 1227 only raises.
+    // On the GUI thread: 1226 opens the path after the save prompt (not while a dialog runs),
+    // 1227 only raises.
     void onOpenFileRequest(const mainframe::OpenFileRequest& request);
     // The endpoint's path, empty without one.
     kelm::String openFileSocketPath() const;

@@ -57,8 +57,12 @@ void AppMainFrame::onOpenFileRequest(const mainframe::OpenFileRequest& request)
 {
     if (closedForGood())
         return;
-    const mainframe::OpenFileSteps steps =
-        mainframe::openFileSteps(request, [](const kelm::String& path) { return kelm::PathExists(path); });
+    const mainframe::OpenFileSteps steps = mainframe::openFileSteps(
+        request, nestingDepth(), [](const kelm::String& path) { return kelm::PathExists(path); });
+    if (steps.refused)
+        if (const auto logger = kelm::logging::Logger::instance())
+            logger->log(kelm::logging::Level::Warning, "AppMainFrame: \"", request.path.toUtf8(),
+                        "\" not opened: a dialog is open");
     if (steps.reportMissing)
         kelm::gui::wx::msgbox::showWarningBox(kelm::translate(L"Selected file does not exist"), wxOK, this);
     if (steps.closeAndOpen && doCloseSetup())
