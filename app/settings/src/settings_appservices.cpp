@@ -5,9 +5,6 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
-#include "data/kelm_variant.h"
-#include "system/kelm_path.h"
-#include "xml/kelm_settingsstore.h"
 
 #include <exception>
 #include <functional>
@@ -16,8 +13,6 @@ namespace {
 
 constexpr const wchar_t* LastSetupDialog = L"last_setup";
 constexpr const wchar_t* LastSetupDefaultFolder = L"Setups";
-constexpr const wchar_t* ThemeFileName = L"theme.xml";
-constexpr const wchar_t* DarkThemeKey = L"theme/dark";
 
 void logError(const char* step, const kelm::String& text)
 {
@@ -98,10 +93,5 @@ kelm::String lastSetupFolder()
 
 void setDarkTheme(bool dark)
 {
-    // A store of its own on the theme file, written now: the choice is read at the next start.
-    logFailure("setDarkTheme", [dark] {
-        kelm::Settings theme(kelm::JoinPath(kelm::AppDataFolder(), ThemeFileName));
-        theme.setValue(DarkThemeKey, kelm::Variant(dark));
-        theme.save();
-    });
+    logFailure("setDarkTheme", [dark] { storeDarkThemeSetting(dark); });
 }

@@ -69,6 +69,14 @@ bool darkThemeSetting()
     return dark;
 }
 
+void storeDarkThemeSetting(bool dark)
+{
+    // A store of its own on the theme file: the user settings' file is not the theme's.
+    kelm::Settings theme(kelm::JoinPath(kelm::AppDataFolder(), ThemeFileName));
+    theme.setValue(DarkThemeKey, kelm::Variant(dark));
+    theme.save();
+}
+
 UserSettings::UserSettings()
 {
     applyTheme();

@@ -53,3 +53,6 @@ private:
 
 // The theme choice of theme.xml: "theme/dark", true when absent.
 bool darkThemeSetting();
+// Writes the dark-theme choice to the theme file at once; it takes effect at the next start.
+// kelm::Exception when the file cannot be written.
+void storeDarkThemeSetting(bool dark);

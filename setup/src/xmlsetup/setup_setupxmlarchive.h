@@ -218,9 +218,8 @@ private:
     struct PropertyNames
     {
         kelm::String element;
+        // Its bytes: the element name is ASCII, so also the bytes the archive looks it up by.
         std::string elementUtf8;
-        // The bytes the archive looks the element up by (the name up to a first NUL).
-        std::string elementBytes;
     };
     struct WideNameHash
     {

@@ -219,7 +219,6 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
         PropertyNames names;
         names.element = propertyElementName(stored);
         names.elementUtf8 = names.element.toUtf8();
-        names.elementBytes = kelm::ArchiveXmlDoc::nameUtf8(names.element.wc_str());
         found = m_propertyNames.emplace(std::wstring(key), std::move(names)).first;
     }
     seen = &*found;
@@ -255,7 +254,7 @@ void SetupXmlArchive::serializeProperties(kelm::ArchiveXmlDoc& document, kelm::P
             continue;
         kelm::ArchiveElementScope element(document, true);
         // A property the file does not hold keeps its value.
-        if (!document.beginElement(std::string_view(names.elementBytes)))
+        if (!document.beginElement(std::string_view(names.elementUtf8)))
             continue;
         try {
             serializeProperty(*row->property, document);

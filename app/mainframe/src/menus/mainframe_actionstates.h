@@ -42,7 +42,8 @@ enum class PanelQuery : std::size_t
     ExportScreen,
     EnableScreen,
 };
-inline constexpr std::size_t PanelQueryCount = 19;
+inline constexpr std::size_t PanelQueryCount = static_cast<std::size_t>(PanelQuery::EnableScreen) + 1;
+static_assert(PanelQueryCount == 19, "the panel answers nineteen queries");
 
 struct PanelAnswers
 {

@@ -23,18 +23,6 @@ FileDialogRunner& installedRunner()
     return runner;
 }
 
-std::vector<String> splitAt(const String& text, wchar_t separator)
-{
-    std::vector<String> parts(1);
-    for (const wchar_t c : text) {
-        if (c == separator)
-            parts.emplace_back();
-        else
-            parts.back() += c;
-    }
-    return parts;
-}
-
 // The toolkit's dialog takes the default file as a bare name; a default file with a folder
 // opens in that folder, joined to the given one when it is relative.
 String folderToOpen(const String& directory, const String& file)
@@ -103,7 +91,7 @@ String fileDialogFilterPattern(const String& wildcard, int index)
 {
     if (index < 0)
         return String();
-    const std::vector<String> fields = splitAt(wildcard, FieldSeparator);
+    const std::vector<String> fields = splitString(wildcard, FieldSeparator, true);
     const std::size_t field = 2 * static_cast<std::size_t>(index) + 1;
     return field < fields.size() ? fields[field] : String();
 }

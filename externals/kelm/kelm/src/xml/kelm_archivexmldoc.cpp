@@ -538,9 +538,7 @@ void ArchiveXmlDoc::endElement()
 
 bool ArchiveXmlDoc::hasElement(const wchar_t* name)
 {
-    if (m_missingDepth != 0)
-        return false;
-    return m_cursor.hasNamed(*m_document, nameBytes(name));
+    return hasElement(std::string_view(nameBytes(name)));
 }
 
 bool ArchiveXmlDoc::hasElement(std::string_view utf8)
