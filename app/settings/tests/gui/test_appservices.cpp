@@ -16,6 +16,7 @@
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
+#include "testsupport_kelm.h"
 #include "testsupport_logging.h"
 
 #include <gmock/gmock.h>
@@ -264,8 +265,6 @@ TEST_F(AppServicesTest, TheThemeChoiceIsWrittenAtOnceAndReadAtTheNextStart)
     EXPECT_THAT(errorLines(), testing::Contains(testing::HasSubstr("setDarkTheme")));
 }
 
-} // namespace
-
 TEST_F(AppServicesTest, AHandWrittenFolderIsTrimmedOfEveryBlankAndThePlainStoreSaysItKeepsNone)
 {
     const String fallback = kelm::DocumentsPath(L"Setups", false);
@@ -277,18 +276,10 @@ TEST_F(AppServicesTest, AHandWrittenFolderIsTrimmedOfEveryBlankAndThePlainStoreS
 
     // The base store's texts, word for word, and the user store untouched by them.
     kelm::Settings plain;
-    try {
-        plain.getLastFolder(L"last_setup");
-        ADD_FAILURE() << "getLastFolder did not throw";
-    } catch (const kelm::Exception& error) {
-        EXPECT_EQ(error.message(), String(L"Settings::getLastFolder not implemented"));
-    }
-    try {
-        plain.setLastFolder(L"last_setup", L"/tmp");
-        ADD_FAILURE() << "setLastFolder did not throw";
-    } catch (const kelm::Exception& error) {
-        EXPECT_EQ(error.message(), String(L"Settings::setLastFolder not implemented"));
-    }
+    EXPECT_EQ(testsupport::thrownMessage([&plain] { plain.getLastFolder(L"last_setup"); }),
+              String(L"Settings::getLastFolder not implemented"));
+    EXPECT_EQ(testsupport::thrownMessage([&plain] { plain.setLastFolder(L"last_setup", L"/tmp"); }),
+              String(L"Settings::setLastFolder not implemented"));
     setLastSetupFolder(str(m_dir.path()));
     EXPECT_EQ(UserSettings::instance().getLastFolder(L"last_setup"), str(m_dir.path()));
 }
@@ -315,3 +306,5 @@ TEST_F(AppServicesTest, TheThemeChoiceIsWrittenOverABrokenFileAndLeavesTheUserSt
     EXPECT_FALSE(store.isModified());
     EXPECT_FALSE(store.contains(L"theme/dark"));
 }
+
+} // namespace
