@@ -1,9 +1,13 @@
 // Which of the main window's actions are enabled, from the open setup and the focused panel's
 // answers: the rule as a table of situations, each query's own actions, and the held actions,
-// which stay off in every situation once the states reach the registry.
+// which stay off in every situation once the states reach the registry; then the file commands
+// on the built frame as its current setup changes kind.
 #include "menus/mainframe_actionstates.h"
 
+#include "frame/mainframe_appmainframe.h"
 #include "panel/mainframe_apppanel.h"
+#include "support/mainframe_dialogscript.h"
+#include "support/mainframe_setupfixture.h"
 #include "support/mainframe_testactions.h"
 
 #include "model/setup_setupfactory.h"
@@ -15,6 +19,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <wx/menu.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -47,7 +54,7 @@ constexpr std::string_view ScreenActions[] = {"actions/screenClear",  "actions/s
 
 constexpr int DisplaySetup = 0;
 constexpr int ScreenPackage = 1;
-constexpr int Locked = 2;
+constexpr int Locked = mainframe::LockedSetupKind;
 
 EnablingInputs noSetup(std::optional<PanelAnswers> panel, bool logging = false)
 {
@@ -99,7 +106,11 @@ const Situation Situations[] = {
      false},
     {"locked, never saved", setup(Locked, false, true, Yes), false, false, false, false, false, false},
     {"locked, no panel", setup(Locked, true, true, std::nullopt), false, false, false, false, false, false},
+    {"new, never saved, no focused panel", setup(DisplaySetup, false, false, std::nullopt), true, true, false, true,
+     false, false},
     {"saved, no focused panel", setup(DisplaySetup, true, true, std::nullopt), true, true, true, true, true, false},
+    {"saved, no logger, no focused panel", setup(DisplaySetup, true, false, std::nullopt), true, true, true, true,
+     false, false},
     {"saved, a panel that offers nothing", setup(DisplaySetup, true, false, No), true, true, true, true, false,
      false},
 };
@@ -170,6 +181,96 @@ TEST(ActionStates, EachQueryEnablesItsOwnActions)
         EXPECT_EQ(on, c.actions) << static_cast<int>(c.query);
         EXPECT_EQ(states.screenMenu, c.screenMenu) << static_cast<int>(c.query);
     }
+}
+
+// What the user finds enabled: the rule, with held actions off.
+bool enabledFor(const ActionStates& states, std::string_view identifier)
+{
+    if (mainframe::isHeld(identifier))
+        return false;
+    return states.find(identifier).value_or(false);
+}
+
+TEST(ActionStates, ALockedSetupEnablesNoSaveExportEditOrScreenActionWhateverThePanelSays)
+{
+    constexpr std::string_view LockedOffExports[] = {"actions/exportRawSetup", "actions/exportSetupBinary",
+                                                     "actions/exportLockedSetup", LoggerExport};
+    for (const bool hasPath : {false, true}) {
+        for (const bool logging : {false, true}) {
+            const ActionStates states = mainframe::actionStates(setup(Locked, hasPath, logging, Yes));
+            for (const std::string_view id : {Save, SaveAs, SaveNewVersion})
+                EXPECT_FALSE(states.find(id).value_or(false)) << id;
+            for (const std::string_view id : LockedOffExports)
+                EXPECT_FALSE(states.find(id).value_or(false)) << id;
+            for (const std::string_view id : EditActions)
+                EXPECT_FALSE(states.find(id).value_or(false)) << id;
+            for (const std::string_view id : ScreenActions)
+                EXPECT_FALSE(states.find(id).value_or(false)) << id;
+            EXPECT_FALSE(states.screenMenu);
+            EXPECT_TRUE(states.find("actions/fileOpen").value_or(false));
+        }
+    }
+}
+
+TEST(ActionStates, WithoutAFocusedPanelEditAndScreenAreOff)
+{
+    for (const int kind : {DisplaySetup, ScreenPackage}) {
+        const ActionStates states = mainframe::actionStates(setup(kind, true, true, std::nullopt));
+        for (const std::string_view id : EditActions)
+            EXPECT_EQ(states.find(id), std::optional<bool>(false)) << id << " kind " << kind;
+        for (const std::string_view id : ScreenActions)
+            EXPECT_EQ(states.find(id), std::optional<bool>(false)) << id << " kind " << kind;
+        EXPECT_FALSE(states.screenMenu) << kind;
+    }
+}
+
+TEST(ActionStates, EachEditAndScreenActionFollowsItsOwnAnswer)
+{
+    // Every answer yes but one: exactly the actions of that query go off.
+    for (std::size_t query = 0; query < mainframe::PanelQueryCount; ++query) {
+        PanelAnswers answers = Yes;
+        answers.answers[query] = false;
+        const ActionStates states = mainframe::actionStates(setup(DisplaySetup, true, false, answers));
+        std::size_t off = 0;
+        for (const std::string_view id : EditActions)
+            off += states.find(id).value_or(true) ? 0 : 1;
+        for (const std::string_view id : ScreenActions)
+            off += states.find(id).value_or(true) ? 0 : 1;
+        const bool previousNext = query == static_cast<std::size_t>(PanelQuery::SelectPreviousNext);
+        EXPECT_EQ(off, previousNext ? 2u : 1u) << "query " << query;
+    }
+}
+
+TEST(ActionStates, TheLoggerExportFollowsTheLoggerWhereTheRuleDecides)
+{
+    for (const bool logging : {false, true}) {
+        const ActionStates states = mainframe::actionStates(setup(DisplaySetup, true, logging, std::nullopt));
+        EXPECT_EQ(states.find(LoggerExport), std::optional<bool>(logging)) << logging;
+        EXPECT_EQ(states.find("actions/exportRawSetup"), std::optional<bool>(true));
+    }
+    EXPECT_EQ(mainframe::actionStates(noSetup(std::nullopt, true)).find(LoggerExport), std::optional<bool>(false));
+}
+
+TEST(ActionStates, HeldActionsAreOffInEveryRow)
+{
+    const EnablingInputs rows[] = {
+        noSetup(std::nullopt),
+        setup(DisplaySetup, false, false, std::nullopt),
+        setup(DisplaySetup, true, true, Yes),
+        setup(Locked, true, true, Yes),
+        setup(ScreenPackage, true, true, Yes),
+    };
+    ASSERT_FALSE(mainframe::heldActions().empty());
+    for (const EnablingInputs& row : rows) {
+        const ActionStates states = mainframe::actionStates(row);
+        for (const std::string_view id : mainframe::heldActions())
+            EXPECT_FALSE(enabledFor(states, id)) << id;
+    }
+    for (const std::string_view id : {"actions/fileConvertSetup", "actions/setupCheck", "actions/uploadToDisplay",
+                                      "actions/exportLoggerSetup", "actions/preferences", "actions/checkForUpdate"})
+        EXPECT_TRUE(mainframe::isHeld(id)) << id;
+    for (const std::string_view id : {"actions/fileOpen", "actions/fileSave", "actions/editCut"})
+        EXPECT_FALSE(mainframe::isHeld(id)) << id;
 }
 
 // New, Undo and Redo have owners of their own (Undo and Redo follow the command history): the
@@ -316,6 +417,59 @@ TEST_F(HeldActionsTest, ApplyingLeavesUndoAndRedoAsTheHistorySetThem)
     mainframe::applyActionStates(m_window.registry(), mainframe::actionStates(noSetup(std::nullopt)));
     EXPECT_FALSE(isOn(m_window.registry().undo));
     EXPECT_TRUE(isOn(m_window.registry().redo));
+}
+
+// The same on the built frame, its registry's actions as the menus show them.
+class FrameActionStatesTest : public mainframetest::FrameTest
+{
+protected:
+    static bool isOn(const kelm::gui::wx::Action& action) { return (action.flags & kelm::gui::wx::Action::Enabled) != 0; }
+    bool screenMenuOn() const
+    {
+        const wxMenuBar* const bar = m_frame->GetMenuBar();
+        for (std::size_t i = 0; bar != nullptr && i < bar->GetMenuCount(); ++i) {
+            if (bar->GetMenuLabelText(i) == L"Screen")
+                return bar->IsEnabledTop(i);
+        }
+        ADD_FAILURE() << "no Screen menu";
+        return false;
+    }
+};
+
+TEST_F(FrameActionStatesTest, TheFileCommandsFollowTheCurrentSetupsKind)
+{
+    const kelm::String saved = mainframetest::pathOf(m_dir / mainframetest::setupFileName("saved"));
+    mainframetest::savedSetup(m_dir / mainframetest::setupFileName("saved"));
+    const kelm::String locked = mainframetest::writeLockedSetup(m_dir / mainframetest::setupFileName("locked"));
+    mainframetest::DialogScript script({5104, 5104, 5104, 5104});
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        bool save, saveAs, newVersion;
+    } cases[] = {
+        {"no setup", [&] { m_frame->setSetup(nullptr); }, false, false, false},
+        {"new, never saved", [&] { ASSERT_TRUE(m_frame->newSetup(mainframetest::offeredType())); }, true, true, false},
+        {"opened from its file", [&] { ASSERT_TRUE(m_frame->openSetupFile(saved)); }, true, true, true},
+        {"locked", [&] { ASSERT_TRUE(m_frame->openSetupFile(locked)); }, false, false, false},
+        {"none again", [&] { m_frame->setSetup(nullptr); }, false, false, false},
+    };
+    actions::ActionRegistry& registry = m_frame->actions();
+    for (const Case& c : cases) {
+        c.make();
+        m_frame->updateActionStates();
+        EXPECT_TRUE(isOn(registry.fileOpen)) << c.name;
+        EXPECT_EQ(isOn(registry.fileSave), c.save) << c.name;
+        EXPECT_EQ(isOn(registry.fileSaveAs), c.saveAs) << c.name;
+        EXPECT_EQ(isOn(registry.fileSaveNewVersion), c.newVersion) << c.name;
+        // No tab holds the focus: nothing to edit, no screen to work on.
+        EXPECT_FALSE(isOn(registry.editCut)) << c.name;
+        EXPECT_FALSE(isOn(registry.screenClear)) << c.name;
+        EXPECT_FALSE(screenMenuOn()) << c.name;
+        EXPECT_FALSE(isOn(registry.exportLoggerSetup)) << c.name;
+        EXPECT_FALSE(isOn(registry.fileConvertSetup)) << c.name;
+    }
 }
 
 } // namespace

@@ -424,12 +424,18 @@ TEST(PrintScale, FitsByWidthUnlessTheHeightThenOverflows)
         {400, 300, 1000, 2000, 2.5},
         {400, 300, 400, 300, 1.0},
         {400, 300, 200, 150, 0.5},
+        {400, 300, 200, 1000, 0.5},               // smaller than the picture: shrinks
         {300, 400, 3000, 4000, 10.0},             // both fit exactly
+        {300, 300, 1000, 1000, 1000.0 / 300.0},
+        {1000, 10, 100, 1, 0.1},                  // the height just fits
         {0, 300, 2000, 1000, 0.0},                 // nothing to draw
         {400, 0, 2000, 1000, 0.0},
         {400, 300, 0, 1000, 0.0},                  // no room: nothing, never a mirrored picture
         {400, 300, 1000, 0, 0.0},
         {400, 300, -50, -20, 0.0},
+        {400, 300, 2000, 0, 0.0},
+        {0, 0, 0, 0, 0.0},
+        {-5, 300, 2000, 1000, 0.0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(printScale(c.bitmapWidth, c.bitmapHeight, c.printableWidth, c.printableHeight), c.expected)

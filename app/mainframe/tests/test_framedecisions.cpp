@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using kelm::String;
@@ -24,9 +25,13 @@ TEST(InitialPlacement, ShrinksToAPaperShapeOrTakesTheWholeArea)
         // 720 high gives 1018 wide: too narrow, the whole area.
         {{0, 0, 1600, 900}, {0, 0, 1600, 900}},
         {{0, 0, 2560, 1400}, {488, 140, 1583, 1120}},
+        // 1120 high gives 1583 wide: exactly the area's width fits, one pixel less does not.
+        {{0, 0, 1583, 1400}, {0, 140, 1583, 1120}},
+        {{0, 0, 1582, 1400}, {0, 0, 1582, 1400}},
         // Centred in the area, wherever it starts (a panel above, a second display).
         {{0, 27, 2560, 1400}, {488, 167, 1583, 1120}},
         {{1920, 0, 2560, 1400}, {2408, 140, 1583, 1120}},
+        {{-2560, -100, 2560, 1400}, {-2072, 40, 1583, 1120}},
         // The margin and the width are truncated: 1203 high loses 120 a side, 1361.68 wide.
         {{0, 0, 1800, 1203}, {219, 120, 1361, 963}},
         // Either side of 1024 wide: 725 high gives 1025, 724 high 1023.
@@ -176,6 +181,27 @@ TEST(DemoSetupPath, RelativeLinesLieInTheSetupsFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(demoSetupPath(c.line, folder), String(c.want)) << c.line;
+}
+
+TEST(DemoSetupPath, ALineThatNamesNoPossibleFileNamesNothing)
+{
+    const String folder = L"/home/u/Documents/KELM/ScreenMill/setups";
+    const wchar_t nulInside[] = L"demo.ksm\0junk";
+    const wchar_t nulFirst[] = L"\0demo.ksm";
+    const wchar_t absoluteNul[] = L"/opt/demo.ksm\0";
+    struct Case
+    {
+        String line;
+        String want;
+    } cases[] = {
+        {String(nulInside, std::size(nulInside) - 1), L""},
+        {String(nulFirst, std::size(nulFirst) - 1), L""},
+        {String(absoluteNul, std::size(absoluteNul) - 1), L""},
+        {L"demo \uFFFD.ksm", folder + L"/demo \uFFFD.ksm"},
+        {L"/opt/demo.ksm", L"/opt/demo.ksm"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(demoSetupPath(c.line, folder), c.want) << c.line.length();
 }
 
 TEST(StartupChoices, ButtonsInOrderLoadLastOnlyWithAPath)

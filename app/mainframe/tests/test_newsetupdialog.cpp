@@ -291,6 +291,28 @@ TEST_F(NewSetupDialogTest, ResolutionSortsByWidthThenHeight)
               (std::vector<String>{L"480x272", L"480x320", L"800x480", L"800x600", L"1920x720"}));
 }
 
+TEST_F(NewSetupDialogTest, ResolutionSortsByItsNumbersBothWays)
+{
+    NewSetupDialog& dialog = make();
+    // Text order would put 1024x600 first and 800x480 last.
+    dialog.setItems(
+        {item(1, L"A", 800, 480), item(2, L"B", 1024, 600), item(3, L"C", 640, 480), item(4, L"D", 800, 600)});
+    gui::HeaderView* const view = header(dialog);
+    ASSERT_NE(view, nullptr);
+    const int col = NewSetupItemTraits::columnResolution;
+
+    view->setSortIndicator(col, kelm::ModelSortMode::Ascending);
+    EXPECT_EQ(shown(dialog, col), (std::vector<String>{L"640x480", L"800x480", L"800x600", L"1024x600"}));
+    view->setSortIndicator(col, kelm::ModelSortMode::Descending);
+    EXPECT_EQ(shown(dialog, col), (std::vector<String>{L"1024x600", L"800x600", L"800x480", L"640x480"}));
+
+    // The top row of the view is the row model's second.
+    dialog.selectDisplayType(2);
+    EXPECT_EQ(dialog.selectedDisplayType(), 2);
+    ASSERT_FALSE(dialog.grid()->selection().isEmpty());
+    EXPECT_EQ(dialog.grid()->selection().at(0).row(), 0);
+}
+
 TEST_F(NewSetupDialogTest, AnEmptyTypeNameShowsTheModelCode)
 {
     NewSetupDialog& dialog = make();
@@ -328,6 +350,27 @@ TEST_F(NewSetupDialogTest, TheFirstRowOfAnIdIsSelected)
     dialog.selectDisplayType(8);
     ASSERT_FALSE(dialog.grid()->rootSelection().isEmpty());
     EXPECT_EQ(dialog.grid()->rootSelection().at(0).row(), 1) << "model order, not the sorted view's";
+}
+
+TEST_F(NewSetupDialogTest, NewRowsTakeTheSelectionWithTheOldOnes)
+{
+    NewSetupDialog& dialog = make();
+    dialog.setItems({item(3, L"Alpha", 800, 480), item(4, L"Bravo", 640, 480)});
+    dialog.selectDisplayType(4);
+    ASSERT_EQ(dialog.selectedDisplayType(), 4);
+    ASSERT_TRUE(okEnabled(dialog));
+
+    // The same id among the new rows is no reason to keep a selection the user never made.
+    dialog.setItems({item(4, L"Bravo", 640, 480), item(9, L"Zulu", 1024, 600)});
+    EXPECT_EQ(dialog.selectedDisplayType(), 0);
+    EXPECT_FALSE(okEnabled(dialog));
+    dialog.selectDisplayType(9);
+    EXPECT_EQ(dialog.selectedDisplayType(), 9);
+    EXPECT_TRUE(okEnabled(dialog));
+
+    dialog.setItems({});
+    EXPECT_EQ(dialog.selectedDisplayType(), 0);
+    EXPECT_FALSE(okEnabled(dialog));
 }
 
 TEST_F(NewSetupDialogTest, OkIsEnabledExactlyWithASelection)

@@ -3,7 +3,8 @@
 // the posted call, which a frame destroyed meanwhile never receives. Connections the server
 // refuses (another user, a lying count, a silent peer) leave the frame and its setup as they
 // were. The test client waits until the server closed its connection, which the one worker does
-// only after it posted the call, so what was not posted by then never comes.
+// only after it posted the call, so what was not posted by then never comes. Last, requests
+// handed to a frame whose setup is modified: a refused or failed open leaves that setup.
 #include "frame/mainframe_appmainframe.h"
 #include "ipc/mainframe_openfileserver.h"
 #include "ipc/mainframe_openfilesteps.h"
@@ -11,6 +12,7 @@
 #include "support/mainframe_dialogscript.h"
 #include "support/mainframe_lockedlog.h"
 #include "support/mainframe_openfileclient.h"
+#include "support/mainframe_setupfixture.h"
 
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
@@ -428,6 +430,78 @@ TEST_F(OpenFileRequests, ARequestBetweenTheCloseAndTheDestructionIsDropped)
     EXPECT_EQ(m_frame->currentSetup(), nullptr);
     EXPECT_EQ(m_frame->raised, 0);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// Requests the frame is handed directly while its setup holds unsaved work: only a completed
+// open after the save prompt may replace that setup.
+class OpenFileRequestsOverAModifiedSetup : public mainframetest::FrameTest
+{
+protected:
+    std::shared_ptr<SetupModel> modifiedCurrent()
+    {
+        auto model = newSetupModel(mainframetest::offeredType());
+        model->setUndoHandler(&m_history);
+        model->setNotes(L"work in progress");
+        EXPECT_TRUE(model->isModified());
+        m_frame->setSetup(model);
+        return model;
+    }
+    kelm::CommandHistory m_history;
+};
+
+TEST_F(OpenFileRequestsOverAModifiedSetup, ARefusedOrFailedOpenKeepsTheModifiedSetup)
+{
+    const String ordinary = mainframetest::pathOf(m_dir / mainframetest::setupFileName("ordinary"));
+    mainframetest::savedSetup(m_dir / mainframetest::setupFileName("ordinary"));
+    const String package = mainframetest::writeScreenPackage(m_dir / "p.ksmp");
+    const String corrupt = mainframetest::pathOf(m_dir / mainframetest::setupFileName("corrupt"));
+    testsupport::writeFile(m_dir / mainframetest::setupFileName("corrupt"), "not a setup store at all");
+    const String folder = mainframetest::pathOf(m_dir / mainframetest::setupFileName("folder"));
+    std::filesystem::create_directories(m_dir / mainframetest::setupFileName("folder"));
+
+    struct Case
+    {
+        const char* name;
+        String path;
+        std::vector<int> answers;   // the save prompt first
+        std::size_t boxes;          // the prompt included; 0: not counted
+    } cases[] = {
+        {"Cancel at the save prompt", ordinary, {wxID_CANCEL}, 1},
+        {"a screen package", package, {5104, wxID_OK}, 2},
+        {"a damaged file", corrupt, {5104, wxID_OK}, 2},
+        // Whether a folder counts as missing or as a file that cannot be opened, it is no setup.
+        {"a folder", folder, {5104, wxID_OK}, 0},
+    };
+    for (const Case& c : cases) {
+        const std::shared_ptr<SetupModel> before = modifiedCurrent();
+        mainframetest::DialogScript script(c.answers);
+        m_frame->onOpenFileRequest({mainframe::OpenFileRequestId, c.path});
+        EXPECT_EQ(m_frame->currentSetup(), before) << c.name;
+        EXPECT_TRUE(before->isModified()) << c.name;
+        if (c.boxes != 0) {
+            EXPECT_EQ(script.shown.size(), c.boxes) << c.name;
+        }
+        EXPECT_FALSE(script.shown.empty()) << c.name;
+        if (c.path == package && script.shown.size() == 2) {
+            EXPECT_EQ(script.shown[1].text, L"\"p.ksmp\" is not an editable display setup.") << c.name;
+        }
+    }
+}
+
+TEST_F(OpenFileRequestsOverAModifiedSetup, AnExistingSetupAfterDiscardBecomesCurrentAndLeadsTheRecentFiles)
+{
+    const std::filesystem::path file = m_dir / mainframetest::setupFileName("next");
+    mainframetest::savedSetup(file);
+    const std::shared_ptr<SetupModel> before = modifiedCurrent();
+    mainframetest::DialogScript script({5104});
+    m_frame->onOpenFileRequest({mainframe::OpenFileRequestId, mainframetest::pathOf(file)});
+    ASSERT_NE(current(), nullptr);
+    EXPECT_NE(m_frame->currentSetup(), before);
+    EXPECT_EQ(std::filesystem::path(kelm::systemPath(current()->filePath())), file);
+    EXPECT_FALSE(current()->isModified());
+    EXPECT_EQ(script.shown.size(), 1u) << "the save prompt only";
+    testsupport::runPendingEvents();
+    EXPECT_EQ(m_frame->GetTitle(), String::fromUtf8(mainframetest::setupFileName("next") + " - KELM Screen Mill"));
 }
 
 } // namespace

@@ -43,6 +43,10 @@ TEST(SavePromptRules, OnlyThePromptFlagAsksAndWithoutItDiscardDecides)
         {25, SavePromptStart::Ask},   {8, SavePromptStart::Ask},     {8 | 4, SavePromptStart::Ask},
         {4, SavePromptStart::GoOn},   {6, SavePromptStart::GoOn},    {4 | 16 | 1, SavePromptStart::GoOn},
         {0, SavePromptStart::Refuse}, {2, SavePromptStart::Refuse},  {16 | 1, SavePromptStart::Refuse},
+        {1 | 2 | 16, SavePromptStart::Refuse},
+        // Outside automation the user is asked; an automation call's default goes on unasked.
+        {automation::interactiveFileOptions, SavePromptStart::Ask},
+        {automation::defaultCallFileOptions, SavePromptStart::GoOn},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mainframe::savePromptStart(c.flags), c.start) << c.flags;
@@ -64,6 +68,12 @@ TEST(SavePromptRules, TheOptionsAddDiscardAndSkipAfterSaveAs)
     EXPECT_EQ(all[0].label, L"Save As...");
     EXPECT_EQ(all[1].icon, "close.png");
     EXPECT_EQ(all[2].note, L"Continue without saving.");
+
+    // The option bits by their names, and the ids the box answers with.
+    EXPECT_THAT(ids(mainframe::SavePromptOfferDiscard), ElementsAre(5103, 5104));
+    EXPECT_THAT(ids(mainframe::SavePromptOfferSkip), ElementsAre(5103, 5117));
+    EXPECT_THAT(ids(mainframe::SavePromptOfferDiscard | mainframe::SavePromptOfferSkip), ElementsAre(5103, 5104, 5117));
+    EXPECT_THAT(ids(0), ElementsAre(5103));
 }
 
 TEST(SavePromptRules, EveryAnswerButTheSavingOnesStops)
@@ -75,7 +85,7 @@ TEST(SavePromptRules, EveryAnswerButTheSavingOnesStops)
     } cases[] = {
         {SaveAs, SavePromptReply::SaveAs}, {Discard, SavePromptReply::GoOn}, {Skip, SavePromptReply::GoOn},
         {wxID_CANCEL, SavePromptReply::Stop}, {wxID_OK, SavePromptReply::Stop}, {0, SavePromptReply::Stop},
-        {-1, SavePromptReply::Stop},
+        {-1, SavePromptReply::Stop}, {wxID_NONE, SavePromptReply::Stop}, {5101, SavePromptReply::Stop},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mainframe::savePromptReply(c.id), c.reply) << c.id;

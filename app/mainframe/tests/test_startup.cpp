@@ -1,6 +1,7 @@
 // The main frame's start-up: the command-line file, the first run's demo setup, the question
 // after an unclean end and the start-up choice, the error report, and what automation skips.
 #include "support/mainframe_framefixture.h"
+#include "support/mainframe_setupfixture.h"
 
 #include "dialogs/mainframe_newsetupdialog.h"
 #include "frame/mainframe_appmainframe.h"
@@ -25,9 +26,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using kelm::String;
 using mainframe_test::FrameFixture;
@@ -66,6 +70,8 @@ protected:
     {
         UserSettings::instance().remove(OpenLastSetting);
         std::error_code ignored;
+        // A test may have taken every permission from the demo file.
+        fs::permissions(toPath(demoFile()), fs::perms::owner_all, ignored);
         fs::remove_all(toPath(demoFile()), ignored);
         fs::remove(toPath(actions::userActionsPath()), ignored);
         forgetRecentFiles();
@@ -209,6 +215,44 @@ TEST_F(StartupTest, ADemoFileNamingNothingOpensNothing)
         EXPECT_EQ(m_presented.front().heading, String::fromUtf8(ChoiceMessage)) << c.name;
         EXPECT_FALSE(setupAtQuestion) << c.name;
         ASSERT_TRUE(waitForFrameGone()) << c.name;
+    }
+}
+
+TEST_F(StartupTest, AFileThatCannotBeReadOpensNothingAndTheChoiceIsAsked)
+{
+    askAtStartup();
+    const std::string name = setupName("demo-unreadable").ToStdString(wxConvUTF8);
+    saveSetupAt(kelm::JoinPath(setupsFolder(), String::fromUtf8(name)));
+    testsupport::writeFile(toPath(demoFile()), name + "\n");
+    ASSERT_EQ(::chmod(toPath(demoFile()).c_str(), 0), 0);
+    const mainframetest::FilePermissionsHonoured honoured;
+    if (std::FILE* const probe = std::fopen(toPath(demoFile()).c_str(), "rb")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user reads files whatever their permissions say";
+    }
+
+    startFrame();
+    EXPECT_EQ(countPresented("task"), 1u) << "the start-up choice, answered with Exit";
+    EXPECT_EQ(m_presented.size(), 1u) << "no error box: the file is only not there to read";
+    const AppMainFrame* const living = AppMainFrame::instance();
+    if (living != nullptr) {
+        EXPECT_EQ(living->currentSetup(), nullptr);
+    }
+}
+
+// A line that goes on after a NUL byte names no file that can exist: the part before it must
+// not be opened in its place.
+TEST_F(StartupTest, ALineWithANulByteNamesNothing)
+{
+    askAtStartup();
+    const std::string name = setupName("demo-nul").ToStdString(wxConvUTF8);
+    saveSetupAt(kelm::JoinPath(setupsFolder(), String::fromUtf8(name)));
+    testsupport::writeFile(toPath(demoFile()), name + std::string(1, '\0') + "junk\n");
+
+    startFrame();
+    EXPECT_EQ(countPresented("task"), 1u) << "the start-up choice, answered with Exit";
+    if (const AppMainFrame* const living = AppMainFrame::instance()) {
+        EXPECT_EQ(living->currentSetup(), nullptr);
     }
 }
 

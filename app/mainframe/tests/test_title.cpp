@@ -1,8 +1,10 @@
 // The main window's title: the text for each state of the current setup, and the update that
-// any number of requests in one turn of the event loop make once, later.
+// any number of requests in one turn of the event loop make once, later, and never for a frame
+// destroyed before its turn.
 #include "frame/mainframe_appmainframe.h"
 #include "frame/mainframe_commanddecisions.h"
 
+#include "support/mainframe_setupfixture.h"
 #include "support/mainframe_testframe.h"
 
 #include "options/automation_fileoptions.h"
@@ -43,6 +45,7 @@ TEST(WindowTitle, FromTheSetupsStateAndName)
         {true, L"", true, L"*Untitled [Modified] - KELM Screen Mill"},
         {true, L"race.px76.ksm", false, L"race.px76.ksm - KELM Screen Mill"},
         {true, L"race.px76.ksm", true, L"*race.px76.ksm [Modified] - KELM Screen Mill"},
+        {true, L"Fahrzeug \u00FC.ksm", true, L"*Fahrzeug \u00FC.ksm [Modified] - KELM Screen Mill"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mainframe::windowTitle(c.hasSetup, c.fileName, c.modified, AppName), String(c.want))
@@ -147,6 +150,21 @@ TEST_F(FrameTitleTest, ASavedSetupRefreshesTheTitleAndLeadsTheRecentFiles)
     EXPECT_EQ(RecentFileList::instance().entry(0), path);
     EXPECT_EQ(RecentFileList::instance().lastFile(), path);
     RecentFileList::instance().load(String::fromUtf8((m_dir / "none.xml").string()));
+}
+
+// A frame can go while its title update is still posted: the update must find no frame.
+TEST(FrameTitleUpdate, ARequestOfAFrameDestroyedBeforeItsTurnRunsNowhere)
+{
+    for (int requests = 1; requests <= 3; ++requests) {
+        mainframe::test::TestFrame frame;
+        frame->setSetup(newSetupModel(mainframetest::offeredType()));
+        for (int i = 0; i < requests; ++i)
+            frame->requestTitleUpdate();
+        delete frame.get();
+        EXPECT_EQ(frame.get(), nullptr);
+        testsupport::runPendingEvents();
+    }
+    EXPECT_EQ(AppMainFrame::instance(), nullptr);
 }
 
 } // namespace

@@ -238,4 +238,78 @@ TEST(OpenFileFrame, RefusalsAndShortReadsOfEveryPrefix)
     }
 }
 
+TEST(OpenFileFrame, WhatEachFrameReadsAs)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        OpenFileFrameStatus status;
+        std::optional<OpenFileRequest> request;
+        std::size_t consumed;
+    } cases[] = {
+        {"path without a NUL unit is the whole body", frame(1226, units({'/', 'a'})), OpenFileFrameStatus::Request,
+         OpenFileRequest{1226, L"/a"}, 12},
+        {"path ends at the first NUL unit", frame(1226, units({'/', 'a', 0, 'b', 0})), OpenFileFrameStatus::Request,
+         OpenFileRequest{1226, L"/a"}, 18},
+        {"a NUL first is an empty path", frame(1226, units({0, '/', 'a'})), OpenFileFrameStatus::Request,
+         OpenFileRequest{1226, L""}, 14},
+        {"an empty body is an empty path", frame(1226, {}), OpenFileFrameStatus::Request, OpenFileRequest{1226, L""},
+         8},
+        // A NUL byte is not a NUL unit: U+0100 has a zero low byte.
+        {"a zero byte inside a unit is no end", frame(1226, units({0x0100, 'x'})), OpenFileFrameStatus::Request,
+         OpenFileRequest{1226, String(L"\u0100x")}, 12},
+        {"a surrogate pair is one character", frame(1226, units({'/', 0xD83D, 0xDE97})), OpenFileFrameStatus::Request,
+         OpenFileRequest{1226, String(L"/\U0001F697")}, 14},
+        {"raise with an odd body", frame(1227, Bytes{'a', 'b', 'c'}), OpenFileFrameStatus::Request,
+         OpenFileRequest{1227, L""}, 11},
+        {"raise with a body of the cap", frame(1227, Bytes(65536, 'z')), OpenFileFrameStatus::Request,
+         OpenFileRequest{1227, L""}, 8 + 65536},
+        {"another id with an odd body", frame(1228, Bytes{1, 2, 3}), OpenFileFrameStatus::Dropped, std::nullopt, 11},
+        {"id 0", frame(0, {}), OpenFileFrameStatus::Dropped, std::nullopt, 8},
+        {"bytes after the frame belong to none", cat({frame(1227, {}), Bytes{9, 9, 9}}), OpenFileFrameStatus::Request,
+         OpenFileRequest{1227, L""}, 8},
+        {"seven bytes", Bytes{0xCA, 4, 0, 0, 0, 0, 0}, OpenFileFrameStatus::Short, std::nullopt, 0},
+        {"body one byte short", cat({mainframe::openFileHeaderBytes(1226, 4), Bytes{'a', 0, 'b'}}),
+         OpenFileFrameStatus::Short, std::nullopt, 0},
+        {"count of 70,000", mainframe::openFileHeaderBytes(1226, 70000), OpenFileFrameStatus::TooLarge, std::nullopt, 0},
+        {"count one above the cap for raise", mainframe::openFileHeaderBytes(1227, 65537), OpenFileFrameStatus::TooLarge,
+         std::nullopt, 0},
+        {"count of all ones for another id", mainframe::openFileHeaderBytes(7, 0xFFFFFFFFu),
+         OpenFileFrameStatus::TooLarge, std::nullopt, 0},
+        {"odd path count", cat({mainframe::openFileHeaderBytes(1226, 5), Bytes{'a', 0, 'b', 0, 'c'}}),
+         OpenFileFrameStatus::OddPath, std::nullopt, 0},
+        {"odd path count of one, body missing", mainframe::openFileHeaderBytes(1226, 1), OpenFileFrameStatus::OddPath,
+         std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        const mainframe::OpenFileFrame read = mainframe::readOpenFileFrame(c.bytes);
+        EXPECT_EQ(read.status, c.status) << c.name;
+        EXPECT_EQ(read.request, c.request) << c.name;
+        if (c.status == OpenFileFrameStatus::Request || c.status == OpenFileFrameStatus::Dropped) {
+            EXPECT_EQ(read.consumed, c.consumed) << c.name;
+        }
+    }
+}
+
+TEST(OpenFileFrame, TheWriterOfAPathEndsItWithOneNulUnit)
+{
+    const Bytes bytes = mainframe::openFileRequestBytes(String(L"/x\u00FC"));
+    const Bytes want = cat({mainframe::openFileHeaderBytes(1226, 8), units({'/', 'x', 0x00FC, 0})});
+    EXPECT_EQ(bytes, want);
+    EXPECT_EQ(mainframe::raiseRequestBytes(), mainframe::openFileHeaderBytes(1227, 0));
+}
+
+TEST(OpenFileFrame, UnpairedSurrogatesAreReadWithoutAnError)
+{
+    // A lying sender's UTF-16 need not be well formed; the reader still answers with a request.
+    const Bytes bodies[] = {units({0xD800, 'a'}), units({0xDC00}), units({'/', 'a', 0xD83D}),
+                            units({0xDE97, 0xD83D, 0})};
+    for (const Bytes& body : bodies) {
+        mainframe::OpenFileFrame read;
+        EXPECT_NO_THROW(read = mainframe::readOpenFileFrame(frame(1226, body))) << body.size();
+        EXPECT_EQ(read.status, OpenFileFrameStatus::Request) << body.size();
+    }
+}
+
 } // namespace

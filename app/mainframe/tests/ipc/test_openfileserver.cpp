@@ -2,6 +2,7 @@
 // the handler, what is refused (and never reaches it), who keeps the socket file, and that stop
 // ends the worker wherever it waits. The client waits until the server closed its connection,
 // which the one worker does only after the handler ran, so no test waits on a clock.
+#include "ipc/mainframe_openfileframe.h"
 #include "ipc/mainframe_openfileserver.h"
 
 #include "support/mainframe_lockedlog.h"
@@ -20,8 +21,10 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
@@ -60,6 +63,13 @@ protected:
     {
         mainframe::OpenFileServerSettings settings;
         settings.silenceLimit = std::chrono::hours(1);
+        return settings;
+    }
+    // Patient, with peer in place of the credentials check.
+    static mainframe::OpenFileServerSettings withPeer(OpenFileServer::PeerCheck peer)
+    {
+        mainframe::OpenFileServerSettings settings = patient();
+        settings.peer = std::move(peer);
         return settings;
     }
     String socketPath(const std::string& name = "ipc.sock") const { return String((m_dir / name).wstring()); }
@@ -392,6 +402,66 @@ TEST_F(OpenFileServerTest, StartStopCyclesLeaveNoDescriptorOrFileBehind)
     }
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(testsupport::openDescriptorCount(), descriptors);
+}
+
+TEST_F(OpenFileServerTest, OnlyTheUserDecidesNotTheProcessOrGroup)
+{
+    struct Case
+    {
+        const char* name;
+        kelm::PeerCredentials peer;
+        bool served;
+    } cases[] = {
+        {"this user, another process and group", {1, ::geteuid(), ::getegid() + 1}, true},
+        {"root is another user", {1, 0, 0}, ::geteuid() == 0},
+        {"another user of this group", {::getpid(), ::geteuid() + 1, ::getegid()}, false},
+    };
+    for (const Case& c : cases) {
+        m_recorder.clear();
+        OpenFileServer server(recorder(), withPeer([peer = c.peer](int) { return std::optional(peer); }));
+        ASSERT_TRUE(server.start(socketPath("peers.sock"))) << c.name;
+        ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), mainframe::openFileRequestBytes(L"/a.ksm")))
+            << c.name;
+        EXPECT_EQ(requests().size(), c.served ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(OpenFileServerTest, APeerCheckThatThrowsDropsOnlyThatConnection)
+{
+    int calls = 0;
+    OpenFileServer server(recorder(), withPeer([&calls](int) -> std::optional<kelm::PeerCredentials> {
+                              if (++calls == 1)
+                                  throw std::runtime_error("credentials unreadable");
+                              return kelm::PeerCredentials{::getpid(), ::geteuid(), ::getegid()};
+                          }));
+    ASSERT_TRUE(server.start(socketPath("peers.sock")));
+    ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), mainframe::openFileRequestBytes(L"/first.ksm")));
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(m_log.warned("credentials unreadable"));
+
+    ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), mainframe::openFileRequestBytes(L"/second.ksm")));
+    EXPECT_EQ(requests(), (std::vector<OpenFileRequest>{{1226, L"/second.ksm"}}));
+    EXPECT_TRUE(server.serving());
+}
+
+TEST_F(OpenFileServerTest, GarbageAndPeersThatLeaveEarlyNeverReachTheHandler)
+{
+    OpenFileServer server(recorder(), withPeer(nullptr));
+    ASSERT_TRUE(server.start(socketPath("peers.sock")));
+    const Bytes garbage[] = {
+        {},                                                    // connects and leaves
+        {0xFF},                                                // one byte
+        Bytes(7, 0xAB),                                        // most of a header
+        cat(mainframe::openFileHeaderBytes(1226, 65536), Bytes(100, 'a')),   // a body cut short
+        cat(mainframe::openFileHeaderBytes(1226, 0x80000000u), Bytes(16, 0)),
+        mainframe::openFileFrameBytes(4711, Bytes(64, 'q')),                           // an id nobody acts on
+    };
+    for (const Bytes& bytes : garbage)
+        ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), bytes)) << bytes.size();
+    EXPECT_TRUE(requests().empty());
+
+    ASSERT_TRUE(OpenFileClient::exchange(server.socketPath(), mainframe::openFileRequestBytes(L"/after.ksm")));
+    EXPECT_EQ(requests(), (std::vector<OpenFileRequest>{{1226, L"/after.ksm"}}));
 }
 
 } // namespace

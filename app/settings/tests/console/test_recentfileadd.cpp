@@ -151,4 +151,60 @@ TEST_F(RecentFileAdd, AFileThatCannotBeWrittenRaisesAfterTheListChanged)
     EXPECT_TRUE(std::filesystem::is_directory(ownFile()));
 }
 
+TEST_F(RecentFileAdd, TheLatestLeadsAndTenAreKept)
+{
+    RecentFileList list;
+    for (int i = 1; i <= 12; ++i)
+        list.add(kelm::String::Format(L"/s/%d.ksm", i));
+    ASSERT_EQ(list.count(), RecentFileList::MaxFiles);
+    EXPECT_EQ(list.entry(0), kelm::String(L"/s/12.ksm"));
+    EXPECT_EQ(list.entry(9), kelm::String(L"/s/3.ksm"));
+    EXPECT_EQ(list.lastFile(), kelm::String(L"/s/12.ksm"));
+    EXPECT_TRUE(list.dirty());
+}
+
+TEST_F(RecentFileAdd, AnEqualPathMovesFrontAndAFullListLosesNothingElse)
+{
+    RecentFileList list;
+    for (int i = 1; i <= 10; ++i)
+        list.add(kelm::String::Format(L"/s/%d.ksm", i));
+    // Moving an entry of a full list is no insertion: the oldest stays.
+    list.add(L"/s/5.ksm");
+    std::vector<kelm::String> want;
+    want.push_back(L"/s/5.ksm");
+    for (int i = 10; i >= 1; --i) {
+        if (i != 5)
+            want.push_back(kelm::String::Format(L"/s/%d.ksm", i));
+    }
+    EXPECT_EQ(list.files(), want);
+
+    // The oldest one, moved front.
+    list.add(L"/s/1.ksm");
+    EXPECT_EQ(list.count(), 10u);
+    EXPECT_EQ(list.entry(0), kelm::String(L"/s/1.ksm"));
+    EXPECT_EQ(list.entry(1), kelm::String(L"/s/5.ksm"));
+    EXPECT_EQ(list.entry(9), kelm::String(L"/s/2.ksm"));
+}
+
+TEST_F(RecentFileAdd, OnlyTheSameCharactersAreTheSamePath)
+{
+    RecentFileList list;
+    list.add(L"/s/Dash.ksm");
+    list.add(L"/s/dash.ksm");
+    list.add(L"/s/dash.ksm");
+    EXPECT_EQ(filesOf(list), (Paths{L"/s/dash.ksm", L"/s/Dash.ksm"}));
+}
+
+TEST_F(RecentFileAdd, EveryAdditionAnnouncesItselfAndNoEntryLiesOutsideTheList)
+{
+    RecentFileList list;
+    int changes = 0;
+    list.changed.connect([&changes] { ++changes; });
+    list.add(L"/s/a.ksm");
+    list.add(L"/s/a.ksm");
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(list.entry(10), kelm::String());
+    EXPECT_EQ(list.entry(1), kelm::String());
+}
+
 } // namespace

@@ -24,6 +24,7 @@ using testgui::Owned;
 namespace {
 
 constexpr const wchar_t* Firmware = L"Firmware Files (*.bin)|*.bin|All Files (*.*)|*";
+constexpr const wchar_t* Three = L"A (*.a)|*.a|B (*.b)|*.b|C (*.c)|*.c";
 
 TEST(FileDialogFilterIndex, BarsBeforeTheFirstBarAndExtensionHalved)
 {
@@ -51,6 +52,11 @@ TEST(FileDialogFilterIndex, BarsBeforeTheFirstBarAndExtensionHalved)
         {Firmware, L"", 0},
         {L"", L"*.bin", 0},
         {L"*.*", L"*.*", 0},
+        {Three, L"*.a", 0},
+        {Three, L"*.b", 1},
+        {Three, L"*.c", 2},
+        {Three, L"*.d", 0},
+        {Three, L"*.B", 0},   // case counts
     };
     for (const Case& c : cases)
         EXPECT_EQ(fileDialogFilterIndex(c.wildcard, c.extension), c.index) << c.wildcard << " / " << c.extension;
@@ -73,6 +79,9 @@ TEST(FileDialogFilterPattern, TheFieldAfterTwiceTheIndexPlusOneBars)
         {L"*.*", 0, L""},
         {L"Empty|", 0, L""},
         {L"A|*.a|B", 1, L""},
+        {Three, 2, L"*.c"},
+        {Three, 3, L""},
+        {Three, -1, L""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fileDialogFilterPattern(c.wildcard, c.index), String(c.pattern)) << c.wildcard << " / " << c.index;
@@ -249,6 +258,72 @@ TEST(RunFileDialog, InstallingARunnerGivesBackTheOneBefore)
     FileDialog dialog(nullptr, L"", L"", L"", L"*.*", 0);
     back(dialog);
     EXPECT_EQ(calls, 2) << "the runner handed back is the one installed";
+}
+
+TEST(RunFileDialog, PreselectionAndTheChosenFilterComeBack)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* wildcard;
+        const wchar_t* extension;
+        int preselected;
+        int picked;
+        const wchar_t* pattern;
+    } cases[] = {
+        {"bare extension", Firmware, L"bin", 0, 1, L"*"},
+        {"bare extension kept", Firmware, L"bin", 0, 0, L"*.bin"},
+        {"pattern of the third", Three, L"*.c", 2, 2, L"*.c"},
+        {"pattern of the second, first picked", Three, L"*.b", 1, 0, L"*.a"},
+    };
+    for (const Case& c : cases) {
+        Prepared seen;
+        const ScopedRunner runner({true, {L"/chosen/file.bin"}, L"/chosen", c.picked}, seen);
+        FileDialogOptions options;
+        options.wildcard = c.wildcard;
+        options.extension = c.extension;
+        options.style = wxFD_OPEN;
+        ASSERT_TRUE(runFileDialog(options, nullptr)) << c.name;
+        EXPECT_EQ(seen.filterIndex, c.preselected) << c.name;
+        EXPECT_EQ(options.extension, String(c.pattern)) << c.name;
+        EXPECT_EQ(options.path, String(L"/chosen/file.bin")) << c.name;
+        EXPECT_EQ(options.directory, String(L"/chosen")) << c.name;
+    }
+}
+
+TEST(RunFileDialog, AMultipleChoiceOfOneOrTwoFillsPathsAndEmptiesPath)
+{
+    const std::vector<String> choices[] = {{L"/d/one.ksm", L"/d/two.ksm"}, {L"/d/only.ksm"}};
+    for (const std::vector<String>& chosen : choices) {
+        Prepared seen;
+        const ScopedRunner runner({true, chosen, L"/d", 0}, seen);
+        FileDialogOptions options;
+        options.path = L"/d/default.ksm";
+        options.wildcard = L"Setups (*.ksm)|*.ksm";
+        options.style = wxFD_OPEN | wxFD_MULTIPLE;
+        ASSERT_TRUE(runFileDialog(options, nullptr));
+        EXPECT_NE(seen.style & wxFD_MULTIPLE, 0);
+        EXPECT_EQ(seen.name, String(L"filedlg"));
+        EXPECT_EQ(options.paths, chosen);
+        EXPECT_TRUE(options.path.empty()) << chosen.size() << " chosen";
+    }
+}
+
+TEST(RunFileDialog, ACancelledDialogChangesNoOptionAndFillsNoPaths)
+{
+    Prepared seen;
+    const ScopedRunner runner({false, {L"/ignored"}, L"/ignored", 1}, seen);
+    FileDialogOptions options;
+    options.path = L"/d/default.ksm";
+    options.directory = L"/d";
+    options.extension = L"*.ksm";
+    options.wildcard = L"Setups (*.ksm)|*.ksm|All Files (*.*)|*";
+    options.style = wxFD_OPEN;
+    EXPECT_FALSE(runFileDialog(options, nullptr));
+    EXPECT_EQ(options.path, String(L"/d/default.ksm"));
+    EXPECT_EQ(options.directory, String(L"/d"));
+    EXPECT_EQ(options.extension, String(L"*.ksm"));
+    EXPECT_TRUE(options.paths.empty());
 }
 
 // Ends every modal dialog at once, after looking at the windows while it would run.
