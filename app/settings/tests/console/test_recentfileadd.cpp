@@ -145,7 +145,7 @@ TEST_F(RecentFileAdd, AFileThatCannotBeWrittenRaisesAfterTheListChanged)
     RecentFileList list;
     int changes = 0;
     list.changed.connect([&changes] { ++changes; });
-    EXPECT_ANY_THROW(list.add(L"/a.ksm"));
+    EXPECT_THROW(list.add(L"/a.ksm"), kelm::Exception);
     EXPECT_EQ(filesOf(list), Paths{L"/a.ksm"});
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(std::filesystem::is_directory(ownFile()));
