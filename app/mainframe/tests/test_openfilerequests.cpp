@@ -152,6 +152,25 @@ protected:
 
     String missingPath() const { return String::fromUtf8((m_dir / "gone.ksm").string()); }
 
+    // A saved setup to ask for, and a modified one made current, whose replacement asks.
+    std::filesystem::path savedOtherSetup() const
+    {
+        const std::shared_ptr<SetupModel> saved = newSetupModel(9);
+        const std::filesystem::path file =
+            kelm::systemPath(saved->ensureExtension(String::fromUtf8((m_dir / "other").string())));
+        EXPECT_TRUE(saved->saveAs(String::fromUtf8(file.string())));
+        return file;
+    }
+    std::shared_ptr<SetupModel> modifiedCurrent()
+    {
+        const std::shared_ptr<SetupModel> current = newSetupModel(9);
+        current->setUndoHandler(&m_history);
+        current->setNotes(L"not saved yet");
+        EXPECT_TRUE(current->isModified());
+        m_frame->setSetup(current);
+        return current;
+    }
+
     testsupport::TempDir m_dir;
     // Outlives the frame and the setups it holds.
     kelm::CommandHistory m_history;
@@ -353,15 +372,8 @@ TEST_F(OpenFileRequests, RefusedConnectionsNeverReachTheFrame)
 
 TEST_F(OpenFileRequests, AnExistingSetupBecomesCurrentAfterTheSavePrompt)
 {
-    const std::shared_ptr<SetupModel> saved = newSetupModel(9);
-    const std::filesystem::path file =
-        kelm::systemPath(saved->ensureExtension(String::fromUtf8((m_dir / "other").string())));
-    ASSERT_TRUE(saved->saveAs(String::fromUtf8(file.string())));
-    const std::shared_ptr<SetupModel> current = newSetupModel(9);
-    current->setUndoHandler(&m_history);
-    current->setNotes(L"not saved yet");
-    ASSERT_TRUE(current->isModified());
-    m_frame->setSetup(current);
+    const std::filesystem::path file = savedOtherSetup();
+    const std::shared_ptr<SetupModel> current = modifiedCurrent();
     m_answer = 5104;   // "Discard"
 
     ASSERT_TRUE(OpenFileClient::exchange(m_frame->openFileSocketPath(),
@@ -379,14 +391,8 @@ TEST_F(OpenFileRequests, AnExistingSetupBecomesCurrentAfterTheSavePrompt)
 // dialog) must not replace the setup that dialog works on: it only raises the frame.
 TEST_F(OpenFileRequests, UnderADialogAnExistingSetupIsNotOpened)
 {
-    const std::shared_ptr<SetupModel> saved = newSetupModel(9);
-    const std::filesystem::path file =
-        kelm::systemPath(saved->ensureExtension(String::fromUtf8((m_dir / "other").string())));
-    ASSERT_TRUE(saved->saveAs(String::fromUtf8(file.string())));
-    const std::shared_ptr<SetupModel> current = newSetupModel(9);
-    current->setUndoHandler(&m_history);
-    current->setNotes(L"not saved yet");
-    m_frame->setSetup(current);
+    const std::filesystem::path file = savedOtherSetup();
+    const std::shared_ptr<SetupModel> current = modifiedCurrent();
     m_answer = 5104;   // "Discard", were it asked
 
     AppMainFrame::enterEventLoop();   // the main loop
@@ -415,10 +421,7 @@ TEST_F(OpenFileRequests, FrameGoneBeforeThePostedCallRuns)
 // its tabs; a request posted meanwhile must find nothing to open into and nothing to raise.
 TEST_F(OpenFileRequests, ARequestBetweenTheCloseAndTheDestructionIsDropped)
 {
-    const std::shared_ptr<SetupModel> saved = newSetupModel(9);
-    const std::filesystem::path file =
-        kelm::systemPath(saved->ensureExtension(String::fromUtf8((m_dir / "late").string())));
-    ASSERT_TRUE(saved->saveAs(String::fromUtf8(file.string())));
+    const std::filesystem::path file = savedOtherSetup();
     const kelm::GuardedPtr<AppMainFrame> guarded(m_frame);
     ASSERT_TRUE(m_frame->Close(true));
     ASSERT_NE(guarded.get(), nullptr) << "destroyed at the next idle, not at once";
