@@ -3,6 +3,7 @@
 #include "base/kelm_logging.h"
 #include "system/kelm_path.h"
 #include "system/kelm_uniquefd.h"
+#include "system/kelm_unixsocket.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
@@ -13,7 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,23 +40,6 @@ void log(kelm::logging::Level level, const Args&... args)
 {
     if (const auto logger = kelm::logging::Logger::instance())
         logger->log(level, args...);
-}
-
-// A socket file left by a server that ended without removing it: a socket of ours that no
-// socket is bound to any more. The look is a datagram connect: a socket still bound there
-// (listening or not) answers that it is of another type, a dead file that the connection is
-// refused, and neither puts a connection into a live server's queue or waits for room in it.
-bool isStaleSocket(const std::string& path)
-{
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::geteuid())
-        return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, sizeof address.sun_path - 1);
-    const kelm::UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    return probe.valid() && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
-           errno == ECONNREFUSED;
 }
 
 boost::system::error_code systemError(int code)
@@ -112,7 +95,7 @@ void PipeAcceptor::open()
     m_acceptor.open(endpoint.protocol(), error);
     if (!error) {
         m_acceptor.bind(endpoint, error);
-        if (error == boost::asio::error::address_in_use && isStaleSocket(path)) {
+        if (error == boost::asio::error::address_in_use && kelm::lookAtSocketFile(path).look == kelm::SocketFileLook::Dead) {
             ::unlink(path.c_str());
             m_acceptor.bind(endpoint, error);
         }
@@ -121,11 +104,7 @@ void PipeAcceptor::open()
         m_acceptor.close();
         openFailed(error.message());
     }
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0) {
-        m_socketInode = status.st_ino;
-        m_socketDevice = status.st_dev;
-    }
+    m_socketFile = kelm::fileIdentityAt(path);
     m_path = path;
     // One connection at a time: a refused peer waits in no queue behind the expected one.
     m_acceptor.listen(1, error);
@@ -192,11 +171,10 @@ void PipeAcceptor::closeListening()
         return;
     boost::system::error_code ignored;
     m_acceptor.close(ignored);
-    struct stat status {};
-    if (!m_path.empty() && ::lstat(m_path.c_str(), &status) == 0 && status.st_ino == m_socketInode &&
-        status.st_dev == m_socketDevice)
-        ::unlink(m_path.c_str());
+    if (!m_path.empty() && m_socketFile)
+        kelm::removeIfSameFile(m_path, *m_socketFile);
     m_path.clear();
+    m_socketFile.reset();
 }
 
 // --- PipeServer ---

@@ -4,6 +4,7 @@
 // holds a slash is the socket's absolute path, the form the designer passes to the host.
 #pragma once
 
+#include "system/kelm_fileidentity.h"
 #include "system/kelm_peercredentials.h"
 
 #include <boost/asio/io_context.hpp>
@@ -80,8 +81,7 @@ private:
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     std::string m_name;
     std::optional<pid_t> m_expectedPid;
-    ino_t m_socketInode = 0;   // of the socket file we made, so close removes only that one
-    dev_t m_socketDevice = 0;
+    std::optional<kelm::FileIdentity> m_socketFile;   // the one we made: close removes only that one
 };
 
 // The designer's end: the connected stream and the acceptor that fills it.

@@ -6,6 +6,8 @@
 #include "core/kelm_messagedelegateserver.h"
 #include "system/kelm_fileidentity.h"
 #include "system/kelm_path.h"
+#include "system/kelm_uniquefd.h"
+#include "system/kelm_unixsocket.h"
 #include "system/kelm_winapiexception.h"
 
 #include <atomic>
@@ -24,10 +26,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace automation {
@@ -49,43 +48,6 @@ void warn(const std::string& text) { logLine(kelm::logging::Level::Warning, text
 
 std::string errorText(int code) { return kelm::SystemErrorText(code).toUtf8(); }
 
-// A descriptor closed with its owner.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-bool addressOf(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
 
 // An answer that carries nothing but the request's id and a failure.
 std::string failureAnswer(std::uint64_t id, kelm::HRESULT hr)
@@ -217,7 +179,7 @@ struct HandleTable
 
 struct Connection
 {
-    Fd socket;
+    kelm::UniqueFd socket;
     HandleTable handles;
     std::thread reader;
     std::atomic<bool> finished{false};
@@ -236,9 +198,9 @@ struct AutomationServer::State : std::enable_shared_from_this<AutomationServer::
     std::string path;
     // The socket file bound at path: only it is removed at the stop, not one a later start put there.
     kelm::FileIdentity bound;
-    Fd listener;
-    Fd wakeRead;
-    Fd wakeWrite;
+    kelm::UniqueFd listener;
+    kelm::UniqueFd wakeRead;
+    kelm::UniqueFd wakeWrite;
     std::thread acceptor;
     bool stopping = false;
     kelm::IClassFactory* factory = nullptr;
@@ -556,7 +518,7 @@ void AutomationServer::State::acceptLoop()
         }
         if (fds[1].revents != 0)
             return;
-        Fd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        kelm::UniqueFd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (accepted.get() < 0) {
             const int error = errno;
             if (error == EINTR || error == EAGAIN || error == ECONNABORTED || error == EPROTO)
@@ -626,70 +588,21 @@ HRESULT AutomationServer::listen(kelm::IClassFactory* factory)
     if (path.back() != '/')
         path += '/';
     path += automationSocketName;
-    sockaddr_un address;
-    if (!addressOf(path, address)) {
-        warn("Automation socket not opened: its path is too long: " + path);
-        return kelm::E_FAIL;
-    }
-
-    // Designers starting at once take turns from the look at the socket file to listening:
-    // one that binds but does not listen yet looks like a dead server to the other.
-    const std::string folderPath = path.substr(0, path.size() - std::strlen(automationSocketName));
-    const Fd folderLock(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderLock.get() < 0 || ::flock(folderLock.get(), LOCK_EX) != 0) {
-        warn("Automation socket not opened: its folder cannot be locked: " + errorText(errno));
-        return kelm::E_FAIL;
-    }
-
-    // A file nobody answers on is a dead server's; one that answers is a live designer's,
-    // also when it is too busy to take the connection (the probe does not wait for it).
-    struct stat existing;
-    if (::lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            warn("Automation socket not opened: something else is at " + path);
-            return kelm::E_FAIL;
-        }
-        const Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (probe.get() < 0) {
-            warn("Automation socket not opened: " + errorText(errno));
-            return kelm::E_FAIL;
-        }
-        const int answered = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        const int error = answered == 0 ? 0 : errno;
-        if (answered == 0 || error == EAGAIN) {
-            warn("Automation socket not opened: another designer serves at " + path);
-            return kelm::E_FAIL;
-        }
-        if (error != ECONNREFUSED && error != ENOENT) {
-            warn("Automation socket not opened: " + path + " cannot be told dead: " + errorText(error));
-            return kelm::E_FAIL;
-        }
-        ::unlink(path.c_str());
-    }
-
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        warn("Automation socket not opened at " + path + ": " + errorText(errno));
+    kelm::SocketClaim claim = kelm::claimListeningSocket(path);
+    if (!claim.socket) {
+        warn("Automation socket not opened: " + claim.failure);
         return kelm::E_FAIL;
     }
     int pipeFds[2];
-    if (::listen(listener.get(), SOMAXCONN) != 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         warn("Automation socket not opened at " + path + ": " + errorText(errno));
-        ::unlink(path.c_str());   // ours: bound just now
+        kelm::removeIfSameFile(path, claim.socket->identity);
         return kelm::E_FAIL;
     }
-    Fd wakeRead(pipeFds[0]);
-    Fd wakeWrite(pipeFds[1]);
-    const std::optional<kelm::FileIdentity> bound = kelm::fileIdentityAt(path);
-    if (::chmod(path.c_str(), 0600) != 0 || !bound) {
-        warn("Automation socket not opened at " + path + ": " + errorText(errno));
-        ::unlink(path.c_str());   // ours: bound just now
-        return kelm::E_FAIL;
-    }
-    state.bound = *bound;
-    state.wakeRead = std::move(wakeRead);
-    state.wakeWrite = std::move(wakeWrite);
-    state.listener = std::move(listener);
+    state.bound = claim.socket->identity;
+    state.wakeRead.reset(pipeFds[0]);
+    state.wakeWrite.reset(pipeFds[1]);
+    state.listener = std::move(claim.socket->fd);
     state.path = path;
     state.stopping = false;
     if (factory != nullptr)

@@ -5,6 +5,7 @@
 #include "system/kelm_path.h"
 #include "system/kelm_thread.h"
 #include "system/kelm_uniquefd.h"
+#include "system/kelm_unixsocket.h"
 #include "system/kelm_winapiexception.h"
 
 #include <algorithm>
@@ -19,10 +20,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace mainframe {
@@ -40,24 +38,6 @@ void logLine(kelm::logging::Level level, const std::string& text)
 void warn(const std::string& text) { logLine(kelm::logging::Level::Warning, text); }
 
 std::string errorText(int code) { return kelm::SystemErrorText(code).toUtf8(); }
-
-bool addressOf(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 enum class Transfer
 {
@@ -176,8 +156,7 @@ bool OpenFileServer::Worker::serve(int fd)
             warn(std::string("connection dropped: it ended inside the ") + part);
     };
 
-    // A connection closed before its first byte is how a starting server probes for a live
-    // one: nothing to say then.
+    // A peer that closes before its first byte asked nothing: nothing to say then.
     Transfer transfer = receive(fd, bytes.data(), 1, deadline);
     if (transfer == Transfer::Ended)
         return true;
@@ -280,63 +259,22 @@ bool OpenFileServer::start(const kelm::String& socketFile)
         return false;
     }
     const std::string path = kelm::systemPath(socketFile);
-    sockaddr_un address;
-    if (!addressOf(path, address)) {
-        warn(path.empty() ? std::string("no socket: no path for it") : "no socket: its path is too long: " + path);
+    kelm::SocketClaim claim = kelm::claimListeningSocket(path, SOCK_NONBLOCK);
+    if (!claim.socket) {
+        warn("no socket: " + claim.failure);
         return false;
     }
-
-    // Starts at the same moment take turns from the look at the socket file to listening: one
-    // that binds but does not listen yet would look dead to the other.
-    const kelm::UniqueFd folderLock(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderLock || ::flock(folderLock.get(), LOCK_EX) != 0) {
-        warn("no socket: its folder cannot be locked: " + errorText(errno));
-        return false;
-    }
-
-    // A file nobody answers on is a dead designer's; one that answers is a live one's, also
-    // when it is too busy to take the connection now.
-    struct stat existing;
-    if (::lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            warn("no socket: something else is at " + path);
-            return false;
-        }
-        const kelm::UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!probe) {
-            warn("no socket: " + errorText(errno));
-            return false;
-        }
-        const int answered = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        const int error = answered == 0 ? 0 : errno;
-        if (answered == 0 || error == EAGAIN) {
-            warn("no socket: another designer serves at " + path);
-            return false;
-        }
-        if (error != ECONNREFUSED && error != ENOENT) {
-            warn("no socket: " + path + " cannot be told dead: " + errorText(error));
-            return false;
-        }
+    if (claim.socket->replacedDead)
         logLine(kelm::logging::Level::Info, "a dead designer's socket replaced at " + path);
-        ::unlink(path.c_str());
-    }
-
-    kelm::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        warn("no socket at " + path + ": " + errorText(errno));
-        return false;
-    }
-    // From here the file is ours: every way out below removes it.
-    std::optional<kelm::FileIdentity> bound;
     int pipeFds[2];
-    if (::listen(listener.get(), SOMAXCONN) != 0 || ::chmod(path.c_str(), 0600) != 0
-        || !(bound = kelm::fileIdentityAt(path)) || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
         warn("no socket at " + path + ": " + errorText(errno));
-        ::unlink(path.c_str());
+        kelm::removeIfSameFile(path, claim.socket->identity);
         return false;
     }
-    auto worker = std::make_unique<Worker>(m_handler, m_settings, path, std::move(listener), kelm::UniqueFd(pipeFds[0]),
-                                           kelm::UniqueFd(pipeFds[1]), *bound);
+    auto worker = std::make_unique<Worker>(m_handler, m_settings, path, std::move(claim.socket->fd),
+                                           kelm::UniqueFd(pipeFds[0]), kelm::UniqueFd(pipeFds[1]),
+                                           claim.socket->identity);
     try {
         worker->start();
     } catch (const std::system_error& e) {

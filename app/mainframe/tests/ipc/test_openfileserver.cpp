@@ -256,10 +256,10 @@ TEST_F(OpenFileServerTest, LiveInstanceKeepsItsSocket)
     EXPECT_FALSE(second.start(path));
     EXPECT_FALSE(second.serving());
     EXPECT_TRUE(second.socketPath().empty());
-    EXPECT_TRUE(warned("another designer serves at")) << logText();
+    EXPECT_TRUE(warned("another instance serves at")) << logText();
     second.stop();   // must not take the first one's file with it
 
-    // The probe's connection said nothing and went unremarked; the first still serves.
+    // The first still serves, and nothing of the second start reached it.
     ASSERT_TRUE(OpenFileClient::exchange(path, mainframe::raiseRequestBytes()));
     EXPECT_EQ(requests(), (std::vector<OpenFileRequest>{{1227, L""}}));
 }
