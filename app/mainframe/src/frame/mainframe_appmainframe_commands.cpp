@@ -4,6 +4,7 @@
 #include "panel/mainframe_apppanel.h"
 #include "panel/mainframe_panelframe.h"
 #include "services/mainframe_lockedsetupautosave.h"
+#include "tab/mainframe_configuretab.h"
 
 #include "options/automation_fileoptions.h"
 #include "settings_appservices.h"
@@ -378,6 +379,7 @@ AppPanel* AppMainFrame::focusedPanel() const
     bool inFrame = false;
     for (const wxWindow* window = focus; window != nullptr && !inFrame; window = window->GetParent())
         inFrame = window == this;
-    // The configure tab's current page answers here once the tab exists.
-    return inFrame ? nearestAppPanel(focus) : nullptr;
+    if (AppPanel* const panel = inFrame ? nearestAppPanel(focus) : nullptr)
+        return panel;
+    return m_configureTab ? m_configureTab->currentPagePanel() : nullptr;
 }
