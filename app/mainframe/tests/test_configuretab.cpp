@@ -8,6 +8,7 @@
 #include "tab/mainframe_configuretab.h"
 #include "tab/mainframe_fileinfotab.h"
 
+#include "services/mainframe_themecolours.h"
 #include "support/mainframe_testframe.h"
 
 #include "catalogue/setup_displaydefinition.h"
@@ -21,6 +22,8 @@
 #include "storage_ids.h"
 
 #include "gui/kelm_gui_wx_button.h"
+#include "gui/kelm_gui_wx_colourgroup.h"
+#include "gui/kelm_gui_wx_coloursourcekinds.h"
 #include "gui/kelm_gui_wx_helpid.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_label.h"
@@ -41,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -216,6 +220,96 @@ TEST_F(TabAreaTest, APageIsBuiltOnceWithTheSetupAndPlaceholdersRefuseItems)
     auto* const inside = new wxWindow(built, wxID_ANY);
     EXPECT_EQ(m_tab->itemForWindow(inside), timers);
     EXPECT_TRUE(m_tab->showPageOf(inside));
+}
+
+// A page that takes the items it is given and refuses every other.
+class AcceptingPage : public AppPanel
+{
+public:
+    AcceptingPage(wxWindow* parent, std::vector<const SetupItem*>& shownLog, std::vector<const SetupItem*> takes)
+        : AppPanel(parent), m_shown(shownLog), m_takes(std::move(takes))
+    {
+    }
+    bool showSetupItem(const kelm::RCPtr<SetupItem>& item) override
+    {
+        if (std::find(m_takes.begin(), m_takes.end(), item.get()) == m_takes.end())
+            return false;
+        m_shown.push_back(item.get());
+        return true;
+    }
+
+private:
+    std::vector<const SetupItem*>& m_shown;
+    std::vector<const SetupItem*> m_takes;
+};
+
+// Installs a page for a test and puts the placeholder back after it.
+class RegisteredPage
+{
+public:
+    RegisteredPage(const wchar_t* name, ConfigureTab::PageFactory factory) : m_name(name)
+    {
+        ConfigureTab::registerPage(m_name, std::move(factory));
+    }
+    ~RegisteredPage() { ConfigureTab::registerPage(m_name, nullptr); }
+    RegisteredPage(const RegisteredPage&) = delete;
+    RegisteredPage& operator=(const RegisteredPage&) = delete;
+
+private:
+    String m_name;
+};
+
+TEST_F(TabAreaTest, AnItemIsShownOnTheDesignPageFirstElseOnTheFirstPageThatTakesIt)
+{
+    auto setup = newSetupModel(firstOfferedType());
+    const kelm::RCPtr<SetupItemImpl> root = setup->rootItem();
+    const kelm::RCPtr<SetupItem> screens(root->firstOrNewChild(TID_SCREEN_PAGES));
+    const kelm::RCPtr<SetupItem> other(root->appendChild(TID_GROUP));
+    ASSERT_TRUE(screens && other);
+
+    // Design takes the screens only; Channels and CAN both take either, Channels first.
+    std::vector<const SetupItem*> onDesign, onChannels, onCan;
+    const RegisteredPage design(L"design", [&](ConfigureTab& tab) {
+        return new AcceptingPage(&tab, onDesign, {screens.get()});
+    });
+    const RegisteredPage channels(L"channels", [&](ConfigureTab& tab) {
+        return new AcceptingPage(&tab, onChannels, {screens.get(), other.get()});
+    });
+    const RegisteredPage can(L"can", [&](ConfigureTab& tab) {
+        return new AcceptingPage(&tab, onCan, {screens.get(), other.get()});
+    });
+    delete m_tab;   // a tab built after the pages are installed
+    m_tab = makeTab();
+    ConfigureTab* const tab = m_tab;
+    tab->setSetup(setup);
+    const auto shownHere = [tab] { return tab->pageContainer()->currentPage(); };
+
+    EXPECT_TRUE(tab->showSetupItem(screens));
+    EXPECT_EQ(onDesign, (std::vector<const SetupItem*>{screens.get()}));
+    EXPECT_TRUE(onChannels.empty()) << "the design page is asked before the walk";
+    EXPECT_EQ(shownHere(), tab->sidebar()->itemForId(configure::DesignPage)->window);
+    EXPECT_EQ(tab->sidebar()->currentItem(), tab->sidebar()->itemForId(configure::DesignPage));
+
+    EXPECT_TRUE(tab->showSetupItem(other));
+    EXPECT_EQ(onChannels, (std::vector<const SetupItem*>{other.get()}));
+    EXPECT_TRUE(onCan.empty()) << "the first page in order that takes it";
+    EXPECT_EQ(shownHere(), tab->sidebar()->itemForId(configure::ChannelsPage)->window);
+    EXPECT_EQ(tab->currentPageName(), L"channels");
+}
+
+TEST(ConfigureTabInFrame, TheFrameShowsOnlyItemsOfAnOpenSetup)
+{
+    mainframe::test::TestFrame frame;
+    auto setup = newSetupModel(firstOfferedType());
+    const kelm::RCPtr<SetupItem> item(setup->rootItem()->appendChild(TID_GROUP));
+    EXPECT_FALSE(frame->showSetupItem(item)) << "no setup open";
+    frame->newSetup(firstOfferedType());
+    EXPECT_FALSE(frame->showSetupItem(kelm::RCPtr<SetupItem>()));
+    const kelm::RCPtr<SetupItem> detached(frame->currentSetup()->rootItem()->appendChild(TID_GROUP));
+    detached->removeFromParent();
+    EXPECT_FALSE(detached->isAttached());
+    EXPECT_FALSE(frame->showSetupItem(detached));
+    EXPECT_FALSE(frame->showSetupItem(item)) << "every placeholder refuses it";
 }
 
 TEST_F(TabAreaTest, TheLoggerRowCarriesAWarningWhileLoggingIsOff)
@@ -397,6 +491,24 @@ TEST(StatusBarWindow, FixedFieldsFollowTheFontAndChildrenSitInTheirFields)
     EXPECT_GT(widths[1], widths[0]) << "a larger font widens the fixed fields";
 }
 
+TEST(FramePreferenceColours, ANameTheThemeHasNotRegisteredGetsItsLightValueARegisteredOneKeepsItsOwn)
+{
+    using gui::Rgba;
+    EXPECT_EQ(mainframe::preferenceColour(L"MainTabBackground").colour(), (Rgba{0xF4, 0xF4, 0xF4, 255}))
+        << "never the invalid source's black";
+    EXPECT_EQ(mainframe::preferenceColour(L"StatusText").colour(), gui::SmartColour(wxSYS_COLOUR_BTNTEXT).colour());
+
+    gui::ColourGroupPreferences& group = gui::preferencesColourGroup();
+    constexpr const wchar_t* themed = L"FramePreferenceColoursThemed";
+    auto source = std::make_unique<gui::ColourSourcePreference>(nullptr, String(themed));
+    source->smartColour().setFixedColour(Rgba{0x12, 0x34, 0x56, 255});
+    group.add(std::move(source));
+    EXPECT_EQ(mainframe::preferenceColour(themed).colour(), (Rgba{0x12, 0x34, 0x56, 255}));
+    const int count = group.count();
+    mainframe::preferenceColour(themed);
+    EXPECT_EQ(group.count(), count) << "registered once";
+}
+
 TEST(AttachedDisplayPanelWindow, DisconnectedUntilANameComesAndBackAgain)
 {
     auto* const frame = new wxFrame(nullptr, wxID_ANY, L"display");
@@ -455,6 +567,26 @@ TEST_F(TabAreaTest, FileInfoShowsALockedSetupsValuesAndFollowsItsNotes)
     info->setSetup(withSource);
     EXPECT_EQ(info->fileNameText()->GetValue(), L"/setups/dash.ksm");
     EXPECT_TRUE(info->exploreButton()->IsEnabled());
+}
+
+TEST_F(TabAreaTest, FileInfoOfALockedSetupWithoutValuesIsEmpty)
+{
+    LockedSetup bare;
+    bare.create();
+    bare.setDisplayType(firstOfferedType());
+    const String path = String::fromUtf8((m_dir.path() / "bare.ksm").string());
+    ASSERT_EQ(bare.save(path), 0);
+    auto locked = openSetupModel(path);
+    ASSERT_EQ(locked->setupKind(), 2);
+    m_tab->setSetup(locked);
+    ASSERT_TRUE(m_tab->selectPage(L"file_info"));
+    FileInfoTab* const info = m_tab->fileInfoTab();
+    ASSERT_NE(info, nullptr);
+    for (gui::LabelSelectable* const text : {info->setupNameText(), info->fileNameText(), info->sourceMd5Text(),
+                                             info->sourceShaText(), info->binaryChecksumText(), info->binaryShaText()})
+        EXPECT_EQ(text->GetValue(), L"");
+    EXPECT_EQ(info->notesEdit()->GetValue(), L"");
+    EXPECT_FALSE(info->exploreButton()->IsEnabled());
 }
 
 TEST(ConfigureTabInFrame, TheFrameShowsTheTabWithItsStatusBarAndFallsBackToTheCurrentPage)

@@ -219,6 +219,7 @@ public:
     void setStatusText(const kelm::String& text);
     void onArchiveWarning(const kelm::String& text);
     bool showSetupItem(const kelm::RCPtr<SetupItem>& item);
+    void showEventsPage();
     void editInTqh();
     void onEditObsidia() override;
     // The shortcut dialog, modeless: a second trigger shows and raises the one already open.

@@ -333,9 +333,17 @@ void AppMainFrame::onArchiveWarning(const kelm::String& text)
 }
 
 // The configure tab holds the pages that show items; until it exists no item can be shown.
-bool AppMainFrame::showSetupItem(const kelm::RCPtr<SetupItem>& /*item*/)
+bool AppMainFrame::showSetupItem(const kelm::RCPtr<SetupItem>& item)
 {
-    return false;
+    if (!m_setup || !item || !item->isAttached() || !m_configureTab)
+        return false;
+    return m_configureTab->showSetupItem(item);
+}
+
+void AppMainFrame::showEventsPage()
+{
+    if (m_configureTab)
+        m_configureTab->showEventsPage();
 }
 
 // ---- Storage-file editor

@@ -2,10 +2,12 @@
 
 #include "statusbar/mainframe_attacheddisplaypanel.h"
 
+#include "services/mainframe_themecolours.h"
+#include "services/mainframe_windowhelp.h"
+
 #include "base/kelm_exception.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_helpid.h"
 #include "gui/kelm_gui_wx_label.h"
 #include "gui/kelm_gui_wx_panel.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
@@ -23,20 +25,9 @@ constexpr const wchar_t* GaugeName = L"gauge";
 constexpr int GaugeRange = 100;
 constexpr int GaugeHeight = 15;
 
-wxColour preferenceColour(const wchar_t* name)
+wxColour themeColour(const wchar_t* name)
 {
-    return gui::rgbaToColour(gui::SmartColour(String(name)).colour());
-}
-
-void assignHelp(const char* id, wxWindow* window, const wchar_t* fallbackTip)
-{
-    try {
-        gui::AssignHelpId(id, window);
-    } catch (const kelm::Exception&) {
-        // A help file without the id leaves the window without one.
-    }
-    if (window->GetToolTipText().empty())
-        window->SetToolTip(kelm::translate(fallbackTip));
+    return gui::rgbaToColour(mainframe::preferenceColour(name).colour());
 }
 
 } // namespace
@@ -57,8 +48,8 @@ StatusBar::StatusBar(wxWindow* parent)
     m_setupCheck = new gui::Panel(this);
 
     applyColours();
-    assignHelp("StatusBar/attachedDisplay", m_attached, L"Attached Display Type");
-    assignHelp("StatusBar/SetupCheck", m_setupCheck, L"Setup check warnings/errors. Double click to display items.");
+    mainframe::assignHelpIfKnown("StatusBar/attachedDisplay", m_attached, L"Attached Display Type");
+    mainframe::assignHelpIfKnown("StatusBar/SetupCheck", m_setupCheck, L"Setup check warnings/errors. Double click to display items.");
 
     Bind(wxEVT_SIZE, &StatusBar::onSize, this);
     placeChildren();
@@ -76,10 +67,10 @@ int StatusBar::sampleWidth() const
 void StatusBar::applyColours()
 {
     if (gui::isDarkTheme()) {
-        SetBackgroundColour(preferenceColour(L"Preferences/StatusBar"));
-        SetForegroundColour(preferenceColour(L"Preferences/StatusText"));
+        SetBackgroundColour(themeColour(L"StatusBar"));
+        SetForegroundColour(themeColour(L"StatusText"));
     }
-    m_label->SetForegroundColour(preferenceColour(L"Preferences/StatusText"));
+    m_label->SetForegroundColour(themeColour(L"StatusText"));
     m_label->enableBackBuffer();
 }
 
@@ -90,6 +81,8 @@ void StatusBar::DoUpdateStatusText(int field)
     if (field == 0 && m_label != nullptr)
         m_label->SetLabel(GetStatusText(0));
 }
+
+void StatusBar::DrawFieldText(wxDC& /*dc*/, const wxRect& /*rect*/, int /*field*/, int /*textHeight*/) {}
 
 std::array<wxRect, statusbar::FieldCount> StatusBar::fieldRects() const
 {

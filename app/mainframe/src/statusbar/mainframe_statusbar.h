@@ -42,6 +42,11 @@ public:
     AttachedDisplayPanel* attachedDisplay() const noexcept { return m_attached; }
     kelm::gui::wx::Panel* setupCheckPlace() const noexcept { return m_setupCheck; }
 
+protected:
+    // Every field shows its child; the bar's own drawing of field 0's text would peek out
+    // beside the label, which sits a few pixels to the right.
+    void DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) override;
+
 private:
     void applyColours();
 

@@ -2,12 +2,14 @@
 
 #include "tab/mainframe_configuretab.h"
 
+#include "services/mainframe_themecolours.h"
+#include "services/mainframe_windowhelp.h"
+
 #include "settings_usersettings.h"
 
 #include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_bitmapbutton.h"
-#include "gui/kelm_gui_wx_helpid.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "gui/kelm_gui_wx_smartcolour.h"
@@ -39,18 +41,6 @@ bool storedFlag(const wchar_t* key)
 void storeFlag(const wchar_t* key, bool value)
 {
     UserSettings::instance().setValue(key, kelm::Variant(value));
-}
-
-// The help file's tip when it has one, else the sidebar's own.
-void assignHelp(const char* id, wxWindow* window, const wchar_t* fallbackTip)
-{
-    try {
-        gui::AssignHelpId(id, window);
-    } catch (const kelm::Exception&) {
-        // An id the loaded help file lacks leaves the window without one.
-    }
-    if (window->GetToolTipText().empty())
-        window->SetToolTip(kelm::translate(fallbackTip));
 }
 
 } // namespace
@@ -117,7 +107,8 @@ ConfigPageSidebar::ConfigPageSidebar(ConfigureTab* tab, ConfigurePageList& pages
 
     m_list = new gui::ModelGridAuto(flyout, wxBORDER_NONE);   // the flyout's child
     m_list->hideScrollBars();
-    m_list->setBackgroundColour(gui::SmartColour(String(L"Preferences/MainTabBackground")));
+    m_list->centreVertically();   // titles beside their icons, which sit in the row's middle
+    m_list->setBackgroundColour(mainframe::preferenceColour(L"MainTabBackground"));
     wxFont bold = m_list->GetFont();
     bold.SetNumericWeight(BoldWeight);
     m_list->SetFont(bold);
@@ -127,18 +118,24 @@ ConfigPageSidebar::ConfigPageSidebar(ConfigureTab* tab, ConfigurePageList& pages
     if (!m_pages.rows().empty())
         m_list->setRootSelection(kelm::ModelSelection(m_pages.index(0, 0, kelm::ModelIndex::invalid())));
 
-    m_expandButton = new gui::BitmapButton(flyout, gui::findIcon("expand-right.png"));   // the flyout's child
-    m_lockButton = new gui::BitmapButton(flyout, gui::findIcon("lock.png"));              // the flyout's child
+    // The two buttons sit at the bottom of the list's cell area, over the list's own
+    // background.
+    wxWindow* const cells = m_list->viewport();
+    m_expandButton = new gui::BitmapButton(cells, gui::findIcon("expand-right.png"));   // the cell area's child
+    m_lockButton = new gui::BitmapButton(cells, gui::findIcon("lock.png"));              // the cell area's child
     const wxColour listBackground = m_list->backgroundColour();
     for (gui::BitmapButton* const button : {m_expandButton, m_lockButton}) {
         button->SetWindowStyleFlag(button->GetWindowStyleFlag() | wxBORDER_NONE);
         button->SetBackgroundColour(listBackground);
     }
+    auto* const buttons = new wxBoxSizer(wxVERTICAL);   // the cell area owns its sizer
+    buttons->AddStretchSpacer(1);
+    buttons->Add(m_expandButton, 0);
+    buttons->Add(m_lockButton, 0);
+    cells->SetSizer(buttons);
 
     auto* const sizer = new wxBoxSizer(wxVERTICAL);   // the flyout owns its sizer
     sizer->Add(m_list, 1, wxEXPAND);
-    sizer->Add(m_expandButton, 0);
-    sizer->Add(m_lockButton, 0);
     flyout->SetSizer(sizer);
 
     m_lockButton->clicked.connect(this, [this] { setLocked(!isLocked()); });
@@ -157,8 +154,8 @@ ConfigPageSidebar::ConfigPageSidebar(ConfigureTab* tab, ConfigurePageList& pages
     });
 
     updateLayout();
-    assignHelp(LockHelpId, m_lockButton, L"Lock (Prevents Flyout)");
-    assignHelp(ExpandHelpId, m_expandButton, L"Expand / Contract Sidebar");
+    mainframe::assignHelpIfKnown(LockHelpId, m_lockButton, L"Lock (Prevents Flyout)");
+    mainframe::assignHelpIfKnown(ExpandHelpId, m_expandButton, L"Expand / Contract Sidebar");
 }
 
 ConfigPageSidebar::~ConfigPageSidebar()
@@ -218,6 +215,7 @@ void ConfigPageSidebar::layoutPanel()
     const int width = isPoppedOut() ? m_flyout->GetSize().x : own.width;
     m_flyout->SetSize(own.x, own.y, width, own.height);
     m_flyout->Layout();
+    m_list->viewport()->Layout();
 }
 
 void ConfigPageSidebar::relayoutParents()

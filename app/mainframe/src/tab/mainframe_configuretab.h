@@ -42,7 +42,7 @@ public:
 
     static ConfigureTab* instance() noexcept;
 
-    // A page's own issue installs its page by name; until then the page is an empty AppPanel
+    // The library of a page installs it by name; until then the page is an empty AppPanel
     // named after it. Takes effect for pages not yet built. An empty factory puts the
     // placeholder back.
     static void registerPage(const kelm::String& name, PageFactory factory);

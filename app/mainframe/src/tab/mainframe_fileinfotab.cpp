@@ -1,5 +1,7 @@
 #include "tab/mainframe_fileinfotab.h"
 
+#include "services/mainframe_windowhelp.h"
+
 #include "document/setup_notes.h"
 #include "document/setup_setup.h"
 
@@ -33,19 +35,10 @@ FileInfoTab::ExtractHandler& extractHandler()
     return handler;
 }
 
-void assignHelp(const char* id, wxWindow* window)
-{
-    try {
-        gui::AssignHelpId(id, window);
-    } catch (const kelm::Exception&) {
-        // A help file without the id leaves the control as it is.
-    }
-}
-
 template <class Window>
 Window* withHelp(Window* window, const char* id)
 {
-    assignHelp(id, window);
+    mainframe::assignHelpIfKnown(id, window);
     return window;
 }
 
