@@ -319,8 +319,12 @@ TEST_F(AppMainFrameTest, StatusMessagesGoToTheStatusBarWhenThereIsOne)
 {
     showStatusMessage(L"no frame");
     auto* const frame = new AppMainFrame;
-    showStatusMessage(L"no bar yet");
-    wxStatusBar* const bar = frame->CreateStatusBar(2);
+    wxStatusBar* const bar = frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr) << "the frame makes its bar itself";
+    frame->SetStatusBar(nullptr);
+    showStatusMessage(L"no bar");
+    frame->SetStatusBar(bar);
+    EXPECT_NE(bar->GetStatusText(0), L"no bar") << "a message without a bar goes nowhere";
     bar->SetStatusText(L"second", 1);
     showStatusMessage(L"Saved");
     EXPECT_EQ(bar->GetStatusText(0), L"Saved");

@@ -534,8 +534,11 @@ TEST_F(FrameCommandsTest, TheAboutBoxIsShownModalAndDestroyed)
 
 TEST_F(FrameCommandsTest, StatusTextGoesToTheFirstFieldOfAStatusBarOnly)
 {
-    EXPECT_NO_THROW(m_frame->setStatusText(L"no bar yet"));
-    wxStatusBar* const bar = m_frame->CreateStatusBar(2);
+    wxStatusBar* const bar = m_frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    m_frame->SetStatusBar(nullptr);
+    EXPECT_NO_THROW(m_frame->setStatusText(L"no bar"));
+    m_frame->SetStatusBar(bar);
     m_frame->setStatusText(L"Saved");
     EXPECT_EQ(bar->GetStatusText(0), L"Saved");
     EXPECT_EQ(bar->GetStatusText(1), L"");

@@ -6,6 +6,8 @@
 #include "ipc/mainframe_demosetup.h"
 #include "ipc/mainframe_openfileserver.h"
 #include "menus/mainframe_toolbarart.h"
+#include "statusbar/mainframe_statusbar.h"
+#include "tab/mainframe_configuretab.h"
 #include "usertask/mainframe_usertaskdelegate.h"
 
 #include "dialogs/actions_actionconfigdialog.h"
@@ -33,6 +35,7 @@
 #include "gui/kelm_gui_wx_animtimer.h"
 #include "gui/kelm_gui_wx_auitoolbar.h"
 #include "gui/kelm_gui_wx_dragvalue.h"
+#include "gui/kelm_gui_wx_helpid.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_msgbox.h"
@@ -72,6 +75,8 @@ static_assert(FrameStyle == 0x20441E40);
 constexpr const wchar_t* WindowName = L"KelmScreenMill";
 // The frame's icon, reported under the name the program's resources give it.
 constexpr const char* FrameIconName = "kelm_logo_150.png";
+// The configure tab answers the frame's own help entry (its id ends with a tab character).
+constexpr const char* ConfigureTabHelpId = "AppMainFrame/main\t";
 constexpr const char* FrameIconResource = "IDI_MAIN";
 constexpr int EmptyMenuIconSize = 16;
 
@@ -190,8 +195,11 @@ AppMainFrame::AppMainFrame()
         sizer->Add(dockPanel, 1, wxEXPAND);
         SetSizer(sizer);
 
-        // The status bar and the configure tab come with the tab area, the display driver
-        // controller with the display tasks.
+        auto* const statusBar = new StatusBar(this);   // the frame's child
+        m_statusBar = statusBar;
+        SetStatusBar(statusBar);
+        m_configureTab = new ConfigureTab(this, dockPanel);   // the frame's child, docked
+        // The display driver controller comes with the display tasks.
         setStatusText(L"Ready");
         placeInitially();
         requestTitleUpdate();
@@ -215,7 +223,7 @@ AppMainFrame::AppMainFrame()
         // The animation timer is held since the cache context took its ticks.
         m_valueDragStartedConnection = kelm::gui::wx::dragStarted().connect(this, &AppMainFrame::onValueAdjustBegin);
         m_valueDragEndedConnection = kelm::gui::wx::dragFinished().connect(this, &AppMainFrame::onValueAdjustEnd);
-        // The configure tab's help id is given with the tab.
+        kelm::gui::wx::AssignHelpId(ConfigureTabHelpId, m_configureTab.get());
     } catch (...) {
         removePanelHooks();
         g_mainFrame = nullptr;
@@ -343,7 +351,8 @@ void AppMainFrame::startup()
     if (!m_setup && !m_startOptions.startedByAutomation)
         newSetup(displayTypeForNew());
     m_startupDone = true;
-    // The configure tab shows its Screens page here once the tab area exists.
+    if (m_configureTab)
+        m_configureTab->showScreensPage();
 }
 
 bool AppMainFrame::openDemoSetup()

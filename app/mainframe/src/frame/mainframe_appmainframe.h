@@ -52,7 +52,9 @@ struct OpenFileRequest;
 struct OpenFileServerSettings;
 }
 class AppPanel;
+class ConfigureTab;
 class DefaultUserTaskDelegate;
+class StatusBar;
 
 class AppMainFrame : public kelm::gui::wx::Frame, public SetupUpdateListener, public actions::AppMainFrameHandlers
 {
@@ -123,6 +125,9 @@ public:
     docking::MainDockPanelDocking* dockPanel() const noexcept { return m_dockPanel.get(); }
     kelm::gui::wx::AuiToolBar* toolBar() const noexcept { return m_toolBar; }
     DefaultUserTaskDelegate& userTaskDelegate() noexcept { return *m_userTaskDelegate; }
+    // Null once destroyed.
+    ConfigureTab* configureTab() const noexcept { return m_configureTab.get(); }
+    StatusBar* statusBar() const noexcept { return m_statusBar.get(); }
 
     // ---- Open-file socket (frame/mainframe_appmainframe_ipc.cpp)
 
@@ -214,6 +219,7 @@ public:
     void setStatusText(const kelm::String& text);
     void onArchiveWarning(const kelm::String& text);
     bool showSetupItem(const kelm::RCPtr<SetupItem>& item);
+    void showEventsPage();
     void editInTqh();
     void onEditObsidia() override;
     // The shortcut dialog, modeless: a second trigger shows and raises the one already open.
@@ -259,6 +265,8 @@ private:
     // Child windows: the toolkit owns them; the guarded references read null once destroyed.
     wxWeakRef<docking::MainDockPanelDocking> m_dockPanel;
     kelm::gui::wx::AuiToolBar* m_toolBar = nullptr;
+    wxWeakRef<StatusBar> m_statusBar;
+    wxWeakRef<ConfigureTab> m_configureTab;
     std::unique_ptr<DefaultUserTaskDelegate> m_userTaskDelegate;
     // Destroyed with the members, before the window itself goes: the actions name the frame
     // as their window.

@@ -4,6 +4,7 @@
 #include "panel/mainframe_apppanel.h"
 #include "panel/mainframe_panelframe.h"
 #include "services/mainframe_lockedsetupautosave.h"
+#include "tab/mainframe_configuretab.h"
 
 #include "options/automation_fileoptions.h"
 #include "settings_appservices.h"
@@ -332,9 +333,17 @@ void AppMainFrame::onArchiveWarning(const kelm::String& text)
 }
 
 // The configure tab holds the pages that show items; until it exists no item can be shown.
-bool AppMainFrame::showSetupItem(const kelm::RCPtr<SetupItem>& /*item*/)
+bool AppMainFrame::showSetupItem(const kelm::RCPtr<SetupItem>& item)
 {
-    return false;
+    if (!m_setup || !item || !item->isAttached() || !m_configureTab)
+        return false;
+    return m_configureTab->showSetupItem(item);
+}
+
+void AppMainFrame::showEventsPage()
+{
+    if (m_configureTab)
+        m_configureTab->showEventsPage();
 }
 
 // ---- Storage-file editor
@@ -378,6 +387,7 @@ AppPanel* AppMainFrame::focusedPanel() const
     bool inFrame = false;
     for (const wxWindow* window = focus; window != nullptr && !inFrame; window = window->GetParent())
         inFrame = window == this;
-    // The configure tab's current page answers here once the tab exists.
-    return inFrame ? nearestAppPanel(focus) : nullptr;
+    if (AppPanel* const panel = inFrame ? nearestAppPanel(focus) : nullptr)
+        return panel;
+    return m_configureTab ? m_configureTab->currentPagePanel() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "frame/mainframe_setupdecisions.h"
 #include "services/mainframe_commandguard.h"
 #include "services/mainframe_promptchoice.h"
+#include "tab/mainframe_configuretab.h"
 #include "usertask/mainframe_usertask.h"
 #include "usertask/mainframe_usertaskdelegate.h"
 
@@ -324,8 +325,10 @@ void AppMainFrame::setSetup(const std::shared_ptr<Setup>& setup)
     }
     history.clearUndo();
 
-    // The configure tab, the display driver controller, the setup-check status panel and the
-    // fonts-in-use dialog receive the setup here once they exist.
+    if (m_configureTab)
+        m_configureTab->setSetup(m_setup);
+    // The display driver controller, the setup-check status panel and the fonts-in-use dialog
+    // receive the setup here once they exist.
     setupChanged.emit(m_setup);
     refreshFrame();
 }

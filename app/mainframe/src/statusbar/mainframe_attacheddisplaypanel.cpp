@@ -1,0 +1,24 @@
+#include "statusbar/mainframe_attacheddisplaypanel.h"
+
+#include "gui/kelm_gui_wx_iconlookup.h"
+
+namespace {
+
+constexpr const char* ConnectedIcon = "connect.png";
+constexpr const char* DisconnectedIcon = "disconnect.png";
+
+} // namespace
+
+AttachedDisplayPanel::AttachedDisplayPanel(wxWindow* parent)
+    : IconLabel(parent, kelm::gui::wx::findIcon(DisconnectedIcon), kelm::translate(L"Disconnected"))
+{
+}
+
+void AttachedDisplayPanel::showAttachedDisplay(const std::optional<kelm::String>& name)
+{
+    m_connected = name.has_value();
+    image()->setIcon(kelm::gui::wx::findIcon(m_connected ? ConnectedIcon : DisconnectedIcon));
+    label()->SetLabel(m_connected ? *name : kelm::translate(L"Disconnected"));
+    Layout();
+    Refresh(true);
+}

@@ -1,0 +1,110 @@
+#include "statusbar/mainframe_statusbar.h"
+
+#include "statusbar/mainframe_attacheddisplaypanel.h"
+
+#include "services/mainframe_themecolours.h"
+#include "services/mainframe_windowhelp.h"
+
+#include "base/kelm_exception.h"
+#include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/kelm_gui_wx_label.h"
+#include "gui/kelm_gui_wx_panel.h"
+#include "gui/kelm_gui_wx_smartcolour.h"
+
+#include <wx/dcscreen.h>
+#include <wx/gauge.h>
+
+using kelm::String;
+namespace gui = kelm::gui::wx;
+
+namespace {
+
+constexpr const wchar_t* BarName = L"statusBar";
+constexpr const wchar_t* GaugeName = L"gauge";
+constexpr int GaugeRange = 100;
+constexpr int GaugeHeight = 15;
+
+wxColour themeColour(const wchar_t* name)
+{
+    return gui::rgbaToColour(mainframe::preferenceColour(name).colour());
+}
+
+} // namespace
+
+StatusBar::StatusBar(wxWindow* parent)
+    : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE | wxFULL_REPAINT_ON_RESIZE, BarName)
+{
+    const int sample = sampleWidth();
+    const std::array<int, statusbar::FieldCount> widths = statusbar::fieldWidths(sample);
+    SetFieldsCount(statusbar::FieldCount, widths.data());
+
+    m_label = new gui::Label(this, L" ");   // the bar's children, all four
+    m_gauge = new wxGauge(this, wxID_ANY, GaugeRange, wxDefaultPosition, wxSize(sample, GaugeHeight),
+                          wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, GaugeName);
+    m_gauge->Hide();
+    m_attached = new AttachedDisplayPanel(this);
+    // The setup check's own summary panel takes this place once it exists.
+    m_setupCheck = new gui::Panel(this);
+
+    applyColours();
+    mainframe::assignHelpIfKnown("StatusBar/attachedDisplay", m_attached, L"Attached Display Type");
+    mainframe::assignHelpIfKnown("StatusBar/SetupCheck", m_setupCheck, L"Setup check warnings/errors. Double click to display items.");
+
+    Bind(wxEVT_SIZE, &StatusBar::onSize, this);
+    placeChildren();
+}
+
+StatusBar::~StatusBar() = default;
+
+int StatusBar::sampleWidth() const
+{
+    wxScreenDC dc;
+    dc.SetFont(GetFont());
+    return dc.GetTextExtent(statusbar::FieldSample).x;
+}
+
+void StatusBar::applyColours()
+{
+    if (gui::isDarkTheme()) {
+        SetBackgroundColour(themeColour(L"StatusBar"));
+        SetForegroundColour(themeColour(L"StatusText"));
+    }
+    m_label->SetForegroundColour(themeColour(L"StatusText"));
+    m_label->enableBackBuffer();
+}
+
+void StatusBar::DoUpdateStatusText(int field)
+{
+    wxStatusBar::DoUpdateStatusText(field);
+    // Only field 0 has a text of its own: the other fields show their children.
+    if (field == 0 && m_label != nullptr)
+        m_label->SetLabel(GetStatusText(0));
+}
+
+void StatusBar::DrawFieldText(wxDC& /*dc*/, const wxRect& /*rect*/, int /*field*/, int /*textHeight*/) {}
+
+std::array<wxRect, statusbar::FieldCount> StatusBar::fieldRects() const
+{
+    std::array<wxRect, statusbar::FieldCount> rects;
+    for (int field = 0; field < statusbar::FieldCount; ++field)
+        GetFieldRect(field, rects[static_cast<std::size_t>(field)]);
+    return rects;
+}
+
+void StatusBar::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    placeChildren();
+}
+
+void StatusBar::placeChildren()
+{
+    if (m_label == nullptr)
+        return;
+    const statusbar::ChildPlaces places = statusbar::childPlaces(fieldRects(), statusbar::childGap(GetDPI().y));
+    m_label->SetSize(places.label);
+    m_gauge->Move(places.gauge);
+    m_attached->SetSize(places.attached);
+    m_setupCheck->SetSize(places.setupCheck);
+}
