@@ -19,6 +19,7 @@
 #include "base/kelm_exception.h"
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/kelm_gui_wx_taskbutton.h"
 #include "gui/kelm_gui_wx_taskdialog.h"
 
 #include "testsupport.h"
@@ -171,6 +172,14 @@ TEST_F(XmlTransferTest, AnImportWithAWarningMakesTheNewSetupCurrentAndOffersItsL
     std::shared_ptr<::Setup> currentWhenShown;
     onDialog = [&](wxDialog& dialog) {
         currentWhenShown = m_frame->currentSetup();
+        // The link with its note, and OK in the footer.
+        const auto* const link = dynamic_cast<gui::TaskButton*>(dialog.FindWindow(mainframe::OpenLogCommandId));
+        ASSERT_NE(link, nullptr);
+        String note;
+        for (const String& line : link->noteLines())
+            note += (note.empty() ? L"" : L" ") + line;
+        EXPECT_EQ(note, String(L"Open the log file in the default text editor."));
+        EXPECT_NE(dialog.FindWindow(wxID_OK), nullptr);
         // For a person to look at; nothing compares it.
         dialog.Show();
         testsupport::runEventLoopUntil([&] { return dialog.IsShownOnScreen(); });
