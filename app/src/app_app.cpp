@@ -16,6 +16,7 @@
 #include "app_tempfiles.h"
 
 #include "frame/mainframe_appmainframe.h"
+#include "messages/mainframe_appmessagelist.h"
 #include "services/mainframe_lockedsetupautosave.h"
 #include "settings_usersettings.h"
 
@@ -194,6 +195,9 @@ bool App::OnInit()
         return false;
     }
 
+    // The log is open: from here the layers' errors and warnings reach the message list as
+    // well. A start that fails takes the hooks back, since no OnExit follows it.
+    installAppMessageHooks();
     try {
         m_startedByAutomation = switches.startedByAutomation();
         m_showSplash = !m_startedByAutomation;
@@ -203,6 +207,7 @@ bool App::OnInit()
         }
         return initialise();
     } catch (...) {
+        removeAppMessageHooks();
         closeSplash();
         kelm::gui::wx::reportCurrentException();
         return false;
@@ -295,6 +300,8 @@ void App::createMainFrame()
 int App::OnExit()
 {
     logLine(kelm::logging::Level::Info, "App::OnExit");
+    // Before the list goes: a post from now on is a log line again.
+    removeAppMessageHooks();
     closeSplash();
     // The locked copy under way is finished while the toolkit still runs; queued ones are
     // dropped, and no worker is left for the exit to tear down beneath it.

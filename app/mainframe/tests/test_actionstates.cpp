@@ -375,7 +375,7 @@ TEST_F(HeldActionsTest, EveryHeldActionIsOneOfTheRegistry)
                           "actions/downloadFromDisplay", "actions/programClock", "actions/uploadFirmware",
                           "actions/trackDB", "actions/exportSetupBinary", "actions/exportRawSetup",
                           "actions/exportLockedSetup", "actions/exportLoggerSetup", "actions/uniqueFonts",
-                          "actions/exportXml", "actions/importXml", "actions/audit", "actions/undoHistory",
+                          "actions/exportXml", "actions/importXml", "actions/undoHistory",
                           "actions/resetWorkspaceLayout", "actions/openLastSetupAtStartup",
                           "actions/updateUseBetaChannel", "actions/preferences", "actions/unitPreferences",
                           "actions/checkForUpdate", "actions/checkForUpdateTest"));

@@ -57,6 +57,27 @@ TEST(DisplayDefinition, DefaultsAndUnknownTypes)
     }
 }
 
+// Before any type is chosen: the size and name of the unknown display, no frame buffer yet,
+// configurable events on and no analogue input for the thermocouple, battery or internal
+// temperature. Choosing a 320 x 240 type of 2-byte pixels then sizes two frames of it.
+TEST(DisplayDefinition, AFreshDefinitionAndTheFrameBufferOfA320By240Type)
+{
+    const DisplayDefinition fresh;
+    EXPECT_EQ(fresh.width, 320u);
+    EXPECT_EQ(fresh.height, 240u);
+    EXPECT_EQ(fresh.name, "UNKNOWN");
+    EXPECT_EQ(fresh.frameBufferBytes, 0);
+    EXPECT_TRUE(fresh.hasConfigurableEvents);
+    EXPECT_EQ(fresh.thermocoupleAnalogue, -1);
+    EXPECT_EQ(fresh.batteryAnalogue, -1);
+    EXPECT_EQ(fresh.internalTempAnalogue, -1);
+
+    const DisplayDefinition sized = definitionOf(25);
+    ASSERT_EQ(sized.width, 320u);
+    ASSERT_EQ(sized.height, 240u);
+    EXPECT_EQ(sized.frameBufferBytes, 307200);
+}
+
 TEST(DisplayDefinition, ShortDescriptionOfTestTypeIsEmpty)
 {
     const DisplayDefinition d = definitionOf(65535);

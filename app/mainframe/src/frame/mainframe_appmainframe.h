@@ -224,6 +224,14 @@ public:
     void onEditObsidia() override;
     // The shortcut dialog, modeless: a second trigger shows and raises the one already open.
     void onActionConfig() override;
+    // Export and import through the XML layer's hooks (transfer/mainframe_xmltransfer.h).
+    void exportSetupXml();
+    void importSetupXml();
+    void onExportXml() override { exportSetupXml(); }
+    void onImportXml() override { importSetupXml(); }
+    // The dependency audit page of the open setup, under the command guard; nothing without one.
+    void writeAuditReport();
+    void onAudit() override { writeAuditReport(); }
     // The AppPanel that holds the keyboard focus in this frame or is around it, else null
     // (the configure tab's current page answers here once the tab exists).
     AppPanel* focusedPanel() const;

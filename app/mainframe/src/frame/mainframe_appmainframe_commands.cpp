@@ -3,8 +3,11 @@
 #include "frame/mainframe_commanddecisions.h"
 #include "panel/mainframe_apppanel.h"
 #include "panel/mainframe_panelframe.h"
+#include "services/mainframe_commandguard.h"
 #include "services/mainframe_lockedsetupautosave.h"
 #include "tab/mainframe_configuretab.h"
+#include "transfer/mainframe_auditpage.h"
+#include "transfer/mainframe_xmltransfer.h"
 
 #include "options/automation_fileoptions.h"
 #include "settings_appservices.h"
@@ -377,6 +380,35 @@ void AppMainFrame::onEditObsidia()
     } catch (const kelm::Exception& e) {
         msgbox::showErrorBox(e.message(), this);
     }
+}
+
+// ---- XML transfer, audit
+
+void AppMainFrame::exportSetupXml()
+{
+    const SetupModel* const model = modelOf(m_setup);
+    mainframe::exportSetupXml({this, GetTitle(), m_setup, model != nullptr ? model->filePath() : kelm::String(), {}, {}});
+}
+
+void AppMainFrame::importSetupXml()
+{
+    mainframe::importSetupXml({this, GetTitle(), m_setup, {}, [this] { return checkAndPromptSaveSetup(); },
+                               [this](const std::shared_ptr<Setup>& setup) { setSetup(setup); }});
+}
+
+// The page's folder or file may fail to be made: that is told, not left to the event loop.
+void AppMainFrame::writeAuditReport()
+{
+    if (!m_setup)
+        return;
+    const SetupModel* const model = modelOf(m_setup);
+    const kelm::String path = model != nullptr ? model->filePath() : kelm::String();
+    mainframe::runCommandReportingErrors(
+        [&] {
+            mainframe::writeAuditReport(m_setup.get(), path);
+            return true;
+        },
+        this);
 }
 
 // ---- Focus

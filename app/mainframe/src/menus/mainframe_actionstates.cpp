@@ -1,6 +1,7 @@
 #include "menus/mainframe_actionstates.h"
 
 #include "panel/mainframe_apppanel.h"
+#include "transfer/mainframe_xmltransferhooks.h"
 
 #include "registry/actions_registry.h"
 
@@ -32,7 +33,6 @@ constexpr std::string_view Held[] = {
     "actions/uniqueFonts",
     "actions/exportXml",
     "actions/importXml",
-    "actions/audit",
     "actions/undoHistory",
     "actions/resetWorkspaceLayout",
     "actions/openLastSetupAtStartup",
@@ -42,6 +42,9 @@ constexpr std::string_view Held[] = {
     "actions/checkForUpdate",
     "actions/checkForUpdateTest",
 };
+
+// Held only until the XML layer installs its hooks.
+constexpr std::string_view XmlTransferActions[] = {"actions/exportXml", "actions/importXml"};
 
 // Each edit and screen action with the query that enables it.
 struct PanelAction
@@ -108,6 +111,8 @@ ActionStates actionStates(const EnablingInputs& inputs)
         {"actions/exportLockedSetup", open},
         {"actions/exportLoggerSetup", open && inputs.hasLogging},
         {"actions/exportXml", open},
+        // Replaces whatever is open, as opening a file does.
+        {"actions/importXml", true},
     };
     for (const PanelAction& action : PanelActions)
         states.actions.push_back({action.identifier, panel[action.query]});
@@ -122,12 +127,18 @@ std::span<const std::string_view> heldActions()
 
 bool isHeld(std::string_view identifier)
 {
-    return std::find(std::begin(Held), std::end(Held), identifier) != std::end(Held);
+    if (std::find(std::begin(Held), std::end(Held), identifier) == std::end(Held))
+        return false;
+    const bool xml = std::find(std::begin(XmlTransferActions), std::end(XmlTransferActions), identifier) !=
+                     std::end(XmlTransferActions);
+    return !xml || !xmlTransferHooksInstalled();
 }
 
 void disableHeldActions(actions::ActionRegistry& registry)
 {
     for (const std::string_view identifier : Held) {
+        if (!isHeld(identifier))
+            continue;
         if (kelm::gui::wx::Action* const action = registry.find(kelm::String::fromUtf8(std::string(identifier))))
             kelm::gui::wx::setActionEnabled(*action, false);
     }

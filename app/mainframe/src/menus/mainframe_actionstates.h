@@ -91,7 +91,8 @@ struct ActionStates
 ActionStates actionStates(const EnablingInputs& inputs);
 
 // Actions whose target is not built yet: disabled, whatever the rule says. Releasing one is
-// taking it off this list.
+// taking it off this list. The two XML transfer actions are on it, but held only while the XML
+// layer's hooks are not installed: isHeld answers for the moment it is asked.
 std::span<const std::string_view> heldActions();
 bool isHeld(std::string_view identifier);
 
