@@ -18,6 +18,7 @@
 #include "frame/mainframe_appmainframe.h"
 #include "messages/mainframe_appmessagelist.h"
 #include "services/mainframe_lockedsetupautosave.h"
+#include "transfer/mainframe_setupxmlhooks.h"
 #include "settings_usersettings.h"
 
 #include "document/setup_tempfolder.h"
@@ -198,6 +199,7 @@ bool App::OnInit()
     // The log is open: from here the layers' errors and warnings reach the message list as
     // well. A start that fails takes the hooks back, since no OnExit follows it.
     installAppMessageHooks();
+    mainframe::setXmlTransferHooks(mainframe::setupXmlFileHooks());
     try {
         m_startedByAutomation = switches.startedByAutomation();
         m_showSplash = !m_startedByAutomation;

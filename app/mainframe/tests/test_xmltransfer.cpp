@@ -2,6 +2,7 @@
 // for each outcome, what becomes current, and where errors go.
 #include "frame/mainframe_appmainframe.h"
 #include "menus/mainframe_actionstates.h"
+#include "transfer/mainframe_setupxmlhooks.h"
 #include "transfer/mainframe_shellopen.h"
 #include "transfer/mainframe_xmltransfer.h"
 #include "transfer/mainframe_xmltransferhooks.h"
@@ -15,6 +16,7 @@
 
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
+#include "xmlsetup/setup_setupxmlreport.h"
 
 #include "base/kelm_exception.h"
 #include "gui/kelm_gui_wx_action.h"
@@ -284,6 +286,39 @@ TEST_F(XmlTransferTest, NothingIsExportedWithoutASetupOrAFile)
     EXPECT_EQ(cancelled.shown.size(), 1u);
     EXPECT_TRUE(exported.empty());
     EXPECT_TRUE(dialogs.empty());
+}
+
+// The XML setup file's own hooks: a setup written out and read back becomes the current one,
+// of the same display type; a report entry keeps its level and its line.
+TEST_F(XmlTransferTest, TheXmlFileHooksCarryASetupThereAndBack)
+{
+    mainframe::setXmlTransferHooks(mainframe::setupXmlFileHooks());
+    const std::shared_ptr<SetupModel> original = openNew();
+    const fs::path xml = m_dir / "round.xml";
+    {
+        FileChoiceScript files({pathOf(xml)});
+        m_frame->exportSetupXml();
+    }
+    ASSERT_TRUE(fs::exists(xml));
+    {
+        FileChoiceScript files({pathOf(xml)});
+        answers = {wxID_NO};   // the save prompt, should one come, keeps nothing
+        m_frame->importSetupXml();
+    }
+    const std::shared_ptr<::Setup> current = m_frame->currentSetup();
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(current, std::shared_ptr<::Setup>(original));
+    EXPECT_EQ(current->displayDefinition().displayTypeId, original->displayDefinition().displayTypeId);
+
+    SetupXmlReport report;
+    report.addWarning(L"unknown gauge kind", 40);
+    report.add(SetupXmlReport::Info, L"read");
+    const mainframe::XmlTransferMessages messages = mainframe::xmlTransferMessages(report);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].level(), AppLogMessage::Warning);
+    EXPECT_EQ(messages[0].text(), report.entries()[0].displayText());
+    EXPECT_EQ(messages[1].level(), AppLogMessage::Info);
+    EXPECT_EQ(messages[1].text(), String(L"read"));
 }
 
 // The actions stay held until both hooks are there; once released they follow the rule:
