@@ -71,6 +71,14 @@ FileInfoTab::FileInfoTab(wxWindow* parent)
         sizer->AddGrowableCol(1, 1);
         return sizer;
     };
+    // A label and its value in one row of a grid; the value.
+    const auto row = [&label, &value](wxFlexGridSizer* to, const wchar_t* text, const char* labelId,
+                                      const char* valueId) {
+        to->Add(label(text, labelId), 0, wxALIGN_CENTER_VERTICAL);
+        gui::LabelSelectable* const shown = value(valueId);
+        to->Add(shown, 1, wxEXPAND);
+        return shown;
+    };
 
     auto* const column = new wxBoxSizer(wxVERTICAL);   // the page owns its sizer
     const auto add = [column, padding](wxWindow* window, int proportion = 0) {
@@ -88,19 +96,13 @@ FileInfoTab::FileInfoTab(wxWindow* parent)
     setBold(m_binaryChecksum);
     binary->Add(checksumLabel, 0, wxALIGN_CENTER_VERTICAL);
     binary->Add(m_binaryChecksum, 1, wxEXPAND);
-    binary->Add(label(L"SHA-1", "FileInfoTab/rawShaLabel"), 0, wxALIGN_CENTER_VERTICAL);
-    m_binarySha = value("FileInfoTab/rawShaText");
-    binary->Add(m_binarySha, 1, wxEXPAND);
+    m_binarySha = row(binary, L"SHA-1", "FileInfoTab/rawShaLabel", "FileInfoTab/rawShaText");
     addSizer(binary);
 
     add(withHelp(new gui::LabelDivider(this, kelm::translate(L"Source Setup")), "FileInfoTab/sourceDiv"));
     wxFlexGridSizer* const source = grid();
-    source->Add(label(L"Setup Name", "FileInfoTab/sourceSetupNameLabel"), 0, wxALIGN_CENTER_VERTICAL);
-    m_setupName = value("FileInfoTab/sourceSetupNameText");
-    source->Add(m_setupName, 1, wxEXPAND);
-    source->Add(label(L"File Name", "FileInfoTab/sourcePathLabel"), 0, wxALIGN_CENTER_VERTICAL);
-    m_fileName = value("FileInfoTab/sourcePathText");
-    source->Add(m_fileName, 1, wxEXPAND);
+    m_setupName = row(source, L"Setup Name", "FileInfoTab/sourceSetupNameLabel", "FileInfoTab/sourceSetupNameText");
+    m_fileName = row(source, L"File Name", "FileInfoTab/sourcePathLabel", "FileInfoTab/sourcePathText");
     addSizer(source);
 
     auto* const buttons = new wxBoxSizer(wxHORIZONTAL);   // added to the column below
@@ -117,12 +119,8 @@ FileInfoTab::FileInfoTab(wxWindow* parent)
     m_extract->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onExtract(); });
 
     wxFlexGridSizer* const digests = grid();
-    digests->Add(label(L"MD5", "FileInfoTab/sourceMd5Label"), 0, wxALIGN_CENTER_VERTICAL);
-    m_sourceMd5 = value("FileInfoTab/sourceMd5Text");
-    digests->Add(m_sourceMd5, 1, wxEXPAND);
-    digests->Add(label(L"SHA-1", "FileInfoTab/sourceShaLabel"), 0, wxALIGN_CENTER_VERTICAL);
-    m_sourceSha = value("FileInfoTab/sourceShaText");
-    digests->Add(m_sourceSha, 1, wxEXPAND);
+    m_sourceMd5 = row(digests, L"MD5", "FileInfoTab/sourceMd5Label", "FileInfoTab/sourceMd5Text");
+    m_sourceSha = row(digests, L"SHA-1", "FileInfoTab/sourceShaLabel", "FileInfoTab/sourceShaText");
     addSizer(digests);
 
     add(withHelp(new gui::LabelDivider(this, kelm::translate(L"Notes")), "FileInfoTab/notesDiv"));
