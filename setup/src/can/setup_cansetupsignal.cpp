@@ -2,8 +2,10 @@
 
 #include "can/setup_canvalues.h"
 #include "channels/setup_channel.h"
+#include "channels/setup_channelnames.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_setup.h"
 #include "model/setup_setupmodel.h"
 #include "sensors/setup_canaccessors.h"
@@ -787,11 +789,43 @@ kelm::RCPtr<SetupItem> CanSetupSignal::defaultMessageSibling(CreationRun& run) c
     return nullptr;
 }
 
+CanSetupSignal CanSetupSignal::createRenamed(SetupModel& setup, int portIndex, const kelm::String& name,
+                                             CreationRun& run)
+{
+    bool named = false;
+    CanSetupSignal signal = createCopy(setup, CanSetupSignal(), portIndex, portNamePattern(portIndex), &run, &name, &named);
+    if (!named)
+        signal.setName(name);
+    setup.flushNodeEvents();
+    return signal;
+}
+
+namespace {
+
+// Whether the rename to target of a signal created this moment, before the channel model has
+// read it, can be written as SetupChannel::renameUnlisted writes it. The rename's checks are
+// asked of the model now, which answers as after the creation's flush only when nothing was
+// pending before it: a pending event may bring a channel of that name. A name that would lose
+// a part suffix takes the rename itself.
+bool renamesAsUnlisted(const SetupModel& setup, bool modelCurrent, const kelm::String& target)
+{
+    const UnifiedChannelModel* model = setup.unifiedChannelModel();
+    if (!model || !modelCurrent || storedTextForm(target) != target)
+        return false;
+    const ChannelFilterFlags everySuffix = ChannelFilterFlags(ChannelFilterFlag::Raw) | ChannelFilterFlag::CanSource;
+    return channelBaseName(target, everySuffix) == target && model->renameRefusal(target).empty();
+}
+
+} // namespace
+
 CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
-                                          const NamePattern& pattern, CreationRun* run)
+                                          const NamePattern& pattern, CreationRun* run, const kelm::String* finalName,
+                                          bool* named)
 {
     canPortChannelKind(portIndex);
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
+    // Asked before the creation posts its own events.
+    const bool modelCurrent = setup.pendingEvents().empty();
     const kelm::String channelName = setup.makeUniqueName(TID_OUTPUT, pattern);
     kelm::String sourceName = channelName;
     if (setup.hasNamedItem(TID_SOURCE, channelName)) {
@@ -801,6 +835,17 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
         sourceName = setup.makeUniqueName(TID_SOURCE, sourcePattern);
     }
     const CreatedItems created = createItems(setup, portIndex, sourceName, channelName);
+    if (finalName && named) {
+        const kelm::String target = UnifiedChannelModel::renameTarget(storedTextForm(*finalName));
+        if (target == channelName) {
+            // The rename would keep the name.
+            *named = true;
+        } else if (created.channel && created.source && sourceName == channelName &&
+                   renamesAsUnlisted(setup, modelCurrent, target)) {
+            SetupChannel::renameUnlisted(*created.channel, created.source.get(), target);
+            *named = true;
+        }
+    }
     setup.flushNodeEvents();
     const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(created.channel);
     if (!channel) {

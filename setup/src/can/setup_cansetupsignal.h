@@ -172,10 +172,16 @@ public:
                                       CreationRun& run);
     static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
                                      const NamePattern& pattern);
+    // createNamed without a template, then setName(name) and a flush: the same items, names,
+    // channel rows and messages. Where the rename would go through, the new items are given
+    // their final names before the channel model first reads them, which spares the model
+    // the rename and its flush.
+    static CanSetupSignal createRenamed(SetupModel& setup, int portIndex, const kelm::String& name, CreationRun& run);
 
 private:
     static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
-                                     const NamePattern& pattern, CreationRun* run);
+                                     const NamePattern& pattern, CreationRun* run, const kelm::String* finalName = nullptr,
+                                     bool* named = nullptr);
     kelm::RCPtr<SetupItem> defaultMessageSibling(CreationRun& run) const;
     void resolveFrom(const kelm::RCPtr<SetupItem>& channelItem);
     SetupItem* source() const { return m_sourceItem.get(); }

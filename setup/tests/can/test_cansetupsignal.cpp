@@ -7,6 +7,10 @@
 #include "can/setup_canvalues.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
+#include "document/setup_fatalerror.h"
+
+#include "storage_items.h"
+#include "storage_session.h"
 
 #include "base/kelm_exception.h"
 
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +26,31 @@ using ::testing::ElementsAre;
 
 namespace {
 
+// Collects the errors the setup shows while it lives.
+class ShownErrorTexts
+{
+public:
+    explicit ShownErrorTexts(std::vector<std::string>& texts)
+        : m_previous(setSetupErrorMessage([&texts](const kelm::String& text) { texts.push_back(text.toUtf8()); }))
+    {
+    }
+    ~ShownErrorTexts() { setSetupErrorMessage(m_previous); }
+    ShownErrorTexts(const ShownErrorTexts&) = delete;
+    ShownErrorTexts& operator=(const ShownErrorTexts&) = delete;
+
+private:
+    SetupErrorMessage m_previous;
+};
+
 class CanSetupSignalTest : public CanSetupTest
 {
+public:
+    using CanSetupTest::connect;
+    using CanSetupTest::edit;
+    using CanSetupTest::model;
+    using CanSetupTest::newSignal;
+    using CanSetupTest::output;
+
 protected:
     std::string sourceName(const CanSetupSignal& signal) { return nameOfItem(signal.sourceItem()); }
 
@@ -290,6 +318,121 @@ TEST_F(CanSetupSignalTest, ACreationRunFindsTheMessageAFreshSearchFinds)
         };
         EXPECT_EQ(protocols(false), c.canFd);
         EXPECT_EQ(protocols(true), c.canFd);
+    }
+}
+
+// What a signal's creation leaves that a user or a file can see: the whole store, the channel
+// rows in order and the errors shown; and the store once the history is undone again.
+struct CreationOutcome
+{
+    std::unique_ptr<Obsidia5::LegacySession> store;
+    std::vector<std::string> rows;
+    std::vector<std::string> shown;
+    std::unique_ptr<Obsidia5::LegacySession> undone;
+};
+
+std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
+{
+    auto copy = std::make_unique<Obsidia5::LegacySession>();
+    EXPECT_NE(OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle())), nullptr);
+    return copy;
+}
+
+bool sameStores(const Obsidia5::LegacySession& a, const Obsidia5::LegacySession& b)
+{
+    const OB5_Item left = OB5_getRoot(a.handle());
+    const OB5_Item right = OB5_getRoot(b.handle());
+    return Obsidia5::itemsEqualDeep(left, right) && Obsidia5::itemsEqualDeep(right, left);
+}
+
+// Creating a signal under the name it is to have must leave what creating it under the port's
+// name and renaming it leaves, whatever the name and whatever the setup holds already: the
+// names the rename would refuse, cut or keep, the sensor name already taken, the source name
+// already taken, a reference that names the port's name before it exists, and events that
+// are still to be delivered.
+TEST_F(CanSetupSignalTest, ASignalCreatedUnderItsNameIsOneCreatedAndThenRenamed)
+{
+    struct Case
+    {
+        const char* requested;
+        std::function<void(CanSetupSignalTest&)> before;
+        bool pending = false;
+    };
+    const auto nothing = [](CanSetupSignalTest&) {};
+    const Case cases[] = {
+        {"Engine Speed", nothing},
+        {"Engine_Speed 2", nothing},
+        {"Gear_string", nothing},
+        {"_string", nothing},
+        {"Oil:Value", nothing},
+        {"Fuel - CAN", nothing},
+        {"CAN1.1", nothing},
+        {"EVENT MGR", nothing},
+        {"Taken", [](CanSetupSignalTest& t) { t.output("Taken"); }},
+        {"Speed", [](CanSetupSignalTest& t) {
+             // The sensor of a channel named otherwise keeps the name.
+             const kelm::RCPtr<SetupItem> channel = t.output("Speed");
+             t.edit([&] { channel->setString(VID_NAME, L"Elsewhere"); });
+         }},
+        {"Speed", [](CanSetupSignalTest& t) { t.edit([&] { t.newSignal(0); }); }},
+        {"Water", [](CanSetupSignalTest& t) {
+             const kelm::RCPtr<SetupItem> equipment = t.model().equipmentItem(0);
+             t.edit([&] { equipment->insertChild(TID_SOURCE, -1)->setString(VID_NAME, L"CAN1.1"); });
+         }},
+        {"Water", [](CanSetupSignalTest& t) {
+             // The reference names the port's first name once its channel has another.
+             const kelm::RCPtr<SetupItem> first = t.output("CAN1.1");
+             const kelm::RCPtr<SetupItem> reader = t.output("Reader");
+             t.connect(reader, 1, first);
+             t.edit([&] { first->setString(VID_NAME, L"Elsewhere"); });
+         }},
+        {"Water", nothing, true},
+        {"Water", [](CanSetupSignalTest& t) {
+             CanSetupSignal::CreationRun run;
+             t.edit([&] { CanSetupSignal::createRenamed(t.model(), 1, L"Other", run); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        const auto create = [&](bool underItsName) {
+            useSetup(newSetupModel(DisplayType));
+            c.before(*this);
+            m_history.clearUndo();
+            const kelm::String requested = kelm::String::fromUtf8(c.requested);
+            CreationOutcome outcome;
+            {
+                const ShownErrorTexts shown(outcome.shown);
+                // A channel of the name that the channel model has not heard of yet.
+                if (c.pending) {
+                    model().beginInsert();
+                    model().addChannel(6, requested);
+                }
+                CanSetupSignal::CreationRun run;
+                if (underItsName) {
+                    CanSetupSignal::createRenamed(model(), 0, requested, run);
+                } else {
+                    CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0, run);
+                    signal.setName(requested);
+                    model().flushNodeEvents();
+                }
+                if (c.pending)
+                    model().endInsert();
+            }
+            outcome.store = storeOf(model());
+            const UnifiedChannelModel& rows = *model().unifiedChannelModel();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                outcome.rows.push_back(rows.channelAt(row)->name().toUtf8());
+            while (m_history.canUndo())
+                m_history.undo();
+            outcome.undone = storeOf(model());
+            return outcome;
+        };
+        const CreationOutcome renamed = create(false);
+        const CreationOutcome named = create(true);
+        EXPECT_TRUE(sameStores(*named.store, *renamed.store));
+        EXPECT_EQ(named.rows, renamed.rows);
+        EXPECT_EQ(named.shown, renamed.shown);
+        EXPECT_TRUE(sameStores(*named.undone, *renamed.undone));
     }
 }
 
