@@ -355,12 +355,20 @@ std::uint8_t CanSetupSignal::obdiiRequestRate() const
 
 // ---- setters ----
 
+// The setter's undo step, named after the signal. The name is made only for a history that
+// keeps it: the setup file's import writes into a setup that records nothing, and there the
+// name's translation and the signal's display name were the larger part of a setter.
+kelm::SetupUndoScope CanSetupSignal::step(Setup& setup, const wchar_t* text) const
+{
+    return kelm::SetupUndoScope(setup, setup.undoHandler() ? named(text, name()) : kelm::String());
+}
+
 void CanSetupSignal::setCanId(std::uint32_t identifier)
 {
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set CAN ID on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set CAN ID on %0");
     setCanTransmitIdentifier(*source(), identifier);
     const std::uint8_t mode = multiplexMode();
     if (mode == 2)
@@ -376,7 +384,7 @@ void CanSetupSignal::setCanFdMode(bool canFd)
         return;
     const std::uint16_t start = startBit();
     const std::uint16_t length = bitLength();
-    const kelm::SetupUndoScope scope(*setup, named(canFd ? L"Set CAN-FD mode on %0" : L"Set CAN mode on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, canFd ? L"Set CAN-FD mode on %0" : L"Set CAN mode on %0");
     SetupItem& item = *source();
     canvalues::write(item, VID_PROTOCOL_TYPE, canFd ? ProtocolCanFd : ProtocolCan);
     if (!item.hasValue(VID_CAN_DBC_DATA_TYPE))
@@ -399,7 +407,7 @@ void CanSetupSignal::setByteOrder(bool bigEndian)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Byte Order on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Byte Order on %0");
     canvalues::write(*source(), VID_BOOL, std::uint8_t{bigEndian ? std::uint8_t{0} : std::uint8_t{1}});
 }
 
@@ -408,7 +416,7 @@ void CanSetupSignal::setDataType(std::uint8_t type)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set DBC Data Type on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set DBC Data Type on %0");
     if (!source()->hasValue(VID_CAN_DBC_DATA_TYPE))
         storeLayout();
     canvalues::write(*source(), VID_CAN_DBC_DATA_TYPE, type);
@@ -437,7 +445,7 @@ void CanSetupSignal::setBitLength(std::uint16_t length)
         return;
     const std::uint8_t type = dataType();
     const std::uint16_t effective = type == 3 ? 64 : type == 2 ? 32 : std::min(length, MaxBitLength);
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Bit Length on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Bit Length on %0");
     if (isCanFd()) {
         canvalues::write(*source(), VID_CAN_DBC_LENGTH_16, effective);
     } else {
@@ -454,7 +462,7 @@ void CanSetupSignal::setStartBit(std::uint16_t bit)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Bit Offset on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Bit Offset on %0");
     if (!source()->hasValue(VID_CAN_DBC_START_BIT) && !source()->hasValue(VID_CAN_DBC_START_BIT_16))
         storeLayout();
     if (isCanFd())
@@ -484,7 +492,7 @@ void CanSetupSignal::setMultiplexMode(std::uint8_t mode, std::uint32_t value)
         return;
     if (mode > 2)
         throw kelm::InternalException(kelm::translate(L"Unexpected multiplex mode value"));
-    const kelm::SetupUndoScope scope(*setup, named(L"Set multiplex mode on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set multiplex mode on %0");
     SetupItem& item = *source();
     switch (mode) {
     case 0:
@@ -519,7 +527,7 @@ void CanSetupSignal::setMultiplier(double value)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || multiplier() == value)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Multipler on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Multipler on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_MULTIPLIER, value);
 }
@@ -530,7 +538,7 @@ void CanSetupSignal::setOffset(double value)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || offset() == value)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Offset on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Offset on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_OFFSET, value);
 }
@@ -541,7 +549,7 @@ void CanSetupSignal::setSignedScaling(bool on)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || signedScaling() == on)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Signed Scaling on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Signed Scaling on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_SIGNED, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
 }
@@ -552,7 +560,7 @@ void CanSetupSignal::setReciprocalScaling(bool on)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || reciprocalScaling() == on)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Reciprocal Scaling on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Reciprocal Scaling on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_RECIPROCAL, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
 }
@@ -562,7 +570,7 @@ void CanSetupSignal::setUnits(const kelm::units::UnitID& units)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Units on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Units on %0");
     // Units live on the channel object; a signal without one keeps its units.
     if (!m_channel && m_channelItem)
         m_channel = channelOfItem(m_channelItem);
@@ -578,7 +586,7 @@ void CanSetupSignal::setInitialValue(double value)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Initial Value on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Initial Value on %0");
     canvalues::write(*source(), VID_INITIAL_VALUE_DOUBLE, value);
 }
 
@@ -587,7 +595,7 @@ void CanSetupSignal::clearInitialValue()
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Clear Initial Value on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Clear Initial Value on %0");
     canvalues::erase(*source(), VID_INITIAL_VALUE_DOUBLE);
 }
 

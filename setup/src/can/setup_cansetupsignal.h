@@ -23,8 +23,13 @@
 #include <optional>
 
 class Channel;
+class Setup;
 class SetupChannel;
 class SetupModel;
+
+namespace kelm {
+class SetupUndoScope;
+}
 
 // (mode, value): mode 0 none, 1 multiplexor, 2 multiplexed on the value.
 struct CanMultiplexor
@@ -183,6 +188,8 @@ private:
                                      const NamePattern& pattern, CreationRun* run, const kelm::String* finalName = nullptr,
                                      bool* named = nullptr);
     kelm::RCPtr<SetupItem> defaultMessageSibling(CreationRun& run) const;
+    // An undo step named text with the signal's name for %0.
+    kelm::SetupUndoScope step(Setup& setup, const wchar_t* text) const;
     void resolveFrom(const kelm::RCPtr<SetupItem>& channelItem);
     SetupItem* source() const { return m_sourceItem.get(); }
     SetupItem* sensor() const { return m_sensorItem.get(); }

@@ -561,6 +561,57 @@ TEST_F(CanSetupSignalTest, ScalingSettersMakeTheSensorTheChannelsOwn)
     EXPECT_THAT(history(), ElementsAre("Original State", "Set Offset on CAN1.1"));
 }
 
+// Each setter is one step named after the signal as it is called now; a setup that records
+// no history takes the same values.
+TEST_F(CanSetupSignalTest, EverySetterNamesItsStepAfterTheSignalAndWritesTheSameWithoutAHistory)
+{
+    struct Case
+    {
+        const char* step;
+        std::function<void(CanSetupSignal&)> set;
+    };
+    const Case cases[] = {
+        {"Set CAN ID on Oil", [](CanSetupSignal& s) { s.setCanId(0x123); }},
+        {"Set CAN-FD mode on Oil", [](CanSetupSignal& s) { s.setCanFdMode(true); }},
+        {"Set Byte Order on Oil", [](CanSetupSignal& s) { s.setByteOrder(false); }},
+        {"Set DBC Data Type on Oil", [](CanSetupSignal& s) { s.setDataType(3); }},
+        {"Set Bit Length on Oil", [](CanSetupSignal& s) { s.setBitLength(12); }},
+        {"Set Bit Offset on Oil", [](CanSetupSignal& s) { s.setStartBit(20); }},
+        {"Set multiplex mode on Oil", [](CanSetupSignal& s) { s.setMultiplexMode(2, 3); }},
+        {"Set Multipler on Oil", [](CanSetupSignal& s) { s.setMultiplier(0.5); }},
+        {"Set Offset on Oil", [](CanSetupSignal& s) { s.setOffset(-40.0); }},
+        {"Set Signed Scaling on Oil", [](CanSetupSignal& s) { s.setSignedScaling(true); }},
+        {"Set Reciprocal Scaling on Oil", [](CanSetupSignal& s) { s.setReciprocalScaling(true); }},
+        {"Set Units on Oil", [](CanSetupSignal& s) { s.setUnits(kelm::units::UnitID(L"pressure:bar")); }},
+        {"Set Initial Value on Oil", [](CanSetupSignal& s) { s.setInitialValue(7.5); }},
+        {"Clear Initial Value on Oil", [](CanSetupSignal& s) {
+             s.setInitialValue(1.0);
+             s.clearInitialValue();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const auto written = [&](bool recorded) {
+            useSetup(newSetupModel(DisplayType));
+            CanSetupSignal signal = newSignal();
+            signal.setName(L"Oil");
+            model().flushNodeEvents();
+            m_history.clearUndo();
+            if (!recorded)
+                model().setUndoHandler(nullptr);
+            c.set(signal);
+            model().flushNodeEvents();
+            if (recorded)
+                EXPECT_EQ(history().back(), c.step);
+            model().setUndoHandler(nullptr);
+            return storeOf(model());
+        };
+        const std::unique_ptr<Obsidia5::LegacySession> recorded = written(true);
+        const std::unique_ptr<Obsidia5::LegacySession> unrecorded = written(false);
+        EXPECT_TRUE(sameStores(*recorded, *unrecorded));
+    }
+}
+
 TEST_F(CanSetupSignalTest, EmptyAndHalfBuiltSignalsAnswerDefaults)
 {
     CanSetupSignal empty;
