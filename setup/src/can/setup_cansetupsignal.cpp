@@ -2,8 +2,10 @@
 
 #include "can/setup_canvalues.h"
 #include "channels/setup_channel.h"
+#include "channels/setup_channelnames.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_setup.h"
 #include "model/setup_setupmodel.h"
 #include "sensors/setup_canaccessors.h"
@@ -353,12 +355,20 @@ std::uint8_t CanSetupSignal::obdiiRequestRate() const
 
 // ---- setters ----
 
+// The setter's undo step, named after the signal. The name is made only for a history that
+// keeps it: the setup file's import writes into a setup that records nothing, and there the
+// name's translation and the signal's display name were the larger part of a setter.
+kelm::SetupUndoScope CanSetupSignal::step(Setup& setup, const wchar_t* text) const
+{
+    return kelm::SetupUndoScope(setup, setup.undoHandler() ? named(text, name()) : kelm::String());
+}
+
 void CanSetupSignal::setCanId(std::uint32_t identifier)
 {
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set CAN ID on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set CAN ID on %0");
     setCanTransmitIdentifier(*source(), identifier);
     const std::uint8_t mode = multiplexMode();
     if (mode == 2)
@@ -374,7 +384,7 @@ void CanSetupSignal::setCanFdMode(bool canFd)
         return;
     const std::uint16_t start = startBit();
     const std::uint16_t length = bitLength();
-    const kelm::SetupUndoScope scope(*setup, named(canFd ? L"Set CAN-FD mode on %0" : L"Set CAN mode on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, canFd ? L"Set CAN-FD mode on %0" : L"Set CAN mode on %0");
     SetupItem& item = *source();
     canvalues::write(item, VID_PROTOCOL_TYPE, canFd ? ProtocolCanFd : ProtocolCan);
     if (!item.hasValue(VID_CAN_DBC_DATA_TYPE))
@@ -397,7 +407,7 @@ void CanSetupSignal::setByteOrder(bool bigEndian)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Byte Order on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Byte Order on %0");
     canvalues::write(*source(), VID_BOOL, std::uint8_t{bigEndian ? std::uint8_t{0} : std::uint8_t{1}});
 }
 
@@ -406,7 +416,7 @@ void CanSetupSignal::setDataType(std::uint8_t type)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set DBC Data Type on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set DBC Data Type on %0");
     if (!source()->hasValue(VID_CAN_DBC_DATA_TYPE))
         storeLayout();
     canvalues::write(*source(), VID_CAN_DBC_DATA_TYPE, type);
@@ -435,7 +445,7 @@ void CanSetupSignal::setBitLength(std::uint16_t length)
         return;
     const std::uint8_t type = dataType();
     const std::uint16_t effective = type == 3 ? 64 : type == 2 ? 32 : std::min(length, MaxBitLength);
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Bit Length on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Bit Length on %0");
     if (isCanFd()) {
         canvalues::write(*source(), VID_CAN_DBC_LENGTH_16, effective);
     } else {
@@ -452,7 +462,7 @@ void CanSetupSignal::setStartBit(std::uint16_t bit)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Bit Offset on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Bit Offset on %0");
     if (!source()->hasValue(VID_CAN_DBC_START_BIT) && !source()->hasValue(VID_CAN_DBC_START_BIT_16))
         storeLayout();
     if (isCanFd())
@@ -482,7 +492,7 @@ void CanSetupSignal::setMultiplexMode(std::uint8_t mode, std::uint32_t value)
         return;
     if (mode > 2)
         throw kelm::InternalException(kelm::translate(L"Unexpected multiplex mode value"));
-    const kelm::SetupUndoScope scope(*setup, named(L"Set multiplex mode on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set multiplex mode on %0");
     SetupItem& item = *source();
     switch (mode) {
     case 0:
@@ -517,7 +527,7 @@ void CanSetupSignal::setMultiplier(double value)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || multiplier() == value)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Multipler on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Multipler on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_MULTIPLIER, value);
 }
@@ -528,7 +538,7 @@ void CanSetupSignal::setOffset(double value)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || offset() == value)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Offset on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Offset on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_OFFSET, value);
 }
@@ -539,7 +549,7 @@ void CanSetupSignal::setSignedScaling(bool on)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || signedScaling() == on)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Signed Scaling on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Signed Scaling on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_SIGNED, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
 }
@@ -550,7 +560,7 @@ void CanSetupSignal::setReciprocalScaling(bool on)
     Setup* setup = ownerOf(m_sensorItem);
     if (!setup || reciprocalScaling() == on)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Reciprocal Scaling on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Reciprocal Scaling on %0");
     if (SetupItem* own = ownSensor())
         canvalues::write(*own, VID_RECIPROCAL, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
 }
@@ -560,7 +570,7 @@ void CanSetupSignal::setUnits(const kelm::units::UnitID& units)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Units on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Units on %0");
     // Units live on the channel object; a signal without one keeps its units.
     if (!m_channel && m_channelItem)
         m_channel = channelOfItem(m_channelItem);
@@ -576,7 +586,7 @@ void CanSetupSignal::setInitialValue(double value)
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Set Initial Value on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Set Initial Value on %0");
     canvalues::write(*source(), VID_INITIAL_VALUE_DOUBLE, value);
 }
 
@@ -585,7 +595,7 @@ void CanSetupSignal::clearInitialValue()
     Setup* setup = ownerOf(m_sourceItem);
     if (!setup)
         return;
-    const kelm::SetupUndoScope scope(*setup, named(L"Clear Initial Value on %0", name()));
+    const kelm::SetupUndoScope scope = step(*setup, L"Clear Initial Value on %0");
     canvalues::erase(*source(), VID_INITIAL_VALUE_DOUBLE);
 }
 
@@ -787,11 +797,43 @@ kelm::RCPtr<SetupItem> CanSetupSignal::defaultMessageSibling(CreationRun& run) c
     return nullptr;
 }
 
+CanSetupSignal CanSetupSignal::createRenamed(SetupModel& setup, int portIndex, const kelm::String& name,
+                                             CreationRun& run)
+{
+    bool named = false;
+    CanSetupSignal signal = createCopy(setup, CanSetupSignal(), portIndex, portNamePattern(portIndex), &run, &name, &named);
+    if (!named)
+        signal.setName(name);
+    setup.flushNodeEvents();
+    return signal;
+}
+
+namespace {
+
+// Whether the rename to target of a signal created this moment, before the channel model has
+// read it, can be written as SetupChannel::renameUnlisted writes it. The rename's checks are
+// asked of the model now, which answers as after the creation's flush only when nothing was
+// pending before it: a pending event may bring a channel of that name. A name that would lose
+// a part suffix takes the rename itself.
+bool renamesAsUnlisted(const SetupModel& setup, bool modelCurrent, const kelm::String& target)
+{
+    const UnifiedChannelModel* model = setup.unifiedChannelModel();
+    if (!model || !modelCurrent || storedTextForm(target) != target)
+        return false;
+    const ChannelFilterFlags everySuffix = ChannelFilterFlags(ChannelFilterFlag::Raw) | ChannelFilterFlag::CanSource;
+    return channelBaseName(target, everySuffix) == target && model->renameRefusal(target).empty();
+}
+
+} // namespace
+
 CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
-                                          const NamePattern& pattern, CreationRun* run)
+                                          const NamePattern& pattern, CreationRun* run, const kelm::String* finalName,
+                                          bool* named)
 {
     canPortChannelKind(portIndex);
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
+    // Asked before the creation posts its own events.
+    const bool modelCurrent = setup.pendingEvents().empty();
     const kelm::String channelName = setup.makeUniqueName(TID_OUTPUT, pattern);
     kelm::String sourceName = channelName;
     if (setup.hasNamedItem(TID_SOURCE, channelName)) {
@@ -801,6 +843,17 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
         sourceName = setup.makeUniqueName(TID_SOURCE, sourcePattern);
     }
     const CreatedItems created = createItems(setup, portIndex, sourceName, channelName);
+    if (finalName && named) {
+        const kelm::String target = UnifiedChannelModel::renameTarget(storedTextForm(*finalName));
+        if (target == channelName) {
+            // The rename would keep the name.
+            *named = true;
+        } else if (created.channel && created.source && sourceName == channelName &&
+                   renamesAsUnlisted(setup, modelCurrent, target)) {
+            SetupChannel::renameUnlisted(*created.channel, created.source.get(), target);
+            *named = true;
+        }
+    }
     setup.flushNodeEvents();
     const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(created.channel);
     if (!channel) {

@@ -23,8 +23,13 @@
 #include <optional>
 
 class Channel;
+class Setup;
 class SetupChannel;
 class SetupModel;
+
+namespace kelm {
+class SetupUndoScope;
+}
 
 // (mode, value): mode 0 none, 1 multiplexor, 2 multiplexed on the value.
 struct CanMultiplexor
@@ -172,11 +177,19 @@ public:
                                       CreationRun& run);
     static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
                                      const NamePattern& pattern);
+    // createNamed without a template, then setName(name) and a flush: the same items, names,
+    // channel rows and messages. Where the rename would go through, the new items are given
+    // their final names before the channel model first reads them, which spares the model
+    // the rename and its flush.
+    static CanSetupSignal createRenamed(SetupModel& setup, int portIndex, const kelm::String& name, CreationRun& run);
 
 private:
     static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
-                                     const NamePattern& pattern, CreationRun* run);
+                                     const NamePattern& pattern, CreationRun* run, const kelm::String* finalName = nullptr,
+                                     bool* named = nullptr);
     kelm::RCPtr<SetupItem> defaultMessageSibling(CreationRun& run) const;
+    // An undo step named text with the signal's name for %0.
+    kelm::SetupUndoScope step(Setup& setup, const wchar_t* text) const;
     void resolveFrom(const kelm::RCPtr<SetupItem>& channelItem);
     SetupItem* source() const { return m_sourceItem.get(); }
     SetupItem* sensor() const { return m_sensorItem.get(); }

@@ -114,6 +114,11 @@ public:
     const kelm::String& name() const override { return m_name; }
     kelm::String displayName() const override;
     void rename(const kelm::String& newName, kelm::SetupUndoScope& scope) override;
+    // What rename(name) writes, for a new channel item that no channel object reads yet and
+    // the raw source item on its input 1 (null for none): the source's name, the item's and
+    // its own sensor's, each with the records that name it. Only for a stored form that is
+    // its own base name under every kind, and a source whose base is the item's.
+    static void renameUnlisted(SetupItem& item, SetupItem* rawSource, const kelm::String& name);
     // Always kelm::InternalException: a setup channel is renamed through its unified channel.
     void setName(const kelm::String& newName) override;
     void setSource(std::uint16_t input, const kelm::GuardedPtr<Channel>& source) override;

@@ -2,6 +2,7 @@
 // reference templates, pasting and unsharing), units and the editor range.
 #include "channels/setup_setupchannel.h"
 
+#include "channels/setup_channelnames.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unitconversions.h"
 #include "document/setup_setup.h"
@@ -110,6 +111,19 @@ void writeUnits(SetupItem& item, std::uint16_t vid, const kelm::units::UnitID& u
 }
 
 } // namespace
+
+// The order of rename: the records of the source follow its new name before the item's do,
+// and the sensor's unique name is found with both in place.
+void SetupChannel::renameUnlisted(SetupItem& item, SetupItem* rawSource, const kelm::String& name)
+{
+    if (rawSource)
+        implOf(rawSource)->setName(name + ChannelNameSuffix::Source);
+    implOf(&item)->setName(name);
+    if (!hasOwnSensorOf(item))
+        return;
+    if (const kelm::RCPtr<SetupItem> sensor = sensorItemOf(item))
+        implOf(sensor.get())->setName(item.setup()->uniqueName(sensorTypeOf(item), name));
+}
 
 // ---- item forms ----
 

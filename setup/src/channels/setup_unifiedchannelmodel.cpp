@@ -813,24 +813,33 @@ void UnifiedChannelModel::renameFromEditor(UnifiedChannel& channel, const kelm::
     renameChannel(kelm::GuardedPtr<Channel>(&channel), text);
 }
 
+kelm::String UnifiedChannelModel::renameTarget(const kelm::String& requested)
+{
+    // The checks judge the name the storage will keep, not the text as asked for.
+    const kelm::String stored = storedTextForm(requested);
+    const std::size_t suffix = suffixPosition(stored, L"_string");
+    return suffix == kelm::String::npos ? stored : stored.substr(0, suffix);
+}
+
+kelm::String UnifiedChannelModel::renameRefusal(const kelm::String& newName) const
+{
+    if (m_setup.isPredefinedChannelName(newName))
+        return kelm::translate(L"Can't set channel to reserved name \"%0\"").arg(newName);
+    if (newName.empty())
+        return kelm::translate(L"Can't set a blank channel name");
+    if (findByName(newName) || m_master->findByName(newName))
+        return kelm::translate(L"A channel already exists called \"%0\"").arg(newName);
+    return {};
+}
+
 void UnifiedChannelModel::renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& requested)
 {
     if (!channel)
         return;
-    // The checks below judge the name the storage will keep, not the text as asked for.
-    const kelm::String stored = storedTextForm(requested);
-    const std::size_t suffix = suffixPosition(stored, L"_string");
-    const kelm::String newName = suffix == kelm::String::npos ? stored : stored.substr(0, suffix);
+    const kelm::String newName = renameTarget(requested);
     if (sameText(newName, channel->name()))
         return;
-    kelm::String refusal;
-    if (m_setup.isPredefinedChannelName(newName))
-        refusal = kelm::translate(L"Can't set channel to reserved name \"%0\"").arg(newName);
-    else if (newName.empty())
-        refusal = kelm::translate(L"Can't set a blank channel name");
-    else if (findByName(newName) || m_master->findByName(newName))
-        refusal = kelm::translate(L"A channel already exists called \"%0\"").arg(newName);
-    if (!refusal.empty()) {
+    if (const kelm::String refusal = renameRefusal(newName); !refusal.empty()) {
         Setup::showError(refusal);
         return;
     }

@@ -153,6 +153,11 @@ public:
     // Deletes every unified channel and emits the reset.
     void clear();
 
+    // The name a rename to the requested text gives: its stored form without a "_string"
+    // suffix.
+    static kelm::String renameTarget(const kelm::String& requested);
+    // Why a rename to newName (a renameTarget) is refused; empty when it is not.
+    kelm::String renameRefusal(const kelm::String& newName) const;
     // The user's rename, as one undo step; a refused name is shown, nothing changes.
     void renameChannel(const kelm::GuardedPtr<Channel>& channel, const kelm::String& newName) override;
     // The name cell's commit.

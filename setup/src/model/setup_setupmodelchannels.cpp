@@ -66,9 +66,12 @@ const ChannelKind* findChannelKind(int kind)
     return found == std::end(ChannelKinds) ? nullptr : found;
 }
 
-kelm::String addChannelUndoName(const kelm::String& name)
+// The addition's step, named after the channel for a history that keeps the name: the setup
+// file's import adds its channels to a setup that records nothing.
+kelm::SetupUndoScope addChannelStep(SetupModel& model, const kelm::String& name)
 {
-    return kelm::translate(L"Add Channel %0").arg(storedTextForm(name));
+    return kelm::SetupUndoScope::beginEdit(
+        model, model.undoHandler() ? kelm::translate(L"Add Channel %0").arg(storedTextForm(name)) : kelm::String());
 }
 
 kelm::RCPtr<SetupItemImpl> appendSource(SetupItemImpl& parent, const kelm::String& name)
@@ -192,13 +195,13 @@ kelm::RCPtr<SetupItemImpl> addChannelOfKind(SetupModel& model, int kind, const k
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addChannel(int kind, const kelm::String& name)
 {
-    const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*this, addChannelUndoName(name));
+    const kelm::SetupUndoScope scope = addChannelStep(*this, name);
     return addChannelOfKind(*this, kind, storedTextForm(name));
 }
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addChannelWithTID(std::uint16_t sensorTypeId, const kelm::String& name)
 {
-    const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*this, addChannelUndoName(name));
+    const kelm::SetupUndoScope scope = addChannelStep(*this, name);
     const SensorKind& kind = findSensorKind(sensorTypeId);
     if (kind.typeId == 0)
         throw kelm::Exception(kelm::translate(L"SetupModel::addChannelWithTID: Invalid sensor type"));
@@ -209,7 +212,7 @@ kelm::RCPtr<SetupItemImpl> SetupModel::addChannelWithTID(std::uint16_t sensorTyp
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addAutoChannel(int kind, const kelm::String& name)
 {
-    const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*this, addChannelUndoName(name));
+    const kelm::SetupUndoScope scope = addChannelStep(*this, name);
     kelm::RCPtr<SetupItemImpl> item = addChannelOfKind(*this, kind, storedTextForm(name));
     if (item)
         item->insertValueT(VID_AUTO, std::uint8_t{1});

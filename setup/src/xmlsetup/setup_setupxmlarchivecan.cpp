@@ -320,10 +320,10 @@ CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii
             addError(kelm::translate(L"CAN Signal '%0': A channel with the same name already exists").arg(name));
         return {};
     }
-    CanSetupSignal signal = CanSetupSignal::createNamed(m_setup, CanSetupSignal(), port.portIndex(), run);
+    CanSetupSignal signal = channelName.empty()
+                                ? CanSetupSignal::createNamed(m_setup, CanSetupSignal(), port.portIndex(), run)
+                                : CanSetupSignal::createRenamed(m_setup, port.portIndex(), channelName, run);
     if (!channelName.empty()) {
-        signal.setName(channelName);
-        m_setup.flushNodeEvents();
         if (const kelm::RCPtr<SetupItem>& source = signal.sourceItem())
             if (source->getString(VID_NAME) != name && !m_setup.findNamedItem(TID_SOURCE, name))
                 renameWithDependents(*source, name);

@@ -7,6 +7,10 @@
 #include "can/setup_canvalues.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
+#include "document/setup_fatalerror.h"
+
+#include "storage_items.h"
+#include "storage_session.h"
 
 #include "base/kelm_exception.h"
 
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +26,31 @@ using ::testing::ElementsAre;
 
 namespace {
 
+// Collects the errors the setup shows while it lives.
+class ShownErrorTexts
+{
+public:
+    explicit ShownErrorTexts(std::vector<std::string>& texts)
+        : m_previous(setSetupErrorMessage([&texts](const kelm::String& text) { texts.push_back(text.toUtf8()); }))
+    {
+    }
+    ~ShownErrorTexts() { setSetupErrorMessage(m_previous); }
+    ShownErrorTexts(const ShownErrorTexts&) = delete;
+    ShownErrorTexts& operator=(const ShownErrorTexts&) = delete;
+
+private:
+    SetupErrorMessage m_previous;
+};
+
 class CanSetupSignalTest : public CanSetupTest
 {
+public:
+    using CanSetupTest::connect;
+    using CanSetupTest::edit;
+    using CanSetupTest::model;
+    using CanSetupTest::newSignal;
+    using CanSetupTest::output;
+
 protected:
     std::string sourceName(const CanSetupSignal& signal) { return nameOfItem(signal.sourceItem()); }
 
@@ -293,6 +321,121 @@ TEST_F(CanSetupSignalTest, ACreationRunFindsTheMessageAFreshSearchFinds)
     }
 }
 
+// What a signal's creation leaves that a user or a file can see: the whole store, the channel
+// rows in order and the errors shown; and the store once the history is undone again.
+struct CreationOutcome
+{
+    std::unique_ptr<Obsidia5::LegacySession> store;
+    std::vector<std::string> rows;
+    std::vector<std::string> shown;
+    std::unique_ptr<Obsidia5::LegacySession> undone;
+};
+
+std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
+{
+    auto copy = std::make_unique<Obsidia5::LegacySession>();
+    EXPECT_NE(OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle())), nullptr);
+    return copy;
+}
+
+bool sameStores(const Obsidia5::LegacySession& a, const Obsidia5::LegacySession& b)
+{
+    const OB5_Item left = OB5_getRoot(a.handle());
+    const OB5_Item right = OB5_getRoot(b.handle());
+    return Obsidia5::itemsEqualDeep(left, right) && Obsidia5::itemsEqualDeep(right, left);
+}
+
+// Creating a signal under the name it is to have must leave what creating it under the port's
+// name and renaming it leaves, whatever the name and whatever the setup holds already: the
+// names the rename would refuse, cut or keep, the sensor name already taken, the source name
+// already taken, a reference that names the port's name before it exists, and events that
+// are still to be delivered.
+TEST_F(CanSetupSignalTest, ASignalCreatedUnderItsNameIsOneCreatedAndThenRenamed)
+{
+    struct Case
+    {
+        const char* requested;
+        std::function<void(CanSetupSignalTest&)> before;
+        bool pending = false;
+    };
+    const auto nothing = [](CanSetupSignalTest&) {};
+    const Case cases[] = {
+        {"Engine Speed", nothing},
+        {"Engine_Speed 2", nothing},
+        {"Gear_string", nothing},
+        {"_string", nothing},
+        {"Oil:Value", nothing},
+        {"Fuel - CAN", nothing},
+        {"CAN1.1", nothing},
+        {"EVENT MGR", nothing},
+        {"Taken", [](CanSetupSignalTest& t) { t.output("Taken"); }},
+        {"Speed", [](CanSetupSignalTest& t) {
+             // The sensor of a channel named otherwise keeps the name.
+             const kelm::RCPtr<SetupItem> channel = t.output("Speed");
+             t.edit([&] { channel->setString(VID_NAME, L"Elsewhere"); });
+         }},
+        {"Speed", [](CanSetupSignalTest& t) { t.edit([&] { t.newSignal(0); }); }},
+        {"Water", [](CanSetupSignalTest& t) {
+             const kelm::RCPtr<SetupItem> equipment = t.model().equipmentItem(0);
+             t.edit([&] { equipment->insertChild(TID_SOURCE, -1)->setString(VID_NAME, L"CAN1.1"); });
+         }},
+        {"Water", [](CanSetupSignalTest& t) {
+             // The reference names the port's first name once its channel has another.
+             const kelm::RCPtr<SetupItem> first = t.output("CAN1.1");
+             const kelm::RCPtr<SetupItem> reader = t.output("Reader");
+             t.connect(reader, 1, first);
+             t.edit([&] { first->setString(VID_NAME, L"Elsewhere"); });
+         }},
+        {"Water", nothing, true},
+        {"Water", [](CanSetupSignalTest& t) {
+             CanSetupSignal::CreationRun run;
+             t.edit([&] { CanSetupSignal::createRenamed(t.model(), 1, L"Other", run); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        const auto create = [&](bool underItsName) {
+            useSetup(newSetupModel(DisplayType));
+            c.before(*this);
+            m_history.clearUndo();
+            const kelm::String requested = kelm::String::fromUtf8(c.requested);
+            CreationOutcome outcome;
+            {
+                const ShownErrorTexts shown(outcome.shown);
+                // A channel of the name that the channel model has not heard of yet.
+                if (c.pending) {
+                    model().beginInsert();
+                    model().addChannel(6, requested);
+                }
+                CanSetupSignal::CreationRun run;
+                if (underItsName) {
+                    CanSetupSignal::createRenamed(model(), 0, requested, run);
+                } else {
+                    CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0, run);
+                    signal.setName(requested);
+                    model().flushNodeEvents();
+                }
+                if (c.pending)
+                    model().endInsert();
+            }
+            outcome.store = storeOf(model());
+            const UnifiedChannelModel& rows = *model().unifiedChannelModel();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                outcome.rows.push_back(rows.channelAt(row)->name().toUtf8());
+            while (m_history.canUndo())
+                m_history.undo();
+            outcome.undone = storeOf(model());
+            return outcome;
+        };
+        const CreationOutcome renamed = create(false);
+        const CreationOutcome named = create(true);
+        EXPECT_TRUE(sameStores(*named.store, *renamed.store));
+        EXPECT_EQ(named.rows, renamed.rows);
+        EXPECT_EQ(named.shown, renamed.shown);
+        EXPECT_TRUE(sameStores(*named.undone, *renamed.undone));
+    }
+}
+
 TEST_F(CanSetupSignalTest, LayoutSettersKeepToTheLimitsOfTheProtocolAndValueType)
 {
     CanSetupSignal signal = newSignal();
@@ -416,6 +559,57 @@ TEST_F(CanSetupSignalTest, ScalingSettersMakeTheSensorTheChannelsOwn)
     m_history.clearUndo();
     signal.setOffset(1.0);
     EXPECT_THAT(history(), ElementsAre("Original State", "Set Offset on CAN1.1"));
+}
+
+// Each setter is one step named after the signal as it is called now; a setup that records
+// no history takes the same values.
+TEST_F(CanSetupSignalTest, EverySetterNamesItsStepAfterTheSignalAndWritesTheSameWithoutAHistory)
+{
+    struct Case
+    {
+        const char* step;
+        std::function<void(CanSetupSignal&)> set;
+    };
+    const Case cases[] = {
+        {"Set CAN ID on Oil", [](CanSetupSignal& s) { s.setCanId(0x123); }},
+        {"Set CAN-FD mode on Oil", [](CanSetupSignal& s) { s.setCanFdMode(true); }},
+        {"Set Byte Order on Oil", [](CanSetupSignal& s) { s.setByteOrder(false); }},
+        {"Set DBC Data Type on Oil", [](CanSetupSignal& s) { s.setDataType(3); }},
+        {"Set Bit Length on Oil", [](CanSetupSignal& s) { s.setBitLength(12); }},
+        {"Set Bit Offset on Oil", [](CanSetupSignal& s) { s.setStartBit(20); }},
+        {"Set multiplex mode on Oil", [](CanSetupSignal& s) { s.setMultiplexMode(2, 3); }},
+        {"Set Multipler on Oil", [](CanSetupSignal& s) { s.setMultiplier(0.5); }},
+        {"Set Offset on Oil", [](CanSetupSignal& s) { s.setOffset(-40.0); }},
+        {"Set Signed Scaling on Oil", [](CanSetupSignal& s) { s.setSignedScaling(true); }},
+        {"Set Reciprocal Scaling on Oil", [](CanSetupSignal& s) { s.setReciprocalScaling(true); }},
+        {"Set Units on Oil", [](CanSetupSignal& s) { s.setUnits(kelm::units::UnitID(L"pressure:bar")); }},
+        {"Set Initial Value on Oil", [](CanSetupSignal& s) { s.setInitialValue(7.5); }},
+        {"Clear Initial Value on Oil", [](CanSetupSignal& s) {
+             s.setInitialValue(1.0);
+             s.clearInitialValue();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        const auto written = [&](bool recorded) {
+            useSetup(newSetupModel(DisplayType));
+            CanSetupSignal signal = newSignal();
+            signal.setName(L"Oil");
+            model().flushNodeEvents();
+            m_history.clearUndo();
+            if (!recorded)
+                model().setUndoHandler(nullptr);
+            c.set(signal);
+            model().flushNodeEvents();
+            if (recorded)
+                EXPECT_EQ(history().back(), c.step);
+            model().setUndoHandler(nullptr);
+            return storeOf(model());
+        };
+        const std::unique_ptr<Obsidia5::LegacySession> recorded = written(true);
+        const std::unique_ptr<Obsidia5::LegacySession> unrecorded = written(false);
+        EXPECT_TRUE(sameStores(*recorded, *unrecorded));
+    }
 }
 
 TEST_F(CanSetupSignalTest, EmptyAndHalfBuiltSignalsAnswerDefaults)
