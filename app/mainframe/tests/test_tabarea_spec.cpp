@@ -19,11 +19,13 @@
 #include "catalogue/setup_displaytypes.h"
 #include "export/setup_lockedsetup.h"
 #include "model/setup_setupfactory.h"
+#include "document/setup_windowregistry.h"
 #include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 #include "storage_session.h"
 
+#include "gui/kelm_gui_wx_bitmapbutton.h"
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_label.h"
@@ -44,6 +46,7 @@
 #include <wx/gauge.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -170,6 +173,21 @@ TEST_F(TabSpec, WithoutSetupEveryPageButFileInfoIsOffered)
     EXPECT_EQ(entry(configure::TimersPage).name, kelm::String(L"timers"));
 }
 
+TEST_F(TabSpec, StartsBlankAndShowsScreensWhenAsked)
+{
+    // The first row is chosen before the tab listens, so nothing is shown by it.
+    EXPECT_EQ(shownPage(), tab().blankPage());
+    tab().showScreensPage();
+    EXPECT_EQ(shownPage(), entry(configure::ScreensPage).window);
+    EXPECT_EQ(tab().currentPageName(), kelm::String(L"screens"));
+
+    EXPECT_EQ(ConfigureTab::instance(), &tab());
+    const auto& registry = windowRegistry<wxWindow, wxWindow*>();
+    EXPECT_EQ(registry.nameOf(tab()), kelm::String(L"ConfigureTab"));
+    // A saved layout naming the class finds the tab that exists.
+    EXPECT_EQ(registry.create(L"ConfigureTab", 0), static_cast<wxWindow*>(&tab()));
+}
+
 TEST_F(TabSpec, LockedSetupOffersScreensAndFileInfoAndLeavesAnOtherPage)
 {
     tab().setSetup(ordinarySetup());
@@ -190,6 +208,12 @@ TEST_F(TabSpec, LockedSetupOffersScreensAndFileInfoAndLeavesAnOtherPage)
     EXPECT_TRUE(tab().selectPage(L"file_info"));
     ASSERT_NE(tab().fileInfoTab(), nullptr);
     EXPECT_EQ(shownPage(), static_cast<wxWindow*>(tab().fileInfoTab()));
+
+    // Back to an ordinary setup: File Info goes, Screens comes.
+    tab().setSetup(ordinarySetup());
+    EXPECT_FALSE(tab().isPageEnabled(configure::FileInfoPage));
+    EXPECT_EQ(tab().currentPageName(), kelm::String(L"screens"));
+    EXPECT_EQ(shownPage(), entry(configure::ScreensPage).window);
 }
 
 TEST_F(TabSpec, DisplayTypeWithoutAlarmsHidesLogicChannels)
@@ -379,6 +403,146 @@ TEST_F(TabSpec, RequestsThatNoPageTakesChangeNothing)
     EXPECT_EQ(shownPage(), entry(configure::ScreensPage).window);
 }
 
+// ---- Routing to installed pages
+
+// A page that notes what reaches it in a log the test shares, and takes the items it is told.
+class RoutedPage : public AppPanel
+{
+public:
+    RoutedPage(wxWindow* parent, std::wstring name, std::vector<std::wstring>& log, const std::wstring& accepting)
+        : AppPanel(parent), m_name(std::move(name)), m_log(log), m_accepting(accepting)
+    {
+    }
+
+    bool showSetupItem(const kelm::RCPtr<SetupItem>&) override
+    {
+        m_log.push_back(L"show " + m_name);
+        return m_accepting == m_name;
+    }
+    kelm::String currentPageName() override { return kelm::String(L"inside " + m_name); }
+    bool selectPage(const kelm::String& name) override
+    {
+        m_log.push_back(L"select " + m_name + L" " + name.toStdWString());
+        return true;
+    }
+    void setSetup(std::shared_ptr<::Setup> setup) override
+    {
+        m_log.push_back(L"setup " + m_name);
+        AppPanel::setSetup(std::move(setup));
+    }
+
+private:
+    std::wstring m_name;
+    std::vector<std::wstring>& m_log;
+    const std::wstring& m_accepting;
+};
+
+// Every page installed as a RoutedPage before the frame builds the tab; the placeholders are
+// back afterwards.
+class TabSpecRouting : public testing::Test
+{
+protected:
+    TabSpecRouting()
+    {
+        for (const configure::PageEntry& entry : configure::pageTable()) {
+            if (entry.id == configure::FileInfoPage)
+                continue;
+            const std::wstring name = entry.name;
+            ConfigureTab::registerPage(name, [this, name](ConfigureTab& tab) -> wxWindow* {
+                return new RoutedPage(&tab, name, m_log, m_accepting);   // the tab's child
+            });
+        }
+        m_frame.emplace();
+    }
+    ~TabSpecRouting() override
+    {
+        m_frame.reset();
+        for (const configure::PageEntry& entry : configure::pageTable())
+            ConfigureTab::registerPage(entry.name, {});
+    }
+
+    ConfigureTab& tab() { return *m_frame->get()->configureTab(); }
+    std::vector<std::wstring> shows() const
+    {
+        std::vector<std::wstring> found;
+        for (const std::wstring& line : m_log) {
+            if (line.rfind(L"show ", 0) == 0)
+                found.push_back(line.substr(5));
+        }
+        return found;
+    }
+
+    std::vector<std::wstring> m_log;
+    std::wstring m_accepting;
+    SidebarKeysCleared m_keys;
+    std::optional<mainframe::test::TestFrame> m_frame;
+};
+
+TEST_F(TabSpecRouting, ScreensAndGaugesTryTheDesignPageFirst)
+{
+    const auto setup = newSetupModel(mainframetest::offeredType());
+    tab().setSetup(setup);
+    ASSERT_TRUE(tab().selectPage(L"can"));
+    kelm::RCPtr<SetupItem> screen;
+    for (int number = 1; number < 256 && !screen; ++number)
+        screen = setup->page(number);
+    ASSERT_TRUE(screen);
+
+    m_accepting = L"design";
+    m_log.clear();
+    EXPECT_TRUE(tab().showSetupItem(screen));
+    EXPECT_EQ(shows(), std::vector<std::wstring>{L"design"});
+    EXPECT_EQ(tab().currentPageName(), kelm::String(L"design"));
+    // Nothing else was built on the way.
+    for (const wchar_t* name : {L"simulator", L"channels", L"logic"})
+        EXPECT_EQ(std::count(m_log.begin(), m_log.end(), std::wstring(L"setup ") + name), 0) << name;
+}
+
+TEST_F(TabSpecRouting, OtherItemsWalkThePagesInOrderUntilOneTakesIt)
+{
+    const auto setup = newSetupModel(mainframetest::offeredType());
+    tab().setSetup(setup);
+    ASSERT_TRUE(tab().selectPage(L"can"));
+    const kelm::RCPtr<SetupItem> item = setup->setupItem();
+    ASSERT_TRUE(item);
+
+    m_accepting = L"channels";
+    m_log.clear();
+    EXPECT_TRUE(tab().showSetupItem(item));
+    EXPECT_EQ(shows(), (std::vector<std::wstring>{L"screens", L"design", L"simulator", L"channels"}));
+    EXPECT_EQ(tab().currentPageName(), kelm::String(L"channels"));
+    EXPECT_EQ(tab().currentSubPageName(), kelm::String(L"inside channels"));
+    // The pages after the one that took it stay unbuilt.
+    ConfigurePageList& pages = tab().pageList();
+    for (int row = 0; row < pages.rowCount(); ++row) {
+        const std::int32_t id = pages.rowAt(row).id;
+        const bool expected = id <= configure::ChannelsPage || id == configure::LoggerPage || id == configure::CanPage;
+        EXPECT_EQ(pages.rowAt(row).window != nullptr, expected) << id;
+    }
+
+    // No page takes it: false, and the shown page stays.
+    m_accepting = L"none";
+    m_log.clear();
+    EXPECT_FALSE(tab().showSetupItem(item));
+    EXPECT_EQ(shows().size(), static_cast<std::size_t>(configure::PageCount - 1));
+    EXPECT_EQ(tab().currentPageName(), kelm::String(L"channels"));
+}
+
+TEST_F(TabSpecRouting, BuiltPagesGetTheSetupAndTheSubPageRequests)
+{
+    const auto setup = newSetupModel(mainframetest::offeredType());
+    tab().setSetup(setup);
+    m_log.clear();
+    ASSERT_TRUE(tab().selectPage(L"timers"));
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), std::wstring(L"setup timers")), 1);
+    tab().selectSubPage(L"second");
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), std::wstring(L"select timers second")), 1);
+    EXPECT_EQ(tab().currentSubPageName(), kelm::String(L"inside timers"));
+    ASSERT_TRUE(tab().selectPage(L"screens"));
+    ASSERT_TRUE(tab().selectPage(L"timers"));
+    EXPECT_EQ(std::count(m_log.begin(), m_log.end(), std::wstring(L"setup timers")), 1);
+}
+
 // ---- Sidebar
 
 class TabSpecSidebar : public TabSpec
@@ -454,6 +618,35 @@ protected:
     wxPoint m_mouse{0, 0};
 };
 
+TEST_F(TabSpecSidebar, MotionOverTheListAndButtonsStartsTheWait)
+{
+    m_mouse = overSidebar();
+    for (wxWindow* over : {static_cast<wxWindow*>(sidebar().list()->viewport()),
+                           static_cast<wxWindow*>(sidebar().expandButton()),
+                           static_cast<wxWindow*>(sidebar().lockButton())}) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(over);
+        motion.SetId(over->GetId());
+        over->GetEventHandler()->ProcessEvent(motion);
+        EXPECT_EQ(sidebar().state(), SidebarFlyout::State::Waiting) << over->GetClassInfo()->GetClassName();
+        sidebar().collapse();
+        EXPECT_EQ(sidebar().state(), SidebarFlyout::State::Collapsed);
+    }
+}
+
+TEST_F(TabSpecSidebar, FlyoutKeepsItsWidthWhenTheTabIsResized)
+{
+    popOutByHovering();
+    const int out = sidebar().flyout()->GetSize().x;
+    frame().SetSize(frame().GetSize() + wxSize(0, 60));
+    frame().Layout();
+    testsupport::runPendingEvents();
+    ASSERT_TRUE(sidebar().isPoppedOut());
+    EXPECT_EQ(sidebar().flyout()->GetSize().x, out);
+    EXPECT_EQ(sidebar().flyout()->GetSize().y, sidebar().GetSize().y);
+    EXPECT_EQ(sidebar().flyout()->GetPosition(), sidebar().GetPosition());
+}
+
 TEST_F(TabSpecSidebar, LeavingWithinTheDelayNeverPopsOut)
 {
     m_mouse = overSidebar();
@@ -528,6 +721,22 @@ TEST_F(TabSpecSidebar, SwitchingAFlagOnTakesTheFlyoutIn)
         EXPECT_FALSE(sidebar().eventHookInstalled()) << what;
         sidebar().setExpanded(false);
         sidebar().setLocked(false);
+
+        // Still waiting out the delay: the wait ends and never pops out.
+        m_mouse = overSidebar();
+        hover();
+        wait(40ms);
+        ASSERT_EQ(sidebar().state(), SidebarFlyout::State::Waiting) << what;
+        if (expand)
+            sidebar().setExpanded(true);
+        else
+            sidebar().setLocked(true);
+        wait(200ms);
+        EXPECT_FALSE(sidebar().isPoppedOut()) << what;
+        EXPECT_FALSE(sidebar().eventHookInstalled()) << what;
+        sidebar().setExpanded(false);
+        sidebar().setLocked(false);
+        EXPECT_EQ(sidebar().state(), SidebarFlyout::State::Collapsed) << what;
     }
 }
 
@@ -617,6 +826,13 @@ TEST_F(TabSpecSidebar, NewSidebarStartsInTheStoredState)
     newFrame();
     EXPECT_FALSE(sidebar().isExpanded());
     EXPECT_TRUE(sidebar().isLocked());
+
+    // A value stored in another form is read as a boolean.
+    UserSettings::instance().setValue(ConfigPageSidebar::ExpandedKey, kelm::Variant(1));
+    UserSettings::instance().setValue(ConfigPageSidebar::LockedKey, kelm::Variant(0));
+    newFrame();
+    EXPECT_TRUE(sidebar().isExpanded());
+    EXPECT_FALSE(sidebar().isLocked());
 }
 
 // ---- Status bar
@@ -756,7 +972,7 @@ class TabSpecFileInfo : public TabSpec
 {
 protected:
     // A locked setup file: its binary's digests and name, and, when asked, the source part.
-    std::shared_ptr<SetupModel> lockedFile(bool withSource, const std::string& stem = "info")
+    std::shared_ptr<SetupModel> lockedFile(bool withSource, const std::string& stem = "info", bool sealed = false)
     {
         LockedSetup locked;
         locked.create();
@@ -768,6 +984,9 @@ protected:
             locked.setFileName(L"/home/user/setups/car.ksm");
             OB5_setUtf8(locked.templateItem(), VID_FILE_MD5, "FEDCBA9876543210FEDCBA9876543210");
             OB5_setUtf8(locked.templateItem(), VID_SHA_DIGEST, "2fd4e1c67a2d28fced849ee1bb76e7391b93eb12");
+            const std::uint8_t data[] = {9, 8, 7};
+            if (sealed)
+                OB5_setValue(locked.templateItem(), VID_DATA, data, sizeof data);
         }
         const kelm::String path = mainframetest::pathOf(m_dir / mainframetest::setupFileName(stem));
         EXPECT_EQ(locked.save(path), 0);
@@ -816,6 +1035,30 @@ TEST_F(TabSpecFileInfo, SourcePartEnablesExploreAndAnotherSetupReplacesIt)
     EXPECT_TRUE(text(page().fileNameText()).empty());
     EXPECT_TRUE(text(page().sourceMd5Text()).empty());
     EXPECT_FALSE(page().exploreButton()->IsEnabled());
+}
+
+// The extraction installed for one test.
+struct ScopedExtractHandler
+{
+    explicit ScopedExtractHandler(FileInfoTab::ExtractHandler handler) { FileInfoTab::setExtractHandler(std::move(handler)); }
+    ~ScopedExtractHandler() { FileInfoTab::setExtractHandler({}); }
+};
+
+TEST_F(TabSpecFileInfo, ExtractNeedsTheInstalledHandlerAndTheSealedSource)
+{
+    std::vector<std::pair<wxWindow*, std::shared_ptr<::Setup>>> runs;
+    const ScopedExtractHandler installed(
+        [&runs](wxWindow* parent, const std::shared_ptr<::Setup>& setup) { runs.emplace_back(parent, setup); });
+
+    page().setSetup(lockedFile(true, "plain"));
+    EXPECT_FALSE(page().extractButton()->IsEnabled());
+    const auto sealed = lockedFile(true, "sealed", true);
+    page().setSetup(sealed);
+    EXPECT_TRUE(page().extractButton()->IsEnabled());
+    page().onExtract();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, static_cast<wxWindow*>(&frame()));
+    EXPECT_EQ(runs[0].second, std::shared_ptr<::Setup>(sealed));
 }
 
 TEST_F(TabSpecFileInfo, OrdinarySetupLeavesTheControlsAsTheyWere)
