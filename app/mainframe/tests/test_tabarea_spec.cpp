@@ -665,6 +665,8 @@ TEST_F(TabSpecSidebar, LeavingWithinTheDelayNeverPopsOut)
 TEST_F(TabSpecSidebar, HoveringOpensTheFlyoutAtTheTitlesWidth)
 {
     const int collapsedWidth = sidebar().GetSize().x;
+    // Rows are twice as high as "Tp" in the list's font; collapsed, only the icon square shows.
+    EXPECT_EQ(sidebar().rowHeight(), 2 * sidebar().list()->GetTextExtent(L"Tp").y);
     EXPECT_EQ(collapsedWidth, sidebar().rowHeight() + 1);
     m_mouse = overSidebar();
     hover();
@@ -679,6 +681,16 @@ TEST_F(TabSpecSidebar, HoveringOpensTheFlyoutAtTheTitlesWidth)
     EXPECT_EQ(sidebar().flyout()->GetSize().y, sidebar().GetSize().y);
     // The strip itself keeps its width: the flyout lies over the pages.
     EXPECT_EQ(sidebar().GetSize().x, collapsedWidth);
+}
+
+TEST_F(TabSpecSidebar, ExpandedWidthCountsTheHiddenPagesToo)
+{
+    const int all = sidebar().expandedWidth();
+    tab().setSetup(lockedSetup());
+    ASSERT_EQ(offeredRows(), 2);
+    EXPECT_EQ(sidebar().expandedWidth(), all);
+    sidebar().setExpanded(true);
+    EXPECT_EQ(sidebar().GetSize().x, widestTitle() + sidebar().rowHeight() * 3 / 2 + 1);
 }
 
 TEST_F(TabSpecSidebar, LockedOrExpandedNeverFliesOut)
