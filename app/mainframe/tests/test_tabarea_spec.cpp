@@ -90,10 +90,10 @@ struct SidebarKeysCleared
     }
 };
 
-class TabSpec : public testing::Test
+class TabPages : public testing::Test
 {
 protected:
-    TabSpec() { m_frame.emplace(); }
+    TabPages() { m_frame.emplace(); }
 
     AppMainFrame& frame() { return *m_frame->get(); }
     ConfigureTab& tab() { return *frame().configureTab(); }
@@ -159,7 +159,7 @@ protected:
 
 // ---- Offering
 
-TEST_F(TabSpec, WithoutSetupEveryPageButFileInfoIsOffered)
+TEST_F(TabPages, WithoutSetupEveryPageButFileInfoIsOffered)
 {
     for (std::int32_t id = 1; id <= configure::PageCount; ++id)
         EXPECT_EQ(tab().isPageEnabled(id), id != configure::FileInfoPage) << id;
@@ -173,7 +173,7 @@ TEST_F(TabSpec, WithoutSetupEveryPageButFileInfoIsOffered)
     EXPECT_EQ(entry(configure::TimersPage).name, kelm::String(L"timers"));
 }
 
-TEST_F(TabSpec, StartsBlankAndShowsScreensWhenAsked)
+TEST_F(TabPages, StartsBlankAndShowsScreensWhenAsked)
 {
     // The first row is chosen before the tab listens, so nothing is shown by it.
     EXPECT_EQ(shownPage(), tab().blankPage());
@@ -188,7 +188,7 @@ TEST_F(TabSpec, StartsBlankAndShowsScreensWhenAsked)
     EXPECT_EQ(registry.create(L"ConfigureTab", 0), static_cast<wxWindow*>(&tab()));
 }
 
-TEST_F(TabSpec, LockedSetupOffersScreensAndFileInfoAndLeavesAnOtherPage)
+TEST_F(TabPages, LockedSetupOffersScreensAndFileInfoAndLeavesAnOtherPage)
 {
     tab().setSetup(ordinarySetup());
     ASSERT_TRUE(tab().selectPage(L"timers"));
@@ -216,7 +216,7 @@ TEST_F(TabSpec, LockedSetupOffersScreensAndFileInfoAndLeavesAnOtherPage)
     EXPECT_EQ(shownPage(), entry(configure::ScreensPage).window);
 }
 
-TEST_F(TabSpec, DisplayTypeWithoutAlarmsHidesLogicChannels)
+TEST_F(TabPages, DisplayTypeWithoutAlarmsHidesLogicChannels)
 {
     const auto withoutAlarms = [] { return setupOf([](DisplayDefinition& d) { d.supportedTypeIds.erase(TID_ALARM); }); };
 
@@ -251,7 +251,7 @@ TEST_F(TabSpec, DisplayTypeWithoutAlarmsHidesLogicChannels)
     EXPECT_EQ(shownPage(), channels);
 }
 
-TEST_F(TabSpec, DefinitionFlagsHideTheirPages)
+TEST_F(TabPages, DefinitionFlagsHideTheirPages)
 {
     struct Case
     {
@@ -295,7 +295,7 @@ TEST_F(TabSpec, DefinitionFlagsHideTheirPages)
     EXPECT_EQ(tab().currentPageName(), kelm::String(L"events"));
 }
 
-TEST_F(TabSpec, SelectPageByNameOnAnOrdinarySetup)
+TEST_F(TabPages, SelectPageByNameOnAnOrdinarySetup)
 {
     tab().setSetup(ordinarySetup());
     EXPECT_FALSE(tab().selectPage(L"file_info"));
@@ -314,7 +314,7 @@ TEST_F(TabSpec, SelectPageByNameOnAnOrdinarySetup)
 
 // ---- Building and routing
 
-TEST_F(TabSpec, FirstChoiceOfTimersBuildsItOnceWithTheSetup)
+TEST_F(TabPages, FirstChoiceOfTimersBuildsItOnceWithTheSetup)
 {
     const auto setup = ordinarySetup();
     tab().setSetup(setup);
@@ -342,7 +342,7 @@ TEST_F(TabSpec, FirstChoiceOfTimersBuildsItOnceWithTheSetup)
     EXPECT_EQ(tab().builtPanels().size(), built + 1);
 }
 
-TEST_F(TabSpec, LoggerRowWarnsWhileLoggingIsOff)
+TEST_F(TabPages, LoggerRowWarnsWhileLoggingIsOff)
 {
     ConfigurePageList& pages = tab().pageList();
     const auto warningOf = [&pages](int row) {
@@ -363,7 +363,7 @@ TEST_F(TabSpec, LoggerRowWarnsWhileLoggingIsOff)
     EXPECT_FALSE(warningOf(logger));
 }
 
-TEST_F(TabSpec, RequestsThatNoPageTakesChangeNothing)
+TEST_F(TabPages, RequestsThatNoPageTakesChangeNothing)
 {
     const auto setup = ordinarySetup();
     tab().setSetup(setup);
@@ -439,10 +439,10 @@ private:
 
 // Every page installed as a RoutedPage before the frame builds the tab; the placeholders are
 // back afterwards.
-class TabSpecRouting : public testing::Test
+class TabPageRouting : public testing::Test
 {
 protected:
-    TabSpecRouting()
+    TabPageRouting()
     {
         for (const configure::PageEntry& entry : configure::pageTable()) {
             if (entry.id == configure::FileInfoPage)
@@ -454,7 +454,7 @@ protected:
         }
         m_frame.emplace();
     }
-    ~TabSpecRouting() override
+    ~TabPageRouting() override
     {
         m_frame.reset();
         for (const configure::PageEntry& entry : configure::pageTable())
@@ -478,7 +478,7 @@ protected:
     std::optional<mainframe::test::TestFrame> m_frame;
 };
 
-TEST_F(TabSpecRouting, ScreensAndGaugesTryTheDesignPageFirst)
+TEST_F(TabPageRouting, ScreensAndGaugesTryTheDesignPageFirst)
 {
     const auto setup = newSetupModel(mainframetest::offeredType());
     tab().setSetup(setup);
@@ -498,7 +498,7 @@ TEST_F(TabSpecRouting, ScreensAndGaugesTryTheDesignPageFirst)
         EXPECT_EQ(std::count(m_log.begin(), m_log.end(), std::wstring(L"setup ") + name), 0) << name;
 }
 
-TEST_F(TabSpecRouting, OtherItemsWalkThePagesInOrderUntilOneTakesIt)
+TEST_F(TabPageRouting, OtherItemsWalkThePagesInOrderUntilOneTakesIt)
 {
     const auto setup = newSetupModel(mainframetest::offeredType());
     tab().setSetup(setup);
@@ -528,7 +528,7 @@ TEST_F(TabSpecRouting, OtherItemsWalkThePagesInOrderUntilOneTakesIt)
     EXPECT_EQ(tab().currentPageName(), kelm::String(L"channels"));
 }
 
-TEST_F(TabSpecRouting, BuiltPagesGetTheSetupAndTheSubPageRequests)
+TEST_F(TabPageRouting, BuiltPagesGetTheSetupAndTheSubPageRequests)
 {
     const auto setup = newSetupModel(mainframetest::offeredType());
     tab().setSetup(setup);
@@ -545,16 +545,16 @@ TEST_F(TabSpecRouting, BuiltPagesGetTheSetupAndTheSubPageRequests)
 
 // ---- Sidebar
 
-class TabSpecSidebar : public TabSpec
+class TabPageSidebar : public TabPages
 {
 protected:
-    TabSpecSidebar()
+    TabPageSidebar()
     {
         m_frame->show();
         injectInto(sidebar());
     }
     // The frame goes first: the sidebar reads the clock and mouse of this object until then.
-    ~TabSpecSidebar() override { m_frame.reset(); }
+    ~TabPageSidebar() override { m_frame.reset(); }
 
     void injectInto(ConfigPageSidebar& bar)
     {
@@ -618,7 +618,7 @@ protected:
     wxPoint m_mouse{0, 0};
 };
 
-TEST_F(TabSpecSidebar, MotionOverTheListAndButtonsStartsTheWait)
+TEST_F(TabPageSidebar, MotionOverTheListAndButtonsStartsTheWait)
 {
     m_mouse = overSidebar();
     for (wxWindow* over : {static_cast<wxWindow*>(sidebar().list()->viewport()),
@@ -634,7 +634,7 @@ TEST_F(TabSpecSidebar, MotionOverTheListAndButtonsStartsTheWait)
     }
 }
 
-TEST_F(TabSpecSidebar, FlyoutKeepsItsWidthWhenTheTabIsResized)
+TEST_F(TabPageSidebar, FlyoutKeepsItsWidthWhenTheTabIsResized)
 {
     popOutByHovering();
     const int out = sidebar().flyout()->GetSize().x;
@@ -647,7 +647,7 @@ TEST_F(TabSpecSidebar, FlyoutKeepsItsWidthWhenTheTabIsResized)
     EXPECT_EQ(sidebar().flyout()->GetPosition(), sidebar().GetPosition());
 }
 
-TEST_F(TabSpecSidebar, LeavingWithinTheDelayNeverPopsOut)
+TEST_F(TabPageSidebar, LeavingWithinTheDelayNeverPopsOut)
 {
     m_mouse = overSidebar();
     hover();
@@ -662,7 +662,7 @@ TEST_F(TabSpecSidebar, LeavingWithinTheDelayNeverPopsOut)
     expectCollapsed("left within the delay");
 }
 
-TEST_F(TabSpecSidebar, HoveringOpensTheFlyoutAtTheTitlesWidth)
+TEST_F(TabPageSidebar, HoveringOpensTheFlyoutAtTheTitlesWidth)
 {
     const int collapsedWidth = sidebar().GetSize().x;
     // Rows are twice as high as "Tp" in the list's font; collapsed, only the icon square shows.
@@ -683,7 +683,7 @@ TEST_F(TabSpecSidebar, HoveringOpensTheFlyoutAtTheTitlesWidth)
     EXPECT_EQ(sidebar().GetSize().x, collapsedWidth);
 }
 
-TEST_F(TabSpecSidebar, ExpandedWidthCountsTheHiddenPagesToo)
+TEST_F(TabPageSidebar, ExpandedWidthCountsTheHiddenPagesToo)
 {
     const int all = sidebar().expandedWidth();
     tab().setSetup(lockedSetup());
@@ -693,7 +693,7 @@ TEST_F(TabSpecSidebar, ExpandedWidthCountsTheHiddenPagesToo)
     EXPECT_EQ(sidebar().GetSize().x, widestTitle() + sidebar().rowHeight() * 3 / 2 + 1);
 }
 
-TEST_F(TabSpecSidebar, LockedOrExpandedNeverFliesOut)
+TEST_F(TabPageSidebar, LockedOrExpandedNeverFliesOut)
 {
     const int collapsedWidth = sidebar().GetSize().x;
     sidebar().setLocked(true);
@@ -720,7 +720,7 @@ TEST_F(TabSpecSidebar, LockedOrExpandedNeverFliesOut)
     EXPECT_EQ(sidebar().GetSize().x, collapsedWidth);
 }
 
-TEST_F(TabSpecSidebar, SwitchingAFlagOnTakesTheFlyoutIn)
+TEST_F(TabPageSidebar, SwitchingAFlagOnTakesTheFlyoutIn)
 {
     for (bool expand : {false, true}) {
         const std::string what = expand ? "expanded" : "locked";
@@ -752,7 +752,7 @@ TEST_F(TabSpecSidebar, SwitchingAFlagOnTakesTheFlyoutIn)
     }
 }
 
-TEST_F(TabSpecSidebar, PressesAndDeactivationWhileOut)
+TEST_F(TabPageSidebar, PressesAndDeactivationWhileOut)
 {
     struct Case
     {
@@ -791,7 +791,7 @@ TEST_F(TabSpecSidebar, PressesAndDeactivationWhileOut)
     }
 }
 
-TEST_F(TabSpecSidebar, MouseLeavingTheFlyoutTakesItIn)
+TEST_F(TabPageSidebar, MouseLeavingTheFlyoutTakesItIn)
 {
     popOutByHovering();
     wxIdleEvent idle;
@@ -804,7 +804,7 @@ TEST_F(TabSpecSidebar, MouseLeavingTheFlyoutTakesItIn)
     expectCollapsed("mouse over the pages");
 }
 
-TEST_F(TabSpecSidebar, ChoosingAPageInTheFlyoutShowsItAndTakesItIn)
+TEST_F(TabPageSidebar, ChoosingAPageInTheFlyoutShowsItAndTakesItIn)
 {
     popOutByHovering();
     m_mouse = overFlyoutBeyondStrip();
@@ -821,7 +821,7 @@ TEST_F(TabSpecSidebar, ChoosingAPageInTheFlyoutShowsItAndTakesItIn)
     EXPECT_TRUE(sidebar().isPoppedOut());
 }
 
-TEST_F(TabSpecSidebar, NewSidebarStartsInTheStoredState)
+TEST_F(TabPageSidebar, NewSidebarStartsInTheStoredState)
 {
     sidebar().setExpanded(true);
     sidebar().setLocked(true);
@@ -849,10 +849,10 @@ TEST_F(TabSpecSidebar, NewSidebarStartsInTheStoredState)
 
 // ---- Status bar
 
-class TabSpecStatusBar : public TabSpec
+class TabStatusFields : public TabPages
 {
 protected:
-    TabSpecStatusBar()
+    TabStatusFields()
     {
         m_frame->show();
         testsupport::runPendingEvents();
@@ -873,7 +873,7 @@ protected:
     }
 };
 
-TEST_F(TabSpecStatusBar, FixedFieldsAreEquallyWideSixMoreThanSixteenEights)
+TEST_F(TabStatusFields, FixedFieldsAreEquallyWideSixMoreThanSixteenEights)
 {
     ASSERT_EQ(bar().GetFieldsCount(), 4);
     EXPECT_EQ(bar().GetName(), wxString("statusBar"));
@@ -892,7 +892,7 @@ TEST_F(TabSpecStatusBar, FixedFieldsAreEquallyWideSixMoreThanSixteenEights)
     EXPECT_EQ(gauge->GetSize(), wxSize(w, 15));
 }
 
-TEST_F(TabSpecStatusBar, FixedFieldsWidenTogetherWithALargerFont)
+TEST_F(TabStatusFields, FixedFieldsWidenTogetherWithALargerFont)
 {
     const int normal = bar().GetStatusWidth(1);
     auto* const host = new wxFrame(nullptr, wxID_ANY, L"large font");   // destroyed below
@@ -915,7 +915,7 @@ TEST_F(TabSpecStatusBar, FixedFieldsWidenTogetherWithALargerFont)
     testsupport::runPendingEvents();
 }
 
-TEST_F(TabSpecStatusBar, FieldZeroTextReachesTheLabel)
+TEST_F(TabStatusFields, FieldZeroTextReachesTheLabel)
 {
     for (const wchar_t* text : {L"Saving setup", L"", L" x "}) {
         bar().SetStatusText(text, 0);
@@ -928,7 +928,7 @@ TEST_F(TabSpecStatusBar, FieldZeroTextReachesTheLabel)
     EXPECT_EQ(bar().label()->fullText(), kelm::String(L"From the frame"));
 }
 
-TEST_F(TabSpecStatusBar, ChildrenSitInTheirFieldsAfterASize)
+TEST_F(TabStatusFields, ChildrenSitInTheirFieldsAfterASize)
 {
     frame().SetSize(wxSize(1100, 700));
     testsupport::runPendingEvents();
@@ -949,7 +949,7 @@ TEST_F(TabSpecStatusBar, ChildrenSitInTheirFieldsAfterASize)
 
 // ---- Attached display
 
-TEST_F(TabSpec, AttachedDisplaySwitchesBetweenItsTwoStates)
+TEST_F(TabPages, AttachedDisplaySwitchesBetweenItsTwoStates)
 {
     const auto iconIs = [](const AttachedDisplayPanel& panel, const char* file) {
         return panel.image()->icon() == kelm::gui::wx::findIcon(file);
@@ -980,7 +980,7 @@ TEST_F(TabSpec, AttachedDisplaySwitchesBetweenItsTwoStates)
 
 // ---- File info page
 
-class TabSpecFileInfo : public TabSpec
+class TabFileInfoPage : public TabPages
 {
 protected:
     // A locked setup file: its binary's digests and name, and, when asked, the source part.
@@ -1018,7 +1018,7 @@ protected:
     FileInfoTab* m_page = nullptr;
 };
 
-TEST_F(TabSpecFileInfo, LockedSetupWithoutSourceShowsTheBinary)
+TEST_F(TabFileInfoPage, LockedSetupWithoutSourceShowsTheBinary)
 {
     page().setSetup(lockedFile(false));
     EXPECT_EQ(text(page().binaryChecksumText()), kelm::String(L"0123456789ABCDEF0123456789ABCDEF"));
@@ -1032,7 +1032,7 @@ TEST_F(TabSpecFileInfo, LockedSetupWithoutSourceShowsTheBinary)
     EXPECT_EQ(page().GetName(), wxString("FileInfoTab"));
 }
 
-TEST_F(TabSpecFileInfo, SourcePartEnablesExploreAndAnotherSetupReplacesIt)
+TEST_F(TabFileInfoPage, SourcePartEnablesExploreAndAnotherSetupReplacesIt)
 {
     page().setSetup(lockedFile(true, "with-source"));
     EXPECT_EQ(text(page().fileNameText()), kelm::String(L"/home/user/setups/car.ksm"));
@@ -1056,7 +1056,7 @@ struct ScopedExtractHandler
     ~ScopedExtractHandler() { FileInfoTab::setExtractHandler({}); }
 };
 
-TEST_F(TabSpecFileInfo, ExtractNeedsTheInstalledHandlerAndTheSealedSource)
+TEST_F(TabFileInfoPage, ExtractNeedsTheInstalledHandlerAndTheSealedSource)
 {
     std::vector<std::pair<wxWindow*, std::shared_ptr<::Setup>>> runs;
     const ScopedExtractHandler installed(
@@ -1073,7 +1073,7 @@ TEST_F(TabSpecFileInfo, ExtractNeedsTheInstalledHandlerAndTheSealedSource)
     EXPECT_EQ(runs[0].second, std::shared_ptr<::Setup>(sealed));
 }
 
-TEST_F(TabSpecFileInfo, OrdinarySetupLeavesTheControlsAsTheyWere)
+TEST_F(TabFileInfoPage, OrdinarySetupLeavesTheControlsAsTheyWere)
 {
     page().setSetup(lockedFile(true));
     page().setSetup(ordinarySetup());
@@ -1085,7 +1085,7 @@ TEST_F(TabSpecFileInfo, OrdinarySetupLeavesTheControlsAsTheyWere)
     EXPECT_EQ(text(page().setupNameText()), kelm::String(L"Race car"));
 }
 
-TEST_F(TabSpecFileInfo, ChangedUpdateAndShowReadTheStoreAgain)
+TEST_F(TabFileInfoPage, ChangedUpdateAndShowReadTheStoreAgain)
 {
     const auto setup = lockedFile(false);
     page().setSetup(setup);
@@ -1109,7 +1109,7 @@ TEST_F(TabSpecFileInfo, ChangedUpdateAndShowReadTheStoreAgain)
     EXPECT_EQ(text(page().binaryChecksumText()), kelm::String(L"22222222222222222222222222222222"));
 }
 
-TEST_F(TabSpecFileInfo, TabBuildsThePageWithTheLockedSetup)
+TEST_F(TabFileInfoPage, TabBuildsThePageWithTheLockedSetup)
 {
     const auto setup = lockedFile(false);
     tab().setSetup(setup);

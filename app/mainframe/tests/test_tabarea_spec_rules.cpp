@@ -29,7 +29,7 @@ using configure::SidebarFlyout;
 
 // ---- Page offering
 
-TEST(TabSpecRulesOffering, DefinitionFlagsFollowTheSupportedTypes)
+TEST(TabRulesOffering, DefinitionFlagsFollowTheSupportedTypes)
 {
     struct Case
     {
@@ -67,7 +67,7 @@ TEST(TabSpecRulesOffering, DefinitionFlagsFollowTheSupportedTypes)
     }
 }
 
-TEST(TabSpecRulesOffering, LockedSetupOffersScreensAndFileInfoOnly)
+TEST(TabRulesOffering, LockedSetupOffersScreensAndFileInfoOnly)
 {
     const configure::PageOffering all;
     for (std::int32_t id = -1; id <= configure::PageCount + 1; ++id) {
@@ -76,7 +76,7 @@ TEST(TabSpecRulesOffering, LockedSetupOffersScreensAndFileInfoOnly)
     }
 }
 
-TEST(TabSpecRulesOffering, OrdinarySetupHidesFileInfoAndEachFlagItsOwnPage)
+TEST(TabRulesOffering, OrdinarySetupHidesFileInfoAndEachFlagItsOwnPage)
 {
     const configure::PageOffering all;
     for (std::int32_t id = -1; id <= configure::PageCount + 1; ++id)
@@ -105,7 +105,7 @@ TEST(TabSpecRulesOffering, OrdinarySetupHidesFileInfoAndEachFlagItsOwnPage)
     }
 }
 
-TEST(TabSpecRulesOffering, PageTableKeepsTheSidebarOrder)
+TEST(TabRulesOffering, PageTableKeepsTheSidebarOrder)
 {
     const std::vector<std::wstring> names = {L"screens", L"design", L"simulator", L"channels", L"logic",
                                              L"notifications", L"timers", L"can", L"logger", L"images",
@@ -125,7 +125,7 @@ TEST(TabSpecRulesOffering, PageTableKeepsTheSidebarOrder)
     EXPECT_EQ(configure::pageEntry(-3), nullptr);
 }
 
-TEST(TabSpecRulesOffering, OnlyScreensAndGaugesTryTheDesignPageFirst)
+TEST(TabRulesOffering, OnlyScreensAndGaugesTryTheDesignPageFirst)
 {
     EXPECT_TRUE(configure::showsOnDesignPageFirst(TID_SCREEN_PAGES));
     EXPECT_TRUE(configure::showsOnDesignPageFirst(TID_GAUGE));
@@ -135,7 +135,7 @@ TEST(TabSpecRulesOffering, OnlyScreensAndGaugesTryTheDesignPageFirst)
 
 // ---- Sidebar flyout
 
-TEST(TabSpecRulesFlyout, ExpandedWidthIsWidestTitleAndOneAndAHalfRows)
+TEST(TabRulesFlyout, ExpandedWidthIsWidestTitleAndOneAndAHalfRows)
 {
     EXPECT_EQ(configure::sidebarExpandedWidth({10, 50, 30}, 20), 50 + 30);
     // Integer arithmetic: 21 × 3 / 2 = 31.
@@ -143,7 +143,7 @@ TEST(TabSpecRulesFlyout, ExpandedWidthIsWidestTitleAndOneAndAHalfRows)
     EXPECT_EQ(configure::sidebarExpandedWidth({}, 20), 30);
 }
 
-TEST(TabSpecRulesFlyout, WidthStaysThroughTheDelayThenGrowsWithTheSquare)
+TEST(TabRulesFlyout, WidthStaysThroughTheDelayThenGrowsWithTheSquare)
 {
     EXPECT_DOUBLE_EQ(SidebarFlyout::progressAt(0ms), 0.0);
     EXPECT_DOUBLE_EQ(SidebarFlyout::progressAt(75ms), 0.5);
@@ -157,7 +157,7 @@ TEST(TabSpecRulesFlyout, WidthStaysThroughTheDelayThenGrowsWithTheSquare)
     EXPECT_EQ(SidebarFlyout::widthAt(25, 205, 1.0), 205);
 }
 
-TEST(TabSpecRulesFlyout, LeavingWithinTheDelayNeverPopsOut)
+TEST(TabRulesFlyout, LeavingWithinTheDelayNeverPopsOut)
 {
     for (auto left : {0ms, 50ms, 99ms}) {
         SidebarFlyout flyout(false, false);
@@ -173,7 +173,7 @@ TEST(TabSpecRulesFlyout, LeavingWithinTheDelayNeverPopsOut)
     }
 }
 
-TEST(TabSpecRulesFlyout, HoveringThroughTheAnimationPopsOutAtTheEndWidth)
+TEST(TabRulesFlyout, HoveringThroughTheAnimationPopsOutAtTheEndWidth)
 {
     SidebarFlyout flyout(false, false);
     ASSERT_TRUE(flyout.hover(25, 205));
@@ -192,7 +192,7 @@ TEST(TabSpecRulesFlyout, HoveringThroughTheAnimationPopsOutAtTheEndWidth)
     EXPECT_FALSE(flyout.collapse());
 }
 
-TEST(TabSpecRulesFlyout, LockedOrExpandedNeverFliesOut)
+TEST(TabRulesFlyout, LockedOrExpandedNeverFliesOut)
 {
     SidebarFlyout locked(false, true);
     EXPECT_FALSE(locked.hover(25, 205));
@@ -205,7 +205,7 @@ TEST(TabSpecRulesFlyout, LockedOrExpandedNeverFliesOut)
     EXPECT_FALSE(expanded.isPoppedOut());
 }
 
-TEST(TabSpecRulesFlyout, SwitchingAFlagOnCollapsesTheFlyout)
+TEST(TabRulesFlyout, SwitchingAFlagOnCollapsesTheFlyout)
 {
     struct Case
     {
@@ -233,7 +233,7 @@ TEST(TabSpecRulesFlyout, SwitchingAFlagOnCollapsesTheFlyout)
 
 // ---- Status bar fields
 
-TEST(TabSpecRulesStatusFields, FixedFieldsAreSixWiderThanTheSample)
+TEST(TabRulesStatusFields, FixedFieldsAreSixWiderThanTheSample)
 {
     for (int sample : {0, 97, 140}) {
         const auto widths = statusbar::fieldWidths(sample);
@@ -243,14 +243,14 @@ TEST(TabSpecRulesStatusFields, FixedFieldsAreSixWiderThanTheSample)
     }
 }
 
-TEST(TabSpecRulesStatusFields, GapFollowsTheScreenResolutionInIntegerSteps)
+TEST(TabRulesStatusFields, GapFollowsTheScreenResolutionInIntegerSteps)
 {
     const std::pair<int, int> cases[] = {{96, 5}, {120, 6}, {144, 7}, {192, 10}, {72, 3}};
     for (const auto& [dpi, gap] : cases)
         EXPECT_EQ(statusbar::childGap(dpi), gap) << dpi;
 }
 
-TEST(TabSpecRulesStatusFields, ChildrenSitInTheirFields)
+TEST(TabRulesStatusFields, ChildrenSitInTheirFields)
 {
     const std::array<wxRect, statusbar::FieldCount> fields = {
         wxRect(0, 2, 400, 20), wxRect(402, 2, 110, 20), wxRect(514, 2, 110, 20), wxRect(626, 2, 110, 20)};
@@ -291,7 +291,7 @@ struct LockedStore
     LockedSetup locked;
 };
 
-TEST(TabSpecRulesFileInfo, LockedSetupWithoutSourceShowsTheBinaryOnly)
+TEST(TabRulesFileInfo, LockedSetupWithoutSourceShowsTheBinaryOnly)
 {
     LockedStore store;
     store.locked.setSetupName("Race car");
@@ -307,7 +307,7 @@ TEST(TabSpecRulesFileInfo, LockedSetupWithoutSourceShowsTheBinaryOnly)
     EXPECT_FALSE(values.hasEmbeddedSource);
 }
 
-TEST(TabSpecRulesFileInfo, SourcePartGivesItsNameAndDigestsAndEnablesExplore)
+TEST(TabRulesFileInfo, SourcePartGivesItsNameAndDigestsAndEnablesExplore)
 {
     LockedStore store;
     store.setBinaryDigests();
@@ -328,7 +328,7 @@ TEST(TabSpecRulesFileInfo, SourcePartGivesItsNameAndDigestsAndEnablesExplore)
     EXPECT_TRUE(values.hasEmbeddedSource);
 }
 
-TEST(TabSpecRulesFileInfo, RemovedSourcePartGivesEmptySourceTexts)
+TEST(TabRulesFileInfo, RemovedSourcePartGivesEmptySourceTexts)
 {
     LockedStore store;
     store.setBinaryDigests();
@@ -344,7 +344,7 @@ TEST(TabSpecRulesFileInfo, RemovedSourcePartGivesEmptySourceTexts)
     EXPECT_FALSE(values.binaryChecksum.empty());
 }
 
-TEST(TabSpecRulesFileInfo, StoreWithoutLockedSetupItemGivesEmptyTexts)
+TEST(TabRulesFileInfo, StoreWithoutLockedSetupItemGivesEmptyTexts)
 {
     const Obsidia5::Session empty;
     const configure::FileInfoValues values = configure::readFileInfoValues(empty);
@@ -356,7 +356,7 @@ TEST(TabSpecRulesFileInfo, StoreWithoutLockedSetupItemGivesEmptyTexts)
     EXPECT_FALSE(values.hasEmbeddedSource);
 }
 
-TEST(TabSpecRulesFileInfo, ExtractNeedsBothTheHandlerAndTheEmbeddedSource)
+TEST(TabRulesFileInfo, ExtractNeedsBothTheHandlerAndTheEmbeddedSource)
 {
     for (bool handler : {false, true}) {
         for (bool embedded : {false, true}) {
