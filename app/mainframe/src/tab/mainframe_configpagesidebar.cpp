@@ -113,6 +113,9 @@ ConfigPageSidebar::ConfigPageSidebar(ConfigureTab* tab, ConfigurePageList& pages
     bold.SetNumericWeight(BoldWeight);
     m_list->SetFont(bold);
     m_list->setCellRenderer(gui::GridCellRendererPtr(new ConfigureItemRenderer));
+    // The selection names rows of the page list: when the proxy hides or shows rows, the
+    // chosen page stays chosen instead of its row number passing to the next page.
+    m_list->setKeepSelectionBySource(true);
     m_list->setModel(&m_proxy);
     m_list->applyRendererRowHeight();
     if (!m_pages.rows().empty())
