@@ -270,7 +270,11 @@ void BrowseSetupDialog::handOverToSystemDialog()
     try {
         if (runFileDialog(options, this) && self) {
             result = wxID_OK;
-            m_browser->navigateTo(ShellPath::fromParsingName(options.path));
+            // A file to be saved does not exist yet: its folder is what the browser can show.
+            ShellPath chosen = ShellPath::fromParsingName(options.path);
+            if (!chosen.isValid())
+                chosen = ShellPath::fromParsingName(ParentFolder(options.path));
+            m_browser->navigateTo(chosen);
             if (self)
                 m_browser->nameField()->ChangeValue(FileNameOf(options.path).c_str());
         }
