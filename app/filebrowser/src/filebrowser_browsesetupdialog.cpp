@@ -26,6 +26,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <exception>
@@ -185,7 +186,7 @@ void BrowseSetupDialog::setInitialPath(const String& path)
         m_browser->nameField()->ChangeValue(name.c_str());
 }
 
-String BrowseSetupDialog::chosenPath() const
+String BrowseSetupDialog::selectedPath() const
 {
     if (!m_saving)
         return m_browser->selectedPath(String());
@@ -196,6 +197,11 @@ String BrowseSetupDialog::chosenPath() const
 String BrowseSetupDialog::currentFolder() const
 {
     return m_browser->location().getFileSystemPath();
+}
+
+long BrowseSetupDialog::systemDialogStyle() const noexcept
+{
+    return m_saving ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
 }
 
 String BrowseSetupDialog::notes() const
@@ -230,7 +236,7 @@ void BrowseSetupDialog::onSelectionChanged(const ShellPath& path)
 void BrowseSetupDialog::acceptChoice()
 {
     const String typed(m_browser->nameField()->GetValue());
-    const String path = typed.empty() ? String() : chosenPath();
+    const String path = typed.empty() ? String() : selectedPath();
     const bool folder = !path.empty() && DirectoryExists(path);
     const bool file = !folder && !path.empty() && PathExists(path);
     switch (acceptStep(typed.empty(), folder, file, m_saving)) {
@@ -242,7 +248,8 @@ void BrowseSetupDialog::acceptChoice()
         m_browser->nameField()->ChangeValue(wxString());
         return;
     case AcceptStep::AskOverwrite: {
-        const String question = translate(L"\"%1\" already exists.  Overwrite?").arg(typed);
+        // The file that would be written, with the extension the typed name was given.
+        const String question = translate(L"\"%1\" already exists.  Overwrite?").arg(FileNameOf(path));
         if (msgbox::AppMessageBox(question, wxYES_NO | wxICON_QUESTION, this) == wxID_YES)
             endDialog(wxID_OK);
         return;
@@ -261,11 +268,13 @@ void BrowseSetupDialog::handOverToSystemDialog()
     FileDialogOptions options;
     options.title = String(GetTitle());
     options.directory = currentFolder();
-    options.path = FileNameOf(chosenPath());
+    options.path = FileNameOf(selectedPath());
     options.wildcard = m_filterText;
-    options.style = m_saving ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    options.style = systemDialogStyle();
     const GuardedPtr<BrowseSetupDialog> self(this);
-    Hide();
+    // Hidden by the window itself: hiding a modal dialog the usual way would end it with
+    // Cancel before the system dialog has answered.
+    wxTopLevelWindow::Show(false);
     int result = wxID_CANCEL;
     try {
         if (runFileDialog(options, this) && self) {

@@ -44,8 +44,11 @@ public:
     // field. Nothing for an empty text.
     void setInitialPath(const String& path);
     // The chosen file: the typed name with the default extension when saving.
-    String chosenPath() const;
+    String selectedPath() const;
     String currentFolder() const;
+    // The styles the system's file dialog gets: open with file-must-exist, or save with the
+    // overwrite prompt.
+    long systemDialogStyle() const noexcept;
     String notes() const;
     void setNotes(const String& text);
     void setFilterText(const String& text);

@@ -251,7 +251,7 @@ TEST_F(BrowseSetupDialogTest, TheAcceptCheckStaysOpenUntilTheChoiceHolds)
     dialog->acceptChoice();
     EXPECT_TRUE(dialog->hasEnded());
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
-    EXPECT_EQ(dialog->chosenPath(), text(setups / "track.px76.ksm"));
+    EXPECT_EQ(dialog->selectedPath(), text(setups / "track.px76.ksm"));
 }
 
 TEST_F(BrowseSetupDialogTest, SavingOntoAFileAsksAndNoKeepsTheName)
@@ -262,7 +262,7 @@ TEST_F(BrowseSetupDialogTest, SavingOntoAFileAsksAndNoKeepsTheName)
         type(L"track");
         dialog->acceptChoice();
         ASSERT_EQ(script.messages.size(), 1u);
-        EXPECT_EQ(script.messages[0], String(L"\"track\" already exists.  Overwrite?"));
+        EXPECT_EQ(script.messages[0], String(L"\"track.px76.ksm\" already exists.  Overwrite?"));
         EXPECT_FALSE(dialog->hasEnded());
         EXPECT_EQ(name(), String(L"track"));
     }
@@ -271,7 +271,7 @@ TEST_F(BrowseSetupDialogTest, SavingOntoAFileAsksAndNoKeepsTheName)
         dialog->acceptChoice();
         EXPECT_TRUE(dialog->hasEnded());
         EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
-        EXPECT_EQ(dialog->chosenPath(), text(setups / "track.px76.ksm"));
+        EXPECT_EQ(dialog->selectedPath(), text(setups / "track.px76.ksm"));
     }
     open(kelm::BrowseMode::SaveSetup, setups, Px76);
     {
@@ -280,7 +280,7 @@ TEST_F(BrowseSetupDialogTest, SavingOntoAFileAsksAndNoKeepsTheName)
         dialog->acceptChoice();
         EXPECT_TRUE(script.messages.empty()) << "a new file is not asked about";
         EXPECT_TRUE(dialog->hasEnded());
-        EXPECT_EQ(dialog->chosenPath(), text(setups / "new.px76.ksm"));
+        EXPECT_EQ(dialog->selectedPath(), text(setups / "new.px76.ksm"));
     }
 }
 
@@ -413,7 +413,7 @@ TEST_F(BrowseSetupDialogTest, TheSystemDialogsAnswerEndsThisDialog)
     EXPECT_EQ(dialog->GetReturnCode(), wxID_OK);
     EXPECT_EQ(location(), text(setups / "Old"));
     EXPECT_EQ(name(), String(L"chosen.px76.ksm"));
-    EXPECT_EQ(dialog->chosenPath(), text(setups / "Old" / "chosen.px76.ksm"));
+    EXPECT_EQ(dialog->selectedPath(), text(setups / "Old" / "chosen.px76.ksm"));
 
     open(kelm::BrowseMode::OpenSetup, setups);
     {
