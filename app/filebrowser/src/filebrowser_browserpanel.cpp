@@ -269,8 +269,13 @@ void FileBrowserPanel::onNameEntered()
     }
     const WildcardName split = splitWildcardName(text, folderAt);
     const GuardedPtr<FileBrowserPanel> self(this);
-    if (!split.folder.empty())
-        navigateTo(ShellPath::fromParsingName(typedPath(split.folder, m_location.getFileSystemPath())));
+    if (!split.folder.empty()) {
+        // A typed folder that does not exist would leave the browser nowhere: the pattern
+        // then filters the folder shown.
+        const ShellPath folder = ShellPath::fromParsingName(typedPath(split.folder, m_location.getFileSystemPath()));
+        if (folder.isValid())
+            navigateTo(folder);
+    }
     if (!self)
         return;
     m_list->setFilter(split.pattern);

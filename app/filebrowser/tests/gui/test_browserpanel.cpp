@@ -304,6 +304,45 @@ TEST_F(FileBrowserPanelTest, FolderTextsThatCannotBeReachedChangeNothing)
     EXPECT_THAT(historyPaths(), ElementsAre(text(work)));
 }
 
+TEST_F(FileBrowserPanelTest, OddTypedNamesStayWithinWhatWasTyped)
+{
+    go(work);
+    type(L"..");
+    EXPECT_EQ(panel->selectedPath(L".ksm"), text(work) + L"/..") << "a folder that exists gets no extension";
+
+    type(L"*");
+    panel->onNameEntered();
+    listing->wait();
+    EXPECT_EQ(location(), text(work));
+    EXPECT_EQ(panel->fileList()->filter(), String(L"*"));
+    EXPECT_EQ(name(), String());
+
+    const String longName(300, L'n');
+    type(longName + L"/*.ksm");
+    panel->onNameEntered();
+    listing->wait();
+    EXPECT_EQ(location(), text(work)) << "a folder that cannot exist is not entered";
+    EXPECT_EQ(panel->fileList()->filter(), String(L"*.ksm"));
+
+    type(longName);
+    EXPECT_EQ(panel->selectedPath(L".ksm"), text(work) + L"/" + longName + L".ksm");
+
+    const String tooLong = text(work) + L"/" + longName;
+    {
+        browsertest::ModalScript script({wxID_NO});
+        panel->goToFolderText(tooLong, false);
+        EXPECT_EQ(script.messages.size(), 1u);
+    }
+    EXPECT_EQ(location(), text(work));
+    {
+        browsertest::ModalScript script({wxID_YES, wxID_OK});
+        panel->goToFolderText(tooLong, false);
+        ASSERT_EQ(script.messages.size(), 2u);
+        EXPECT_EQ(script.messages[1], L"Failed to create \"" + tooLong + L"\".");
+    }
+    EXPECT_EQ(location(), text(work));
+}
+
 TEST_F(FileBrowserPanelTest, SplitterStatesTravelAsOneXmlDocument)
 {
     panel->mainSplitter()->setSashPositions(310, -1);
