@@ -13,6 +13,7 @@
 #include "support/mainframe_recordingprogram.h"
 #include "support/mainframe_testframe.h"
 
+#include "filebrowser_browsesetupdialog.h"
 #include "registry/actions_hooks.h"
 #include "settings_appservices.h"
 #include "settings_recentfilelist.h"
@@ -250,17 +251,29 @@ TEST_F(EditorTest, WithoutASetupNothingHappens)
     EXPECT_EQ(tool.waitForRuns(1).size(), 1U);
 }
 
-// Every file dialog cancelled for a scope.
+// Every file dialog and setup browser cancelled for a scope.
 class FileDialogsCancelled
 {
 public:
-    FileDialogsCancelled() : m_previous(gui::setFileDialogRunner([](gui::FileDialog&) { return gui::FileDialogResult{}; })) {}
-    ~FileDialogsCancelled() { gui::setFileDialogRunner(std::move(m_previous)); }
+    FileDialogsCancelled() : m_previous(gui::setFileDialogRunner([](gui::FileDialog&) { return gui::FileDialogResult{}; }))
+    {
+        m_previousPresenter = gui::setModalPresenter([this](wxDialog& dialog) {
+            if (dynamic_cast<gui::BrowseSetupDialog*>(&dialog) != nullptr)
+                return static_cast<int>(wxID_CANCEL);
+            return m_previousPresenter ? m_previousPresenter(dialog) : dialog.ShowModal();
+        });
+    }
+    ~FileDialogsCancelled()
+    {
+        gui::setFileDialogRunner(std::move(m_previous));
+        gui::setModalPresenter(std::move(m_previousPresenter));
+    }
     FileDialogsCancelled(const FileDialogsCancelled&) = delete;
     FileDialogsCancelled& operator=(const FileDialogsCancelled&) = delete;
 
 private:
     gui::FileDialogRunner m_previous;
+    gui::ModalPresenter m_previousPresenter;
 };
 
 // A modified setup is saved first; when that save does not happen the tool is not started on

@@ -8,6 +8,8 @@
 #include "support/mainframe_dialogscript.h"
 #include "support/mainframe_setupfixture.h"
 
+#include "filebrowser_browserpanel.h"
+#include "filebrowser_browsesetupdialog.h"
 #include "settings_appservices.h"
 #include "settings_recentfilelist.h"
 
@@ -16,6 +18,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
+#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/kelm_gui_wx_textedit.h"
 #include "model/kelm_commandhistory.h"
 
 #include "testsupport.h"
@@ -230,6 +234,36 @@ TEST_F(SetupCommandsTest, SaveOfANeverSavedSetupRunsSaveAsAndWritesAReadableFile
     EXPECT_EQ(files.shown.size(), 1u);
     EXPECT_EQ(saved.size(), 2u);
     EXPECT_EQ(openSetupModel(pathOf(written))->notes(), L"again");
+}
+
+// The user's own typing in the setup browser: a bare name in the last folder and new notes.
+TEST_F(SetupCommandsTest, SaveAsWritesTheTypedNameWithItsExtensionAndTheNotesTypedInTheBrowser)
+{
+    ASSERT_TRUE(m_frame->newSetup(mainframetest::offeredType()));
+    current()->setNotes(L"before");
+    std::vector<String> offeredNotes;
+    const kelm::gui::wx::ModalPresenter previous = kelm::gui::wx::setModalPresenter([&](wxDialog& dialog) {
+        auto* const browse = dynamic_cast<kelm::gui::wx::BrowseSetupDialog*>(&dialog);
+        if (browse == nullptr)
+            return static_cast<int>(wxID_CANCEL);
+        offeredNotes.push_back(browse->notes());
+        browse->setInitialPath(pathOf(m_dir.path()));
+        browse->browser()->nameField()->ChangeValue(L"typed");
+        browse->setNotes(L"typed in the browser");
+        browse->acceptChoice();
+        return browse->hasEnded() ? browse->GetReturnCode() : static_cast<int>(wxID_CANCEL);
+    });
+    const bool savedAs = m_frame->saveSetupAs();
+    kelm::gui::wx::setModalPresenter(previous);
+
+    ASSERT_TRUE(savedAs);
+    EXPECT_THAT(offeredNotes, ElementsAre(String(L"before")));
+    const fs::path written = file("typed");
+    ASSERT_TRUE(fs::exists(written)) << written;
+    EXPECT_EQ(current()->filePath(), pathOf(written));
+    EXPECT_EQ(openSetupModel(pathOf(written))->notes(), L"typed in the browser");
+    EXPECT_FALSE(current()->isModified());
+    EXPECT_EQ(lastSetupFolder(), pathOf(m_dir.path()));
 }
 
 // The frame's answer to a save: the recent files and the title (the frame's own commands).

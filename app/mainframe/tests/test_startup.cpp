@@ -7,6 +7,7 @@
 #include "frame/mainframe_appmainframe.h"
 #include "frame/mainframe_framedecisions.h"
 
+#include "filebrowser_browsesetupdialog.h"
 #include "schemes/actions_userfile.h"
 
 #include "settings_recentfilelist.h"
@@ -17,7 +18,6 @@
 #include "model/setup_setupmodel.h"
 
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_filedialog.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "system/kelm_path.h"
 
@@ -301,21 +301,19 @@ TEST_F(StartupTest, WithTheLastSetupToOpenNothingIsAsked)
     EXPECT_FALSE(AppMainFrame::instance()->quitting());
 }
 
-// Open cancelled in the file dialog asks again; the close box runs the new-setup dialog,
+// Open cancelled in the setup browser asks again; the close box runs the new-setup dialog,
 // whose new setup ends the question.
 TEST_F(StartupTest, TheChoiceIsAskedUntilItsActionSucceeds)
 {
     askAtStartup();
-    int fileDialogs = 0;
-    const auto previousRunner = kelm::gui::wx::setFileDialogRunner([&fileDialogs](kelm::gui::wx::FileDialog&) {
-        ++fileDialogs;
-        return kelm::gui::wx::FileDialogResult{};
-    });
+    int browsers = 0;
     int questions = 0;
     const std::uint16_t type = static_cast<std::uint16_t>(offeredDisplayTypes(false).front());
-    answerWith([&questions, type](wxDialog& dialog, const Presented& presented) {
+    answerWith([&questions, &browsers, type](wxDialog& dialog, const Presented& presented) {
         if (presented.kind == "task")
             return ++questions == 1 ? mainframe::OpenSetupChoice : static_cast<int>(wxID_CANCEL);
+        if (dynamic_cast<kelm::gui::wx::BrowseSetupDialog*>(&dialog) != nullptr)
+            ++browsers;
         if (auto* const newSetup = dynamic_cast<NewSetupDialog*>(&dialog)) {
             newSetup->selectDisplayType(type);
             return static_cast<int>(wxID_OK);
@@ -324,9 +322,8 @@ TEST_F(StartupTest, TheChoiceIsAskedUntilItsActionSucceeds)
     });
 
     AppMainFrame* const frame = startFrame();
-    kelm::gui::wx::setFileDialogRunner(previousRunner);
     EXPECT_EQ(questions, 2);
-    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_EQ(browsers, 1);
     ASSERT_NE(frame->currentSetup(), nullptr);
     EXPECT_EQ(frame->currentDisplayType(), type);
     EXPECT_TRUE(frame->startupDone());

@@ -360,8 +360,8 @@ TEST_F(DelegateTest, SaveAsOffersTheDisplayTypesFilterAndAddsItsExtension)
     EXPECT_EQ(again.shown[0].directory, pathOf(m_dir.path()));
 }
 
-// The question is about the name written, after the extension fix; "No" goes back to the
-// file dialog.
+// The question is about the name written, after the extension is added; "No" keeps the
+// dialog open on the typed name.
 TEST_F(DelegateTest, SaveAsOverAnExistingFileAsksFirst)
 {
     struct Case
@@ -400,9 +400,9 @@ TEST_F(DelegateTest, SaveAsOverAnExistingFileAsksFirst)
             EXPECT_TRUE(saved.empty()) << c.name;
         }
         if (c.answers[0] == wxID_NO) {
-            // The dialog came back on the name the question was about.
+            // The dialog stayed on the name the question was about, as it was typed.
             ASSERT_EQ(files.shown.size(), 2u) << c.name;
-            EXPECT_EQ(files.shown[1].fileName, String(mainframetest::setupFileName("taken"))) << c.name;
+            EXPECT_EQ(files.shown[1].fileName, String(L"taken")) << c.name;
             EXPECT_EQ(files.shown[1].directory, pathOf(m_dir.path())) << c.name;
         }
     }

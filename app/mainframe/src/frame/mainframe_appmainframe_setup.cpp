@@ -9,6 +9,8 @@
 
 #include "dialogs/mainframe_newsetupdialog.h"
 
+#include "filebrowser_browserules.h"
+#include "filebrowser_browsesetupdialog.h"
 #include "main/docking_maindockpanel.h"
 #include "options/automation_fileoptions.h"
 #include "settings_appservices.h"
@@ -20,7 +22,6 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_filedialog.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_msgbox.h"
 #include "gui/kelm_gui_wx_taskdialog.h"
@@ -28,7 +29,6 @@
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_path.h"
 
-#include <wx/filedlg.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -71,17 +71,22 @@ bool saveThroughDelegate(AppMainFrame& frame, const wchar_t* name, const std::sh
 bool AppMainFrame::openSetup()
 {
     logInfo("AppMainFrame::openSetup");
-    // The plain file dialog stands in until the setup browser takes over.
-    kelm::gui::wx::FileDialogOptions options;
-    options.title = kelm::translate(L"Open Setup");
-    options.style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-    options.wildcard = mainframe::setupOpenWildcard();
-    options.directory = lastSetupFolder();
-    if (!kelm::gui::wx::runFileDialog(options, this))
+    namespace gui = kelm::gui::wx;
+    const wxWeakRef<gui::BrowseSetupDialog> dialog(
+        new gui::BrowseSetupDialog(this, kelm::translate(L"Open Setup"), kelm::BrowseMode::OpenSetup, kelm::String(), 0));
+    const int id = gui::presentModal(*dialog);
+    if (!dialog)
         return false;
-    setLastSetupFolder(options.directory.empty() ? kelm::ParentFolder(options.path) : options.directory);
-    mainframe::runLoggingErrors("saveUserSettings", [] { saveUserSettings(); });
-    return openSetupFile(options.path);
+    kelm::String chosen;
+    if (id == wxID_OK) {
+        setLastSetupFolder(dialog->currentFolder());
+        mainframe::runLoggingErrors("saveUserSettings", [] { saveUserSettings(); });
+        chosen = dialog->selectedPath();
+    }
+    dialog->Destroy();
+    if (id != wxID_OK)
+        return false;
+    return openSetupFile(chosen);
 }
 
 bool AppMainFrame::openSetupFile(const kelm::String& path)

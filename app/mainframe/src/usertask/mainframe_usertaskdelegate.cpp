@@ -8,11 +8,13 @@
 #include "settings_appservices.h"
 #include "settings_usersettings.h"
 
+#include "filebrowser_browserules.h"
+#include "filebrowser_browsesetupdialog.h"
+
 #include "catalogue/setup_displaytypes.h"
 #include "model/setup_setupmodel.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_filedialog.h"
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_msgbox.h"
@@ -21,7 +23,6 @@
 #include "system/kelm_filename.h"
 #include "system/kelm_path.h"
 
-#include <wx/filedlg.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -51,32 +52,45 @@ kelm::String screenPackageFolder()
     return UserSettings::instance().readLastFolderSetting(ScreenPackageFolderName, L"Setups/Screens");
 }
 
-// The folder the dialog ended in, else the chosen file's.
-kelm::String chosenFolder(const kelm::gui::wx::FileDialogOptions& options)
+// The setup browser for a save: preselected, with the setup's notes in its editor.
+wxWeakRef<kelm::gui::wx::BrowseSetupDialog> saveDialog(wxWindow* parent, const wchar_t* title, int mode,
+                                                      const kelm::String& initialPath, const SetupModel& model)
 {
-    return options.directory.empty() ? kelm::ParentFolder(options.path) : options.directory;
+    const wxWeakRef<kelm::gui::wx::BrowseSetupDialog> dialog(new kelm::gui::wx::BrowseSetupDialog(
+        parent, kelm::translate(title), mode, initialPath, displayTypeOf(model)));
+    dialog->setNotes(model.notes());
+    return dialog;
 }
 
-// Runs the save dialog until the user cancels it or settles on a file: one that does not exist
-// yet, or one they agree to overwrite. "No" opens the dialog again on the same name. The
-// question is asked here rather than by the dialog, because the extension fix may change the
-// name after the dialog checked it. The file to write; nothing when cancelled.
-std::optional<kelm::String> chooseSaveTarget(kelm::gui::wx::FileDialogOptions& options, wxWindow* parent,
+// Shows the save dialog until the user cancels it or settles on a file. The dialog asks
+// before a file is overwritten; the extension fix may still change the name afterwards, so a
+// fixed name that differs and exists is asked about here, and "No" shows the dialog again.
+// The file to write; nothing when cancelled.
+std::optional<kelm::String> chooseSaveTarget(kelm::gui::wx::BrowseSetupDialog& dialog, wxWindow* parent,
                                              const std::function<kelm::String(const kelm::String&)>& fix)
 {
+    const wxWeakRef<kelm::gui::wx::BrowseSetupDialog> alive(&dialog);
     for (;;) {
-        if (!kelm::gui::wx::runFileDialog(options, parent))
+        if (kelm::gui::wx::presentModal(dialog) != wxID_OK || !alive)
             return std::nullopt;
-        const kelm::String target = fix(options.path);
-        if (!kelm::PathExists(target))
+        const kelm::String chosen = dialog.selectedPath();
+        const kelm::String target = fix(chosen);
+        if (target == chosen || !kelm::PathExists(target))
             return target;
         const kelm::String question =
             kelm::translate(L"\"%0\" already exists.  Overwrite?").arg(kelm::FileNameOf(target));
         if (kelm::gui::wx::msgbox::AppMessageBox(question, wxYES_NO | wxICON_QUESTION, parent) == wxID_YES)
             return target;
-        options.directory = chosenFolder(options);
-        options.path = kelm::FileNameOf(target);
+        if (!alive)
+            return std::nullopt;
     }
+}
+
+// The notes typed in the dialog; unchanged notes add no undo step.
+void takeNotes(SetupModel& model, const kelm::String& notes)
+{
+    if (notes != model.notes())
+        model.setNotes(notes);
 }
 
 kelm::String saveFailureText(const SetupModel& model, const kelm::String& path)
@@ -177,28 +191,24 @@ UserTaskAnswer DefaultUserTaskDelegate::saveSetup(const UserTaskContext& context
 
 UserTaskAnswer DefaultUserTaskDelegate::saveSetupAs(const UserTaskContext& context)
 {
-    const SetupModel* const model = modelOf(context);
+    SetupModel* const model = modelOf(context);
     if (model == nullptr || (automation::currentFileOptions() & automation::promptSaveModified) == 0)
         return UserTaskAnswer::Cancel;
 
-    kelm::gui::wx::FileDialogOptions options;
-    options.title = kelm::translate(L"Save Setup");
-    options.style = wxFD_SAVE;
-    options.wildcard = mainframe::setupSaveWildcard(displayTypeOf(*model));
-    options.extension = model->expectedExtension();
-    if (!model->filePath().empty()) {
-        const kelm::String fixed = model->ensureExtension(model->filePath());
-        options.directory = kelm::ParentFolder(fixed);
-        options.path = kelm::FileNameOf(fixed);
-    } else {
-        options.directory = lastSetupFolder();
-    }
+    const kelm::String initial = model->filePath().empty() ? kelm::String() : model->ensureExtension(model->filePath());
+    const wxWeakRef<kelm::gui::wx::BrowseSetupDialog> dialog =
+        saveDialog(context.parent, L"Save Setup", kelm::BrowseMode::SaveSetup, initial, *model);
     const std::optional<kelm::String> target = chooseSaveTarget(
-        options, context.parent, [model](const kelm::String& chosen) { return model->ensureExtension(chosen); });
-    if (!target)
+        *dialog, context.parent, [model](const kelm::String& chosen) { return model->ensureExtension(chosen); });
+    if (!target || !dialog) {
+        if (dialog)
+            dialog->Destroy();
         return UserTaskAnswer::Cancel;
-    setLastSetupFolder(chosenFolder(options));
+    }
+    setLastSetupFolder(dialog->currentFolder());
     mainframe::runLoggingErrors("saveUserSettings", [] { saveUserSettings(); });
+    takeNotes(*model, dialog->notes());
+    dialog->Destroy();
     return saveSetupTo(context, *target);
 }
 
@@ -232,23 +242,22 @@ UserTaskAnswer DefaultUserTaskDelegate::saveScreenPackage(const UserTaskContext&
     if (model == nullptr)
         return UserTaskAnswer::Cancel;
 
-    kelm::gui::wx::FileDialogOptions options;
-    options.title = kelm::translate(L"Save Screen Package");
-    options.style = wxFD_SAVE;
-    options.wildcard = mainframe::screenPackageSaveWildcard(displayTypeOf(*model));
-    const kelm::String extension = screenPackageExtensionFor(displayTypeOf(*model));
-    options.extension = extension;
-    options.directory = screenPackageFolder();
-    // A package's type is read from its name: one named without the extension could never be
-    // opened or imported. A file that exists is taken as it was chosen.
+    const wxWeakRef<kelm::gui::wx::BrowseSetupDialog> dialog =
+        saveDialog(context.parent, L"Save Screen Package", kelm::BrowseMode::SaveScreenPackage, screenPackageFolder(),
+                   *model);
+    // The dialog names the package with its own extension unless the chosen file exists: a
+    // package's type is read from its name, so one without it could never be opened again.
     const std::optional<kelm::String> target =
-        chooseSaveTarget(options, context.parent, [&extension](const kelm::String& chosen) {
-            return kelm::PathExists(chosen) ? chosen : mainframe::withDefaultExtension(chosen, extension);
-        });
-    if (!target)
+        chooseSaveTarget(*dialog, context.parent, [](const kelm::String& chosen) { return chosen; });
+    if (!target || !dialog) {
+        if (dialog)
+            dialog->Destroy();
         return UserTaskAnswer::Cancel;
-    UserSettings::instance().setLastFolder(ScreenPackageFolderName, chosenFolder(options));
+    }
+    UserSettings::instance().setLastFolder(ScreenPackageFolderName, dialog->currentFolder());
     mainframe::runLoggingErrors("saveUserSettings", [] { saveUserSettings(); });
+    takeNotes(*model, dialog->notes());
+    dialog->Destroy();
     if (!writeReported(*model, *target, context.parent, false))
         return UserTaskAnswer::Cancel;
     return UserTaskAnswer::Proceed;

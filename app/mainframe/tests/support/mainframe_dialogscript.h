@@ -1,7 +1,9 @@
 // Test stand-ins for the user: a script that answers every modal dialog in turn and keeps
-// what each one showed, and one that picks the file of every file dialog. Both put back the
-// presenter or runner they replaced.
+// what each one showed, and one that picks the file of every file dialog and setup browser.
+// Both put back the presenter or runner they replaced.
 #pragma once
+
+#include "filebrowser_browsesetupdialog.h"
 
 #include "base/kelm_string.h"
 #include "gui/kelm_gui_wx_customdialog.h"
@@ -10,6 +12,8 @@
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_taskbutton.h"
 #include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/kelm_gui_wx_textedit.h"
+#include "filebrowser_browserpanel.h"
 
 #include <wx/msgdlg.h>
 
@@ -68,12 +72,16 @@ inline ShownDialog describeDialog(wxDialog& dialog)
 }
 
 // Answers the dialogs with the queued ids, then with Cancel; every dialog is kept in shown.
+// The setup browser, a file dialog to the user, is left to a FileChoiceScript installed
+// before (cancelled without one) and is not kept.
 class DialogScript
 {
 public:
     explicit DialogScript(std::vector<int> answers = {}) : m_answers(answers.begin(), answers.end())
     {
         m_previous = kelm::gui::wx::setModalPresenter([this](wxDialog& dialog) {
+            if (dynamic_cast<kelm::gui::wx::BrowseSetupDialog*>(&dialog) != nullptr)
+                return m_previous ? m_previous(dialog) : static_cast<int>(wxID_CANCEL);
             ShownDialog seen = describeDialog(dialog);
             seen.answer = m_answers.empty() ? wxID_CANCEL : m_answers.front();
             if (!m_answers.empty())
@@ -119,12 +127,21 @@ struct ShownFileDialog
     long style = 0;
 };
 
-// Chooses the queued paths (an empty one cancels), then cancels.
+// Chooses the queued paths (an empty one cancels), then cancels. A setup browser is answered
+// as a user would: the chosen file's folder shown and its name typed, then the accept
+// button; while the browser stays open (an overwrite refused) the next path is tried, and
+// each try is kept in shown with what the browser showed. Other modal dialogs go on to the
+// presenter installed before.
 class FileChoiceScript
 {
 public:
     explicit FileChoiceScript(std::vector<kelm::String> choices = {}) : m_choices(choices.begin(), choices.end())
     {
+        m_previousPresenter = kelm::gui::wx::setModalPresenter([this](wxDialog& dialog) {
+            if (auto* const browse = dynamic_cast<kelm::gui::wx::BrowseSetupDialog*>(&dialog))
+                return chooseIn(*browse);
+            return m_previousPresenter ? m_previousPresenter(dialog) : dialog.ShowModal();
+        });
         m_previous = kelm::gui::wx::setFileDialogRunner([this](kelm::gui::wx::FileDialog& dialog) {
             shown.push_back({kelm::String(dialog.GetMessage()), kelm::String(dialog.GetDirectory()),
                              kelm::String(dialog.GetFilename()), kelm::String(dialog.GetWildcard()),
@@ -143,7 +160,11 @@ public:
             return result;
         });
     }
-    ~FileChoiceScript() { kelm::gui::wx::setFileDialogRunner(std::move(m_previous)); }
+    ~FileChoiceScript()
+    {
+        kelm::gui::wx::setFileDialogRunner(std::move(m_previous));
+        kelm::gui::wx::setModalPresenter(std::move(m_previousPresenter));
+    }
     FileChoiceScript(const FileChoiceScript&) = delete;
     FileChoiceScript& operator=(const FileChoiceScript&) = delete;
 
@@ -152,8 +173,28 @@ public:
     std::vector<ShownFileDialog> shown;
 
 private:
+    int chooseIn(kelm::gui::wx::BrowseSetupDialog& browse)
+    {
+        for (;;) {
+            shown.push_back({kelm::String(browse.GetTitle()), browse.currentFolder(),
+                             kelm::String(browse.browser()->nameField()->GetValue()), browse.filterText(),
+                             browse.systemDialogStyle()});
+            if (m_choices.empty())
+                return wxID_CANCEL;
+            const kelm::String path = m_choices.front();
+            m_choices.pop_front();
+            if (path.empty())
+                return wxID_CANCEL;
+            browse.setInitialPath(path);
+            browse.acceptChoice();
+            if (browse.hasEnded())
+                return browse.GetReturnCode();
+        }
+    }
+
     std::deque<kelm::String> m_choices;
     kelm::gui::wx::FileDialogRunner m_previous;
+    kelm::gui::wx::ModalPresenter m_previousPresenter;
 };
 
 } // namespace mainframetest
