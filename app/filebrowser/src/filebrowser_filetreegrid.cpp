@@ -114,6 +114,9 @@ void FileTreeGrid::selectPendingPath()
     setRootSelection(ModelSelection(index));
     if (self && expand)
         setRootExpanded(index, true);
+    // A folder deep in the tree is scrolled to as it is reached: the user sees where they are.
+    if (self)
+        ensureRootIndexVisible(index);
 }
 
 void FileTreeGrid::fitColumnWidth()

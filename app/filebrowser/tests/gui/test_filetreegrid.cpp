@@ -131,6 +131,22 @@ TEST_F(FileTreeGridTest, ADeepPathIsReachedOneLevelPerLoadWithoutInput)
     EXPECT_TRUE(expanded(home / "a" / "b" / "c"));
 }
 
+// A folder reached below many others is scrolled into a tree too short to show them all.
+TEST_F(FileTreeGridTest, AReachedFolderIsScrolledIntoView)
+{
+    fs::path deep = home;
+    for (const char* level : {"a", "b", "c", "d", "e", "f"}) {
+        for (int sibling = 0; sibling < 8; ++sibling)
+            fs::create_directories(deep / (std::string(level) + std::to_string(sibling)));
+        deep /= std::string(level) + "7";
+    }
+    grid->SetSize(wxSize(300, 120));
+    reach(deep, false);
+    const int row = rowOf(deep);
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(grid->isCellVisible(row, 0)) << "row " << row << " of " << grid->rowAxis().count();
+}
+
 TEST_F(FileTreeGridTest, OnlyAUserChoiceOfAnotherFolderEmits)
 {
     fs::create_directories(home / "a");
