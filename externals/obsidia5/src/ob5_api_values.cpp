@@ -160,6 +160,32 @@ uint32_t OB5_getValue(OB5_Item item, uint16_t vid, void* buffer, size_t size)
     });
 }
 
+int32_t OB5_getValues(OB5_Item item, OB5_ValueRead* reads, int32_t count)
+{
+    Call call("OB5_getValues");
+    if (reads && count > 0) {
+        for (int32_t at = 0; at < count; ++at)
+            reads[at].copied = 0;
+    }
+    return call.status([&] {
+        const Node& node = call.item(item);
+        if (count < 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "a negative count of " + std::to_string(count));
+        if (!reads && count > 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null reads with a count of " + std::to_string(count));
+        const ob5::ValueAccess& access = node.session()->access();
+        for (int32_t at = 0; at < count; ++at) {
+            OB5_ValueRead& read = reads[at];
+            const auto value = node.values.find(read.vid);
+            if (!value)
+                continue;
+            if (!read.buffer && read.size > 0)
+                ob5::fail(OB5_E_INVALID_ARGUMENT, "null buffer with a size of " + std::to_string(read.size));
+            read.copied = access.read(*value, 0, read.buffer, read.size);
+        }
+    });
+}
+
 uint32_t OB5_getValueSize(OB5_Item item, uint16_t vid)
 {
     Call call("OB5_getValueSize");

@@ -582,6 +582,94 @@ TEST(Ob5Values, VisitingChildValuesRefusesANullVisitorAndAGoneItem)
     EXPECT_TRUE(visited.empty());
 }
 
+namespace {
+
+// Each read of OB5_getValues against OB5_getValue into a buffer of the same size and
+// filling: the counts and every byte, the untouched tail of a short value included.
+void expectReadsAsSingleReads(OB5_Item item)
+{
+    struct Ask
+    {
+        uint16_t vid;
+        size_t size;
+    };
+    const Ask asked[] = {
+        {1008, 1},    // a byte, read exactly
+        {1008, 4},    // a byte into more room: one copied
+        {1009, 2},    // two bytes
+        {1009, 1},    // two bytes into less room: the first
+        {kVidName, 64}, {kVidData, 300}, {kVidData, 10},
+        {1010, 8},    // absent
+        {1009, 0},    // no room
+        {1008, 1},    // the same value again
+    };
+    constexpr uint8_t kFill = 0xA5;
+    std::vector<std::vector<uint8_t>> buffers;
+    std::vector<OB5_ValueRead> reads;
+    for (const Ask& ask : asked)
+        buffers.emplace_back(ask.size + 1, kFill);
+    for (size_t at = 0; at < std::size(asked); ++at)
+        reads.push_back({asked[at].vid, asked[at].size ? buffers[at].data() : nullptr, asked[at].size, 0xFFFFFFFFu});
+    ASSERT_EQ(OB5_getValues(item, reads.data(), static_cast<int32_t>(reads.size())), OB5_OK);
+    for (size_t at = 0; at < std::size(asked); ++at) {
+        std::vector<uint8_t> single(asked[at].size + 1, kFill);
+        const uint32_t copied = OB5_getValue(item, asked[at].vid, asked[at].size ? single.data() : nullptr, asked[at].size);
+        EXPECT_EQ(reads[at].copied, copied) << "read " << at;
+        EXPECT_EQ(buffers[at], single) << "read " << at;
+    }
+}
+
+}
+
+TEST(Ob5Values, GettingSeveralValuesAgreesWithSingleReads)
+{
+    Store built;
+    const OB5_Item item = appendNamed(built.root(), kTidGauge, "gauge");
+    OB5_setValue(item, 1008, "\x07", 1);
+    OB5_setValue(item, 1009, "\x01\x02", 2);
+    const std::vector<uint8_t> data = counting(300);
+    OB5_setValue(item, kVidData, data.data(), data.size());
+    expectReadsAsSingleReads(item);
+
+    // The same from a saved image, whose values stay in its records.
+    Bytes image(static_cast<size_t>(OB5_saveSize(built.session(), nullptr)));
+    const OB5_Location to = memoryLocation(image.data(), image.size());
+    ASSERT_EQ(OB5_save(built.session(), &to, nullptr, 0), OB5_OK) << built.error();
+    Store opened;
+    const OB5_Location from = memoryLocation(image.data(), image.size());
+    ASSERT_EQ(OB5_open(opened.session(), &from, nullptr, 0), OB5_OK) << opened.error();
+    expectReadsAsSingleReads(OB5_getItem(opened.root(), kTidGauge, 0));
+}
+
+TEST(Ob5Values, GettingSeveralValuesRefusesBadArgumentsAndAGoneItem)
+{
+    Store store;
+    const OB5_Item gauge = appendNamed(store.root(), kTidGauge, "gauge");
+    OB5_setValue(gauge, 1008, "\x07", 1);
+    uint8_t first = 0;
+    uint8_t last = 0;
+    OB5_ValueRead reads[] = {
+        {1008, &first, 1, 9}, {kVidName, nullptr, 4, 9}, {1008, &last, 1, 9},
+    };
+    EXPECT_EQ(OB5_getValues(gauge, reads, 3), OB5_E_INVALID_ARGUMENT) << "a null buffer with room";
+    EXPECT_EQ(reads[0].copied, 1u) << "the reads before the failing one are done";
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(reads[1].copied, 0u);
+    EXPECT_EQ(reads[2].copied, 0u) << "nothing after the failing one";
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(OB5_getValues(gauge, reads, -1), OB5_E_INVALID_ARGUMENT);
+    EXPECT_EQ(OB5_getValues(gauge, nullptr, 1), OB5_E_INVALID_ARGUMENT);
+    EXPECT_EQ(OB5_getValues(gauge, nullptr, 0), OB5_OK);
+    reads[1].vid = 1010; // absent: its null buffer is never written
+    EXPECT_EQ(OB5_getValues(gauge, reads, 3), OB5_OK);
+    EXPECT_EQ(last, 7);
+    ASSERT_EQ(OB5_deleteItem(gauge), OB5_OK);
+    EXPECT_EQ(OB5_getValues(gauge, reads, 3), OB5_E_DETACHED);
+    EXPECT_EQ(OB5_getValues(nullptr, reads, 3), OB5_E_INVALID_HANDLE);
+    for (const OB5_ValueRead& read : reads)
+        EXPECT_EQ(read.copied, 0u) << "VID " << read.vid;
+}
+
 TEST(Ob5Values, AValuePointerOutlivesChangesAroundItsItem)
 {
     Store store;

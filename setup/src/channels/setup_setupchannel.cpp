@@ -19,6 +19,7 @@
 #include "storage_valueinterface.h"
 
 #include <obsidia5/obsidia5_records.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -242,19 +243,67 @@ struct ItemKinds
     std::optional<InputModifierChain::Route> source;
 };
 
-// kindFlagsOf with the sensor type id already read: a reload reads reference 65 once for it
-// and the sensor, and keeps the source the kinds walked to. Without an input-1 record the
-// walk would find nothing: a reload that read the records already says so and spares it.
-ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType, bool mayHaveInput = true)
+// The small values of an item that its kinds and a reload's part kind depend on, read in
+// one call to the engine: a reload otherwise asks it for each. Each is what its reading
+// one by one gives: a value shorter than its type reads as absent.
+struct KindValues
+{
+    bool automatic = false;
+    bool hidden = false;
+    bool predefined = false;
+    std::uint16_t outputType = OutputTypeNumeric;
+    std::optional<std::uint8_t> partKind;
+};
+
+KindValues readKindValues(SetupItem& item)
+{
+    std::uint8_t predefined = 0;
+    std::uint16_t outputType = 0;
+    // The declared sizes, as the typed reads of these values check them; the engine's table
+    // of them never changes, so it is asked once.
+    static const bool declaredSizes =
+        OB5_vidSize(VID_PREDEFINED, 0) == sizeof predefined && OB5_vidSize(VID_OUTPUT_TYPE, 0) == sizeof outputType;
+    if (!declaredSizes)
+        Obsidia5::detail::throwGetValueSizeMismatch();
+    std::uint8_t automatic = 0;
+    std::uint8_t hidden = 0;
+    std::uint8_t partKind = 0;
+    OB5_ValueRead reads[] = {
+        {VID_AUTO, &automatic, sizeof automatic, 0},
+        {VID_HIDDEN, &hidden, sizeof hidden, 0},
+        {VID_PREDEFINED, &predefined, sizeof predefined, 0},
+        {VID_OUTPUT_TYPE, &outputType, sizeof outputType, 0},
+        {VID_RZ_MOD_TYPE, &partKind, sizeof partKind, 0},
+    };
+    KindValues values;
+    if (const OB5_Item stored = implOf(&item)->storageItem())
+        OB5_getValues(stored, reads, static_cast<std::int32_t>(std::size(reads)));
+    const auto read = [&reads](std::size_t at) { return reads[at].copied == reads[at].size; };
+    values.automatic = read(0) && automatic != 0;
+    values.hidden = read(1) && hidden != 0;
+    values.predefined = read(2) && predefined != 0;
+    if (read(3))
+        values.outputType = outputType;
+    if (read(4))
+        values.partKind = partKind;
+    return values;
+}
+
+// kindFlagsOf with the sensor type id and the item's small values already read: a reload
+// reads reference 65 once for it and the sensor, and keeps the source the kinds walked to.
+// Without an input-1 record the walk would find nothing: a reload that read the records
+// already says so and spares it.
+ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType, const KindValues& values,
+                              bool mayHaveInput = true)
 {
     using enum ChannelFilterFlag;
     ItemKinds kinds;
     ChannelFilterFlags& flags = kinds.flags;
-    const bool automatic = isAutoItem(item);
-    if (byteSet(item, VID_HIDDEN))
+    const bool automatic = values.automatic;
+    if (values.hidden)
         flags.set(Hidden);
     bool reserved = false;
-    if (isPredefinedItem(item)) {
+    if (values.predefined) {
         flags.set(Predefined);
         if (isReservedName(item)) {
             reserved = true;
@@ -267,7 +316,7 @@ ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType, bool ma
         return kinds;
     }
     flags.set(Output);
-    const std::uint16_t outputType = outputTypeOf(item);
+    const std::uint16_t outputType = values.outputType;
     if (sensorType == TID_ETA_SSR)
         flags.set(TimeBased);
     if (outputType == OutputTypeNumeric)
@@ -352,7 +401,7 @@ kelm::RCPtr<SetupItem> sensorOfRecord(SetupItem& item, const kelm::RCPtr<SetupIt
 
 ChannelFilterFlags kindFlagsOf(SetupItem& item)
 {
-    return kindsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0).flags;
+    return kindsWithSensorType(item, item.typeId() == TID_OUTPUT ? sensorTypeOf(item) : 0, readKindValues(item)).flags;
 }
 
 int referringChannelCount(SetupItem& item)
@@ -519,7 +568,8 @@ void SetupChannel::reload()
     // walk. Most channels take none.
     const ReferenceIds& ids = referenceRecordIds();
     const bool mayHaveInput = !m_referenceIdsKept || std::find(ids.begin(), ids.end(), FirstInput) != ids.end();
-    ItemKinds kinds = kindsWithSensorType(*m_item, sensorType, mayHaveInput);
+    const KindValues values = readKindValues(*m_item);
+    ItemKinds kinds = kindsWithSensorType(*m_item, sensorType, values, mayHaveInput);
     m_kindFlags = kinds.flags;
     if (kinds.source)
         keepSource(std::move(*kinds.source));
@@ -530,10 +580,7 @@ void SetupChannel::reload()
     m_partKind = PartKindUnread;
     m_reloadRevision = -1;
     if (const Setup* setup = model()) {
-        std::uint8_t partKind = 0;
-        if (!m_item->getValue(VID_RZ_MOD_TYPE, &partKind, sizeof partKind))
-            partKind = sensorType == TID_COLOUR_GRADIENT ? InputModifierChain::ColourMapLevel : 0;
-        m_reloadPartKind = partKind;
+        m_reloadPartKind = values.partKind.value_or(sensorType == TID_COLOUR_GRADIENT ? InputModifierChain::ColourMapLevel : 0);
         m_reloadRevision = setup->storage().revision();
     }
     rebindSensor(sensorOfRecord(*m_item, sensorRecord));

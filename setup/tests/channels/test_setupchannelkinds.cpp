@@ -64,6 +64,40 @@ TEST_F(SetupChannelTest, KindFlagsFollowTheItem)
     }
 }
 
+// A value stored longer than its type reads as its first bytes, a shorter one as absent:
+// the kinds and the part kind a reload reads all at once must read them so too.
+TEST_F(SetupChannelTest, KindsAndPartKindReadValuesOfOddSizesAsSingleReadsDo)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t vid;
+        std::vector<std::uint8_t> bytes;
+        ChannelFilterFlags expected;
+    };
+    const ChannelFilterFlags plain = Output | NumericOutput | General;
+    const Case cases[] = {
+        {"hidden, longer", VID_HIDDEN, {1, 0}, plain | Hidden},
+        {"hidden, zero", VID_HIDDEN, {0}, plain},
+        {"automatic, longer", VID_AUTO, {1, 7}, Output | NumericOutput},
+        {"predefined, longer", VID_PREDEFINED, {1, 0}, plain | Predefined},
+        {"text output type, longer", VID_OUTPUT_TYPE, {2, 0, 7}, Output | TextOutput | General},
+        {"output type, shorter", VID_OUTPUT_TYPE, {2}, plain},
+        {"other output type", VID_OUTPUT_TYPE, {3, 0}, Output | General},
+        {"part kind, longer", VID_RZ_MOD_TYPE, {3, 9}, plain},
+        {"part kind", VID_RZ_MOD_TYPE, {4}, plain},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const kelm::RCPtr<SetupItem> item = output(("Odd " + std::to_string(++number)).c_str());
+        ASSERT_TRUE(edit([&] { return item->setValue(c.vid, c.bytes.data(), c.bytes.size()); })) << c.what;
+        EXPECT_EQ(kindFlagsOf(*item).word(), c.expected.word()) << c.what;
+        const SetupChannel channel(item, SetupChannel::Unbound);
+        EXPECT_EQ(channel.kindFlags().word(), c.expected.word()) << c.what;
+        EXPECT_EQ(channel.partKind(), modifierTypeOfItem(*item)) << c.what;
+    }
+}
+
 TEST_F(SetupChannelTest, OnChangeChannelsAreGeneralExceptOnDisplayType8)
 {
     EXPECT_TRUE(kindFlagsOf(*output("Changed", 15)).has(General));

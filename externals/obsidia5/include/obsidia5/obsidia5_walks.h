@@ -75,6 +75,23 @@ typedef struct OB5_NonZeroQuestion
  * or null questions with a count above 0; every answer is null on failure. */
 int32_t OB5_findNonZeroEach(OB5_Item start, OB5_NonZeroQuestion* questions, int32_t count);
 
+/* One value asked for by OB5_getValues: copies min(stored, size) bytes of the VID into
+ * buffer, and `copied` becomes that count, 0 when the item lacks the value. */
+typedef struct OB5_ValueRead
+{
+    uint16_t vid;
+    void* buffer;
+    size_t size;
+    uint32_t copied;
+} OB5_ValueRead;
+
+/* OB5_getValue for each of `count` reads of `item`, in order, in one call: the same bytes
+ * and counts, without resolving the item again for every value. OB5_OK, or the failure for
+ * a detached or unknown item, a negative count, null reads with a count above 0, a null
+ * buffer with a size above 0 or a value whose bytes cannot be read: the reads before the
+ * failing one are done, and the count of that one and of every later one is 0. */
+int32_t OB5_getValues(OB5_Item item, OB5_ValueRead* reads, int32_t count);
+
 #ifdef __cplusplus
 }
 #endif
