@@ -287,9 +287,11 @@ void FileBrowserPanel::goToFolderText(const String& typed, bool preferDocuments)
     String text = typed;
     if (text == m_location.getFileSystemPath())
         return;
+    // A text without a root would be looked up against the program's working folder, which
+    // the user never chose: it is neither offered for creation nor moved to.
+    if (!IsAbsolutePath(text))
+        return;
     if (!existsAt(text) && !IsRootPath(text)) {
-        if (!IsAbsolutePath(text))
-            return;
         const String question = translate(L"The folder \"%1\" does not exist.  Create it?").arg(text);
         // While boxes are suppressed (automation) nobody can answer: the folder is not made.
         const bool create = msgbox::messageBoxSuppression() == 0 &&

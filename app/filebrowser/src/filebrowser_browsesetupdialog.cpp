@@ -236,6 +236,12 @@ void BrowseSetupDialog::onSelectionChanged(const ShellPath& path)
 void BrowseSetupDialog::acceptChoice()
 {
     const String typed(m_browser->nameField()->GetValue());
+    // A wildcard filters the list as Enter in the name field does: it never names a file,
+    // and the accept button must not open or write one called "*".
+    if (hasWildcard(typed)) {
+        m_browser->onNameEntered();
+        return;
+    }
     const String path = typed.empty() ? String() : selectedPath();
     const bool folder = !path.empty() && DirectoryExists(path);
     const bool file = !folder && !path.empty() && PathExists(path);
