@@ -167,12 +167,15 @@ bool Property::updateEnabled()
 
 void Property::notifyChanged()
 {
+    if (m_firstListener == nullptr && m_changeListeners.empty())
+        return;
     const GuardedPtr<Property> self(this);
     const bool wasNotifying = std::exchange(m_notifying, true);
     try {
-        // By index: a listener may append another, which this walk then reaches.
-        for (std::size_t i = 0; i < m_changeListeners.size(); ++i) {
-            if (PropertyListener* listener = m_changeListeners[i])
+        // By place, the first one's before the others': a listener may append another, which
+        // this walk then reaches.
+        for (std::size_t i = 0; i <= m_changeListeners.size(); ++i) {
+            if (PropertyListener* listener = i == 0 ? m_firstListener : m_changeListeners[i - 1])
                 listener->propertyChanged(this);
             if (!self)
                 return;
@@ -188,27 +191,48 @@ void Property::notifyChanged()
 void Property::endListenerWalk(bool wasNotifying)
 {
     m_notifying = wasNotifying;
-    if (!wasNotifying)
-        std::erase(m_changeListeners, nullptr);
+    if (wasNotifying)
+        return;
+    std::erase(m_changeListeners, nullptr);
+    if (m_firstListener == nullptr && !m_changeListeners.empty()) {
+        m_firstListener = m_changeListeners.front();
+        m_changeListeners.erase(m_changeListeners.begin());
+    }
 }
 
 void Property::addChangeListener(PropertyListener* listener)
 {
-    if (listener == nullptr ||
+    if (listener == nullptr || listener == m_firstListener ||
         std::find(m_changeListeners.begin(), m_changeListeners.end(), listener) != m_changeListeners.end())
         return;
-    m_changeListeners.push_back(listener);
+    // During a walk a free first place may be a removed listener's, which the walk has passed:
+    // a listener added then goes behind the others, where the walk reaches it.
+    if (m_firstListener == nullptr && m_changeListeners.empty() && !m_notifying)
+        m_firstListener = listener;
+    else
+        m_changeListeners.push_back(listener);
 }
 
 void Property::removeChangeListener(PropertyListener* listener)
 {
     if (listener == nullptr)
         return;
-    if (m_notifying)
+    if (m_notifying) {
+        if (m_firstListener == listener)
+            m_firstListener = nullptr;
         std::replace(m_changeListeners.begin(), m_changeListeners.end(), listener,
                      static_cast<PropertyListener*>(nullptr));
-    else
-        std::erase(m_changeListeners, listener);
+        return;
+    }
+    if (m_firstListener == listener) {
+        m_firstListener = nullptr;
+        if (!m_changeListeners.empty()) {
+            m_firstListener = m_changeListeners.front();
+            m_changeListeners.erase(m_changeListeners.begin());
+        }
+        return;
+    }
+    std::erase(m_changeListeners, listener);
 }
 
 void Property::setEnabledCondition(std::function<bool()> condition)

@@ -136,7 +136,12 @@ private:
     void endListenerWalk(bool wasNotifying);
 
     bool m_notifying = false;
-    std::vector<PropertyListener*> m_changeListeners;   // null while removed during a walk
+    // The listeners in registration order: the first in place, since nearly every property
+    // has one (the set it belongs to) and needs no list for it, the others after it. Outside
+    // a walk the first is null only when there are none; during one, a removed listener's
+    // place is null until the walk ends.
+    PropertyListener* m_firstListener = nullptr;
+    std::vector<PropertyListener*> m_changeListeners;
     bool m_stateFlag = true;
     bool m_enabled = true;
     std::function<bool()> m_enabledCondition;

@@ -739,6 +739,29 @@ void ArchiveXmlDoc::writeValue(std::string_view utf8)
 
 void ArchiveXmlDoc::read(String& text)
 {
+    // Most texts read are attribute values that lie in one block of the document, need no
+    // decoding and are ASCII: their units are the bytes widened, written straight into text
+    // without the copy into m_value and the string the decoder makes. NUL and every byte above
+    // 0x7F take the general path, so the text is the same either way.
+    if (m_missingDepth == 0 && m_openAttribute != 0) {
+        const XmlDoc& document = *m_document;
+        const XmlSpan span = document.attributeValueSpan(m_openAttribute);
+        const std::string_view bytes = document.spanView(m_openAttribute, span);
+        constexpr std::size_t StackUnits = 256;
+        if (bytes.size() == span.length && bytes.size() <= StackUnits) {
+            bool plain = true;
+            for (const char byte : bytes)
+                plain &= static_cast<std::uint32_t>(static_cast<unsigned char>(byte)) - 1U < 0x7FU;
+            if (plain) {
+                m_lastRead = m_cursor.current();
+                wchar_t units[StackUnits];
+                for (std::size_t at = 0; at < bytes.size(); ++at)
+                    units[at] = static_cast<wchar_t>(bytes[at]);
+                text.wxString::assign(units, bytes.size());
+                return;
+            }
+        }
+    }
     if (readValue())
         text = String::fromUtf8(m_value);
 }

@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kelm::Property;
@@ -149,6 +153,84 @@ TEST(Property, ListenersMayChangeTheListDuringAWalk)
     log.clear();
     property.notifyChanged();
     EXPECT_EQ(log, (Log{"staying"}));
+}
+
+// Listeners are called once each in the order they were first added, whatever was removed
+// before: random adds and removes of four listeners, the first one's among them, against the
+// plain ordered list of the ones registered.
+TEST(Property, ListenersAreCalledInTheOrderTheyWereAddedAfterRandomChanges)
+{
+    TextProperty property;
+    Log log;
+    const std::string names[] = {"a", "b", "c", "d"};
+    std::vector<std::unique_ptr<LoggingPropertyListener>> listeners;
+    for (const std::string& name : names)
+        listeners.push_back(std::make_unique<LoggingPropertyListener>(log, name));
+    std::vector<std::string> registered;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> which(0, std::size(names) - 1);
+    std::bernoulli_distribution adding(0.6);
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t n = which(random);
+        const auto at = std::find(registered.begin(), registered.end(), names[n]);
+        if (adding(random)) {
+            property.addChangeListener(listeners[n].get());
+            if (at == registered.end())
+                registered.push_back(names[n]);
+        } else {
+            property.removeChangeListener(listeners[n].get());
+            if (at != registered.end())
+                registered.erase(at);
+        }
+        log.clear();
+        property.notifyChanged();
+        ASSERT_EQ(log, registered) << "step " << step;
+    }
+}
+
+// The first listener leaving during a walk, alone or before others, with one added in its
+// place: the walk reaches the new one after the others, and the order stays so afterwards.
+TEST(Property, AFirstListenerReplacedDuringAWalkGoesBehindTheOthers)
+{
+    struct Case
+    {
+        bool withSecond;
+        Log firstWalk;
+        Log secondWalk;
+    };
+    const Case cases[] = {
+        {false, {"first", "added"}, {"added"}},
+        {true, {"first", "second", "added"}, {"second", "added"}},
+    };
+    for (const Case& c : cases) {
+        TextProperty property;
+        Log log;
+        LoggingPropertyListener first(log, "first");
+        LoggingPropertyListener second(log, "second");
+        LoggingPropertyListener added(log, "added");
+        property.addChangeListener(&first);
+        if (c.withSecond)
+            property.addChangeListener(&second);
+        bool replaced = false;
+        first.onChanged = [&] {
+            if (std::exchange(replaced, true))
+                return;
+            property.removeChangeListener(&first);
+            property.addChangeListener(&added);
+        };
+        property.notifyChanged();
+        EXPECT_EQ(log, c.firstWalk);
+        log.clear();
+        property.notifyChanged();
+        EXPECT_EQ(log, c.secondWalk);
+        // Once the list is empty the next listener is the first again.
+        property.removeChangeListener(&second);
+        property.removeChangeListener(&added);
+        property.addChangeListener(&first);
+        log.clear();
+        property.notifyChanged();
+        EXPECT_EQ(log, Log{"first"});
+    }
 }
 
 TEST(Property, AListenerThatThrowsReachesTheCaller)

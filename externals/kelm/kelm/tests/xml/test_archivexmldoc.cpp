@@ -1098,6 +1098,82 @@ TEST(ArchiveXmlDoc, TextsOfEveryCharacterClassSurviveAFileRoundTrip)
     }
 }
 
+// An attribute value read as a wide text is its decoded UTF-8, however the file holds it:
+// plain ASCII either side of the short texts' room, blanks the reader keeps or normalizes,
+// references, bytes beyond ASCII, a control character, the empty value. The oracle is the
+// same value read as bytes and decoded. A read into a text that held a longer one replaces
+// it, and the line of the read is the attribute's element's.
+TEST(ArchiveXmlDoc, AttributeTextsReadAsTheirDecodedUtf8)
+{
+    const std::string samples[] = {"",
+                                   "plain",
+                                   std::string(255, 'a'),
+                                   std::string(256, 'b'),
+                                   std::string(257, 'c'),
+                                   std::string(1000, 'd'),
+                                   " lead and trail ",
+                                   "tab\there",
+                                   "line\nbreak",
+                                   "a&amp;b&lt;c&gt;&quot;&apos;",
+                                   "&#65;&#x42;",
+                                   "caf\xC3\xA9",
+                                   "\xF0\x9F\x98\x80 smile",
+                                   "&#1;",
+                                   "x~\x7F"};
+    for (const std::string& sample : samples) {
+        const std::string document = "<r>\n<e v=\"" + sample + "\"/>\n</r>";
+        const auto bytes = loading(document);
+        const auto wide = loading(document);
+        ASSERT_TRUE(bytes->beginElement(L"r"));
+        ASSERT_TRUE(wide->beginElement(L"r"));
+        ASSERT_TRUE(bytes->beginElement(L"e"));
+        ASSERT_TRUE(wide->beginElement(L"e"));
+        std::string utf8;
+        ASSERT_TRUE(bytes->beginAttribute(L"v")) << sample;
+        bytes->readUtf8(utf8);
+        bytes->endAttribute();
+        String text = String(L"a longer text that was held before the read");
+        ASSERT_TRUE(wide->serializeAttribute(L"v", text)) << sample;
+        EXPECT_EQ(text, String::fromUtf8(utf8)) << sample;
+        EXPECT_EQ(text.length(), String::fromUtf8(utf8).length()) << sample;
+        EXPECT_EQ(wide->currentLine(), 2) << sample;
+        EXPECT_EQ(wide->currentLine(), bytes->currentLine()) << sample;
+    }
+}
+
+// The same rule over random values of ASCII letters, blanks, references and multi-byte
+// characters, each also read from a second attribute of the element after the first.
+TEST(ArchiveXmlDoc, RandomAttributeTextsReadAsTheirDecodedUtf8)
+{
+    const std::string pieces[] = {"a", "Z", "0", " ", "  ", "\t", "-", "#", "&amp;", "&#x3C;", "\xC3\xA9",
+                                  "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "~"};
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 300);
+    for (int round = 0; round < 200; ++round) {
+        std::string first;
+        std::string second;
+        for (int n = length(random); n > 0; --n)
+            first += pieces[piece(random)];
+        for (int n = length(random) / 10; n > 0; --n)
+            second += pieces[piece(random)];
+        const std::string document = "<r><e v=\"" + first + "\" w=\"" + second + "\"/></r>";
+        const auto bytes = loading(document);
+        const auto wide = loading(document);
+        ASSERT_TRUE(bytes->beginElement(L"r") && bytes->beginElement(L"e"));
+        ASSERT_TRUE(wide->beginElement(L"r") && wide->beginElement(L"e"));
+        for (const wchar_t* name : {L"v", L"w"}) {
+            std::string utf8;
+            String text;
+            ASSERT_TRUE(bytes->beginAttribute(name));
+            bytes->readUtf8(utf8);
+            bytes->endAttribute();
+            ASSERT_TRUE(wide->serializeAttribute(name, text));
+            EXPECT_EQ(text, String::fromUtf8(utf8)) << document;
+        }
+    }
+}
+
 // A wide text is written as the bytes of its UTF-8 form, whatever its length (either side of
 // the short texts' room) and whatever it holds: ASCII only, or a NUL, 0x7F, a unit just above
 // ASCII, one beyond the basic plane, or characters that need escaping.
