@@ -21,6 +21,7 @@
 
 #include "storage_ids.h"
 
+#include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_colourgroup.h"
 #include "gui/kelm_gui_wx_coloursourcekinds.h"
@@ -494,9 +495,27 @@ TEST(StatusBarWindow, FixedFieldsFollowTheFontAndChildrenSitInTheirFields)
 TEST(FramePreferenceColours, ANameTheThemeHasNotRegisteredGetsItsLightValueARegisteredOneKeepsItsOwn)
 {
     using gui::Rgba;
-    EXPECT_EQ(mainframe::preferenceColour(L"MainTabBackground").colour(), (Rgba{0xF4, 0xF4, 0xF4, 255}))
+    const auto same = [](const gui::SmartColour& a, const gui::SmartColour& b) { return a.colour() == b.colour(); };
+    EXPECT_EQ(mainframe::preferenceDefault(L"MainTabBackground", false).colour(), (Rgba{0xF4, 0xF4, 0xF4, 255}));
+    EXPECT_TRUE(same(mainframe::preferenceDefault(L"MainTabBackground", true), gui::SmartColour(wxSYS_COLOUR_APPWORKSPACE)))
+        << "the dark theme's workspace, not a light strip in a dark window";
+    for (const bool dark : {false, true}) {
+        EXPECT_TRUE(same(mainframe::preferenceDefault(L"StatusBar", dark), gui::SmartColour(wxSYS_COLOUR_BTNFACE)));
+        EXPECT_TRUE(same(mainframe::preferenceDefault(L"StatusText", dark), gui::SmartColour(wxSYS_COLOUR_BTNTEXT)));
+    }
+    EXPECT_NE(mainframe::preferenceColour(L"MainTabBackground").colour(), gui::OpaqueBlack)
         << "never the invalid source's black";
-    EXPECT_EQ(mainframe::preferenceColour(L"StatusText").colour(), gui::SmartColour(wxSYS_COLOUR_BTNTEXT).colour());
+    // A colour registered here follows the theme in use when it is asked for again.
+    gui::App* const app = gui::App::instance();
+    ASSERT_NE(app, nullptr);
+    const int theme = app->theme();
+    for (const int shown : {1, 0}) {
+        app->setTheme(shown);
+        EXPECT_TRUE(same(mainframe::preferenceColour(L"MainTabBackground"),
+                         mainframe::preferenceDefault(L"MainTabBackground", shown != 0)))
+            << "theme " << shown;
+    }
+    app->setTheme(theme);
 
     gui::ColourGroupPreferences& group = gui::preferencesColourGroup();
     constexpr const wchar_t* themed = L"FramePreferenceColoursThemed";
