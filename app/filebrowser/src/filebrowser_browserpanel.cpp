@@ -5,6 +5,7 @@
 #include "filebrowser_filelistgrid.h"
 #include "filebrowser_filelistmodel.h"
 #include "filebrowser_filetreegrid.h"
+#include "filebrowser_freezescope.h"
 
 #include "base/kelm_stringarg.h"
 #include "core/kelm_guardedobject.h"
@@ -41,27 +42,6 @@ bool folderAt(const String& path)
 {
     return DirectoryExists(path);
 }
-
-// Drawing stays frozen for the scope, unless it was frozen already.
-class FreezeScope
-{
-public:
-    explicit FreezeScope(wxWindow& window) : m_window(window.IsFrozen() ? nullptr : &window)
-    {
-        if (m_window != nullptr)
-            m_window->Freeze();
-    }
-    ~FreezeScope()
-    {
-        if (m_window != nullptr)
-            m_window->Thaw();
-    }
-    FreezeScope(const FreezeScope&) = delete;
-    FreezeScope& operator=(const FreezeScope&) = delete;
-
-private:
-    wxWindow* m_window;
-};
 
 // Raised for the scope; false again afterwards, also on an exception.
 class FlagScope

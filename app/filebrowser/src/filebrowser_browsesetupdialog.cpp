@@ -1,9 +1,10 @@
 #include "filebrowser_browsesetupdialog.h"
 
 #include "filebrowser_browserpanel.h"
-#include "filebrowser_browserules.h"
 #include "filebrowser_browsertoolbar.h"
+#include "filebrowser_browserules.h"
 #include "filebrowser_favourites.h"
+#include "filebrowser_freezescope.h"
 
 #include "document/setup_notes.h"
 #include "settings_appservices.h"
@@ -53,26 +54,6 @@ public:
             // The defaults stay.
         }
     }
-};
-
-class FreezeScope
-{
-public:
-    explicit FreezeScope(wxWindow& window) : m_window(window.IsFrozen() ? nullptr : &window)
-    {
-        if (m_window != nullptr)
-            m_window->Freeze();
-    }
-    ~FreezeScope()
-    {
-        if (m_window != nullptr)
-            m_window->Thaw();
-    }
-    FreezeScope(const FreezeScope&) = delete;
-    FreezeScope& operator=(const FreezeScope&) = delete;
-
-private:
-    wxWindow* m_window;
 };
 
 } // namespace
