@@ -238,30 +238,6 @@ TEST(XmlTransferLogRules, FailedWritesThrowNamingTheFileAndLeaveNoPartialFile)
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
 }
 
-TEST(XmlTransferLogRules, OutcomeByResultAndWorstLevelWritten)
-{
-    using mainframe::XmlTransferOutcome;
-    struct Row
-    {
-        bool setupCameBack;
-        bool written, anyError, anyWarning;
-        XmlTransferOutcome outcome;
-    } const rows[] = {
-        {false, false, false, false, XmlTransferOutcome::Failure},
-        {false, true, false, false, XmlTransferOutcome::Failure},
-        {false, true, true, true, XmlTransferOutcome::Failure},
-        {true, false, false, false, XmlTransferOutcome::Quiet},
-        {true, true, false, false, XmlTransferOutcome::Quiet},
-        {true, true, true, false, XmlTransferOutcome::SuccessWithProblems},
-        {true, true, false, true, XmlTransferOutcome::SuccessWithProblems},
-    };
-    for (const Row& row : rows) {
-        const mainframe::XmlTransferLog log{row.written, row.anyError, row.anyWarning};
-        EXPECT_EQ(mainframe::xmlTransferOutcome(row.setupCameBack, log), row.outcome)
-            << row.setupCameBack << row.written << row.anyError << row.anyWarning;
-    }
-}
-
 TEST(XmlTransferLogRules, DialogTextsOfEachOutcomeAndDirection)
 {
     using mainframe::XmlTransferOutcome;
@@ -294,24 +270,6 @@ TEST(XmlTransferLogRules, DialogTextsOfEachOutcomeAndDirection)
     }
     EXPECT_EQ(mainframe::OpenLogCommandId, 5000);
     EXPECT_EQ(mainframe::CloseCommandId, 5100);
-}
-
-TEST(XmlTransferLogRules, DefaultExportPathDropsEveryExtensionAndKeepsTheFolder)
-{
-    struct Row
-    {
-        const wchar_t* setup;
-        const wchar_t* xml;
-    } const rows[] = {
-        {L"/setups/track.day1.ksm", L"/setups/track.xml"},
-        {L"/setups/track.ksm", L"/setups/track.xml"},
-        {L"/setups/track", L"/setups/track.xml"},
-        {L"/set.ups/v2.0/race.a.b.c", L"/set.ups/v2.0/race.xml"},
-        {L"track.day1.ksm", L"track.xml"},
-        {L"", L""},
-    };
-    for (const Row& row : rows)
-        EXPECT_EQ(wide(mainframe::defaultXmlExportPath(row.setup)), row.xml) << row.setup;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -135,40 +135,11 @@ TEST(XmlTransferOutcome, ByWhatCameBackAndWhatTheLogHolds)
         {true, {true, false, false}, XmlTransferOutcome::Quiet},
         {true, {true, false, true}, XmlTransferOutcome::SuccessWithProblems},
         {true, {true, true, false}, XmlTransferOutcome::SuccessWithProblems},
+        {false, {true, true, true}, XmlTransferOutcome::Failure},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(mainframe::xmlTransferOutcome(c.setup, c.log), c.outcome)
             << c.setup << c.log.written << c.log.anyError << c.log.anyWarning;
-    }
-}
-
-TEST(XmlTransferOutcome, TheTextsOfEachDialog)
-{
-    struct Case
-    {
-        XmlTransferOutcome outcome;
-        bool import;
-        const wchar_t* icon;
-        const wchar_t* heading;
-        const wchar_t* text;
-    } cases[] = {
-        {XmlTransferOutcome::Failure, true, L"error.48x48.png", L"Failed to import setup",
-         L"Some errors or incompatibilies were encountered during import."},
-        {XmlTransferOutcome::Failure, false, L"error.48x48.png", L"Failed to export setup",
-         L"Some errors or incompatibilies were encountered during export."},
-        {XmlTransferOutcome::SuccessWithProblems, true, L"tick.48x48.png", L"Setup imported successfully",
-         L"The setup was imported but there were errors or warnings."},
-        {XmlTransferOutcome::SuccessWithProblems, false, L"tick.48x48.png", L"Setup exported successfully",
-         L"The setup was exported but there were errors or warnings."},
-    };
-    for (const Case& c : cases) {
-        for (const bool logWritten : {false, true}) {
-            const mainframe::XmlTransferDialogTexts texts = mainframe::xmlTransferDialogTexts(c.outcome, c.import, logWritten);
-            EXPECT_EQ(texts.icon, String(c.icon)) << c.heading;
-            EXPECT_EQ(texts.heading, String(c.heading));
-            EXPECT_EQ(texts.text, String(c.text)) << c.heading;
-            EXPECT_EQ(texts.offerOpenLog, logWritten) << c.heading;
-        }
     }
 }
 
@@ -186,6 +157,9 @@ TEST(XmlTransferDefaults, TheExportFileIsTheSetupPathWithoutItsExtensions)
         {L"/home/u/noext", L"/home/u/noext.xml"},
         {L"/home/u/.hidden.ksm", L"/home/u/.hidden.xml"},
         {L"car.ksm", L"car.xml"},
+        {L"track.day1.ksm", L"track.xml"},
+        {L"/setups/track.ksm", L"/setups/track.xml"},
+        {L"/set.ups/v2.0/race.a.b.c", L"/set.ups/v2.0/race.xml"},
         {L"", L""},
     };
     for (const Case& c : cases)
