@@ -5,8 +5,8 @@
 #include "transfer/mainframe_auditpage.h"
 #include "transfer/mainframe_xmltransferlog.h"
 
-#include "catalogue/setup_displaydefinition.h"
-#include "catalogue/setup_displaytypes.h"
+#include "support/mainframe_setupfixture.h"
+
 #include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
@@ -47,11 +47,6 @@ namespace {
 std::wstring wide(const kelm::String& text)
 {
     return text.ToStdWstring();
-}
-
-kelm::String pathText(const std::filesystem::path& path)
-{
-    return kelm::String::fromUtf8(path.string());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -190,7 +185,7 @@ TEST(XmlTransferLogRules, WritesTheWholeLogInPlaceOfAnOldOneAndNothingWithoutMes
 
     using M = AppLogMessage;
     const mainframe::XmlTransferLog written =
-        mainframe::writeXmlTransferLog({M(M::Info, L"a"), M(M::Error, L"\u00e9")}, pathText(log));
+        mainframe::writeXmlTransferLog({M(M::Info, L"a"), M(M::Error, L"\u00e9")}, mainframetest::pathOf(log));
     EXPECT_TRUE(written.written);
     EXPECT_TRUE(written.anyError);
     EXPECT_FALSE(written.anyWarning);
@@ -198,18 +193,18 @@ TEST(XmlTransferLogRules, WritesTheWholeLogInPlaceOfAnOldOneAndNothingWithoutMes
     // The temporary file it was written to is gone.
     EXPECT_THAT(testsupport::folderEntries(dir.path()), ElementsAre("car.xml.log"));
 
-    const mainframe::XmlTransferLog warned = mainframe::writeXmlTransferLog({M(M::Warning, L"w")}, pathText(log));
+    const mainframe::XmlTransferLog warned = mainframe::writeXmlTransferLog({M(M::Warning, L"w")}, mainframetest::pathOf(log));
     EXPECT_FALSE(warned.anyError);
     EXPECT_TRUE(warned.anyWarning);
     EXPECT_EQ(testsupport::readFile(log), "WARNING: w\n");
 
     const std::filesystem::path other = dir / "other.xml.log";
-    const mainframe::XmlTransferLog none = mainframe::writeXmlTransferLog({}, pathText(other));
+    const mainframe::XmlTransferLog none = mainframe::writeXmlTransferLog({}, mainframetest::pathOf(other));
     EXPECT_FALSE(none.written);
     EXPECT_FALSE(std::filesystem::exists(other));
 
     const mainframe::XmlTransferLog quiet =
-        mainframe::writeXmlTransferLog({M(M::Info, L"i"), M(M::Debug, L"d"), M(0, L"z")}, pathText(other));
+        mainframe::writeXmlTransferLog({M(M::Info, L"i"), M(M::Debug, L"d"), M(0, L"z")}, mainframetest::pathOf(other));
     EXPECT_TRUE(quiet.written);
     EXPECT_FALSE(quiet.anyError);
     EXPECT_FALSE(quiet.anyWarning);
@@ -224,7 +219,7 @@ TEST(XmlTransferLogRules, FailedWritesThrowNamingTheFileAndLeaveNoPartialFile)
 
     const std::filesystem::path missing = dir / "missing" / "car.xml.log";
     try {
-        mainframe::writeXmlTransferLog(messages, pathText(missing));
+        mainframe::writeXmlTransferLog(messages, mainframetest::pathOf(missing));
         ADD_FAILURE() << "a log in a missing folder was written";
     } catch (const kelm::WinApiException& error) {
         EXPECT_THAT(std::string(error.what()), HasSubstr("car.xml.log"));
@@ -233,7 +228,7 @@ TEST(XmlTransferLogRules, FailedWritesThrowNamingTheFileAndLeaveNoPartialFile)
     // The log's name is taken by a folder: the rename fails after the text was written.
     const std::filesystem::path blocked = dir / "blocked.xml.log";
     std::filesystem::create_directories(blocked / "inside");
-    EXPECT_THROW(mainframe::writeXmlTransferLog(messages, pathText(blocked)), kelm::WinApiException);
+    EXPECT_THROW(mainframe::writeXmlTransferLog(messages, mainframetest::pathOf(blocked)), kelm::WinApiException);
     EXPECT_THAT(testsupport::folderEntries(dir.path()), ElementsAre("blocked.xml.log"));
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
 }
@@ -612,45 +607,11 @@ TEST_F(AuditGraphRules, WritingReplacesAnOlderPageAndAMissingFolderThrows)
     channel(L"Solo");
     testsupport::TempDir dir;
     testsupport::writeFile(dir / "race.day2.htm", std::string(100000, 'x'));
-    const kelm::String written = mainframe::writeAuditPage(*m_setup, L"/setups/race.day2.ksm", pathText(dir.path()));
+    const kelm::String written = mainframe::writeAuditPage(*m_setup, L"/setups/race.day2.ksm", mainframetest::pathOf(dir.path()));
     EXPECT_EQ(std::filesystem::path(written.toUtf8()), dir / "race.day2.htm");
     EXPECT_EQ(testsupport::readFile(dir / "race.day2.htm"), page());
 
-    EXPECT_THROW(mainframe::writeAuditPage(*m_setup, L"", pathText(dir / "missing")), kelm::WinApiException);
-}
-
-// ---------------------------------------------------------------------------------------
-// Display definition
-
-TEST(DisplayDefinitionRules, DefaultsAndFrameBufferOfEveryOfferedType)
-{
-    const DisplayDefinition defaults;
-    EXPECT_EQ(defaults.width, 320u);
-    EXPECT_EQ(defaults.height, 240u);
-    EXPECT_EQ(defaults.name, "UNKNOWN");
-    EXPECT_EQ(defaults.frameBufferBytes, 0);
-    EXPECT_EQ(defaults.displayTypeId, 0);
-    EXPECT_TRUE(defaults.hasConfigurableEvents);
-    EXPECT_FALSE(defaults.hasLogging);
-    EXPECT_EQ(defaults.thermocoupleAnalogue, -1);
-    EXPECT_EQ(defaults.batteryAnalogue, -1);
-    EXPECT_EQ(defaults.internalTempAnalogue, -1);
-    EXPECT_EQ(defaults.frameBufferCount, 2);
-
-    bool quarterVga = false;
-    for (const DisplayTypeEntry& entry : displayTypeTable()) {
-        const int type = entry.id;
-        DisplayDefinition definition;
-        definition.setDisplayType(static_cast<std::uint16_t>(type));
-        EXPECT_EQ(definition.displayTypeId, type);
-        const std::int64_t expected = 2LL * definition.frameBufferCount * definition.height * definition.width;
-        EXPECT_EQ(definition.frameBufferBytes, expected) << type;
-        if (definition.width == 320 && definition.height == 240 && definition.frameBufferCount == 2) {
-            quarterVga = true;
-            EXPECT_EQ(definition.frameBufferBytes, 307200) << type;
-        }
-    }
-    EXPECT_TRUE(quarterVga) << "no display type is 320 x 240 with 2-byte pixels";
+    EXPECT_THROW(mainframe::writeAuditPage(*m_setup, L"", mainframetest::pathOf(dir / "missing")), kelm::WinApiException);
 }
 
 } // namespace

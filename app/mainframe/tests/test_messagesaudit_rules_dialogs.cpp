@@ -47,11 +47,6 @@ std::wstring wide(const kelm::String& text)
     return text.ToStdWstring();
 }
 
-kelm::String pathText(const std::filesystem::path& path)
-{
-    return kelm::String::fromUtf8(path.string());
-}
-
 // Records what would be opened instead of starting a program.
 class RecordedShell
 {
@@ -111,7 +106,7 @@ protected:
         m_frame.window = m_window;
         m_frame.title = L"ScreenMill - car";
         m_frame.setup = m_setup;
-        m_frame.setupFilePath = pathText(m_dir / "track.day1.ksm");
+        m_frame.setupFilePath = mainframetest::pathOf(m_dir / "track.day1.ksm");
         m_frame.promptSave = [this] {
             steps.push_back("prompt");
             return m_answerPrompt;
@@ -149,12 +144,12 @@ TEST_F(XmlTransferCommandRules, ExportWithOnlyInfoWritesTheLogAndShowsNothing)
                                                                        AppLogMessage(AppLogMessage::Debug, L"d")};
                              },
                              [](const kelm::String&) { return mainframe::XmlImportResult{}; }});
-    mainframetest::FileChoiceScript files({pathText(xml)});
+    mainframetest::FileChoiceScript files({mainframetest::pathOf(xml)});
     mainframetest::DialogScript dialogs;
 
     mainframe::exportSetupXml(m_frame);
 
-    EXPECT_THAT(exportedTo, ElementsAre(wide(pathText(xml))));
+    EXPECT_THAT(exportedTo, ElementsAre(wide(mainframetest::pathOf(xml))));
     EXPECT_EQ(testsupport::readFile(m_dir / "car.xml.log"), "INFO: a\nDEBUG: d\n");
     EXPECT_THAT(dialogs.shown, IsEmpty());
     EXPECT_TRUE(m_shell.opened.empty());
@@ -174,7 +169,7 @@ TEST_F(XmlTransferCommandRules, AnExportHookErrorReachesTheCommandGuardAndNoTran
                                  throw kelm::Exception(L"disk gone");
                              },
                              [](const kelm::String&) { return mainframe::XmlImportResult{}; }});
-    mainframetest::FileChoiceScript files({pathText(m_dir / "car.xml")});
+    mainframetest::FileChoiceScript files({mainframetest::pathOf(m_dir / "car.xml")});
     mainframetest::DialogScript dialogs;
 
     mainframe::exportSetupXml(m_frame);
@@ -191,7 +186,7 @@ TEST_F(XmlTransferCommandRules, AFailedImportWithoutMessagesKeepsTheSetupAndOffe
                                  steps.push_back("import");
                                  return mainframe::XmlImportResult{};
                              }});
-    mainframetest::FileChoiceScript files({pathText(m_dir / "car.xml")});
+    mainframetest::FileChoiceScript files({mainframetest::pathOf(m_dir / "car.xml")});
     std::vector<int> footer;
     mainframetest::DialogScript dialogs({wxID_OK});
     const kelm::gui::wx::ModalPresenter script = kelm::gui::wx::setModalPresenter({});
@@ -226,7 +221,7 @@ TEST_F(XmlTransferCommandRules, AnImportWithAWarningBecomesCurrentAndOpenLogOpen
                              [&](const kelm::String&) {
                                  return mainframe::XmlImportResult{imported, {AppLogMessage::warning(L"old gauge")}};
                              }});
-    mainframetest::FileChoiceScript files({pathText(xml)});
+    mainframetest::FileChoiceScript files({mainframetest::pathOf(xml)});
     std::vector<int> footer;
     mainframetest::DialogScript dialogs({mainframe::OpenLogCommandId});
     const kelm::gui::wx::ModalPresenter script = kelm::gui::wx::setModalPresenter({});
@@ -247,7 +242,7 @@ TEST_F(XmlTransferCommandRules, AnImportWithAWarningBecomesCurrentAndOpenLogOpen
     EXPECT_THAT(dialogs.shown[0].commandIds, ElementsAre(mainframe::OpenLogCommandId));
     EXPECT_THAT(footer, ElementsAre(mainframe::CloseCommandId));
     EXPECT_EQ(testsupport::readFile(m_dir / "car.xml.log"), "WARNING: old gauge\n");
-    EXPECT_THAT(m_shell.opened, ElementsAre(wide(pathText(m_dir / "car.xml.log"))));
+    EXPECT_THAT(m_shell.opened, ElementsAre(wide(mainframetest::pathOf(m_dir / "car.xml.log"))));
 }
 
 TEST_F(XmlTransferCommandRules, ACancelledSavePromptStopsTheImportBeforeTheFileDialog)
@@ -259,7 +254,7 @@ TEST_F(XmlTransferCommandRules, ACancelledSavePromptStopsTheImportBeforeTheFileD
                                  imported = true;
                                  return mainframe::XmlImportResult{};
                              }});
-    mainframetest::FileChoiceScript files({pathText(m_dir / "car.xml")});
+    mainframetest::FileChoiceScript files({mainframetest::pathOf(m_dir / "car.xml")});
     mainframetest::DialogScript dialogs;
 
     mainframe::importSetupXml(m_frame);
@@ -281,7 +276,7 @@ TEST_F(XmlTransferCommandRules, ALogThatCannotBeWrittenIsTheGuardsErrorAndTheImp
                              [&](const kelm::String&) {
                                  return mainframe::XmlImportResult{imported, {AppLogMessage::error(L"e")}};
                              }});
-    mainframetest::FileChoiceScript files({pathText(xml), pathText(xml)});
+    mainframetest::FileChoiceScript files({mainframetest::pathOf(xml), mainframetest::pathOf(xml)});
     mainframetest::DialogScript dialogs;
 
     mainframe::importSetupXml(m_frame);
@@ -307,7 +302,7 @@ TEST_F(XmlTransferCommandRules, FailedExportReportOffersTheLogOnlyWhenOneWasWrit
     };
     for (const Row& row : rows) {
         mainframetest::DialogScript dialogs({mainframe::CloseCommandId});
-        mainframe::reportXmlTransfer(m_window, row.messages, pathText(m_dir / "out.xml"), false, false);
+        mainframe::reportXmlTransfer(m_window, row.messages, mainframetest::pathOf(m_dir / "out.xml"), false, false);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(wide(dialogs.shown[0].heading), L"Failed to export setup");
         EXPECT_EQ(wide(dialogs.shown[0].text), L"Some errors or incompatibilies were encountered during export.");
@@ -320,10 +315,10 @@ TEST_F(XmlTransferCommandRules, ImportStartsInTheRememberedFolderElseTheDocument
 {
     UserSettings& settings = UserSettings::instance();
     const kelm::String before = settings.getLastFolder(L"xml");
-    settings.setLastFolder(L"xml", pathText(m_dir.path()));
-    EXPECT_EQ(wide(mainframe::xmlStartFolder()), wide(pathText(m_dir.path())));
+    settings.setLastFolder(L"xml", mainframetest::pathOf(m_dir.path()));
+    EXPECT_EQ(wide(mainframe::xmlStartFolder()), wide(mainframetest::pathOf(m_dir.path())));
 
-    settings.setLastFolder(L"xml", pathText(m_dir / "missing"));
+    settings.setLastFolder(L"xml", mainframetest::pathOf(m_dir / "missing"));
     const std::filesystem::path fallback(kelm::DocumentsPath(L"Xml", false).toUtf8());
     std::filesystem::remove_all(fallback);
     EXPECT_EQ(std::filesystem::path(mainframe::xmlStartFolder().toUtf8()), fallback);
@@ -337,7 +332,7 @@ TEST_F(XmlTransferCommandRules, ImportStartsInTheRememberedFolderElseTheDocument
 class AuditCommandRules : public mainframetest::FrameTest
 {
 protected:
-    AuditCommandRules() { kelm::DocumentsFolderOverride() = pathText(m_documents.path()); }
+    AuditCommandRules() { kelm::DocumentsFolderOverride() = mainframetest::pathOf(m_documents.path()); }
     ~AuditCommandRules() override { kelm::DocumentsFolderOverride() = m_previousDocuments; }
 
     kelm::String m_previousDocuments = kelm::DocumentsFolderOverride();
@@ -357,9 +352,9 @@ TEST_F(AuditCommandRules, ThePageGoesToTheAuditFolderAndIsOpened)
     mainframe::writeAuditReport(nullptr, L"");
     EXPECT_TRUE(m_shell.opened.empty());
 
-    mainframe::writeAuditReport(model.get(), pathText(m_dir / name));
+    mainframe::writeAuditReport(model.get(), mainframetest::pathOf(m_dir / name));
     const std::filesystem::path page = std::filesystem::path(folder.toUtf8()) / (stem + ".htm");
-    EXPECT_THAT(m_shell.opened, ElementsAre(wide(pathText(page))));
+    EXPECT_THAT(m_shell.opened, ElementsAre(wide(mainframetest::pathOf(page))));
     EXPECT_EQ(testsupport::readFile(page), mainframe::auditPage(model->setupItem().get()));
 
     mainframe::writeAuditReport(model.get(), L"");
@@ -370,7 +365,7 @@ TEST_F(AuditCommandRules, AFolderThatCannotBeMadeIsTheGuardsErrorBox)
 {
     // The documents folder is a file: neither the designer's folder nor the page can be made.
     testsupport::writeFile(m_documents / "file", "x");
-    kelm::DocumentsFolderOverride() = pathText(m_documents / "file");
+    kelm::DocumentsFolderOverride() = mainframetest::pathOf(m_documents / "file");
     m_frame->setSetup(mainframetest::savedSetup(m_dir / mainframetest::setupFileName("car")));
     mainframetest::SuppressedBoxes boxes;
 

@@ -67,7 +67,10 @@ TEST(DisplayDefinition, AFreshDefinitionAndTheFrameBufferOfA320By240Type)
     EXPECT_EQ(fresh.height, 240u);
     EXPECT_EQ(fresh.name, "UNKNOWN");
     EXPECT_EQ(fresh.frameBufferBytes, 0);
+    EXPECT_EQ(fresh.frameBufferCount, 2);
+    EXPECT_EQ(fresh.displayTypeId, 0);
     EXPECT_TRUE(fresh.hasConfigurableEvents);
+    EXPECT_FALSE(fresh.hasLogging);
     EXPECT_EQ(fresh.thermocoupleAnalogue, -1);
     EXPECT_EQ(fresh.batteryAnalogue, -1);
     EXPECT_EQ(fresh.internalTempAnalogue, -1);
