@@ -85,6 +85,14 @@ kelm::HRESULT ComApplicationFactory::CreateInstance(kelm::IUnknown* outer, const
     }
 }
 
+HeldApplication createOwnApplication()
+{
+    void* object = nullptr;
+    if (kelm::FAILED(ComApplicationFactory::instance().CreateInstance(nullptr, IID_IMillApplication, &object)))
+        return HeldApplication();
+    return HeldApplication(static_cast<IMillApplication*>(object));
+}
+
 ComClassRegistration classRegistration()
 {
     Serving& state = serving();

@@ -6,7 +6,10 @@
 
 #include "core/kelm_guardedobject.h"
 
+#include "contract/automation_contract.h"
+
 #include <functional>
+#include <memory>
 
 namespace automation {
 
@@ -33,6 +36,17 @@ public:
 private:
     kelm::GuardedPtr<ComApplication> m_application;
 };
+
+// A reference held by its owner, released when it goes.
+struct ComRelease
+{
+    void operator()(kelm::IUnknown* object) const { object->Release(); }
+};
+using HeldApplication = std::unique_ptr<IMillApplication, ComRelease>;
+
+// The application object as the designer holds it when a user started it; empty when it
+// cannot be made.
+HeldApplication createOwnApplication();
 
 // Whether the class object is served on the socket.
 struct ComClassRegistration
