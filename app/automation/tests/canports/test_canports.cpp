@@ -259,6 +259,11 @@ TEST(CanPortID, ReadingAMementoGivesTheRecordOrTheInvalidOne)
         {"<port name=\"x\" type=\"PCAN", -1, -1},
         {"PCAN-USB 1", -1, -1},
         {"", -1, -1},
+        // Names a script may send back after editing: their memento must still read back.
+        {"<port name=\"a&#9;b&#10;c&#13;d &lt;&amp;&gt; &quot;\" type=\"PCAN\" dev=\"1\"/>", 6, 1},
+        {"<port name=\"\xF0\x9D\x84\x9E \xC3\xA9\" type=\"FTDI\" dev=\"-2147483648\"/>", 4, -2147483647 - 1},
+        {"<port name=\"ctl&#1;\" type=\"PCAN\" dev=\"1\"/>", 6, 1},
+        {"<port name=\"x\" type=\"kCAN_UDP\" dev=\"0\" host=\"h&#10;\" remote_port=\"1\" local_port=\"2\"/>", 12, 0},
     };
     for (const Case& c : cases) {
         const CanPortID read = CanPortID::fromMemento(c.text);
