@@ -121,9 +121,11 @@ TEST_F(ApplicationObject, ToggleSetsTheCheckedStateAndDeferredRunsAfterTheAnswer
     ASSERT_EQ(triggers.suppression.size(), 1u);
     EXPECT_GT(triggers.suppression[0], 0) << "ran inside the call";
 
-    // Without "toggle" the action is triggered as from its menu: it flips.
-    EXPECT_EQ(m_script.call(m_app, "InvokeAction", {VARIANT(), id}).hr, kelm::S_OK);
+    // Without "toggle" the action is triggered as from its menu: it flips. Options that are
+    // no options object are no options.
+    EXPECT_EQ(m_script.call(m_app, "InvokeAction", {VARIANT::fromBool(!before), id}).hr, kelm::S_OK);
     EXPECT_EQ(isChecked(lock), before);
+    ASSERT_EQ(triggers.suppression.size(), 2u);
 
     const std::uint64_t later = m_script.options(
         m_app, {{"deferred", VARIANT::fromBool(true)}, {"toggle", VARIANT::fromBool(!before)}});
