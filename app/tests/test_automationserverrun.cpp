@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -183,6 +184,37 @@ TEST_F(ServerRun, AnAutomatedRunServesAScriptAndEndsAtItsLastRelease)
     EXPECT_THAT(log, HasSubstr("Quitting application"));
     EXPECT_THAT(log, HasSubstr("Revoked COM class object"));
     EXPECT_THAT(log, Not(HasSubstr("APP_DeleteTempFiles")));
+    EXPECT_FALSE(fs::exists(socketPath()));
+}
+
+TEST_F(ServerRun, AUserStartedDesignerOutlivesItsScriptsAndRevokesAtItsEnd)
+{
+    ASSERT_EQ(runToEnd({"-regserver"}).status, 0);
+    Child designer(m_home);
+    TestClient client;
+    const bool connected = programtest::waitFor(
+        [&] { return designer.ended() || (fs::exists(socketPath()) && client.connect(socketPath().string())); },
+        RunTimeout);
+    ASSERT_TRUE(connected && !designer.ended()) << designer.rawStatus() << "\n" << designer.standardError();
+    const std::optional<Answer> created = client.create("KelmScreenMill.Application");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->hr, kelm::S_OK);
+    // The designer's own reference stays when the script lets go.
+    const std::optional<Answer> released = client.release(created->handle);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->count.value_or(-1), 1);
+    client.close();
+
+    designer.signal(SIGTERM);
+    ASSERT_TRUE(designer.wait(RunTimeout));
+    EXPECT_TRUE(designer.exitedWith(0)) << designer.rawStatus() << "\n" << designer.standardError();
+    const std::string log = fileText(m_home.logs().back());
+    const std::size_t end = log.find("App::~App");
+    ASSERT_NE(end, std::string::npos) << log;
+    // Its own object goes at the end, and the class object with it.
+    EXPECT_NE(log.find("Revoked COM class object", end), std::string::npos);
+    EXPECT_NE(log.find("Quitting application", end), std::string::npos);
+    EXPECT_EQ(log.find("Quitting application"), log.find("Quitting application", end));
     EXPECT_FALSE(fs::exists(socketPath()));
 }
 
