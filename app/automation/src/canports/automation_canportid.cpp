@@ -109,6 +109,8 @@ CanPortIDTraits::CanPortIDTraits()
 {
     auto& port = addColumn(translate(L"CAN Port"));
     port.displayText = [](const CanPortID& row) { return row.name; };
+    // A channel's name is the adapter's: the list only chooses, it never renames.
+    port.flagsFunction = [](const CanPortID&) { return ModelFlag::Default & ~ModelFlag::Editable; };
 }
 
 String CanPortIDTraits::getDisplayText(const CanPortID& row, int /*column*/) const
