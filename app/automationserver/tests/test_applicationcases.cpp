@@ -490,6 +490,57 @@ TEST_F(ApplicationCasesServed, SaveSetupAsOntoAnExistingFileFollowsTheFileOption
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}), "not a setup");
 }
 
+TEST_F(ApplicationCasesServed, ASavedSetupOpensAgain)
+{
+    const std::uint64_t application = m_script.createApplication();
+    ASSERT_NE(application, 0U);
+    ASSERT_EQ(m_script.call(application, "NewSetup", {VARIANT()}).hr, kelm::S_OK) << lastError(application);
+    const VARIANT path = VARIANT::fromString(String::fromUtf8((m_dir.path() / "saved.px86.ksm").string()));
+    ASSERT_EQ(m_script.call(application, "SaveSetupAs", {VARIANT(), path}).hr, kelm::S_OK) << lastError(application);
+    EXPECT_EQ(m_script.call(application, "OpenSetup", {VARIANT(), path}).hr, kelm::S_OK) << lastError(application);
+    EXPECT_TRUE(logged("ComApplication::OpenSetup OK"));
+    EXPECT_FALSE(logged("ComApplication::OpenSetup FAIL"));
+    EXPECT_EQ(m_script.call(application, "SaveSetup", {VARIANT()}).hr, kelm::S_OK) << lastError(application);
+}
+
+// Each call starts with no text: a failure's text is its own call's, the first one of that
+// call wins over the member's generic one, and reading it does not empty it.
+TEST_F(ApplicationCasesServed, EachFailingCallLeavesItsOwnFirstText)
+{
+    const std::uint64_t application = m_script.createApplication();
+    ASSERT_NE(application, 0U);
+    const VARIANT missing = VARIANT::fromString(String::fromUtf8((m_dir.path() / "missing.px86.ksm").string()));
+    EXPECT_EQ(Script::code(m_script.call(application, "OpenSetup", {VARIANT(), missing})), kelm::E_FAIL);
+    EXPECT_EQ(lastError(application), "Selected file does not exist");
+    EXPECT_EQ(lastError(application), "Selected file does not exist");
+
+    const Answer empty = m_script.call(application, "OpenSetup", {VARIANT(), VARIANT::fromString(L"")});
+    EXPECT_EQ(Script::code(empty), kelm::E_FAIL);
+    const std::string text = lastError(application);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(empty.description.value_or("(none)"), text);
+
+    // A call that succeeds starts afresh too.
+    EXPECT_EQ(m_script.call(application, "NewSetup", {VARIANT()}).hr, kelm::S_OK);
+    EXPECT_EQ(lastError(application), "");
+}
+
+TEST_F(ApplicationCasesServed, TheLastReleaseOfAServedObjectEndsTheServer)
+{
+    const std::uint64_t application = m_script.createApplication();
+    ASSERT_NE(application, 0U);
+    // The revoke closes every connection from inside this release, this one's included, so
+    // its answer may never come: only what the server does is looked at.
+    m_script.release(application);
+    EXPECT_TRUE(testsupport::runEventLoopUntil([this] { return m_serverEnds.load() > 0; }));
+    EXPECT_EQ(m_serverEnds.load(), 1);
+    EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
+    EXPECT_FALSE(automation::classRegistration().registered);
+    EXPECT_TRUE(logged("Quitting application"));
+    EXPECT_TRUE(logged("Revoked COM class object"));
+    EXPECT_FALSE(logged("Failed to revoke COM class object"));
+}
+
 TEST_F(ApplicationCasesServed, TabIdentifiersReadBackAsSelected)
 {
     const std::uint64_t application = m_script.createApplication();
