@@ -541,6 +541,28 @@ TEST_F(ApplicationCasesServed, TheLastReleaseOfAServedObjectEndsTheServer)
     EXPECT_FALSE(logged("Failed to revoke COM class object"));
 }
 
+TEST_F(ApplicationCasesServed, VisibleShowsAndHidesTheMainWindowAndNullResultsAreRefused)
+{
+    const std::uint64_t handle = m_script.createApplication();
+    ASSERT_NE(handle, 0U);
+    ComApplication* const application = ComApplicationFactory::instance().application();
+    ASSERT_NE(application, nullptr);
+    long shown = -1;
+    for (const long value : {1L, 0L, 5L}) {
+        EXPECT_EQ(application->put_Visible(value), kelm::S_OK) << value;
+        EXPECT_EQ(m_frame->IsShown(), value != 0) << value;
+        EXPECT_EQ(application->get_Visible(&shown), kelm::S_OK);
+        EXPECT_EQ(shown, value != 0 ? 1 : 0) << value;
+    }
+    EXPECT_EQ(application->get_Visible(nullptr), kelm::E_INVALIDARG);
+    EXPECT_EQ(application->get_FullScreen(nullptr), kelm::E_INVALIDARG);
+    EXPECT_EQ(application->CreateOptionsMap(nullptr), kelm::E_INVALIDARG);
+    IMillOptionsMap* options = nullptr;
+    ASSERT_EQ(application->CreateOptionsMap(&options), kelm::S_OK);
+    ASSERT_NE(options, nullptr);
+    options->Release();
+}
+
 TEST_F(ApplicationCasesServed, TabIdentifiersReadBackAsSelected)
 {
     const std::uint64_t application = m_script.createApplication();

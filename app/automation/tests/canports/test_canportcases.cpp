@@ -262,6 +262,16 @@ class CanPortMementoReading : public ::testing::TestWithParam<MementoCase>
 {
 };
 
+// The UDP fields belong to CAN over UDP only: another kind's memento does not carry them.
+TEST(CanPortMemento, OtherKindsIgnoreUdpAttributes)
+{
+    const CanPortID record =
+        CanPortID::fromMemento(R"(<port name="PCAN-USB 1" type="PCAN" dev="81" host="h" remote_port="1" local_port="2"/>)");
+    EXPECT_EQ(record, CanPortID(L"PCAN-USB 1", 6, 81));
+    EXPECT_TRUE(record.host.empty());
+    EXPECT_EQ(record.remotePort, 0);
+}
+
 TEST_P(CanPortMementoReading, GivesTheNamedRecordOrTheInvalidOne)
 {
     const MementoCase& c = GetParam();
@@ -288,7 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
         MementoCase{"OtherElement", R"(<device name="x" type="PCAN" dev="2"/>)", -1, -1},
         MementoCase{"DevNoNumber", R"(<port name="x" type="PCAN" dev="two"/>)", -1, -1},
         MementoCase{"NotADocument", "PCAN-USB 1", -1, -1},
-        MementoCase{"Empty", "", -1, -1}),
+        MementoCase{"Empty", "", -1, -1},
+        MementoCase{"CanOverUdp", R"(<port name="u" type="kCAN_UDP" dev="0" host="10.0.0.2" remote_port="4000" local_port="4001"/>)", 12, 0},
+        // A number too large for its field names no port.
+        MementoCase{"UdpPortTooLarge", R"(<port name="u" type="kCAN_UDP" dev="0" host="h" remote_port="70000" local_port="1"/>)", -1, -1},
+        MementoCase{"DevTooLarge", R"(<port name="x" type="PCAN" dev="4294967377"/>)", -1, -1}),
     [](const ::testing::TestParamInfo<MementoCase>& info) { return std::string(info.param.label); });
 
 } // namespace
