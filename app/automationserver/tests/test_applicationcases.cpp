@@ -6,6 +6,7 @@
 #include "support_serveddesigner.h"
 
 #include "ports/automationserver_canports.h"
+#include "transport/automation_server.h"
 
 #include "canports/support/automation_fakeadapters.h"
 #include "frame/automation_callframe.h"
@@ -235,6 +236,28 @@ TEST_F(ApplicationCasesWithoutFrame, RevokingWithoutRegistrationOrTwiceDoesNothi
     automation::registerClassObject();
     EXPECT_TRUE(automation::classRegistration().registered);
     automation::revokeClassObject();
+}
+
+// Another designer of this user serves already: this one runs on without serving, and a
+// revoke has nothing to do.
+TEST_F(ApplicationCasesWithoutFrame, ClassObjectStaysUnregisteredWhileAnotherDesignerServes)
+{
+    ComApplicationFactory factory;
+    automation::AutomationServer other;
+    ASSERT_EQ(other.listen(&factory), kelm::S_OK);
+    automation::registerClassObject();
+    EXPECT_FALSE(automation::classRegistration().registered);
+    EXPECT_TRUE(automation::classObjectSocketPath().empty());
+    automation::revokeClassObject();
+    EXPECT_FALSE(automation::classRegistration().registered);
+    EXPECT_TRUE(other.listening());
+    other.stopListening();
+
+    // Once the other one is gone, serving works.
+    automation::registerClassObject();
+    EXPECT_TRUE(automation::classRegistration().registered);
+    automation::revokeClassObject();
+    EXPECT_EQ(m_serverEnds, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
