@@ -21,5 +21,7 @@ int main(int argc, char** argv)
     }
     wxDisableAsserts();
     wxLog::SetLogLevel(wxLOG_Info);
-    return wxEntry(argc, argv);
+    const int status = wxEntry(argc, argv);
+    // A registration run ends before the event loop, with the status of its work.
+    return comRegistrationExitStatus.value_or(status);
 }

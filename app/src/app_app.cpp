@@ -21,6 +21,10 @@
 #include "transfer/mainframe_setupxmlhooks.h"
 #include "settings_usersettings.h"
 
+#include "application/automationserver_application.h"
+#include "registration/automationserver_registration.h"
+#include "contract/automation_contract.h"
+
 #include "document/setup_tempfolder.h"
 #include "export/setup_autosavelockedsetup.h"
 #include "gauges/setup_textcolourmodes.h"
@@ -37,10 +41,12 @@
 #include <wx/tooltip.h>
 
 #include <exception>
+#include <iostream>
 #include <utility>
 
 bool helpGenerationMode = false;
 bool startedAsComServer = false;
+std::optional<int> comRegistrationExitStatus;
 
 namespace {
 
@@ -107,6 +113,8 @@ App::~App()
 {
     logLine(kelm::logging::Level::Info, "App::~App");
     m_sessionEnd.reset();
+    m_ownAutomationObject.reset();
+    automation::revokeClassObject();
     if (g_current == this)
         g_current = nullptr;
     try {
@@ -185,14 +193,22 @@ bool App::OnInit()
 
     // Sockets need no start here.
 
+    // The program's file stands for its type library: registration, and every served
+    // object's type information, find the contract through it.
+    automation::bindContract(kelm::ComModule::program());
+    automation::setApplicationVersionTitle(app::TitleWithVersion);
+
     const app::ComSwitches switches = app::readComSwitches(args);
-    // Registration needs no elevation here and there is no console to attach to.
+    // Registration needs no elevation here (the store is the user's own) and there is no
+    // console to attach to: the lines go to the standard streams the program was given.
     if (switches.unregister) {
         logLine(kelm::logging::Level::Info, "COM Unregister");
+        comRegistrationExitStatus = kelm::SUCCEEDED(automation::unregisterComServer(std::cout, std::cerr)) ? 0 : 1;
         return false;
     }
     if (switches.regserver) {
         logLine(kelm::logging::Level::Info, "COM Regserver");
+        comRegistrationExitStatus = kelm::SUCCEEDED(automation::registerComServer(std::cout, std::cerr)) ? 0 : 1;
         return false;
     }
 
@@ -276,6 +292,8 @@ void App::createMainFrame()
     AppMainFrame::setHelpGeneration(helpGenerationMode);
     // The toolkit owns its top windows: the frame destroys itself when it closes.
     auto* const frame = new AppMainFrame;
+    if (!m_startedByAutomation)
+        m_ownAutomationObject = automation::createOwnApplication();
     if (m_showSplash) {
         if (kelm::gui::wx::SplashFrame* const splash = m_splash.get())
             frame->attachSplash(splash);
@@ -296,6 +314,8 @@ void App::createMainFrame()
         // A show time of 0 is the service's own "no tips".
         kelm::gui::wx::ToolTipService::instance().setShowTime(0);
     }
+    // Last: a client that started the designer waits until the frame is ready.
+    automation::registerClassObject();
     checkForUpdates();
 }
 

@@ -6,11 +6,14 @@
 #include "app_instancelock.h"
 #include "app_sessionend.h"
 
+#include "application/automationserver_factory.h"
+
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "gui/kelm_gui_wx_app.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelm {
@@ -24,6 +27,9 @@ class SplashFrame;
 extern bool helpGenerationMode;
 extern bool startedAsComServer;
 bool isHelpGeneration();
+// The exit status of a run that registered or unregistered the automation server: 0 when the
+// work succeeded, else 1; none for every other run. The program's entry returns it.
+extern std::optional<int> comRegistrationExitStatus;
 
 // The update feed: the beta feed while "update_use_beta_channel" is set.
 kelm::String updateFeedUrl();
@@ -70,4 +76,7 @@ private:
     kelm::GuardedPtr<kelm::gui::wx::SplashFrame> m_splash;
     std::unique_ptr<app::InstanceLock> m_instanceLock;
     std::unique_ptr<app::SessionEndSignals> m_sessionEnd;
+    // Started by a user: the designer's own automation object, so that scripts attaching later
+    // share it and their releases never end the designer.
+    automation::HeldApplication m_ownAutomationObject;
 };

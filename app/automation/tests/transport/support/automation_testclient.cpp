@@ -1,7 +1,10 @@
 #include "transport/support/automation_testclient.h"
 
+#include "system/kelm_comobject.h"
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -36,7 +39,50 @@ std::int64_t integerField(const kelm::JsonObject& object, const char* key)
     return value;
 }
 
+// Stands for a server object on the client's side: only its handle travels.
+class HandleReference : public kelm::ComObject<kelm::IDispatch>
+{
+public:
+    explicit HandleReference(std::uint64_t handle) : handle(handle) {}
+
+    kelm::HRESULT QueryInterface(const kelm::IID&, void** object) override
+    {
+        *object = nullptr;
+        return kelm::E_NOINTERFACE;
+    }
+    kelm::HRESULT GetTypeInfoCount(unsigned*) override { return kelm::E_NOTIMPL; }
+    kelm::HRESULT GetTypeInfo(unsigned, kelm::LCID, std::shared_ptr<const kelm::TypeInfo>*) override
+    {
+        return kelm::E_NOTIMPL;
+    }
+    kelm::HRESULT GetIDsOfNames(const kelm::IID&, const wchar_t* const*, unsigned, kelm::LCID, kelm::DISPID*) override
+    {
+        return kelm::E_NOTIMPL;
+    }
+    kelm::HRESULT Invoke(kelm::DISPID, const kelm::IID&, kelm::LCID, std::uint16_t, kelm::DispParams*, kelm::VARIANT*,
+                         kelm::ExcepInfo*, unsigned*) override
+    {
+        return kelm::E_NOTIMPL;
+    }
+
+    const std::uint64_t handle;
+};
+
+std::uint64_t handleOf(kelm::IDispatch* object)
+{
+    const auto* const reference = dynamic_cast<const HandleReference*>(object);
+    return reference != nullptr ? reference->handle : 0;
+}
+
 } // namespace
+
+kelm::VARIANT handleArgument(std::uint64_t handle)
+{
+    auto* const reference = new HandleReference(handle);
+    kelm::VARIANT value = kelm::VARIANT::fromDispatch(reference);
+    reference->Release();
+    return value;
+}
 
 TestClient::~TestClient() { close(); }
 
@@ -136,7 +182,7 @@ bool TestClient::closedByServer(std::chrono::milliseconds wait)
 std::optional<Answer> TestClient::roundTrip(Request request)
 {
     request.id = m_nextId++;
-    const std::string body = encodeRequest(request, [](kelm::IDispatch*) { return std::uint64_t{0}; });
+    const std::string body = encodeRequest(request, handleOf);
     if (!sendRaw(makeFrame(body)))
         return std::nullopt;
     return readAnswer();

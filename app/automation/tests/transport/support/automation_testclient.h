@@ -28,6 +28,10 @@ struct Answer
     std::optional<std::int64_t> count;     // addRef, release
 };
 
+// An argument naming an object the server handed to this connection, by its handle: the
+// value a script passes when it gives a member an object it got earlier.
+kelm::VARIANT handleArgument(std::uint64_t handle);
+
 class TestClient
 {
 public:

@@ -1,0 +1,515 @@
+#include "application/automationserver_application.h"
+
+#include "application/automationserver_factory.h"
+#include "ports/automationserver_canports.h"
+
+#include "frame/automation_callframe.h"
+#include "options/automation_fileoptions.h"
+#include "options/automation_optionsmap.h"
+
+#include "frame/mainframe_appmainframe.h"
+#include "registry/actions_registry.h"
+#include "tab/mainframe_configuretab.h"
+
+#include "base/kelm_logging.h"
+#include "base/kelm_stringarg.h"
+#include "core/kelm_messagedelegate.h"
+#include "core/kelm_messagedelegateserver.h"
+#include "data/kelm_variant.h"
+#include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_fileconflict.h"
+#include "gui/kelm_gui_wx_msgbox.h"
+#include "system/kelm_comregistration.h"
+#include "system/kelm_dispatch.h"
+
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace automation {
+
+namespace msgbox = kelm::gui::wx::msgbox;
+using kelm::String;
+
+namespace {
+
+template <typename... Args>
+void logLine(kelm::logging::Level level, const Args&... args)
+{
+    if (const auto logger = kelm::logging::Logger::instance())
+        logger->log(level, args...);
+}
+
+std::mutex& titleMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+String& storedTitle()
+{
+    static String title;
+    return title;
+}
+
+AppMainFrame* mainFrame()
+{
+    return AppMainFrame::instance();
+}
+
+// The first and most specific text of a call survives: a member's generic text only fills
+// an empty one.
+void storeFailure(const wchar_t* text)
+{
+    if (msgbox::lastErrorText().empty())
+        msgbox::setLastErrorText(kelm::translate(text));
+}
+
+long truth(bool value)
+{
+    return value ? 1 : 0;
+}
+
+// One InvokeAction, run now or later. It holds its own reference to the options object, so
+// the options stay readable after the call returned.
+struct ActionRequest
+{
+    kelm::gui::wx::Action* action;
+    kelm::VARIANT options;
+
+    void run() const
+    {
+        const kelm::Variant toggle = kelm::readOption(L"toggle", kelm::optionsObject(options));
+        if (kelm::gui::wx::isActionCheckable(*action) && toggle.kind() == kelm::VariantKind::Bool) {
+            kelm::gui::wx::setActionChecked(*action, toggle.toBool());
+            return;
+        }
+        kelm::gui::wx::ActionEventArgs arguments(action);
+        kelm::gui::wx::triggerAction(*action, arguments);
+    }
+};
+
+} // namespace
+
+void setApplicationVersionTitle(const String& title)
+{
+    std::lock_guard lock(titleMutex());
+    storedTitle() = title;
+}
+
+String applicationVersionTitle()
+{
+    std::lock_guard lock(titleMutex());
+    return storedTitle();
+}
+
+HRESULT ComApplication::QueryInterface(const kelm::IID& riid, void** object)
+{
+    if (object == nullptr)
+        return kelm::E_POINTER;
+    if (riid == kelm::IID_IUnknown || riid == kelm::IID_IDispatch || riid == IID_IMillApplication) {
+        AddRef();
+        *object = static_cast<IMillApplication*>(this);
+        return kelm::S_OK;
+    }
+    *object = nullptr;
+    return kelm::E_NOINTERFACE;
+}
+
+kelm::ULONG ComApplication::Release()
+{
+    const kelm::ULONG count = ComDispatchObject::Release();
+    if (count != 0)
+        return count;
+    // The object is gone: nothing of it is touched from here.
+    revokeClassObject();
+    logLine(kelm::logging::Level::Info, "Quitting application");
+    endServer();
+    return 0;
+}
+
+String ComApplication::errorDescription() const
+{
+    return automationErrorText();
+}
+
+HRESULT ComApplication::get_Version(kelm::BSTR* retval)
+{
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = kelm::BSTR::fromString(applicationVersionTitle());
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::get_ModulePath(kelm::BSTR* retval)
+{
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = kelm::BSTR::fromString(kelm::ModuleFileName(kelm::ComModule::program()));
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::get_Visible(long* retval)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    if (retval == nullptr)
+        return kelm::E_INVALIDARG;
+    *retval = truth(main->IsShown());
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::put_Visible(long value)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    main->Show(value != 0);
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::get_FullScreen(long* retval)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    if (retval == nullptr)
+        return kelm::E_INVALIDARG;
+    *retval = truth(main->IsFullScreen());
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::put_FullScreen(long value)
+{
+    // Inside the frame the window shows no hint about leaving full-screen mode.
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    main->setFullScreen(value != 0);
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::get_LastErrorString(kelm::BSTR* retval)
+{
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = kelm::BSTR::fromString(automationErrorText());
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::CreateOptionsMap(IMillOptionsMap** options)
+{
+    const AutomationCallScope frame;
+    if (options == nullptr)
+        return kelm::E_INVALIDARG;
+    try {
+        *options = new ComOptionsMap;
+    } catch (const std::bad_alloc&) {
+        *options = nullptr;
+        return kelm::E_OUTOFMEMORY;
+    }
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::InvokeAction(const kelm::BSTR& action_id, const kelm::VARIANT& options)
+{
+    const AutomationFileCallScope frame(options);
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    const bool deferred = kelm::readBoolOption(L"deferred", kelm::optionsObject(options), false);
+    // Identifiers are looked up as the narrow text of the system code page.
+    const String identifier(kelm::stringFromBSTR(action_id).toAnsi());
+    kelm::gui::wx::Action* const action = main->actions().find(identifier);
+    if (action == nullptr)
+        return kelm::E_INVALIDARG;
+    ActionRequest request{action, options};
+    if (!deferred) {
+        request.run();
+        return kelm::S_OK;
+    }
+    // The action may go with the frame before the request runs.
+    kelm::MessageDelegateServer::instance().post(kelm::makeMessageDelegate(
+        [request = std::move(request), identifier] {
+            AppMainFrame* const frame = AppMainFrame::instance();
+            if (frame != nullptr && frame->actions().find(identifier) == request.action)
+                request.run();
+        }));
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::OpenSetup(const kelm::BSTR& path, const kelm::VARIANT& options)
+{
+    const AutomationFileCallScope frame(options);
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    if (main->openSetupFile(kelm::stringFromBSTR(path))) {
+        logLine(kelm::logging::Level::Info, "ComApplication::OpenSetup OK");
+        return kelm::S_OK;
+    }
+    storeFailure(L"Failed to open setup.");
+    logLine(kelm::logging::Level::Info, "ComApplication::OpenSetup FAIL");
+    return kelm::E_FAIL;
+}
+
+HRESULT ComApplication::SaveSetup(const kelm::VARIANT& options)
+{
+    const AutomationFileCallScope frame(options);
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    if (main->saveSetup())
+        return kelm::S_OK;
+    storeFailure(L"Failed to save setup.");
+    return kelm::E_FAIL;
+}
+
+HRESULT ComApplication::SaveSetupAs(const kelm::BSTR& path, const kelm::VARIANT& options)
+{
+    const AutomationFileCallScope frame(options);
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    const String target = kelm::stringFromBSTR(path);
+    if (!msgbox::checkFileOverwrite(target, static_cast<int>(currentFileOptions())))
+        return kelm::E_FAIL;
+    if (main->saveSetup(target))
+        return kelm::S_OK;
+    storeFailure(L"Failed to save setup.");
+    return kelm::E_FAIL;
+}
+
+HRESULT ComApplication::NewSetup(const kelm::VARIANT& options)
+{
+    const AutomationFileCallScope frame(options);
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    if (main->newSetup(main->displayTypeForNew()))
+        return kelm::S_OK;
+    storeFailure(L"Could not create new setup.");
+    return kelm::E_FAIL;
+}
+
+HRESULT ComApplication::get_Setup(kelm::IDispatch** retval)
+{
+    const AutomationCallScope frame;
+    if (retval != nullptr)
+        *retval = nullptr;
+    if (mainFrame() == nullptr)
+        return kelm::E_POINTER;
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::get_Tabs(kelm::IDispatch** retval)
+{
+    const AutomationCallScope frame;
+    if (retval != nullptr)
+        *retval = nullptr;
+    if (mainFrame() == nullptr)
+        return kelm::E_POINTER;
+    return kelm::E_NOTIMPL;
+}
+
+// The display devices come with the display communication; until then there are none to
+// list or select.
+HRESULT ComApplication::CreateDeviceList(IMillDeviceList** retval)
+{
+    const AutomationCallScope frame;
+    if (retval != nullptr)
+        *retval = nullptr;
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::get_SelectedDevice(IMillDevice** retval)
+{
+    if (retval != nullptr)
+        *retval = nullptr;
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::put_SelectedDevice(IMillDevice* /*value*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+// The help documents and the window control come with the window dumps.
+HRESULT ComApplication::GenerateHelpInfo(const kelm::VARIANT& /*options*/, kelm::BSTR* /*result*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::EnumerateWindows(const kelm::VARIANT& /*options*/, kelm::BSTR* /*result*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::TakeScreenShot(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::CloseWindow(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::FocusWindow(const kelm::VARIANT& /*options*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::SetProperties(const kelm::VARIANT& /*options*/, const kelm::VARIANT& /*props*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::GetProperties(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::SetProperty(const kelm::VARIANT& /*options*/, const kelm::BSTR& /*name*/,
+                                    const kelm::VARIANT& /*value*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::GetProperty(const kelm::VARIANT& /*options*/, const kelm::BSTR& /*name*/,
+                                    kelm::VARIANT* /*result*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::Click(const kelm::VARIANT& /*options*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::Keyboard(const kelm::VARIANT& /*options*/)
+{
+    return kelm::E_NOTIMPL;
+}
+
+HRESULT ComApplication::get_CurrentTabID(kelm::BSTR* retval)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    if (retval == nullptr)
+        return kelm::E_INVALIDARG;
+    *retval = kelm::BSTR::fromString(tab->currentPageName());
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::put_CurrentTabID(const kelm::BSTR& value)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    tab->selectPage(kelm::stringFromBSTR(value));
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::get_CurrentSubTabID(kelm::BSTR* retval)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    if (retval == nullptr)
+        return kelm::E_INVALIDARG;
+    *retval = kelm::BSTR::fromString(tab->currentSubPageName());
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::put_CurrentSubTabID(const kelm::BSTR& value)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    tab->selectSubPage(kelm::stringFromBSTR(value));
+    return kelm::S_OK;
+}
+
+// The configure tab has no simulator page yet: the simulator members answer as for a
+// designer without one.
+HRESULT ComApplication::SetSimulationChannel(const kelm::BSTR& /*channel*/, const kelm::VARIANT& value)
+{
+    const AutomationCallScope frame;
+    if (mainFrame() == nullptr)
+        return kelm::E_POINTER;
+    // The value the simulator page would set; text is read as a number.
+    [[maybe_unused]] const double number = kelm::variantFromVARIANT(value).toDouble();
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::ImportCanDbc(const kelm::BSTR& /*path*/, const kelm::VARIANT& /*options*/)
+{
+    // The CAN page that imports databases is not part of the configure tab yet.
+    const AutomationCallScope frame;
+    if (mainFrame() == nullptr)
+        return kelm::E_POINTER;
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::ListCANPorts(IMillCANPorts** retval)
+{
+    const AutomationCallScope frame;
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = nullptr;
+    try {
+        *retval = new ComMillCANPorts;
+    } catch (const std::bad_alloc&) {
+        return kelm::E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+        // An adapter family that cannot list its channels.
+        if (automationErrorText().empty())
+            msgbox::setLastErrorText(String::fromUtf8(e.what()));
+        return kelm::E_FAIL;
+    }
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::BindSimuatorCANPort(int /*index*/, const kelm::BSTR& /*port_identifier*/,
+                                            const kelm::VARIANT& options)
+{
+    const AutomationCallScope frame;
+    if (mainFrame() == nullptr)
+        return kelm::E_POINTER;
+    // The directions the simulator page would connect; without the page nothing happens.
+    [[maybe_unused]] const bool transmit = kelm::readBoolOption(L"enable_tx", kelm::optionsObject(options), true);
+    [[maybe_unused]] const bool receive = kelm::readBoolOption(L"enable_rx", kelm::optionsObject(options), true);
+    return kelm::S_OK;
+}
+
+HRESULT ComApplication::get_SimulatorRunning(long* retval)
+{
+    const AutomationCallScope frame;
+    if (retval != nullptr)
+        *retval = 0;
+    // No simulator page: the answer of a designer without one.
+    return kelm::E_POINTER;
+}
+
+HRESULT ComApplication::put_SimulatorRunning(long /*value*/)
+{
+    const AutomationCallScope frame;
+    return kelm::E_POINTER;
+}
+
+} // namespace automation
