@@ -1,7 +1,7 @@
 #include "docked/docking_caption.h"
 
 #include "docked/docking_dockedwindow.h"
-#include "docked/docking_themecolours.h"
+#include "layout/docking_themecolours.h"
 
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_bufferedpaintdc.h"

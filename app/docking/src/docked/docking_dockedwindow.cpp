@@ -5,7 +5,7 @@
 #include "docked/docking_caption.h"
 #include "docked/docking_dockedwindowpanel.h"
 #include "docked/docking_tabstrip.h"
-#include "docked/docking_themecolours.h"
+#include "layout/docking_themecolours.h"
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_colourtext.h"
 #include "gui/kelm_gui_wx_dragdrop.h"

@@ -1,6 +1,7 @@
 #include "tree/docking_sash.h"
 
 #include "gui/kelm_gui_wx_smartcolour.h"
+#include "layout/docking_themecolours.h"
 #include "layout/docking_types.h"
 
 #include <wx/dcclient.h>
@@ -24,7 +25,7 @@ DockSash::DockSash(wxWindow* parent, IDockSashHandler* handler, int thickness, i
     SetMaxSize(bar);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetCursor(wxCursor(orientation == Horizontal ? wxCURSOR_SIZENS : wxCURSOR_SIZEWE));
-    setBackgroundColour(kelm::gui::wx::SmartColour(kelm::String(L"Preferences/DockSash")));
+    setBackgroundColour(themeColour(L"DockSash"));
     Bind(wxEVT_LEFT_DOWN, &DockSash::onLeftDown, this);
 }
 

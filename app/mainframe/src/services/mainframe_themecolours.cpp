@@ -1,11 +1,7 @@
 #include "services/mainframe_themecolours.h"
 
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_preferencefallback.h"
 
-#include <memory>
-#include <set>
 #include <string_view>
 
 #include <wx/settings.h>
@@ -27,21 +23,7 @@ gui::SmartColour preferenceDefault(std::wstring_view name, bool dark)
 
 gui::SmartColour preferenceColour(const wchar_t* name)
 {
-    gui::ColourGroupPreferences& group = gui::preferencesColourGroup();
-    const kelm::String key(name);
-    // The sources registered here, not by the theme: they follow the theme in use, which a
-    // test process may switch between windows. The group keeps them to the end.
-    static std::set<gui::ColourSourcePreference*> ours;
-    if (group.findSource(key) == nullptr) {
-        auto made = std::make_unique<gui::ColourSourcePreference>(nullptr, key);
-        ours.insert(made.get());
-        group.add(std::move(made));
-    }
-    for (gui::ColourSourcePreference* const source : ours) {
-        if (source->name() == key)
-            source->smartColour().assign(preferenceDefault(name, gui::isDarkTheme()));
-    }
-    return gui::SmartColour(kelm::String(L"Preferences/") + key);
+    return gui::followPreferenceColour(name, &preferenceDefault);
 }
 
 } // namespace mainframe
