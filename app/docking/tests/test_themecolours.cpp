@@ -15,6 +15,7 @@
 #include <wx/settings.h>
 
 #include <memory>
+#include <string>
 
 using namespace docking;
 namespace wxk = kelm::gui::wx;
@@ -50,7 +51,7 @@ TEST(DockThemeColours, NamesTheThemeLacksFollowTheThemeInUse)
         EXPECT_EQ(themeColourDefault(c.name, false).colour(), systemColour(c.light));
         EXPECT_EQ(themeColourDefault(c.name, true).colour(), systemColour(c.dark));
         wxk::SmartColour colour;
-        followThemeColour(colour, kelm::String(L"Preferences/") + c.name);
+        followThemeColour(colour, std::wstring(L"Preferences/") + c.name);
         EXPECT_NE(colour.source(), wxk::invalidColourSource());
         EXPECT_NE(wxk::preferencesColourGroup().findSource(c.name), nullptr);
         EXPECT_EQ(colour.colour(), themeColourDefault(c.name, wxk::isDarkTheme()).colour());

@@ -33,7 +33,7 @@ std::vector<GradientSourcePreference*>& ourGradients()
 SmartColour followPreferenceColour(std::wstring_view name, PreferenceColourDefault defaults)
 {
     ColourGroupPreferences& group = preferencesColourGroup();
-    const String key(name);
+    const String key(name.data(), name.size());
     if (group.findSource(key) == nullptr) {
         auto made = std::make_unique<ColourSourcePreference>(nullptr, key);
         ourColours().push_back(made.get());
@@ -43,13 +43,13 @@ SmartColour followPreferenceColour(std::wstring_view name, PreferenceColourDefau
         if (source->name() == key)
             source->smartColour().assign(defaults(name, isDarkTheme()));
     }
-    return SmartColour(String(Group) + key);
+    return SmartColour(String(Group.data(), Group.size()) + key);
 }
 
 void followPreferenceGradient(SmartGradient& target, std::wstring_view name, PreferenceGradientDefault defaults)
 {
     GradientGroupPreferences& group = gradientGroupDefault();
-    const String key(name);
+    const String key(name.data(), name.size());
     if (group.indexOfName(key) < 0) {
         auto made = std::make_unique<GradientSourcePreference>(SmartGradient(defaults(name, isDarkTheme())), key);
         ourGradients().push_back(made.get());
@@ -59,7 +59,7 @@ void followPreferenceGradient(SmartGradient& target, std::wstring_view name, Pre
         if (source->name() == key)
             source->smartGradient().updateValue(defaults(name, isDarkTheme()));
     }
-    SmartGradient::parse(String(Group) + key, target);
+    SmartGradient::parse(String(Group.data(), Group.size()) + key, target);
 }
 
 } // namespace kelm::gui::wx
