@@ -297,6 +297,8 @@ TEST_F(ApplicationObject, TheSimulatorMembersAnswerAsADesignerWithoutASimulatorP
     EXPECT_EQ(app->put_SimulatorRunning(1), kelm::E_POINTER);
     EXPECT_EQ(app->SetSimulationChannel(kelm::BSTR::fromString(L"speed"), VARIANT::fromString(L"12.5")), kelm::S_OK);
     EXPECT_EQ(app->BindSimuatorCANPort(0, kelm::BSTR::fromString(L"no such port"), VARIANT()), kelm::S_OK);
+    // Nothing can import a database yet, which a script must hear.
+    EXPECT_EQ(app->ImportCanDbc(kelm::BSTR::fromString(L"/tmp/any.dbc"), VARIANT()), kelm::E_NOTIMPL);
 }
 
 TEST_F(ApplicationObject, TheDisplayDeviceMembersAreNotProvidedYet)

@@ -459,11 +459,12 @@ HRESULT ComApplication::SetSimulationChannel(const kelm::BSTR& /*channel*/, cons
 
 HRESULT ComApplication::ImportCanDbc(const kelm::BSTR& /*path*/, const kelm::VARIANT& /*options*/)
 {
-    // The CAN page that imports databases is not part of the configure tab yet.
+    // The CAN page that imports databases is not part of the configure tab yet: a script must
+    // not be told that a file it named was imported.
     const AutomationCallScope frame;
     if (mainFrame() == nullptr)
         return kelm::E_POINTER;
-    return kelm::S_OK;
+    return kelm::E_NOTIMPL;
 }
 
 HRESULT ComApplication::ListCANPorts(IMillCANPorts** retval)
