@@ -258,11 +258,13 @@ TEST_F(WorkspaceTest, ResetAsksAndOnlyYesLeavesTheConfigureTabAlone)
 {
     auto* const frame = new AppMainFrame;
     dockTestPanel(*frame, L"Extra");
+    docking::DockComponent* const tabNode = frame->dockPanel()->findDockComponent(frame->configureTab());
+    const std::string before = shapeOf(frame->dockPanel()->root());
     {
         const mainframe::test::AnsweredBoxes boxes(wxID_NO);
         frame->resetWorkspace();
         EXPECT_THAT(boxes.texts, ElementsAre("Are you sure you wish to reset the workspace?"));
-        EXPECT_EQ(shownWindows(*frame).size(), 2U);
+        EXPECT_EQ(shapeOf(frame->dockPanel()->root()), before);
     }
     {
         const mainframe::test::AnsweredBoxes boxes(wxID_YES);
@@ -270,9 +272,16 @@ TEST_F(WorkspaceTest, ResetAsksAndOnlyYesLeavesTheConfigureTabAlone)
         EXPECT_EQ(boxes.texts.size(), 1U);
         expectConfigureTabAlone(*frame, "yes");
     }
-    // The tab's node survives the reset and docks again as the layout's document.
-    EXPECT_NE(dynamic_cast<docking::DockDocument*>(frame->dockPanel()->findDockComponent(frame->configureTab())),
-              nullptr);
+    // The tab's own node survives the reset and docks again at the root.
+    EXPECT_EQ(frame->dockPanel()->findDockComponent(frame->configureTab()), tabNode);
+    EXPECT_EQ(tabNode->dockPanel(), frame->dockPanel());
+
+    // Under automation nothing is asked and nothing changes; the question is the error text.
+    dockTestPanel(*frame, L"Extra");
+    const msgbox::AutomationScope automation;
+    frame->resetWorkspace();
+    EXPECT_EQ(msgbox::lastErrorText(), String(L"Are you sure you wish to reset the workspace?"));
+    EXPECT_EQ(shownWindows(*frame).size(), 2U);
 }
 
 TEST_F(WorkspaceTest, TheFrameReadsTheWorkspaceAtStartUpAndWritesItAtClose)
