@@ -266,6 +266,68 @@ TEST_F(WorkspaceFileTest, AWindowThatCannotBeReadIsLoggedAndTheRestLoads)
     }
 }
 
+// Whatever a user's file holds, the read ends with the configure tab in the layout, both
+// stacks popped, layout updates running again and the frame thawed; a second save and read
+// of the outcome gives the same panels.
+TEST_F(WorkspaceFileTest, EveryUsersFileEndsWithTheTabAndTheStateRestored)
+{
+    for (const mainframe_test::WorkspaceText& text : mainframe_test::workspaceTexts()) {
+        SCOPED_TRACE(text.what);
+        AppMainFrame* const frame = makeFrame();
+        writeWorkspace(text.text);
+        {
+            const msgbox::AutomationScope automation;
+            frame->loadWorkspace();
+        }
+        EXPECT_TRUE(configureTabDocked(frame));
+        expectStacksEmpty();
+        EXPECT_TRUE(frame->dockPanel()->layoutEnabled());
+        EXPECT_FALSE(frame->IsFrozen());
+        const std::size_t panels = panelsOf(frame).size();
+        frame->saveWorkspace();
+        frame->loadWorkspace();
+        EXPECT_EQ(panelsOf(frame).size(), panels);
+        EXPECT_TRUE(configureTabDocked(frame));
+        delete frame;
+    }
+}
+
+// An archive with structure whose "layout" breaks as the frame enters it, on reading or on
+// writing. Each beginElement, answered or not, is ended once: the archives' own rule.
+class BreakingArchive : public kelm::Archive
+{
+public:
+    explicit BreakingArchive(int mode) : kelm::Archive(mode, 0) {}
+    bool hasStructure() override { return true; }
+    bool hasElement(const wchar_t* /*name*/) override { return true; }
+    bool beginElement(const wchar_t* name) override
+    {
+        ++depth;
+        if (String(name) == L"layout")
+            throw kelm::ArchiveException(L"the disk went away");
+        return true;
+    }
+    void endElement() override { --depth; }
+
+    int depth = 0;
+};
+
+// A throw in the middle of the workspace pops both stacks, leaves every element it entered,
+// thaws the frame and lets layout updates run again.
+TEST_F(WorkspaceFileTest, AThrowInTheMiddleRestoresEveryHold)
+{
+    AppMainFrame* const frame = makeFrame();
+    for (const int mode : {int(kelm::Archive::Load), int(kelm::Archive::Save)}) {
+        SCOPED_TRACE(mode);
+        BreakingArchive archive(mode);
+        EXPECT_THROW(frame->serializeWorkspace(archive), kelm::ArchiveException);
+        EXPECT_EQ(archive.depth, 0);
+        expectStacksEmpty();
+        EXPECT_TRUE(frame->dockPanel()->layoutEnabled());
+        EXPECT_FALSE(frame->IsFrozen());
+    }
+}
+
 // ---- Reset
 
 TEST_F(WorkspaceFileTest, ResetAsksAndOnlyYesLeavesTheConfigureTabAlone)
@@ -607,6 +669,97 @@ TEST(WindowGlueCases, ASizeTakesTheFormOfItsArchive)
         EXPECT_NE(text.find(L"width=\"200\""), String::npos) << text;
         EXPECT_NE(text.find(L"height=\"150\""), String::npos) << text;
     }
+}
+
+// Reading one "window" element: a registered class is made under the given parent and read
+// with itself on top of the stack; an unknown class makes nothing and warns; a panel whose
+// reading throws is destroyed before the exception passes. The stack ends as it began.
+TEST(WindowGlueCases, AWindowElementMakesReadsOrLeavesOutItsWindow)
+{
+    static const bool registered = [] {
+        WorkspaceTestPanel::registerClass();
+        return true;
+    }();
+    (void)registered;
+    struct Case
+    {
+        const char* what;
+        const char* xml;
+        bool made;
+        bool warned;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"registered", "<window class=\"WorkspaceTestPanel\"><properties><appearance><title value=\"Kept\"/>"
+                       "</appearance></properties></window>",
+         true, false, false},
+        {"unknown", "<window class=\"NoSuchPanel\"/>", false, true, false},
+        {"failing", "<window class=\"WorkspaceTestPanel\" fail=\"1\"/>", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxFrame top(nullptr, wxID_ANY, "glue");
+        kelm::ArchiveXml archive(kelm::Archive::Load);
+        archive.parse(String::fromUtf8(c.xml));
+        std::vector<String> warnings;
+        archive.warningSignal().connect([&warnings](const String& text) { warnings.push_back(text); });
+        ASSERT_TRUE(archive.beginElement(L"window"));
+        wxWindow* window = nullptr;
+        WorkspaceTestPanel::madeUnder() = nullptr;
+        bool threw = false;
+        try {
+            mainframe::serializeWindowElement(archive, window, &top);
+        } catch (const kelm::ArchiveException&) {
+            threw = true;
+        }
+        archive.endElement();
+        EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(!warnings.empty(), c.warned);
+        EXPECT_TRUE(mainframe::serializedWindowStack().empty());
+        std::vector<WorkspaceTestPanel*> left;
+        collectPanels(&top, left);
+        EXPECT_EQ(left.size(), c.made ? 1U : 0U);
+        EXPECT_EQ(window != nullptr, c.made);
+        if (c.made) {
+            auto* const panel = dynamic_cast<WorkspaceTestPanel*>(window);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->GetParent(), &top);
+            EXPECT_EQ(WorkspaceTestPanel::madeUnder(), &top);
+            EXPECT_EQ(panel->topWhileSerializing, panel);
+            EXPECT_EQ(panel->title(), L"Kept");
+        }
+    }
+}
+
+// Writing names the registered class; a window of no registered class is refused.
+TEST(WindowGlueCases, WritingAWindowNamesItsRegisteredClass)
+{
+    static const bool registered = [] {
+        WorkspaceTestPanel::registerClass();
+        return true;
+    }();
+    (void)registered;
+    wxFrame top(nullptr, wxID_ANY, "glue");
+    {
+        auto* const panel = new WorkspaceTestPanel(&top);   // owned by its parent
+        kelm::ArchiveXml archive(kelm::Archive::Save);
+        archive.beginElement(L"window");
+        wxWindow* window = panel;
+        mainframe::serializeWindowElement(archive, window, &top);
+        archive.endElement();
+        String text;
+        archive.toString(text, false);
+        EXPECT_NE(text.find(L"class=\"WorkspaceTestPanel\""), String::npos) << text;
+    }
+    {
+        auto* const unregistered = new AppPanel(&top);   // owned by its parent
+        kelm::ArchiveXml archive(kelm::Archive::Save);
+        archive.beginElement(L"window");
+        wxWindow* window = unregistered;
+        EXPECT_THROW(mainframe::serializeWindowElement(archive, window, &top), kelm::ArchiveException);
+        archive.endElement();
+    }
+    EXPECT_TRUE(mainframe::serializedWindowStack().empty());
 }
 
 } // namespace
