@@ -397,6 +397,28 @@ TEST_F(WorkspaceFileTest, AnEmptyStoreGivesTheDefaultOptions)
     EXPECT_TRUE(isChecked(frame->actions().openLastSetupAtStartup));
     EXPECT_FALSE(isChecked(frame->actions().updateUseBetaChannel));
     EXPECT_TRUE(m_presented.empty());
+    // Reading the options stores none of them: a later default still reaches this user.
+    const kelm::Variant absent(String(L"absent"));
+    for (const wchar_t* key : {mainframe::OpenLastSetupKey, mainframe::BetaChannelKey, mainframe::FrameGeometryKey}) {
+        SCOPED_TRACE(String(key).ToStdString(wxConvUTF8));
+        EXPECT_EQ(UserSettings::instance().value(key, absent).toString(), L"absent");
+    }
+}
+
+// The two menu options toggle their stored values; the beta one only writes a change.
+TEST_F(WorkspaceFileTest, TheMenuOptionsStoreTheirToggles)
+{
+    AppMainFrame* const frame = makeFrame();
+    for (const bool expected : {false, true}) {
+        kelm::gui::wx::ActionEventArgs args(&frame->actions().openLastSetupAtStartup);
+        kelm::gui::wx::triggerAction(frame->actions().openLastSetupAtStartup, args);
+        EXPECT_EQ(mainframe::readFrameSettings(UserSettings::instance()).openLastSetupAtStartup, expected);
+    }
+    for (const bool expected : {true, false}) {
+        kelm::gui::wx::ActionEventArgs args(&frame->actions().updateUseBetaChannel);
+        kelm::gui::wx::triggerAction(frame->actions().updateUseBetaChannel, args);
+        EXPECT_EQ(mainframe::readFrameSettings(UserSettings::instance()).useBetaChannel, expected);
+    }
 }
 
 TEST_F(WorkspaceFileTest, StoredOptionsAreCheckedAtConstruction)

@@ -18,6 +18,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
+#include "core/kelm_signal.h"
 #include "gui/kelm_gui_wx_action.h"
 #include "gui/kelm_gui_wx_geometrysetting.h"
 #include "gui/kelm_gui_wx_msgbox.h"
@@ -118,6 +119,13 @@ public:
 private:
     wxWindow* m_window;
 };
+
+// The checked state without running the action's handlers.
+void showChecked(kelm::gui::wx::Action& action, bool checked)
+{
+    const kelm::SignalBlocker quiet(action.triggered);
+    kelm::gui::wx::setActionChecked(action, checked);
+}
 
 } // namespace
 
@@ -277,9 +285,11 @@ void AppMainFrame::loadSettings()
     const mainframe::FrameSettings settings = mainframe::readFrameSettings(UserSettings::instance());
     if (!settings.geometry.empty())
         kelm::gui::wx::applyGeometryText(this, settings.geometry);
-    kelm::gui::wx::setActionChecked(m_actions->hexCanIDs, hexCanIds());
-    kelm::gui::wx::setActionChecked(m_actions->openLastSetupAtStartup, settings.openLastSetupAtStartup);
-    kelm::gui::wx::setActionChecked(m_actions->updateUseBetaChannel, settings.useBetaChannel);
+    // The stored states are shown, not toggled: a user toggle's handler would store them back,
+    // turning a default into a stored choice.
+    showChecked(m_actions->hexCanIDs, hexCanIds());
+    showChecked(m_actions->openLastSetupAtStartup, settings.openLastSetupAtStartup);
+    showChecked(m_actions->updateUseBetaChannel, settings.useBetaChannel);
 }
 
 void AppMainFrame::saveSettings()
