@@ -691,6 +691,24 @@ TEST(WindowGlueCases, ASizeTakesTheFormOfItsArchive)
         EXPECT_NE(text.find(L"width=\"200\""), String::npos) << text;
         EXPECT_NE(text.find(L"height=\"150\""), String::npos) << text;
     }
+    // Reading, an attribute that is absent leaves its part of the size as it was.
+    struct Read
+    {
+        const char* xml;
+        wxSize expected;
+    };
+    for (const Read& read : {Read{"<best_size width=\"200\" height=\"-1\"/>", wxSize(200, -1)},
+                             Read{"<best_size width=\"200\"/>", wxSize(200, 6)},
+                             Read{"<best_size/>", wxSize(5, 6)}}) {
+        SCOPED_TRACE(read.xml);
+        kelm::ArchiveXml archive(kelm::Archive::Load);
+        archive.parse(String::fromUtf8(read.xml));
+        ASSERT_TRUE(archive.beginElement(L"best_size"));
+        wxSize size(5, 6);
+        mainframe::serializeSize(archive, size);
+        archive.endElement();
+        EXPECT_EQ(size, read.expected);
+    }
 }
 
 // Reading one "window" element: a registered class is made under the given parent and read
