@@ -642,6 +642,37 @@ TEST_F(WorkspaceFileTest, StartupOpensOrOffersTheLastSetupOnlyWhileItExists)
     }
 }
 
+// Start-up reads the workspace: a saved layout comes back, and a damaged one is told and the
+// run goes on in the default layout with its window.
+TEST_F(WorkspaceFileTest, StartupReadsTheWorkspaceAndSurvivesADamagedOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::size_t panels;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"saved", mainframe_test::dockedPanelWorkspace("WorkspaceTestPanel", "History"), 1U, 0U},
+        {"damaged", "<workspace><layout><component", 0U, 1U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_presented.clear();
+        writeWorkspace(c.text);
+        kelm::GuardedPtr<AppMainFrame> frame(makeFrame());
+        frame->startup();
+        ASSERT_NE(frame.get(), nullptr);
+        EXPECT_TRUE(frame->startupDone());
+        EXPECT_EQ(panelsOf(frame.get()).size(), c.panels);
+        EXPECT_EQ(m_presented.size(), c.boxes);
+        EXPECT_TRUE(configureTabDocked(frame.get()));
+        delete frame.get();
+        testsupport::runPendingEvents();
+    }
+}
+
 // ---- Window glue
 
 TEST(WindowGlueCases, AWindowThatIsNoPanelIsRefusedAndTheStackKept)
