@@ -376,8 +376,7 @@ TEST_F(HeldActionsTest, EveryHeldActionIsOneOfTheRegistry)
                           "actions/trackDB", "actions/exportSetupBinary", "actions/exportRawSetup",
                           "actions/exportLockedSetup", "actions/exportLoggerSetup", "actions/uniqueFonts",
                           "actions/exportXml", "actions/importXml", "actions/undoHistory",
-                          "actions/resetWorkspaceLayout", "actions/openLastSetupAtStartup",
-                          "actions/updateUseBetaChannel", "actions/preferences", "actions/unitPreferences",
+                          "actions/preferences", "actions/unitPreferences",
                           "actions/checkForUpdate", "actions/checkForUpdateTest"));
     for (const std::string_view identifier : held) {
         EXPECT_TRUE(mainframe::isHeld(identifier));

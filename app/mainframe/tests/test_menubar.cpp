@@ -727,6 +727,8 @@ TEST_F(BuiltFrameToolIconsTest, EveryToolShowsItsIconOnTheBarsGroundInBothThemes
 
 TEST_F(BuiltFrameTest, TheRecentFilesMenuFollowsTheList)
 {
+    // Built first: the frame reads the user's own list when it is made.
+    frame();
     const std::filesystem::path file = m_dir / "recent_files.xml";
     writeRecentFiles(file, {"/setups/b.ksm", "/setups/a.ksm"});
     RecentFileList::instance().load(kelm::String(file.wstring()));

@@ -74,6 +74,9 @@ protected:
         fs::permissions(toPath(demoFile()), fs::perms::owner_all, ignored);
         fs::remove_all(toPath(demoFile()), ignored);
         fs::remove(toPath(actions::userActionsPath()), ignored);
+        // A frame that closed wrote its settings and layout for the next run.
+        fs::remove(toPath(UserSettings::userSettingsPath()), ignored);
+        fs::remove(toPath(kelm::JoinPath(kelm::AppDataFolder(), L"workspace2.xml")), ignored);
         forgetRecentFiles();
     }
 

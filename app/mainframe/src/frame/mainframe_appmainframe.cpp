@@ -9,6 +9,7 @@
 #include "statusbar/mainframe_statusbar.h"
 #include "tab/mainframe_configuretab.h"
 #include "usertask/mainframe_usertaskdelegate.h"
+#include "workspace/mainframe_windowarchive.h"
 
 #include "dialogs/actions_actionconfigdialog.h"
 #include "schemes/actions_userfile.h"
@@ -177,6 +178,8 @@ AppMainFrame::AppMainFrame()
 
     g_mainFrame = this;
     installPanelHooks();
+    // The docked panels of the workspace file are read and written through the frame's form.
+    mainframe::installWindowArchive();
     // A throw from here on must not leave the process-wide pointer on a frame never built.
     try {
         auto* const dockPanel = new docking::MainDockPanelDocking(this);   // the frame's child
@@ -203,9 +206,10 @@ AppMainFrame::AppMainFrame()
         setStatusText(L"Ready");
         placeInitially();
         requestTitleUpdate();
-        // The default workspace joins with the workspace settings.
+        setupDefaultWorkspace();
         Layout();
-        // The frame's own settings are read here once they exist.
+        logLine(kelm::logging::Level::Info, "AppMainFrame::AppMainFrame():loadSettings");
+        loadSettings();
 
         kelm::gui::wx::setActionEnabled(m_actions->undo, false);
         kelm::gui::wx::setActionEnabled(m_actions->redo, false);
@@ -311,7 +315,7 @@ void AppMainFrame::startup()
             loadRecentFiles();
             updateRecentFilesMenu(false);
             actions::loadUserActions(*m_actions);
-            // The workspace is read here once the workspace settings exist.
+            loadWorkspace();
 
             if (m_startedWithFiles)
                 dropFiles(0, 0, {m_startOptions.arguments.front()});
@@ -421,17 +425,6 @@ void AppMainFrame::startupChoiceDialog(const String& title, const String& messag
     }
 }
 
-bool AppMainFrame::openLastSetup()
-{
-    // The last setup is remembered by the workspace settings, which come later.
-    return false;
-}
-
-String AppMainFrame::lastSetupPath() const
-{
-    return {};
-}
-
 void AppMainFrame::onActionConfig()
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::onActionConfig");
@@ -518,7 +511,8 @@ void AppMainFrame::onClose(wxCloseEvent& event)
     event.Skip();
     const wxBusyCursor busy;
     releaseAnimTimer();
-    // The workspace and the frame's settings are written here once they exist.
+    saveWorkspace();
+    saveSettings();
     shutDownDockPanel();
     unbindToolBar();
     kelm::gui::wx::ActionHandler::instance().removeHandler(this);

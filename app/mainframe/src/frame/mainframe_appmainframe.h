@@ -29,6 +29,7 @@ class wxUpdateUIEvent;
 class wxBitmap;
 
 namespace kelm {
+class Archive;
 class CacheContextDefault;
 }
 namespace kelm::gui::wx {
@@ -128,6 +129,30 @@ public:
     // Null once destroyed.
     ConfigureTab* configureTab() const noexcept { return m_configureTab.get(); }
     StatusBar* statusBar() const noexcept { return m_statusBar.get(); }
+
+    // ---- Workspace and frame settings (frame/mainframe_appmainframe_workspace.cpp)
+
+    // "workspace2.xml" read at start-up; a file that cannot be read gives the default layout.
+    void loadWorkspace();
+    void saveWorkspace();
+    // One path for both directions: the element "workspace" around the docking panel's
+    // "layout". Reading a file without either resets the layout to the configure tab.
+    void serializeWorkspace(kelm::Archive& archive);
+    // Every docked window goes but the configure tab's, docked again at the root.
+    void clearWorkspace();
+    void setupDefaultWorkspace();
+    void doResetWorkspace();
+    // Asks first.
+    void resetWorkspace() override;
+    // The user settings read once by the constructor: geometry and the three checked options.
+    void loadSettings();
+    // Geometry and display written at close, then the settings files.
+    void saveSettings();
+    void onOpenLastToggled(bool open);
+    // Writes only a change.
+    void onBetaChannelToggled(bool beta);
+    void onOpenLastSetupAtStartup(bool checked, kelm::gui::wx::ActionEventArgs& args) override;
+    void onUpdateUseBetaChannel(bool checked, kelm::gui::wx::ActionEventArgs& args) override;
 
     // ---- Open-file socket (frame/mainframe_appmainframe_ipc.cpp)
 
@@ -249,8 +274,12 @@ private:
     void placeInitially();
     void createCacheContext();
     bool openDemoSetup();
-    // The last setup of the workspace settings when its file exists; none yet.
+    // The recent-files list's last file while it exists; else empty.
     kelm::String lastSetupPath() const;
+    // clearWorkspace without its log line.
+    void clearDockedWindows();
+    // Called when the beta choice changed: the application's update feed is chosen anew.
+    void chooseUpdateFeed();
     // Inert until the CAN page exists to take the database.
     void importCanDatabaseFile(const kelm::String& path);
     // The steps the close handler and the destructor share; each tolerates its member gone.
