@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -117,8 +118,10 @@ private:
 // A mapped top window on the display, as the test reads it from the X server.
 struct TopWindow
 {
+    Window id = None;
     std::string title;
     std::string instance;   // the first part of its class hint
+    bool dialog = false;    // of the dialog window type
     unsigned width = 0;
     unsigned height = 0;
 };
@@ -145,6 +148,8 @@ std::vector<TopWindow> mappedTopWindows(pid_t pid)
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     const auto property = [display](Window window, Atom name, Atom type) {
         Atom actual = None;
         int format = 0;
@@ -180,7 +185,14 @@ std::vector<TopWindow> mappedTopWindows(pid_t pid)
             if (ownerPid != pid)
                 continue;
             TopWindow window;
+            window.id = children[i];
             window.title = property(children[i], nameAtom, utf8);
+            const std::string types = property(children[i], typeAtom, XA_ATOM);
+            for (std::size_t at = 0; at + sizeof(long) <= types.size(); at += sizeof(long)) {
+                long type = 0;
+                std::memcpy(&type, types.data() + at, sizeof(long));
+                window.dialog = window.dialog || static_cast<Atom>(type) == dialogType;
+            }
             XClassHint hint{nullptr, nullptr};
             if (XGetClassHint(display, children[i], &hint) != 0) {
                 window.instance = hint.res_name != nullptr ? hint.res_name : "";
@@ -200,6 +212,26 @@ std::vector<TopWindow> mappedTopWindows(pid_t pid)
     return windows;
 }
 
+// Asks a top window to close as its title bar's close button does.
+void askToClose(Window window)
+{
+    Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    const auto previous = XSetErrorHandler(ignoreXError);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+}
+
 class ProgramRun : public testing::Test
 {
 protected:
@@ -211,8 +243,10 @@ protected:
             GTEST_SKIP() << "no display for the child";
     }
 
-    // Starts the program and waits until the log of this run shows the main frame started.
-    std::unique_ptr<Child> startToMainFrame(const std::vector<std::string>& arguments = {})
+    // Starts the program and waits until the log of this run shows the main frame started;
+    // whileStarting, when given, runs at every look until then.
+    std::unique_ptr<Child> startToMainFrame(const std::vector<std::string>& arguments = {},
+                                            const std::function<void(Child&)>& whileStarting = {})
     {
         const std::vector<fs::path> before = m_home.logs();
         m_runLog.clear();
@@ -226,7 +260,15 @@ protected:
             return !m_runLog.empty() && fileText(m_runLog).find("AppMainFrame::startup") != std::string::npos;
         };
         // A child that ended will not start any more.
-        programtest::waitFor([&] { return child->ended() || started(); }, StartTimeout);
+        programtest::waitFor(
+            [&] {
+                if (child->ended() || started())
+                    return true;
+                if (whileStarting)
+                    whileStarting(*child);
+                return false;
+            },
+            StartTimeout);
         EXPECT_TRUE(started()) << "status " << child->rawStatus() << "\n" << child->standardError();
         return child;
     }
@@ -496,14 +538,51 @@ TEST_F(ProgramRun, CorruptFilesOfTheProfileNeverStopStartUp)
     for (const char* name : {"user_settings.xml", "theme.xml"})
         testsupport::writeFile(m_home.configFolder() / name, "<user_settings><kvp>");
     testsupport::writeFile(m_home.root() / ".config" / "KELM" / "registry.db", std::string(8192, 'x'));
-    auto child = startToMainFrame();
+    // The main window tells of the damaged settings file in a box while it is built; closed, the
+    // start-up goes on with the defaults.
+    int told = 0;
+    auto child = startToMainFrame({}, [&told](Child& starting) {
+        for (const TopWindow& window : mappedTopWindows(starting.pid())) {
+            if (window.dialog) {
+                ++told;
+                askToClose(window.id);
+            }
+        }
+    });
     ASSERT_FALSE(HasFailure());
+    EXPECT_GT(told, 0);
     endWithSigterm(*child);
     const std::string log = fileText(m_runLog);
     EXPECT_THAT(log, HasSubstr("Installation record: "));
     EXPECT_THAT(log, HasSubstr("UserSettings::load: "));
-    // The damaged files are left for the user to look at.
-    EXPECT_EQ(fileText(m_home.configFolder() / "user_settings.xml"), "<user_settings><kvp>");
+    // The damaged settings are left for the user to look at, beside the ones the run saved.
+    EXPECT_EQ(fileText(m_home.configFolder() / "user_settings.xml.damaged"), "<user_settings><kvp>");
+    EXPECT_THAT(fileText(m_home.configFolder() / "user_settings.xml"), HasSubstr("geometry/main"));
+}
+
+// The session ending while the main window asks its first question, before it is built whole:
+// the close waits for the frame, which then shuts down as designed.
+TEST_F(ProgramRun, ASessionEndDuringTheFirstQuestionClosesTheBuiltFrame)
+{
+    fs::create_directories(m_home.configFolder());
+    testsupport::writeFile(m_home.configFolder() / "user_settings.xml", "<user_settings><kvp>");
+    Child child(m_home, {});
+    const auto question = [&child] {
+        for (const TopWindow& window : mappedTopWindows(child.pid())) {
+            if (window.dialog)
+                return window.id;
+        }
+        return Window{None};
+    };
+    ASSERT_TRUE(programtest::waitFor([&] { return child.ended() || question() != None; }, StartTimeout));
+    ASSERT_FALSE(child.ended()) << child.standardError();
+    child.signal(SIGTERM);
+    // The question is still the user's to answer.
+    programtest::waitFor([&] { return child.ended(); }, std::chrono::milliseconds(500));
+    ASSERT_FALSE(child.ended()) << child.standardError();
+    askToClose(question());
+    ASSERT_TRUE(child.wait(StartTimeout));
+    EXPECT_TRUE(child.exitedWith(0)) << "status " << child.rawStatus() << "\n" << child.standardError();
 }
 
 TEST_F(ProgramRun, TheUserSettingsTurnTheUpdateCheckOff)

@@ -64,6 +64,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 using kelm::String;
 namespace msgbox = kelm::gui::wx::msgbox;
@@ -142,9 +143,29 @@ String demoSetupLineOf(const String& file)
 
 } // namespace
 
+class AppMainFrame::CloseHold
+{
+public:
+    explicit CloseHold(AppMainFrame& frame) : m_frame(&frame) { ++frame.m_closeHolds; }
+    CloseHold(const CloseHold&) = delete;
+    CloseHold& operator=(const CloseHold&) = delete;
+    ~CloseHold()
+    {
+        AppMainFrame* const frame = m_frame.get();
+        if (frame == nullptr || --frame->m_closeHolds > 0 || !std::exchange(frame->m_closeWhenFree, false))
+            return;
+        // At the next event pass: the frame's own caller finishes with it first.
+        frame->CallAfter([frame] { frame->Close(false); });
+    }
+
+private:
+    kelm::GuardedPtr<AppMainFrame> m_frame;
+};
+
 AppMainFrame::AppMainFrame()
     : Frame(nullptr, applicationDisplayName(), wxSize(DefaultWidth, DefaultHeight), FrameStyle, WindowName)
 {
+    const CloseHold hold(*this);
     Bind(wxEVT_CLOSE_WINDOW, &AppMainFrame::onClose, this);
     Bind(kelm::gui::wx::settingsChangedEventType, &AppMainFrame::onSettingsChanged, this);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { onAbout(); }, wxID_ABOUT);
@@ -302,13 +323,16 @@ void AppMainFrame::setStartOptions(StartOptions options)
 void AppMainFrame::startup()
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup");
+    const CloseHold hold(*this);
+    const kelm::GuardedPtr<AppMainFrame> self(this);
     Refresh(true);
     wxSafeYield(this, false);
+    if (!self)
+        return;
     Update();
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup (2)");
 
     m_startedWithFiles = !m_startOptions.arguments.empty();
-    const kelm::GuardedPtr<AppMainFrame> self(this);
     {
         const wxBusyCursor busy;
         try {
@@ -502,6 +526,11 @@ void AppMainFrame::importCanDatabaseFile(const String& /*path*/)
 void AppMainFrame::onClose(wxCloseEvent& event)
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::onClose");
+    if (m_closeHolds > 0 && event.CanVeto()) {
+        event.Veto();
+        m_closeWhenFree = true;
+        return;
+    }
     if (!checkAndPromptSaveSetup()) {
         if (event.CanVeto())
             event.Veto();

@@ -291,6 +291,11 @@ private:
     StartOptions m_startOptions;
     bool m_startedWithFiles = false;
     bool m_startupDone = false;
+    // A close asked for while the frame is built or started (a session end, or the user, during
+    // a question these steps ask) waits for their end: closing tears down what they go on using.
+    class CloseHold;
+    int m_closeHolds = 0;
+    bool m_closeWhenFree = false;
     bool m_quitting = false;
     kelm::GuardedPtr<kelm::gui::wx::SplashFrame> m_splash;
     // Before the cache context, whose deliveries run at its ticks: the context goes first.
