@@ -11,6 +11,8 @@
 #include "xml/kelm_archivexml.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -96,8 +98,13 @@ void UserSettings::applyTheme()
 void UserSettings::load(const kelm::String& path)
 {
     logLine(kelm::logging::Level::Info, "UserSettings::load ", path);
-    kelm::ArchiveXml archive(path, kelm::Archive::Load);
-    serialize(archive);
+    try {
+        kelm::ArchiveXml archive(path, kelm::Archive::Load);
+        serialize(archive);
+    } catch (...) {
+        m_unreadFile = path;
+        throw;
+    }
     m_modified = false;
 }
 
@@ -115,11 +122,26 @@ void UserSettings::save(const kelm::String& path)
     if (kelm::gui::wx::App::instance() == nullptr)
         return;
     logLine(kelm::logging::Level::Info, "UserSettings::save ", path);
+    keepUnreadFile(path);
     kelm::ArchiveXml archive(path, kelm::Archive::Save);
     archive.setNewlines(true);
     serialize(archive);
     archive.close();
     m_modified = false;
+}
+
+void UserSettings::keepUnreadFile(const kelm::String& path)
+{
+    // A file that could not be read is the user's to look at or mend: the first save over it
+    // moves it aside instead of writing the defaults over it.
+    if (m_unreadFile.empty() || m_unreadFile != path)
+        return;
+    m_unreadFile.clear();
+    std::error_code failed;
+    const std::filesystem::path file(path.toUtf8());
+    std::filesystem::rename(file, std::filesystem::path(file).concat(DamagedFileSuffix), failed);
+    if (failed)
+        logLine(kelm::logging::Level::Warning, "UserSettings::save: cannot keep the unread file: ", failed.message());
 }
 
 void UserSettings::save()

@@ -170,6 +170,31 @@ TEST_F(UserSettingsTest, ACorruptFileThrowsAndKeepsTheValues)
     EXPECT_EQ(store.value(L"kept", Variant(0)).toInt32(), 1);
 }
 
+// A file that could not be read is moved aside by the first save over it, never written over;
+// a later save, or a save to another file, moves nothing.
+TEST_F(UserSettingsTest, TheFirstSaveOverAnUnreadFileKeepsItAside)
+{
+    const fs::path file = m_dir / "settings.xml";
+    const fs::path kept = m_dir / (std::string("settings.xml") + UserSettings::DamagedFileSuffix);
+    const fs::path other = m_dir / "other.xml";
+    testsupport::writeFile(file, "<user_settings><kvp>");
+    UserSettings store;
+    EXPECT_THROW(store.load(String::fromUtf8(file.string())), std::exception);
+
+    store.setValue(L"display_index", Variant(1));
+    store.save(String::fromUtf8(other.string()));
+    EXPECT_FALSE(fs::exists(kept));
+    store.save(String::fromUtf8(file.string()));
+    EXPECT_EQ(testsupport::readFile(kept), "<user_settings><kvp>");
+    UserSettings fresh;
+    fresh.load(String::fromUtf8(file.string()));
+    EXPECT_EQ(fresh.value(L"display_index", Variant(0)).toInt32(), 1);
+
+    store.setValue(L"display_index", Variant(2));
+    store.save(String::fromUtf8(file.string()));
+    EXPECT_EQ(testsupport::readFile(kept), "<user_settings><kvp>");
+}
+
 TEST_F(UserSettingsTest, TheThemeFileChoosesLight)
 {
     {
