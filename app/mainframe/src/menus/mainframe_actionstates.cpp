@@ -33,12 +33,9 @@ constexpr std::string_view Held[] = {
     "actions/uniqueFonts",
     "actions/exportXml",
     "actions/importXml",
-    "actions/undoHistory",
     "actions/resetWorkspaceLayout",
     "actions/openLastSetupAtStartup",
     "actions/updateUseBetaChannel",
-    "actions/preferences",
-    "actions/unitPreferences",
     "actions/checkForUpdate",
     "actions/checkForUpdateTest",
 };
