@@ -55,7 +55,7 @@ void AppMainFrame::onUndoHistory()
 void AppMainFrame::displayPreferences()
 {
     logInfo("AppMainFrame::displayPreferences");
-    if (PreferencesDialog* const open = m_preferences.get(); open != nullptr && !open->IsBeingDeleted()) {
+    if (PreferencesDialog* const open = preferencesDialog()) {
         open->selectPage(-1);
         open->Show();
         open->Raise();
@@ -78,8 +78,8 @@ void AppMainFrame::showUnitPreferences()
         destroyUnitPreferencesDialog();
         return;
     }
-    UnitPreferencesDialog* dialog = m_unitPreferences.get();
-    if (dialog == nullptr || dialog->IsBeingDeleted()) {
+    UnitPreferencesDialog* dialog = unitPreferencesDialog();
+    if (dialog == nullptr) {
         const auto* const model = dynamic_cast<const SetupModel*>(m_setup.get());
         const std::shared_ptr<UnitPreferences> preferences = model != nullptr ? model->unitPreferences() : nullptr;
         if (!preferences)
@@ -98,14 +98,23 @@ void AppMainFrame::destroyUnitPreferencesDialog()
     m_unitPreferences = nullptr;
 }
 
+namespace {
+
+// A dialog that ended waits for its destruction at idle time: it counts as gone.
+template <class D>
+D* liveDialog(D* dialog)
+{
+    return dialog != nullptr && !dialog->IsBeingDeleted() && !dialog->hasEnded() ? dialog : nullptr;
+}
+
+} // namespace
+
 PreferencesDialog* AppMainFrame::preferencesDialog() const
 {
-    PreferencesDialog* const dialog = m_preferences.get();
-    return dialog != nullptr && !dialog->IsBeingDeleted() ? dialog : nullptr;
+    return liveDialog(m_preferences.get());
 }
 
 UnitPreferencesDialog* AppMainFrame::unitPreferencesDialog() const
 {
-    UnitPreferencesDialog* const dialog = m_unitPreferences.get();
-    return dialog != nullptr && !dialog->IsBeingDeleted() ? dialog : nullptr;
+    return liveDialog(m_unitPreferences.get());
 }
