@@ -14,7 +14,9 @@
 #include "gui/kelm_gui_wx_iconlookup.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
+#include "model/kelm_commandhistory.h"
 #include "model/kelm_modelrenderer.h"
+#include "model/kelm_modelselection.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -138,6 +140,10 @@ UnitPreferencesDialog::UnitPreferencesDialog(wxWindow* parent, std::shared_ptr<U
 
     if (m_preferences)
         m_changedConnection = m_preferences->changed.connect(this, [this] { refresh(); });
+    // The preferences announce changes of their rows only: an undone or redone auto-apply step
+    // reaches the box through the history's move.
+    m_historyConnection = kelm::CommandHistory::instance().positionChanged.connect(
+        this, [this](const kelm::ModelSelection&) { refresh(); });
     m_presets->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { choosePreset(); });
     m_autoApply->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { onAutoApplyChanged(event.IsChecked()); });
 }
@@ -146,6 +152,7 @@ UnitPreferencesDialog::~UnitPreferencesDialog()
 {
     m_settings.saveToApp();
     m_changedConnection.disconnect();
+    m_historyConnection.disconnect();
     // The grid is a child window: it must not draw the model once the dialog lets it go.
     m_grid->setModel(nullptr);
 }

@@ -67,4 +67,5 @@ private:
     kelm::gui::wx::Button* m_presets = nullptr;
     kelm::SettingsProperties m_settings;
     kelm::SignalConnection m_changedConnection;
+    kelm::SignalConnection m_historyConnection;
 };
