@@ -4,6 +4,8 @@
 #include "frame/mainframe_appmainframe.h"
 #include "tab/mainframe_configuretab.h"
 #include "history/mainframe_undohistorypanel.h"
+#include "preferences/mainframe_preferencesdialog.h"
+#include "preferences/mainframe_unitpreferencesdialog.h"
 #include "support/mainframe_testframe.h"
 
 #include "docked/docking_dockedwindow.h"
@@ -16,6 +18,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
+#include "gui/kelm_gui_wx_action.h"
+#include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_commandhistory.h"
@@ -229,6 +233,28 @@ TEST_F(UndoHistoryTest, AnotherParentTakesTheOnePanelOutOfItsSizerAndADestroyedP
     UndoHistoryPanel* const made = UndoHistoryPanel::instance(second);
     EXPECT_NE(made, nullptr);
     EXPECT_EQ(UndoHistoryPanel::existing(), made);
+}
+
+// The three released actions reach the frame's commands from the menus.
+TEST_F(UndoHistoryTest, TheActionsOpenTheirWindows)
+{
+    actions::ActionRegistry& registry = m_frame->actions();
+    const struct
+    {
+        kelm::gui::wx::Action* action;
+        std::function<bool()> opened;
+    } cases[] = {
+        {&registry.undoHistory, [] { return docking::findDockedWindow(UndoHistoryPanel::existing()) != nullptr; }},
+        {&registry.preferences, [this] { return m_frame->preferencesDialog() != nullptr; }},
+        {&registry.unitPreferences, [this] { return m_frame->unitPreferencesDialog() != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action->idText.toUtf8());
+        ASSERT_FALSE(c.opened());
+        kelm::gui::wx::ActionEventArgs args(c.action);
+        EXPECT_TRUE(kelm::gui::wx::ActionHandler::instance().trigger(args));
+        EXPECT_TRUE(c.opened());
+    }
 }
 
 TEST_F(UndoHistoryTest, ASavedLayoutNamingThePanelFindsTheOneInstance)
