@@ -8,6 +8,8 @@
 #include "preferences/mainframe_unitpreferencesdialog.h"
 #include "support/mainframe_testframe.h"
 
+#include "settings_usersettings.h"
+
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_dockedwindowpanel.h"
 #include "main/docking_maindockpanel.h"
@@ -22,6 +24,7 @@
 #include "gui/kelm_gui_wx_actionhandler.h"
 #include "gui/kelm_gui_wx_modalpresenter.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_modelselection.h"
 
@@ -193,23 +196,37 @@ TEST_F(UndoHistoryTest, TheCommandTwiceDocksOnePanelAtTheRightWithTheOpenSetup)
     EXPECT_EQ(panel->setup(), std::static_pointer_cast<::Setup>(other));
 }
 
-// The frame as a user sees it after three edits with the history docked at the right.
-TEST_F(UndoHistoryTest, Screenshot)
+// The frame as a user first sees it (the dark theme) after three edits, with the history docked
+// at the right.
+TEST(UndoHistoryScreenshot, TheFrameWithTheHistoryDockedAfterThreeEdits)
 {
-    // Start-up shows the tabs' pages; its questions are left unanswered.
-    auto presenter = kelm::gui::wx::setModalPresenter([](wxDialog&) { return static_cast<int>(wxID_CANCEL); });
-    m_frame.show();
-    m_frame->startup();
-    kelm::gui::wx::setModalPresenter(std::move(presenter));
+    const int theme = testsupport::testApp().theme();
+    {
+        // A store made without a theme file turns the application dark.
+        const UserSettings settings;
+    }
+    {
+        mainframe::test::TestFrame frame;
+        // Start-up shows the tabs' pages; its questions are left unanswered.
+        auto presenter = kelm::gui::wx::setModalPresenter([](wxDialog&) { return static_cast<int>(wxID_CANCEL); });
+        frame.show();
+        frame->startup();
+        kelm::gui::wx::setModalPresenter(std::move(presenter));
+        const std::shared_ptr<SetupModel> setup = newSetupModel(1);
+        frame->setSetup(setup);
+        UnitPreferences& preferences = *setup->unitPreferences();
+        preferences.setPresetUS();
+        preferences.setAutoApply(false);
+        preferences.setPresetSI();
+        frame->onUndoHistory();
+        ASSERT_NE(docking::findDockedWindow(UndoHistoryPanel::existing()), nullptr);
+        testsupport::showAndSaveScreenshot(frame.get(), "mainframe-undohistory");
+        frame->setSetup(nullptr);
+    }
     history().clearUndo();
-    m_frame->setSetup(m_setup);
-    UnitPreferences& preferences = *m_setup->unitPreferences();
-    preferences.setPresetUS();
-    preferences.setAutoApply(true);
-    preferences.setPresetSI();
-    m_frame->onUndoHistory();
-    ASSERT_NE(docking::findDockedWindow(UndoHistoryPanel::existing()), nullptr);
-    testsupport::showAndSaveScreenshot(m_frame.get(), "mainframe-undohistory");
+    testsupport::testApp().setTheme(theme);
+    for (int i = 0; i < kelm::gui::wx::SystemColourCount; ++i)
+        kelm::gui::wx::setSystemColourOverride(i, kelm::gui::wx::Rgba{0, 0, 0, 0});
 }
 
 TEST_F(UndoHistoryTest, AnotherParentTakesTheOnePanelOutOfItsSizerAndADestroyedPanelIsMadeAgain)
