@@ -93,7 +93,7 @@ TEST_F(PreferenceOptionsTest, StoredNamesReadAsTheTablesSayThroughStoreAndServic
     }
 }
 
-TEST_F(PreferenceOptionsTest, ANullValueReadsAsTheFirstEntryAndTheEmbeddedPathAsOn)
+TEST_F(PreferenceOptionsTest, AValueThatIsNoNameReadsAsTheFirstEntryAndTheEmbeddedPathAsOn)
 {
     m_store.setValue(String::fromUtf8(AutoSaveLockedSetupService::ModeKey), Variant(String(L"OnSave")));
     m_store.setValue(String::fromUtf8(AutoSaveLockedSetupService::NamingKey), Variant(7));
