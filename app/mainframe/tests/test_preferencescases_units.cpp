@@ -11,6 +11,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
+#include "model/kelm_commandhistory.h"
+
 #include "settings_usersettings.h"
 
 #include "gui/kelm_gui_wx_checkbox.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/menu.h>
 #include <wx/weakref.h>
 
 #include <memory>
@@ -119,6 +122,20 @@ TEST_F(UnitPreferencesCases, OnlySwitchingOnAsksAndARefusalLeavesItOff)
     testsupport::runPendingEvents();
 }
 
+TEST_F(UnitPreferencesCases, PreferencesWhoseSetupClosedLeaveTheBoxOff)
+{
+    preferences()->setAutoApply(false);
+    auto* const dialog = new UnitPreferencesDialog(m_frame.get(), preferences());   // the frame's child
+    preferences()->release();
+    AnsweringPresenter presenter(5100);
+    dialog->autoApplyBox()->SetValue(true);
+    dialog->onAutoApplyChanged(true);
+    EXPECT_FALSE(preferences()->autoApply());
+    EXPECT_FALSE(dialog->autoApplyBox()->GetValue());
+    dialog->Destroy();
+    testsupport::runPendingEvents();
+}
+
 TEST_F(UnitPreferencesCases, TheQuestionHasItsTwoAnswers)
 {
     const kelm::gui::wx::TaskDialog::Config config = autoApplyQuestion();
@@ -127,6 +144,65 @@ TEST_F(UnitPreferencesCases, TheQuestionHasItsTwoAnswers)
     EXPECT_FALSE(confirmAutoApply(m_frame.get()));
     AnsweringPresenter apply(5100);
     EXPECT_TRUE(confirmAutoApply(m_frame.get()));
+}
+
+// Picks the menu item labelled label (none for an empty one) and notes the labels shown.
+class PresetPicker
+{
+public:
+    explicit PresetPicker(std::string label)
+        : m_previous(setPresetMenuPresenter([this, label = std::move(label)](wxWindow&, wxMenu& menu) {
+              int chosen = wxID_NONE;
+              for (const wxMenuItem* const item : menu.GetMenuItems()) {
+                  labels.push_back(item->GetItemLabelText().ToStdString());
+                  if (labels.back() == label)
+                      chosen = item->GetId();
+              }
+              return chosen;
+          }))
+    {
+    }
+    ~PresetPicker() { setPresetMenuPresenter(std::move(m_previous)); }
+    PresetPicker(const PresetPicker&) = delete;
+    PresetPicker& operator=(const PresetPicker&) = delete;
+
+    std::vector<std::string> labels;
+
+private:
+    PresetMenuPresenter m_previous;
+};
+
+TEST_F(UnitPreferencesCases, ThePresetsMenuAppliesTheChosenSetAsOneStep)
+{
+    struct Case
+    {
+        const char* label;
+        const wchar_t* step;   // null: nothing recorded
+    };
+    const Case cases[] = {
+        {"US Units", L"Set units preset (US)"},
+        {"SI Units", L"Set units preset (SI)"},
+        {"", nullptr},
+    };
+    auto* const dialog = new UnitPreferencesDialog(m_frame.get(), preferences());   // the frame's child
+    kelm::CommandHistory& history = kelm::CommandHistory::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::uint32_t before = history.undoPosition();
+        PresetPicker picker(c.label);
+        dialog->choosePreset();
+        EXPECT_EQ(picker.labels, (std::vector<std::string>{"SI Units", "US Units"}));
+        if (c.step == nullptr) {
+            EXPECT_EQ(history.undoPosition(), before);
+            continue;
+        }
+        ASSERT_EQ(history.undoPosition(), before + 1);
+        const kelm::Command* const done = history.entryCommand(before);
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->text(), kelm::String(c.step));
+    }
+    dialog->Destroy();
+    testsupport::runPendingEvents();
 }
 
 TEST_F(UnitPreferencesCases, ClosingKeepsThePlacementAndTheColumns)

@@ -37,6 +37,12 @@ struct RendererEntry
     kelm::ModelCellRendererPtr renderer;
 };
 
+PresetMenuPresenter& installedPresetMenuPresenter()
+{
+    static PresetMenuPresenter presenter;
+    return presenter;
+}
+
 std::map<const UnitPreferences*, RendererEntry>& renderers()
 {
     static std::map<const UnitPreferences*, RendererEntry> table;
@@ -174,7 +180,13 @@ void UnitPreferencesDialog::onAutoApplyChanged(bool on)
         return;
     }
     m_preferences->setAutoApply(on);
-    m_autoApply->SetValue(on);
+    // What the preferences hold now: those of a closed setup take no edit and stay off.
+    m_autoApply->SetValue(m_preferences->autoApply());
+}
+
+PresetMenuPresenter setPresetMenuPresenter(PresetMenuPresenter presenter)
+{
+    return std::exchange(installedPresetMenuPresenter(), std::move(presenter));
 }
 
 void UnitPreferencesDialog::choosePreset()
@@ -183,7 +195,8 @@ void UnitPreferencesDialog::choosePreset()
     wxMenu menu;
     menu.Append(SiUnits, kelm::translate(L"SI Units"));
     menu.Append(UsUnits, kelm::translate(L"US Units"));
-    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    const PresetMenuPresenter& presenter = installedPresetMenuPresenter();
+    const int chosen = presenter ? presenter(*this, menu) : GetPopupMenuSelectionFromUser(menu);
     if (!m_preferences)
         return;
     if (chosen == SiUnits)

@@ -15,6 +15,7 @@
 
 class UnitPreferences;
 class wxCommandEvent;
+class wxMenu;
 namespace kelm::gui::wx {
 class Button;
 class CheckBox;
@@ -33,6 +34,12 @@ kelm::gui::wx::TaskDialog::Config autoApplyQuestion();
 // Asks autoApplyQuestion over parent through the modal presenter: true unless the answer is
 // Cancel.
 bool confirmAutoApply(wxWindow* parent);
+
+// Shows the presets menu over owner and answers the chosen item's id, or wxID_NONE when none
+// was chosen. The default pops it up at the pointer; tests put in one that picks an item.
+using PresetMenuPresenter = std::function<int(wxWindow& owner, wxMenu& menu)>;
+// An empty one puts back the default. Returns the presenter installed before.
+PresetMenuPresenter setPresetMenuPresenter(PresetMenuPresenter presenter);
 
 class UnitPreferencesDialog : public kelm::gui::wx::Dialog
 {
