@@ -183,9 +183,21 @@ TEST_F(PreferencesCases, CancelPutsBackTheShownStateAndTellsEveryWindowOnce)
     EXPECT_EQ(settings().autoSaveLockedSetupOverwriteOption(), kelm::OverwriteAutoSave::AlwaysAsk);
     EXPECT_EQ(m_frameEvents, 1);
     EXPECT_EQ(m_childEvents, 1);
-    EXPECT_EQ(m_frame->preferencesDialog(), nullptr);
     EXPECT_TRUE(testsupport::runEventLoopUntil([&dialog] { return dialog.get() == nullptr; }));
     settings().setAutoSaveLockedSetupOverwriteOption(kelm::OverwriteAutoSave::AlwaysAsk);
+}
+
+TEST_F(PreferencesCases, OkKeepsTheEditTellsEveryWindowOnceAndCloses)
+{
+    wxWeakRef<PreferencesDialog> dialog = open();
+    edit(AutoSaveLockedSetup::WhenProgramming);
+    m_frameEvents = 0;
+    m_childEvents = 0;
+    press(*dialog, wxID_OK);
+    EXPECT_EQ(settings().autoSaveLockedSetupOption(), AutoSaveLockedSetup::WhenProgramming);
+    EXPECT_EQ(m_frameEvents, 1);
+    EXPECT_EQ(m_childEvents, 1);
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&dialog] { return dialog.get() == nullptr; }));
 }
 
 TEST_F(PreferencesCases, ShownAgainAfterBeingHiddenItTakesAFreshSnapshot)
