@@ -7,6 +7,8 @@
 #include "frame/mainframe_appmainframe.h"
 #include "main/docking_maindockpanel.h"
 #include "main/docking_windowglue.h"
+
+#include "document/setup_windowregistry.h"
 #include "docked/docking_dockedwindow.h"
 
 #include "gui/kelm_gui_wx_modelgrid.h"
@@ -212,6 +214,20 @@ TEST_F(UndoHistoryCases, DestroyingThePanelForgetsIt)
         delete stray;
     }
     EXPECT_EQ(UndoHistoryPanel::existing(), second);
+}
+
+TEST_F(UndoHistoryCases, ALayoutNamingThePanelGetsTheOnePanel)
+{
+    wxWindow* const top = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(m_frame);
+    auto& registry = windowRegistry<wxWindow, wxWindow*>();
+    wxWindow* const made = registry.create(L"undohistorypanel", 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, UndoHistoryPanel::existing());
+    EXPECT_EQ(made->GetParent(), m_frame);
+    EXPECT_EQ(registry.create(L"UndoHistoryPanel", 0), made);
+    EXPECT_EQ((windowClassName<wxWindow, wxWindow*>(*made)), kelm::String(L"UndoHistoryPanel"));
+    wxTheApp->SetTopWindow(top);
 }
 
 // Every docked window below node.
