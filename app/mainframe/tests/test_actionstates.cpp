@@ -267,9 +267,10 @@ TEST(ActionStates, HeldActionsAreOffInEveryRow)
             EXPECT_FALSE(enabledFor(states, id)) << id;
     }
     for (const std::string_view id : {"actions/fileConvertSetup", "actions/setupCheck", "actions/uploadToDisplay",
-                                      "actions/exportLoggerSetup", "actions/preferences", "actions/checkForUpdate"})
+                                      "actions/exportLoggerSetup", "actions/uniqueFonts", "actions/checkForUpdate"})
         EXPECT_TRUE(mainframe::isHeld(id)) << id;
-    for (const std::string_view id : {"actions/fileOpen", "actions/fileSave", "actions/editCut"})
+    for (const std::string_view id : {"actions/fileOpen", "actions/fileSave", "actions/editCut", "actions/undoHistory",
+                                      "actions/preferences", "actions/unitPreferences"})
         EXPECT_FALSE(mainframe::isHeld(id)) << id;
 }
 
@@ -375,8 +376,7 @@ TEST_F(HeldActionsTest, EveryHeldActionIsOneOfTheRegistry)
                           "actions/downloadFromDisplay", "actions/programClock", "actions/uploadFirmware",
                           "actions/trackDB", "actions/exportSetupBinary", "actions/exportRawSetup",
                           "actions/exportLockedSetup", "actions/exportLoggerSetup", "actions/uniqueFonts",
-                          "actions/exportXml", "actions/importXml", "actions/undoHistory",
-                          "actions/preferences", "actions/unitPreferences",
+                          "actions/exportXml", "actions/importXml",
                           "actions/checkForUpdate", "actions/checkForUpdateTest"));
     for (const std::string_view identifier : held) {
         EXPECT_TRUE(mainframe::isHeld(identifier));

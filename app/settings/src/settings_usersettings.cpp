@@ -1,10 +1,18 @@
 #include "settings_usersettings.h"
 
 #include "document/setup_tempfolder.h"
+#include "export/setup_autosavelockedsetup.h"
 
 #include "base/kelm_logging.h"
 #include "data/kelm_archive.h"
+#include "data/kelm_enumnametable.h"
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_settingsevent.h"
+#include "gui/kelm_gui_wx_tooltipservice.h"
+#include "model/kelm_propertycategory.h"
+#include "model/kelm_propertymodel.h"
+#include "model/kelm_valuepolicies.h"
+#include "base/kelm_stringarg.h"
 #include "gui/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_path.h"
@@ -196,4 +204,170 @@ void UserSettings::setTempFolder(const kelm::String& folder)
 {
     setConfiguredTempBaseFolderSetting(folder);
     markModified();
+}
+
+namespace {
+
+kelm::String key(const char* name)
+{
+    return kelm::String::fromUtf8(name);
+}
+
+// One reading rule for every enumerated option: the name table of the enumeration.
+// What value(name, default) answers, for the const readers.
+kelm::Variant storedValue(const UserSettings& store, const char* name, const kelm::Variant& defaultValue)
+{
+    const auto found = store.values().find(key(name));
+    return found != store.values().end() ? found->second : defaultValue;
+}
+
+template <class E>
+E storedOption(const UserSettings& store, const char* name)
+{
+    return kelm::EnumNameTable<E>::instance().valueOf(storedValue(store, name, kelm::Variant()).toString());
+}
+
+template <class E>
+void storeOption(UserSettings& store, const char* name, E option)
+{
+    store.setValue(key(name), kelm::Variant(kelm::EnumNameTable<E>::instance().nameOf(option)));
+}
+
+template <class E>
+kelm::EnumChoicePolicy<E> choices(std::initializer_list<std::pair<const wchar_t*, E>> entries)
+{
+    kelm::EnumChoicePolicy<E> policy;
+    for (const auto& [label, value] : entries)
+        policy.entries.emplace_back(kelm::translate(label), value);
+    return policy;
+}
+
+// The tool-tip times live in the service, which the grid edits directly.
+struct ToolTipTimes
+{
+    double dwell() const { return kelm::gui::wx::ToolTipService::instance().dwellTime(); }
+    void setDwell(double seconds) { kelm::gui::wx::ToolTipService::instance().setDwellTime(seconds); }
+    double show() const { return kelm::gui::wx::ToolTipService::instance().showTime(); }
+    void setShow(double seconds) { kelm::gui::wx::ToolTipService::instance().setShowTime(seconds); }
+};
+
+ToolTipTimes& toolTipTimes()
+{
+    static ToolTipTimes times;
+    return times;
+}
+
+} // namespace
+
+kelm::AutoSaveLockedSetup UserSettings::autoSaveLockedSetupOption() const
+{
+    return storedOption<kelm::AutoSaveLockedSetup>(*this, AutoSaveLockedSetupService::ModeKey);
+}
+
+void UserSettings::setAutoSaveLockedSetupOption(kelm::AutoSaveLockedSetup option)
+{
+    storeOption(*this, AutoSaveLockedSetupService::ModeKey, option);
+}
+
+kelm::AutoSaveLockedSetupNaming UserSettings::autoSaveLockedSetupNamingOption() const
+{
+    return storedOption<kelm::AutoSaveLockedSetupNaming>(*this, AutoSaveLockedSetupService::NamingKey);
+}
+
+void UserSettings::setAutoSaveLockedSetupNamingOption(kelm::AutoSaveLockedSetupNaming option)
+{
+    storeOption(*this, AutoSaveLockedSetupService::NamingKey, option);
+}
+
+kelm::OverwriteAutoSave UserSettings::autoSaveLockedSetupOverwriteOption() const
+{
+    // Help generation runs unattended: no question may wait for an answer.
+    if (autoSaveHelpGenerationMode())
+        return kelm::OverwriteAutoSave::AlwaysOverwrite;
+    return storedOption<kelm::OverwriteAutoSave>(*this, AutoSaveLockedSetupService::OverwriteKey);
+}
+
+void UserSettings::setAutoSaveLockedSetupOverwriteOption(kelm::OverwriteAutoSave option)
+{
+    storeOption(*this, AutoSaveLockedSetupService::OverwriteKey, option);
+}
+
+bool UserSettings::autoSaveLockedSetupEmbedFilenameOption() const
+{
+    return storedValue(*this, AutoSaveLockedSetupService::EmbedFileNameKey, kelm::Variant(true)).toBool();
+}
+
+void UserSettings::setAutoSaveLockedSetupEmbedFilenameOption(bool embed)
+{
+    setValue(key(AutoSaveLockedSetupService::EmbedFileNameKey), kelm::Variant(embed));
+}
+
+void UserSettings::addPreferenceProperties(kelm::PropertyModel& model)
+{
+    using kelm::translate;
+    kelm::PropertyCategory* const tooltips = model.category(L"tooltips", translate(L"Tooltips"));
+    kelm::RealPropertyPolicy dwell;
+    dwell.defaultValue = kelm::gui::wx::ToolTipService::DefaultDwellTime;
+    model.addBoundProperty(
+        L"tooltip_dwell", translate(L"Tooltip Dwell Time [s]"),
+        translate(L"The time in seconds that the mouse must dwell over a control before the tooltip is displayed."),
+        &toolTipTimes(), &ToolTipTimes::dwell, &ToolTipTimes::setDwell, dwell, tooltips);
+    kelm::RealPropertyPolicy show;
+    show.defaultValue = kelm::gui::wx::ToolTipService::DefaultShowTime;
+    model.addBoundProperty(
+        L"tooltip_show", translate(L"Tooltip Show Time [s]"),
+        translate(L"The time in seconds that the tooltips are shown for.  Set to 0 to disable tooltips."),
+        &toolTipTimes(), &ToolTipTimes::show, &ToolTipTimes::setShow, show, tooltips);
+
+    kelm::PropertyCategory* const autoSave =
+        model.category(L"auto_save_locked_setups", translate(L"Locked Setup Auto Save"));
+    using Mode = kelm::AutoSaveLockedSetup;
+    model.addBoundProperty(
+        key(AutoSaveLockedSetupService::ModeKey), translate(L"Auto Save"),
+        translate(L"Automatically save locked setup, e.g. for external simulators / scrutineering."), this,
+        &UserSettings::autoSaveLockedSetupOption, &UserSettings::setAutoSaveLockedSetupOption,
+        choices<Mode>({{L"Never", Mode::Never}, {L"On Save", Mode::OnSave}, {L"When Programming", Mode::WhenProgramming}}),
+        autoSave);
+    using Naming = kelm::AutoSaveLockedSetupNaming;
+    model.addBoundProperty(key(AutoSaveLockedSetupService::NamingKey), translate(L"Auto Save Naming"),
+                           translate(L"Controls the way that auto-saved locked setups are named"), this,
+                           &UserSettings::autoSaveLockedSetupNamingOption,
+                           &UserSettings::setAutoSaveLockedSetupNamingOption,
+                           choices<Naming>({{L"Match Setup Name", Naming::MatchSetup},
+                                            {L"MD5", Naming::MD5},
+                                            {L"Match Setup.<MD5>", Naming::MatchSetupDotMD5}}),
+                           autoSave);
+    using Overwrite = kelm::OverwriteAutoSave;
+    model.addBoundProperty(
+        key(AutoSaveLockedSetupService::OverwriteKey), translate(L"Overwrite Mode"),
+        translate(L"Controls file overwrite behaviour when a locked setup is automatically saved."), this,
+        &UserSettings::autoSaveLockedSetupOverwriteOption, &UserSettings::setAutoSaveLockedSetupOverwriteOption,
+        choices<Overwrite>({{L"Always Ask", Overwrite::AlwaysAsk},
+                            {L"Always Overwrite", Overwrite::AlwaysOverwrite},
+                            {L"Never", Overwrite::Never}}),
+        autoSave);
+    kelm::YesNoPolicy embed;
+    embed.defaultValue = true;
+    embed.hasDefault = true;
+    model.addBoundProperty(key(AutoSaveLockedSetupService::EmbedFileNameKey), translate(L"Embed Setup Path"),
+                           translate(L"When auto-saving locked setups, control whether or not to include the full "
+                                     L"path to the original setup file."),
+                           this, &UserSettings::autoSaveLockedSetupEmbedFilenameOption,
+                           &UserSettings::setAutoSaveLockedSetupEmbedFilenameOption, embed, autoSave);
+}
+
+kelm::RCPtr<SettingsMemento> UserSettings::createMemento() const
+{
+    return kelm::makeRC<SettingsMemento>(m_values);
+}
+
+void UserSettings::restoreMemento(const SettingsMemento& memento)
+{
+    if (!kelm::equalContainers(m_values, memento.values())) {
+        m_values = memento.values();
+        markModified();
+    }
+    // Windows that show an option read it again before the caller goes on.
+    if (kelm::gui::wx::App::instance() != nullptr)
+        kelm::gui::wx::SettingsChangedEvent::broadcast();
 }

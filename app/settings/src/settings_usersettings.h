@@ -9,7 +9,27 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "core/kelm_rcobject.h"
+#include "data/kelm_autosaveoptions.h"
+#include "data/kelm_variant.h"
 #include "xml/kelm_settingsstore.h"
+
+#include <utility>
+
+namespace kelm {
+class PropertyModel;
+}
+
+// Every value of the store at one moment; Cancel in the preferences returns to it.
+class SettingsMemento : public kelm::RCObject
+{
+public:
+    explicit SettingsMemento(kelm::VariantMap values) : m_values(std::move(values)) {}
+    const kelm::VariantMap& values() const noexcept { return m_values; }
+
+private:
+    kelm::VariantMap m_values;
+};
 
 class UserSettings : public kelm::Settings
 {
@@ -44,6 +64,28 @@ public:
     // kept here.
     kelm::String tempFolder() const;
     void setTempFolder(const kelm::String& folder);
+
+    // The locked-setup auto-save options, kept as their enumerators' names under the auto-save
+    // service's keys. A name reads without regard to case; an unknown, missing or null one
+    // reads as 0. While the program generates its help (the start-up's mode), the overwrite
+    // rule reads as AlwaysOverwrite whatever is stored. The embedded path is on unless off.
+    kelm::AutoSaveLockedSetup autoSaveLockedSetupOption() const;
+    void setAutoSaveLockedSetupOption(kelm::AutoSaveLockedSetup option);
+    kelm::AutoSaveLockedSetupNaming autoSaveLockedSetupNamingOption() const;
+    void setAutoSaveLockedSetupNamingOption(kelm::AutoSaveLockedSetupNaming option);
+    kelm::OverwriteAutoSave autoSaveLockedSetupOverwriteOption() const;
+    void setAutoSaveLockedSetupOverwriteOption(kelm::OverwriteAutoSave option);
+    bool autoSaveLockedSetupEmbedFilenameOption() const;
+    void setAutoSaveLockedSetupEmbedFilenameOption(bool embed);
+
+    // The categories "Tooltips" (the tool-tip service's times) and "Locked Setup Auto Save"
+    // (the options above), appended to model; found again when model has them already.
+    void addPreferenceProperties(kelm::PropertyModel& model);
+
+    // A snapshot of every value; restoreMemento puts them back (a store that differs becomes
+    // modified) and tells every window at once that the settings changed.
+    kelm::RCPtr<SettingsMemento> createMemento() const;
+    void restoreMemento(const SettingsMemento& memento);
 
     // The creation steps, open for tests: reads the theme and sets the application object's.
     UserSettings();

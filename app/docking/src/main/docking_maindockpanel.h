@@ -66,6 +66,11 @@ public:
     bool dropAt(bool cancelled, const kelm::gui::wx::DragInfo& info) override;
     void dragEnded(bool failed, const kelm::gui::wx::DragInfo& info) override;
 
+    // Brings window forward: the docked window of this panel's tree that holds it makes it its
+    // current tab and is raised (an auto-hidden one slides out); a document's window is shown
+    // as its document. True when one of them showed it. The panel is laid out again after.
+    bool showWindow(wxWindow* window);
+
     // Shows node in an auto-hide panel at edge; an open panel of another node goes at once.
     void openAutoHidePanel(DockedWindow* node, int edge, bool animated);
     void moveToStrip(DockedWindow& node, DockAutoHideStrip& strip);

@@ -105,6 +105,12 @@ public:
     MainDockPanel* mainDockPanel() const;
     DockComponent* parent() const { return m_parent.get(); }
 
+    // Moves the node to point keeping its size, or resizes it keeping its position, then lays
+    // it out. A node inside a parent first keeps its present rectangle as fractions of the
+    // parent's (placementFractions), which a later layout of the parent may go back to.
+    void setPosition(const wxPoint& point);
+    void setSize(const wxSize& size);
+
     void select();
     void makeCentre();
     void rememberAutoHideExtents();
@@ -143,6 +149,11 @@ private:
     bool m_selected = false;
     bool m_frameFlag = false;
 };
+
+// The fractions of rect within parent on each axis: left / (parent width - 1) and
+// (left + width - 1) / (parent width - 1), top and bottom likewise with the height. An axis of
+// parent extent 1 or less gives 0 for both.
+void placementFractions(DockSizeInfo& info, const wxRect& rect, const wxRect& parent);
 
 // A node without window: the placeholder of a drag, and a plain node for the layout rules.
 class DummyHudDockComponent : public DockComponent

@@ -54,6 +54,8 @@ struct OpenFileServerSettings;
 }
 class AppPanel;
 class ConfigureTab;
+class PreferencesDialog;
+class UnitPreferencesDialog;
 class DefaultUserTaskDelegate;
 class StatusBar;
 
@@ -257,6 +259,21 @@ public:
     // The dependency audit page of the open setup, under the command guard; nothing without one.
     void writeAuditReport();
     void onAudit() override { writeAuditReport(); }
+    // ---- Windows the frame keeps (frame/mainframe_appmainframe_windows.cpp)
+
+    // Brings the docked undo history forward, or docks it at the right (made on first use).
+    void onUndoHistory() override;
+    // The one preferences dialog: made and shown, or the open one shown and raised as it was.
+    void displayPreferences() override;
+    void onUnitPreferences() override;
+    // The open setup's unit preferences in the one dialog; without a setup the open dialog
+    // is closed instead.
+    void showUnitPreferences();
+    void destroyUnitPreferencesDialog();
+    // Null while none is open.
+    PreferencesDialog* preferencesDialog() const;
+    UnitPreferencesDialog* unitPreferencesDialog() const;
+
     // The AppPanel that holds the keyboard focus in this frame or is around it, else null
     // (the configure tab's current page answers here once the tab exists).
     AppPanel* focusedPanel() const;
@@ -266,6 +283,10 @@ public:
     void onSetupUpdateEnd(bool /*changed*/) override {}
 
 private:
+    // ---- Windows the frame keeps (frame/mainframe_appmainframe_windows.cpp)
+    wxWeakRef<PreferencesDialog> m_preferences;
+    wxWeakRef<UnitPreferencesDialog> m_unitPreferences;
+
     // ---- Frame
     void onClose(wxCloseEvent& event);
     void onUpdateUI(wxUpdateUIEvent& event);

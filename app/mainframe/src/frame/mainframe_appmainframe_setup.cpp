@@ -173,8 +173,8 @@ bool AppMainFrame::doCloseSetup()
     const wxBusyCursor busy;
     if (docking::MainDockPanelDocking* const panel = dockPanel())
         panel->prune();
-    // The simulator page's running simulation and the unit preferences dialog are stopped
-    // here once they exist.
+    // The simulator page's running simulation is stopped here once it exists.
+    destroyUnitPreferencesDialog();
     return true;
 }
 
@@ -318,7 +318,8 @@ void AppMainFrame::setSetup(const std::shared_ptr<Setup>& setup)
         if (old->undoHandler() == &history)
             old->setUndoHandler(nullptr);
     }
-    // The unit preferences dialog is closed here once it exists.
+    // Its preferences would outlive the setup in the dialog.
+    destroyUnitPreferencesDialog();
 
     m_setup = setup;
     initSetupCheckPanel();

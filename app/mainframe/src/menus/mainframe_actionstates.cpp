@@ -33,9 +33,6 @@ constexpr std::string_view Held[] = {
     "actions/uniqueFonts",
     "actions/exportXml",
     "actions/importXml",
-    "actions/undoHistory",
-    "actions/preferences",
-    "actions/unitPreferences",
     "actions/checkForUpdate",
     "actions/checkForUpdateTest",
 };

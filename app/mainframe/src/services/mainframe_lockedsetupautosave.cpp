@@ -44,15 +44,6 @@ LockedSetupServiceHolder& holder()
     return instance;
 }
 
-kelm::AutoSaveLockedSetup storedMode()
-{
-    const kelm::String name =
-        UserSettings::instance()
-            .value(kelm::String::fromUtf8(AutoSaveLockedSetupService::ModeKey), kelm::Variant())
-            .toString();
-    return kelm::EnumNameTable<kelm::AutoSaveLockedSetup>::instance().valueOf(name);
-}
-
 // The toolkit's task dialog has no footer line: the check box and the line share the footer.
 void layOutWithFooterLine(kelm::gui::wx::TaskDialog& dialog, const kelm::String& line)
 {
@@ -84,7 +75,7 @@ void layOutWithFooterLine(kelm::gui::wx::TaskDialog& dialog, const kelm::String&
 bool autoSaveLockedSetupAfterSave(const kelm::String& path)
 {
     // When Programming builds at the upload instead; the service is only made when needed.
-    if (path.empty() || storedMode() != kelm::AutoSaveLockedSetup::OnSave)
+    if (path.empty() || UserSettings::instance().autoSaveLockedSetupOption() != kelm::AutoSaveLockedSetup::OnSave)
         return false;
     return lockedSetupService().request(path) == AutoSaveAnswer::Ok;
 }

@@ -10,8 +10,9 @@
 #include "gui/kelm_gui_wx_taskdialog.h"
 
 // Run after every save of a setup by the main window. With "auto_save_locked_setup" On Save
-// (read by its name table) the path goes to the service and the answer is true. When
-// Programming, Never, an unknown name or an empty path: false, and no service is made.
+// (UserSettings::autoSaveLockedSetupOption, the rule the service reads by too) the path goes
+// to the service and the answer is true. When Programming, Never, an unknown name or an empty
+// path: false, and no service is made.
 bool autoSaveLockedSetupAfterSave(const kelm::String& path);
 
 // The process-wide service over UserSettings::instance(), made on the first call.

@@ -1,0 +1,97 @@
+#include "history/mainframe_undohistorypanel.h"
+
+#include "document/setup_windowregistry.h"
+
+#include "gui/kelm_gui_gridinput.h"
+#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_modelselection.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr float DefaultColumnWidth = 20.0F;
+
+UndoHistoryPanel* g_instance = nullptr;
+
+// A layout read at start-up makes the panel under the application's top window, the main
+// frame; its docked window takes it into its own frame panel afterwards.
+wxWindow* makeFromLayout(std::uint32_t /*argument*/)
+{
+    return UndoHistoryPanel::instance(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
+}
+
+const bool g_registered = [] {
+    windowRegistry<wxWindow, wxWindow*>().add<UndoHistoryPanel>(UndoHistoryPanel::ClassName, &makeFromLayout);
+    return true;
+}();
+
+} // namespace
+
+UndoHistoryPanel* UndoHistoryPanel::instance(wxWindow* parent)
+{
+    if (g_instance == nullptr) {
+        g_instance = new UndoHistoryPanel(parent);   // owned by its parent window
+        return g_instance;
+    }
+    if (g_instance->GetParent() != parent) {
+        // A window sits in one sizer at a time: the old parent's must let it go first.
+        if (wxSizer* const sizer = g_instance->GetContainingSizer())
+            sizer->Detach(g_instance);
+        g_instance->Reparent(parent);
+    }
+    return g_instance;
+}
+
+UndoHistoryPanel* UndoHistoryPanel::existing() noexcept
+{
+    return g_instance;
+}
+
+UndoHistoryPanel::UndoHistoryPanel(wxWindow* parent)
+    : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kelm::gui::wx::Panel::DefaultStyle, ClassName)
+    , m_grid(new kelm::gui::wx::ModelGridAuto(this, wxVSCROLL | wxHSCROLL))   // the panel's child
+{
+    kelm::CommandHistory& history = kelm::CommandHistory::instance();
+    m_grid->setDefaultColWidth(DefaultColumnWidth);
+    // A history is read by its rows: whole rows are selected, and the one column fills them.
+    m_grid->setSelectionUnit(kelm::gui::SelectionUnit::Rows);
+    m_grid->setStretchLastColumn(true);
+    m_grid->Refresh();
+    m_grid->setModel(&history);
+
+    auto* const sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_grid, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    m_positionConnection = history.positionChanged.connect(
+        this, [this](const kelm::ModelSelection& position) { m_grid->setSelection(position); });
+    m_selectionConnection = m_grid->selectionChanged.connect(
+        this, [this](const kelm::ModelSelection& selection) { onSelectionChanged(selection); });
+    m_grid->setSelection(kelm::ModelSelection(history.currentIndex()));
+}
+
+UndoHistoryPanel::~UndoHistoryPanel()
+{
+    m_positionConnection.disconnect();
+    m_selectionConnection.disconnect();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void UndoHistoryPanel::onSelectionChanged(const kelm::ModelSelection& selection)
+{
+    if (selection.isEmpty())
+        return;
+    {
+        // Many steps may run: the grid repaints once, after the last.
+        kelm::gui::wx::WindowUpdateLock frozen(m_grid);
+        kelm::CommandHistory::instance().setUndoPositionFromSelection(selection);
+    }
+    m_grid->ensureSelectionVisible(m_grid->selection());
+}
