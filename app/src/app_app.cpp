@@ -306,6 +306,12 @@ void App::createMainFrame()
     app::runTemporaryFolderCheck(frame);
     frame->setStartOptions({m_startedByAutomation, fileArguments(arguments()), helpGenerationMode});
     frame->startup();
+    if (AppMainFrame::instance() == nullptr) {
+        // Closed while it started (the user's choice, or the session's end): its going came
+        // before the main loop that would have ended with it, so the loop is ended once it runs.
+        CallAfter([this] { ExitMainLoop(); });
+        return;
+    }
     // A request: the splash stays until its minimum display time has passed.
     if (kelm::gui::wx::SplashFrame* const splash = m_splash.get())
         splash->Destroy();

@@ -581,7 +581,8 @@ TEST_F(ProgramRun, ASessionEndDuringTheFirstQuestionClosesTheBuiltFrame)
     programtest::waitFor([&] { return child.ended(); }, std::chrono::milliseconds(500));
     ASSERT_FALSE(child.ended()) << child.standardError();
     askToClose(question());
-    ASSERT_TRUE(child.wait(StartTimeout));
+    ASSERT_TRUE(child.wait(StartTimeout))
+        << child.standardError() << (m_home.logs().empty() ? std::string() : fileText(m_home.logs().back()));
     EXPECT_TRUE(child.exitedWith(0)) << "status " << child.rawStatus() << "\n" << child.standardError();
 }
 

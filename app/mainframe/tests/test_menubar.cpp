@@ -576,7 +576,8 @@ TEST_F(BuiltFrameTest, HeldActionsAreOffOnceTheMenusAreBuilt)
     const wxMenuBar* const bar = frame().GetMenuBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->GetMenu(0)->FindItem(registry.uploadToDisplay.id)->IsEnabled());
-    EXPECT_FALSE(bar->GetMenu(5)->FindItem(registry.openLastSetupAtStartup.id)->IsEnabled());
+    EXPECT_FALSE(bar->FindItem(registry.checkForUpdate.id)->IsEnabled());
+    EXPECT_TRUE(bar->GetMenu(5)->FindItem(registry.openLastSetupAtStartup.id)->IsEnabled());
     EXPECT_TRUE(bar->GetMenu(5)->FindItem(registry.preferences.id)->IsEnabled());
     EXPECT_TRUE(bar->GetMenu(5)->FindItem(registry.keyboardShortcuts.id)->IsEnabled());
     if (frame().toolBar() != nullptr) {

@@ -323,7 +323,8 @@ void AppMainFrame::setStartOptions(StartOptions options)
 void AppMainFrame::startup()
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup");
-    const CloseHold hold(*this);
+    // Every event pass from here may close the frame (a close asked for while it was built
+    // comes at the first); each step after one looks whether it is still there.
     const kelm::GuardedPtr<AppMainFrame> self(this);
     Refresh(true);
     wxSafeYield(this, false);

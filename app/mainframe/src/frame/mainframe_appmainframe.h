@@ -312,8 +312,8 @@ private:
     StartOptions m_startOptions;
     bool m_startedWithFiles = false;
     bool m_startupDone = false;
-    // A close asked for while the frame is built or started (a session end, or the user, during
-    // a question these steps ask) waits for their end: closing tears down what they go on using.
+    // A close asked for while the frame is built (a session end, or the user, during a question
+    // the constructor asks) waits for its end: closing tears down what the rest of it uses.
     class CloseHold;
     int m_closeHolds = 0;
     bool m_closeWhenFree = false;
