@@ -57,6 +57,37 @@ AppMainFrame* mainFrame()
     return AppMainFrame::instance();
 }
 
+ConfigureTab* configureTab()
+{
+    AppMainFrame* const main = mainFrame();
+    return main != nullptr ? main->configureTab() : nullptr;
+}
+
+// The configure tab's page or sub-page, read by its name.
+HRESULT readTabName(kelm::BSTR* retval, String (ConfigureTab::*read)())
+{
+    const AutomationCallScope frame;
+    ConfigureTab* const tab = configureTab();
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    if (retval == nullptr)
+        return kelm::E_INVALIDARG;
+    *retval = kelm::BSTR::fromString((tab->*read)());
+    return kelm::S_OK;
+}
+
+// The configure tab's page or sub-page, chosen by its name.
+template <typename Choose>
+HRESULT chooseTabName(const kelm::BSTR& value, Choose choose)
+{
+    const AutomationCallScope frame;
+    ConfigureTab* const tab = configureTab();
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    choose(*tab, kelm::stringFromBSTR(value));
+    return kelm::S_OK;
+}
+
 // The first and most specific text of a call survives: a member's generic text only fills
 // an empty one.
 void storeFailure(const wchar_t* text)
@@ -399,50 +430,22 @@ HRESULT ComApplication::Keyboard(const kelm::VARIANT& /*options*/)
 
 HRESULT ComApplication::get_CurrentTabID(kelm::BSTR* retval)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
-    if (tab == nullptr)
-        return kelm::E_POINTER;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    *retval = kelm::BSTR::fromString(tab->currentPageName());
-    return kelm::S_OK;
+    return readTabName(retval, &ConfigureTab::currentPageName);
 }
 
 HRESULT ComApplication::put_CurrentTabID(const kelm::BSTR& value)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
-    if (tab == nullptr)
-        return kelm::E_POINTER;
-    tab->selectPage(kelm::stringFromBSTR(value));
-    return kelm::S_OK;
+    return chooseTabName(value, [](ConfigureTab& tab, const String& name) { tab.selectPage(name); });
 }
 
 HRESULT ComApplication::get_CurrentSubTabID(kelm::BSTR* retval)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
-    if (tab == nullptr)
-        return kelm::E_POINTER;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    *retval = kelm::BSTR::fromString(tab->currentSubPageName());
-    return kelm::S_OK;
+    return readTabName(retval, &ConfigureTab::currentSubPageName);
 }
 
 HRESULT ComApplication::put_CurrentSubTabID(const kelm::BSTR& value)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    ConfigureTab* const tab = main != nullptr ? main->configureTab() : nullptr;
-    if (tab == nullptr)
-        return kelm::E_POINTER;
-    tab->selectSubPage(kelm::stringFromBSTR(value));
-    return kelm::S_OK;
+    return chooseTabName(value, [](ConfigureTab& tab, const String& name) { tab.selectSubPage(name); });
 }
 
 // The configure tab has no simulator page yet: the simulator members answer as for a
