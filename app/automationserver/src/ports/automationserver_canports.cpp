@@ -80,32 +80,43 @@ HRESULT ComMillCANPorts::IdentifierAt(unsigned index, kelm::BSTR* retval)
     return kelm::S_OK;
 }
 
-HRESULT ComMillCANPorts::get_IncludePCAN_ISA(long* retval)
+namespace {
+
+// An include switch is its model's exclude switch turned round; it counts at the next refresh.
+HRESULT readInclude(const kelm::CanPortIDModel& ports, bool kelm::CanPortIDModel::*exclude, long* retval)
 {
     if (retval == nullptr)
         return kelm::E_POINTER;
-    *retval = m_ports->excludePcanIsa ? 0 : 1;
+    *retval = ports.*exclude ? 0 : 1;
     return kelm::S_OK;
+}
+
+HRESULT writeInclude(kelm::CanPortIDModel& ports, bool kelm::CanPortIDModel::*exclude, long value)
+{
+    ports.*exclude = value == 0;
+    return kelm::S_OK;
+}
+
+} // namespace
+
+HRESULT ComMillCANPorts::get_IncludePCAN_ISA(long* retval)
+{
+    return readInclude(*m_ports, &kelm::CanPortIDModel::excludePcanIsa, retval);
 }
 
 HRESULT ComMillCANPorts::put_IncludePCAN_ISA(long value)
 {
-    m_ports->excludePcanIsa = value == 0;
-    return kelm::S_OK;
+    return writeInclude(*m_ports, &kelm::CanPortIDModel::excludePcanIsa, value);
 }
 
 HRESULT ComMillCANPorts::get_IncludeKvaserVirtual(long* retval)
 {
-    if (retval == nullptr)
-        return kelm::E_POINTER;
-    *retval = m_ports->excludeKvaserVirtual ? 0 : 1;
-    return kelm::S_OK;
+    return readInclude(*m_ports, &kelm::CanPortIDModel::excludeKvaserVirtual, retval);
 }
 
 HRESULT ComMillCANPorts::put_IncludeKvaserVirtual(long value)
 {
-    m_ports->excludeKvaserVirtual = value == 0;
-    return kelm::S_OK;
+    return writeInclude(*m_ports, &kelm::CanPortIDModel::excludeKvaserVirtual, value);
 }
 
 } // namespace automation
