@@ -57,6 +57,36 @@ AppMainFrame* mainFrame()
     return AppMainFrame::instance();
 }
 
+long truth(bool value)
+{
+    return value ? 1 : 0;
+}
+
+// A flag of the main window as a script's truth value, read or set.
+template <typename Read>
+HRESULT readFrameFlag(long* retval, Read read)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    if (retval == nullptr)
+        return kelm::E_INVALIDARG;
+    *retval = truth(read(*main));
+    return kelm::S_OK;
+}
+
+template <typename Write>
+HRESULT writeFrameFlag(long value, Write write)
+{
+    const AutomationCallScope frame;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr)
+        return kelm::E_POINTER;
+    write(*main, value != 0);
+    return kelm::S_OK;
+}
+
 ConfigureTab* configureTab()
 {
     AppMainFrame* const main = mainFrame();
@@ -94,11 +124,6 @@ void storeFailure(const wchar_t* text)
 {
     if (msgbox::lastErrorText().empty())
         msgbox::setLastErrorText(kelm::translate(text));
-}
-
-long truth(bool value)
-{
-    return value ? 1 : 0;
 }
 
 // One InvokeAction, run now or later. It holds its own reference to the options object, so
@@ -182,47 +207,23 @@ HRESULT ComApplication::get_ModulePath(kelm::BSTR* retval)
 
 HRESULT ComApplication::get_Visible(long* retval)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    if (main == nullptr)
-        return kelm::E_POINTER;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    *retval = truth(main->IsShown());
-    return kelm::S_OK;
+    return readFrameFlag(retval, [](AppMainFrame& main) { return main.IsShown(); });
 }
 
 HRESULT ComApplication::put_Visible(long value)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    if (main == nullptr)
-        return kelm::E_POINTER;
-    main->Show(value != 0);
-    return kelm::S_OK;
+    return writeFrameFlag(value, [](AppMainFrame& main, bool on) { main.Show(on); });
 }
 
 HRESULT ComApplication::get_FullScreen(long* retval)
 {
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    if (main == nullptr)
-        return kelm::E_POINTER;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    *retval = truth(main->IsFullScreen());
-    return kelm::S_OK;
+    return readFrameFlag(retval, [](AppMainFrame& main) { return main.IsFullScreen(); });
 }
 
 HRESULT ComApplication::put_FullScreen(long value)
 {
     // Inside the frame the window shows no hint about leaving full-screen mode.
-    const AutomationCallScope frame;
-    AppMainFrame* const main = mainFrame();
-    if (main == nullptr)
-        return kelm::E_POINTER;
-    main->setFullScreen(value != 0);
-    return kelm::S_OK;
+    return writeFrameFlag(value, [](AppMainFrame& main, bool on) { main.setFullScreen(on); });
 }
 
 HRESULT ComApplication::get_LastErrorString(kelm::BSTR* retval)
