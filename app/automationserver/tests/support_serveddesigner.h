@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -128,18 +129,41 @@ private:
     automation::testing::TestClient m_client;
 };
 
-class ServedDesigner : public testing::Test
+// A private registry store under folder with the contract bound to the program and the server
+// registered, the version title set, and the server's ends counted; all put back at the end.
+class RegisteredServer
 {
-protected:
-    ServedDesigner() : m_logger(m_log.logger())
+public:
+    explicit RegisteredServer(const std::filesystem::path& folder)
     {
-        kelm::RegistryStore::reset((m_dir.path() / "registry.db").string());
+        kelm::RegistryStore::reset((folder / "registry.db").string());
         kelm::resetTypeLibraryBindings();
         EXPECT_TRUE(automation::bindContract(kelm::ComModule::program()));
         std::ostringstream out, err;
         EXPECT_EQ(automation::registerComServer(out, err), kelm::S_OK) << err.str();
         automation::setApplicationVersionTitle(app::TitleWithVersion);
-        m_previousEnd = automation::setServerEndHook([this] { ++m_serverEnds; });
+        m_previousEnd = automation::setServerEndHook([this] { ++ends; });
+    }
+    RegisteredServer(const RegisteredServer&) = delete;
+    RegisteredServer& operator=(const RegisteredServer&) = delete;
+    ~RegisteredServer()
+    {
+        automation::setServerEndHook(std::move(m_previousEnd));
+        kelm::RegistryStore::reset();
+        kelm::resetTypeLibraryBindings();
+    }
+
+    std::atomic<int> ends{0};
+
+private:
+    automation::ServerEndHook m_previousEnd;
+};
+
+class ServedDesigner : public testing::Test
+{
+protected:
+    ServedDesigner() : m_logger(m_log.logger())
+    {
 
         mainframe::test::userSettingsKeepingTheme();
         kelm::ShutdownChecker::resetForTests();
@@ -159,10 +183,7 @@ protected:
             delete frame;
         wxTheApp->SetTopWindow(nullptr);
         testsupport::runPendingEvents();
-        automation::setServerEndHook(std::move(m_previousEnd));
         kelm::ShutdownChecker::resetForTests();
-        kelm::RegistryStore::reset();
-        kelm::resetTypeLibraryBindings();
     }
 
     bool logged(const std::string& text) const
@@ -175,10 +196,9 @@ protected:
     }
 
     testsupport::TempDir m_dir;
+    RegisteredServer m_server{m_dir.path()};
     mainframe::test::LockedLog m_log;
     testsupport::ScopedLogger m_logger;
-    automation::ServerEndHook m_previousEnd;
-    std::atomic<int> m_serverEnds{0};
     AppMainFrame* m_frame = nullptr;
     Script m_script;
 };

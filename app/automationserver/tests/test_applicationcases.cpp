@@ -76,22 +76,6 @@ TEST(ApplicationCasesHresultText, KnownCodesThenTheDispatchRangeThenUnknown)
 class ApplicationCasesWithoutFrame : public testing::Test
 {
 protected:
-    ApplicationCasesWithoutFrame()
-    {
-        kelm::RegistryStore::reset((m_dir.path() / "registry.db").string());
-        kelm::resetTypeLibraryBindings();
-        EXPECT_TRUE(automation::bindContract(kelm::ComModule::program()));
-        std::ostringstream out, err;
-        EXPECT_EQ(automation::registerComServer(out, err), kelm::S_OK) << err.str();
-        automation::setApplicationVersionTitle(app::TitleWithVersion);
-        m_previousEnd = automation::setServerEndHook([this] { ++m_serverEnds; });
-    }
-    ~ApplicationCasesWithoutFrame() override
-    {
-        automation::setServerEndHook(std::move(m_previousEnd));
-        kelm::RegistryStore::reset();
-        kelm::resetTypeLibraryBindings();
-    }
 
     IMillApplication* create(ComApplicationFactory& factory)
     {
@@ -101,8 +85,7 @@ protected:
     }
 
     testsupport::TempDir m_dir;
-    automation::ServerEndHook m_previousEnd;
-    int m_serverEnds = 0;
+    automationserver_test::RegisteredServer m_server{m_dir.path()};
 };
 
 TEST_F(ApplicationCasesWithoutFrame, EveryMemberOfTheWindowAnswersEPointer)
@@ -153,7 +136,7 @@ TEST_F(ApplicationCasesWithoutFrame, EveryMemberOfTheWindowAnswersEPointer)
     EXPECT_EQ(application->get_LastErrorString(nullptr), kelm::E_POINTER);
 
     application->Release();
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,7 +153,7 @@ TEST_F(ApplicationCasesWithoutFrame, FactoryLockCountsAndRefusesToGoBelowZero)
     EXPECT_EQ(factory.LockServer(false), kelm::E_FAIL);
     EXPECT_EQ(factory.lockCount(), 0);
     // The count neither keeps nor ends the server.
-    EXPECT_EQ(m_serverEnds, 0);
+    EXPECT_EQ(m_server.ends, 0);
 }
 
 TEST_F(ApplicationCasesWithoutFrame, FactoryHandsOutOneObjectUntilItsLastReleaseEndsTheServer)
@@ -193,17 +176,17 @@ TEST_F(ApplicationCasesWithoutFrame, FactoryHandsOutOneObjectUntilItsLastRelease
     EXPECT_EQ(foreign, nullptr);
 
     static_cast<kelm::IDispatch*>(second)->Release();
-    EXPECT_EQ(m_serverEnds, 0);
+    EXPECT_EQ(m_server.ends, 0);
     EXPECT_NE(factory.application(), nullptr);
     first->Release();
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
     EXPECT_EQ(factory.application(), nullptr);
 
     // A later request makes a new object.
     IMillApplication* const again = create(factory);
     EXPECT_NE(factory.application(), nullptr);
     again->Release();
-    EXPECT_EQ(m_serverEnds, 2);
+    EXPECT_EQ(m_server.ends, 2);
 }
 
 TEST_F(ApplicationCasesWithoutFrame, AFailedFirstRequestDestroysTheNewObjectAndEndsTheServer)
@@ -213,7 +196,7 @@ TEST_F(ApplicationCasesWithoutFrame, AFailedFirstRequestDestroysTheNewObjectAndE
     EXPECT_EQ(factory.CreateInstance(nullptr, IID_Foreign, &object), kelm::E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(factory.application(), nullptr);
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
 }
 
 TEST_F(ApplicationCasesWithoutFrame, RevokingWithoutRegistrationOrTwiceDoesNothing)
@@ -257,7 +240,7 @@ TEST_F(ApplicationCasesWithoutFrame, ClassObjectStaysUnregisteredWhileAnotherDes
     automation::registerClassObject();
     EXPECT_TRUE(automation::classRegistration().registered);
     automation::revokeClassObject();
-    EXPECT_EQ(m_serverEnds, 0);
+    EXPECT_EQ(m_server.ends, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -555,8 +538,8 @@ TEST_F(ApplicationCasesServed, TheLastReleaseOfAServedObjectEndsTheServer)
     // The revoke closes every connection from inside this release, this one's included, so
     // its answer may never come: only what the server does is looked at.
     m_script.release(application);
-    EXPECT_TRUE(testsupport::runEventLoopUntil([this] { return m_serverEnds.load() > 0; }));
-    EXPECT_EQ(m_serverEnds.load(), 1);
+    EXPECT_TRUE(testsupport::runEventLoopUntil([this] { return m_server.ends.load() > 0; }));
+    EXPECT_EQ(m_server.ends.load(), 1);
     EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
     EXPECT_FALSE(automation::classRegistration().registered);
     EXPECT_TRUE(logged("Quitting application"));

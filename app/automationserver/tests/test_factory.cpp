@@ -34,7 +34,7 @@ TEST_F(ClassObject, TwoClientsShareTheOneApplicationObject)
     const automation::testing::Answer released = m_script.release(first);
     EXPECT_EQ(released.hr, kelm::S_OK);
     EXPECT_EQ(released.count.value_or(-1), 1);
-    EXPECT_EQ(m_serverEnds, 0);
+    EXPECT_EQ(m_server.ends, 0);
     EXPECT_EQ(Script::text(second.get(other, "Version")), "KELM Screen Mill 2.4.2.522");
     second.close();
 }
@@ -48,12 +48,12 @@ TEST_F(ClassObject, TheLastReleaseEndsTheServerUnlessTheDesignerHoldsItsOwn)
     const std::uint64_t client = m_script.createApplication();
     ASSERT_NE(client, 0u);
     EXPECT_EQ(m_script.release(client).count.value_or(-1), 1);
-    EXPECT_EQ(m_serverEnds, 0);
+    EXPECT_EQ(m_server.ends, 0);
     EXPECT_TRUE(automation::classRegistration().registered);
 
     // Started by automation: the client's release is the last.
     static_cast<automation::IMillApplication*>(own)->Release();
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
     EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
     EXPECT_FALSE(automation::classRegistration().registered);
     EXPECT_TRUE(logged("Quitting application"));
@@ -66,13 +66,13 @@ TEST_F(ClassObject, AClientsLastReleaseEndsTheServer)
     ASSERT_NE(client, 0u);
     // The server stops while it answers: the script may see its connection end instead.
     m_script.release(client);
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
     EXPECT_EQ(ComApplicationFactory::instance().application(), nullptr);
     EXPECT_FALSE(automation::classRegistration().registered);
     EXPECT_EQ(automation::classObjectSocketPath(), kelm::String());
     // Revoking again does nothing.
     automation::revokeClassObject();
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
 }
 
 TEST_F(ClassObject, ARequestForAnInterfaceTheObjectLacksEndsTheServer)
@@ -83,7 +83,7 @@ TEST_F(ClassObject, ARequestForAnInterfaceTheObjectLacksEndsTheServer)
     EXPECT_EQ(factory.CreateInstance(nullptr, automation::IID_IMillCANPorts, &object), kelm::E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(factory.application(), nullptr);
-    EXPECT_EQ(m_serverEnds, 1);
+    EXPECT_EQ(m_server.ends, 1);
     EXPECT_FALSE(automation::classRegistration().registered);
 }
 
