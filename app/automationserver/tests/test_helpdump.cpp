@@ -8,6 +8,7 @@
 #include "catalogue/setup_displaydefinition.h"
 #include "catalogue/setup_displaytypes.h"
 #include "catalogue/setup_driverinfo.h"
+#include "document/setup_setup.h"
 
 #include "gui/kelm_gui_wx_menu.h"
 #include "xml/kelm_jsonwriter.h"
@@ -115,6 +116,18 @@ TEST(HelpDumpDisplays, EveryOfferedTypeHasItsTimerFlagNameKeysAndLedsAsItsDefini
         EXPECT_EQ(occurrences(text, "\"name\":\"" + display.name + "\",\"setupNameLength\""), 1u) << type;
         EXPECT_EQ(text.find("\"leds\":") != std::string::npos, display.leds != nullptr) << type;
         EXPECT_THAT(text, HasSubstr("\"type\":" + std::to_string(type) + ",")) << type;
+    }
+}
+
+TEST(HelpDumpDisplays, OnlyTypeEightHasNoPerScreenTimerTriggers)
+{
+    // Type 8 is not among the offered types, so its answer is checked on its own.
+    const std::pair<int, bool> cases[] = {{8, false}, {3, true}, {4, true}, {9, true}, {28, true}};
+    for (const auto& [type, triggers] : cases) {
+        DisplayDefinition display;
+        display.setDisplayType(static_cast<std::uint16_t>(type));
+        EXPECT_THAT(displayText(display), HasSubstr(std::string("\"hasPerScreenTimerTriggers\":") + (triggers ? "true" : "false")))
+            << type;
     }
 }
 
@@ -234,6 +247,36 @@ TEST_F(HelpDumpMembers, TheHelpDumpDescribesTheMainWindowsMenusAndEveryOfferedDi
     EXPECT_EQ(document.substr(recent, end - recent).find("\"items\""), std::string::npos);
     const std::string windows = Script::text(m_script.call(m_app, "EnumerateWindows", {VARIANT()}));
     EXPECT_THAT(windows, HasSubstr("\"type\": \"AppMainFrame\""));
+}
+
+TEST_F(HelpDumpMembers, NeitherAFileNorAResultIsRefusedAndNoMainWindowIsEPointer)
+{
+    automation::ComApplicationFactory factory;
+    void* object = nullptr;
+    ASSERT_EQ(factory.CreateInstance(nullptr, automation::IID_IMillApplication, &object), kelm::S_OK);
+    auto* const application = static_cast<automation::IMillApplication*>(object);
+    EXPECT_EQ(application->GenerateHelpInfo(VARIANT(), nullptr), kelm::E_INVALIDARG);
+    EXPECT_EQ(application->EnumerateWindows(VARIANT(), nullptr), kelm::E_INVALIDARG);
+
+    delete AppMainFrame::instance();
+    testsupport::runPendingEvents();
+    kelm::BSTR text;
+    EXPECT_EQ(application->GenerateHelpInfo(VARIANT(), &text), kelm::E_POINTER);
+    EXPECT_EQ(application->EnumerateWindows(VARIANT(), &text), kelm::E_POINTER);
+    application->Release();
+}
+
+TEST_F(HelpDumpMembers, TheFakeDisplayFollowsTheMainFramesOpenSetup)
+{
+    ASSERT_FALSE(m_frame->currentSetup());
+    EXPECT_EQ(automation::helpGenerationDisplayInfo(), automation::helpGenerationDisplayInfoFor(std::nullopt));
+
+    ASSERT_EQ(m_script.call(m_app, "NewSetup", {VARIANT()}).hr, kelm::S_OK);
+    ASSERT_TRUE(m_frame->currentSetup());
+    const std::uint16_t type = m_frame->currentSetup()->displayDefinition().displayTypeId;
+    const Display::DriverInfoPtr model = automation::helpGenerationDisplayInfo();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->displayTypeId(), type);
 }
 
 TEST_F(HelpDumpMembers, AFileInAMissingFolderIsAnUnexpectedFailureWithTheFilesText)

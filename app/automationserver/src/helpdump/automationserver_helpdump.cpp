@@ -436,6 +436,7 @@ HelpDumpSources designerHelpDumpSources()
         sources.withoutItems = recentFilesMenuOf(sources.menuBar);
     }
     sources.registry = &kelm::HelpIdRegistry::instance();
+    // The list keeps the mode of its first use, the main frame's, whatever is asked here.
     sources.displayTypes = offeredDisplayTypes(true);
     return sources;
 }
