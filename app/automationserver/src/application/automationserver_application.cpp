@@ -1,6 +1,7 @@
 #include "application/automationserver_application.h"
 
 #include "application/automationserver_factory.h"
+#include "helpdump/automationserver_helpdump.h"
 #include "ports/automationserver_canports.h"
 
 #include "frame/automation_callframe.h"
@@ -11,6 +12,7 @@
 #include "registry/actions_registry.h"
 #include "tab/mainframe_configuretab.h"
 
+#include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
 #include "core/kelm_messagedelegate.h"
@@ -144,6 +146,41 @@ struct ActionRequest
         kelm::gui::wx::triggerAction(*action, arguments);
     }
 };
+
+// The text of a failure that ends a member, unless the call already has one.
+void storeFailureText(const std::exception& failure)
+{
+    if (!msgbox::lastErrorText().empty())
+        return;
+    const auto* const own = dynamic_cast<const kelm::Exception*>(&failure);
+    msgbox::setLastErrorText(own != nullptr ? own->message() : String::fromUtf8(failure.what()));
+}
+
+// A help-generation document to the file the option "outputFile" names, else as the string
+// result. The write gets the path, or null when the text is wanted back.
+template <typename Write>
+HRESULT writeDocument(const kelm::VARIANT& options, kelm::BSTR* result, Write write)
+{
+    const AutomationFileCallScope frame(options);
+    if (mainFrame() == nullptr)
+        return kelm::E_POINTER;
+    const String path = kelm::readStringOption(L"outputFile", kelm::optionsObject(options), String());
+    if (path.empty() && result == nullptr)
+        return kelm::E_INVALIDARG;
+    try {
+        if (!path.empty()) {
+            write(&path);
+            return kelm::S_OK;
+        }
+        *result = kelm::BSTR::fromString(String::fromUtf8(write(nullptr)));
+        return kelm::S_OK;
+    } catch (const std::bad_alloc&) {
+        return kelm::E_OUTOFMEMORY;
+    } catch (const std::exception& e) {
+        storeFailureText(e);
+        return kelm::E_UNEXPECTED;
+    }
+}
 
 } // namespace
 
@@ -371,17 +408,31 @@ HRESULT ComApplication::put_SelectedDevice(IMillDevice* /*value*/)
     return kelm::E_NOTIMPL;
 }
 
-// The help documents and the window control come with the window dumps.
-HRESULT ComApplication::GenerateHelpInfo(const kelm::VARIANT& /*options*/, kelm::BSTR* /*result*/)
+HRESULT ComApplication::GenerateHelpInfo(const kelm::VARIANT& options, kelm::BSTR* result)
 {
-    return kelm::E_NOTIMPL;
+    return writeDocument(options, result, [](const String* path) {
+        const HelpDumpSources sources = designerHelpDumpSources();
+        if (path != nullptr) {
+            writeHelpDumpFile(*path, sources);
+            return std::string();
+        }
+        return helpDumpText(sources);
+    });
 }
 
-HRESULT ComApplication::EnumerateWindows(const kelm::VARIANT& /*options*/, kelm::BSTR* /*result*/)
+HRESULT ComApplication::EnumerateWindows(const kelm::VARIANT& options, kelm::BSTR* result)
 {
-    return kelm::E_NOTIMPL;
+    return writeDocument(options, result, [](const String* path) {
+        AppMainFrame& main = *mainFrame();
+        if (path != nullptr) {
+            writeWindowDumpFile(*path, main);
+            return std::string();
+        }
+        return windowDumpText(main);
+    });
 }
 
+// The window control comes later.
 HRESULT ComApplication::TakeScreenShot(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
 {
     return kelm::E_NOTIMPL;
