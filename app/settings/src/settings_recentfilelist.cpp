@@ -39,14 +39,19 @@ void RecentFileList::load(const kelm::String& path)
 {
     RecentFileList read;
     if (kelm::PathExists(path)) {
-        kelm::ArchiveXml archive(path, kelm::Archive::Load);
         try {
-            read.serialize(archive);
-        } catch (const kelm::BadStringConversion& e) {
-            // The list's length is read as a number: a file with other text there is as
-            // broken as one that does not parse, and its caller hears of it the same way.
-            throw kelm::ArchiveException(
-                kelm::translate(L"The recent files list \"%1\" cannot be read: %2").arg(path).arg(e.message()));
+            kelm::ArchiveXml archive(path, kelm::Archive::Load);
+            try {
+                read.serialize(archive);
+            } catch (const kelm::BadStringConversion& e) {
+                // The list's length is read as a number: a file with other text there is as
+                // broken as one that does not parse, and its caller hears of it the same way.
+                throw kelm::ArchiveException(
+                    kelm::translate(L"The recent files list \"%1\" cannot be read: %2").arg(path).arg(e.message()));
+            }
+        } catch (...) {
+            m_unreadFile.remember(path);
+            throw;
         }
     }
     if (read.m_files.size() > MaxFiles)
@@ -60,6 +65,7 @@ void RecentFileList::save(const kelm::String& path)
 {
     if (!m_dirty)
         return;
+    m_unreadFile.keepAsideBeforeSaving(path);
     kelm::ArchiveXml archive(path, kelm::Archive::Save);
     archive.setNewlines(true);
     serialize(archive);

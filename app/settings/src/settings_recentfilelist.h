@@ -6,6 +6,8 @@
 // The paths are only listed here, never opened. GUI thread only.
 #pragma once
 
+#include "settings_unreadfile.h"
+
 #include "base/kelm_string.h"
 #include "core/kelm_signal.h"
 
@@ -41,7 +43,8 @@ public:
     // A document of another root lists nothing. A file that cannot be read raises an
     // ArchiveException, and the list is then as it was.
     void load(const kelm::String& path);
-    // Writes the file (formatted, safely) only while dirty; the archive's errors pass.
+    // Writes the file (formatted, safely) only while dirty; the archive's errors pass. A file
+    // that load could not read is first moved aside to its name + UnreadFile::DamagedSuffix.
     void save(const kelm::String& path);
     void serialize(kelm::Archive& archive);
 
@@ -57,4 +60,5 @@ private:
     std::vector<kelm::String> m_files;
     kelm::String m_lastFile;
     bool m_dirty = false;
+    UnreadFile m_unreadFile;
 };

@@ -19,8 +19,6 @@
 #include "xml/kelm_archivexml.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -110,7 +108,7 @@ void UserSettings::load(const kelm::String& path)
         kelm::ArchiveXml archive(path, kelm::Archive::Load);
         serialize(archive);
     } catch (...) {
-        m_unreadFile = path;
+        m_unreadFile.remember(path);
         throw;
     }
     m_modified = false;
@@ -130,26 +128,12 @@ void UserSettings::save(const kelm::String& path)
     if (kelm::gui::wx::App::instance() == nullptr)
         return;
     logLine(kelm::logging::Level::Info, "UserSettings::save ", path);
-    keepUnreadFile(path);
+    m_unreadFile.keepAsideBeforeSaving(path);
     kelm::ArchiveXml archive(path, kelm::Archive::Save);
     archive.setNewlines(true);
     serialize(archive);
     archive.close();
     m_modified = false;
-}
-
-void UserSettings::keepUnreadFile(const kelm::String& path)
-{
-    // A file that could not be read is the user's to look at or mend: the first save over it
-    // moves it aside instead of writing the defaults over it.
-    if (m_unreadFile.empty() || m_unreadFile != path)
-        return;
-    m_unreadFile.clear();
-    std::error_code failed;
-    const std::filesystem::path file(path.toUtf8());
-    std::filesystem::rename(file, std::filesystem::path(file).concat(DamagedFileSuffix), failed);
-    if (failed)
-        logLine(kelm::logging::Level::Warning, "UserSettings::save: cannot keep the unread file: ", failed.message());
 }
 
 void UserSettings::save()

@@ -8,6 +8,8 @@
 // GUI thread only, but for tempFolder(), which any thread may call.
 #pragma once
 
+#include "settings_unreadfile.h"
+
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 #include "data/kelm_autosaveoptions.h"
@@ -47,7 +49,7 @@ public:
     // load(userSettingsPath()) when that file exists.
     void load() override;
     // Writes path, but only while an application object (kelm::gui::wx::App) exists; logs "UserSettings::save".
-    // A file that load could not read is first moved aside to its name + DamagedFileSuffix.
+    // A file that load could not read is first moved aside to its name + UnreadFile::DamagedSuffix.
     void save(const kelm::String& path) override;
     void save() override;
     void serialize(kelm::Archive& archive) override;
@@ -90,13 +92,10 @@ public:
     // The creation steps, open for tests: reads the theme and sets the application object's.
     UserSettings();
 
-    static constexpr const char* DamagedFileSuffix = ".damaged";
-
 private:
     void applyTheme();
-    void keepUnreadFile(const kelm::String& path);
 
-    kelm::String m_unreadFile;   // the last path load failed on, until a save moves it aside
+    UnreadFile m_unreadFile;
 };
 
 // The theme choice of theme.xml: "theme/dark", true when absent.

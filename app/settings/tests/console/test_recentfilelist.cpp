@@ -177,6 +177,26 @@ TEST_F(RecentFileListTest, ABrokenFileRaisesTheArchivesErrorAndKeepsTheList)
     }
 }
 
+// A list file that could not be read is the user's to mend: the first save over it moves it aside
+// instead of writing the new list over it.
+TEST_F(RecentFileListTest, TheFirstSaveOverAnUnreadFileKeepsItAside)
+{
+    const String path = writeFile("recent_files.xml", "not xml");
+    const fs::path kept = m_dir / (std::string("recent_files.xml") + UnreadFile::DamagedSuffix);
+    RecentFileList list;
+    EXPECT_THROW(list.load(path), kelm::ArchiveException);
+    list.load(writeFile("other.xml", ThreePathsFile));
+    list.save(path);   // not changed: nothing written, nothing moved
+    EXPECT_FALSE(fs::exists(kept));
+
+    list.add(L"/setups/d.ksm");
+    list.save(path);
+    EXPECT_EQ(testsupport::readFile(kept), "not xml");
+    RecentFileList back;
+    back.load(path);
+    EXPECT_EQ(back.lastFile(), L"/setups/d.ksm");
+}
+
 TEST_F(RecentFileListTest, TheFileLiesInThePerUserDataFolder)
 {
     EXPECT_EQ(RecentFileList::recentFilesPath().toUtf8(),

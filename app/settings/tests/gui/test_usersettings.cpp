@@ -175,7 +175,7 @@ TEST_F(UserSettingsTest, ACorruptFileThrowsAndKeepsTheValues)
 TEST_F(UserSettingsTest, TheFirstSaveOverAnUnreadFileKeepsItAside)
 {
     const fs::path file = m_dir / "settings.xml";
-    const fs::path kept = m_dir / (std::string("settings.xml") + UserSettings::DamagedFileSuffix);
+    const fs::path kept = m_dir / (std::string("settings.xml") + UnreadFile::DamagedSuffix);
     const fs::path other = m_dir / "other.xml";
     testsupport::writeFile(file, "<user_settings><kvp>");
     UserSettings store;
