@@ -49,6 +49,19 @@ HRESULT ComMillCANPorts::get_Count(unsigned* retval)
     return kelm::S_OK;
 }
 
+template <typename Text>
+HRESULT ComMillCANPorts::textAt(unsigned index, kelm::BSTR* retval, Text text) const
+{
+    const AutomationCallScope frame;
+    const kelm::CanPortID* const port = rowAt(index);
+    if (port == nullptr)
+        return kelm::E_INVALIDARG;
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = kelm::BSTR::fromString(text(*port));
+    return kelm::S_OK;
+}
+
 const kelm::CanPortID* ComMillCANPorts::rowAt(unsigned index) const
 {
     // Scripts pass -1 and the like as they are: a huge unsigned index is a negative one.
@@ -58,26 +71,12 @@ const kelm::CanPortID* ComMillCANPorts::rowAt(unsigned index) const
 
 HRESULT ComMillCANPorts::NameAt(unsigned index, kelm::BSTR* retval)
 {
-    const AutomationCallScope frame;
-    const kelm::CanPortID* const port = rowAt(index);
-    if (port == nullptr)
-        return kelm::E_INVALIDARG;
-    if (retval == nullptr)
-        return kelm::E_POINTER;
-    *retval = kelm::BSTR::fromString(port->name);
-    return kelm::S_OK;
+    return textAt(index, retval, [](const kelm::CanPortID& port) { return port.name; });
 }
 
 HRESULT ComMillCANPorts::IdentifierAt(unsigned index, kelm::BSTR* retval)
 {
-    const AutomationCallScope frame;
-    const kelm::CanPortID* const port = rowAt(index);
-    if (port == nullptr)
-        return kelm::E_INVALIDARG;
-    if (retval == nullptr)
-        return kelm::E_POINTER;
-    *retval = kelm::BSTR::fromString(kelm::String::fromUtf8(port->memento));
-    return kelm::S_OK;
+    return textAt(index, retval, [](const kelm::CanPortID& port) { return kelm::String::fromUtf8(port.memento); });
 }
 
 namespace {

@@ -35,6 +35,9 @@ protected:
 
 private:
     const kelm::CanPortID* rowAt(unsigned index) const;
+    // The text of the row at index, read by text, as a member answers it.
+    template <typename Text>
+    HRESULT textAt(unsigned index, kelm::BSTR* retval, Text text) const;
 
     kelm::RCPtr<kelm::CanPortIDModel> m_ports;
 };
