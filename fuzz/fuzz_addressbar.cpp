@@ -66,12 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& item : items)
             FUZZ_CHECK(kelm::idListCloneParent(item->pidl()) == parent, fuzz::hex(bytes));
     }
-    // Through ".." a text can reach past the sandbox to a folder other processes change
-    // meanwhile (the system's temporary folder, where the other harnesses make theirs): a
-    // difference counts only when the text listed again still differs from its trimmed form.
-    const std::size_t trimmedCount = listed(trimmed).size();
-    if (trimmedCount != items.size())
-        FUZZ_CHECK(listed(text).size() == trimmedCount, fuzz::hex(bytes));
+    // A text can reach past the sandbox (through "..", or by naming it) to a folder other
+    // processes change meanwhile (the system's temporary folder, where the other harnesses make
+    // theirs): the two listings are compared only for a folder inside the sandbox.
+    std::error_code unresolved;
+    const std::string folder =
+        std::filesystem::weakly_canonical(std::filesystem::path(trimmed.toUtf8()), unresolved).string();
+    const bool insideSandbox = !unresolved && folder.rfind(sandbox().string(), 0) == 0;
+    if (insideSandbox) {
+        const std::size_t trimmedCount = listed(trimmed).size();
+        if (trimmedCount != items.size())
+            FUZZ_CHECK(listed(text).size() == trimmedCount, fuzz::hex(bytes));
+    }
     return 0;
 }
 
