@@ -1,6 +1,7 @@
 #include "application/automationserver_application.h"
 
 #include "application/automationserver_factory.h"
+#include "application/automationserver_windowmember.h"
 #include "helpdump/automationserver_helpdump.h"
 #include "ports/automationserver_canports.h"
 
@@ -147,7 +148,26 @@ struct ActionRequest
     }
 };
 
-// The text of a failure that ends a member, unless the call already has one.
+// A help-generation document to the file the option "outputFile" names, else as the string
+// result. The write gets the path, or null when the text is wanted back.
+template <typename Write>
+HRESULT writeDocument(const kelm::VARIANT& options, kelm::BSTR* result, Write write)
+{
+    return runWindowMember(options, [&](AppMainFrame&) {
+        const String path = kelm::readStringOption(L"outputFile", kelm::optionsObject(options), String());
+        if (path.empty() && result == nullptr)
+            return kelm::E_INVALIDARG;
+        if (!path.empty()) {
+            write(&path);
+            return kelm::S_OK;
+        }
+        *result = kelm::BSTR::fromString(String::fromUtf8(write(nullptr)));
+        return kelm::S_OK;
+    });
+}
+
+} // namespace
+
 void storeFailureText(const std::exception& failure)
 {
     if (!msgbox::lastErrorText().empty())
@@ -155,34 +175,6 @@ void storeFailureText(const std::exception& failure)
     const auto* const own = dynamic_cast<const kelm::Exception*>(&failure);
     msgbox::setLastErrorText(own != nullptr ? own->message() : String::fromUtf8(failure.what()));
 }
-
-// A help-generation document to the file the option "outputFile" names, else as the string
-// result. The write gets the path, or null when the text is wanted back.
-template <typename Write>
-HRESULT writeDocument(const kelm::VARIANT& options, kelm::BSTR* result, Write write)
-{
-    const AutomationFileCallScope frame(options);
-    if (mainFrame() == nullptr)
-        return kelm::E_POINTER;
-    const String path = kelm::readStringOption(L"outputFile", kelm::optionsObject(options), String());
-    if (path.empty() && result == nullptr)
-        return kelm::E_INVALIDARG;
-    try {
-        if (!path.empty()) {
-            write(&path);
-            return kelm::S_OK;
-        }
-        *result = kelm::BSTR::fromString(String::fromUtf8(write(nullptr)));
-        return kelm::S_OK;
-    } catch (const std::bad_alloc&) {
-        return kelm::E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        storeFailureText(e);
-        return kelm::E_UNEXPECTED;
-    }
-}
-
-} // namespace
 
 void setApplicationVersionTitle(const String& title)
 {
@@ -430,54 +422,6 @@ HRESULT ComApplication::EnumerateWindows(const kelm::VARIANT& options, kelm::BST
         }
         return windowDumpText(main);
     });
-}
-
-// The window control comes later.
-HRESULT ComApplication::TakeScreenShot(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::CloseWindow(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::FocusWindow(const kelm::VARIANT& /*options*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::SetProperties(const kelm::VARIANT& /*options*/, const kelm::VARIANT& /*props*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::GetProperties(const kelm::VARIANT& /*options*/, kelm::VARIANT* /*result*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::SetProperty(const kelm::VARIANT& /*options*/, const kelm::BSTR& /*name*/,
-                                    const kelm::VARIANT& /*value*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::GetProperty(const kelm::VARIANT& /*options*/, const kelm::BSTR& /*name*/,
-                                    kelm::VARIANT* /*result*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::Click(const kelm::VARIANT& /*options*/)
-{
-    return kelm::E_NOTIMPL;
-}
-
-HRESULT ComApplication::Keyboard(const kelm::VARIANT& /*options*/)
-{
-    return kelm::E_NOTIMPL;
 }
 
 HRESULT ComApplication::get_CurrentTabID(kelm::BSTR* retval)
