@@ -35,6 +35,9 @@ HRESULT runWindowMember(const kelm::VARIANT& options, Body body)
     } catch (const std::exception& e) {
         storeFailureText(e);
         return kelm::E_UNEXPECTED;
+    } catch (...) {
+        // Nothing of a failure may cross back to the script's side.
+        return kelm::E_UNEXPECTED;
     }
 }
 

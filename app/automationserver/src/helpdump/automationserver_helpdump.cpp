@@ -1,6 +1,7 @@
 #include "helpdump/automationserver_helpdump.h"
 
 #include "frame/mainframe_appmainframe.h"
+#include "menus/mainframe_menubuilders.h"
 
 #include "catalogue/setup_displaydefinition.h"
 #include "catalogue/setup_displaytypes.h"
@@ -196,7 +197,8 @@ const wxMenu* recentFilesMenuOf(const wxMenuBar* bar)
 {
     if (bar == nullptr)
         return nullptr;
-    const wxString label = kelm::translate(L"Recent Files");
+    // The label exactly as the frame gives it, so the look-up holds whatever the language.
+    const wxString label(mainframe::recentFilesMenuLabel);
     for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) {
         for (const wxMenuItem* const item : bar->GetMenu(i)->GetMenuItems()) {
             if (item->GetSubMenu() != nullptr && item->GetItemLabelText() == label)

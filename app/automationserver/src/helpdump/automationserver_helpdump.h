@@ -35,7 +35,7 @@ struct HelpDumpSources
     std::vector<int> displayTypes;
 };
 
-// The submenu of the bar's item labelled "Recent Files" (as translated), or null.
+// The submenu of the bar's item labelled as the frame labels its recent files, or null.
 const wxMenu* recentFilesMenuOf(const wxMenuBar* bar);
 
 // The array "menu": one object per menu of the bar, in bar order.

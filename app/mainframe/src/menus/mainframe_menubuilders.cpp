@@ -104,7 +104,7 @@ MenuPopup* fillFileMenu(MenuPopup& menu, ActionRegistry& registry, const MenuOpt
 
     appendItems(menu, {&r.fileNew, &r.fileOpen, nullptr});
     gui::MenuItem* recentItem = nullptr;
-    MenuPopup* const recentFiles = menu.appendSubMenu(L"Recent Files", gui::Icon(), &recentItem);
+    MenuPopup* const recentFiles = menu.appendSubMenu(recentFilesMenuLabel, gui::Icon(), &recentItem);
     recentItem->SetHelp(L"Select from recently opened or saved setup files.");
     appendItems(menu, {nullptr, &r.fileSave, &r.fileSaveAs, &r.fileSaveNewVersion, nullptr, &r.fileConvertSetup, nullptr,
                        &r.uploadToDisplay, &r.downloadFromDisplay, &r.exportLockedSetup, &r.exportLoggerSetup});

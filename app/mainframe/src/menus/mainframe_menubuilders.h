@@ -40,6 +40,9 @@ bool updatesTestingUrlSet();
 kelm::gui::wx::Hyperlink* fillMainToolBar(wxAuiToolBar& toolBar, actions::ActionRegistry& registry,
                                           kelm::gui::wx::Hyperlink* link);
 
+// The label of the File menu's submenu of recent files, by which the help dump knows it.
+inline constexpr const wchar_t* recentFilesMenuLabel = L"Recent Files";
+
 // Empties menu and fills it with the File items; answers the new "Recent Files" submenu.
 kelm::gui::wx::MenuPopup* fillFileMenu(kelm::gui::wx::MenuPopup& menu, actions::ActionRegistry& registry,
                                        const MenuOptions& options);
