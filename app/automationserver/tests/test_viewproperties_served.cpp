@@ -10,14 +10,17 @@
 #include "tree/docking_mainpanel.h"
 
 #include "frame/mainframe_appmainframe.h"
+#include "tab/mainframe_configuretab.h"
 #include "panel/mainframe_apppanel.h"
 #include "preferences/mainframe_preferencesdialog.h"
 
 #include "settings_usersettings.h"
 
+#include "gui/kelm_gui_wx_combobox.h"
 #include "gui/kelm_gui_wx_dpi.h"
 #include "gui/kelm_gui_wx_icon.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/kelm_gui_wx_spinbox.h"
 #include "gui/kelm_gui_wx_tabcontrol.h"
 #include "model/kelm_modelselection.h"
 #include "model/kelm_propertycategory.h"
@@ -31,6 +34,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -347,6 +351,94 @@ TEST_F(ViewProperties, TextAndSizesReachTheNamedWindow)
     testsupport::runPendingEvents();
 }
 
+TEST_F(ViewProperties, EachControlTakesTheSetterOfItsKind)
+{
+    namespace gw = kelm::gui::wx;
+    auto* const window = new wxFrame(nullptr, wxID_ANY, L"controls", wxPoint(50, 60), wxSize(400, 300));
+    auto* const box = new wxCheckBox(window, wxID_ANY, L"box");
+    auto* const spin = new gw::SpinBox(window, 0, 10, 5);
+    auto* const combo = new gw::ComboBox(window, L"", {L"one", L"two", L"three"}, wxCB_READONLY);
+    auto* const pages = new gw::PageContainer(window);
+    auto* const firstPage = new wxPanel(pages);
+    auto* const secondPage = new wxPanel(pages);
+    pages->addPage(firstPage);
+    pages->addPage(secondPage);
+    box->SetName(L"probe-box");
+    spin->SetName(L"probe-spin");
+    combo->SetName(L"probe-combo");
+    pages->SetName(L"probe-pages");
+    window->Show();
+    testsupport::runPendingEvents();
+    std::vector<int> reported;
+    combo->currentIndexChanged.connect([&](int row) { reported.push_back(row); });
+
+    EXPECT_EQ(set(named("probe-box"), "checked", VARIANT::fromBool(true)), kelm::S_OK);
+    EXPECT_TRUE(box->GetValue());
+    EXPECT_EQ(set(named("probe-spin"), "value", VARIANT::fromI4(7)), kelm::S_OK);
+    EXPECT_EQ(spin->value(), 7);
+    EXPECT_EQ(set(named("probe-spin"), "value", VARIANT::fromI4(99)), kelm::S_OK);
+    EXPECT_EQ(spin->value(), 10) << "clamped to the range";
+
+    // A combo box takes any number, a double among them, and reports a change once.
+    EXPECT_EQ(set(named("probe-combo"), "selection", VARIANT::fromR8(2.0)), kelm::S_OK);
+    EXPECT_EQ(combo->currentRow(), 2);
+    EXPECT_EQ(set(named("probe-combo"), "selection", VARIANT::fromI4(2)), kelm::S_OK);
+    EXPECT_EQ(reported, std::vector<int>{2});
+    EXPECT_EQ(set(named("probe-combo"), "selection", text("two")), kelm::E_INVALIDARG);
+    EXPECT_EQ(combo->currentRow(), 2);
+
+    EXPECT_EQ(set(named("probe-pages"), "current_tab_id", VARIANT::fromI4(secondPage->GetId())), kelm::S_OK);
+    EXPECT_EQ(pages->currentPage(), secondPage);
+    auto* const gone = new wxPanel(window);
+    const int goneId = gone->GetId();
+    gone->Destroy();
+    EXPECT_EQ(set(named("probe-pages"), "current_tab_id", VARIANT::fromI4(goneId)), kelm::E_INVALIDARG);
+    EXPECT_EQ(pages->currentPage(), secondPage);
+
+    // Each setter refuses the kinds it does not know, and those calls change nothing.
+    const std::vector<std::pair<const char*, const char*>> refused = {
+        {"probe-box", "value"}, {"probe-spin", "checked"}, {"probe-spin", "selection"},
+        {"probe-box", "maximized"}, {"probe-box", "text"}, {"probe-box", "pinned"},
+    };
+    for (const auto& [window, name] : refused)
+        EXPECT_EQ(set(named(window), name, VARIANT::fromI4(0)), kelm::E_INVALIDARG) << window << " " << name;
+    EXPECT_TRUE(box->GetValue());
+    EXPECT_EQ(spin->value(), 10);
+    // Setters whose other windows do nothing answer S_OK there.
+    for (const char* name : {"expand_all", "float", "path", "name_filter", "current_tab_id"})
+        EXPECT_EQ(set(named("probe-box"), name, VARIANT::fromI4(1)), kelm::S_OK) << name;
+    window->Destroy();
+    testsupport::runPendingEvents();
+}
+
+TEST_F(ViewProperties, TheSidebarFlagsBelongToTheMainWindowAndAreStored)
+{
+    ConfigureTab* const tab = m_frame->configureTab();
+    ASSERT_NE(tab, nullptr);
+    const bool expanded = tab->isSidebarExpanded();
+    const bool locked = tab->isSidebarLocked();
+
+    EXPECT_EQ(set(VARIANT(), "lock_sidebar", VARIANT::fromBool(!locked)), kelm::S_OK);
+    EXPECT_EQ(tab->isSidebarLocked(), !locked);
+    EXPECT_EQ(UserSettings::instance().value(L"ConfigPageSidebar/locked", kelm::Variant()).toBool(), !locked);
+    const Answer read = get(options({{"id", text(std::to_string(m_frame->GetId()).c_str())}}), "lock_sidebar");
+    EXPECT_EQ(vt(read), kelm::VT_BOOL);
+    EXPECT_EQ(Script::code(read), kelm::S_OK);
+
+    EXPECT_EQ(set(VARIANT(), "expand_sidebar", VARIANT::fromBool(!expanded)), kelm::S_OK);
+    EXPECT_EQ(tab->isSidebarExpanded(), !expanded);
+    EXPECT_EQ(UserSettings::instance().value(L"ConfigPageSidebar/expanded", kelm::Variant()).toBool(), !expanded);
+
+    // Another window has no sidebar, and GetProperty names no window by default.
+    tab->SetName(L"probe-tab");
+    EXPECT_EQ(set(named("probe-tab"), "expand_sidebar", VARIANT::fromBool(expanded)), kelm::E_INVALIDARG);
+    EXPECT_EQ(tab->isSidebarExpanded(), !expanded);
+    EXPECT_EQ(Script::code(get(VARIANT(), "expand_sidebar")), kelm::E_INVALIDARG);
+
+    tab->setSidebarExpanded(expanded);
+    tab->setSidebarLocked(locked);
+}
+
 TEST_F(ViewProperties, FloatOnADockedPanelsFrameFloatsItsDockedWindow)
 {
     auto* const panel = new ProbePanel(m_frame->dockPanel()->clientWindow());
@@ -364,6 +456,22 @@ TEST_F(ViewProperties, FloatOnADockedPanelsFrameFloatsItsDockedWindow)
     EXPECT_EQ(set(named("probe-docked"), "float", VARIANT::fromBool(true)), kelm::S_OK);
     EXPECT_EQ(node->state(), docking::Floating);
     EXPECT_EQ(set(named("probe-docked"), "float", VARIANT::fromBool(false)), kelm::S_OK);
+    EXPECT_EQ(node->state(), docking::Docked);
+
+    // The frame is sized through its node, whose record the next layout of the panel keeps.
+    EXPECT_EQ(set(named("probe-docked"), "width_px", VARIANT::fromI4(180)), kelm::S_OK);
+    EXPECT_EQ(node->sizeInfo.horz.size, 180);
+    EXPECT_EQ(set(named("probe-docked"), "pos_y_px", VARIANT::fromI4(12)), kelm::S_OK);
+    EXPECT_EQ(node->sizeInfo.vert.position, 12);
+    EXPECT_EQ(node->sizeInfo.horz.size, 180);
+
+    // Unpinned, the panel's docked window goes to its edge's strip; pinned, back.
+    EXPECT_EQ(set(named("probe-panel"), "pinned", VARIANT::fromBool(false)), kelm::S_OK);
+    EXPECT_EQ(node->state(), docking::AutoHide);
+    EXPECT_EQ(set(named("probe-panel"), "pinned", VARIANT::fromBool(true)), kelm::S_OK);
+    EXPECT_EQ(node->state(), docking::Docked);
+    // The frame is no panel, so it has no pin.
+    EXPECT_EQ(set(named("probe-docked"), "pinned", VARIANT::fromBool(false)), kelm::E_INVALIDARG);
     EXPECT_EQ(node->state(), docking::Docked);
 }
 
