@@ -547,6 +547,9 @@ TEST_F(PanelProperties, GetPropertiesWritesEachPropertyByItsKind)
     EXPECT_EQ(vt(count), kelm::VT_I4);
     EXPECT_EQ(integer(count), -3);
     EXPECT_EQ(Script::text(get(named("probe-panel"), "title")), "Probe");
+    // A category's name is no value, and a panel is no grid either.
+    EXPECT_EQ(Script::code(get(named("probe-panel"), "behaviour")), kelm::E_INVALIDARG);
+    EXPECT_EQ(Script::code(get(named("probe-panel"), "Count")), kelm::E_INVALIDARG);
 
     EXPECT_EQ(Script::code(m_script.call(m_app, "GetProperties", {VARIANT()})), kelm::E_INVALIDARG);
     EXPECT_EQ(Script::code(m_script.call(m_app, "GetProperties", {named("probe-frame")})), kelm::E_INVALIDARG);

@@ -157,6 +157,19 @@ std::string propertiesJsonText(const std::vector<std::pair<String, Variant>>& pr
 
 namespace {
 
+// Depth first, a node before its children. A category only groups: a script reading its name
+// means no value, so its children are searched instead.
+const kelm::Property* findValueProperty(const kelm::PropertyNode& node, const String& name)
+{
+    for (const kelm::RCPtr<kelm::PropertyNode>& child : node.children) {
+        if (!child->property->isCategory() && child->property->name() == name)
+            return child->property.get();
+        if (const kelm::Property* const found = findValueProperty(*child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 kelm::VARIANT int64Value(std::int64_t value)
 {
     kelm::VARIANT result;
@@ -388,7 +401,7 @@ kelm::HRESULT readViewProperty(AppMainFrame& main, wxWindow* target, const Strin
     if (auto* const panel = dynamic_cast<AppPanel*>(target)) {
         kelm::PropertyModel model;
         panel->addProperties(model);
-        if (const kelm::Property* const property = model.findProperty(name)) {
+        if (const kelm::Property* const property = findValueProperty(model.root(), name)) {
             kelm::variantToVARIANT(property->toVariant(), result);
             return kelm::S_OK;
         }
