@@ -68,6 +68,11 @@ kelm::String UserSettings::userSettingsPath()
     return kelm::JoinPath(kelm::AppDataFolder(), FileName);
 }
 
+kelm::String UserSettings::storePath() const
+{
+    return filePath().empty() ? userSettingsPath() : filePath();
+}
+
 bool darkThemeSetting()
 {
     // A temporary store: the theme file is written only by the theme command.
@@ -117,7 +122,7 @@ void UserSettings::load(const kelm::String& path)
 void UserSettings::load()
 {
     logLine(kelm::logging::Level::Info, "UserSettings::load");
-    const kelm::String path = userSettingsPath();
+    const kelm::String path = storePath();
     if (kelm::PathExists(path))
         load(path);
 }
@@ -139,7 +144,7 @@ void UserSettings::save(const kelm::String& path)
 void UserSettings::save()
 {
     logLine(kelm::logging::Level::Info, "UserSettings::save");
-    save(userSettingsPath());
+    save(storePath());
 }
 
 void UserSettings::serialize(kelm::Archive& archive)

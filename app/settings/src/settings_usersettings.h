@@ -42,11 +42,14 @@ public:
     // The file the store is read from and saved to: "user_settings.xml" in the per-user
     // data folder (created).
     static kelm::String userSettingsPath();
+    // The file load() reads and save() writes: the file path when one was set (a script may
+    // send the settings to a scratch file), else userSettingsPath().
+    kelm::String storePath() const;
 
     // Reads path; unlike the base, path does not become the store's file. Logs
     // "UserSettings::load" with the path. The archive's exceptions pass.
     void load(const kelm::String& path) override;
-    // load(userSettingsPath()) when that file exists.
+    // load(storePath()) when that file exists.
     void load() override;
     // Writes path, but only while an application object (kelm::gui::wx::App) exists; logs "UserSettings::save".
     // A file that load could not read is first moved aside to its name + UnreadFile::DamagedSuffix.

@@ -1,0 +1,139 @@
+#include "windowcontrol/automationserver_selectiontext.h"
+
+#include "data/kelm_jsonscanner.h"
+#include "data/kelm_jsontokenreader.h"
+#include "model/kelm_model.h"
+#include "model/kelm_modelselection.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+namespace automation {
+
+namespace {
+
+using kelm::JsonTokenReader;
+using kelm::ModelIndex;
+
+// A failure of the text's shape or numbers; the message goes to the script.
+struct SelectionTextError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+class SelectionReader
+{
+public:
+    SelectionReader(const kelm::Model* model, std::string_view text) : m_model(model), m_reader(text) {}
+
+    kelm::ModelSelection read()
+    {
+        kelm::ModelSelection selection;
+        m_reader.next();
+        if (m_reader.accept(JsonTokenReader::BeginArray)) {
+            readIndexList(selection);
+        } else {
+            m_reader.expect(JsonTokenReader::BeginObject);
+            while (m_reader.currentKind() == JsonTokenReader::Key) {
+                const std::string key = m_reader.currentText();
+                m_reader.next();
+                if (key == "range") {
+                    m_reader.expect(JsonTokenReader::BeginArray);
+                    const ModelIndex from = readIndex();
+                    const ModelIndex to = readIndex();
+                    m_reader.expect(JsonTokenReader::EndArray);
+                    if (m_model != nullptr)
+                        selection.selectRange(from, to, *m_model);
+                    else
+                        selection.addRange(from, to);
+                } else if (key == "indices") {
+                    m_reader.expect(JsonTokenReader::BeginArray);
+                    readIndexList(selection);
+                } else {
+                    m_reader.skipValue();
+                }
+            }
+            m_reader.expect(JsonTokenReader::EndObject);
+        }
+        // Whatever follows the one value, or a text the scanner refused, is no selection.
+        if (m_reader.scanResult() != 0 || m_reader.currentKind() != JsonTokenReader::NoToken)
+            throw SelectionTextError("expect: unexpected symbol");
+        return selection;
+    }
+
+private:
+    // The entries up to the closing bracket, whose opening one was read.
+    void readIndexList(kelm::ModelSelection& selection)
+    {
+        while (m_reader.currentKind() == JsonTokenReader::BeginArray)
+            selection.select(readIndex());
+        m_reader.expect(JsonTokenReader::EndArray);
+    }
+
+    ModelIndex readIndex()
+    {
+        m_reader.expect(JsonTokenReader::BeginArray);
+        if (m_reader.currentKind() != JsonTokenReader::BeginArray) {
+            const int row = readNumber();
+            const int column = m_reader.currentKind() == JsonTokenReader::Scalar ? readNumber() : ModelIndex::AllColumns;
+            m_reader.expect(JsonTokenReader::EndArray);
+            return resolve(row, column, ModelIndex());
+        }
+        ModelIndex index;
+        while (m_reader.accept(JsonTokenReader::BeginArray)) {
+            const int row = readNumber();
+            const int column = readNumber();
+            m_reader.expect(JsonTokenReader::EndArray);
+            index = resolve(row, column, index);
+        }
+        m_reader.expect(JsonTokenReader::EndArray);
+        return index;
+    }
+
+    int readNumber()
+    {
+        const std::string text = m_reader.currentText();
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (m_reader.currentKind() != JsonTokenReader::Scalar ||
+            m_reader.currentValueKind() != static_cast<std::int32_t>(kelm::JsonValueKind::Number) ||
+            error != std::errc() || end != text.data() + text.size())
+            throw SelectionTextError("expect: unexpected symbol");
+        m_reader.next();
+        return value;
+    }
+
+    ModelIndex resolve(int row, int column, const ModelIndex& parent) const
+    {
+        if (m_model == nullptr)
+            return ModelIndex(row, column);
+        // A text written for another model would select cells this one does not have, which
+        // the grid would draw as nothing and report as selected.
+        if (row < 0 || row >= m_model->rowCount(parent) || column < ModelIndex::AllColumns ||
+            column >= m_model->columnCount(parent))
+            throw SelectionTextError("selection index outside the model");
+        const ModelIndex cell = m_model->index(row, column == ModelIndex::AllColumns ? 0 : column, parent);
+        return column == ModelIndex::AllColumns ? ModelIndex(cell.row(), column, cell.node()) : cell;
+    }
+
+    const kelm::Model* m_model;
+    JsonTokenReader m_reader;
+};
+
+} // namespace
+
+SelectionTextResult readSelectionText(const kelm::Model* model, std::string_view utf8, kelm::ModelSelection& selection)
+{
+    try {
+        kelm::ModelSelection read = SelectionReader(model, utf8).read();
+        selection.swap(read);
+        return {true, {}};
+    } catch (const SelectionTextError& e) {
+        return {false, e.what()};
+    } catch (const kelm::JsonParserException& e) {
+        return {false, e.what()};
+    }
+}
+
+} // namespace automation
