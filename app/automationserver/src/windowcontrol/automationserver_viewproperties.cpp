@@ -418,9 +418,49 @@ kelm::HRESULT readViewProperty(AppMainFrame& main, wxWindow* target, const Strin
     return kelm::E_INVALIDARG;
 }
 
+// Whether value reads as what setter needs: a truth for the switches, a number for the
+// scroll offsets, sizes, positions, window identifiers and spin values. A text that reads as
+// neither is refused before anything changes, instead of leaving as a conversion exception.
+bool readsAsSetterValue(ViewSetter setter, const wxWindow& target, const Variant& value)
+{
+    bool ok = true;
+    switch (setter) {
+    case ViewSetter::Pinned:
+    case ViewSetter::UseDefaultSettings:
+    case ViewSetter::ExpandAll:
+    case ViewSetter::Maximized:
+    case ViewSetter::Float:
+    case ViewSetter::ExpandSidebar:
+    case ViewSetter::LockSidebar: value.toBool(&ok); break;
+    case ViewSetter::Checked:
+        if (dynamic_cast<const gw::BitmapToggleButton*>(&target) != nullptr)
+            value.toInt32(&ok);
+        else
+            value.toBool(&ok);
+        break;
+    case ViewSetter::WidthDp:
+    case ViewSetter::HeightDp: value.toUInt32(&ok); break;
+    case ViewSetter::ScrollX:
+    case ViewSetter::ScrollY:
+    case ViewSetter::PosXDp:
+    case ViewSetter::PosYDp:
+    case ViewSetter::WidthPx:
+    case ViewSetter::HeightPx:
+    case ViewSetter::PosXPx:
+    case ViewSetter::PosYPx:
+    case ViewSetter::CurrentTabId:
+    case ViewSetter::PreferencesPageId:
+    case ViewSetter::Value: value.toInt32(&ok); break;
+    default: break;
+    }
+    return ok;
+}
+
 kelm::HRESULT writeViewProperty(AppMainFrame& main, wxWindow& target, const String& name, const Variant& value)
 {
     const ViewSetter setter = viewSetterOf(name);
+    if (!readsAsSetterValue(setter, target, value))
+        return kelm::E_INVALIDARG;
     switch (setter) {
     case ViewSetter::None: return kelm::E_INVALIDARG;
     case ViewSetter::Pinned: {
