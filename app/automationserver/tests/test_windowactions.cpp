@@ -2,14 +2,17 @@
 // in this process: closing dialogs, panels and plain controls, and the focus.
 #include "support_serveddesigner.h"
 
+#include "windowcontrol/automationserver_inputsimulator.h"
 #include "windowcontrol/automationserver_screencopy.h"
 
 #include "gui/kelm_gui_wx_app.h"
+#include "gui/kelm_gui_wx_button.h"
 #include "gui/kelm_gui_wx_dialog.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -18,6 +21,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -334,6 +338,211 @@ TEST(ScreenshotCursor, ThePictureIsBlendedByItsAlphaAndClippedToTheShot)
         for (const auto& [point, red] : c.reds)
             EXPECT_EQ(shot.GetRed(point.x, point.y), red) << c.what << " at " << point.x << "," << point.y;
     }
+}
+
+} // namespace
+
+namespace {
+
+// --- clicks and keys, recorded instead of sent ---
+
+// Writes down every step it is asked to inject; in place of the toolkit's simulator while it
+// lives.
+class InputRecorder : public automation::InputSimulator
+{
+public:
+    explicit InputRecorder(std::vector<std::string>& steps, bool available = true) : m_steps(steps), m_available(available) {}
+
+    bool available() const override { return m_available; }
+    void moveMouse(const wxPoint& point) override { add("move " + std::to_string(point.x) + "," + std::to_string(point.y)); }
+    void click(int button) override { add("click " + std::to_string(button)); }
+    void doubleClick(int button) override { add("double " + std::to_string(button)); }
+    void press(int button) override { add("press " + std::to_string(button)); }
+    void release(int button) override { add("release " + std::to_string(button)); }
+    void keyDown(int key) override { add("down " + std::to_string(key)); }
+    void keyUp(int key) override { add("up " + std::to_string(key)); }
+    void typeText(const std::string& utf8) override { add("type " + utf8); }
+    void selectEntry(const wxString& text) override { add("select " + text.utf8_string()); }
+
+private:
+    void add(std::string step) { m_steps.push_back(std::move(step)); }
+
+    std::vector<std::string>& m_steps;
+    bool m_available;
+};
+
+class InputActions : public WindowActions
+{
+protected:
+    void SetUp() override
+    {
+        WindowActions::SetUp();
+        m_previous = automation::replaceInputSimulator(std::make_unique<InputRecorder>(m_steps));
+        m_button = new kelm::gui::wx::Button(m_frame, L"Run it", 0, wxID_ANY);
+        m_button->SetName(L"command button");
+        m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+            if (event.GetId() == m_button->GetId())
+                ++m_commands;
+            event.Skip();
+        });
+        m_panel = new wxPanel(m_frame, wxID_ANY, wxPoint(0, 60), wxSize(200, 100), wxTAB_TRAVERSAL, L"click panel");
+        m_edit = new wxTextCtrl(m_frame, wxID_ANY, L"typed before", wxPoint(0, 170), wxDefaultSize, 0,
+                                wxDefaultValidator, L"key edit");
+        m_frame->Show();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    }
+    void TearDown() override { automation::replaceInputSimulator(std::move(m_previous)); }
+
+    std::string point(wxWindow* window, int x, int y) const
+    {
+        const wxPoint screen = window->ClientToScreen(wxPoint(x, y));
+        return "move " + std::to_string(screen.x) + "," + std::to_string(screen.y);
+    }
+
+    std::vector<std::string> m_steps;
+    std::unique_ptr<automation::InputSimulator> m_previous;
+    kelm::gui::wx::Button* m_button = nullptr;
+    int m_commands = 0;
+    wxPanel* m_panel = nullptr;
+    wxTextCtrl* m_edit = nullptr;
+};
+
+TEST_F(InputActions, AButtonClickedWithTheDefaultsRunsItsCommandAndMovesNoMouse)
+{
+    const automation::testing::Answer answer =
+        m_script.call(m_app, "Click", {options({{"name", VARIANT::fromString(L"command button")}})});
+    EXPECT_EQ(answer.hr, kelm::S_OK);
+    EXPECT_EQ(m_commands, 1);
+    EXPECT_TRUE(m_steps.empty());
+}
+
+TEST_F(InputActions, EveryOtherClickIsInjectedAtItsPoint)
+{
+    const std::string panelPoint = point(m_panel, 1, 1);
+    struct Case
+    {
+        const char* what;
+        const wchar_t* window;
+        Options settings;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"the defaults: a left click at (1, 1)", L"click panel", {}, {panelPoint, "click 1"}},
+        {"a given point", L"click panel", {{"x", VARIANT::fromI4(30)}, {"y", VARIANT::fromString(L"40")}},
+         {point(m_panel, 30, 40), "click 1"}},
+        {"the right button", L"click panel", {{"button", VARIANT::fromI4(3)}}, {panelPoint, "click 3"}},
+        {"double", L"click panel", {{"double", VARIANT::fromBool(true)}}, {panelPoint, "double 1"}},
+        {"press true: only down", L"click panel", {{"press", VARIANT::fromBool(true)}}, {panelPoint, "press 1"}},
+        {"press false: only up", L"click panel", {{"press", VARIANT::fromBool(false)}}, {panelPoint, "release 1"}},
+        {"move only", L"click panel", {{"move_only", VARIANT::fromBool(true)}}, {panelPoint}},
+        {"a button always simulated", L"command button", {{"always_simulate", VARIANT::fromBool(true)}},
+         {point(m_button, 1, 1), "click 1"}},
+        {"a button pressed", L"command button", {{"press", VARIANT::fromBool(true)}}, {point(m_button, 1, 1), "press 1"}},
+    };
+    for (const Case& c : cases) {
+        m_steps.clear();
+        Options settings = c.settings;
+        settings.emplace_back("name", VARIANT::fromString(c.window));
+        EXPECT_EQ(m_script.call(m_app, "Click", {options(settings)}).hr, kelm::S_OK) << c.what;
+        EXPECT_EQ(m_steps, c.steps) << c.what;
+    }
+    EXPECT_EQ(m_commands, 0);
+}
+
+TEST_F(InputActions, KeysGoDownInOrderAndUpInReverseAfterTheTargetTookTheFocus)
+{
+    const std::string ctrl = std::to_string(WXK_CONTROL);
+    const std::string shift = std::to_string(WXK_SHIFT);
+    const std::string alt = std::to_string(WXK_ALT);
+    const std::string s = std::to_string('S');
+    struct Case
+    {
+        const char* what;
+        Options settings;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"Ctrl+S down and up", {{"key", VARIANT::fromString(L"Ctrl+S")}},
+         {"down " + ctrl, "down " + s, "up " + s, "up " + ctrl}},
+        {"pressed true: only down", {{"key", VARIANT::fromString(L"Ctrl+S")}, {"pressed", VARIANT::fromBool(true)}},
+         {"down " + ctrl, "down " + s}},
+        {"pressed false: only up", {{"key", VARIANT::fromString(L"Ctrl+S")}, {"pressed", VARIANT::fromBool(false)}},
+         {"up " + s, "up " + ctrl}},
+        {"modifiers Alt, Ctrl, Shift whatever the text's order", {{"key", VARIANT::fromString(L"Shift+Alt+Ctrl+F5")}},
+         {"down " + alt, "down " + ctrl, "down " + shift, "down " + std::to_string(WXK_F5), "up " + std::to_string(WXK_F5),
+          "up " + shift, "up " + ctrl, "up " + alt}},
+        {"a key code", {{"key", VARIANT::fromI4(WXK_RETURN)}},
+         {"down " + std::to_string(WXK_RETURN), "up " + std::to_string(WXK_RETURN)}},
+        {"text as UTF-8 then the selection",
+         {{"text", VARIANT::fromString(L"gr\u00FC\u00DFe")}, {"select", VARIANT::fromString(L"second")}},
+         {"type gr\xC3\xBC\xC3\x9F" "e", "select second"}},
+    };
+    for (const Case& c : cases) {
+        m_steps.clear();
+        m_edit->SetSelection(0, 0);
+        Options settings = c.settings;
+        settings.emplace_back("name", VARIANT::fromString(L"key edit"));
+        EXPECT_EQ(m_script.call(m_app, "Keyboard", {options(settings)}).hr, kelm::S_OK) << c.what;
+        EXPECT_EQ(m_steps, c.steps) << c.what;
+        // Focused as from the keyboard: the edit's text is selected for typing over.
+        long from = -1;
+        long to = -1;
+        m_edit->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0) << c.what;
+        EXPECT_EQ(to, m_edit->GetLastPosition()) << c.what;
+    }
+}
+
+TEST_F(InputActions, RequestsThatCannotRunAreRefusedBeforeAnyInput)
+{
+    struct Case
+    {
+        const char* what;
+        const char* member;
+        Options settings;
+    };
+    const Case cases[] = {
+        {"a key text that does not parse", "Keyboard",
+         {{"name", VARIANT::fromString(L"key edit")}, {"key", VARIANT::fromString(L"Ctrl+Nonsense")}}},
+        {"a keyboard target naming nothing", "Keyboard", {{"name", VARIANT::fromString(L"nothing")}, {"key", VARIANT::fromString(L"A")}}},
+        {"no keyboard target: no default window", "Keyboard", {{"key", VARIANT::fromString(L"A")}}},
+        {"no click target: no default window", "Click", {}},
+    };
+    for (const Case& c : cases) {
+        m_edit->SetSelection(0, 0);
+        EXPECT_EQ(Script::code(m_script.call(m_app, c.member, {options(c.settings)})), kelm::E_INVALIDARG) << c.what;
+        EXPECT_TRUE(m_steps.empty()) << c.what;
+        long from = -1;
+        long to = -1;
+        m_edit->GetSelection(&from, &to);
+        EXPECT_EQ(to, from) << c.what;
+    }
+    EXPECT_EQ(m_commands, 0);
+}
+
+TEST_F(InputActions, ADeferredRequestRunsAfterTheCallReturned)
+{
+    const automation::testing::Answer answer = m_script.call(
+        m_app, "Click", {options({{"name", VARIANT::fromString(L"click panel")}, {"deferred", VARIANT::fromBool(true)}})});
+    EXPECT_EQ(answer.hr, kelm::S_OK);
+    testsupport::runPendingEvents();
+    EXPECT_EQ(m_steps, (std::vector<std::string>{point(m_panel, 1, 1), "click 1"}));
+}
+
+TEST_F(InputActions, ADisplayServerTakingNoInputRefusesWhatNeedsItAndStillClicksButtons)
+{
+    automation::replaceInputSimulator(std::make_unique<InputRecorder>(m_steps, false));
+    const automation::testing::Answer panel =
+        m_script.call(m_app, "Click", {options({{"name", VARIANT::fromString(L"click panel")}})});
+    EXPECT_EQ(Script::code(panel), kelm::E_FAIL);
+    EXPECT_THAT(lastError(), testing::HasSubstr("Wayland"));
+    const automation::testing::Answer keys = m_script.call(
+        m_app, "Keyboard", {options({{"name", VARIANT::fromString(L"key edit")}, {"key", VARIANT::fromString(L"Ctrl+S")}})});
+    EXPECT_EQ(Script::code(keys), kelm::E_FAIL);
+    EXPECT_TRUE(m_steps.empty());
+
+    EXPECT_EQ(m_script.call(m_app, "Click", {options({{"name", VARIANT::fromString(L"command button")}})}).hr, kelm::S_OK);
+    EXPECT_EQ(m_commands, 1);
 }
 
 } // namespace

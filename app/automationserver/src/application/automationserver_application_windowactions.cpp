@@ -2,6 +2,8 @@
 
 #include "application/automationserver_application.h"
 #include "application/automationserver_windowmember.h"
+#include "windowcontrol/automationserver_inputrequests.h"
+#include "windowcontrol/automationserver_inputsimulator.h"
 #include "windowcontrol/automationserver_popupmenu.h"
 #include "windowcontrol/automationserver_screencopy.h"
 #include "windowcontrol/automationserver_screenshotmatte.h"
@@ -14,6 +16,8 @@
 #include "docked/docking_dockedwindow.h"
 #include "tree/docking_panel.h"
 
+#include "core/kelm_messagedelegate.h"
+#include "core/kelm_messagedelegateserver.h"
 #include "data/kelm_variant.h"
 #include "gui/kelm_gui_wx_dialog.h"
 #include "gui/kelm_gui_wx_dpi.h"
@@ -32,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace automation {
 
@@ -270,6 +275,27 @@ HRESULT deliverScreenshot(const wxImage& image, const ScreenshotOptions& options
     return image.SaveFile(options.outputFile, type) ? kelm::S_OK : kelm::S_FALSE;
 }
 
+// --- clicks and keys ---
+
+// Run now, or posted to run once the call has returned (its failures then reach no one).
+// Either way the display server must take injected input when the request needs it.
+template <typename Request, typename Run>
+HRESULT runInputRequest(const kelm::VARIANT& options, Request request, Run run)
+{
+    if (needsInjectedInput(request) && !inputSimulator().available()) {
+        kelm::gui::wx::msgbox::setLastErrorText(kelm::String(noInputText));
+        return kelm::E_FAIL;
+    }
+    if (!kelm::readBoolOption(L"deferred", kelm::optionsObject(options), false)) {
+        run(request, inputSimulator());
+        return kelm::S_OK;
+    }
+    // The simulator is looked up when the request runs: a test may have put another in place.
+    kelm::MessageDelegateServer::instance().post(
+        kelm::makeMessageDelegate([request = std::move(request), run] { run(request, inputSimulator()); }));
+    return kelm::S_OK;
+}
+
 } // namespace
 
 HRESULT ComApplication::FocusWindow(const kelm::VARIANT& options)
@@ -324,14 +350,28 @@ HRESULT ComApplication::TakeScreenShot(const kelm::VARIANT& options, kelm::VARIA
     });
 }
 
-HRESULT ComApplication::Click(const kelm::VARIANT& /*options*/)
+HRESULT ComApplication::Click(const kelm::VARIANT& options)
 {
-    return kelm::E_NOTIMPL;
+    return runWindowMember(options, [&](AppMainFrame&) {
+        wxWindow* const window = findTargetWindow(options, nullptr);
+        if (window == nullptr)
+            return kelm::E_INVALIDARG;
+        return runInputRequest(options, readClickRequest(options, window), &runClickRequest);
+    });
 }
 
-HRESULT ComApplication::Keyboard(const kelm::VARIANT& /*options*/)
+HRESULT ComApplication::Keyboard(const kelm::VARIANT& options)
 {
-    return kelm::E_NOTIMPL;
+    return runWindowMember(options, [&](AppMainFrame&) {
+        wxWindow* const window = findTargetWindow(options, nullptr);
+        if (window == nullptr)
+            return kelm::E_INVALIDARG;
+        // A key text that does not parse is refused before any key goes down.
+        std::optional<KeyboardRequest> request = readKeyboardRequest(options, window);
+        if (!request)
+            return kelm::E_INVALIDARG;
+        return runInputRequest(options, std::move(*request), &runKeyboardRequest);
+    });
 }
 
 } // namespace automation

@@ -1,5 +1,6 @@
 #include "windowcontrol/automationserver_screencopy.h"
 
+#include "windowcontrol/automationserver_displayserver.h"
 #include "windowcontrol/automationserver_screenshotmatte.h"
 
 #include <wx/cursor.h>
@@ -10,9 +11,6 @@
 #include <wx/window.h>
 
 #include <gdk/gdk.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/gdkx.h>
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,12 +76,7 @@ CursorPicture pictureOf(const wxCursor& cursor)
 
 bool screenCopyAvailable()
 {
-#ifdef GDK_WINDOWING_X11
-    GdkDisplay* const display = gdk_display_get_default();
-    return display != nullptr && GDK_IS_X11_DISPLAY(display);
-#else
-    return false;
-#endif
+    return displayServerIsX11();
 }
 
 wxImage copyScreen(const wxRect& rect, int depth)
