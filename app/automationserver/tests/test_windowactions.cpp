@@ -3,7 +3,12 @@
 #include "support_serveddesigner.h"
 
 #include "windowcontrol/automationserver_inputsimulator.h"
+#include "windowcontrol/automationserver_popupmenu.h"
 #include "windowcontrol/automationserver_screencopy.h"
+
+#include "history/mainframe_undohistorypanel.h"
+
+#include "tree/docking_panel.h"
 
 #include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_button.h"
@@ -17,8 +22,10 @@
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <memory>
@@ -132,6 +139,22 @@ TEST_F(WindowActions, CloseWindowLeavesAPlainControlAndClosesAnotherTopLevelWind
     EXPECT_TRUE(closeRequested);
     EXPECT_FALSE(forced);
     other->Destroy();
+}
+
+TEST_F(WindowActions, CloseWindowTakesADockedPanelOutOfTheLayout)
+{
+    m_frame->Show();
+    m_frame->onUndoHistory();
+    UndoHistoryPanel* const history = UndoHistoryPanel::existing();
+    ASSERT_NE(history, nullptr);
+    ASSERT_NE(docking::DockPanel::findDockComponent(history), nullptr);
+    const automation::testing::Answer answer = m_script.call(
+        m_app, "CloseWindow", {options({{"id", VARIANT::fromString(kelm::String(std::to_wstring(history->GetId())))}})});
+    EXPECT_EQ(answer.hr, kelm::S_OK);
+    EXPECT_EQ(truth(answer), true);
+    testsupport::runPendingEvents();
+    const UndoHistoryPanel* const left = UndoHistoryPanel::existing();
+    EXPECT_TRUE(left == nullptr || docking::DockPanel::findDockComponent(const_cast<UndoHistoryPanel*>(left)) == nullptr);
 }
 
 TEST_F(WindowActions, CloseWindowRefusesWhatNamesNothingToClose)
@@ -543,6 +566,58 @@ TEST_F(InputActions, ADisplayServerTakingNoInputRefusesWhatNeedsItAndStillClicks
 
     EXPECT_EQ(m_script.call(m_app, "Click", {options({{"name", VARIANT::fromString(L"command button")}})}).hr, kelm::S_OK);
     EXPECT_EQ(m_commands, 1);
+}
+
+} // namespace
+
+namespace {
+
+// --- the open pop-up menu ---
+
+TEST_F(Screenshots, TheOpenPopupMenuIsPhotographedAndEndedWhileItsLoopRuns)
+{
+    wxMenu menu;
+    menu.Append(wxID_ANY, L"First item");
+    menu.Append(wxID_ANY, L"Second item with a longer label");
+    const fs::path png = testsupport::screenshotFolder() / "takescreenshot-popupmenu.png";
+    fs::create_directories(png.parent_path());
+    fs::remove(png);
+    const VARIANT shot = options({{"menu", VARIANT::fromBool(true)}, {"outputFile", text(png)}});
+    const VARIANT close = options({{"menu", VARIANT::fromBool(true)}});
+
+    std::optional<wxRect> shown;
+    automation::testing::Answer shotAnswer;
+    automation::testing::Answer closeAnswer;
+    bool asked = false;
+    // The calls come while the toolkit runs the menu's own loop, as a script's do.
+    m_frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        event.Skip();
+        if (asked || event.GetMenu() != &menu)
+            return;
+        asked = true;
+        m_frame->CallAfter([&] {
+            testsupport::runEventLoopUntil([] { return automation::popupMenuScreenRect().has_value(); });
+            shown = automation::popupMenuScreenRect();
+            shotAnswer = m_script.call(m_app, "TakeScreenShot", {shot});
+            closeAnswer = m_script.call(m_app, "CloseWindow", {close});
+        });
+    });
+    // Only for a display that never shows the menu: the loop would wait for ever.
+    wxTimer rescue;
+    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { automation::dismissPopupMenu(); });
+    rescue.StartOnce(20000);
+    m_frame->PopupMenu(&menu, wxPoint(30, 30));
+    rescue.Stop();
+
+    ASSERT_TRUE(asked) << "the menu was never shown";
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shotAnswer.hr, kelm::S_OK) << lastError();
+    EXPECT_EQ(pngSize(png), shown->GetSize());
+    EXPECT_EQ(closeAnswer.hr, kelm::S_OK);
+    EXPECT_EQ(automation::openPopupMenu(), nullptr);
+    // With the menu gone, both have nothing to act on.
+    EXPECT_EQ(Script::code(m_script.call(m_app, "CloseWindow", {close})), kelm::E_INVALIDARG);
+    EXPECT_EQ(Script::code(m_script.call(m_app, "TakeScreenShot", {shot})), kelm::E_INVALIDARG);
 }
 
 } // namespace
