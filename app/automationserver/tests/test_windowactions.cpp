@@ -7,6 +7,9 @@
 #include "windowcontrol/automationserver_screencopy.h"
 
 #include "history/mainframe_undohistorypanel.h"
+#include "tab/mainframe_configureitem.h"
+#include "tab/mainframe_configurepages.h"
+#include "tab/mainframe_configuretab.h"
 
 #include "tree/docking_panel.h"
 
@@ -194,6 +197,25 @@ TEST_F(WindowActions, FocusWindowFocusesTheNamedWindow)
               kelm::E_INVALIDARG);
 }
 
+TEST_F(WindowActions, FocusWindowShowsTheConfigurePageHoldingTheWindowFirst)
+{
+    m_frame->Show();
+    ASSERT_EQ(m_script.call(m_app, "NewSetup", {VARIANT()}).hr, kelm::S_OK);
+    ConfigureTab* const tab = m_frame->configureTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->selectPage(L"screens"));
+    ConfigureItem* const channels = tab->ensurePage(configure::ChannelsPage);
+    ASSERT_TRUE(channels != nullptr && channels->window != nullptr);
+    auto* const inside = new wxTextCtrl(channels->window, wxID_ANY, L"", wxDefaultPosition, wxDefaultSize, 0,
+                                        wxDefaultValidator, L"edit on a hidden page");
+
+    const automation::testing::Answer answer =
+        m_script.call(m_app, "FocusWindow", {options({{"name", VARIANT::fromString(L"edit on a hidden page")}})});
+    EXPECT_EQ(answer.hr, kelm::S_OK);
+    EXPECT_EQ(tab->currentPageName(), L"channels");
+    EXPECT_TRUE(inside->IsShownOnScreen());
+}
+
 } // namespace
 
 namespace {
@@ -315,6 +337,17 @@ TEST_F(Screenshots, AControlIsCopiedWithoutAMatteAndExpandGrowsTheShotWithinTheS
         EXPECT_EQ(pngSize(png), c.size) << c.what;
         EXPECT_EQ(matte.shown, 0) << c.what;
     }
+
+    // The cursor is drawn into the shot; the shot keeps its size wherever the pointer is.
+    const fs::path png = m_dir.path() / "cursor.png";
+    EXPECT_EQ(m_script.call(m_app, "TakeScreenShot",
+                            {options({{"name", VARIANT::fromString(L"shot panel")},
+                                      {"outputFile", text(png)},
+                                      {"cursor", VARIANT::fromBool(true)},
+                                      {"expand", VARIANT::fromI4(10)}})})
+                  .hr,
+              kelm::S_OK);
+    EXPECT_EQ(pngSize(png), wxSize(140, 90));
 }
 
 } // namespace
