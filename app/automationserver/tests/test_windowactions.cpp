@@ -272,7 +272,8 @@ TEST_F(Screenshots, TheMainWindowGoesToAPngOfItsSizeAndOtherOutputsAreAnsweredBy
     fs::create_directories(png.parent_path());
     fs::remove(png);
     MatteWatch matte;
-    const automation::testing::Answer written = m_script.call(m_app, "TakeScreenShot", {options({{"outputFile", text(png)}})});
+    const automation::testing::Answer written =
+        m_script.call(m_app, "TakeScreenShot", {options({{"outputFile", text(png)}})});
     EXPECT_EQ(written.hr, kelm::S_OK) << lastError();
     EXPECT_EQ(pngSize(png), m_frame->GetSize());
     EXPECT_EQ(matte.shown, 1);
@@ -287,7 +288,8 @@ TEST_F(Screenshots, TheMainWindowGoesToAPngOfItsSizeAndOtherOutputsAreAnsweredBy
         {"neither the clipboard nor a file", {}, kelm::E_INVALIDARG},
         {"an ending no writer takes", {{"outputFile", text(m_dir.path() / "shot.gif")}}, kelm::S_FALSE},
         {"a missing folder", {{"outputFile", text(m_dir.path() / "missing" / "shot.png")}}, kelm::S_FALSE},
-        {"a window naming nothing", {{"outputFile", text(m_dir.path() / "none.png")}, {"name", VARIANT::fromString(L"nothing")}},
+        {"a window naming nothing",
+         {{"outputFile", text(m_dir.path() / "none.png")}, {"name", VARIANT::fromString(L"nothing")}},
          kelm::E_INVALIDARG},
     };
     for (const Case& c : cases) {
@@ -407,10 +409,16 @@ namespace {
 class InputRecorder : public automation::InputSimulator
 {
 public:
-    explicit InputRecorder(std::vector<std::string>& steps, bool available = true) : m_steps(steps), m_available(available) {}
+    explicit InputRecorder(std::vector<std::string>& steps, bool available = true)
+        : m_steps(steps), m_available(available)
+    {
+    }
 
     bool available() const override { return m_available; }
-    void moveMouse(const wxPoint& point) override { add("move " + std::to_string(point.x) + "," + std::to_string(point.y)); }
+    void moveMouse(const wxPoint& point) override
+    {
+        add("move " + std::to_string(point.x) + "," + std::to_string(point.y));
+    }
     void click(int button) override { add("click " + std::to_string(button)); }
     void doubleClick(int button) override { add("double " + std::to_string(button)); }
     void press(int button) override { add("press " + std::to_string(button)); }
@@ -560,7 +568,8 @@ TEST_F(InputActions, RequestsThatCannotRunAreRefusedBeforeAnyInput)
     const Case cases[] = {
         {"a key text that does not parse", "Keyboard",
          {{"name", VARIANT::fromString(L"key edit")}, {"key", VARIANT::fromString(L"Ctrl+Nonsense")}}},
-        {"a keyboard target naming nothing", "Keyboard", {{"name", VARIANT::fromString(L"nothing")}, {"key", VARIANT::fromString(L"A")}}},
+        {"a keyboard target naming nothing", "Keyboard",
+         {{"name", VARIANT::fromString(L"nothing")}, {"key", VARIANT::fromString(L"A")}}},
         {"no keyboard target: no default window", "Keyboard", {{"key", VARIANT::fromString(L"A")}}},
         {"no click target: no default window", "Click", {}},
     };
