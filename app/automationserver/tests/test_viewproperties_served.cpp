@@ -34,6 +34,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <gdk/gdk.h>
+
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
@@ -52,6 +54,19 @@ using kelm::String;
 using kelm::VARIANT;
 
 namespace {
+
+// A docking change relays the panel out once the X server has answered its size requests; a
+// busy machine answers late, and a size set meanwhile would be overwritten by that layout.
+void settleLayout(wxWindow& window)
+{
+    for (int round = 0; round < 3; ++round) {
+        window.Update();
+        if (GdkDisplay* const display = gdk_display_get_default())
+            gdk_display_sync(display);
+        wxYield();
+        testsupport::runPendingEvents();
+    }
+}
 
 VARIANT text(const char* utf8)
 {
@@ -457,6 +472,7 @@ TEST_F(ViewProperties, FloatOnADockedPanelsFrameFloatsItsDockedWindow)
     EXPECT_EQ(node->state(), docking::Floating);
     EXPECT_EQ(set(named("probe-docked"), "float", VARIANT::fromBool(false)), kelm::S_OK);
     EXPECT_EQ(node->state(), docking::Docked);
+    settleLayout(*m_frame);
 
     // The frame is sized through its node, whose record the next layout of the panel keeps.
     EXPECT_EQ(set(named("probe-docked"), "width_px", VARIANT::fromI4(180)), kelm::S_OK);
