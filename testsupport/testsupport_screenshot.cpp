@@ -5,6 +5,7 @@
 #include "testsupport_showscreenshot.h"
 
 #include "cache/kelm_pngfile.h"
+#include "gui/kelm_gui_wx_snapshot.h"
 #include "system/kelm_path.h"
 
 #include <wx/image.h>
@@ -52,24 +53,7 @@ bool samePixels(const wxImage& a, const wxImage& b)
 
 wxImage captureScreen(const wxRect& rect)
 {
-    if (GdkDisplay* const display = gdk_display_get_default())
-        gdk_display_sync(display);
-    GdkWindow* const root = gdk_get_default_root_window();
-    GdkPixbuf* const pixbuf = root != nullptr ? gdk_pixbuf_get_from_window(root, rect.x, rect.y, rect.width, rect.height)
-                                              : nullptr;
-    if (pixbuf == nullptr)
-        return {};
-    wxImage image(rect.width, rect.height, false);
-    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    const guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
-    for (int y = 0; y < rect.height; ++y) {
-        const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < rect.width; ++x, row += channels)
-            image.SetRGB(x, y, row[0], row[1], row[2]);
-    }
-    g_object_unref(pixbuf);
-    return image;
+    return kelm::gui::wx::screenPixels(rect);
 }
 
 std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name)

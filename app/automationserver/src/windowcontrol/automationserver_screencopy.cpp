@@ -3,9 +3,9 @@
 #include "windowcontrol/automationserver_displayserver.h"
 #include "windowcontrol/automationserver_screenshotmatte.h"
 
+#include "gui/kelm_gui_wx_snapshot.h"
+
 #include <wx/cursor.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 #include <wx/window.h>
@@ -79,23 +79,13 @@ bool screenCopyAvailable()
     return displayServerIsX11();
 }
 
-wxImage copyScreen(const wxRect& rect, int depth)
+wxImage copyScreen(const wxRect& rect)
 {
-    // What the windows drew must have reached the X server before it is read back.
-    if (GdkDisplay* const display = gdk_display_get_default())
-        gdk_display_sync(display);
-    wxBitmap bitmap(rect.width, rect.height, depth);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.SetBackground(*wxWHITE_BRUSH);
-        memory.Clear();
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    wxImage image = kelm::gui::wx::screenPixels(rect);
+    if (!image.IsOk() && rect.width > 0 && rect.height > 0) {
+        image.Create(rect.width, rect.height, false);
+        image.SetRGB(wxRect(wxPoint(0, 0), rect.GetSize()), 255, 255, 255);
     }
-    wxImage image = bitmap.ConvertToImage();
-    // The copy is opaque: an alpha channel comes only from the matte.
-    if (image.HasAlpha())
-        image.ClearAlpha();
     return image;
 }
 

@@ -12,9 +12,8 @@ namespace automation {
 // shows a program only its own windows, so there a screenshot can only be drawn.
 bool screenCopyAvailable();
 
-// The screen inside rect as a bitmap of depth (24 or 32) filled white first, so that what the
-// copy cannot reach stays white.
-wxImage copyScreen(const wxRect& rect, int depth);
+// The screen inside rect, opaque; what lies outside the screen stays white.
+wxImage copyScreen(const wxRect& rect);
 
 // The mouse cursor drawn into image, which shows the screen rectangle captured: the cursor of
 // the window holding the mouse capture, else of the window under the pointer (neither: none),

@@ -189,4 +189,35 @@ long effectiveBorderStyle(long style)
     return style;
 }
 
+wxImage screenPixels(const wxRect& rect)
+{
+    if (rect.width <= 0 || rect.height <= 0)
+        return {};
+    if (GdkDisplay* const display = gdk_display_get_default())
+        gdk_display_sync(display);
+    GdkWindow* const root = gdk_get_default_root_window();
+    if (root == nullptr)
+        return {};
+    const wxRect part = rect.Intersect(wxRect(0, 0, gdk_window_get_width(root), gdk_window_get_height(root)));
+    GdkPixbuf* const pixbuf =
+        part.IsEmpty() ? nullptr : gdk_pixbuf_get_from_window(root, part.x, part.y, part.width, part.height);
+    if (pixbuf == nullptr && !part.IsEmpty())
+        return {};
+    wxImage image(rect.width, rect.height, false);
+    image.SetRGB(wxRect(wxPoint(0, 0), rect.GetSize()), 255, 255, 255);
+    if (pixbuf == nullptr)
+        return image;
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const wxPoint at = part.GetPosition() - rect.GetPosition();
+    for (int y = 0; y < part.height; ++y) {
+        const guchar* source = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < part.width; ++x, source += channels)
+            image.SetRGB(at.x + x, at.y + y, source[0], source[1], source[2]);
+    }
+    g_object_unref(pixbuf);
+    return image;
+}
+
 } // namespace kelm::gui::wx

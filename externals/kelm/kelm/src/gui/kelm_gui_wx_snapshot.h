@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/image.h>
 
 class wxDC;
 class wxWindow;
@@ -23,6 +24,13 @@ void renderWindowToBitmap(wxWindow* window, wxBitmap& bitmap, int depth = -1);
 // The window's picture on the clipboard; a clipboard that does not open is left alone and
 // nothing is reported.
 void copyWindowToClipboard(wxWindow* window);
+
+// The X server's pixels of rect (screen coordinates), opaque, read from the root window at
+// every call once what the windows drew has reached the server: on GTK 3 a copy out of a
+// wxScreenDC can return what an earlier copy read there, so a window drawn since (a pop-up
+// menu, a repainted one) is missing. Parts of rect off the screen are white; invalid when the
+// server gives no pixels (no X11 display).
+wxImage screenPixels(const wxRect& rect);
 
 // Whether a is above b among root's child windows (top first). a outside root counts as -1,
 // a deeper descendant as the last place; false without root or b.
