@@ -41,6 +41,7 @@
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -693,10 +694,9 @@ TEST_F(WindowActionCases, ExpandFollowsTheResolutionOfTheWindow)
     EXPECT_EQ(shot.GetSize(), m_host->GetScreenRect().GetSize() + wxSize(20, 20));
 }
 
-// Off until the matte reaches the screen before each copy: under Xvfb the copies are taken
-// before the toolkit has painted the matte white, and again before it is painted black, so
-// the edge comes out opaque.
-TEST_F(WindowActionCases, DISABLED_TheEdgeAroundATopLevelShotSeesThroughAndTheClientStaysOpaque)
+// Outside a window without decorations only the matte shows: white in one copy, black in the
+// other, so fully see-through.
+TEST_F(WindowActionCases, TheEdgeAroundATopLevelShotSeesThroughAndTheClientStaysOpaque)
 {
     m_hostPanel->SetBackgroundColour(wxColour(200, 40, 40));
     m_hostPanel->Refresh();
@@ -715,9 +715,12 @@ TEST_F(WindowActionCases, DISABLED_TheEdgeAroundATopLevelShotSeesThroughAndTheCl
     EXPECT_EQ(wxColour(shot.GetRed(centre.x, centre.y), shot.GetGreen(centre.x, centre.y),
                        shot.GetBlue(centre.x, centre.y)),
               wxColour(200, 40, 40));
-    // The matte is gone with the shot.
-    for (wxWindow* window : wxTopLevelWindows)
-        EXPECT_NE(window->GetLabel(), "matte");
+    // The matte goes with the shot, as soon as the toolkit deletes what was destroyed.
+    const auto matteLeft = [] {
+        return std::any_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+                           [](const wxWindow* window) { return window->GetLabel() == "matte"; });
+    };
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return !matteLeft(); }));
 }
 
 TEST_F(WindowActionCases, TheFileTypeFollowsTheLowerCasedEnding)

@@ -27,10 +27,13 @@
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+
+#include <gdk/gdk.h>
 
 #include <chrono>
 #include <memory>
@@ -143,31 +146,72 @@ void processEvents()
     wxTheApp->Yield(true);
 }
 
+// A borderless frame behind the target over the captured rectangle: what shows through the
+// target's see-through edges (rounded corners, shadows) is the matte's colour, so two copies
+// over white and over black tell how see-through each edge pixel is. It paints itself and
+// counts its paints: a copy is taken only once the colour it needs was drawn and reached the
+// X server, which a busy machine does well after the frame was shown or refreshed.
+class MatteFrame : public wxFrame
+{
+public:
+    MatteFrame(wxWindow* parent, const wxRect& rect)
+        : wxFrame(parent, wxID_ANY, L"matte", rect.GetPosition(), rect.GetSize(),
+                  wxBORDER_NONE | wxCLIP_CHILDREN | (parent != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0))
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.SetBackground(wxBrush(m_colour));
+            dc.Clear();
+            if (m_colour == m_wanted)
+                m_painted = true;
+        });
+    }
+
+    // Paints the colour and waits, within a limit, until it has been drawn.
+    void paint(const wxColour& colour)
+    {
+        m_colour = m_wanted = colour;
+        m_painted = false;
+        Refresh(true);
+        Update();
+        for (int round = 0; round < maxPaintRounds && !m_painted; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            processEvents();
+        }
+        if (GdkDisplay* const display = gdk_display_get_default())
+            gdk_display_sync(display);
+    }
+
+private:
+    // Half a second at most: a matte that never paints still gives a shot.
+    static constexpr int maxPaintRounds = 250;
+
+    wxColour m_colour = *wxWHITE;
+    wxColour m_wanted = *wxWHITE;
+    bool m_painted = false;
+};
+
 struct DestroyWindow
 {
     void operator()(wxWindow* window) const { window->Destroy(); }
 };
-using MatteFrame = std::unique_ptr<wxFrame, DestroyWindow>;
+using MatteWindow = std::unique_ptr<MatteFrame, DestroyWindow>;
 
-// A borderless frame behind the target over the captured rectangle: what shows through the
-// target's see-through edges (rounded corners, shadows) is the matte's colour, so two copies
-// over white and over black tell how see-through each edge pixel is.
-MatteFrame showMatte(wxWindow& target, const wxRect& rect)
+MatteWindow showMatte(wxWindow& target, const wxRect& rect)
 {
-    wxWindow* const parent = target.GetParent();
-    const long style = wxBORDER_NONE | wxCLIP_CHILDREN | (parent != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0);
-    MatteFrame matte(new wxFrame(parent, wxID_ANY, L"matte", rect.GetPosition(), rect.GetSize(), style));
-    matte->SetBackgroundColour(*wxWHITE);
+    MatteWindow matte(new MatteFrame(target.GetParent(), rect));
     matte->Show();
     matte->Raise();
     target.Raise();
     target.SetFocus();
     processEvents();
-    // The window manager and the X server draw the restacked windows a little later.
+    // The X server restacks the windows and draws them a little later.
     for (int i = 0; i < 10; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         processEvents();
     }
+    matte->paint(*wxWHITE);
     return matte;
 }
 
@@ -175,14 +219,11 @@ MatteFrame showMatte(wxWindow& target, const wxRect& rect)
 wxImage copyWindow(wxWindow& target, const wxRect& rect)
 {
     if (!target.IsTopLevel())
-        return copyScreen(rect, 24);
-    const MatteFrame matte = showMatte(target, rect);
-    wxImage overWhite = copyScreen(rect, 32);
-    matte->SetBackgroundColour(*wxBLACK);
-    matte->Refresh(true);
-    matte->Update();
-    processEvents();
-    const wxImage overBlack = copyScreen(rect, 32);
+        return copyScreen(rect);
+    const MatteWindow matte = showMatte(target, rect);
+    wxImage overWhite = copyScreen(rect);
+    matte->paint(*wxBLACK);
+    const wxImage overBlack = copyScreen(rect);
     wxRect client(target.ClientToScreen(wxPoint(0, 0)), target.GetClientSize());
     client.Offset(-rect.GetPosition());
     applyMatte(overWhite, overBlack, client);
@@ -220,7 +261,7 @@ Shot shootMenu(AppMainFrame& main, const ScreenshotOptions& options)
     if (!screenCopyAvailable())
         return refuseScreenCopy();
     const wxRect rect = expandedCaptureRect(*menu, kelm::gui::wx::dpiScale(&main, options.expand), screenRect());
-    return Shot{copyScreen(rect, 24)};
+    return Shot{copyScreen(rect)};
 }
 
 Shot shootWindow(wxWindow& window, const ScreenshotOptions& options)
