@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,33 @@ TEST_F(SelectionText, WithoutAModelTheNumbersStandAsGiven)
 {
     EXPECT_EQ(read(R"({"indices": [[7,9]]})", nullptr), (Entries{{7, 9}}));
     EXPECT_EQ(read(R"({"indices": [[7,9]]})", &m_model), std::nullopt);
+}
+
+// A script's range must not add cells without end: a grid without a model bounds the text by
+// its extent, and without either a range is refused past a few thousand cells.
+TEST_F(SelectionText, WithoutAModelTheExtentOrARangeLimitBoundsTheCells)
+{
+    const auto readIn = [](const std::string& text, std::optional<automation::SelectionExtent> extent) {
+        kelm::ModelSelection selection;
+        const bool ok = automation::readSelectionText(nullptr, text, selection, extent).ok;
+        return ok ? std::optional<std::size_t>(selection.size()) : std::nullopt;
+    };
+    const automation::SelectionExtent grid{5, 3};
+    const std::vector<std::tuple<std::string, std::optional<automation::SelectionExtent>, std::optional<std::size_t>>>
+        cases = {
+            {R"({"indices": [[4,2]]})", grid, 1},
+            {R"({"indices": [[3]]})", grid, 1},
+            {R"({"indices": [[5,0]]})", grid, std::nullopt},
+            {R"({"indices": [[0,3]]})", grid, std::nullopt},
+            {R"({"range": [[0,0],[4,2]]})", grid, 15},
+            {R"({"range": [[0,0],[0,1666666]]})", grid, std::nullopt},
+            {R"({"range": [[0,0],[1,2]]})", std::nullopt, 6},
+            {R"({"range": [[0,0],[63,63]]})", std::nullopt, 4096},
+            {R"({"range": [[0,0],[64,63]]})", std::nullopt, std::nullopt},
+            {R"({"range": [[0,1666666],[2,2]]})", std::nullopt, std::nullopt},
+        };
+    for (const auto& [text, extent, size] : cases)
+        EXPECT_EQ(readIn(text, extent), size) << text;
 }
 
 } // namespace

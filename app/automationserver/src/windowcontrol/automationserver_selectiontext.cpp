@@ -25,7 +25,10 @@ struct SelectionTextError : std::runtime_error
 class SelectionReader
 {
 public:
-    SelectionReader(const kelm::Model* model, std::string_view text) : m_model(model), m_reader(text) {}
+    SelectionReader(const kelm::Model* model, std::string_view text, std::optional<SelectionExtent> extent)
+        : m_model(model), m_extent(extent), m_reader(text)
+    {
+    }
 
     kelm::ModelSelection read()
     {
@@ -43,10 +46,13 @@ public:
                     const ModelIndex from = readIndex();
                     const ModelIndex to = readIndex();
                     m_reader.expect(JsonTokenReader::EndArray);
-                    if (m_model != nullptr)
+                    if (m_model != nullptr) {
                         selection.selectRange(from, to, *m_model);
-                    else
+                    } else {
+                        if (!m_extent && rangeCells(from, to) > maxUnboundedRangeCells)
+                            throw SelectionTextError("selection range too large without a model");
                         selection.addRange(from, to);
+                    }
                 } else if (key == "indices") {
                     m_reader.expect(JsonTokenReader::BeginArray);
                     readIndexList(selection);
@@ -104,10 +110,21 @@ private:
         return value;
     }
 
+    // The cells a range of two indices spans; a whole-row end counts one column.
+    static long long rangeCells(const ModelIndex& from, const ModelIndex& to)
+    {
+        const auto span = [](long long a, long long b) { return (a > b ? a - b : b - a) + 1; };
+        return span(from.row(), to.row()) * span(from.column(), to.column());
+    }
+
     ModelIndex resolve(int row, int column, const ModelIndex& parent) const
     {
-        if (m_model == nullptr)
+        if (m_model == nullptr) {
+            if (m_extent && (row < 0 || row >= m_extent->rows || column < ModelIndex::AllColumns ||
+                             column >= m_extent->columns))
+                throw SelectionTextError("selection index outside the grid");
             return ModelIndex(row, column);
+        }
         // A text written for another model would select cells this one does not have, which
         // the grid would draw as nothing and report as selected.
         if (row < 0 || row >= m_model->rowCount(parent) || column < ModelIndex::AllColumns ||
@@ -118,15 +135,17 @@ private:
     }
 
     const kelm::Model* m_model;
+    std::optional<SelectionExtent> m_extent;
     JsonTokenReader m_reader;
 };
 
 } // namespace
 
-SelectionTextResult readSelectionText(const kelm::Model* model, std::string_view utf8, kelm::ModelSelection& selection)
+SelectionTextResult readSelectionText(const kelm::Model* model, std::string_view utf8, kelm::ModelSelection& selection,
+                                      std::optional<SelectionExtent> extent)
 {
     try {
-        kelm::ModelSelection read = SelectionReader(model, utf8).read();
+        kelm::ModelSelection read = SelectionReader(model, utf8, extent).read();
         selection.swap(read);
         return {true, {}};
     } catch (const SelectionTextError& e) {

@@ -2,6 +2,7 @@
 // property, the same JSON the grid writes for its selection.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,17 @@ struct SelectionTextResult
 // "indices" holds indices each selected; other keys are skipped. An index is [row] or
 // [row, column] (the column defaults to the whole row), or a path of [row, column] pairs from
 // the top level down, each resolved below the one before. With a model every index must lie
-// inside it; without one the numbers are kept as they stand. On failure the selection is left
-// as it was.
-SelectionTextResult readSelectionText(const kelm::Model* model, std::string_view utf8, kelm::ModelSelection& selection);
+// inside it; without one, inside the extent when one is given (a grid without a model knows its
+// rows and columns), else the numbers are kept as they stand, and a range then spans at most
+// maxUnboundedRangeCells cells: nothing else would bound the cells it adds. On failure the
+// selection is left as it was.
+struct SelectionExtent
+{
+    int rows = 0;
+    int columns = 0;
+};
+inline constexpr long long maxUnboundedRangeCells = 4096;
+SelectionTextResult readSelectionText(const kelm::Model* model, std::string_view utf8, kelm::ModelSelection& selection,
+                                      std::optional<SelectionExtent> extent = std::nullopt);
 
 } // namespace automation

@@ -243,7 +243,9 @@ kelm::HRESULT setGridSelection(gw::AbstractGrid& grid, const Variant& value)
     } else {
         // A double or a text alike is the selection's JSON text; a number written as 3.0 is
         // not a row there.
-        const SelectionTextResult read = readSelectionText(grid.model(), value.toString().toUtf8(), selection);
+        // A grid without a model bounds the cells by its own rows and columns.
+        const SelectionExtent extent{grid.rowAxis().count(), grid.colAxis().count()};
+        const SelectionTextResult read = readSelectionText(grid.model(), value.toString().toUtf8(), selection, extent);
         if (!read.ok)
             return kelm::E_INVALIDARG;
     }
