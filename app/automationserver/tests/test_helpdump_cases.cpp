@@ -1,6 +1,7 @@
 // The documents the help generator reads: the help dump of a small menu bar, a help registry
 // of its own and hand-made display definitions; the window dump of a small window tree; both
 // to a text and to a file; and the two members over a served main frame.
+#include "support_options.h"
 #include "support_serveddesigner.h"
 
 #include "helpdump/automationserver_helpdump.h"
@@ -562,12 +563,7 @@ protected:
 
     static VARIANT options(std::initializer_list<std::pair<const wchar_t*, VARIANT>> settings)
     {
-        auto* const map = new automation::ComOptionsMap;
-        for (const auto& [name, value] : settings)
-            map->SetProperty(kelm::BSTR::fromString(name), value);
-        VARIANT argument = VARIANT::fromDispatch(map);
-        map->Release();
-        return argument;
+        return automationserver_test::scriptOptions(settings);
     }
     static VARIANT outputFile(const fs::path& path) { return options({{L"outputFile", VARIANT::fromString(kelm::String(path.wstring()))}}); }
 

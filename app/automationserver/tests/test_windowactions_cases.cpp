@@ -2,6 +2,7 @@
 // CloseWindow ends and what it leaves alone, which configure page FocusWindow brings forward,
 // the screenshot's size, file type, transparent edge and clipboard copy, and the steps Click
 // and Keyboard hand the input simulator, which here is a recorder, so no real input is sent.
+#include "support_options.h"
 #include "support_serveddesigner.h"
 
 #include "windowcontrol/automationserver_inputsimulator.h"
@@ -69,12 +70,7 @@ VARIANT text(const wchar_t* value)
 // An options object of the server holding the settings, as a script passes it.
 VARIANT options(const std::vector<std::pair<const wchar_t*, VARIANT>>& settings)
 {
-    auto* const map = new automation::ComOptionsMap;   // reference counted: the VARIANT holds it
-    for (const auto& [name, value] : settings)
-        EXPECT_EQ(map->SetProperty(kelm::BSTR::fromString(name), value), kelm::S_OK);
-    VARIANT argument = VARIANT::fromDispatch(map);
-    map->Release();
-    return argument;
+    return automationserver_test::scriptOptionsOf(settings);
 }
 
 VARIANT named(const wxWindow& window)

@@ -4,6 +4,8 @@
 #include "windowcontrol/automationserver_screenshotmatte.h"
 #include "windowcontrol/automationserver_targetwindow.h"
 
+#include "support_options.h"
+
 #include "options/automation_optionsmap.h"
 
 #include "gui/kelm_gui_wx_button.h"
@@ -32,20 +34,14 @@ namespace {
 class Options
 {
 public:
-    Options(const std::vector<std::pair<std::wstring, VARIANT>>& settings = {}) : m_map(new automation::ComOptionsMap)
+    Options(const std::vector<std::pair<std::wstring, VARIANT>>& settings = {})
+        : m_argument(automationserver_test::scriptOptionsOf(settings))
     {
-        for (const auto& [name, value] : settings)
-            EXPECT_EQ(m_map->SetProperty(kelm::BSTR::fromString(kelm::String(name)), value), kelm::S_OK);
-        m_argument = VARIANT::fromDispatch(m_map);
     }
-    ~Options() { m_map->Release(); }
-    Options(const Options&) = delete;
-    Options& operator=(const Options&) = delete;
 
     const VARIANT& argument() const { return m_argument; }
 
 private:
-    automation::ComOptionsMap* m_map;
     VARIANT m_argument;
 };
 

@@ -5,6 +5,8 @@
 #include "windowcontrol/automationserver_screenshotmatte.h"
 #include "windowcontrol/automationserver_targetwindow.h"
 
+#include "support_options.h"
+
 #include "options/automation_optionsmap.h"
 
 #include "gui/kelm_gui_wx_button.h"
@@ -32,12 +34,8 @@ class Options
 {
 public:
     Options(std::initializer_list<std::pair<const wchar_t*, VARIANT>> settings = {})
+        : m_argument(automationserver_test::scriptOptions(settings))
     {
-        auto* const map = new automation::ComOptionsMap;
-        for (const auto& [name, value] : settings)
-            map->SetProperty(kelm::BSTR::fromString(name), value);
-        m_argument = VARIANT::fromDispatch(map);
-        map->Release();
     }
     const VARIANT& argument() const { return m_argument; }
 
