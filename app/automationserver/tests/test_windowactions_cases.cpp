@@ -638,9 +638,8 @@ TEST_F(WindowActionCases, AScreenshotOfTheMainWindowHasItsSize)
 {
     m_frame->SetSize(wxRect(40, 40, 640, 480));
     testsupport::runPendingEvents();
-    const fs::path path = testsupport::screenshotFolder() / "takescreenshot-mainframe.png";
-    fs::remove(path);
-    const wxImage shot = shotFile({}, path);
+    // The picture a person looks at is the screenshot suite's; this one only measures.
+    const wxImage shot = shotFile({}, m_dir.path() / "mainframe.png");
     ASSERT_TRUE(shot.IsOk());
     EXPECT_EQ(shot.GetSize(), m_frame->GetScreenRect().GetSize());
 }
