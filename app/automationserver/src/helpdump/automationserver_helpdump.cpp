@@ -64,6 +64,17 @@ void putInteger(Writer& writer, std::string_view key, Number value)
     writer.putInteger(value);
 }
 
+// One entry of a display's supported gauge, sensor or channel types: its id, name and help page.
+template <typename Name, typename Page>
+void writeTypeEntry(Writer& writer, std::uint16_t id, const Name& name, const Page& page)
+{
+    writer.beginObject();
+    putInteger(writer, "id", static_cast<std::int32_t>(id));
+    putTextIfAny(writer, "name", name);
+    putTextIfAny(writer, "page", page);
+    writer.endObject();
+}
+
 void putBool(Writer& writer, std::string_view key, bool value)
 {
     writer.putKey(key);
@@ -308,11 +319,7 @@ void writeDisplay(Writer& writer, const DisplayDefinition& display)
 
     writer.beginArray("supportedGaugeTypes");
     for (const std::uint16_t code : display.supportedGaugeTypes) {
-        writer.beginObject();
-        putInteger(writer, "id", static_cast<std::int32_t>(code));
-        putTextIfAny(writer, "name", gaugeTypeCodeName(code));
-        putTextIfAny(writer, "page", gaugeTypeIconName(code));
-        writer.endObject();
+        writeTypeEntry(writer, code, gaugeTypeCodeName(code), gaugeTypeIconName(code));
     }
     writer.endArray();
 
@@ -320,11 +327,7 @@ void writeDisplay(Writer& writer, const DisplayDefinition& display)
     writer.beginArray("supportedSensorTypes");
     for (const std::uint16_t type : display.supportedTypeIds) {
         const SensorKind& kind = findSensorKind(type);
-        writer.beginObject();
-        putInteger(writer, "id", static_cast<std::int32_t>(type));
-        putTextIfAny(writer, "name", kind.name);
-        putTextIfAny(writer, "page", kind.helpPage);
-        writer.endObject();
+        writeTypeEntry(writer, type, kind.name, kind.helpPage);
     }
     writer.endArray();
     writer.beginArray("supportedChannelTypes");
@@ -332,11 +335,7 @@ void writeDisplay(Writer& writer, const DisplayDefinition& display)
         const int channelKind = sensorTypeKind(type);
         if (channelKind == 0)
             continue;
-        writer.beginObject();
-        putInteger(writer, "id", static_cast<std::int32_t>(type));
-        putTextIfAny(writer, "name", channelKindDisplayName(channelKind));
-        putTextIfAny(writer, "page", findSensorKind(type).helpPage);
-        writer.endObject();
+        writeTypeEntry(writer, type, channelKindDisplayName(channelKind), findSensorKind(type).helpPage);
     }
     writer.endArray();
 
