@@ -30,6 +30,8 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -187,6 +189,10 @@ TEST_F(WindowActions, FocusWindowFocusesTheNamedWindow)
                                       wxDefaultValidator, L"focus target");
     m_frame->Show();
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
+    // Without a window manager the keyboard follows the pointer, which another window of the
+    // run may lie under: the frame takes the display's input focus first, as a window manager
+    // gives it to the window a user works in. The member moves the focus inside it.
+    gtk_window_present(GTK_WINDOW(m_frame->GetHandle()));
     const automation::testing::Answer answer =
         m_script.call(m_app, "FocusWindow", {options({{"name", VARIANT::fromString(L"focus target")}})});
     EXPECT_EQ(answer.hr, kelm::S_OK);
