@@ -50,6 +50,17 @@ public:
     using CanSetupTest::model;
     using CanSetupTest::newSignal;
     using CanSetupTest::output;
+    using CanSetupTest::rawSource;
+
+    // A scalar sensor of the setup that no channel uses.
+    kelm::RCPtr<SetupItem> scalarSensor(const char* name)
+    {
+        return edit([&] {
+            kelm::RCPtr<SetupItem> sensor(setupItem().insertChild(TID_SCALAR, -1).get());
+            sensor->setString(VID_NAME, kelm::String::fromUtf8(name));
+            return sensor;
+        });
+    }
 
 protected:
     std::string sourceName(const CanSetupSignal& signal) { return nameOfItem(signal.sourceItem()); }
@@ -347,9 +358,10 @@ bool sameStores(const Obsidia5::LegacySession& a, const Obsidia5::LegacySession&
 
 // Creating a signal under the name it is to have must leave what creating it under the port's
 // name and renaming it leaves, whatever the name and whatever the setup holds already: the
-// names the rename would refuse, cut or keep, the sensor name already taken, the source name
-// already taken, a reference that names the port's name before it exists, and events that
-// are still to be delivered.
+// names the rename would refuse, cut or keep, the sensor name already taken, the sensor names
+// of the name's family (the port-named sensor among them), the source name already taken,
+// references that name the port's names of channel, source or sensor before they exist, and
+// events that are still to be delivered.
 TEST_F(CanSetupSignalTest, ASignalCreatedUnderItsNameIsOneCreatedAndThenRenamed)
 {
     struct Case
@@ -390,6 +402,28 @@ TEST_F(CanSetupSignalTest, ASignalCreatedUnderItsNameIsOneCreatedAndThenRenamed)
         {"Water", [](CanSetupSignalTest& t) {
              CanSetupSignal::CreationRun run;
              t.edit([&] { CanSetupSignal::createRenamed(t.model(), 1, L"Other", run); });
+         }},
+        // The names the rename gives the sensor count the sensors of the name's family, the
+        // port-named one among them.
+        {"CAN1", nothing},
+        {"Water", [](CanSetupSignalTest& t) { t.scalarSensor("Water.2"); }},
+        {"Water", [](CanSetupSignalTest& t) { t.scalarSensor("CAN1.1"); }},
+        {"Water", [](CanSetupSignalTest& t) { t.scalarSensor("Water"); }},
+        // A reference naming the name the port-named sensor will take, a scalar sensor
+        // holding the port's name already.
+        {"Water", [](CanSetupSignalTest& t) {
+             t.scalarSensor("CAN1.1");
+             const kelm::RCPtr<SetupItem> sensor = t.scalarSensor("CAN1.10");
+             const kelm::RCPtr<SetupItem> reader = t.output("Reader");
+             t.connect(reader, 2, sensor);
+             t.edit([&] { sensor->setString(VID_NAME, L"Elsewhere"); });
+         }},
+        // A reference naming the port's name of the source before it exists.
+        {"Water", [](CanSetupSignalTest& t) {
+             const kelm::RCPtr<SetupItem> source = t.rawSource("CAN1.1");
+             const kelm::RCPtr<SetupItem> reader = t.output("Reader");
+             t.connect(reader, 1, source);
+             t.edit([&] { source->setString(VID_NAME, L"Elsewhere"); });
          }},
     };
     for (const Case& c : cases) {
