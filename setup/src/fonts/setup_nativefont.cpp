@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <utility>
+
+#include <sys/stat.h>
 
 // One FreeType library for the fonts of a resolver; the fonts share it with the resolver.
 struct FontLibrary
@@ -107,10 +110,116 @@ LogFont makeLogFont(const kelm::String& faceName, std::uint16_t pointSize, std::
     return logFont;
 }
 
-void NativeFontResolver::ConfigDeleter::operator()(FcConfig* config) const
+namespace {
+
+// What the stat of one file or folder of a configuration said; a missing one has exists false.
+struct FileStamp
 {
-    FcConfigDestroy(config);
+    std::string path;
+    bool exists = false;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    std::int64_t size = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(std::string path)
+{
+    FileStamp stamp;
+    stamp.path = std::move(path);
+    struct stat status
+    {
+    };
+    if (::stat(stamp.path.c_str(), &status) == 0) {
+        stamp.exists = true;
+        stamp.seconds = status.st_mtim.tv_sec;
+        stamp.nanoseconds = status.st_mtim.tv_nsec;
+        stamp.size = status.st_size;
+    }
+    return stamp;
 }
+
+// The configuration's files, the folders its conf.d parts come from and its font folders (the
+// folders below them too): a file added, removed or edited changes a folder's or a file's stamp.
+std::vector<FileStamp> stampsOf(FcConfig* config)
+{
+    std::vector<FileStamp> stamps;
+    for (FcStrList* const list :
+         {FcConfigGetConfigFiles(config), FcConfigGetConfigDirs(config), FcConfigGetFontDirs(config)}) {
+        if (list == nullptr)
+            continue;
+        while (const FcChar8* const path = FcStrListNext(list))
+            stamps.push_back(stampOf(reinterpret_cast<const char*>(path)));
+        FcStrListDone(list);
+    }
+    return stamps;
+}
+
+std::vector<FileStamp> currentStamps(const std::vector<FileStamp>& stamps)
+{
+    std::vector<FileStamp> now;
+    now.reserve(stamps.size());
+    for (const FileStamp& stamp : stamps)
+        now.push_back(stampOf(stamp.path));
+    return now;
+}
+
+// The environment fontconfig reads its configuration by: two resolvers under different ones
+// never share.
+std::string configEnvironment()
+{
+    std::string key;
+    for (const char* const name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+                                   "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+        // Unset and set to nothing differ: "-" against "=".
+        if (const char* const value = std::getenv(name)) {
+            key += '=';
+            key += value;
+        } else {
+            key += '-';
+        }
+        key += '\0';
+    }
+    return key;
+}
+
+} // namespace
+
+// One loaded configuration and the stamps of its files when it was loaded. fontconfig's
+// matching is not promised to be safe on one configuration from two threads at once, so the
+// resolvers that share it take turns.
+struct NativeFontResolver::SharedConfig
+{
+    explicit SharedConfig(FcConfig* loaded) : config(loaded), stamps(stampsOf(loaded)) {}
+    ~SharedConfig() { FcConfigDestroy(config); }
+    SharedConfig(const SharedConfig&) = delete;
+    SharedConfig& operator=(const SharedConfig&) = delete;
+
+    FcConfig* const config;
+    const std::vector<FileStamp> stamps;
+    std::mutex mutex;
+};
+
+namespace {
+
+// The configurations live resolvers hold, one per environment; none is kept once its last
+// resolver is gone.
+struct SharedConfigs
+{
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<void>> byEnvironment;
+};
+
+SharedConfigs& sharedConfigs()
+{
+    // A configuration's release never comes back here, so resolvers destroyed after this at
+    // exit are no harm.
+    static SharedConfigs configs;
+    return configs;
+}
+
+} // namespace
 
 NativeFontResolver::NativeFontResolver() : m_library(std::make_shared<FontLibrary>())
 {
@@ -124,11 +233,13 @@ std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
     // Loading the configuration reads every font folder's cache: an export whose gauges use
     // no native font never pays for it.
     if (!m_configLoaded) {
-        m_config.reset(FcInitLoadConfigAndFonts());
+        m_config = sharedConfig();
         m_configLoaded = true;
     }
     if (!m_config)
         return std::nullopt;
+    const std::lock_guard configLock(m_config->mutex);
+    FcConfig* const config = m_config->config;
     // The face is a family name and nothing else: built from parts, never parsed, so ":" or
     // "=" in a setup's face name cannot add properties.
     const PatternPtr pattern(FcPatternCreate(), &FcPatternDestroy);
@@ -143,11 +254,11 @@ std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
     FcPatternAddInteger(pattern.get(), FC_SLANT, logFont.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     // Faces are scaled to any cell height.
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(m_config.get(), pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
 
     FcResult result = FcResultNoMatch;
-    const PatternPtr font(FcFontMatch(m_config.get(), pattern.get(), &result), &FcPatternDestroy);
+    const PatternPtr font(FcFontMatch(config, pattern.get(), &result), &FcPatternDestroy);
     FcChar8* file = nullptr;
     if (!font || FcPatternGetString(font.get(), FC_FILE, 0, &file) != FcResultMatch)
         return std::nullopt;
@@ -162,6 +273,27 @@ std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
                         kelm::String::fromUtf8(firstFamily(font.get())), "\"");
     }
     return match;
+}
+
+std::shared_ptr<NativeFontResolver::SharedConfig> NativeFontResolver::sharedConfig()
+{
+    SharedConfigs& configs = sharedConfigs();
+    const std::lock_guard lock(configs.mutex);
+    std::weak_ptr<void>& slot = configs.byEnvironment[configEnvironment()];
+    if (auto shared = std::static_pointer_cast<SharedConfig>(slot.lock()))
+        if (currentStamps(shared->stamps) == shared->stamps)
+            return shared;
+    // A configuration that fails to load is not kept: a later resolver tries again.
+    FcConfig* const loaded = FcInitLoadConfigAndFonts();
+    if (loaded == nullptr) {
+        slot.reset();
+        return nullptr;
+    }
+    auto fresh = std::make_shared<SharedConfig>(loaded);
+    slot = fresh;
+    // Environments nobody resolves under any more are let go.
+    std::erase_if(configs.byEnvironment, [](const auto& entry) { return entry.second.expired(); });
+    return fresh;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> NativeFontResolver::fileBytes(const std::string& path)

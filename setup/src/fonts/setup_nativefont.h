@@ -62,10 +62,14 @@ struct FontFileMatch
 
 struct FontLibrary;
 
-// The fontconfig configuration that native fonts are resolved with, loaded at the resolver's
+// The fontconfig configuration that native fonts are resolved with, taken at the resolver's
 // first match (so FONTCONFIG_FILE as it stands then decides), and the font files read so far,
 // shared by the fonts made from them. A resolver and its fonts are used by one thread at a
 // time; the fonts keep what they need and may outlive it.
+//
+// Loading a configuration reads every font folder's cache, and every setup that measures
+// text has a resolver of its own: a configuration another live resolver loaded under the same
+// environment is taken instead, unless one of its files or folders changed since.
 class NativeFontResolver
 {
 public:
@@ -85,13 +89,14 @@ public:
     const std::shared_ptr<FontLibrary>& library() const { return m_library; }
 
 private:
-    struct ConfigDeleter
-    {
-        void operator()(struct _FcConfig* config) const;
-    };
+    struct SharedConfig;
+
+    // The configuration of the environment in force: a live one shared, else loaded; null
+    // when fontconfig loads none.
+    static std::shared_ptr<SharedConfig> sharedConfig();
 
     std::mutex m_mutex;
-    std::unique_ptr<struct _FcConfig, ConfigDeleter> m_config;
+    std::shared_ptr<SharedConfig> m_config;
     bool m_configLoaded = false;
     std::shared_ptr<FontLibrary> m_library;
     std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> m_files;

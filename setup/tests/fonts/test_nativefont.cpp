@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -304,6 +307,132 @@ TEST_F(NativeFontTest, FontsOutliveTheirResolverAndShareFiles)
     }
     ASSERT_TRUE(kept->isOk());
     EXPECT_GT(kept->textExtent(L"Kept")->width, 0);
+}
+
+// Resolvers made one after another share a loaded configuration while it stands: one made
+// under another configuration, or after the configuration's file or a font folder changed,
+// must see what a configuration loaded afresh sees, while the resolvers made before keep theirs.
+class NativeFontResolverConfigTest : public ::testing::Test
+{
+protected:
+    // A configuration file listing the folders given, its cache beside it; its time is set a
+    // few seconds on, so that a rewrite is a change however soon it follows the last.
+    void writeConfig(const std::vector<std::filesystem::path>& folders)
+    {
+        std::string config = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+        for (const std::filesystem::path& folder : folders)
+            config += "  <dir>" + folder.string() + "</dir>\n";
+        config += "  <cachedir>" + (m_folder / "cache").string() + "</cachedir>\n</fontconfig>\n";
+        testsupport::writeFile(configFile(), config);
+        bumpTime(configFile());
+    }
+
+    std::filesystem::path configFile() const { return m_folder / "fonts.conf"; }
+
+    // A folder of copies of the DejaVu files named.
+    std::filesystem::path fontFolder(const std::string& name, const std::vector<std::string>& files)
+    {
+        const std::filesystem::path folder = m_folder / name;
+        std::filesystem::create_directories(folder);
+        for (const std::string& file : files)
+            addFont(folder, file);
+        return folder;
+    }
+
+    static void addFont(const std::filesystem::path& folder, const std::string& file)
+    {
+        std::filesystem::copy_file(std::filesystem::path(DejaVuFolder) / file, folder / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        bumpTime(folder);
+    }
+
+    static void bumpTime(const std::filesystem::path& path)
+    {
+        static int step = 0;
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                                   std::chrono::seconds(10 + ++step));
+    }
+
+    // The file the resolver takes for DejaVu Sans, as a path, and whether the family matched.
+    static std::pair<std::filesystem::path, bool> sansOf(NativeFontResolver& resolver)
+    {
+        const std::optional<FontFileMatch> match = resolver.match(makeLogFont(L"DejaVu Sans", 20, 0, 6));
+        if (!match)
+            return {"(none)", false};
+        return {std::filesystem::path(match->path), match->familyMatched};
+    }
+
+    testsupport::TempDir m_folder;
+};
+
+TEST_F(NativeFontResolverConfigTest, ALaterResolverSeesTheConfigurationInForceThen)
+{
+    const std::filesystem::path dejavu(DejaVuFolder);
+    const std::filesystem::path serifOnly = fontFolder("serif", {"DejaVuSerif.ttf"});
+    const std::filesystem::path sansFile = dejavu / "DejaVuSans.ttf";
+    struct Case
+    {
+        const char* name;
+        // Made between the first resolver's match and the second's; what it returns keeps the
+        // change in force until the case ends.
+        std::function<std::shared_ptr<void>()> change;
+        std::filesystem::path secondSans;
+        bool secondMatched;
+    } cases[] = {
+        {"nothing changed", [] { return nullptr; }, sansFile, true},
+        {"the file lists other folders",
+         [this, &serifOnly] {
+             writeConfig({serifOnly});
+             return nullptr;
+         },
+         serifOnly / "DejaVuSerif.ttf", false},
+        {"another file is in force",
+         [&serifOnly] {
+             return std::make_shared<FontConfigScope>(std::vector<std::string>{serifOnly.string()});
+         },
+         serifOnly / "DejaVuSerif.ttf", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeConfig({dejavu});
+        const testsupport::ScopedEnv env("FONTCONFIG_FILE", configFile().string());
+        NativeFontResolver first;
+        EXPECT_EQ(sansOf(first), std::make_pair(sansFile, true));
+        const std::shared_ptr<void> change = c.change();
+        NativeFontResolver second;
+        EXPECT_EQ(sansOf(second), std::make_pair(c.secondSans, c.secondMatched));
+        // The first keeps the configuration it took.
+        EXPECT_EQ(sansOf(first), std::make_pair(sansFile, true));
+    }
+}
+
+TEST_F(NativeFontResolverConfigTest, AFontAddedToAFolderIsSeenByTheNextResolver)
+{
+    const std::filesystem::path folder = fontFolder("fonts", {"DejaVuSerif.ttf"});
+    writeConfig({folder});
+    const testsupport::ScopedEnv env("FONTCONFIG_FILE", configFile().string());
+    NativeFontResolver first;
+    EXPECT_EQ(sansOf(first), std::make_pair(folder / "DejaVuSerif.ttf", false));
+    addFont(folder, "DejaVuSans.ttf");
+    NativeFontResolver second;
+    EXPECT_EQ(sansOf(second), std::make_pair(folder / "DejaVuSans.ttf", true));
+}
+
+TEST_F(NativeFontResolverConfigTest, ASharedConfigurationOutlivesTheResolverThatLoadedIt)
+{
+    writeConfig({DejaVuFolder});
+    const testsupport::ScopedEnv env("FONTCONFIG_FILE", configFile().string());
+    auto first = std::make_unique<NativeFontResolver>();
+    ASSERT_TRUE(first->match(makeLogFont(L"DejaVu Sans", 20, 0, 6)));
+    NativeFontResolver second;
+    ASSERT_TRUE(second.match(makeLogFont(L"DejaVu Serif", 20, 0, 6)));
+    first.reset();
+    const std::optional<FontFileMatch> match = second.match(makeLogFont(L"DejaVu Sans Mono", 20, Bold, 6));
+    ASSERT_TRUE(match);
+    EXPECT_EQ(std::filesystem::path(match->path).filename(), "DejaVuSansMono-Bold.ttf");
+    NativeFont font(second, makeLogFont(L"DejaVu Sans", 20, 0, 6));
+    ASSERT_TRUE(font.isOk());
+    EXPECT_GT(font.textExtent(L"Shared")->width, 0);
 }
 
 // A file comes back byte for byte whatever its size says: none, less than one read buffer, more
