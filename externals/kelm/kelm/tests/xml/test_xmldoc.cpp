@@ -802,3 +802,244 @@ TEST(XmlDoc, UTF8TextIsEscapedAsTheSameCodePointsAre)
         }
     }
 }
+
+namespace {
+
+// Random documents of every construct the parser reads, written as a byte generator that
+// gives the same documents on every platform (the engine's raw output, no distributions).
+class RandomXml
+{
+public:
+    explicit RandomXml(std::uint32_t seed) : m_random(seed) {}
+
+    std::string document(std::size_t atLeast)
+    {
+        std::string out;
+        if (below(2) == 0)
+            out += "<?xml version=\"1.0\" encoding='UTF-8'?>";
+        out += pick({"", "\n", "\r\n", " \t"});
+        if (below(3) == 0)
+            out += "<!-- prolog -->\n";
+        m_budget = atLeast;
+        element(out, 0);
+        out += pick({"", "\n", " \r\n"});
+        return out;
+    }
+
+    // A copy with one damage: cut short, a byte replaced by markup, or an end tag too many.
+    std::string damaged(std::string text)
+    {
+        // Only ASCII is damaged: the texts stay valid UTF-8 and readable.
+        std::size_t at = below(static_cast<std::uint32_t>(text.size()));
+        while (at > 0 && static_cast<unsigned char>(text[at]) >= 0x80)
+            --at;
+        switch (below(3)) {
+        case 0: text.resize(at); break;
+        case 1: text[at] = pick({"<", ">", "&", "\"", "'", "/", "=", "!", "?", "]", "-"})[0]; break;
+        default: text += "</x>"; break;
+        }
+        return text;
+    }
+
+private:
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(m_random() % n); }
+
+    std::string_view pick(std::initializer_list<std::string_view> choices)
+    {
+        return choices.begin()[below(static_cast<std::uint32_t>(choices.size()))];
+    }
+
+    std::string name()
+    {
+        if (below(4) != 0)
+            return std::string(pick({"a", "pre", "b:c", "_x", "item-1", "node.2", "display_setup", "value"}));
+        static constexpr std::string_view first = "abcxyzABC_:";
+        static constexpr std::string_view rest = "abcxyzABC_:-.0123456789";
+        std::string out(1, first[below(static_cast<std::uint32_t>(first.size()))]);
+        for (std::uint32_t n = below(80); n > 0; --n)
+            out += rest[below(static_cast<std::uint32_t>(rest.size()))];
+        return out;
+    }
+
+    // Text between markup, or a value between quote characters (0 for a text).
+    std::string chars(char quote, std::size_t longest)
+    {
+        std::string out;
+        for (std::uint32_t n = below(static_cast<std::uint32_t>(longest) + 1); n > 0; --n) {
+            if (below(8) == 0) {
+                out.append(below(300), pick({"x", " ", "\t"})[0]);
+                continue;
+            }
+            out += pick({"Oil", "25.0", " ", "  ", "\t", "\n", "\r\n", "\r", "\f", "\v", "&amp;", "&lt;", "&gt;",
+                         "&#x20;", "&#233;", "&#xD;", "&nbsp;", "&bogus;", "&#0;", "&", "\xC3\xA9", "\xE4\xB8\xAD",
+                         "\xF0\x9F\x98\x80", ">", "]]", "]", "-", "="});
+            if (quote != 0 && below(4) == 0)
+                out += quote == '"' ? "'<" : "\"<";
+        }
+        return out;
+    }
+
+    std::string plainValue()
+    {
+        std::string out(1, 'v');
+        for (std::uint32_t n = below(6); n > 0; --n)
+            out += pick({"1", "x", ".", "-", ";", "\xC3\xA9"});
+        return out;
+    }
+
+    void attributes(std::string& out)
+    {
+        for (std::uint32_t n = below(5); n > 0; --n) {
+            out += pick({" ", "  ", "\t", "\n", "\r\n"});
+            out += name();
+            switch (below(6)) {
+            case 0: out += "='" + chars('\'', 6) + "'"; break;
+            case 1: out += " = \"" + chars('"', 6) + "\""; break;
+            case 2: out += "=" + plainValue() + " "; break;
+            case 3: out += " "; break;   // no value: a blank must follow
+            default: out += "=\"" + chars('"', 6) + "\""; break;
+            }
+        }
+    }
+
+    void element(std::string& out, int depth)
+    {
+        const std::string tag = name();
+        out += "<" + tag;
+        attributes(out);
+        if (below(5) == 0 && depth > 0) {
+            out += pick({"/>", " />"});
+            return;
+        }
+        out += ">";
+        const bool root = depth == 0;
+        for (std::uint32_t n = root ? 1 : below(6); n > 0 || (root && out.size() < m_budget); n = n == 0 ? 0 : n - 1) {
+            switch (below(root && out.size() < m_budget ? 3 : 9)) {
+            case 0:
+            case 1:
+                if (depth < 12)
+                    element(out, depth + 1);
+                break;
+            case 2: out += chars(0, root ? 4000 : 8); break;
+            case 3: out += "<![CDATA[" + chars(0, 5) + std::string(pick({"", "]", "]]", "]]]"})) + "]]>"; break;
+            case 4: out += "<!--" + std::string(pick({"", " c ", "a-b", "-x", "\xC3\xA9"})) + "-->"; break;
+            case 5: out += pick({"<?p a='1' b=\"2\"?>", "<!x y>", "<?q?>"}); break;
+            default: out += chars(0, 8); break;
+            }
+        }
+        out += "</" + tag;
+        out += pick({">", " >", "\t\n>"});
+    }
+
+    std::mt19937 m_random;
+    std::size_t m_budget = 0;
+};
+
+// FNV-1a over everything a parse and a write give back.
+class Fingerprint
+{
+public:
+    void add(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            m_hash = (m_hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+        m_hash = (m_hash ^ 0xFF) * 0x100000001B3ULL;
+    }
+    void add(std::uint64_t value) { add(std::to_string(value)); }
+    std::uint64_t value() const noexcept { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 0xCBF29CE484222325ULL;
+};
+
+// Every record as stored: kind, flags, name or text bytes, value bytes, links and line.
+void addRecords(const XmlDoc& doc, Fingerprint& print)
+{
+    for (XmlNodeIndex node = 1; node < doc.nodeCount(); ++node) {
+        print.add(doc.kind(node));
+        print.add(doc.flags(node));
+        print.add(doc.spanBytes(doc.nameSpan(node)));
+        print.add(doc.spanBytes(doc.textSpan(node)));
+        print.add(doc.spanBytes(doc.attributeValueSpan(node)));
+        print.add(doc.nextSibling(node));
+        print.add(doc.firstChild(node));
+        print.add(doc.firstAttribute(node));
+        print.add(static_cast<std::uint64_t>(doc.lineOf(node)));
+    }
+}
+
+// The same tree built through the building calls from what the parsed one reads.
+void rebuild(const XmlDoc& from, XmlNodeIndex node, XmlDoc& to, XmlNodeIndex parent)
+{
+    std::string text;
+    for (XmlNodeIndex child = from.firstChild(node); child != 0; child = from.nextSibling(child)) {
+        const std::uint8_t kind = from.kind(child);
+        const XmlNodeIndex made = to.addChild(parent, kind);
+        if (kind == Kind::Element) {
+            to.setNameFromUtf8(made, from.spanBytes(from.nameSpan(child)));
+            std::vector<XmlNodeIndex> attributes;
+            for (XmlNodeIndex a = from.firstAttribute(child); a != 0; a = from.nextSibling(a))
+                attributes.insert(attributes.begin(), a);
+            for (const XmlNodeIndex a : attributes) {
+                const XmlNodeIndex attribute = to.addAttributeNamed(made, from.spanBytes(from.nameSpan(a)));
+                if ((from.flags(a) & Flag::NoValue) == 0) {
+                    from.readSpanUtf8(a, from.attributeValueSpan(a), text);
+                    to.setAttributeValue(attribute, to.appendEscapedUtf8(attribute, text));
+                }
+            }
+            rebuild(from, child, to, made);
+        } else {
+            from.readSpanUtf8(child, from.textSpan(child), text);
+            to.setName(made, to.appendEscapedUtf8(made, text));
+        }
+    }
+}
+
+} // namespace
+
+// Parsing and writing random documents gives what it gave when this fingerprint was taken:
+// every record, flag, span, line, failure and written byte. A change meant to make parsing
+// or writing cheaper must leave it as it is; a deliberate change of behaviour takes a new
+// one, with the reason in its commit.
+TEST(XmlDoc, RandomDocumentsParseAndWriteAsBefore)
+{
+    RandomXml generator(20261231);
+    Fingerprint print;
+    std::size_t failures = 0;
+    for (int round = 0; round < 300; ++round) {
+        // A few documents past the byte store's block, so that names, values and texts
+        // cross from one block into the next.
+        const std::string text = generator.document(round % 150 == 7 ? 2'300'000 : 600);
+        for (const bool damage : {false, true}) {
+            const std::string input = damage ? generator.damaged(text) : text;
+            for (const bool preserve : {false, true}) {
+                XmlDoc doc;
+                doc.setPreserveBlanks(preserve);
+                const kelm::XmlParseResult result = parse(doc, input);
+                print.add(result.ok ? 1 : 0);
+                print.add(result.message.toUtf8());
+                print.add(result.offset);
+                print.add(static_cast<std::uint64_t>(result.line));
+                print.add(static_cast<std::uint64_t>(result.column));
+                if (!result.ok) {
+                    ++failures;
+                    continue;
+                }
+                print.add(dump(doc));
+                addRecords(doc, print);
+                const std::string plain = written(doc);
+                const std::string laidOut = written(doc, true, true, 2);
+                print.add(plain);
+                print.add(laidOut);
+                XmlDoc built;
+                built.setPreserveBlanks(preserve);
+                rebuild(doc, 0, built, 0);
+                addRecords(built, print);
+                print.add(written(built, true, true, 1));
+            }
+        }
+    }
+    // The damage must reach the failure paths often enough to count.
+    EXPECT_GT(failures, 200u);
+    EXPECT_EQ(print.value(), 10094440666423246918ULL);
+}
