@@ -79,8 +79,9 @@ public:
     explicit MarkupTokenizer(Handler& handler) : m_handler(handler) {}
 
     // Feeds the character at position here; false when no transition accepts it, after
-    // which the tokenizer must not be fed again.
-    bool step(Char ch, std::size_t here)
+    // which the tokenizer must not be fed again. Inlined into the reading loop, whose state
+    // then stays in registers between characters instead of going through memory per call.
+    [[gnu::always_inline]] inline bool step(Char ch, std::size_t here)
     {
         const std::uint32_t c = codeOf(ch);
         switch (m_state) {
@@ -192,9 +193,13 @@ public:
                 return true;
             if (c == '=')
                 return to(State::AfterEquals);
+            // The character is then read as in InTag (step is inlined, so it cannot call
+            // itself).
             m_handler.attributeWithoutValue();
             m_state = State::InTag;
-            return step(ch, here);
+            if (isNameChar(c))
+                return markAnd(here, State::AttrName);
+            return inTag(c);
         case State::AfterEquals:
             if (isBlank(c))
                 return true;
