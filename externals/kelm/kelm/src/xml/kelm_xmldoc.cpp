@@ -203,50 +203,54 @@ public:
     XmlDocBuilder(XmlDoc& document, const std::uint64_t& at) : m_document(document), m_at(at)
     {
         m_lastAtDepth.push_back(0);
+        m_lastRecords.push_back(&document.record(0));
     }
 
     void startTag(std::size_t begin, std::size_t end)
     {
         closeText();
         const XmlSpan name = spanOf(begin, end);
-        const XmlNodeIndex element = addNode(XmlNodeKind::Element, name);
+        XmlDoc::Record& element = addNode(XmlNodeKind::Element, name);
         if (name.length == PreName.size() && m_document.spanEquals(name, PreName))
-            m_document.setFlags(element, XmlNodeFlag::Pre);
+            element.flags |= XmlNodeFlag::Pre;
         ++m_depth;
     }
 
     // The owner is an element, so the record is made in place, in front of its list.
     void attributeName(std::size_t begin, std::size_t end)
     {
-        const XmlNodeIndex owner = currentElement();
-        const XmlNodeIndex node = m_document.newRecord(XmlNodeKind::Attribute);
+        XmlDoc::Record& owner = currentRecord();
+        XmlNodeIndex node = 0;
+        XmlDoc::Record& fresh = m_document.appendRecord(XmlNodeKind::Attribute, node);
         const XmlSpan name = spanOf(begin, end);
-        XmlDoc::Record& fresh = m_document.record(node);
         fresh.offset = name.offset;
         fresh.nameLength = static_cast<std::uint16_t>(name.length);
-        XmlDoc::Record& ownerRecord = m_document.record(owner);
-        fresh.next = ownerRecord.slotB;
-        ownerRecord.slotB = node;
-        m_attribute = node;
+        fresh.next = owner.slotB;
+        owner.slotB = node;
+        m_attribute = &fresh;
     }
 
     void attributeWithoutValue()
     {
-        if (m_attribute != 0)
-            m_document.setFlags(m_attribute, XmlNodeFlag::NoValue);
+        if (m_attribute != nullptr)
+            m_attribute->flags |= XmlNodeFlag::NoValue;
     }
 
+    // XmlDoc::setAttributeValue and setFlags on the record itself.
     void attributeValue(std::size_t begin, std::size_t end, const MarkupSpanFlags& flags)
     {
-        if (m_attribute == 0)
+        XmlDoc::Record* const attribute = std::exchange(m_attribute, nullptr);
+        if (attribute == nullptr)
             return;
-        if ((m_document.flags(m_attribute) & XmlNodeFlag::NoValue) == 0)
-            m_document.setAttributeValue(m_attribute, spanOf(begin, end));
+        if ((attribute->flags & XmlNodeFlag::NoValue) == 0) {
+            const XmlSpan value = spanOf(begin, end);
+            attribute->slotA = value.offset;
+            attribute->slotB = value.length;
+        }
         if (flags.hasReference || flags.needsNormalizing)
-            m_document.setFlags(m_attribute, XmlNodeFlag::Escaped);
+            attribute->flags |= XmlNodeFlag::Escaped;
         if (flags.singleQuoted)
-            m_document.setFlags(m_attribute, XmlNodeFlag::SingleQuoted);
-        m_attribute = 0;
+            attribute->flags |= XmlNodeFlag::SingleQuoted;
     }
 
     void text(std::size_t begin, std::size_t end, const MarkupSpanFlags& flags)
@@ -259,12 +263,12 @@ public:
             m_runPieces.push_back(span);
             return;
         }
-        if ((m_document.flags(currentElement()) & XmlNodeFlag::Pre) == 0 && allBlank(span))
+        if ((currentRecord().flags & XmlNodeFlag::Pre) == 0 && allBlank(span))
             return;
-        const XmlNodeIndex node = addNode(XmlNodeKind::Text, span);
+        XmlDoc::Record& node = addNode(XmlNodeKind::Text, span);
         if (flags.hasReference || flags.needsNormalizing)
-            m_document.setFlags(node, XmlNodeFlag::Escaped);
-        m_textRun = node;
+            node.flags |= XmlNodeFlag::Escaped;
+        m_textRun = m_lastAtDepth[m_depth + 1];
         m_runPieces.assign(1, span);
     }
 
@@ -330,34 +334,37 @@ private:
     }
 
     XmlNodeIndex currentElement() const { return m_lastAtDepth[m_depth]; }
+    XmlDoc::Record& currentRecord() const { return *m_lastRecords[m_depth]; }
 
     // The entry after depth d holds the last node added at depth d: appending goes after it
-    // in constant time, and deeper entries are stale once a sibling follows.
-    XmlNodeIndex addNode(std::uint8_t kind, XmlSpan span)
+    // in constant time, and deeper entries are stale once a sibling follows. The record is
+    // made and linked in place, as XmlDoc::insertAfter and addChild would for the parsed
+    // kinds; records never move, so each entry keeps its record beside its index.
+    XmlDoc::Record& addNode(std::uint8_t kind, XmlSpan span)
     {
         const std::size_t slot = m_depth + 1;
-        const XmlNodeIndex node = m_lastAtDepth.size() > slot ? insertAfter(m_lastAtDepth[slot], kind, span)
-                                                               : m_document.addChild(currentElement(), kind, span);
-        m_lastAtDepth.resize(slot + 1);
-        m_lastAtDepth[slot] = node;
-        return node;
-    }
-
-    // XmlDoc::insertAfter in place, for a parsed node's kinds.
-    XmlNodeIndex insertAfter(XmlNodeIndex sibling, std::uint8_t kind, XmlSpan span)
-    {
-        const XmlNodeIndex node = m_document.newRecord(kind);
-        XmlDoc::Record& fresh = m_document.record(node);
+        XmlNodeIndex node = 0;
+        XmlDoc::Record& fresh = m_document.appendRecord(kind, node);
         if (m_document.m_preserveBlanks)
             fresh.flags |= XmlNodeFlag::Pre;
         fresh.offset = span.offset;
         fresh.nameLength = static_cast<std::uint16_t>(span.length);
         if (kind >= XmlNodeKind::Text && kind <= XmlNodeKind::Comment)
             fresh.slotA = span.length;
-        XmlDoc::Record& before = m_document.record(sibling);
-        fresh.next = before.next;
-        before.next = node;
-        return node;
+        if (m_lastAtDepth.size() > slot) {
+            XmlDoc::Record& before = *m_lastRecords[slot];
+            fresh.next = before.next;
+            before.next = node;
+        } else if (XmlDoc::Record& parent = currentRecord(); parent.slotA == 0) {
+            parent.slotA = node;
+        } else {
+            m_document.record(m_document.lastChild(currentElement())).next = node;
+        }
+        m_lastAtDepth.resize(slot + 1);
+        m_lastRecords.resize(slot + 1);
+        m_lastAtDepth[slot] = node;
+        m_lastRecords[slot] = &fresh;
+        return fresh;
     }
 
     bool allBlank(XmlSpan span) const
@@ -384,8 +391,10 @@ private:
     XmlDoc& m_document;
     const std::uint64_t& m_at;
     std::vector<XmlNodeIndex> m_lastAtDepth;
+    std::vector<XmlDoc::Record*> m_lastRecords;
     std::size_t m_depth = 0;
-    XmlNodeIndex m_attribute = 0;
+    // The attribute whose value comes next.
+    XmlDoc::Record* m_attribute = nullptr;
     // The text node being read and the spans it was read from so far.
     XmlNodeIndex m_textRun = 0;
     std::vector<XmlSpan> m_runPieces;
@@ -419,19 +428,29 @@ void XmlDoc::throwNodeOutOfRange()
 
 XmlNodeIndex XmlDoc::newRecord(std::uint8_t kind)
 {
+    XmlNodeIndex node = 0;
+    appendRecord(kind, node);
+    return node;
+}
+
+XmlDoc::Record& XmlDoc::appendRecord(std::uint8_t kind, XmlNodeIndex& node)
+{
     if (m_nodeCount == UINT32_MAX)
         throw narrow_cast_error("narrow_cast<unsigned int, unsigned __int64> failed");
-    const XmlNodeIndex node = m_nodeCount;
-    if (node / NodesPerBlock >= m_nodeBlocks.size())
+    node = m_nodeCount;
+    const std::size_t block = node / NodesPerBlock;
+    const std::size_t within = node % NodesPerBlock;
+    if (block >= m_nodeBlocks.size())
         m_nodeBlocks.emplace_back().reserve(NodesPerBlock);
     // Nodes come in order; after a reset the block's earlier records are reused.
-    if (std::vector<Record>& records = m_nodeBlocks[node / NodesPerBlock]; node % NodesPerBlock == records.size())
+    std::vector<Record>& records = m_nodeBlocks[block];
+    if (within == records.size())
         records.emplace_back();
     ++m_nodeCount;
-    Record& fresh = record(node);
+    Record& fresh = records[within];
     fresh = Record{};
     fresh.kind = kind;
-    return node;
+    return fresh;
 }
 
 void XmlDoc::checkParent(XmlNodeIndex parent) const

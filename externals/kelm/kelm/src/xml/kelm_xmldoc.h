@@ -195,6 +195,8 @@ private:
     const Record& record(XmlNodeIndex node) const;
     [[noreturn]] static void throwNodeOutOfRange();
     XmlNodeIndex newRecord(std::uint8_t kind);
+    // newRecord's record itself, which stays where it is for the document's life.
+    Record& appendRecord(std::uint8_t kind, XmlNodeIndex& node);
     XmlSpan appendEscapedPoints(XmlNodeIndex node, const std::u32string& text);
     void checkParent(XmlNodeIndex parent) const;
     char byteAt(std::uint64_t offset) const;
