@@ -685,14 +685,6 @@ bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
     return equal;
 }
 
-std::string_view XmlDoc::contiguousView(XmlSpan span) const noexcept
-{
-    const std::uint64_t end = std::uint64_t{span.offset} + span.length;
-    if (span.empty() || end > m_byteCount || span.offset / BytesPerBlock != (end - 1) / BytesPerBlock)
-        return {};
-    return {m_byteBlocks[span.offset / BytesPerBlock].data() + span.offset % BytesPerBlock, span.length};
-}
-
 char XmlDoc::byteAt(std::uint64_t offset) const
 {
     return m_byteBlocks[offset / BytesPerBlock][offset % BytesPerBlock];

@@ -250,6 +250,15 @@ inline const XmlDoc::Record& XmlDoc::record(XmlNodeIndex node) const
     return m_nodeBlocks[node / NodesPerBlock][node % NodesPerBlock];
 }
 
+// Defined here: every comparison, read and write of a span asks it first.
+inline std::string_view XmlDoc::contiguousView(XmlSpan span) const noexcept
+{
+    const std::uint64_t end = std::uint64_t{span.offset} + span.length;
+    if (span.empty() || end > m_byteCount || span.offset / BytesPerBlock != (end - 1) / BytesPerBlock)
+        return {};
+    return {m_byteBlocks[span.offset / BytesPerBlock].data() + span.offset % BytesPerBlock, span.length};
+}
+
 inline XmlSpan XmlDoc::nameSpan(XmlNodeIndex node) const
 {
     const Record& source = record(node);
