@@ -424,6 +424,11 @@ void ArchiveXmlDoc::close()
 void ArchiveXmlDoc::save(TStream& stream)
 {
     XmlDocWriter writer(stream, WriterBufferSize);
+    writeWith(writer);
+}
+
+void ArchiveXmlDoc::writeWith(XmlDocWriter& writer)
+{
     writer.declaration = true;
     writer.newlines = m_newlines;
     writer.indentChar = m_indentChar;
@@ -433,9 +438,10 @@ void ArchiveXmlDoc::save(TStream& stream)
 
 void ArchiveXmlDoc::toUtf8(std::string& out)
 {
-    TStdStringStream stream;
-    save(stream);
-    out = stream.takeString();
+    // Written into out itself, not through a buffer and a stream.
+    out.clear();
+    XmlDocWriter writer(out);
+    writeWith(writer);
 }
 
 void ArchiveXmlDoc::toString(String& out)

@@ -274,6 +274,9 @@ public:
     String toXmlString() override;
 
 private:
+    // The document with the archive's layout settings.
+    void writeWith(XmlDocWriter& writer);
+
     ArchiveXmlDoc(const ArchiveXmlDoc& source);
 
     // nameUtf8 into m_name.

@@ -938,14 +938,18 @@ void XmlDoc::positionOf(std::uint64_t offset, int& line, int& column) const
 }
 
 XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity)
-    : m_stream(stream), m_buffer(bufferCapacity), m_capacity(bufferCapacity)
+    : m_stream(&stream), m_buffer(bufferCapacity), m_data(m_buffer.data()), m_capacity(bufferCapacity)
+{
+}
+
+XmlDocWriter::XmlDocWriter(std::string& out) : m_out(&out), m_outStart(out.size()), m_data(out.data() + out.size())
 {
 }
 
 inline void XmlDocWriter::put(std::string_view bytes)
 {
     if (m_capacity != 0 && bytes.size() <= m_capacity - m_used) {
-        std::memcpy(m_buffer.data() + m_used, bytes.data(), bytes.size());
+        std::memcpy(m_data + m_used, bytes.data(), bytes.size());
         m_used += bytes.size();
         return;
     }
@@ -1052,16 +1056,28 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
 
 void XmlDocWriter::putThrough(std::string_view bytes)
 {
+    if (m_out != nullptr) {
+        if (bytes.size() > m_capacity - m_used) {
+            const std::size_t needed = m_outStart + m_used + bytes.size();
+            m_out->resize(std::max({needed, 2 * m_out->size(), m_outStart + std::size_t{4096}}));
+            m_data = m_out->data() + m_outStart;
+            m_capacity = m_out->size() - m_outStart;
+        }
+        if (!bytes.empty())
+            std::memcpy(m_data + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
+        return;
+    }
     if (m_capacity == 0) {
         if (!bytes.empty())
-            m_stream.write(bytes.data(), bytes.size());
+            m_stream->write(bytes.data(), bytes.size());
         return;
     }
     while (!bytes.empty()) {
         if (m_used == m_capacity)
             flushBuffer();
         const std::size_t piece = std::min(bytes.size(), m_capacity - m_used);
-        std::memcpy(m_buffer.data() + m_used, bytes.data(), piece);
+        std::memcpy(m_data + m_used, bytes.data(), piece);
         m_used += piece;
         bytes.remove_prefix(piece);
     }
@@ -1080,9 +1096,16 @@ void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
 
 void XmlDocWriter::flushBuffer()
 {
+    if (m_out != nullptr) {
+        // Out ends at the last byte written; writing on grows it again.
+        m_out->resize(m_outStart + m_used);
+        m_data = m_out->data() + m_outStart;
+        m_capacity = m_used;
+        return;
+    }
     if (m_used == 0)
         return;
-    m_stream.write(m_buffer.data(), m_used);
+    m_stream->write(m_buffer.data(), m_used);
     m_used = 0;
 }
 

@@ -309,6 +309,9 @@ public:
 
     // bufferCapacity 0 writes straight to the stream.
     XmlDocWriter(TStream& stream, std::size_t bufferCapacity);
+    // Appends to out, which is then the buffer itself: each byte is copied once, and out
+    // grows as a string does.
+    explicit XmlDocWriter(std::string& out);
 
     // Stream errors propagate; what was buffered before them is lost.
     void write(const XmlDoc& document);
@@ -324,10 +327,16 @@ private:
     void putSpan(const XmlDoc& document, XmlSpan span);
     void flushBuffer();
 
-    TStream& m_stream;
-    // The buffer holds m_capacity bytes, of which the first m_used are waiting.
+    // One of the two is set.
+    TStream* m_stream = nullptr;
+    std::string* m_out = nullptr;
+    // Where out's bytes of this writer begin.
+    std::size_t m_outStart = 0;
     std::vector<char> m_buffer;
-    std::size_t m_capacity;
+    // The room at m_data, the buffer or the end of out, holds m_capacity bytes, of which
+    // the first m_used are written.
+    char* m_data = nullptr;
+    std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     std::string m_indent;
     // The attributes of the element being written, newest first; kept for the next element.

@@ -1031,6 +1031,14 @@ TEST(XmlDoc, RandomDocumentsParseAndWriteAsBefore)
                 const std::string laidOut = written(doc, true, true, 2);
                 print.add(plain);
                 print.add(laidOut);
+                // Written into a string, after what it held, twice over: the same bytes.
+                std::string appended = "head";
+                kelm::XmlDocWriter into(appended);
+                into.declaration = true;
+                into.indentWidth = 2;
+                into.write(doc);
+                into.write(doc);
+                EXPECT_EQ(appended, "head" + laidOut + laidOut) << round;
                 XmlDoc built;
                 built.setPreserveBlanks(preserve);
                 rebuild(doc, 0, built, 0);
