@@ -12,6 +12,7 @@
 #include "xml/kelm_archivexml.h"
 #include "xml/kelm_settingsproperty.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -72,12 +73,21 @@ std::vector<String> splitAt(const String& text, wchar_t separator)
     return parts;
 }
 
+// A stored width as the axis can hold it. All entries of an axis of one common size must end
+// within the largest extent: past it the later entries measure 0 and would be written so.
+float fittedWidth(const GridAxis& axis, float width)
+{
+    if (!axis.isUniform())
+        return width;
+    return std::min(width, static_cast<float>(INT_MAX / std::max(axis.count(), 1)));
+}
+
 void applyWidth(GridAxis& axis, int index, float width)
 {
     // Saved widths come back also for columns the user may not resize.
     const bool resizable = axis.isResizable(index);
     axis.setResizable(index, true);
-    axis.setSize(index, width);
+    axis.setSize(index, fittedWidth(axis, width));
     axis.setResizable(index, resizable);
 }
 
@@ -196,8 +206,11 @@ void serializeColumnWidths(GridAxis& axis, int percent, Archive& archive)
         float width = 0.0f;
         // The nearest whole pixel: the axes truncate, and six digits of 37 px at 117 percent
         // come back as 36.99996, which would shrink the column with every save and load.
-        if (ok && toWidth(useDip ? std::round(dipToPixels(value, percent)) : value, width))
+        if (ok && toWidth(useDip ? std::round(dipToPixels(value, percent)) : value, width)) {
             applyWidth(axis, static_cast<int>(i), width);
+            if (axis.isUniform())
+                break;
+        }
     }
 }
 
@@ -307,22 +320,25 @@ void TaggedGridColumnWidths::captureAll(const GridAxis& axis, const std::vector<
         captureColumn(axis, tags, c);
 }
 
-void TaggedGridColumnWidths::applyColumn(GridAxis& axis, const std::vector<Variant>& tags, int column) const
+bool TaggedGridColumnWidths::applyColumn(GridAxis& axis, const std::vector<Variant>& tags, int column) const
 {
     if (column < 0 || static_cast<std::size_t>(column) >= tags.size())
-        return;
+        return false;
     const Variant& tag = tags[static_cast<std::size_t>(column)];
     if (!isUsableColumnTag(tag))
-        return;
+        return false;
     const auto found = m_widths.find(tag);
-    if (found != m_widths.end())
-        axis.setSize(column, found->second);
+    if (found == m_widths.end())
+        return false;
+    axis.setSize(column, fittedWidth(axis, found->second));
+    return true;
 }
 
 void TaggedGridColumnWidths::applyAll(GridAxis& axis, const std::vector<Variant>& tags) const
 {
     for (int c = 0; c < axis.count(); ++c)
-        applyColumn(axis, tags, c);
+        if (applyColumn(axis, tags, c) && axis.isUniform())
+            break;
 }
 
 String TaggedGridColumnWidths::widthsText() const
@@ -434,20 +450,23 @@ void TaggedGridColumnWidths::captureAll(AbstractGrid& grid)
     captureAll(grid.colAxis(), columnTags(grid));
 }
 
-void TaggedGridColumnWidths::applyColumn(AbstractGrid& grid, int column) const
+bool TaggedGridColumnWidths::applyColumn(AbstractGrid& grid, int column) const
 {
     const Variant tag = columnTag(grid, column);
     if (!isUsableColumnTag(tag))
-        return;
+        return false;
     const auto found = m_widths.find(tag);
-    if (found != m_widths.end())
-        grid.setColWidth(column, found->second);
+    if (found == m_widths.end())
+        return false;
+    grid.setColWidth(column, fittedWidth(grid.colAxis(), found->second));
+    return true;
 }
 
 void TaggedGridColumnWidths::applyAll(AbstractGrid& grid) const
 {
     for (int c = 0; c < grid.colAxis().count(); ++c)
-        applyColumn(grid, c);
+        if (applyColumn(grid, c) && grid.colAxis().isUniform())
+            break;
 }
 
 void TaggedGridColumnWidths::serialize(const String& name, AbstractGrid& grid, Archive& archive)

@@ -75,7 +75,10 @@ public:
     // Headless forms: tags[c] is column c's tag; a column without a tag takes no part.
     void captureColumn(const GridAxis& axis, const std::vector<Variant>& tags, int column);
     void captureAll(const GridAxis& axis, const std::vector<Variant>& tags);
-    void applyColumn(GridAxis& axis, const std::vector<Variant>& tags, int column) const;
+    // Whether the column had a stored width to take.
+    bool applyColumn(GridAxis& axis, const std::vector<Variant>& tags, int column) const;
+    // An axis of one common size takes the first stored width: its entries past the largest
+    // extent an axis holds read as 0 wide, and applied after it they would undo it.
     void applyAll(GridAxis& axis, const std::vector<Variant>& tags) const;
     void serialize(const String& name, GridAxis& axis, const std::vector<Variant>& tags, Archive& archive);
     String toText(GridAxis& axis, const std::vector<Variant>& tags);
@@ -84,7 +87,7 @@ public:
     // Over a grid: tags from columnTag, widths applied through setColWidth.
     void captureColumn(AbstractGrid& grid, int column);
     void captureAll(AbstractGrid& grid);
-    void applyColumn(AbstractGrid& grid, int column) const;
+    bool applyColumn(AbstractGrid& grid, int column) const;
     void applyAll(AbstractGrid& grid) const;
     void serialize(const String& name, AbstractGrid& grid, Archive& archive);
     String toText(AbstractGrid& grid);

@@ -142,6 +142,47 @@ TEST(GridColumnWidths, FixedColumnsGetTheirWidthAndStayFixed)
     EXPECT_TRUE(axis->isResizable(1));
 }
 
+// An axis of one common size writes a width per column. Past the largest extent an axis holds
+// its later columns measured 0 wide, and applied after the first they undid it: widths read
+// from a text did not come back from the text written of them.
+TEST(GridColumnWidths, AxisOfOneCommonSizeComesBackFromBothForms)
+{
+    const std::vector<Variant> tags = {Variant(L"A"), Variant(L"B"), Variant(L"C"), Variant(L"D")};
+    for (const wchar_t* const width : {L"40", L"6e8", L"2e9", L"1e30"}) {
+        SCOPED_TRACE(String(width).ToStdString());
+        GridAxisFixed read;
+        read.setCount(4);
+        columnWidthsFromText(read, 100, colsText((String(L"<widths>x;") + width + L"</widths>").wc_str()));
+        TaggedGridColumnWidths taggedRead;
+        GridAxisFixed readByTag;
+        readByTag.setCount(4);
+        taggedRead.fromText(readByTag, tags, String(L"<tagged_cols><w>\"B\":") + width + L"</w></tagged_cols>");
+        EXPECT_EQ(sizesOf(readByTag), sizesOf(read));
+        EXPECT_GT(read.size(3), 0.0f) << "every column within the extent";
+
+        GridAxisFixed positional;
+        positional.setCount(4);
+        columnWidthsFromText(positional, 100, columnWidthsToText(read, 100));
+        TaggedGridColumnWidths writer;
+        const String tagged = writer.toText(read, tags);
+        GridAxisFixed byTag;
+        byTag.setCount(4);
+        TaggedGridColumnWidths reader;
+        reader.fromText(byTag, tags, tagged);
+        for (int i = 0; i < 4; ++i) {
+            // Six significant digits of the written number.
+            const float tolerance = 1.0f + 1e-5f * read.size(i);
+            EXPECT_NEAR(positional.size(i), read.size(i), tolerance) << "column " << i;
+            EXPECT_NEAR(byTag.size(i), read.size(i), tolerance) << "column " << i;
+        }
+    }
+    // A hand-made list: the first width it holds is the common one.
+    GridAxisFixed axis;
+    axis.setCount(4);
+    columnWidthsFromText(axis, 100, colsText(L"<widths>x;30;0;0</widths>"));
+    EXPECT_EQ(sizesOf(axis), (std::vector<int>{30, 30, 30, 30}));
+}
+
 TEST(GridColumnWidths, AutoSizingAxisLaysOutAgainstTheSavedTotal)
 {
     GridAxisAutoVariable axis;
