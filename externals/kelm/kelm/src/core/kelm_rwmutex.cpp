@@ -29,6 +29,34 @@ std::uint32_t CurrentSystemThreadId() noexcept
     return id;
 }
 
+void RwMutex::Units::acquire()
+{
+    std::unique_lock lock(m_mutex);
+    m_freed.wait(lock, [this] { return m_free > 0; });
+    --m_free;
+}
+
+bool RwMutex::Units::try_acquire()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_free == 0)
+        return false;
+    --m_free;
+    return true;
+}
+
+void RwMutex::Units::release(int units)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_free += units;
+    }
+    if (units == 1)
+        m_freed.notify_one();
+    else
+        m_freed.notify_all();
+}
+
 bool RwMutex::isHeldByCurrentThread() const noexcept
 {
     const std::uint32_t id = CurrentSystemThreadId();

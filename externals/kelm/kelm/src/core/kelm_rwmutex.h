@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <semaphore>
+#include <condition_variable>
 
 namespace kelm {
 
@@ -56,7 +56,25 @@ private:
     void recordHolder(std::uint32_t id) noexcept;
     void clearHolder(std::uint32_t id) noexcept;
 
-    std::counting_semaphore<kUnits> m_semaphore{kUnits};
+    // The units as a count under a mutex. This compiler's std::counting_semaphore wakes
+    // sleepers only when a release finds no unit free, and a taker whose tries all fail sleeps
+    // on the count it read before trying: if the count is back at that value, the taker sleeps
+    // for good with every unit free (seen: a reader of logged data asleep on a count of 32).
+    class Units
+    {
+    public:
+        explicit Units(int free) : m_free(free) {}
+        void acquire();
+        bool try_acquire();
+        void release(int units = 1);
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_freed;
+        int m_free;
+    };
+
+    Units m_semaphore{kUnits};
     std::mutex m_writerGate;
     std::atomic<std::uint32_t> m_writerThread{0};
     std::int32_t m_writerDepth = 0;   // touched only inside the writer gate

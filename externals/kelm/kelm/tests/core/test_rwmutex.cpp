@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -249,4 +250,51 @@ TEST(RwMutexThread, HammeredByMoreThreadsThanUnitsWithUpgrades)
     EXPECT_EQ(mutex.writerThread(), 0u);
     EXPECT_EQ(mutex.freeUnits(), 32);
     EXPECT_FALSE(mutex.isHeldByCurrentThread());
+}
+
+// Readers and writers taking and giving back the lock at once: each finishes. A semaphore
+// that wakes sleepers only when a release finds no unit free, and lets a reader that found
+// none fall asleep on the count it reads afterwards, left a reader asleep with every unit free
+// for good when a writer gave all units back in between.
+TEST(RwMutexThread, ContendedReadersAndWritersAllFinish)
+{
+    constexpr int Threads = 8;
+    constexpr int Rounds = 20000;
+    // Leaked if a reader never wakes: it must outlive the thread asleep in it.
+    auto mutex = std::make_unique<kelm::RwMutex>();
+    std::mutex state;
+    std::condition_variable changed;
+    int finished = 0;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < Threads; ++t) {
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < Rounds; ++round) {
+                if (t < 2) {
+                    mutex->lockExclusive();
+                    mutex->unlockExclusive();
+                } else {
+                    mutex->lockShared();
+                    mutex->unlockShared();
+                }
+            }
+            const std::lock_guard lock(state);
+            ++finished;
+            changed.notify_all();
+        });
+    }
+    bool allFinished = false;
+    {
+        std::unique_lock lock(state);
+        allFinished = changed.wait_for(lock, std::chrono::seconds(120), [&] { return finished == Threads; });
+    }
+    if (!allFinished) {
+        ADD_FAILURE() << "a thread stayed asleep with units free";
+        for (std::thread& thread : readers)
+            thread.detach();
+        static_cast<void>(mutex.release());
+        return;
+    }
+    for (std::thread& thread : readers)
+        thread.join();
+    EXPECT_EQ(mutex->freeUnits(), kelm::RwMutex::kUnits);
 }
