@@ -193,11 +193,21 @@ TEST_F(WindowActions, FocusWindowFocusesTheNamedWindow)
     // run may lie under: the frame takes the display's input focus first, as a window manager
     // gives it to the window a user works in. The member moves the focus inside it.
     gtk_window_present(GTK_WINDOW(m_frame->GetHandle()));
+    // The focus starts elsewhere in the window, so that only the member can bring it there.
+    auto* const other = new wxTextCtrl(m_frame, wxID_ANY, L"other", wxPoint(10, 60));
+    other->SetFocus();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] {
+        return gtk_window_get_focus(GTK_WINDOW(m_frame->GetHandle())) == other->GetConnectWidget();
+    }));
     const automation::testing::Answer answer =
         m_script.call(m_app, "FocusWindow", {options({{"name", VARIANT::fromString(L"focus target")}})});
     EXPECT_EQ(answer.hr, kelm::S_OK);
-    // The display hands the focus over when it gets to it.
-    EXPECT_TRUE(testsupport::runEventLoopUntil([&] { return wxWindow::FindFocus() == edit; }));
+    // The window's own focus moves at once; the display hands over its input focus when it gets
+    // to it, and the windows of other tests on the same display may take that meanwhile.
+    GtkWidget* const entry = edit->GetConnectWidget();
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&] {
+        return wxWindow::FindFocus() == edit || gtk_window_get_focus(GTK_WINDOW(m_frame->GetHandle())) == entry;
+    }));
 
     EXPECT_EQ(Script::code(m_script.call(m_app, "FocusWindow", {options({{"name", VARIANT::fromString(L"nothing")}})})),
               kelm::E_INVALIDARG);
