@@ -36,7 +36,7 @@ void RwMutex::Units::acquire()
     --m_free;
 }
 
-bool RwMutex::Units::try_acquire()
+bool RwMutex::Units::tryAcquire()
 {
     const std::lock_guard lock(m_mutex);
     if (m_free == 0)
@@ -98,14 +98,14 @@ void RwMutex::clearHolder(std::uint32_t id) noexcept
 void RwMutex::lockShared()
 {
     checkRecursion();
-    m_semaphore.acquire();
+    m_units.acquire();
     recordHolder(CurrentSystemThreadId());
 }
 
 void RwMutex::unlockShared()
 {
     clearHolder(CurrentSystemThreadId());
-    m_semaphore.release();
+    m_units.release();
 }
 
 void RwMutex::enterExclusive()
@@ -114,7 +114,7 @@ void RwMutex::enterExclusive()
     ++m_writerDepth;
     m_writerThread.store(CurrentSystemThreadId(), std::memory_order_release);
     for (int unit = 0; unit < kUnits; ++unit)
-        m_semaphore.acquire();
+        m_units.acquire();
     recordHolder(CurrentSystemThreadId());
 }
 
@@ -127,7 +127,7 @@ void RwMutex::lockExclusive()
 void RwMutex::unlockExclusive()
 {
     clearHolder(CurrentSystemThreadId());
-    m_semaphore.release(kUnits);
+    m_units.release(kUnits);
     if (--m_writerDepth == 0)
         m_writerThread.store(0, std::memory_order_release);
     m_writerGate.unlock();
@@ -136,17 +136,17 @@ void RwMutex::unlockExclusive()
 void RwMutex::upgradeToExclusive()
 {
     clearHolder(CurrentSystemThreadId());
-    m_semaphore.release();
+    m_units.release();
     enterExclusive();
 }
 
 int RwMutex::freeUnits() noexcept
 {
     int taken = 0;
-    while (taken < kUnits && m_semaphore.try_acquire())
+    while (taken < kUnits && m_units.tryAcquire())
         ++taken;
     if (taken > 0)
-        m_semaphore.release(taken);
+        m_units.release(taken);
     return taken;
 }
 

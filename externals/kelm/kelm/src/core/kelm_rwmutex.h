@@ -1,5 +1,5 @@
 // The reader-writer lock of logged data: up to 32 shared holders or one exclusive holder,
-// built from a counting semaphore of 32 units and a writer gate. It refuses recursive
+// built from a count of 32 units and a writer gate. It refuses recursive
 // locking: a thread that holds it in either way and asks again gets
 // RwMutexRecursiveLockException instead of a deadlock.
 #pragma once
@@ -65,7 +65,7 @@ private:
     public:
         explicit Units(int free) : m_free(free) {}
         void acquire();
-        bool try_acquire();
+        bool tryAcquire();
         void release(int units = 1);
 
     private:
@@ -74,7 +74,7 @@ private:
         int m_free;
     };
 
-    Units m_semaphore{kUnits};
+    Units m_units{kUnits};
     std::mutex m_writerGate;
     std::atomic<std::uint32_t> m_writerThread{0};
     std::int32_t m_writerDepth = 0;   // touched only inside the writer gate

@@ -173,9 +173,7 @@ public:
             m_handler.startTag(m_mark, here);
             return inTag(c);
         case State::InTag:
-            if (isNameChar(c))
-                return markAnd(here, State::AttrName);
-            return inTag(c);
+            return inTagAt(c, here);
         case State::AttrName:
             if (isNameChar(c))
                 return true;
@@ -197,9 +195,7 @@ public:
             // itself).
             m_handler.attributeWithoutValue();
             m_state = State::InTag;
-            if (isNameChar(c))
-                return markAnd(here, State::AttrName);
-            return inTag(c);
+            return inTagAt(c, here);
         case State::AfterEquals:
             if (isBlank(c))
                 return true;
@@ -495,6 +491,14 @@ private:
     {
         m_returnState = from;
         return to(State::TagOpen);
+    }
+
+    // A character between a start tag's attributes: a name starts one, the rest as inTag.
+    bool inTagAt(std::uint32_t c, std::size_t here)
+    {
+        if (isNameChar(c))
+            return markAnd(here, State::AttrName);
+        return inTag(c);
     }
 
     // The end of a start tag's name or of an attribute: the same characters close the tag.
