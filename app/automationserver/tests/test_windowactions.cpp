@@ -189,10 +189,6 @@ TEST_F(WindowActions, FocusWindowFocusesTheNamedWindow)
                                       wxDefaultValidator, L"focus target");
     m_frame->Show();
     ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return m_frame->IsShownOnScreen(); }));
-    // Without a window manager the keyboard follows the pointer, which another window of the
-    // run may lie under: the frame takes the display's input focus first, as a window manager
-    // gives it to the window a user works in. The member moves the focus inside it.
-    gtk_window_present(GTK_WINDOW(m_frame->GetHandle()));
     // The focus starts elsewhere in the window, so that only the member can bring it there.
     auto* const other = new wxTextCtrl(m_frame, wxID_ANY, L"other", wxPoint(10, 60));
     other->SetFocus();
@@ -202,12 +198,13 @@ TEST_F(WindowActions, FocusWindowFocusesTheNamedWindow)
     const automation::testing::Answer answer =
         m_script.call(m_app, "FocusWindow", {options({{"name", VARIANT::fromString(L"focus target")}})});
     EXPECT_EQ(answer.hr, kelm::S_OK);
-    // The window's own focus moves at once; the display hands over its input focus when it gets
-    // to it, and the windows of other tests on the same display may take that meanwhile.
+    // The window's own focus is there when the call returns and stays through the events that
+    // follow. The display hands over its input focus when it gets to it, and the windows of
+    // other tests on the same display may take that meanwhile, so that is not asked for.
     GtkWidget* const entry = edit->GetConnectWidget();
-    EXPECT_TRUE(testsupport::runEventLoopUntil([&] {
-        return wxWindow::FindFocus() == edit || gtk_window_get_focus(GTK_WINDOW(m_frame->GetHandle())) == entry;
-    }));
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(m_frame->GetHandle())), entry);
+    testsupport::runPendingEvents();
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(m_frame->GetHandle())), entry);
 
     EXPECT_EQ(Script::code(m_script.call(m_app, "FocusWindow", {options({{"name", VARIANT::fromString(L"nothing")}})})),
               kelm::E_INVALIDARG);

@@ -348,9 +348,12 @@ HRESULT ComApplication::FocusWindow(const kelm::VARIANT& options)
         // A window on a configure page that is not shown cannot take the focus.
         if (ConfigureTab* const tab = main.configureTab())
             tab->showPageOf(window);
+        // The page is laid out before the focus moves. The pass disables the other windows
+        // against input meanwhile, and a window disabled drops its focus: the target's own
+        // window is spared, and nothing runs between the focus and the return.
+        wxSafeYield(wxGetTopLevelParent(window), true);
         window->SetFocus();
         window->Raise();
-        wxSafeYield(nullptr, true);
         return kelm::S_OK;
     });
 }
