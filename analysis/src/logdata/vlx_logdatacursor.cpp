@@ -109,13 +109,15 @@ void ChannelSampleCursor::setSource(kelm::RCPtr<LogChannel> channel)
 
 void ChannelSampleCursor::attach()
 {
+    // A maths channel learns its rate and count from its compile: the information is taken
+    // after it, or the cursor would keep the shape from before (one sample, a constant).
+    if (m_channel && m_channel->isStale())
+        (void)m_channel->compile();
     m_revision = m_channel ? m_channel->infoRevision() : 0;
     m_info = m_channel ? m_channel->info() : nullptr;
     m_format = BitFieldExtractor{};
     m_leading = false;
     m_firstTime = 0;
-    if (m_channel && m_channel->isStale())
-        (void)m_channel->compile();
     if (!m_info) {
         m_count = 0;
         m_rate = {RateSpec::Undefined, 1, 1};

@@ -1,6 +1,7 @@
 #include "logsources/vlx_mathchannel.h"
 
 #include "logsources/test_mathchannelfixture.h"
+#include "logdata/vlx_logdatacursor.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,32 @@ TEST_F(MathChannelCompile, ResultTakesTheRateOfWhatItReads)
     const auto read = readOnce(*constant, 0, 4, true);
     EXPECT_EQ(realsOf(read.samples), std::vector<double>{6});
     EXPECT_EQ(read.times, std::vector<std::int64_t>{0});
+}
+
+// A cursor made on a channel that has not compiled yet compiles it and takes the shape the
+// compile gives, not the one from before: a channel that reads another is no constant.
+TEST_F(MathChannelCompile, ACursorOnAChannelNotYetCompiledTakesTheCompiledShape)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        const wchar_t* expression;
+        bool constant;
+        std::vector<double> values;
+    } cases[] = {
+        {L"F", L"'x' * 2", false, {0, 2, 4, 6, 8}},
+        {L"C", L"2 * 3", true, {6, 6, 6, 6, 6}},
+    };
+    for (const Case& c : cases) {
+        const auto channel = addMaths(c.name, c.expression);
+        ASSERT_TRUE(channel->isStale()) << c.expression;
+        vlx::ChannelSampleCursor cursor(channel, 4);
+        EXPECT_FALSE(channel->isStale()) << c.expression;
+        EXPECT_EQ(cursor.isConstant(), c.constant) << c.expression;
+        std::vector<double> values(c.values.size());
+        cursor.readValues(0, values);
+        EXPECT_EQ(values, c.values) << c.expression;
+    }
 }
 
 TEST_F(MathChannelCompile, ConstructionMarksACopyOfTheInformation)
