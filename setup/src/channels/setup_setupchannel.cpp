@@ -757,6 +757,25 @@ bool SetupChannel::refreshLinks()
 // The referrers' lists of sources follow their referrers list: one entry per entry.
 void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrers)
 {
+    // A channel that gains or loses this one as a source reads its kinds and units through it
+    // anew: a source that came back (an undone removal) or went is told by no event on the
+    // referrer's own item.
+    std::vector<kelm::GuardedPtr<SetupChannel>> fedAnew;
+    {
+        std::unordered_set<const Channel*> before;
+        for (const kelm::GuardedPtr<Channel>& referrer : m_referrers)
+            before.insert(referrer.get());
+        std::unordered_set<const Channel*> after;
+        for (const kelm::GuardedPtr<Channel>& referrer : referrers) {
+            after.insert(referrer.get());
+            if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr; channel && !before.contains(channel))
+                fedAnew.emplace_back(channel);
+        }
+        for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
+            if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr; channel && !after.contains(channel))
+                fedAnew.emplace_back(channel);
+        }
+    }
     for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
         SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
         if (!channel)
@@ -772,6 +791,11 @@ void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrer
     for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
         if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr)
             channel->m_linkedSources.emplace_back(this);
+    }
+    for (const kelm::GuardedPtr<SetupChannel>& channel : fedAnew) {
+        // One still refreshing feeds this channel through a stored circle and has just reloaded.
+        if (channel && channel.get() != this && !channel->m_refreshing)
+            channel->setDirty();
     }
 }
 

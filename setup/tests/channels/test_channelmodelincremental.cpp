@@ -13,6 +13,7 @@
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -546,4 +549,184 @@ TEST_F(ChannelModelIncrementalTest, ViewsFindTheFirstOfChannelsSharingANameWhere
     for (int k = 0; k < 5; ++k)
         m_history.redo();
     expectEqualsAFullRecompute("redone");
+}
+
+namespace {
+
+// What a row shows and holds, as the model built it: its name, its kind flags and the names of
+// the members at each place ("-" for an empty one).
+std::string rowPicture(const UnifiedChannel& row)
+{
+    std::string picture = row.name().toUtf8() + " #" + std::to_string(row.kindFlags().word());
+    for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+        const kelm::GuardedPtr<SetupChannel>& member = row.member(static_cast<UnifiedChannel::Member>(place));
+        picture += " | " + (member ? member->name().toUtf8() : std::string("-"));
+    }
+    return picture;
+}
+
+// The rows, then every master channel's name with its unified channel's name, sorted: the
+// model places an inserted row by the master list, whose order after inserts and rebuilds is
+// not the order by group type that a load lists, so only what the rows are is compared.
+std::string modelPicture(UnifiedChannelModel& channels)
+{
+    std::vector<std::string> picture;
+    for (const auto& row : channels.rows())
+        picture.push_back(rowPicture(*row));
+    for (const kelm::GuardedPtr<SetupChannel>& channel : channels.master().channels()) {
+        if (!channel)
+            continue;
+        const kelm::GuardedPtr<UnifiedChannel> owner = channels.unifiedChannelOf(*channel);
+        picture.push_back(channel->name().toUtf8() + " -> " + (owner ? owner->name().toUtf8() : std::string("none")));
+    }
+    std::sort(picture.begin(), picture.end());
+    // One line each, so that a failure shows the lines that differ.
+    std::string lines;
+    for (const std::string& line : picture)
+        lines += line + "\n";
+    return lines;
+}
+
+} // namespace
+
+// The model follows each flush by what changed only: after every step of random edits (channels
+// of several kinds added, renamed, given units, removed, CAN signals with filters, undo and
+// redo), each with a flush, its rows and every channel's unified channel are those of a model
+// loaded afresh from a copy of the store.
+TEST_F(ChannelModelIncrementalTest, RowsAndUnifiedChannelsEqualAFreshLoadOfTheStoreAfterEveryFlush)
+{
+    const kelm::units::UnitID bar(L"pressure:bar");
+    const kelm::units::UnitID psi(L"pressure:psi");
+    openWithViews(21);
+    int created = 0;
+    int withUnits = 0;
+    int signals = 0;
+    int removed = 0;
+    int undone = 0;
+    int redone = 0;
+    const auto freshPicture = [this] {
+        const SetupCompanionFactories saved = setupCompanionFactories();
+        setupCompanionFactories().channelModel = nullptr;
+        const std::shared_ptr<SetupModel> copy = newClone(model());
+        setupCompanionFactories() = saved;
+        UnifiedChannelModel loaded(*copy);
+        loaded.load();
+        return modelPicture(loaded);
+    };
+    for (const unsigned seed : {41u, 42u, 43u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        const auto userChannel = [this, &random] { return randomUserChannel(channels(), random); };
+        for (int step = 0; step < 40; ++step) {
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
+            const std::string name = "C" + std::to_string(++created);
+            switch (pick(10)) {
+            case 0: {
+                // Number, text, logic and filter channels: text ones gain a raw member.
+                const int kind = std::array<int, 4>{6, 5, 8, 12}[pick(4)];
+                what += "add kind " + std::to_string(kind);
+                channels().addChannel(kind, kelm::String::fromUtf8(name));
+                break;
+            }
+            case 1:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel();
+                    channel && channel->kindFlags().has(ChannelFilterFlag::NumericOutput)) {
+                    what += "units of " + channel->name().toUtf8();
+                    // Display units other than the channel's give it a units member.
+                    edit([&] {
+                        channel->setUnits(bar);
+                        channel->setUnitsIfAllowed(pick(2) == 0 ? psi : bar);
+                    });
+                    ++withUnits;
+                }
+                break;
+            case 2:
+            case 3: {
+                what += "CAN signal";
+                const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), static_cast<int>(pick(2)));
+                if (pick(2) == 0)
+                    InputModifierChain(signal.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+                ++signals;
+                break;
+            }
+            case 4:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "rename " + channel->name().toUtf8();
+                    channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
+                }
+                break;
+            case 5:
+                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
+                    what += "remove " + channel->name().toUtf8();
+                    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
+                    ++removed;
+                }
+                break;
+            case 6:
+            case 7:
+                if (m_history.canUndo()) {
+                    what += "undo";
+                    m_history.undo();
+                    ++undone;
+                }
+                break;
+            default:
+                if (m_history.canRedo()) {
+                    what += "redo";
+                    m_history.redo();
+                    ++redone;
+                }
+                break;
+            }
+            model().flushNodeEvents();
+            SCOPED_TRACE(what);
+            ASSERT_EQ(modelPicture(channels()), freshPicture());
+        }
+    }
+    // The walk met what it was meant to.
+    EXPECT_GE(withUnits, 5);
+    EXPECT_GE(signals, 10);
+    EXPECT_GE(removed, 5);
+    EXPECT_GE(undone, 10);
+    EXPECT_GE(redone, 3);
+}
+
+// A CAN signal's channel takes its kind from its source: when the source row is removed, and
+// when that removal is undone and redone, the channel reads it afresh, though nothing was
+// written to the channel's own item.
+TEST_F(ChannelModelIncrementalTest, AChannelReadsItsKindAgainWhenItsSourceGoesAndComesBack)
+{
+    openWithViews(21);
+    const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+    model().flushNodeEvents();
+    const kelm::GuardedPtr<UnifiedChannel> channel = channels().unifiedChannelOfItem(signal.channelItem());
+    const kelm::GuardedPtr<UnifiedChannel> source = channels().unifiedChannelOfItem(signal.sourceItem());
+    ASSERT_TRUE(channel && source);
+    ASSERT_NE(channel.get(), source.get());
+    ASSERT_TRUE(channel->kindFlags().has(ChannelFilterFlag::CanSource));
+    m_history.clearUndo();
+    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(source))));
+    ASSERT_TRUE(channel);
+    const struct
+    {
+        const char* step;
+        void (kelm::CommandHistory::*replay)();
+        bool fedByCan;
+    } steps[] = {
+        {"removed", nullptr, false},
+        {"undone", &kelm::CommandHistory::undo, true},
+        {"redone", &kelm::CommandHistory::redo, false},
+        {"undone again", &kelm::CommandHistory::undo, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.replay)
+            (m_history.*step.replay)();
+        model().flushNodeEvents();
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(channel->kindFlags().has(ChannelFilterFlag::CanSource), step.fedByCan);
+        expectEqualsAFullRecompute(step.step);
+    }
 }
