@@ -762,19 +762,24 @@ void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrer
     // referrer's own item.
     std::vector<kelm::GuardedPtr<SetupChannel>> fedAnew;
     {
-        std::unordered_set<const Channel*> before;
-        for (const kelm::GuardedPtr<Channel>& referrer : m_referrers)
-            before.insert(referrer.get());
-        std::unordered_set<const Channel*> after;
-        for (const kelm::GuardedPtr<Channel>& referrer : referrers) {
-            after.insert(referrer.get());
-            if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr; channel && !before.contains(channel))
-                fedAnew.emplace_back(channel);
-        }
-        for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
-            if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr; channel && !after.contains(channel))
-                fedAnew.emplace_back(channel);
-        }
+        const auto resolvedSet = [](const std::vector<kelm::GuardedPtr<Channel>>& list) {
+            std::unordered_set<SetupChannel*> channels;
+            for (const kelm::GuardedPtr<Channel>& referrer : list)
+                if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr)
+                    channels.insert(channel);
+            return channels;
+        };
+        const std::unordered_set<SetupChannel*> before = resolvedSet(m_referrers);
+        const std::unordered_set<SetupChannel*> after = resolvedSet(referrers);
+        // In the lists' order, so that the reloads come in the same order each time.
+        const auto addMissing = [&fedAnew](const std::vector<kelm::GuardedPtr<Channel>>& list,
+                                           const std::unordered_set<SetupChannel*>& other) {
+            for (const kelm::GuardedPtr<Channel>& referrer : list)
+                if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr; channel && !other.contains(channel))
+                    fedAnew.emplace_back(channel);
+        };
+        addMissing(referrers, before);
+        addMissing(m_referrers, after);
     }
     for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
         SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
