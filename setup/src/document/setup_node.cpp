@@ -130,7 +130,8 @@ OB5_Item SetupGroupImpl::openStoredChild(std::int32_t index) const
     return child;
 }
 
-void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending)
+void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending,
+                                 SetupNodeArena& arena)
 {
     // Every handle of the group in one call, not one call for each child: the children of a
     // stored item are all live, so none needs asking whether it is detached.
@@ -149,7 +150,7 @@ void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<Se
         const OB5_Item child = children[static_cast<std::size_t>(i)];
         if (!child)
             throw kelm::InternalException(L"SetupGroupImpl::load openItem failure");
-        m_items[i] = kelm::makeRC<SetupItemImpl>(this, child);
+        m_items[i] = kelm::RCPtr<SetupItemImpl>(new (arena) SetupItemImpl(this, child));
         pending.push_back(m_items[i].get());
     }
 }
@@ -476,11 +477,13 @@ std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const
 
 void SetupGroupImpl::insertNodes(std::int32_t first, std::int32_t last, std::vector<std::uint16_t>& scratch)
 {
+    // The nodes put back together share their chunks, as those of one load do.
+    SetupNodeArena arena;
     for (std::int32_t i = first; i <= last; ++i) {
-        auto node = kelm::makeRC<SetupItemImpl>(this, openStoredChild(i));
+        auto node = kelm::RCPtr<SetupItemImpl>(new (arena) SetupItemImpl(this, openStoredChild(i)));
         const auto at = std::min(static_cast<std::size_t>(std::max(i, 0)), m_items.size());
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), node);
-        node->load(scratch);
+        node->load(scratch, arena);
         indexName(*node);
     }
     postEvent(NODE_INSERTED);
@@ -1238,7 +1241,7 @@ kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)
 // ---- loading, detaching, orphaning ----
 
 void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
-                               std::vector<SetupItemImpl*>& pending)
+                               std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena)
 {
     if (!m_groups.empty())
         throw kelm::InternalException(L"SetupItemImpl: Can't load into an existing structure.");
@@ -1252,19 +1255,25 @@ void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<
     scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
     m_groups.reserve(scratch.size());
     for (std::uint16_t tid : scratch)
-        m_groups.push_back(kelm::makeRC<SetupGroupImpl>(model, this, tid));
+        m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, tid)));
     for (kelm::RCPtr<SetupGroupImpl>& group : m_groups)
-        group->loadEntries(children, pending);
+        group->loadEntries(children, pending, arena);
 }
 
 void SetupItemImpl::load(std::vector<std::uint16_t>& scratch)
+{
+    SetupNodeArena arena;
+    load(scratch, arena);
+}
+
+void SetupItemImpl::load(std::vector<std::uint16_t>& scratch, SetupNodeArena& arena)
 {
     std::vector<SetupItemImpl*> pending{this};
     std::vector<OB5_Item> children;
     while (!pending.empty()) {
         SetupItemImpl* item = pending.back();
         pending.pop_back();
-        item->loadGroups(scratch, children, pending);
+        item->loadGroups(scratch, children, pending, arena);
     }
 }
 

@@ -7,6 +7,7 @@
 // is gone is detached and answers every question with nothing.
 #pragma once
 
+#include "document/setup_nodearena.h"
 #include "document/setup_nodeevent.h"
 
 #include "storage_valueinterface.h"
@@ -153,6 +154,7 @@ private:
 class SetupGroupImpl final : public SetupGroup
 {
 public:
+    SETUP_NODE_ALLOCATION
     // The root group has no parent item.
     SetupGroupImpl(Setup* setup, SetupItemImpl* parent, std::uint16_t typeId);
     ~SetupGroupImpl() override;
@@ -211,8 +213,9 @@ public:
     OB5_Item parentStorageItem() const;
     // Makes empty entries for every stored child and a loaded node for each; the new nodes
     // are handed to pending, whose own children are loaded by the caller's loop. children
-    // is room for the stored handles, kept by the caller from group to group.
-    void loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending);
+    // is room for the stored handles, kept by the caller from group to group. The nodes come
+    // from the load's arena.
+    void loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena);
     void clearSetup();
     Setup* setupOrNull() const { return m_setup; }
     // The parent item is being destroyed: the group stays for whoever holds it, knowing
@@ -262,6 +265,7 @@ private:
 class SetupItemImpl final : public SetupItem
 {
 public:
+    SETUP_NODE_ALLOCATION
     // Binds the stored item to the node (the engine's client pointer). A null group throws
     // kelm::InternalException "SetupItemImpl must have a parent.".
     SetupItemImpl(SetupGroupImpl* group, OB5_Item storageItem);
@@ -431,6 +435,8 @@ public:
     // recursion. kelm::InternalException "SetupItemImpl: Can't load into an existing
     // structure." when this item already has groups.
     void load(std::vector<std::uint16_t>& scratch);
+    // The same, the nodes made in the caller's arena.
+    void load(std::vector<std::uint16_t>& scratch, SetupNodeArena& arena);
     // Drops the stored item of this node and of every node below it; listeners are not told.
     void detach();
     // The setup is going away: every node below is detached and its groups forget the setup.
@@ -442,7 +448,7 @@ protected:
 private:
     // Loads this item's own groups; their new nodes go to pending.
     void loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
-                    std::vector<SetupItemImpl*>& pending);
+                    std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena);
     // The setup's answer for the stored item, when one is found.
     kelm::RCPtr<SetupItem> nodeFor(OB5_Item item) const;
     // The first record whose VID_RID is the id; a record without one never matches.
