@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint16_t FirstInput = 1;
 constexpr int DefaultUnitsMode = 2;
+constexpr int OverrideMode = 1;
 
 const kelm::units::UnitID& emptyUnits()
 {
@@ -627,14 +628,20 @@ void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
     updateUnitsChannel();
 }
 
+bool UnifiedChannel::allowsDisplayUnits() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->item() && main->item()->typeId() == TID_OUTPUT;
+}
+
 void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
 {
     SetupChannel* main = editableMain();
-    if (!main)
+    if (!main || !allowsDisplayUnits())
         return;
     const kelm::SetupUndoScope scope =
         kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Override display units"));
-    main->setUnitsMode(1);
+    main->setUnitsMode(OverrideMode);
     main->setUnitsOverride(newUnits);
     main->refresh();
     updateUnitsChannel();
@@ -642,6 +649,8 @@ void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
 
 void UnifiedChannel::setUnitsMode(int mode)
 {
+    if (mode == OverrideMode && !allowsDisplayUnits())
+        return;
     if (SetupChannel* main = editableMain()) {
         const kelm::SetupUndoScope scope =
             kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change units mode"));
