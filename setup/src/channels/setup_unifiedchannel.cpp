@@ -54,6 +54,15 @@ bool sameName(const kelm::String& a, const kelm::String& b)
     return a.length() == b.length() && a == b;
 }
 
+// Whether a reference that reached `reached` may as well have meant item: both are items of one
+// kind under one name, which is all a reference holds. A store written while inputs could take
+// a units member may hold that member beside an output of the same name.
+bool sharesReferenceKey(SetupItem& reached, SetupItem& item)
+{
+    return reached.typeId() == item.typeId() && reached.hasValue(VID_NAME) && item.hasValue(VID_NAME)
+           && reached.getString(VID_NAME) == item.getString(VID_NAME);
+}
+
 } // namespace
 
 kelm::String uniqueChannelNameAmong(const kelm::String& base, const kelm::String& pattern,
@@ -160,6 +169,12 @@ void UnifiedChannel::insert(SetupChannel& channel)
             place = UnitsMember;
         else if (main->xrefReference(OnChangeRevertReference).get() == item)
             place = RevertMember;
+        else if (const kelm::RCPtr<SetupItem> named = main->xrefReference(UnitsMemberReference);
+                 named && !live(UnitsMember) && channel.xrefReference(MainChannelReference) == main->item()
+                 && sharesReferenceKey(*named, *channel.item()))
+            // The channel's own link back to the main member tells which of the two is meant;
+            // the units update then gives the member up where the main member may have none.
+            place = UnitsMember;
         else
             throw kelm::InternalException(kelm::String(L"UnifiedChannel::insert: The setup is corrupted - a channel "
                                                        L"exists '%0' that is not correctly associated with channel '%1'")

@@ -752,6 +752,9 @@ namespace {
 const kelm::units::UnitID Bar(L"pressure:bar");
 const kelm::units::UnitID Psi(L"pressure:psi");
 constexpr int OverrideMode = 1;
+// The kind of channel a unified channel adds for its members.
+constexpr int MemberChannelKind = 4;
+constexpr std::uint16_t FirstInput = 1;
 
 std::string unitsText(const kelm::units::UnitID& units)
 {
@@ -862,6 +865,65 @@ TEST_F(ChannelModelIncrementalTest, DisplayUnitsTakeAUnitsMemberOnlyWhereTheMain
         EXPECT_EQ(modelPicture(channels()), before);
         ASSERT_EQ(modelPicture(channels()), freshPicture(model()));
     }
+}
+
+// A store saved while a raw source could take display units: the units member, an output,
+// bears the source's name, which the signal's channel bears too, and the source bears the
+// member's. The store loads, and the member gives the source its name back, so that the
+// signal's channel reads its source again.
+TEST_F(ChannelModelIncrementalTest, AStoreWhoseRawSourceLentItsNameToAUnitsMemberLoadsAndTakesItBack)
+{
+    openWithViews(21);
+    const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+    model().flushNodeEvents();
+    const kelm::RCPtr<SetupItem> source = signal.sourceItem();
+    const kelm::String sourceName = source->getString(VID_NAME);
+    ASSERT_EQ(signal.channelItem()->getString(VID_NAME), sourceName);
+    const kelm::String lentName = sourceName + L" - CAN:Sensor";
+    edit([&] {
+        channels().unifiedChannelOfItem(source)->setUnits(Bar);
+        source->insertValueT(VID_IS_UNITS_OVERRIDE, std::uint8_t{1});
+        source->setString(VID_UNITS_OVERRIDE, Psi.toString());
+        const kelm::RCPtr<SetupItem> member = model().addChannel(MemberChannelKind, lentName);
+        ASSERT_TRUE(member);
+        source->setString(VID_NAME, lentName);
+        member->setString(VID_NAME, sourceName);
+        setAuto(*member);
+        member->setReference(FirstInput, VID_NAME, *source);
+        auto& sourceImpl = static_cast<SetupItemImpl&>(*source);
+        auto& memberImpl = static_cast<SetupItemImpl&>(*member);
+        memberImpl.setXrefReference(MainChannelReference, *source);
+        memberImpl.setXrefReference(FirstInput, *source);
+        sourceImpl.setXrefReference(UnitsMemberReference, *member);
+    });
+    const std::shared_ptr<SetupModel> copy = storeCopy(model());
+    UnifiedChannelModel loaded(*copy);
+    ASSERT_NO_THROW(loaded.load());
+    copy->flushNodeEvents();
+    std::vector<kelm::RCPtr<SetupItem>> sources;
+    std::vector<kelm::RCPtr<SetupItem>> outputs;
+    for (const auto& row : loaded.rows()) {
+        for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+            const kelm::GuardedPtr<SetupChannel>& member = row->member(static_cast<UnifiedChannel::Member>(place));
+            if (!member)
+                continue;
+            const kelm::String name = member->item()->getString(VID_NAME);
+            if (name == sourceName || name == lentName)
+                (member->item()->typeId() == TID_OUTPUT ? outputs : sources).push_back(member->item());
+        }
+    }
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources.front()->getString(VID_NAME), sourceName);
+    // The lent output is gone; the signal's channel is the one output of the name.
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs.front()->getString(VID_NAME), sourceName);
+    const kelm::GuardedPtr<UnifiedChannel> sourceRow = loaded.unifiedChannelOfItem(sources.front());
+    const kelm::GuardedPtr<UnifiedChannel> channelRow = loaded.unifiedChannelOfItem(outputs.front());
+    ASSERT_TRUE(sourceRow && channelRow);
+    EXPECT_NE(sourceRow.get(), channelRow.get());
+    EXPECT_FALSE(sourceRow->member(UnifiedChannel::UnitsMember));
+    EXPECT_TRUE(channelRow->kindFlags().has(ChannelFilterFlag::CanSource));
+    EXPECT_EQ(outputs.front()->getReference(FirstInput), sources.front());
 }
 
 // Applied unit preferences ask every channel for display units, the raw source too: the
