@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint16_t FirstInput = 1;
 constexpr int DefaultUnitsMode = 2;
+constexpr int OverrideMode = 1;
 
 const kelm::units::UnitID& emptyUnits()
 {
@@ -51,6 +52,15 @@ kelm::GuardedPtr<UnifiedChannel> findOwnerOf(SetupChannel& channel)
 bool sameName(const kelm::String& a, const kelm::String& b)
 {
     return a.length() == b.length() && a == b;
+}
+
+// Whether a reference that reached `reached` may as well have meant item: both are items of one
+// kind under one name, which is all a reference holds. A store written while inputs could take
+// a units member may hold that member beside an output of the same name.
+bool sharesReferenceKey(SetupItem& reached, SetupItem& item)
+{
+    return reached.typeId() == item.typeId() && reached.hasValue(VID_NAME) && item.hasValue(VID_NAME)
+           && reached.getString(VID_NAME) == item.getString(VID_NAME);
 }
 
 } // namespace
@@ -159,6 +169,12 @@ void UnifiedChannel::insert(SetupChannel& channel)
             place = UnitsMember;
         else if (main->xrefReference(OnChangeRevertReference).get() == item)
             place = RevertMember;
+        else if (const kelm::RCPtr<SetupItem> named = main->xrefReference(UnitsMemberReference);
+                 named && !live(UnitsMember) && channel.xrefReference(MainChannelReference) == main->item()
+                 && sharesReferenceKey(*named, *channel.item()))
+            // The channel's own link back to the main member tells which of the two is meant;
+            // the units update then gives the member up where the main member may have none.
+            place = UnitsMember;
         else
             throw kelm::InternalException(kelm::String(L"UnifiedChannel::insert: The setup is corrupted - a channel "
                                                        L"exists '%0' that is not correctly associated with channel '%1'")
@@ -627,14 +643,20 @@ void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
     updateUnitsChannel();
 }
 
+bool UnifiedChannel::allowsDisplayUnits() const
+{
+    const SetupChannel* main = live(MainMember);
+    return main && main->item() && main->item()->typeId() == TID_OUTPUT;
+}
+
 void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
 {
     SetupChannel* main = editableMain();
-    if (!main)
+    if (!main || !allowsDisplayUnits())
         return;
     const kelm::SetupUndoScope scope =
         kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Override display units"));
-    main->setUnitsMode(1);
+    main->setUnitsMode(OverrideMode);
     main->setUnitsOverride(newUnits);
     main->refresh();
     updateUnitsChannel();
@@ -642,6 +664,8 @@ void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)
 
 void UnifiedChannel::setUnitsMode(int mode)
 {
+    if (mode == OverrideMode && !allowsDisplayUnits())
+        return;
     if (SetupChannel* main = editableMain()) {
         const kelm::SetupUndoScope scope =
             kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change units mode"));

@@ -173,9 +173,18 @@ public:
     const kelm::units::UnitID& units() const override;
     void setUnits(const kelm::units::UnitID& units) override;
     const kelm::units::UnitID& effectiveUnits() const override;
+    // Refused (nothing written) where allowsDisplayUnits says no.
     void setUnitsIfAllowed(const kelm::units::UnitID& units) override;
     int unitsMode() const override;
+    // The override mode is refused where allowsDisplayUnits says no; the others are written.
     void setUnitsMode(int mode) override;
+    // Whether the channel may show display units other than its units, which takes a units
+    // member: only a channel whose main member is an output. The units member takes the
+    // channel's name and stands in for it where it is read, and a reference finds a channel by
+    // its kind of item and its name: an input's readers (a CAN signal's channel reading its raw
+    // source) would lose it, and the member, an output, would share its name with the output
+    // of the same name. Editors and imports ask this before they offer or write display units.
+    bool allowsDisplayUnits() const;
     void pasteSensor(OB5_Item storageItem) override;
     kelm::GuardedPtr<Channel> channelForItem(const kelm::RCPtr<SetupItem>& item) override;
     int canPort() const override;

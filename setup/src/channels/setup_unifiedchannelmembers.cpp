@@ -183,6 +183,16 @@ void UnifiedChannel::updateUnitsChannel()
     m_effectiveUnitsValid = false;
     Setup& setup = *setupModel();
     const std::optional<kelm::SetupUndoScope> scope = beginUpdateEdit(setup, L"Update units channel");
+    if (!allowsDisplayUnits()) {
+        // Only a store written before inputs refused display units holds such a member; its
+        // input is found again under its own name once the member has given it back.
+        if (live(UnitsMember))
+            setup.setupCheckModel().addAdhocInfo(
+                kelm::translate(L"Removed the display units channel of input %0, which had taken its name").arg(m_name),
+                main->item());
+        removeUnitsChannel();
+        return;
+    }
     const ChannelFilterFlags mainFlags = main->kindFlags();
     if (m_kindFlags.has(ChannelFilterFlag::TextOutput) || mainFlags.has(ChannelFilterFlag::Timer)
         || mainFlags.has(ChannelFilterFlag::TextOutput)) {
