@@ -66,6 +66,43 @@ protected:
     }
 
     UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+
+    // Steps the random walks share: each does nothing without a channel or a step to take,
+    // and otherwise says what it did and counts it.
+    void renameStep(const kelm::GuardedPtr<UnifiedChannel>& channel, const std::string& name, std::string& what)
+    {
+        if (!channel)
+            return;
+        what += "rename " + channel->name().toUtf8();
+        channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
+    }
+
+    void removeStep(const kelm::GuardedPtr<UnifiedChannel>& channel, std::string& what, int& removed)
+    {
+        if (!channel)
+            return;
+        what += "remove " + channel->name().toUtf8();
+        channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
+        ++removed;
+    }
+
+    void undoStep(std::string& what, int& undone)
+    {
+        if (!m_history.canUndo())
+            return;
+        what += "undo";
+        m_history.undo();
+        ++undone;
+    }
+
+    void redoStep(std::string& what, int& redone)
+    {
+        if (!m_history.canRedo())
+            return;
+        what += "redo";
+        m_history.redo();
+        ++redone;
+    }
     MasterChannelModel& master() { return channels().master(); }
 
     static std::vector<const UnifiedChannel*> rowsOf(const ChannelFilterModel& view)
@@ -200,32 +237,17 @@ TEST_F(ChannelModelIncrementalTest, FlagsViewsAndPositionsEqualAFullRecomputeThr
                 break;
             }
             case 5:
-                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
-                    what += "rename " + channel->name().toUtf8();
-                    channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
-                }
+                renameStep(userChannel(), name, what);
                 break;
             case 6:
-                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
-                    what += "remove " + channel->name().toUtf8();
-                    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
-                    ++removed;
-                }
+                removeStep(userChannel(), what, removed);
                 break;
             case 7:
             case 8:
-                if (m_history.canUndo()) {
-                    what += "undo";
-                    m_history.undo();
-                    ++undone;
-                }
+                undoStep(what, undone);
                 break;
             default:
-                if (m_history.canRedo()) {
-                    what += "redo";
-                    m_history.redo();
-                    ++redone;
-                }
+                redoStep(what, redone);
                 break;
             }
             expectEqualsAFullRecompute(what);
@@ -354,12 +376,8 @@ TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryView
         }
         case 6: {
             const std::vector<kelm::GuardedPtr<UnifiedChannel>> signals = canSignals();
-            if (!signals.empty()) {
-                const kelm::GuardedPtr<UnifiedChannel> signal = signals[pick(signals.size())];
-                what += "remove " + signal->name().toUtf8();
-                channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(signal))));
-                ++removed;
-            }
+            if (!signals.empty())
+                removeStep(signals[pick(signals.size())], what, removed);
             break;
         }
         case 7:
@@ -370,11 +388,7 @@ TEST_F(ChannelModelIncrementalTest, CanSignalsInsertedAmongTheRowsLeaveEveryView
             }
             break;
         default:
-            if (m_history.canRedo()) {
-                what += "redo";
-                m_history.redo();
-                ++redone;
-            }
+            redoStep(what, redone);
             break;
         }
         expectEqualsAFullRecompute(what);
@@ -665,32 +679,17 @@ TEST_F(ChannelModelIncrementalTest, RowsAndUnifiedChannelsEqualAFreshLoadOfTheSt
                 break;
             }
             case 4:
-                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
-                    what += "rename " + channel->name().toUtf8();
-                    channels().renameChannel(kelm::GuardedPtr<Channel>(channel), kelm::String::fromUtf8(name));
-                }
+                renameStep(userChannel(), name, what);
                 break;
             case 5:
-                if (const kelm::GuardedPtr<UnifiedChannel> channel = userChannel()) {
-                    what += "remove " + channel->name().toUtf8();
-                    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(channel))));
-                    ++removed;
-                }
+                removeStep(userChannel(), what, removed);
                 break;
             case 6:
             case 7:
-                if (m_history.canUndo()) {
-                    what += "undo";
-                    m_history.undo();
-                    ++undone;
-                }
+                undoStep(what, undone);
                 break;
             default:
-                if (m_history.canRedo()) {
-                    what += "redo";
-                    m_history.redo();
-                    ++redone;
-                }
+                redoStep(what, redone);
                 break;
             }
             model().flushNodeEvents();
