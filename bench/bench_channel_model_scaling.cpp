@@ -11,6 +11,8 @@
 #include "model/setup_setupmodel.h"
 #include "channels/setup_unitpreferences.h"
 
+#include "support/test_channelcompanionfixture.h"
+
 #include "storage_ids.h"
 
 #include "model/kelm_setupundoscope.h"
@@ -37,24 +39,6 @@ kelm::String numbered(const char* base, int number)
 {
     return kelm::String::fromUtf8(std::string(base) + " " + std::to_string(number));
 }
-
-// Every companion a designer's setup has, for as long as it lives.
-class EveryCompanion
-{
-public:
-    EveryCompanion() : m_saved(setupCompanionFactories())
-    {
-        installUnifiedChannelModelCompanion();
-        installGraphicModelCompanions();
-        installLedSetupCompanion();
-    }
-    ~EveryCompanion() { setupCompanionFactories() = m_saved; }
-    EveryCompanion(const EveryCompanion&) = delete;
-    EveryCompanion& operator=(const EveryCompanion&) = delete;
-
-private:
-    SetupCompanionFactories m_saved;
-};
 
 std::filesystem::path fileFor(int channels)
 {

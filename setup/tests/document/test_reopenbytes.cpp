@@ -12,6 +12,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
+#include "support/test_channelcompanionfixture.h"
+
 #include "storage_ids.h"
 
 #include "model/kelm_setupundoscope.h"
@@ -32,23 +34,6 @@
 namespace {
 
 constexpr std::uint16_t DisplayType = 9;
-
-class EveryCompanion
-{
-public:
-    EveryCompanion() : m_saved(setupCompanionFactories())
-    {
-        installUnifiedChannelModelCompanion();
-        installGraphicModelCompanions();
-        installLedSetupCompanion();
-    }
-    ~EveryCompanion() { setupCompanionFactories() = m_saved; }
-    EveryCompanion(const EveryCompanion&) = delete;
-    EveryCompanion& operator=(const EveryCompanion&) = delete;
-
-private:
-    SetupCompanionFactories m_saved;
-};
 
 std::string bytesOf(const std::filesystem::path& file)
 {
