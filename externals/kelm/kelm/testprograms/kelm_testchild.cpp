@@ -110,8 +110,11 @@ int main(int argc, char** argv)
         } else if (command == "term-ignore") {
             setTermHandler(SIG_IGN);
         } else if (command == "wait") {
+            // Short sleeps, not pause(): a sanitizer runtime may hold a signal back until the
+            // program's next call it watches. A program asleep in pause() makes none, and the
+            // signal meant to end it would wait for ever.
             for (;;)
-                ::pause();
+                ::usleep(10 * 1000);
         } else if (command == "args") {
             for (int k = i + 1; k < argc; ++k)
                 writeAll(STDOUT_FILENO, argv[k], std::strlen(argv[k]) + 1);
