@@ -1,13 +1,18 @@
 // Unified channels: the members that follow the main member (units member for the display
 // units, raw member of a text channel, on-change-revert member), the gauges they take over and
 // give back, one undo step per edit, and the units conversion part next to the source.
+#include "can/setup_cansetupsignal.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "channels/test_channelpicture.h"
 #include "channels/test_unifiedchannelfixture.h"
 #include "sensors/setup_sensoritems.h"
 
 #include "storage_ids.h"
+#include "support/test_channelcompanionfixture.h"
+#include "support/test_setupchannelfixture.h"
 #include "support/test_setupfixture.h"
 
 #include "testsupport_kelm.h"
@@ -721,4 +726,233 @@ TEST_F(UnifiedUnitsTest, TheUnitsMemberTakesDisplayUnitsChangedBehindItsBackThro
         EXPECT_DOUBLE_EQ(channelMultiplier(sensorItemOf(*member.item())), expected.m);
         EXPECT_DOUBLE_EQ(channelOffset(sensorItemOf(*member.item())), expected.c);
     }
+}
+
+// ---- display units and the store's names ----
+
+namespace {
+
+// Display units on the rows of a whole channel model, checked against the model a fresh load
+// of the store gives: the rule of which rows may take a units member and what a store written
+// before that rule holds.
+class InputDisplayUnitsTest : public SetupChannelTest
+{
+protected:
+    InputDisplayUnitsTest() { openDisplay(DisplayType); }
+
+    ~InputDisplayUnitsTest() override { m_model.reset(); }
+
+    // A new setup of the display type, its unit preferences not applied on their own.
+    void openDisplay(std::uint16_t displayType)
+    {
+        useSetup(newSetupModel(displayType));
+        model().unitPreferences()->setAutoApply(false);
+        m_history.clearUndo();
+    }
+
+    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+
+    ScopedChannelCompanion m_companion;
+};
+
+constexpr int OverrideMode = 1;
+// The kind of channel a unified channel adds for its members.
+constexpr int MemberChannelKind = 4;
+constexpr std::uint16_t FirstInput = 1;
+
+std::string unitsText(const kelm::units::UnitID& units)
+{
+    return units.toString().toUtf8();
+}
+
+} // namespace
+
+// A CAN signal's raw source refuses display units. A units member would take the source's
+// name, stranding the signal's channel, which reads the source by that name, and as an output
+// it would share the name with that channel, so that a load could not tell the two apart.
+TEST_F(InputDisplayUnitsTest, ARawCanSourceRefusesDisplayUnitsAndItsStoreLoadsAsTheModelHoldsIt)
+{
+    openDisplay(21);
+    const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+    model().flushNodeEvents();
+    const kelm::GuardedPtr<UnifiedChannel> source = channels().unifiedChannelOfItem(signal.sourceItem());
+    const kelm::GuardedPtr<UnifiedChannel> channel = channels().unifiedChannelOfItem(signal.channelItem());
+    ASSERT_TRUE(source && channel);
+    const kelm::String sourceName = signal.sourceItem()->getString(VID_NAME);
+    const kelm::String rowName = source->name();
+    EXPECT_FALSE(source->allowsDisplayUnits());
+    m_history.clearUndo();
+    edit([&] {
+        source->setUnits(Bar);
+        source->setUnitsIfAllowed(Psi);
+        source->setUnitsMode(OverrideMode);
+    });
+    model().flushNodeEvents();
+    ASSERT_TRUE(source && channel);
+    EXPECT_FALSE(source->member(UnifiedChannel::UnitsMember));
+    EXPECT_NE(source->unitsMode(), OverrideMode);
+    EXPECT_EQ(unitsText(source->effectiveUnits()), unitsText(Bar));
+    EXPECT_EQ(source->name(), rowName);
+    EXPECT_EQ(signal.sourceItem()->getString(VID_NAME), sourceName);
+    // The signal's channel still reads its source.
+    EXPECT_TRUE(channel->kindFlags().has(ChannelFilterFlag::CanSource));
+    ASSERT_EQ(modelPicture(channels()), freshPicture(model()));
+}
+
+// Display units other than the units take a units member only where the main member is an
+// output; every other row keeps its item's name and shows its units. Either way the store
+// loads as the model holds it, after the edit and after its undo.
+TEST_F(InputDisplayUnitsTest, DisplayUnitsTakeAUnitsMemberOnlyWhereTheMainMemberIsAnOutput)
+{
+    struct Case
+    {
+        const char* row;
+        std::function<kelm::GuardedPtr<UnifiedChannel>()> make;
+        bool allowed;
+        bool unitsMember;
+        // What the row shows afterwards; null where the row shows no units of its own.
+        const kelm::units::UnitID* shows;
+    };
+    const auto signalRow = [this](bool rawSource) {
+        const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 1);
+        model().flushNodeEvents();
+        return channels().unifiedChannelOfItem(rawSource ? signal.sourceItem() : signal.channelItem());
+    };
+    const auto named = [this](const wchar_t* name) {
+        return [this, name] { return channels().findByName(name); };
+    };
+    const Case cases[] = {
+        {"CAN signal raw source", [&] { return signalRow(true); }, false, false, &Bar},
+        {"CAN signal channel", [&] { return signalRow(false); }, true, true, &Psi},
+        {"number channel", [this] { return channels().addChannel(6, L"Oil"); }, true, true, &Psi},
+        // A text channel shows text: its raw member carries the number, and no units member.
+        {"text channel", [this] { return channels().addChannel(5, L"Gear"); }, true, false, nullptr},
+        {"plain raw source",
+         [this] {
+             const kelm::RCPtr<SetupItem> item = rawSource("Oil sensor", false);
+             model().flushNodeEvents();
+             return channels().unifiedChannelOfItem(item);
+         },
+         false, false, &Bar},
+        {"predefined analogue input", named(L"A00 A/D"), false, false, &Bar},
+        {"predefined speed input", named(L"Speed Input 1"), false, false, &Bar},
+        {"predefined output", named(L"A00 Raw"), true, true, &Psi},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.row);
+        openDisplay(21);
+        const kelm::GuardedPtr<UnifiedChannel> row = test.make();
+        model().flushNodeEvents();
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row->mainChannel());
+        const kelm::RCPtr<SetupItem> mainItem = row->mainChannel()->item();
+        const kelm::String rowName = row->name();
+        const kelm::String mainName = mainItem->getString(VID_NAME);
+        EXPECT_EQ(row->allowsDisplayUnits(), test.allowed);
+        const std::string before = modelPicture(channels());
+        m_history.clearUndo();
+        edit([&] {
+            row->setUnits(Bar);
+            row->setUnitsIfAllowed(Psi);
+        });
+        model().flushNodeEvents();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(static_cast<bool>(row->member(UnifiedChannel::UnitsMember)), test.unitsMember);
+        EXPECT_EQ(row->name(), rowName);
+        if (!test.unitsMember)
+            EXPECT_EQ(mainItem->getString(VID_NAME), mainName);
+        if (test.shows)
+            EXPECT_EQ(unitsText(row->effectiveUnits()), unitsText(*test.shows));
+        ASSERT_EQ(modelPicture(channels()), freshPicture(model()));
+        m_history.undo();
+        model().flushNodeEvents();
+        EXPECT_EQ(modelPicture(channels()), before);
+        ASSERT_EQ(modelPicture(channels()), freshPicture(model()));
+    }
+}
+
+// A store saved while a raw source could take display units: the units member, an output,
+// bears the source's name, which the signal's channel bears too, and the source bears the
+// member's. The store loads, and the member gives the source its name back, so that the
+// signal's channel reads its source again.
+TEST_F(InputDisplayUnitsTest, AStoreWhoseRawSourceLentItsNameToAUnitsMemberLoadsAndTakesItBack)
+{
+    openDisplay(21);
+    const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+    model().flushNodeEvents();
+    const kelm::RCPtr<SetupItem> source = signal.sourceItem();
+    const kelm::String sourceName = source->getString(VID_NAME);
+    ASSERT_EQ(signal.channelItem()->getString(VID_NAME), sourceName);
+    const kelm::String lentName = sourceName + L" - CAN:Sensor";
+    edit([&] {
+        channels().unifiedChannelOfItem(source)->setUnits(Bar);
+        source->insertValueT(VID_IS_UNITS_OVERRIDE, std::uint8_t{1});
+        source->setString(VID_UNITS_OVERRIDE, Psi.toString());
+        const kelm::RCPtr<SetupItem> member = model().addChannel(MemberChannelKind, lentName);
+        ASSERT_TRUE(member);
+        source->setString(VID_NAME, lentName);
+        member->setString(VID_NAME, sourceName);
+        setAuto(*member);
+        member->setReference(FirstInput, VID_NAME, *source);
+        auto& sourceImpl = static_cast<SetupItemImpl&>(*source);
+        auto& memberImpl = static_cast<SetupItemImpl&>(*member);
+        memberImpl.setXrefReference(MainChannelReference, *source);
+        memberImpl.setXrefReference(FirstInput, *source);
+        sourceImpl.setXrefReference(UnitsMemberReference, *member);
+    });
+    const std::shared_ptr<SetupModel> copy = storeCopy(model());
+    UnifiedChannelModel loaded(*copy);
+    ASSERT_NO_THROW(loaded.load());
+    copy->flushNodeEvents();
+    std::vector<kelm::RCPtr<SetupItem>> sources;
+    std::vector<kelm::RCPtr<SetupItem>> outputs;
+    for (const auto& row : loaded.rows()) {
+        for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+            const kelm::GuardedPtr<SetupChannel>& member = row->member(static_cast<UnifiedChannel::Member>(place));
+            if (!member)
+                continue;
+            const kelm::String name = member->item()->getString(VID_NAME);
+            if (name == sourceName || name == lentName)
+                (member->item()->typeId() == TID_OUTPUT ? outputs : sources).push_back(member->item());
+        }
+    }
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources.front()->getString(VID_NAME), sourceName);
+    // The lent output is gone; the signal's channel is the one output of the name.
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs.front()->getString(VID_NAME), sourceName);
+    const kelm::GuardedPtr<UnifiedChannel> sourceRow = loaded.unifiedChannelOfItem(sources.front());
+    const kelm::GuardedPtr<UnifiedChannel> channelRow = loaded.unifiedChannelOfItem(outputs.front());
+    ASSERT_TRUE(sourceRow && channelRow);
+    EXPECT_NE(sourceRow.get(), channelRow.get());
+    EXPECT_FALSE(sourceRow->member(UnifiedChannel::UnitsMember));
+    EXPECT_TRUE(channelRow->kindFlags().has(ChannelFilterFlag::CanSource));
+    EXPECT_EQ(outputs.front()->getReference(FirstInput), sources.front());
+}
+
+// Applied unit preferences ask every channel for display units, the raw source too: the
+// number channel in bar takes a units member for the preferred unit, the raw CAN source
+// keeps its units.
+TEST_F(InputDisplayUnitsTest, AppliedUnitPreferencesPassOverARawCanSource)
+{
+    openDisplay(21);
+    const CanSetupSignal signal = CanSetupSignal::createNamed(model(), CanSetupSignal(), 0);
+    const kelm::GuardedPtr<UnifiedChannel> oil = channels().addChannel(6, L"Oil");
+    model().flushNodeEvents();
+    const kelm::GuardedPtr<UnifiedChannel> source = channels().unifiedChannelOfItem(signal.sourceItem());
+    ASSERT_TRUE(source && oil);
+    model().unitPreferences()->setPresetUS();
+    model().unitPreferences()->setAutoApply(true);
+    model().flushNodeEvents();
+    edit([&] {
+        source->setUnits(Bar);
+        oil->setUnits(Bar);
+    });
+    model().flushNodeEvents();
+    ASSERT_TRUE(source && oil);
+    ASSERT_TRUE(oil->member(UnifiedChannel::UnitsMember));
+    EXPECT_NE(unitsText(oil->effectiveUnits()), unitsText(Bar));
+    EXPECT_FALSE(source->member(UnifiedChannel::UnitsMember));
+    EXPECT_EQ(unitsText(source->effectiveUnits()), unitsText(Bar));
+    ASSERT_EQ(modelPicture(channels()), freshPicture(model()));
 }
