@@ -523,6 +523,23 @@ void SetupChannel::setCachedName(kelm::String name)
         m_observer->channelRenamed(*this, previous);
 }
 
+void SetupChannel::sourceLinkChanged()
+{
+    // A reload reads nothing but the store: one made at the store's present revision (an
+    // equal revision is an equal store) would read the same again. The first link of an
+    // open, made right after every channel loaded, is the case that spares a reload of each
+    // channel that takes an input.
+    if (!m_dirty && isReloadCurrent())
+        return;
+    setDirty();
+}
+
+bool SetupChannel::isReloadCurrent() const
+{
+    const Setup* setup = model();
+    return setup && m_reloadRevision >= 0 && setup->storage().revision() == m_reloadRevision;
+}
+
 void SetupChannel::setDirty()
 {
     dropKeptUnits();
@@ -800,7 +817,7 @@ void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrer
     for (const kelm::GuardedPtr<SetupChannel>& channel : fedAnew) {
         // One still refreshing feeds this channel through a stored circle and has just reloaded.
         if (channel && channel.get() != this && !channel->m_refreshing)
-            channel->setDirty();
+            channel->sourceLinkChanged();
     }
 }
 
@@ -852,8 +869,7 @@ bool SetupChannel::updateOwner()
 std::uint8_t SetupChannel::partKind() const
 {
     if (m_partKind == PartKindUnread) {
-        const Setup* setup = model();
-        if (setup && m_reloadRevision >= 0 && setup->storage().revision() == m_reloadRevision)
+        if (isReloadCurrent())
             m_partKind = m_reloadPartKind;
         else
             m_partKind = m_item->isAttached() ? modifierTypeOfItem(*m_item) : 0;

@@ -310,6 +310,11 @@ public:
 private:
     void reload();
     void setDirty();
+    // This channel gained or lost a source in the links: dirty unless its last reload already
+    // read the store as it stands.
+    void sourceLinkChanged();
+    // The last reload was made at the store's present revision.
+    bool isReloadCurrent() const;
     // Every change of m_name goes through here: the observer indexes the names.
     void setCachedName(kelm::String name);
     void linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrers);

@@ -9,6 +9,7 @@
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "channels/test_channelpicture.h"
 #include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_randomuserchannel.h"
@@ -291,6 +292,116 @@ TEST_F(MasterChannelLinksTest, AnOpenLeavesTheLinksAFullRecomputeGives)
     expectLinksEqualARecompute("a source renamed after the open");
     m_history.undo();
     expectLinksEqualARecompute("the rename undone");
+}
+
+namespace {
+
+// What every channel and row holds as its caches stand: kinds, sensor, units and sources of
+// each channel, then each row with its units. One line each, so that a failure shows which.
+std::string cachedPicture(UnifiedChannelModel& channels)
+{
+    std::string lines;
+    for (const kelm::GuardedPtr<SetupChannel>& channel : channels.master().channels()) {
+        if (!channel || channel->isDetached())
+            continue;
+        const kelm::GuardedPtr<Channel> source = channel->source(1);
+        lines += channel->name().toUtf8() + " #" + std::to_string(channel->kindFlags().word()) + " sensor "
+                 + std::to_string(channel->sensorType()) + " part " + std::to_string(channel->partKind()) + " units "
+                 + channel->units().toString().toUtf8() + " in " + channel->inputUnits().toString().toUtf8()
+                 + " shown " + channel->effectiveUnits().toString().toUtf8() + " from "
+                 + (source ? source->name().toUtf8() : std::string("-")) + "\n";
+    }
+    for (const auto& row : channels.rows())
+        lines += rowPicture(*row) + " units " + row->units().toString().toUtf8() + " shown "
+                 + row->effectiveUnits().toString().toUtf8() + " from " + row->sourceName().toUtf8() + "\n";
+    return lines;
+}
+
+// Every channel reloaded and every row after it, whatever the caches say.
+void reloadEverything(UnifiedChannelModel& channels)
+{
+    const std::vector<kelm::GuardedPtr<SetupChannel>> listed = channels.master().channels();
+    for (const kelm::GuardedPtr<SetupChannel>& channel : listed) {
+        if (channel)
+            channel->markDirty();
+    }
+    for (const kelm::GuardedPtr<SetupChannel>& channel : listed) {
+        if (channel)
+            channel->refresh();
+    }
+    for (const auto& row : channels.rows())
+        row->markDirty();
+    for (const auto& row : channels.rows())
+        row->refresh();
+}
+
+} // namespace
+
+// The links an open makes come after every channel loaded: a channel that gains its sources
+// there, with nothing written since its load, keeps what it read. What the open and the edits
+// after it leave must equal every channel and row reloaded, and the store must not move.
+TEST_F(MasterChannelLinksTest, AnOpenAndTheEditsAfterItLeaveWhatAFullReloadGives)
+{
+    const kelm::units::UnitID bar(L"pressure:bar");
+    const kelm::units::UnitID psi(L"pressure:psi");
+    {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"fill"));
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> made;
+        for (int i = 0; i < 12; ++i)
+            made.push_back(channels().addChannel(6, kelm::String::fromUtf8("C" + std::to_string(i))));
+        // A line of three, units shown along it, a fork, a filter, a text channel with its raw
+        // member, and a CAN source at the head of a line.
+        made[1]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[0]->mainChannel()));
+        made[2]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[1]->mainChannel()));
+        made[3]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[0]->mainChannel()));
+        made[0]->setUnits(bar);
+        made[2]->setUnitsIfAllowed(psi);
+        made[5]->setUnits(bar);
+        made[5]->setUnitsIfAllowed(psi);
+        InputModifierChain(made[3]->mainChannel()->item(), 1).addModifier(InputModifierChain::FilterKind);
+        channels().setPrimarySource(made[7], kelm::GuardedPtr<Channel>(made[6]));
+        made[7]->setSensorType(TID_BIT_STRING);
+        const kelm::RCPtr<SetupItem> can(setupItem().appendChild(TID_SOURCE).get());
+        can->setString(VID_NAME, L"Wheel");
+        can->insertValueT(VID_CAN_OUTPUT, std::uint16_t{0x100});
+        made[9]->mainChannel()->item()->setReference(1, VID_NAME, *can);
+        made[10]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[9]->mainChannel()));
+        // A damaged file's circle: C11 and C8 feed each other.
+        made[11]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[8]->mainChannel()));
+        made[8]->mainChannel()->item()->setReference(1, VID_NAME, *made[11]->mainChannel()->item());
+    }
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.path() / ("reload." + setupExtension(DisplayType).toUtf8());
+    ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
+    useSetup(openSetupModel(kelm::String(path.wstring())));
+    model().unitPreferences()->setAutoApply(false);
+    ASSERT_GE(listed().size(), 15u);
+
+    const auto expectAsAFullReload = [this](const std::string& step) {
+        SCOPED_TRACE(step);
+        const std::string followed = cachedPicture(channels());
+        const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+        reloadEverything(channels());
+        EXPECT_EQ(followed, cachedPicture(channels()));
+        EXPECT_TRUE(before == setuptest::memorySave(model().session().handle())) << "a reload wrote";
+    };
+    expectAsAFullReload("opened");
+    // A source that goes and comes back is told by no event on its referrers' items.
+    const kelm::GuardedPtr<UnifiedChannel> head = channels().findByName(L"C0");
+    ASSERT_TRUE(head);
+    channels().removeRows(kelm::ModelSelection(channels().indexOf(kelm::GuardedPtr<Channel>(head))));
+    expectAsAFullReload("the head of the line removed");
+    m_history.undo();
+    expectAsAFullReload("its removal undone");
+    m_history.redo();
+    expectAsAFullReload("and redone");
+    const kelm::GuardedPtr<UnifiedChannel> fed = channels().findByName(L"C4");
+    const kelm::GuardedPtr<UnifiedChannel> wheel = channels().findByName(L"C10");
+    ASSERT_TRUE(fed && wheel);
+    edit([&] { fed->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(wheel->mainChannel())); });
+    expectAsAFullReload("a CAN line's end made a source");
+    m_history.undo();
+    expectAsAFullReload("that undone");
 }
 
 // A reference by name that another channel of the same name takes over when the first is
