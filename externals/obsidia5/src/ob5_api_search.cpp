@@ -96,12 +96,36 @@ OB5_Item findShallow(const Node& parent, const Match& match)
     return nullptr;
 }
 
+// The items of the TID below the root in pre-order, when the session still holds them as
+// its open gathered them; else null, and a walk finds them. Only the root's whole tree
+// gains: below any other item, the items of the TID would need sorting out.
+std::shared_ptr<const ob5::ItemsByTid> gatheredBelow(const Node& start, uint16_t tid)
+{
+    // The root itself, of TID 0, lies outside what is asked for.
+    Session* session = start.session();
+    if (tid == 0 || !session || &session->root() != &start)
+        return nullptr;
+    return session->references().itemsByTid();
+}
+
+// Visits the items of the TID below `start` in pre-order while `visit` answers true.
+template <class Visit>
+void forEachOfTidBelow(Node& start, uint16_t tid, Visit&& visit)
+{
+    if (const std::shared_ptr<const ob5::ItemsByTid> gathered = gatheredBelow(start, tid)) {
+        if (const auto* items = gathered->find(tid))
+            items->forEachWhile([&](Node* item) { return visit(*item); });
+        return;
+    }
+    ob5::forEachPreOrder(start, false, [&](Node& item) { return item.tid() != tid || visit(item); });
+}
+
 template <class Match>
 OB5_Item findBelow(Node& start, const Match& match)
 {
     Node* found = nullptr;
-    ob5::forEachPreOrder(start, false, [&](Node& item) {
-        if (item.tid() != match.tid || !match(item))
+    forEachOfTidBelow(start, match.tid, [&](Node& item) {
+        if (!match(item))
             return true;
         found = &item;
         return false;
@@ -195,11 +219,9 @@ int32_t OB5_visitItemsOfType(OB5_Item item, uint16_t tid, OB5_ItemVisitor visit,
         Node& start = call.item(item);
         if (!visit)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "a null visitor");
-        ob5::forEachPreOrder(start, false, [&](Node& node) {
-            if (node.tid() == tid) {
-                const Node& parent = *node.parent();
-                visit(context, ob5::itemHandle(node), ob5::itemHandle(parent), parent.tid());
-            }
+        forEachOfTidBelow(start, tid, [&](Node& node) {
+            const Node& parent = *node.parent();
+            visit(context, ob5::itemHandle(node), ob5::itemHandle(parent), parent.tid());
             return true;
         });
     });

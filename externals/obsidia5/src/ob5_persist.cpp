@@ -78,8 +78,9 @@ struct ReadTree
     // Declared first so that it goes last: the values of the tree borrow its bytes.
     std::shared_ptr<const void> image;
     std::unique_ptr<Node> root;
-    // Every node of the tree.
+    // Every node of the tree, and the same by TID.
     std::vector<Node*> nodes;
+    std::shared_ptr<const ItemsByTid> byTid;
     std::uint32_t fileType = 0;
 };
 
@@ -95,7 +96,8 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
     if (!read.ok())
         failWith(read.error, "cannot open " + name + ": ");
     // Kept only when values point into it.
-    ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), {}, read.value.fileType};
+    ReadTree tree{builder.borrowed() ? kept.release() : nullptr, builder.finish(), {}, {}, read.value.fileType};
+    tree.byTid = builder.itemsByTid();
     tree.nodes = builder.takeNodes();
     if (!tree.root)
         fail(OB5_E_INTERNAL, "cannot open " + name + ": the read gave no root item");
@@ -104,7 +106,8 @@ ReadTree readTree(const image::ByteSource& source, image::ReadMode mode, const s
 
 void install(Session& session, ReadTree tree, std::shared_ptr<const BlockReader> reader)
 {
-    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.image), tree.nodes);
+    session.replaceContent(std::move(tree.root), std::move(reader), std::move(tree.image), tree.nodes,
+                           std::move(tree.byTid));
     session.fileType.store(static_cast<std::int32_t>(tree.fileType));
 }
 
@@ -394,6 +397,15 @@ void NodeTreeBuilder::discard() noexcept
     m_made.clear();
 }
 
+
+std::shared_ptr<const ItemsByTid> NodeTreeBuilder::itemsByTid() const
+{
+    // The nodes were made in the order of the file, which is pre-order.
+    auto byTid = std::make_shared<ItemsByTid>();
+    for (Node* node : m_made)
+        byTid->add(*node);
+    return byTid;
+}
 
 void NodeTreeBuilder::closeDeeperThan(std::size_t depth)
 {

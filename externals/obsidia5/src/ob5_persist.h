@@ -3,6 +3,7 @@
 #include "ob5_bytesource.h"
 #include "ob5_error.h"
 #include "ob5_image.h"
+#include "ob5_itemsbytid.h"
 #include "ob5_node.h"
 #include "ob5_value.h"
 
@@ -88,6 +89,8 @@ public:
 
     // The tree read, once the read succeeded; null when nothing was read.
     std::unique_ptr<Node> finish();
+    // Every node of the tree finish gave by TID, each TID's in pre-order; before takeNodes.
+    std::shared_ptr<const ItemsByTid> itemsByTid() const;
     // Every node of the tree finish gave, each once, so that attaching it needs no walk.
     std::vector<Node*> takeNodes() noexcept { return std::move(m_made); }
     // Whether a value of the tree points into the kept copies.

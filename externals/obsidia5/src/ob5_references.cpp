@@ -60,131 +60,6 @@ std::size_t groupPosition(const Node& parent, std::uint16_t tid) noexcept
     return group < 0 ? parent.groupCount() : static_cast<std::size_t>(group);
 }
 
-// A list that only grows, in blocks that never move: collecting a whole tree copies nothing.
-template <class T>
-class Collected
-{
-public:
-    void push_back(const T& value)
-    {
-        if (m_size == m_capacity) {
-            const std::size_t size = m_blocks.empty() ? kFirstBlock : std::min(m_lastSize * 2, kLargestBlock);
-            m_blocks.push_back(std::make_unique_for_overwrite<T[]>(size));
-            m_lastSize = size;
-            m_capacity += size;
-            m_next = m_blocks.back().get();
-        }
-        *m_next++ = value;
-        ++m_size;
-    }
-    template <class Visit>
-    void forEach(Visit&& visit) const
-    {
-        std::size_t left = m_size;
-        std::size_t size = kFirstBlock;
-        for (const auto& block : m_blocks) {
-            const std::size_t n = std::min(left, size);
-            for (std::size_t i = 0; i < n; ++i)
-                visit(block[i]);
-            left -= n;
-            size = std::min(size * 2, kLargestBlock);
-        }
-    }
-
-    std::size_t size() const noexcept { return m_size; }
-
-private:
-    static constexpr std::size_t kFirstBlock = 256;
-    static constexpr std::size_t kLargestBlock = 16384;
-
-    std::vector<std::unique_ptr<T[]>> m_blocks;
-    T* m_next = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-    std::size_t m_lastSize = 0;
-};
-
-// The items of a walk by TID, each TID's in walk order: a walk of a whole tree sorts its
-// items as it meets them, so that nobody reads every node again for its TID.
-class ItemsByTid
-{
-public:
-    void add(Node& item)
-    {
-        const std::uint16_t tid = item.tid();
-        // Siblings mostly share their TID.
-        if (!m_last || tid != m_lastTid) {
-            m_last = &listOf(tid);
-            m_lastTid = tid;
-        }
-        m_last->push_back(&item);
-    }
-    // Null when the walk met no item of the TID.
-    const Collected<Node*>* find(std::uint16_t tid) const noexcept
-    {
-        if (m_table.empty())
-            return nullptr;
-        for (std::size_t at = home(tid);; at = (at + 1) & (m_table.size() - 1)) {
-            const Entry& entry = m_table[at];
-            if (entry.list == 0)
-                return nullptr;
-            if (entry.tid == tid)
-                return &m_lists[entry.list - 1];
-        }
-    }
-
-private:
-    struct Entry
-    {
-        std::uint16_t tid = 0;
-        // The list's number + 1; 0 for an entry never used.
-        std::uint32_t list = 0;
-    };
-
-    std::size_t home(std::uint16_t tid) const noexcept
-    {
-        return (std::uint32_t{tid} * 0x9E3779B1u >> 16) & (m_table.size() - 1);
-    }
-
-    Collected<Node*>& listOf(std::uint16_t tid)
-    {
-        if (m_table.empty() || (m_lists.size() + 1) * 2 > m_table.size())
-            grow();
-        std::size_t at = home(tid);
-        for (;; at = (at + 1) & (m_table.size() - 1)) {
-            const Entry& entry = m_table[at];
-            if (entry.list == 0)
-                break;
-            if (entry.tid == tid)
-                return m_lists[entry.list - 1];
-        }
-        m_lists.emplace_back();
-        m_table[at] = {tid, static_cast<std::uint32_t>(m_lists.size())};
-        return m_lists.back();
-    }
-
-    // At most half full, so that a search meets a free entry soon.
-    void grow()
-    {
-        std::vector<Entry> former(std::max<std::size_t>(64, m_table.size() * 2));
-        former.swap(m_table);
-        for (const Entry& entry : former) {
-            if (entry.list == 0)
-                continue;
-            std::size_t at = home(entry.tid);
-            while (m_table[at].list != 0)
-                at = (at + 1) & (m_table.size() - 1);
-            m_table[at] = entry;
-        }
-    }
-
-    std::vector<Entry> m_table;
-    // A deque, so that a list stays where it is as others come.
-    std::deque<Collected<Node*>> m_lists;
-    Collected<Node*>* m_last = nullptr;
-    std::uint16_t m_lastTid = 0;
-};
-
 Node* earliest(std::span<Node* const> items) noexcept
 {
     Node* first = items.front();
@@ -814,15 +689,13 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         // The record's, read while the walk is at it.
         ItemName name;
     };
-    // The tree, walked once in pre-order.
-    ItemsByTid items;
+    // The tree in pre-order: as the open gathered it, else walked once.
+    ItemsByTid walked;
+    const ItemsByTid* gathered = m_itemsByTid.get();
     Collected<NamingRecord> records;
     // Records in a row mostly name the same pair: it is looked for once.
     std::uint32_t lastPair = pairs.front();
-    forEachPreOrder(root, true, [&](Node& item) {
-        items.add(item);
-        if (item.tid() != kReferenceTid)
-            return true;
+    const auto noteRecord = [&](Node& item) {
         const std::uint8_t* key = nullptr;
         std::uint32_t keySize = 0;
         const std::optional<RecordTarget> target = readRecordTarget(item, access, [&](const Value& value) {
@@ -842,7 +715,17 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
                 pairs.push_back(pair);
         }
         return true;
-    });
+    };
+    if (gathered) {
+        if (const Collected<Node*>* held = gathered->find(kReferenceTid))
+            held->forEach([&](Node* record) { noteRecord(*record); });
+    } else {
+        forEachPreOrder(root, true, [&](Node& item) {
+            walked.add(item);
+            return item.tid() != kReferenceTid || noteRecord(item);
+        });
+        gathered = &walked;
+    }
 
     struct Building
     {
@@ -890,7 +773,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     // Only the items of named TIDs are filed, each map's in pre-order and sized for every
     // item of its TID.
     for (NamedTid& group : byTid) {
-        const Collected<Node*>* ofTid = items.find(group.tid);
+        const Collected<Node*>* ofTid = gathered->find(group.tid);
         group.items = ofTid ? ofTid->size() : 0;
         for (const Building& building : group.buildings) {
             building.map->byKey.clear();
@@ -899,7 +782,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     }
     try {
         for (const NamedTid& group : byTid) {
-            const Collected<Node*>* ofTid = items.find(group.tid);
+            const Collected<Node*>* ofTid = gathered->find(group.tid);
             if (!ofTid)
                 continue;
             ofTid->forEach([&](Node* item) {
@@ -1138,6 +1021,7 @@ void ReferenceIndex::subtreeAdded(Node& subtree, const ValueAccess& access) noex
 {
     const std::lock_guard lock(m_lock);
     dropRetiredAnswers();
+    m_itemsByTid.reset();
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -1152,6 +1036,7 @@ void ReferenceIndex::subtreeRemoved(Node& subtree) noexcept
 {
     const std::lock_guard lock(m_lock);
     dropRetiredAnswers();
+    m_itemsByTid.reset();
     if (!tracking())
         return;
     forEachPreOrder(subtree, true, [&](Node& item) {
@@ -1168,6 +1053,7 @@ void ReferenceIndex::tidChanged(Node& item, std::uint16_t formerTid, const Value
 {
     const std::lock_guard lock(m_lock);
     dropRetiredAnswers();
+    m_itemsByTid.reset();
     // The item's subtree now comes after its new siblings.
     nextOrderEpoch();
     item.values.forEachVid([&](std::uint16_t vid) {
@@ -1182,7 +1068,14 @@ void ReferenceIndex::orderChanged() noexcept
 {
     const std::lock_guard lock(m_lock);
     dropRetiredAnswers();
+    m_itemsByTid.reset();
     nextOrderEpoch();
+}
+
+void ReferenceIndex::itemsAppended() noexcept
+{
+    const std::lock_guard lock(m_lock);
+    m_itemsByTid.reset();
 }
 
 void ReferenceIndex::nextOrderEpoch() noexcept
@@ -1199,6 +1092,7 @@ void ReferenceIndex::nextOrderEpoch() noexcept
 void ReferenceIndex::clear() noexcept
 {
     const std::lock_guard lock(m_lock);
+    m_itemsByTid.reset();
     m_keys.clear();
     m_trackedPairs = 0;
     m_publishedAnswers.store(nullptr, std::memory_order_release);

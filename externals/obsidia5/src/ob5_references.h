@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ob5_itemsbytid.h"
 #include "ob5_value.h"
 
 #include <atomic>
@@ -264,7 +265,18 @@ public:
     void tidChanged(Node& item, std::uint16_t formerTid, const ValueAccess& access) noexcept;
     // Items moved among their siblings: which item comes first may differ, nothing else.
     void orderChanged() noexcept;
+    // Items were added that hold nothing the index files (new empty items).
+    void itemsAppended() noexcept;
     void clear() noexcept;
+
+    // The tree's items by TID in pre-order, as the open that made the tree gathered them, so
+    // that the first lookup and searches of the whole tree need no walk of their own. Kept
+    // while the tree keeps its shape (values may change): any item added, removed, retyped
+    // or moved drops them. Read without the lock, like the tree: it does not change while
+    // anyone reads.
+    void adoptItemsByTid(std::shared_ptr<const ItemsByTid> items) noexcept { m_itemsByTid = std::move(items); }
+    // Null once the tree's shape changed.
+    const std::shared_ptr<const ItemsByTid>& itemsByTid() const noexcept { return m_itemsByTid; }
 
 private:
     struct KeyMap
@@ -315,6 +327,7 @@ private:
     void dropRetiredAnswers() noexcept { m_retiredAnswers.clear(); }
 
     ShortLock m_lock;
+    std::shared_ptr<const ItemsByTid> m_itemsByTid;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
     std::size_t m_trackedPairs = 0;
     // Records by the pair they name, then by key; and the pair each filed record is under.

@@ -204,7 +204,9 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
             releaseSlots(*node);
         throw;
     }
-    // Empty items hold no key and are no records: the reference index has nothing to learn.
+    // Empty items hold no key and are no records: the reference index has nothing to learn
+    // but that the tree's shape changed.
+    m_references.itemsAppended();
 }
 
 void Session::deleteItem(Node& item)
@@ -292,7 +294,8 @@ void Session::merge(Node& target, std::unique_ptr<Node> source)
 }
 
 void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
-                             std::shared_ptr<const void> image, std::span<Node* const> nodes)
+                             std::shared_ptr<const void> image, std::span<Node* const> nodes,
+                             std::shared_ptr<const ItemsByTid> byTid)
 {
     if (root->tid() != 0)
         fail(OB5_E_INTERNAL, "a new tree must have a root of TID 0");
@@ -305,6 +308,7 @@ void Session::replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const B
     std::unique_ptr<Node> old = std::exchange(m_root, std::move(root));
     m_access.setReader(std::move(reader));
     m_references.clear();
+    m_references.adoptItemsByTid(std::move(byTid));
     {
         const std::lock_guard lock(m_bookmarkMutex);
         m_bookmarks.clear();

@@ -87,9 +87,11 @@ public:
     // every bookmark goes. `reader` reads the new tree's file-held values; `image` holds
     // the bytes its borrowed values point into.
     // `nodes`, when not empty, lists every node of the new tree once, in any order: they
-    // are attached without a walk.
+    // are attached without a walk. `byTid`, when given, holds every node of the new tree by
+    // TID in pre-order (see ReferenceIndex::adoptItemsByTid).
     void replaceContent(std::unique_ptr<Node> root, std::shared_ptr<const BlockReader> reader,
-                        std::shared_ptr<const void> image = nullptr, std::span<Node* const> nodes = {});
+                        std::shared_ptr<const void> image = nullptr, std::span<Node* const> nodes = {},
+                        std::shared_ptr<const ItemsByTid> byTid = nullptr);
 
     // ---- values ----
     void setValue(Node& item, std::uint16_t vid, Value&& value);

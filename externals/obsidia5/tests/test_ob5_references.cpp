@@ -742,7 +742,13 @@ namespace {
 class RepeatedResolves
 {
 public:
-    explicit RepeatedResolves(uint32_t seed) : m_rng(seed)
+    // Made by calls, or saved and opened again: an opened tree starts with its items by TID
+    // as the open gathered them, which the first lookup and the searches of the whole tree
+    // use until the tree's shape changes. Opened trees also meet empty items appended
+    // several at once, and have their searches checked too.
+    enum class Start { kMade, kOpened };
+
+    explicit RepeatedResolves(uint32_t seed, Start start = Start::kMade) : m_rng(seed), m_opened(start == Start::kOpened)
     {
         OB5_Item root = m_store.root();
         for (int i = 0; i < 3; ++i)
@@ -751,10 +757,20 @@ public:
             keyed(append(OB5_getItem(root, kTidGroup, static_cast<int32_t>(pick(3))), pick(2) ? kTidScalar : kTidGauge));
         for (int i = 0; i < 10; ++i)
             record(any(plain()));
+        if (m_opened) {
+            const Bytes image = savedImage(m_store.session());
+            EXPECT_EQ(openImage(m_store.session(), image), 0) << m_store.error();
+        }
     }
 
     std::string run(int steps)
     {
+        // Asked before any change, the first lookup and the searches read what the open
+        // gathered; asked after one, what is left of it or a walk.
+        if (m_opened && pick(2)) {
+            if (const std::string wrong = check(); !wrong.empty())
+                return "before any change: " + wrong;
+        }
         for (int step = 0; step < steps; ++step) {
             const std::string what = change();
             const std::string wrong = check();
@@ -814,7 +830,20 @@ private:
         const std::vector<OB5_Item> recs = records();
         const uint16_t tids[] = {kTidScalar, kTidGauge};
         OB5_Item item = any(items);
-        switch (pick(14)) {
+        switch (pick(m_opened ? 16 : 14)) {
+        case 14:
+            if (items.size() < 60)
+                OB5_appendItems(item, tids[pick(2)], static_cast<int32_t>(1 + pick(3)));
+            return "append empty items";
+        case 15:
+            if (!recs.empty()) {
+                // The target of a record goes, and another record names an item far off.
+                const OB5_Item target = OB5_resolveRecord(any(recs));
+                if (target && OB5_getTid(target, nullptr) != 0)
+                    OB5_deleteItem(target);
+                OB5_createReference(any(items), static_cast<uint16_t>(1 + pick(2)), kVidName, any(items));
+            }
+            return "delete a target, reference another";
         case 0:
             setName(item);
             return "name";
@@ -890,11 +919,55 @@ private:
                     return "resolveRecord(" + handleText(r) + "), round " + std::to_string(round);
             }
         }
+        return m_opened ? checkSearches(oracle.items()) : std::string{};
+    }
+
+    // Every search of the whole tree against the items in pre-order.
+    std::string checkSearches(const std::vector<OB5_Item>& items) const
+    {
+        OB5_Item root = m_store.root();
+        for (const uint16_t tid : {kTidScalar, kTidGauge, kTidGroup, kTidReference, kTidOther}) {
+            std::vector<OB5_Item> want;
+            for (OB5_Item item : items) {
+                if (item != root && OB5_getTid(item, nullptr) == tid)
+                    want.push_back(item);
+            }
+            if (visited(root, tid) != want)
+                return "visitItemsOfType(" + std::to_string(tid) + ")";
+            const auto first = [&](auto&& pass) -> OB5_Item {
+                const auto at = std::find_if(want.begin(), want.end(), pass);
+                return at == want.end() ? nullptr : *at;
+            };
+            for (const char* name : {"a", "b", "c", "d"}) {
+                const OB5_Item named = first([&](OB5_Item item) {
+                    return OB5_valueHandle(item, kVidName) && utf8(item, kVidName) == name;
+                });
+                if (OB5_findUtf8(root, tid, kVidName, name) != named)
+                    return "findUtf8(" + std::to_string(tid) + ", " + name + ")";
+            }
+            for (uint16_t id = 1; id <= 3; ++id) {
+                const OB5_Item numbered = first([&](OB5_Item item) { return u16Value(item, kVidIdNum) == id; });
+                if (OB5_find(root, tid, kVidIdNum, &id) != numbered)
+                    return "find(" + std::to_string(tid) + ", id " + std::to_string(id) + ")";
+            }
+            if (OB5_findNonZero(root, tid, kVidData) != first([](OB5_Item item) { return u16Value(item, kVidData).value_or(0) != 0; }))
+                return "findNonZero(" + std::to_string(tid) + ")";
+        }
         return {};
+    }
+
+    static std::vector<OB5_Item> visited(OB5_Item start, uint16_t tid)
+    {
+        std::vector<OB5_Item> out;
+        OB5_visitItemsOfType(
+            start, tid, [](void* context, OB5_Item item, OB5_Item, uint16_t) { static_cast<std::vector<OB5_Item>*>(context)->push_back(item); },
+            &out);
+        return out;
     }
 
     Store m_store;
     std::mt19937 m_rng;
+    bool m_opened;
 };
 
 }
@@ -904,6 +977,17 @@ TEST(Ob5References, RepeatedResolvesBetweenRandomChangesAgreeWithAScan)
     for (const uint32_t seed : {11u, 12u, 13u, 14u}) {
         RepeatedResolves fuzz(seed);
         EXPECT_EQ(fuzz.run(300), "") << "seed " << seed;
+    }
+}
+
+// An opened tree's lookups and searches start from the items its open gathered, which must
+// lapse with the first change of the tree's shape, whichever it is.
+TEST(Ob5References, LookupsAndSearchesOfAnOpenedTreeAgreeWithAScanAfterRandomChanges)
+{
+    // Short runs, many of them: the gathered items last only until the first change of shape.
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        RepeatedResolves fuzz(seed, RepeatedResolves::Start::kOpened);
+        EXPECT_EQ(fuzz.run(6), "") << "seed " << seed;
     }
 }
 
