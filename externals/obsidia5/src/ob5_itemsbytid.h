@@ -32,15 +32,10 @@ public:
     template <class Visit>
     void forEach(Visit&& visit) const
     {
-        std::size_t left = m_size;
-        std::size_t size = kFirstBlock;
-        for (const auto& block : m_blocks) {
-            const std::size_t n = std::min(left, size);
-            for (std::size_t i = 0; i < n; ++i)
-                visit(block[i]);
-            left -= n;
-            size = std::min(size * 2, kLargestBlock);
-        }
+        forEachWhile([&visit](const auto& value) {
+            visit(value);
+            return true;
+        });
     }
 
     // Visits in order while `visit` answers true; whether every entry was visited.

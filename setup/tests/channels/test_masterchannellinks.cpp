@@ -80,6 +80,24 @@ protected:
     UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
     MasterChannelModel& master() { return channels().master(); }
 
+    // Twelve channels C0 … C11, to be wired by the test.
+    std::vector<kelm::GuardedPtr<UnifiedChannel>> addTwelveChannels()
+    {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> made;
+        for (int i = 0; i < 12; ++i)
+            made.push_back(channels().addChannel(6, kelm::String::fromUtf8("C" + std::to_string(i))));
+        return made;
+    }
+
+    // The setup saved and opened again in its place, as a user would find it the next day.
+    void reopen(const std::string& stem)
+    {
+        const std::filesystem::path path = m_dir.path() / (stem + "." + setupExtension(DisplayType).toUtf8());
+        ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
+        useSetup(openSetupModel(kelm::String(path.wstring())));
+        model().unitPreferences()->setAutoApply(false);
+    }
+
     std::vector<kelm::GuardedPtr<SetupChannel>> listed()
     {
         std::vector<kelm::GuardedPtr<SetupChannel>> live;
@@ -138,6 +156,10 @@ protected:
     }
 
     ScopedChannelCompanion m_companion;
+
+private:
+    // Where a test saves the setup it opens again; it goes after the setup.
+    testsupport::TempDir m_dir;
 };
 
 } // namespace
@@ -261,9 +283,7 @@ TEST_F(MasterChannelLinksTest, AnOpenLeavesTheLinksAFullRecomputeGives)
     const kelm::units::UnitID psi(L"pressure:psi");
     {
         const kelm::SetupUndoScope scope(model(), kelm::String(L"fill"));
-        std::vector<kelm::GuardedPtr<UnifiedChannel>> made;
-        for (int i = 0; i < 12; ++i)
-            made.push_back(channels().addChannel(6, kelm::String::fromUtf8("C" + std::to_string(i))));
+        const std::vector<kelm::GuardedPtr<UnifiedChannel>> made = addTwelveChannels();
         for (int i = 1; i < 12; i += 2)
             made[i]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[i - 1]->mainChannel()));
         // Two read one source; one reads through a filter.
@@ -275,11 +295,9 @@ TEST_F(MasterChannelLinksTest, AnOpenLeavesTheLinksAFullRecomputeGives)
         made[7]->setSensorType(TID_BIT_STRING);
         made[10]->mainChannel()->item()->setString(VID_NAME, made[8]->mainChannel()->name());
     }
-    testsupport::TempDir dir;
-    const std::filesystem::path path = dir.path() / ("links." + setupExtension(DisplayType).toUtf8());
-    ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
-    useSetup(openSetupModel(kelm::String(path.wstring())));
-    model().unitPreferences()->setAutoApply(false);
+    reopen("links");
+    if (HasFatalFailure())
+        return;
     ASSERT_GE(listed().size(), 14u);
     expectLinksEqualARecompute("opened");
 
@@ -346,9 +364,7 @@ TEST_F(MasterChannelLinksTest, AnOpenAndTheEditsAfterItLeaveWhatAFullReloadGives
     const kelm::units::UnitID psi(L"pressure:psi");
     {
         const kelm::SetupUndoScope scope(model(), kelm::String(L"fill"));
-        std::vector<kelm::GuardedPtr<UnifiedChannel>> made;
-        for (int i = 0; i < 12; ++i)
-            made.push_back(channels().addChannel(6, kelm::String::fromUtf8("C" + std::to_string(i))));
+        const std::vector<kelm::GuardedPtr<UnifiedChannel>> made = addTwelveChannels();
         // A line of three, units shown along it, a fork, a filter, a text channel with its raw
         // member, and a CAN source at the head of a line.
         made[1]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[0]->mainChannel()));
@@ -370,11 +386,9 @@ TEST_F(MasterChannelLinksTest, AnOpenAndTheEditsAfterItLeaveWhatAFullReloadGives
         made[11]->mainChannel()->setSource(1, kelm::GuardedPtr<Channel>(made[8]->mainChannel()));
         made[8]->mainChannel()->item()->setReference(1, VID_NAME, *made[11]->mainChannel()->item());
     }
-    testsupport::TempDir dir;
-    const std::filesystem::path path = dir.path() / ("reload." + setupExtension(DisplayType).toUtf8());
-    ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
-    useSetup(openSetupModel(kelm::String(path.wstring())));
-    model().unitPreferences()->setAutoApply(false);
+    reopen("reload");
+    if (HasFatalFailure())
+        return;
     ASSERT_GE(listed().size(), 15u);
 
     const auto expectAsAFullReload = [this](const std::string& step) {
