@@ -307,6 +307,7 @@ void UnifiedChannelModel::clear()
     m_rowsByName.clear();
     m_renamedRows.clear();
     m_staleNameEntries = 0;
+    m_rowNamesUnlisted = true;
     changeRevision();
     rows.clear();
     emitReset();
@@ -455,7 +456,8 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     }
     keyInsertedRow(place);
     checkRowOrder(inserted);
-    m_rowsByName[inserted.name()].emplace_back(&inserted);
+    if (!m_rowNamesUnlisted)
+        m_rowsByName[inserted.name()].emplace_back(&inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
@@ -741,7 +743,8 @@ void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 
 void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 {
-    m_renamedRows.emplace_back(&channel);
+    if (!m_rowNamesUnlisted)
+        m_renamedRows.emplace_back(&channel);
     for (const auto& entry : m_filterModels) {
         if (ChannelFilterModel* view = entry.second.get())
             view->noteRenamed(channel);
@@ -988,7 +991,7 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::findByName(const kelm::Str
 
 void UnifiedChannelModel::foldRenamedRows() const
 {
-    if (m_staleNameEntries + m_renamedRows.size() > 32 + m_rows.size()) {
+    if (m_rowNamesUnlisted || m_staleNameEntries + m_renamedRows.size() > 32 + m_rows.size()) {
         reindexRowNames();
         return;
     }
@@ -1011,6 +1014,7 @@ void UnifiedChannelModel::reindexRowNames() const
     m_rowsByName.clear();
     m_renamedRows.clear();
     m_staleNameEntries = 0;
+    m_rowNamesUnlisted = false;
     for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
         m_rowsByName[row->name()].emplace_back(row.get());
 }
