@@ -754,24 +754,41 @@ void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows()
 {
     std::vector<kelm::GuardedPtr<UnifiedChannel>> flagged = std::exchange(m_flagged, {});
-    // Row order, each once: the refresh goes as a pass over the rows would.
-    std::vector<std::pair<std::uint64_t, kelm::GuardedPtr<UnifiedChannel>>> keyed;
-    for (kelm::GuardedPtr<UnifiedChannel>& channel : flagged) {
+    // Row order, each once: the refresh goes as a pass over the rows would. A load flags its
+    // rows in row order, a row again only right after itself: then the list is taken as it
+    // stands, and sorted only when a row comes before one flagged earlier.
+    const auto keyOf = [](const kelm::GuardedPtr<UnifiedChannel>& channel) -> std::uint64_t {
         const UnifiedChannel* live = channel.get();
-        if (!live || !live->isDirty())
-            continue;
-        if (const std::uint64_t key = live->rowNote().key; key != 0)
-            keyed.emplace_back(key, std::move(channel));
-    }
-    // A load flags its rows in row order: then they are in order already.
-    const auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
-        std::sort(keyed.begin(), keyed.end(), byKey);
+        return live && live->isDirty() ? live->rowNote().key : 0;
+    };
     std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
-    taken.reserve(keyed.size());
-    for (std::size_t at = 0; at < keyed.size(); ++at) {
-        if (at == 0 || keyed[at].first != keyed[at - 1].first)
-            taken.push_back(std::move(keyed[at].second));
+    taken.reserve(flagged.size());
+    std::uint64_t lastKey = 0;
+    std::size_t at = 0;
+    for (; at < flagged.size(); ++at) {
+        const std::uint64_t key = keyOf(flagged[at]);
+        if (key == 0 || key == lastKey)
+            continue;
+        if (key < lastKey)
+            break;
+        taken.push_back(std::move(flagged[at]));
+        lastKey = key;
+    }
+    if (at == flagged.size())
+        return taken;
+    std::vector<std::pair<std::uint64_t, kelm::GuardedPtr<UnifiedChannel>>> keyed;
+    keyed.reserve(taken.size() + flagged.size() - at);
+    for (kelm::GuardedPtr<UnifiedChannel>& channel : taken)
+        keyed.emplace_back(channel->rowNote().key, std::move(channel));
+    for (; at < flagged.size(); ++at) {
+        if (const std::uint64_t key = keyOf(flagged[at]); key != 0)
+            keyed.emplace_back(key, std::move(flagged[at]));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    taken.clear();
+    for (std::size_t place = 0; place < keyed.size(); ++place) {
+        if (place == 0 || keyed[place].first != keyed[place - 1].first)
+            taken.push_back(std::move(keyed[place].second));
     }
     return taken;
 }
