@@ -225,22 +225,28 @@ void UnifiedChannel::updateUnitsChannel()
         removeUnitsChannel();
         return;
     }
-    if (!kept)
-        displayUnits = &kept.emplace(*displayUnits);
+    // Copied before the first write; a units member that matches already is left with none.
+    const auto keepDisplayUnits = [&] {
+        if (!kept)
+            displayUnits = &kept.emplace(*displayUnits);
+    };
     SetupChannel* unitsMember = live(UnitsMember);
     if (!unitsMember) {
+        keepDisplayUnits();
         createUnitsChannel(*displayUnits);
         return;
     }
     bool wrote = false;
     const kelm::GuardedPtr<Channel> feed = unitsMember->source(FirstInput);
     if (feed.get() != static_cast<Channel*>(main)) {
+        keepDisplayUnits();
         setup.setupCheckModel().addAdhocInfo(
             kelm::translate(L"Fixed issue with display units conversion chain on channel %0").arg(m_name), main->item());
         unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
         wrote = true;
     }
     if (!(unitsMember->effectiveUnits() == *displayUnits)) {
+        keepDisplayUnits();
         unitsMember->setUnitsIfAllowed(*displayUnits);
         wrote = true;
     }
