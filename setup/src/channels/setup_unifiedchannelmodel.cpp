@@ -639,10 +639,9 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChan
     SetupChannel* root = channel.owningRoot();
     if (!root)
         return {};
-    if (kelm::GuardedPtr<UnifiedChannel> owner = root->unifiedChannel())
-        return owner;
-    // The root is no part channel, so only a row it is a member of holds it.
-    return ownerOfMember(*root);
+    // The root is no part channel, so only a row it is a member of holds it, and such a row
+    // is the one its link names: a root without a link is in no row.
+    return root->unifiedChannel();
 }
 
 // A member keeps its link to the unified channel that took it for as long as it is its
