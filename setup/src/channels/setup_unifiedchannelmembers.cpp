@@ -124,9 +124,10 @@ void UnifiedChannel::createRawChannel(kelm::SetupUndoScope& scope)
 
 void UnifiedChannel::removeRawChannel()
 {
-    SetupChannel* main = editableMain();
+    // The member first: most channels have none, and the main member is then not asked.
     SetupChannel* raw = live(RawMember);
-    if (!main || !raw)
+    SetupChannel* main = raw ? editableMain() : nullptr;
+    if (!main)
         return;
     main->clearXrefReference(RawMemberReference);
     raw->renameGaugeReferences(*main);
@@ -284,9 +285,9 @@ void UnifiedChannel::createUnitsChannel(const kelm::units::UnitID& displayUnits)
 
 void UnifiedChannel::removeUnitsChannel()
 {
-    SetupChannel* main = editableMain();
     SetupChannel* unitsMember = live(UnitsMember);
-    if (!main || !unitsMember)
+    SetupChannel* main = unitsMember ? editableMain() : nullptr;
+    if (!main)
         return;
     main->clearXrefReference(UnitsMemberReference);
     main->swapName(*unitsMember);
