@@ -267,7 +267,9 @@ void UnifiedChannel::reload()
     ChannelFilterFlags flags;
     for (const Member place : {MainMember, RawMember}) {
         if (SetupChannel* member = live(place)) {
-            member->refresh();
+            // A clean member that feeds no channel has nothing to refresh.
+            if (member->isDirty() || !member->referrers().empty())
+                member->refresh();
             flags |= member->kindFlags();
         }
     }

@@ -124,9 +124,10 @@ void UnifiedChannel::createRawChannel(kelm::SetupUndoScope& scope)
 
 void UnifiedChannel::removeRawChannel()
 {
-    SetupChannel* main = editableMain();
+    // The member first: most channels have none, and the main member is then not asked.
     SetupChannel* raw = live(RawMember);
-    if (!main || !raw)
+    SetupChannel* main = raw ? editableMain() : nullptr;
+    if (!main)
         return;
     main->clearXrefReference(RawMemberReference);
     raw->renameGaugeReferences(*main);
@@ -225,22 +226,28 @@ void UnifiedChannel::updateUnitsChannel()
         removeUnitsChannel();
         return;
     }
-    if (!kept)
-        displayUnits = &kept.emplace(*displayUnits);
+    // Copied before the first write; a units member that matches already is left with none.
+    const auto keepDisplayUnits = [&] {
+        if (!kept)
+            displayUnits = &kept.emplace(*displayUnits);
+    };
     SetupChannel* unitsMember = live(UnitsMember);
     if (!unitsMember) {
+        keepDisplayUnits();
         createUnitsChannel(*displayUnits);
         return;
     }
     bool wrote = false;
     const kelm::GuardedPtr<Channel> feed = unitsMember->source(FirstInput);
     if (feed.get() != static_cast<Channel*>(main)) {
+        keepDisplayUnits();
         setup.setupCheckModel().addAdhocInfo(
             kelm::translate(L"Fixed issue with display units conversion chain on channel %0").arg(m_name), main->item());
         unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
         wrote = true;
     }
     if (!(unitsMember->effectiveUnits() == *displayUnits)) {
+        keepDisplayUnits();
         unitsMember->setUnitsIfAllowed(*displayUnits);
         wrote = true;
     }
@@ -278,9 +285,9 @@ void UnifiedChannel::createUnitsChannel(const kelm::units::UnitID& displayUnits)
 
 void UnifiedChannel::removeUnitsChannel()
 {
-    SetupChannel* main = editableMain();
     SetupChannel* unitsMember = live(UnitsMember);
-    if (!main || !unitsMember)
+    SetupChannel* main = unitsMember ? editableMain() : nullptr;
+    if (!main)
         return;
     main->clearXrefReference(UnitsMemberReference);
     main->swapName(*unitsMember);
@@ -305,14 +312,19 @@ void UnifiedChannel::updateInputConversion()
     SetupChannel* main = editableMain();
     if (!main || main->isPartChannel())
         return;
+    // A chain the main member's kept walk found without modifiers holds no conversion part,
+    // and one that leads to no source brings no source units: then there is nothing to add
+    // and nothing to remove, whatever the input units. Most channels of a setup take no input.
+    const InputModifierChain::Route route = main->inputRoute();
+    if (!route.source && !route.throughModifiers)
+        return;
     Setup& setup = *setupModel();
     // Read in place: nothing below writes before they are compared, and most channels stop
     // there. The copies are made for the writes, which may change what these refer to.
     const kelm::units::UnitID& sourceRead = main->sourceEffectiveUnits();
     const kelm::units::UnitID& inputRead = main->inputUnits();
     InputModifierChain chain(main->item(), FirstInput);
-    // A chain the main member's kept walk found without modifiers holds no conversion part.
-    kelm::RCPtr<SetupItem> part = main->inputRoute().throughModifiers ? chain.findUnitConversionModifier() : nullptr;
+    kelm::RCPtr<SetupItem> part = route.throughModifiers ? chain.findUnitConversionModifier() : nullptr;
     if (sourceRead == inputRead) {
         if (part) {
             const kelm::SetupUndoScope scope(setup, kelm::SetupUndoScope::JoinPriorMode);

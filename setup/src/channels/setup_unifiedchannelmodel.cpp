@@ -307,6 +307,7 @@ void UnifiedChannelModel::clear()
     m_rowsByName.clear();
     m_renamedRows.clear();
     m_staleNameEntries = 0;
+    m_rowNamesUnlisted = true;
     changeRevision();
     rows.clear();
     emitReset();
@@ -455,7 +456,8 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     }
     keyInsertedRow(place);
     checkRowOrder(inserted);
-    m_rowsByName[inserted.name()].emplace_back(&inserted);
+    if (!m_rowNamesUnlisted)
+        m_rowsByName[inserted.name()].emplace_back(&inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
     // (a long load), and the list stays bounded.
     if (m_inserted.size() < MaxJournalledInserts) {
@@ -637,10 +639,9 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::unifiedChannelOf(SetupChan
     SetupChannel* root = channel.owningRoot();
     if (!root)
         return {};
-    if (kelm::GuardedPtr<UnifiedChannel> owner = root->unifiedChannel())
-        return owner;
-    // The root is no part channel, so only a row it is a member of holds it.
-    return ownerOfMember(*root);
+    // The root is no part channel, so only a row it is a member of holds it, and such a row
+    // is the one its link names: a root without a link is in no row.
+    return root->unifiedChannel();
 }
 
 // A member keeps its link to the unified channel that took it for as long as it is its
@@ -741,7 +742,8 @@ void UnifiedChannelModel::kindFlagsChanged(UnifiedChannel& channel)
 
 void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 {
-    m_renamedRows.emplace_back(&channel);
+    if (!m_rowNamesUnlisted)
+        m_renamedRows.emplace_back(&channel);
     for (const auto& entry : m_filterModels) {
         if (ChannelFilterModel* view = entry.second.get())
             view->noteRenamed(channel);
@@ -751,24 +753,41 @@ void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows()
 {
     std::vector<kelm::GuardedPtr<UnifiedChannel>> flagged = std::exchange(m_flagged, {});
-    // Row order, each once: the refresh goes as a pass over the rows would.
-    std::vector<std::pair<std::uint64_t, kelm::GuardedPtr<UnifiedChannel>>> keyed;
-    for (kelm::GuardedPtr<UnifiedChannel>& channel : flagged) {
+    // Row order, each once: the refresh goes as a pass over the rows would. A load flags its
+    // rows in row order, a row again only right after itself: then the list is taken as it
+    // stands, and sorted only when a row comes before one flagged earlier.
+    const auto keyOf = [](const kelm::GuardedPtr<UnifiedChannel>& channel) -> std::uint64_t {
         const UnifiedChannel* live = channel.get();
-        if (!live || !live->isDirty())
-            continue;
-        if (const std::uint64_t key = live->rowNote().key; key != 0)
-            keyed.emplace_back(key, std::move(channel));
-    }
-    // A load flags its rows in row order: then they are in order already.
-    const auto byKey = [](const auto& left, const auto& right) { return left.first < right.first; };
-    if (!std::is_sorted(keyed.begin(), keyed.end(), byKey))
-        std::sort(keyed.begin(), keyed.end(), byKey);
+        return live && live->isDirty() ? live->rowNote().key : 0;
+    };
     std::vector<kelm::GuardedPtr<UnifiedChannel>> taken;
-    taken.reserve(keyed.size());
-    for (std::size_t at = 0; at < keyed.size(); ++at) {
-        if (at == 0 || keyed[at].first != keyed[at - 1].first)
-            taken.push_back(std::move(keyed[at].second));
+    taken.reserve(flagged.size());
+    std::uint64_t lastKey = 0;
+    std::size_t at = 0;
+    for (; at < flagged.size(); ++at) {
+        const std::uint64_t key = keyOf(flagged[at]);
+        if (key == 0 || key == lastKey)
+            continue;
+        if (key < lastKey)
+            break;
+        taken.push_back(std::move(flagged[at]));
+        lastKey = key;
+    }
+    if (at == flagged.size())
+        return taken;
+    std::vector<std::pair<std::uint64_t, kelm::GuardedPtr<UnifiedChannel>>> keyed;
+    keyed.reserve(taken.size() + flagged.size() - at);
+    for (kelm::GuardedPtr<UnifiedChannel>& channel : taken)
+        keyed.emplace_back(channel->rowNote().key, std::move(channel));
+    for (; at < flagged.size(); ++at) {
+        if (const std::uint64_t key = keyOf(flagged[at]); key != 0)
+            keyed.emplace_back(key, std::move(flagged[at]));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    taken.clear();
+    for (std::size_t place = 0; place < keyed.size(); ++place) {
+        if (place == 0 || keyed[place].first != keyed[place - 1].first)
+            taken.push_back(std::move(keyed[place].second));
     }
     return taken;
 }
@@ -988,7 +1007,7 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::findByName(const kelm::Str
 
 void UnifiedChannelModel::foldRenamedRows() const
 {
-    if (m_staleNameEntries + m_renamedRows.size() > 32 + m_rows.size()) {
+    if (m_rowNamesUnlisted || m_staleNameEntries + m_renamedRows.size() > 32 + m_rows.size()) {
         reindexRowNames();
         return;
     }
@@ -1011,6 +1030,7 @@ void UnifiedChannelModel::reindexRowNames() const
     m_rowsByName.clear();
     m_renamedRows.clear();
     m_staleNameEntries = 0;
+    m_rowNamesUnlisted = false;
     for (const std::unique_ptr<UnifiedChannel>& row : m_rows)
         m_rowsByName[row->name()].emplace_back(row.get());
 }

@@ -294,6 +294,9 @@ private:
     mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>> m_rowsByName;
     mutable std::vector<kelm::GuardedPtr<UnifiedChannel>> m_renamedRows;
     mutable std::size_t m_staleNameEntries = 0;
+    // Set when the rows are cleared: a load names its rows only as it reloads them, after they
+    // were placed, so nothing is listed until the first look-up lists every row at once.
+    mutable bool m_rowNamesUnlisted = true;
     int m_updateDepth = 0;
     bool m_resetPending = false;
     // The update of dependents under way, the latest turn last; empty when none runs.

@@ -5,14 +5,19 @@
 // equals what a walk over every row finds and the master list follows its group; and the channels a step adds are joined once, at the end of
 // the step. After random sensor and source edits, undo and redo, every channel's sensor is the
 // one its reference records name now.
+#include "catalogue/setup_displaytypes.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "channels/test_channelpicture.h"
+#include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
+
+#include "testsupport.h"
 
 #include "model/kelm_modelselection.h"
 #include "units/kelm_units.h"
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -548,4 +554,51 @@ TEST_F(ChannelIndexTest, AChannelsSensorFollowsItsReferenceRecordsThroughRandomS
         }
     }
     EXPECT_GE(undone, 10);
+}
+
+// An open names its rows only as it reloads them: the look-ups after it, of a name two rows
+// bear too, and after a rename and its undo, equal a scan of the rows, which come back in the
+// order and with the members they were saved with.
+TEST_F(ChannelIndexTest, AnOpenedSetupFindsEveryRowByNameAsAScanOfItsRowsDoes)
+{
+    {
+        const kelm::SetupUndoScope scope(model(), kelm::String(L"fill"));
+        std::vector<kelm::GuardedPtr<UnifiedChannel>> made;
+        for (int n = 1; n <= 6; ++n)
+            made.push_back(add("C" + std::to_string(n)));
+        made[1]->setUnits(Bar);
+        made[1]->setUnitsIfAllowed(Psi);
+        channels().setPrimarySource(made[3], kelm::GuardedPtr<Channel>(made[2]));
+        made[3]->setSensorType(TID_BIT_STRING);
+        // A stored name two rows bear: a look-up finds the first.
+        made[5]->mainChannel()->item()->setString(VID_NAME, kelm::String(L"C5"));
+    }
+    namesGiven = 7;
+    const auto rowsNamed = [this](const kelm::String& name) {
+        return std::count_if(channels().rows().begin(), channels().rows().end(),
+                             [&name](const auto& row) { return row->name() == name; });
+    };
+    ASSERT_EQ(rowsNamed(L"C5"), 2);
+    std::vector<std::string> saved;
+    for (const auto& row : channels().rows())
+        saved.push_back(rowPicture(*row));
+    testsupport::TempDir dir;
+    const std::filesystem::path path = dir.path() / ("names." + setupExtension(DisplayType).toUtf8());
+    ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
+    useSetup(openSetupModel(kelm::String(path.wstring())));
+    model().unitPreferences()->setAutoApply(false);
+
+    std::vector<std::string> opened;
+    for (const auto& row : channels().rows())
+        opened.push_back(rowPicture(*row));
+    EXPECT_EQ(opened, saved);
+    expectIndexEqualsScan("opened");
+    ASSERT_EQ(rowsNamed(L"C5"), 2);
+    const kelm::GuardedPtr<UnifiedChannel> first = channels().findByName(L"C5");
+    ASSERT_TRUE(first);
+    channels().renameChannel(kelm::GuardedPtr<Channel>(first), L"C7");
+    ASSERT_EQ(first->name(), kelm::String(L"C7"));
+    expectIndexEqualsScan("the first of the two renamed after the open");
+    m_history.undo();
+    expectIndexEqualsScan("its rename undone");
 }
