@@ -9,6 +9,7 @@
 #include "document/setup_setup.h"
 #include "model/setup_setupmodel.h"
 #include "sensors/setup_canaccessors.h"
+#include "sensors/setup_sensoritems.h"
 
 #include "storage_ids.h"
 #include "storage_valueinterface.h"
@@ -797,6 +798,25 @@ kelm::RCPtr<SetupItem> CanSetupSignal::defaultMessageSibling(CreationRun& run) c
     return nullptr;
 }
 
+// A record names its target by type and name: the rename takes along every record that names
+// the port's names of the new channel and its sensor (the source has the channel's). Asked of
+// the whole setup once per pair of names; the run's caller makes no record that names either.
+bool CanSetupSignal::CreationRun::leavesPortNamesUnreferenced(const Setup& setup, const kelm::String& channelName,
+                                                              const kelm::String& sensorName)
+{
+    if (m_unreferencedChannelName != channelName || m_unreferencedSensorName != sensorName) {
+        // The records of items outside the tree too: one of them only spares a rename less.
+        const std::wstring channel = channelName.ToStdWstring();
+        const std::wstring sensor = sensorName.ToStdWstring();
+        for (SetupGroupImpl* const records : setup.groupRegistry()->groupsOf(TID_REFERENCE))
+            if (records->hasItemNamed(channel) || records->hasItemNamed(sensor))
+                return false;
+        m_unreferencedChannelName = channelName;
+        m_unreferencedSensorName = sensorName;
+    }
+    return true;
+}
+
 CanSetupSignal CanSetupSignal::createRenamed(SetupModel& setup, int portIndex, const kelm::String& name,
                                              CreationRun& run)
 {
@@ -824,6 +844,39 @@ bool renamesAsUnlisted(const SetupModel& setup, bool modelCurrent, const kelm::S
     return channelBaseName(target, everySuffix) == target && model->renameRefusal(target).empty();
 }
 
+// The sensor type of the channel a signal's creation adds (channel kind 6).
+constexpr std::uint16_t SignalSensorType = TID_SCALAR;
+
+// Whether a text is stored alike written as UTF-8 or as UTF-16: the source takes its first
+// name in UTF-8, the rename writes UTF-16, and the two part only on code points that are no
+// characters.
+bool storesAlikeInBothForms(const kelm::String& text)
+{
+    for (const wchar_t unit : text.ToStdWstring()) {
+        const auto point = static_cast<std::uint32_t>(unit);
+        if (point == 0 || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
+// Whether the new items, created under the rename's names, end as SetupChannel::renameUnlisted
+// leaves items created under the port's name, which spares the rename of all three. A
+// reference record naming one of the port's names would follow the rename (the run sees to
+// those). The creation refuses an output name in use, where the rename does not. The sensor:
+// the rename names it uniqueName(target), asked with the sensor present under its first name;
+// the creation names it uniqueSensorName(target), asked without it. Both give the target
+// itself when no sensor name of the target's family exists and the first name is none of them
+// (every member of the family begins with the target).
+bool createsAsRenamed(const SetupModel& setup, const kelm::String& target, const kelm::String& firstSensorName)
+{
+    if (setup.hasNamedItem(TID_OUTPUT, target) || !storesAlikeInBothForms(target))
+        return false;
+    if (setup.uniqueName(SignalSensorType, target) != target)
+        return false;
+    return !firstSensorName.ToStdWstring().starts_with(target.ToStdWstring());
+}
+
 } // namespace
 
 CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
@@ -842,12 +895,29 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
         sourcePattern.suffix = ")";
         sourceName = setup.makeUniqueName(TID_SOURCE, sourcePattern);
     }
-    const CreatedItems created = createItems(setup, portIndex, sourceName, channelName);
+    kelm::String target;
+    bool namedAtCreation = false;
     if (finalName && named) {
-        const kelm::String target = UnifiedChannelModel::renameTarget(storedTextForm(*finalName));
+        target = UnifiedChannelModel::renameTarget(storedTextForm(*finalName));
+        // The model answers the rename's checks alike before the creation and after it: the
+        // creation's events are pending until its flush.
+        if (target != channelName && sourceName == channelName && renamesAsUnlisted(setup, modelCurrent, target)) {
+            if (const kelm::RCPtr<SetupItemImpl> channels = setup.setupItem()) {
+                const kelm::String firstSensorName = uniqueSensorName(*channels, channelName, SignalSensorType);
+                namedAtCreation = createsAsRenamed(setup, target, firstSensorName) && run &&
+                                  run->leavesPortNamesUnreferenced(setup, channelName, firstSensorName);
+            }
+        }
+    }
+    const CreatedItems created = namedAtCreation
+                                     ? createItems(setup, portIndex, target + ChannelNameSuffix::Source, target)
+                                     : createItems(setup, portIndex, sourceName, channelName);
+    if (finalName && named) {
         if (target == channelName) {
             // The rename would keep the name.
             *named = true;
+        } else if (namedAtCreation) {
+            *named = created.channel && created.source;
         } else if (created.channel && created.source && sourceName == channelName &&
                    renamesAsUnlisted(setup, modelCurrent, target)) {
             SetupChannel::renameUnlisted(*created.channel, created.source.get(), target);

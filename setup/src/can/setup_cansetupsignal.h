@@ -151,7 +151,10 @@ public:
     // match, and the match. For a caller that creates many signals one after the other and,
     // between two creations, changes no source of the port but the one it created last (as
     // the XML setup file's import does): the next creation of the run reads only that source
-    // and those added since. Another port's creation starts the run again.
+    // and those added since. Another port's creation starts the run again. Between two
+    // creations the caller leaves no reference record naming a name that no item holds any
+    // more (as a rename without its records or a removal would): the run asks once, not at
+    // every creation, whether records name the port's names a new signal first takes.
     class CreationRun
     {
     public:
@@ -161,6 +164,11 @@ public:
 
     private:
         friend class CanSetupSignal;
+        bool leavesPortNamesUnreferenced(const Setup& setup, const kelm::String& channelName,
+                                         const kelm::String& sensorName);
+        // The last names found unreferenced.
+        kelm::String m_unreferencedChannelName;
+        kelm::String m_unreferencedSensorName;
         kelm::RCPtr<SetupGroup> m_group;
         // The group's first m_passed sources have no match; m_lastPassed is the last of them,
         // by which the run sees the group's front unchanged.

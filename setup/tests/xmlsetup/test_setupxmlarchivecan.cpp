@@ -677,3 +677,60 @@ TEST_F(SetupXmlCanPorts, TheImportsOneMultiplexWalkLeavesWhatTheSettersOneByOneL
     EXPECT_EQ(a->storedValueTP<std::uint8_t>(VID_CAN_MULTIPLEX_LENGTH), 6);
     EXPECT_FALSE(signalNamed(*result.setup, "Lone").sourceItem()->hasValue(VID_CAN_MULTIPLEX_START_BIT));
 }
+
+// A new signal's channel, source and sensor are named as the rename of a signal made under the
+// port's name leaves them, whether the import names them at their creation or renames them.
+// The sensor takes the unique name of the signal's name among the sensors: a sensor of the
+// file may hold that name or a numbered one of its family, an earlier signal of the file may
+// have taken one, and the port's name the new signal first holds may be of the family itself.
+// An output without its sensor leaves the sensor the name of the creation.
+TEST_F(SetupXmlCanPorts, ANewSignalsItemsTakeTheNamesOfTheRename)
+{
+    struct Signal
+    {
+        const char* name;
+        const char* sensor;
+    };
+    struct Case
+    {
+        const char* sharedSensors;
+        std::vector<Signal> signals;
+    };
+    const Case cases[] = {
+        {"", {{"Speed", "Speed"}}},
+        {"<sensor type=\"Scalar\" name=\"Speed\"/>", {{"Speed", "Speed.1"}}},
+        {"<sensor type=\"Scalar\" name=\"Speed.2\"/>", {{"Speed", "Speed.1"}}},
+        {"", {{"Speed.1", "Speed.1"}, {"Speed", "Speed.2"}, {"Speed.1.1", "Speed.1.1"}}},
+        // The port's first name CAN1.1 counts in the family of CAN1.
+        {"", {{"CAN1", "CAN1.2"}, {"CAN1.9", "CAN1.9"}}},
+        {"<sensor type=\"Scalar\" name=\"CAN1.1\"/>", {{"Oil", "Oil"}}},
+    };
+    for (const Case& c : cases) {
+        // Records as the export writes them, the filter list in the output and after it, whose
+        // reads leave the channel model up to date before the next signal is made; without the
+        // output's sensor, which would rename it.
+        const auto record = [](const std::string& name) {
+            const std::string filters = "<filters id=\"1\"><filter type=\"RateFilter\" output_type=\"1\"><name>" + name +
+                                        ":Modifier.1</name><modifier_type>1</modifier_type><sensor type=\"RateFilter\" "
+                                        "name=\"" + name + ":Modifier.1\"/></filter></filters>";
+            return channelBody(name, "<id>#123</id><bit>0</bit><length>8</length><output type=\"Scalar\" "
+                                     "output_type=\"1\"><name>" + name + "</name>" + filters + "</output>" + filters);
+        };
+        // The first signal is made while the port's settings are still pending.
+        std::string channels = record("Lead");
+        for (const Signal& s : c.signals)
+            channels += record(s.name);
+        const std::string shared = *c.sharedSensors ? std::string("<shared_sensors>") + c.sharedSensors + "</shared_sensors>" : "";
+        const SetupXmlImportResult result = import(shared + portBody(channels));
+        ASSERT_TRUE(result.setup) << c.signals.front().name;
+        EXPECT_THAT(textsOf(result.report), IsEmpty());
+        for (const Signal& s : c.signals) {
+            const CanSetupSignal signal = signalNamed(*result.setup, s.name);
+            ASSERT_TRUE(signal.channel() && signal.sourceItem() && signal.sensorItem()) << s.name;
+            EXPECT_EQ(signal.channelItem()->getString(VID_NAME).toUtf8(), s.name);
+            EXPECT_EQ(signal.sourceItem()->getString(VID_NAME).toUtf8(), s.name);
+            EXPECT_EQ(signal.sensorItem()->getString(VID_NAME).toUtf8(), s.sensor) << s.name;
+        }
+        roundTrip(*result.setup);
+    }
+}
