@@ -246,7 +246,9 @@ void UnifiedChannel::updateUnitsChannel()
         unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
         wrote = true;
     }
-    if (!(unitsMember->effectiveUnits() == *displayUnits)) {
+    // Read in place as well: with nothing written they are the member's units still.
+    const kelm::units::UnitID& memberUnits = unitsMember->effectiveUnits();
+    if (!(memberUnits == *displayUnits)) {
         keepDisplayUnits();
         unitsMember->setUnitsIfAllowed(*displayUnits);
         wrote = true;
@@ -257,7 +259,7 @@ void UnifiedChannel::updateUnitsChannel()
         updateUnitsScaling();
         return;
     }
-    if (unitsMember->setScalingForUnits(channelUnits, unitsMember->effectiveUnits(), m_owner.unitConversions()))
+    if (unitsMember->setScalingForUnits(channelUnits, memberUnits, m_owner.unitConversions()))
         m_owner.updateDependents(*this);
 }
 
