@@ -193,7 +193,7 @@ void UnifiedChannel::take(Member place, SetupChannel& channel)
     const kelm::GuardedPtr<SetupChannel> previous = m_members[place];
     m_members[place] = &channel;
     try {
-        channel.setUnifiedChannel(kelm::GuardedPtr<UnifiedChannel>(this));
+        channel.setUnifiedChannelPlaced(kelm::GuardedPtr<UnifiedChannel>(this));
     } catch (...) {
         m_members[place] = previous;
         throw;
