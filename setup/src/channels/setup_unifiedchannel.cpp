@@ -648,7 +648,12 @@ void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
 bool UnifiedChannel::allowsDisplayUnits() const
 {
     const SetupChannel* main = live(MainMember);
-    return main && main->item() && main->item()->typeId() == TID_OUTPUT;
+    return main && mainAllowsDisplayUnits(*main);
+}
+
+bool UnifiedChannel::mainAllowsDisplayUnits(const SetupChannel& main)
+{
+    return main.item()->typeId() == TID_OUTPUT;
 }
 
 void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)

@@ -182,9 +182,10 @@ void UnifiedChannel::updateUnitsChannel()
     if (!main || main->isPartChannel())
         return;
     m_effectiveUnitsValid = false;
-    Setup& setup = *setupModel();
+    // Asked of the main member at hand: an open runs this for every channel.
+    Setup& setup = *main->item()->setup();
     const std::optional<kelm::SetupUndoScope> scope = beginUpdateEdit(setup, L"Update units channel");
-    if (!allowsDisplayUnits()) {
+    if (!mainAllowsDisplayUnits(*main)) {
         // Only a store written before inputs refused display units holds such a member; its
         // input is found again under its own name once the member has given it back.
         if (live(UnitsMember))
@@ -207,7 +208,7 @@ void UnifiedChannel::updateUnitsChannel()
     const kelm::units::UnitID& channelUnits = units();
     std::optional<kelm::units::UnitID> kept;
     const kelm::units::UnitID* displayUnits = &channelUnits;
-    switch (unitsMode()) {
+    switch (main->unitsMode()) {
     case OverrideMode:
         displayUnits = &main->unitsOverride();
         break;
