@@ -851,6 +851,15 @@ void SetupChannel::setUnifiedChannel(const kelm::GuardedPtr<UnifiedChannel>& own
     m_owner = owner;
 }
 
+void SetupChannel::setUnifiedChannelPlaced(const kelm::GuardedPtr<UnifiedChannel>& owner)
+{
+    if (m_owner == owner)
+        return;
+    if (m_owner)
+        throw kelm::InternalException(L"SetupChannel::setUnifiedChannel unexpected change of ownership");
+    m_owner = owner;
+}
+
 bool SetupChannel::updateOwner()
 {
     const UnifiedChannelHooks& hooks = unifiedChannelHooks();

@@ -168,6 +168,9 @@ public:
     // Throws kelm::InternalException when another live owner holds the channel, or when the
     // owner does not hold it; null clears the link.
     void setUnifiedChannel(const kelm::GuardedPtr<UnifiedChannel>& owner);
+    // setUnifiedChannel for an owner that has just placed the channel among its members, which
+    // asking the owner would only confirm: every member of an open passes here.
+    void setUnifiedChannelPlaced(const kelm::GuardedPtr<UnifiedChannel>& owner);
     bool isPartChannel() const;
     std::uint8_t partKind() const;
     // The channel whose unified channel owns this one: itself, or for a part channel the

@@ -193,7 +193,7 @@ void UnifiedChannel::take(Member place, SetupChannel& channel)
     const kelm::GuardedPtr<SetupChannel> previous = m_members[place];
     m_members[place] = &channel;
     try {
-        channel.setUnifiedChannel(kelm::GuardedPtr<UnifiedChannel>(this));
+        channel.setUnifiedChannelPlaced(kelm::GuardedPtr<UnifiedChannel>(this));
     } catch (...) {
         m_members[place] = previous;
         throw;
@@ -648,7 +648,12 @@ void UnifiedChannel::setUnits(const kelm::units::UnitID& newUnits)
 bool UnifiedChannel::allowsDisplayUnits() const
 {
     const SetupChannel* main = live(MainMember);
-    return main && main->item() && main->item()->typeId() == TID_OUTPUT;
+    return main && mainAllowsDisplayUnits(*main);
+}
+
+bool UnifiedChannel::mainAllowsDisplayUnits(const SetupChannel& main)
+{
+    return main.item()->typeId() == TID_OUTPUT;
 }
 
 void UnifiedChannel::setUnitsIfAllowed(const kelm::units::UnitID& newUnits)

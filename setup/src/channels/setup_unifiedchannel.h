@@ -198,6 +198,8 @@ private:
     // is gone lives only until the model deletes it.
     SetupChannel* editableMain() const;
     Setup* setupModel() const;
+    // allowsDisplayUnits for the live main member.
+    static bool mainAllowsDisplayUnits(const SetupChannel& main);
     // Puts the channel at its place, links its owner to this one and watches its removal.
     void take(Member place, SetupChannel& channel);
     // Stops watching the member, removes it from the setup and empties its place.

@@ -182,9 +182,10 @@ void UnifiedChannel::updateUnitsChannel()
     if (!main || main->isPartChannel())
         return;
     m_effectiveUnitsValid = false;
-    Setup& setup = *setupModel();
+    // Asked of the main member at hand: an open runs this for every channel.
+    Setup& setup = *main->item()->setup();
     const std::optional<kelm::SetupUndoScope> scope = beginUpdateEdit(setup, L"Update units channel");
-    if (!allowsDisplayUnits()) {
+    if (!mainAllowsDisplayUnits(*main)) {
         // Only a store written before inputs refused display units holds such a member; its
         // input is found again under its own name once the member has given it back.
         if (live(UnitsMember))
@@ -207,7 +208,7 @@ void UnifiedChannel::updateUnitsChannel()
     const kelm::units::UnitID& channelUnits = units();
     std::optional<kelm::units::UnitID> kept;
     const kelm::units::UnitID* displayUnits = &channelUnits;
-    switch (unitsMode()) {
+    switch (main->unitsMode()) {
     case OverrideMode:
         displayUnits = &main->unitsOverride();
         break;
@@ -246,7 +247,9 @@ void UnifiedChannel::updateUnitsChannel()
         unitsMember->setSource(FirstInput, kelm::GuardedPtr<Channel>(main));
         wrote = true;
     }
-    if (!(unitsMember->effectiveUnits() == *displayUnits)) {
+    // Read in place as well: with nothing written they are the member's units still.
+    const kelm::units::UnitID& memberUnits = unitsMember->effectiveUnits();
+    if (!(memberUnits == *displayUnits)) {
         keepDisplayUnits();
         unitsMember->setUnitsIfAllowed(*displayUnits);
         wrote = true;
@@ -257,7 +260,7 @@ void UnifiedChannel::updateUnitsChannel()
         updateUnitsScaling();
         return;
     }
-    if (unitsMember->setScalingForUnits(channelUnits, unitsMember->effectiveUnits(), m_owner.unitConversions()))
+    if (unitsMember->setScalingForUnits(channelUnits, memberUnits, m_owner.unitConversions()))
         m_owner.updateDependents(*this);
 }
 

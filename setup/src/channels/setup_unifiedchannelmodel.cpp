@@ -324,6 +324,8 @@ void UnifiedChannelModel::resolveAll()
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
             std::vector<const SetupChannel*> resolving;
             const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+            // Each channel marks the row it joins once: room for every mark the list makes.
+            m_flagged.reserve(m_flagged.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
                 if (channel)
                     resolveChannel(*channel, resolving);
