@@ -841,14 +841,12 @@ void SetupChannel::setUnifiedChannel(const kelm::GuardedPtr<UnifiedChannel>& own
         m_owner.reset();
         return;
     }
-    if (m_owner == owner)
-        return;
-    if (m_owner)
-        throw kelm::InternalException(L"SetupChannel::setUnifiedChannel unexpected change of ownership");
-    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
-    if (!hooks.contains || !hooks.contains(*owner, *this))
-        throw kelm::InternalException(L"SetupChannel::setUnifiedChannel expected owner to contain 'this'");
-    m_owner = owner;
+    if (!m_owner) {
+        const UnifiedChannelHooks& hooks = unifiedChannelHooks();
+        if (!hooks.contains || !hooks.contains(*owner, *this))
+            throw kelm::InternalException(L"SetupChannel::setUnifiedChannel expected owner to contain 'this'");
+    }
+    setUnifiedChannelPlaced(owner);
 }
 
 void SetupChannel::setUnifiedChannelPlaced(const kelm::GuardedPtr<UnifiedChannel>& owner)
