@@ -847,30 +847,18 @@ bool renamesAsUnlisted(const SetupModel& setup, bool modelCurrent, const kelm::S
 // The sensor type of the channel a signal's creation adds (channel kind 6).
 constexpr std::uint16_t SignalSensorType = TID_SCALAR;
 
-// Whether a text is stored alike written as UTF-8 or as UTF-16: the source takes its first
-// name in UTF-8, the rename writes UTF-16, and the two part only on code points that are no
-// characters.
-bool storesAlikeInBothForms(const kelm::String& text)
-{
-    for (const wchar_t unit : text.ToStdWstring()) {
-        const auto point = static_cast<std::uint32_t>(unit);
-        if (point == 0 || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
-            return false;
-    }
-    return true;
-}
-
 // Whether the new items, created under the rename's names, end as SetupChannel::renameUnlisted
-// leaves items created under the port's name, which spares the rename of all three. A
-// reference record naming one of the port's names would follow the rename (the run sees to
-// those). The creation refuses an output name in use, where the rename does not. The sensor:
-// the rename names it uniqueName(target), asked with the sensor present under its first name;
-// the creation names it uniqueSensorName(target), asked without it. Both give the target
-// itself when no sensor name of the target's family exists and the first name is none of them
-// (every member of the family begins with the target).
+// leaves items created under the port's name, which spares the rename of all three. The target
+// is a rename target, in the form the store keeps, so it is stored alike whether written as
+// UTF-8 at the creation or as UTF-16 by the rename. A reference record naming one of the port's
+// names would follow the rename (the run sees to those). The creation refuses an output name in
+// use, where the rename does not. The sensor: the rename names it uniqueName(target), asked with
+// the sensor present under its first name; the creation names it uniqueSensorName(target),
+// asked without it. Both give the target itself when no sensor name of the target's family
+// exists and the first name is none of them (every member of the family begins with the target).
 bool createsAsRenamed(const SetupModel& setup, const kelm::String& target, const kelm::String& firstSensorName)
 {
-    if (setup.hasNamedItem(TID_OUTPUT, target) || !storesAlikeInBothForms(target))
+    if (setup.hasNamedItem(TID_OUTPUT, target))
         return false;
     if (setup.uniqueName(SignalSensorType, target) != target)
         return false;

@@ -635,8 +635,9 @@ TEST_F(CanSetupSignalTest, EverySetterNamesItsStepAfterTheSignalAndWritesTheSame
                 model().setUndoHandler(nullptr);
             c.set(signal);
             model().flushNodeEvents();
-            if (recorded)
+            if (recorded) {
                 EXPECT_EQ(history().back(), c.step);
+            }
             model().setUndoHandler(nullptr);
             return storeOf(model());
         };

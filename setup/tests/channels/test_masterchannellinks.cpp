@@ -3,7 +3,6 @@
 // equal what a full recompute, each channel's own search and a scan of the rows give after
 // any sequence of adds, sources set and cleared, renames (also to a name another channel
 // bears), filter chains, removals, undo and redo.
-#include "catalogue/setup_displaytypes.h"
 #include "channels/setup_channelreferrers.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_masterchannelmodel.h"
@@ -17,13 +16,10 @@
 
 #include "storage_ids.h"
 
-#include "testsupport.h"
-
 #include "model/kelm_modelselection.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -89,15 +85,6 @@ protected:
         return made;
     }
 
-    // The setup saved and opened again in its place, as a user would find it the next day.
-    void reopen(const std::string& stem)
-    {
-        const std::filesystem::path path = m_dir.path() / (stem + "." + setupExtension(DisplayType).toUtf8());
-        ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
-        useSetup(openSetupModel(kelm::String(path.wstring())));
-        model().unitPreferences()->setAutoApply(false);
-    }
-
     std::vector<kelm::GuardedPtr<SetupChannel>> listed()
     {
         std::vector<kelm::GuardedPtr<SetupChannel>> live;
@@ -156,10 +143,6 @@ protected:
     }
 
     ScopedChannelCompanion m_companion;
-
-private:
-    // Where a test saves the setup it opens again; it goes after the setup.
-    testsupport::TempDir m_dir;
 };
 
 } // namespace

@@ -425,12 +425,13 @@ TEST_F(SetupChannelTest, AReloadsKindsAndRouteAreThoseOfAFreshWalkWhateverInputR
                 const kelm::RCPtr<SetupItemImpl> record = impl.appendChild(TID_REFERENCE);
                 const std::uint32_t wide = r.referenceId;
                 const auto narrow = static_cast<std::uint8_t>(r.referenceId);
-                if (r.rid == Rid::U16)
+                if (r.rid == Rid::U16) {
                     record->insertValueT(VID_RID, r.referenceId);
-                else if (r.rid == Rid::U32)
+                } else if (r.rid == Rid::U32) {
                     ASSERT_TRUE(record->setValue(VID_RID, &wide, sizeof wide));
-                else if (r.rid == Rid::U8)
+                } else if (r.rid == Rid::U8) {
                     ASSERT_TRUE(record->setValue(VID_RID, &narrow, sizeof narrow));
+                }
                 const SetupItem& target = r.target ? **r.target : *item;
                 record->insertValueT(VID_REF, target.typeId());
                 record->setString(VID_NAME, r.target ? (*r.target)->getString(VID_NAME) : kelm::String(L"Nobody"));

@@ -5,19 +5,15 @@
 // equals what a walk over every row finds and the master list follows its group; and the channels a step adds are joined once, at the end of
 // the step. After random sensor and source edits, undo and redo, every channel's sensor is the
 // one its reference records name now.
-#include "catalogue/setup_displaytypes.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
 #include "channels/test_channelpicture.h"
-#include "model/setup_setupfactory.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "storage_ids.h"
-
-#include "testsupport.h"
 
 #include "model/kelm_modelselection.h"
 #include "units/kelm_units.h"
@@ -25,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -582,11 +577,9 @@ TEST_F(ChannelIndexTest, AnOpenedSetupFindsEveryRowByNameAsAScanOfItsRowsDoes)
     std::vector<std::string> saved;
     for (const auto& row : channels().rows())
         saved.push_back(rowPicture(*row));
-    testsupport::TempDir dir;
-    const std::filesystem::path path = dir.path() / ("names." + setupExtension(DisplayType).toUtf8());
-    ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
-    useSetup(openSetupModel(kelm::String(path.wstring())));
-    model().unitPreferences()->setAutoApply(false);
+    reopen("names");
+    if (HasFatalFailure())
+        return;
 
     std::vector<std::string> opened;
     for (const auto& row : channels().rows())

@@ -1122,7 +1122,7 @@ protected:
         ASSERT_EQ(OB5_setValue(setup, VID_COMPATIBILITY_VERSION, &compatibility, sizeof compatibility), OB5_OK);
         for (const Stored& channel : stored)
             storeChannel(setup, channel);
-        const std::filesystem::path path = m_dir / "stored.px76.ksm";
+        const std::filesystem::path path = tempDir() / "stored.px76.ksm";
         ASSERT_EQ(store.saveToFile(path.wstring()), OB5_OK);
         useSetup(openSetupModel(kelm::String(path.wstring())));
     }
@@ -1207,8 +1207,6 @@ private:
         storeReference(xref, MainChannelReference, TID_OUTPUT, mainName);
         storeReference(xref, 1, TID_OUTPUT, mainName);
     }
-
-    testsupport::TempDir m_dir;
 };
 
 TEST_F(ChannelModelStoredTest, OpeningALineOfSixThousandStaleUnitsMembersRemovesEveryOne)

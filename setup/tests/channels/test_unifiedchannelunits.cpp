@@ -859,10 +859,12 @@ TEST_F(InputDisplayUnitsTest, DisplayUnitsTakeAUnitsMemberOnlyWhereTheMainMember
         ASSERT_TRUE(row);
         EXPECT_EQ(static_cast<bool>(row->member(UnifiedChannel::UnitsMember)), test.unitsMember);
         EXPECT_EQ(row->name(), rowName);
-        if (!test.unitsMember)
+        if (!test.unitsMember) {
             EXPECT_EQ(mainItem->getString(VID_NAME), mainName);
-        if (test.shows)
+        }
+        if (test.shows) {
             EXPECT_EQ(unitsText(row->effectiveUnits()), unitsText(*test.shows));
+        }
         ASSERT_EQ(modelPicture(channels()), freshPicture(model()));
         m_history.undo();
         model().flushNodeEvents();

@@ -3,12 +3,16 @@
 // channel model.
 #pragma once
 
+#include "catalogue/setup_displaytypes.h"
 #include "channels/setup_setupchannel.h"
+#include "channels/setup_unitpreferences.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 #include "support/test_setupfixture.h"
 
 #include "storage_ids.h"
+
+#include "testsupport.h"
 
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_setupundoscope.h"
@@ -16,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,25 @@ protected:
         m_model = std::move(model);
         m_model->setUndoHandler(&m_history);
         m_history.clearUndo();
+    }
+
+    // The setup saved and opened again in its place, as a user would find it the next day;
+    // the units are applied on their own or not, as before.
+    void reopen(const std::string& stem)
+    {
+        const bool autoApply = m_model->unitPreferences()->autoApply();
+        const std::filesystem::path path = tempDir() / (stem + "." + setupExtension(DisplayType).toUtf8());
+        ASSERT_TRUE(m_model->saveAs(kelm::String(path.wstring())));
+        useSetup(openSetupModel(kelm::String(path.wstring())));
+        m_model->unitPreferences()->setAutoApply(autoApply);
+    }
+
+    // A directory of the test's own, made when first asked for.
+    const testsupport::TempDir& tempDir()
+    {
+        if (!m_dir)
+            m_dir.emplace();
+        return *m_dir;
     }
 
     SetupModel& model() { return *m_model; }
@@ -112,6 +137,8 @@ protected:
 
     std::vector<std::string> history() { return setuptest::historyRows(m_history); }
 
+    // Declared first, so that it goes after the setup.
+    std::optional<testsupport::TempDir> m_dir;
     std::shared_ptr<SetupModel> m_model;
     kelm::CommandHistory m_history;
     std::vector<std::unique_ptr<SetupChannel>> m_bound;
