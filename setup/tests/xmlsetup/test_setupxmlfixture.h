@@ -22,18 +22,8 @@
 #include <string>
 #include <vector>
 
-class XmlSetupCompanions
-{
-public:
-    XmlSetupCompanions()
-    {
-        installGraphicModelCompanions();
-        installLedSetupCompanion();
-    }
-
-private:
-    ScopedChannelCompanion m_channels;
-};
+// The file reads and writes channels, graphics and LEDs: every companion of a designer's setup.
+using XmlSetupCompanions = EveryCompanion;
 
 // A display type of the ordinary family, without LEDs and without logging: the tests of those
 // sections pick a display type that has them.
