@@ -147,8 +147,10 @@ public:
             return false;
         parent.hasChildren = true;
         parent.groupTid = tid;
-        m_levels.resize(depth);
-        m_levels.push_back({m_count, 0, false});
+        const Level child{m_count, parent.closedFrom + parent.closedCount, 0, 0, false};
+        // Only ever shrinks here: no room is made, unlike resize.
+        m_levels.erase(m_levels.begin() + depth, m_levels.end());
+        m_levels.push_back(child);
         ++m_count;
         return true;
     }
@@ -172,13 +174,13 @@ public:
         m_levels.resize(depth);
         Level& parent = m_levels.back();
         if (parent.hasChildren && parent.groupTid != tid) {
-            m_closedGroups.insert(groupKey(parent.ordinal, parent.groupTid));
-            if (m_closedGroups.contains(groupKey(parent.ordinal, tid)))
+            closeGroup(parent);
+            if (isClosed(parent, tid))
                 return "the children of type id " + num(tid) + " of one item are not grouped together";
         }
         parent.hasChildren = true;
         parent.groupTid = tid;
-        m_levels.push_back({m_count, 0, false});
+        m_levels.push_back({m_count, parent.closedFrom + parent.closedCount, 0, 0, false});
         ++m_count;
         return {};
     }
@@ -189,15 +191,52 @@ private:
     struct Level
     {
         std::uint64_t ordinal = 0;
+        // The item's ended groups: m_closed[closedFrom, closedFrom + closedCount).
+        std::size_t closedFrom = 0;
+        // An item has children of 65 535 TIDs at most.
+        std::uint32_t closedCount = 0;
         std::uint16_t groupTid = 0;
         bool hasChildren = false;
     };
 
+    // Up to this many ended groups an item's are searched one by one; past it they are
+    // looked up in m_closedGroups, so that an item of thousands of groups stays linear.
+    static constexpr std::size_t kScannedGroups = 16;
+
     static std::uint64_t groupKey(std::uint64_t ordinal, std::uint16_t tid) { return (ordinal << 16) | tid; }
 
+    // The current group of `level`, the deepest open item, has ended.
+    void closeGroup(Level& level)
+    {
+        // Nothing deeper is open any more: what lies past the item's own ended groups was
+        // its children's.
+        m_closed.resize(level.closedFrom + level.closedCount);
+        m_closed.push_back(level.groupTid);
+        ++level.closedCount;
+        if (level.closedCount == kScannedGroups + 1) {
+            for (std::size_t i = level.closedFrom; i < m_closed.size(); ++i)
+                m_closedGroups.insert(groupKey(level.ordinal, m_closed[i]));
+        } else if (level.closedCount > kScannedGroups) {
+            m_closedGroups.insert(groupKey(level.ordinal, level.groupTid));
+        }
+    }
+
+    bool isClosed(const Level& level, std::uint16_t tid) const
+    {
+        if (level.closedCount > kScannedGroups)
+            return m_closedGroups.contains(groupKey(level.ordinal, tid));
+        const std::uint16_t* first = m_closed.data() + level.closedFrom;
+        const std::uint16_t* last = first + level.closedCount;
+        return std::find(first, last, tid) != last;
+    }
+
     std::vector<Level> m_levels; // the open ancestors of the next item, the root first
-    // Grows as groups end: most items have children of one type id, so a table sized by
-    // the item count would mostly stand empty.
+    // The TIDs of the ended groups of the open ancestors, the root's first: each item's lie
+    // together, and go when the walk leaves it.
+    std::vector<std::uint16_t> m_closed;
+    // The ended groups of items with more than kScannedGroups of them. Grows as such groups
+    // end: most items have children of one type id, so a table sized by the item count
+    // would mostly stand empty.
     std::unordered_set<std::uint64_t> m_closedGroups;
     std::uint64_t m_count = 0;
 };
@@ -220,6 +259,36 @@ public:
         stamp = m_current;
         return true;
     }
+
+    // Inserts of one item in a row, nothing else touching the set meanwhile: the stamps are
+    // held where the loop keeps them, not read back from the set after every store.
+    class Run
+    {
+    public:
+        explicit Run(VidSet& set) noexcept
+            : m_set(set), m_stamps(set.m_stamps.data()), m_known(set.m_stamps.size()), m_current(set.m_current)
+        {
+        }
+        bool insert(std::uint16_t vid)
+        {
+            if (vid >= m_known) [[unlikely]] {
+                m_set.grow(vid);
+                m_stamps = m_set.m_stamps.data();
+                m_known = m_set.m_stamps.size();
+            }
+            std::uint16_t& stamp = m_stamps[vid];
+            if (stamp == m_current)
+                return false;
+            stamp = m_current;
+            return true;
+        }
+
+    private:
+        VidSet& m_set;
+        std::uint16_t* m_stamps;
+        std::size_t m_known;
+        const std::uint16_t m_current;
+    };
 
     void clear()
     {
@@ -986,6 +1055,10 @@ private:
         const std::uint8_t* const start = m_structure.data();
         const std::size_t end = m_structure.size();
         std::size_t pos = m_pos;
+        VidSet::Run vids(m_vids);
+        // In locals: the stamps are stored through a pointer that could reach the callers'.
+        std::uint32_t runLargest = largest;
+        std::uint16_t runVidBits = vidBits;
         std::uint32_t i = 0;
         for (; i < count; ++i) {
             if (end - pos < kValueRecordSize)
@@ -994,13 +1067,15 @@ private:
             const std::uint32_t size = get32(record + kValueSizeOffset);
             const std::uint16_t vid = get16(record + kValueVidOffset);
             if (record[kValueStorageOffset] != kStorageInline || size > end - pos - kValueRecordSize
-                || !m_vids.insert(vid))
+                || !vids.insert(vid))
                 break;
-            largest = std::max(largest, size);
-            vidBits |= vidFilterBit(vid);
+            runLargest = std::max(runLargest, size);
+            runVidBits |= vidFilterBit(vid);
             pos += kValueRecordSize + size;
         }
         m_pos = pos;
+        largest = runLargest;
+        vidBits = runVidBits;
         return i;
     }
 

@@ -397,6 +397,45 @@ void Node::appendChildGroups(std::vector<ChildList>& groups)
     }
 }
 
+void Node::takeChildren(std::vector<std::unique_ptr<Node>>& nodes, std::span<const std::size_t> ends)
+{
+    if (nodes.empty())
+        return;
+    if (!m_groups.empty())
+        fail(OB5_E_INTERNAL, "children given at once to an item that has children");
+    // Every list is made first; after that nothing below can fail.
+    decltype(m_groups) groups;
+    groups.reserve(ends.size());
+    std::unique_ptr<std::unordered_map<std::uint16_t, std::uint32_t>> index;
+    if (ends.size() > kIndexedGroups) {
+        index = std::make_unique<std::unordered_map<std::uint16_t, std::uint32_t>>();
+        index->reserve(ends.size());
+    }
+    std::size_t first = 0;
+    for (const std::size_t end : ends) {
+        const std::uint16_t tid = nodes[first]->tid();
+        ChildList items;
+        items.reserve(end - first);
+        if (index)
+            index->emplace(tid, static_cast<std::uint32_t>(groups.size()));
+        groups.push_back(Group{tid, std::move(items)});
+        first = end;
+    }
+    first = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        ChildList& items = groups[g].items;
+        for (std::size_t i = first; i < ends[g]; ++i) {
+            nodes[i]->m_parent = this;
+            nodes[i]->m_index = static_cast<std::int32_t>(i - first);
+            items.push_back(std::move(nodes[i]));
+        }
+        first = ends[g];
+    }
+    m_groups = std::move(groups);
+    m_groupIndex = std::move(index);
+    nodes.clear();
+}
+
 std::unique_ptr<Node> Node::removeChild(std::uint16_t tid, std::int32_t index)
 {
     checkChild(tid, index);

@@ -156,6 +156,10 @@ public:
     void appendChildren(std::vector<std::unique_ptr<Node>>& nodes);
     // Several lists of same-TID nodes, in order, all or nothing.
     void appendChildGroups(std::vector<ChildList>& groups);
+    // All the children of an item that has none yet, as a tree being built has them:
+    // `nodes` in type list order, the group g ending before ends[g], no TID in two groups.
+    // Each list gets the room it needs and no more. All or nothing; `nodes` is left empty.
+    void takeChildren(std::vector<std::unique_ptr<Node>>& nodes, std::span<const std::size_t> ends);
     std::unique_ptr<Node> removeChild(std::uint16_t tid, std::int32_t index);
     ChildList removeGroup(std::uint16_t tid);
     // Every group, in type list order; the item is left without children.

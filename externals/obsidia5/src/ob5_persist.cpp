@@ -332,16 +332,16 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
         fail(OB5_E_INTERNAL, "an item at depth " + num(depth) + " without a parent");
     // Written out rather than through closeDeeperThan and open: this runs once per item.
     while (m_depth > depth)
-        closeGroup(m_open[--m_depth]);
+        closeItem(m_open[--m_depth]);
     Open& parent = m_open[depth - 1];
-    if (!parent.group.empty() && parent.group.front()->tid() != tid)
-        parent.node->appendChildren(parent.group);
+    if (!parent.children.empty() && parent.children.back()->tid() != tid)
+        parent.groupEnds.push_back(parent.children.size());
     std::unique_ptr<Node> node = m_nodes.make(tid);
     Node* added = node.get();
     m_made.push_back(added);
-    parent.group.push_back(std::move(node));
+    parent.children.push_back(std::move(node));
     if (m_depth == m_open.size())
-        m_open.push_back({added, {}});
+        m_open.push_back({added, {}, {}});
     else
         m_open[m_depth].node = added;
     ++m_depth;
@@ -350,7 +350,7 @@ void NodeTreeBuilder::beginItem(std::uint16_t tid, std::uint32_t depth)
 void NodeTreeBuilder::open(Node* node)
 {
     if (m_depth == m_open.size())
-        m_open.push_back({node, {}});
+        m_open.push_back({node, {}, {}});
     else
         m_open[m_depth].node = node;
     ++m_depth;
@@ -410,7 +410,7 @@ std::shared_ptr<const ItemsByTid> NodeTreeBuilder::itemsByTid() const
 void NodeTreeBuilder::closeDeeperThan(std::size_t depth)
 {
     while (m_depth > depth + 1) {
-        closeGroup(innermost());
+        closeItem(innermost());
         --m_depth;
     }
 }
@@ -420,7 +420,7 @@ std::unique_ptr<Node> NodeTreeBuilder::finish()
     if (!m_root)
         return nullptr;
     closeDeeperThan(0);
-    closeGroup(m_open.front());
+    closeItem(m_open.front());
     m_open.clear();
     m_depth = 0;
     return std::move(m_root);

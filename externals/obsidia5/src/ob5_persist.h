@@ -100,19 +100,25 @@ public:
 
 
 private:
-    // An item whose children are still arriving. Children of one type id are gathered and
-    // handed over as one group: appended one by one, a long group would be copied over and
-    // over as it grows.
+    // An item whose children are still arriving. They are gathered and handed over once
+    // the item is done, all groups at once: appended one by one, a long group would be
+    // copied over and over as it grows, and every list would be sized by a guess.
     struct Open
     {
         Node* node;
-        std::vector<std::unique_ptr<Node>> group;
+        std::vector<std::unique_ptr<Node>> children;
+        // Where each group of the children but the last ends.
+        std::vector<std::size_t> groupEnds;
     };
 
-    static void closeGroup(Open& open)
+    static void closeItem(Open& open)
     {
-        if (!open.group.empty())
-            open.node->appendChildren(open.group);
+        if (open.children.empty())
+            return;
+        // A failure here fails the read, and discard drops the lists.
+        open.groupEnds.push_back(open.children.size());
+        open.node->takeChildren(open.children, open.groupEnds);
+        open.groupEnds.clear();
     }
     void closeDeeperThan(std::size_t depth);
 
@@ -124,8 +130,8 @@ private:
     // Every node made, in the order made.
     std::vector<Node*> m_made;
     // The last item begun at each depth, the root first: the first m_depth entries. The
-    // entries after them are kept with their emptied groups, so that a group's room is
-    // made once per depth rather than once per item.
+    // entries after them are kept with their emptied lists, so that their room is made once
+    // per depth rather than once per item.
     std::vector<Open> m_open;
     std::size_t m_depth = 0;
     Open& innermost() noexcept { return m_open[m_depth - 1]; }

@@ -65,6 +65,24 @@ Tree deepTree(std::size_t levels)
     return t;
 }
 
+// Every item above the last level holds children of `width` TIDs, the same TIDs at every
+// level, appended out of order: each item's groups end while those of its parent and of
+// its earlier siblings are still open or have just ended.
+Tree wideTree(std::size_t levels, std::uint16_t width)
+{
+    Tree t;
+    std::vector<std::size_t> level{Tree::kRoot};
+    for (std::size_t depth = 0; depth < levels; ++depth) {
+        std::vector<std::size_t> next;
+        for (const std::size_t parent : level) {
+            for (std::uint16_t i = 0; i < width; ++i)
+                next.push_back(t.append(parent, static_cast<std::uint16_t>(1 + (i * 5 + depth) % width)));
+        }
+        level = std::move(next);
+    }
+    return t;
+}
+
 // Each way an image travels: bytes in memory, or a file written by the atomic save and
 // read back through its descriptor.
 struct Transport
@@ -112,6 +130,9 @@ TEST(Ob5Format, RoundTripKeepsTreeAndBytes)
         {"rich, type 21, nothing in blocks", richTree(), {image::kFileType21, image::kDefaultBlockThreshold}},
         {"root alone", Tree(), {}},
         {"100000 nested items", deepTree(100000), {}},
+        // Few groups to an item, and more than one item's ended groups are searched one by one.
+        {"4 TIDs at every level", wideTree(4, 4), {}},
+        {"19 TIDs at every level", wideTree(3, 19), {}},
     };
     for (const Transport& transport : transports(dir)) {
         for (const Case& c : cases) {
@@ -392,6 +413,18 @@ private:
 TEST(Ob5Format, WriterRefusesBrokenWalks)
 {
     using Items = std::vector<ScriptedSource::Item>;
+    // A root whose children of TIDs 1 to `groups` come group by group, each child with
+    // children of those TIDs too, and then one more child of TID `back`.
+    const auto withGroups = [](std::uint16_t groups, std::uint16_t back) {
+        Items items{{0, 0, {}}};
+        for (std::uint16_t tid = 1; tid <= groups; ++tid) {
+            items.push_back({tid, 1, {}});
+            for (std::uint16_t below = 1; below <= groups; ++below)
+                items.push_back({below, 2, {}});
+        }
+        items.push_back({back, 1, {}});
+        return items;
+    };
     struct Case
     {
         const char* name;
@@ -408,6 +441,16 @@ TEST(Ob5Format, WriterRefusesBrokenWalks)
         {"two levels down", {{0, 0, {}}, {5, 1, {}}, {6, 3, {}}}, image::ErrorCode::kInvalidTree, "more than one level"},
         {"group split", {{0, 0, {}}, {5, 1, {}}, {6, 1, {}}, {5, 1, {}}}, image::ErrorCode::kInvalidTree,
          "not grouped together"},
+        // The ended groups of a child do not hide those of its parent.
+        {"group split around a child's groups",
+         {{0, 0, {}}, {5, 1, {}}, {7, 2, {}}, {8, 2, {}}, {6, 1, {}}, {9, 2, {}}, {5, 1, {}}},
+         image::ErrorCode::kInvalidTree, "not grouped together"},
+        {"group split after 17 groups, the first back", withGroups(17, 1), image::ErrorCode::kInvalidTree,
+         "type id 1 of one item are not grouped"},
+        {"group split after 40 groups, a later one back", withGroups(40, 33), image::ErrorCode::kInvalidTree,
+         "type id 33 of one item are not grouped"},
+        {"group split after 16 groups, the last ended back", withGroups(16, 15), image::ErrorCode::kInvalidTree,
+         "type id 15 of one item are not grouped"},
         {"VID twice", {{0, 0, {1002, 1004, 1002}}}, image::ErrorCode::kInvalidTree, "VID 1002 appears twice"},
         // The ids seen are kept in room that grows with the largest: a smaller id seen before
         // it grew, and the largest id of all, are still known.
