@@ -1240,6 +1240,14 @@ kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)
 
 // ---- loading, detaching, orphaning ----
 
+namespace {
+
+// Type ids the scratch room of a load holds before it must grow: more than nearly any item
+// has.
+constexpr std::size_t TypeListRoom = 16;
+
+} // namespace
+
 void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
                                std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena)
 {
@@ -1250,12 +1258,23 @@ void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<
     Setup* model = m_group->setupOrNull();
     if (model && typeId() == TID_REFERENCE)
         model->reindexReference(*this);
-    Obsidia5::getTypeList(m_storage, scratch);
-    std::sort(scratch.begin(), scratch.end());
-    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
-    m_groups.reserve(scratch.size());
-    for (std::uint16_t tid : scratch)
-        m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, tid)));
+    // The type list straight into the scratch room: one call for nearly every item, a leaf
+    // included, and a second only when the room is short.
+    if (scratch.size() < TypeListRoom)
+        scratch.resize(TypeListRoom);
+    auto room = static_cast<std::int32_t>(std::min<std::size_t>(scratch.size(), INT32_MAX));
+    std::int32_t count = std::max(OB5_getTypeList(m_storage, scratch.data(), room), 0);
+    if (count > room) {
+        scratch.resize(static_cast<std::size_t>(count));
+        room = count;
+        count = std::max(OB5_getTypeList(m_storage, scratch.data(), room), 0);
+    }
+    const auto tids = scratch.begin() + std::min(count, room);
+    std::sort(scratch.begin(), tids);
+    const auto end = std::unique(scratch.begin(), tids);
+    m_groups.reserve(static_cast<std::size_t>(end - scratch.begin()));
+    for (auto tid = scratch.begin(); tid != end; ++tid)
+        m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, *tid)));
     for (kelm::RCPtr<SetupGroupImpl>& group : m_groups)
         group->loadEntries(children, pending, arena);
 }

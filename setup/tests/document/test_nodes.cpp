@@ -414,6 +414,13 @@ TEST(GroupSizesTest, LoadingBindsEveryNodeToTheStoredChildAtItsIndex)
         for (const Level& level : nestedGroups)
             ASSERT_EQ(OB5_appendItems(parent, level.typeId, level.count), OB5_OK);
     }
+    // Items of more type ids than a load has room for at first, between narrower ones, their
+    // type lists stored out of order.
+    constexpr std::uint16_t wideTypes = 40;
+    for (const OB5_Item parent : {OB5_getItem(setup, TID_GROUP, 0), OB5_getItem(setup, TID_GROUP, 2)}) {
+        for (std::uint16_t i = 0; i < wideTypes; ++i)
+            ASSERT_EQ(OB5_appendItems(parent, static_cast<std::uint16_t>(3000 + (i * 7) % wideTypes), 1), OB5_OK);
+    }
     SetupModel model(std::move(storage));
 
     // Every node below the setup against the store, item by item.
@@ -423,8 +430,11 @@ TEST(GroupSizesTest, LoadingBindsEveryNodeToTheStoredChildAtItsIndex)
         const kelm::RCPtr<SetupItem> item = pending.back();
         pending.pop_back();
         const OB5_Item stored = item->storageItem();
-        const std::vector<std::uint16_t> typeIds = Obsidia5::getTypeList(stored);
+        std::vector<std::uint16_t> typeIds = Obsidia5::getTypeList(stored);
         ASSERT_EQ(item->childGroupCount(), typeIds.size());
+        std::sort(typeIds.begin(), typeIds.end());
+        for (std::size_t position = 0; position < typeIds.size(); ++position)
+            ASSERT_EQ(item->childGroupAt(position)->typeId(), typeIds[position]) << "group " << position;
         for (const std::uint16_t typeId : typeIds) {
             const std::int32_t count = OB5_getItemCount(stored, typeId);
             ASSERT_EQ(item->childCount(typeId), count) << "type " << typeId;
@@ -438,7 +448,7 @@ TEST(GroupSizesTest, LoadingBindsEveryNodeToTheStoredChildAtItsIndex)
             }
         }
     }
-    EXPECT_EQ(compared, 194u + 3u * 162u);
+    EXPECT_EQ(compared, 194u + 3u * 162u + 2u * wideTypes);
 }
 
 TEST_F(SetupModelTest, NodesFollowTheStoreThroughUndoAndRedoOfEveryEdit)
