@@ -1269,9 +1269,12 @@ void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<
         room = count;
         count = std::max(OB5_getTypeList(m_storage, scratch.data(), room), 0);
     }
-    const auto tids = scratch.begin() + std::min(count, room);
-    std::sort(scratch.begin(), tids);
-    const auto end = std::unique(scratch.begin(), tids);
+    auto end = scratch.begin() + std::min(count, room);
+    // Most items have no children or one type of them: nothing to order.
+    if (end - scratch.begin() > 1) {
+        std::sort(scratch.begin(), end);
+        end = std::unique(scratch.begin(), end);
+    }
     m_groups.reserve(static_cast<std::size_t>(end - scratch.begin()));
     for (auto tid = scratch.begin(); tid != end; ++tid)
         m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, *tid)));
