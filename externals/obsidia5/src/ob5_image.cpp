@@ -1026,7 +1026,8 @@ private:
             if (const std::string wrong = m_walk.add(tid, depth); !wrong.empty())
                 corrupt("item at offset " + num(at) + ": " + wrong);
         }
-        if (valueCount > remaining() / kValueRecordSize || valueCount > m_header.values - m_values)
+        // Multiplied, not divided: the same bound, without a division per item.
+        if (std::uint64_t{valueCount} * kValueRecordSize > remaining() || valueCount > m_header.values - m_values)
             corrupt("item at offset " + num(at) + " announces " + num(valueCount)
                     + " values, more than the file holds");
         m_builder.beginItem(tid, depth);

@@ -92,18 +92,23 @@ void ListArena::freeList(void* list) noexcept
 
 void* ListArena::take(std::size_t bytes)
 {
-    if (!m_block || m_block->capacity - m_block->used < bytes) {
-        const std::size_t capacity = std::max(m_nextSize, bytes);
-        void* memory = image::allocateLarge(Block::headerSize() + capacity);
-        Block* block = ::new (memory) Block{capacity};
-        closeBlock();
-        m_block = block;
-        m_nextSize = std::min(m_nextSize * 2, std::size_t{1} << 20);
-    }
+    // Once per block: out of the way of the lists taken from it.
+    if (!m_block || m_block->capacity - m_block->used < bytes) [[unlikely]]
+        startBlock(bytes);
     std::byte* place = m_block->start() + m_block->used;
     m_block->used += bytes;
     ++m_block->live;
     return place;
+}
+
+void ListArena::startBlock(std::size_t bytes)
+{
+    const std::size_t capacity = std::max(m_nextSize, bytes);
+    void* memory = image::allocateLarge(Block::headerSize() + capacity);
+    Block* block = ::new (memory) Block{capacity};
+    closeBlock();
+    m_block = block;
+    m_nextSize = std::min(m_nextSize * 2, std::size_t{1} << 20);
 }
 
 void ListArena::closeBlock() noexcept

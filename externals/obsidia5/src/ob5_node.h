@@ -57,6 +57,8 @@ private:
     static constexpr std::size_t kLongestList = std::size_t{16} << 10;
 
     void* take(std::size_t bytes);
+    // A new block with room for at least `bytes`, the current one closed.
+    [[gnu::noinline]] void startBlock(std::size_t bytes);
     void closeBlock() noexcept;
 
     Block* m_block = nullptr;
