@@ -145,13 +145,23 @@ void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<Se
         }
     }
     m_names.reset();
-    m_items.resize(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        const OB5_Item child = children[static_cast<std::size_t>(i)];
-        if (!child)
-            throw kelm::InternalException(L"SetupGroupImpl::load openItem failure");
-        m_items[i] = kelm::RCPtr<SetupItemImpl>(new (arena) SetupItemImpl(this, child));
-        pending.push_back(m_items[i].get());
+    // Entries appended into room made once, not cleared first and then filled in; a
+    // failure leaves the group as long as the stored one, the entries not made empty, to be
+    // filled on demand.
+    const auto size = static_cast<std::size_t>(count);
+    m_items.clear();
+    m_items.reserve(size);
+    try {
+        for (std::size_t i = 0; i < size; ++i) {
+            const OB5_Item child = children[i];
+            if (!child)
+                throw kelm::InternalException(L"SetupGroupImpl::load openItem failure");
+            m_items.emplace_back(new (arena) SetupItemImpl(this, child));
+            pending.push_back(m_items.back().get());
+        }
+    } catch (...) {
+        m_items.resize(size);
+        throw;
     }
 }
 
