@@ -66,24 +66,29 @@ SetupNodeArena::~SetupNodeArena()
         releaseChunk(m_chunk);
 }
 
+void SetupNodeArena::startChunk(std::size_t block)
+{
+    std::size_t capacity = m_chunk ? std::min(m_capacity * 2, MaxChunkBytes) : FirstChunkBytes;
+    while (capacity < block)
+        capacity *= 2;
+    // Made before the old chunk is given up, so that a failure leaves the arena as it was.
+    auto* fresh = new (::operator new(ChunkHead + capacity)) Chunk{{1}, capacity};
+    SETUP_POISON(bytesOf(fresh), capacity);
+    if (m_chunk)
+        releaseChunk(m_chunk);
+    m_chunk = fresh;
+    m_used = 0;
+    m_capacity = capacity;
+}
+
 void* SetupNodeArena::allocate(std::size_t size)
 {
     const std::size_t block = sizeof(Header) + roundUp(size);
     if (block > MaxChunkBytes)
         return allocateSingle(size);
-    if (!m_chunk || m_used + block > m_capacity) {
-        std::size_t capacity = m_chunk ? std::min(m_capacity * 2, MaxChunkBytes) : FirstChunkBytes;
-        while (capacity < block)
-            capacity *= 2;
-        // Made before the old chunk is given up, so that a failure leaves the arena as it was.
-        auto* fresh = new (::operator new(ChunkHead + capacity)) Chunk{{1}, capacity};
-        SETUP_POISON(bytesOf(fresh), capacity);
-        if (m_chunk)
-            releaseChunk(m_chunk);
-        m_chunk = fresh;
-        m_used = 0;
-        m_capacity = capacity;
-    }
+    // Once per chunk: out of the way of the nodes carved from it.
+    if (!m_chunk || m_used + block > m_capacity) [[unlikely]]
+        startChunk(block);
     std::byte* const at = bytesOf(m_chunk) + m_used;
     m_used += block;
     SETUP_UNPOISON(at, block);

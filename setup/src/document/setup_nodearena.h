@@ -37,6 +37,9 @@ public:
     struct Chunk;
 
 private:
+    // A new chunk with room for at least `block` bytes, the current one given up.
+    [[gnu::noinline]] void startChunk(std::size_t block);
+
     Chunk* m_chunk = nullptr;
     std::size_t m_used = 0;
     std::size_t m_capacity = 0;
