@@ -484,6 +484,7 @@ SetupChannel::SetupChannel(kelm::RCPtr<SetupItem> item, int mode) : m_item(std::
     if (mode == Bound)
         impl()->bindChannel(this);
     reload();
+    m_madeAtRevision = m_reloadRevision;
     migrateCrossReferences();
     // Listening starts last: a constructor that throws leaves no listener behind, and the
     // item's binding reads null once the half-made channel is gone.
@@ -511,13 +512,20 @@ void SetupChannel::onSetupNodeEvent(const SetupNodeEvent& event)
 {
     static_cast<void>(event);
     dropKeptUnits();
-    m_dirty = true;
+    // Every write moves the store's revision on: with the store still where the constructor's
+    // reload read it, the event tells of a write made before, and a reload would read the same
+    // again. The observer still hears of it, for the links.
+    if (m_dirty || m_madeAtRevision < 0 || !isReloadCurrent()) {
+        m_madeAtRevision = -1;
+        m_dirty = true;
+    }
     if (m_observer)
         m_observer->channelTouched(*this);
 }
 
 void SetupChannel::setCachedName(kelm::String name)
 {
+    m_madeAtRevision = -1;
     const kelm::String previous = std::exchange(m_name, std::move(name));
     if (m_observer && previous != m_name)
         m_observer->channelRenamed(*this, previous);
@@ -567,6 +575,7 @@ Setup* SetupChannel::setup() const
 
 void SetupChannel::reload()
 {
+    m_madeAtRevision = -1;
     clearCachedTexts();
     dropKeptUnits();
     // Without a hash the name is read anyway. An open reloads every channel once and most
@@ -613,6 +622,7 @@ void SetupChannel::rebindSensor(const kelm::RCPtr<SetupItem>& sensor)
 {
     if (sensor == m_sensor)
         return;
+    m_madeAtRevision = -1;
     if (m_sensor && m_bound)
         m_sensor->removeListener(this);
     m_sensor = sensor;

@@ -382,6 +382,10 @@ private:
     // The part kind the last reload read, and the store's revision it holds for; -1 for none.
     std::uint8_t m_reloadPartKind = 0;
     std::int64_t m_reloadRevision = -1;
+    // The revision the constructor's reload read, while the caches hold what it read: a
+    // channel made while its item's queued events are being delivered then meets events of
+    // writes it has read already. -1 once anything else set a cache or once it reloaded again.
+    std::int64_t m_madeAtRevision = -1;
     // Entries of the setup's units table (which never drops one); null until read.
     mutable const kelm::units::UnitID* m_keptUnits = nullptr;
     mutable const kelm::units::UnitID* m_keptInputUnits = nullptr;

@@ -349,6 +349,56 @@ TEST_F(MasterChannelModelTest, AddChannelInsideAnOpenBracketReturnsItsChannel)
     EXPECT_THAT(rowNames(), ElementsAre("Oil", "Fuel", "Water"));
 }
 
+// A channel bound while its item's events still wait has read the item as it stood: the
+// events of writes made before it was bound change nothing, those of writes made after it
+// reach it when the bracket ends. Each case ends as a channel made afresh on the item reads it.
+TEST_F(MasterChannelModelTest, AChannelBoundWhileItsEventsWaitFollowsTheWritesMadeAfterIt)
+{
+    const struct
+    {
+        const char* step;
+        std::function<void(SetupChannel&, SetupItem&)> write;
+    } cases[] = {
+        {"nothing written after", [](SetupChannel&, SetupItem&) {}},
+        {"its name written", [](SetupChannel&, SetupItem& item) { item.setString(VID_NAME, L"Petrol"); }},
+        {"made a text output",
+         [](SetupChannel&, SetupItem& item) { item.insertValueT(VID_OUTPUT_TYPE, std::uint16_t{2}); }},
+        {"renamed through the channel",
+         [](SetupChannel& channel, SetupItem& item) {
+             kelm::SetupUndoScope scope(*item.setup(), kelm::String(L"rename"));
+             channel.rename(L"Petrol", scope);
+         }},
+        {"renamed through the channel, then its old name written back",
+         [](SetupChannel& channel, SetupItem& item) {
+             {
+                 kelm::SetupUndoScope scope(*item.setup(), kelm::String(L"rename"));
+                 channel.rename(L"Petrol", scope);
+             }
+             item.setString(VID_NAME, L"Fuel");
+         }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.step);
+        m_master.reset();
+        makeSetup();
+        addChannel(ScalarKind, "Oil");
+        loadMaster();
+        setup().beginInsert();
+        const kelm::GuardedPtr<SetupChannel> fuel = master().addChannel(ScalarKind, L"Fuel");
+        ASSERT_TRUE(fuel);
+        each.write(*fuel, *fuel->item());
+        setup().endInsert();
+
+        ASSERT_TRUE(fuel);
+        const SetupChannel fresh(fuel->item(), SetupChannel::Unbound);
+        EXPECT_EQ(fuel->name().toUtf8(), fresh.name().toUtf8());
+        EXPECT_EQ(fuel->kindFlags().word(), fresh.kindFlags().word());
+        EXPECT_EQ(fuel->sensorItem(), fresh.sensorItem());
+        EXPECT_FALSE(fuel->isDirty());
+        EXPECT_EQ(master().findByName(fresh.name()).get(), fuel.get());
+    }
+}
+
 // ---- look-ups ----
 
 TEST_F(MasterChannelModelTest, LookUpsCompareNamesExactly)
