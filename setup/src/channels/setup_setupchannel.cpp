@@ -789,24 +789,42 @@ void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrer
     // referrer's own item.
     std::vector<kelm::GuardedPtr<SetupChannel>> fedAnew;
     {
-        const auto resolvedSet = [](const std::vector<kelm::GuardedPtr<Channel>>& list) {
+        const auto resolvedOf = [](const kelm::GuardedPtr<Channel>& referrer) {
+            return referrer ? referrer->resolved() : nullptr;
+        };
+        // Most lists hold a few channels, and at an open the old one is empty: a search of
+        // the other list then costs less than a set made of it.
+        constexpr std::size_t MaxSearched = 8;
+        const bool searched = m_referrers.size() <= MaxSearched || referrers.size() <= MaxSearched;
+        const auto resolvedSet = [&resolvedOf, searched](const std::vector<kelm::GuardedPtr<Channel>>& list) {
             std::unordered_set<SetupChannel*> channels;
-            for (const kelm::GuardedPtr<Channel>& referrer : list)
-                if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr)
-                    channels.insert(channel);
+            if (!searched) {
+                for (const kelm::GuardedPtr<Channel>& referrer : list)
+                    if (SetupChannel* channel = resolvedOf(referrer))
+                        channels.insert(channel);
+            }
             return channels;
         };
         const std::unordered_set<SetupChannel*> before = resolvedSet(m_referrers);
         const std::unordered_set<SetupChannel*> after = resolvedSet(referrers);
+        const auto holds = [&resolvedOf, searched](const std::vector<kelm::GuardedPtr<Channel>>& list,
+                                                   const std::unordered_set<SetupChannel*>& set, SetupChannel* channel) {
+            if (!searched)
+                return set.contains(channel);
+            return std::any_of(list.begin(), list.end(), [&resolvedOf, channel](const kelm::GuardedPtr<Channel>& referrer) {
+                return resolvedOf(referrer) == channel;
+            });
+        };
         // In the lists' order, so that the reloads come in the same order each time.
-        const auto addMissing = [&fedAnew](const std::vector<kelm::GuardedPtr<Channel>>& list,
-                                           const std::unordered_set<SetupChannel*>& other) {
+        const auto addMissing = [&](const std::vector<kelm::GuardedPtr<Channel>>& list,
+                                    const std::vector<kelm::GuardedPtr<Channel>>& other,
+                                    const std::unordered_set<SetupChannel*>& otherSet) {
             for (const kelm::GuardedPtr<Channel>& referrer : list)
-                if (SetupChannel* channel = referrer ? referrer->resolved() : nullptr; channel && !other.contains(channel))
+                if (SetupChannel* channel = resolvedOf(referrer); channel && !holds(other, otherSet, channel))
                     fedAnew.emplace_back(channel);
         };
-        addMissing(referrers, before);
-        addMissing(m_referrers, after);
+        addMissing(referrers, m_referrers, before);
+        addMissing(m_referrers, referrers, after);
     }
     for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
         SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
