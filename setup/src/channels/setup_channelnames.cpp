@@ -71,28 +71,57 @@ kelm::String stripSuffix(const kelm::String& text, const kelm::String& suffix)
     return position < 0 ? text : text.mid(0, static_cast<std::size_t>(position));
 }
 
-kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFlags)
+namespace {
+
+using namespace ChannelNameSuffix;
+
+// Made once, when first asked for: each channel's name is cut at every open, and a suffix
+// made per test cost an allocation.
+std::span<const kelm::String> rawCanSuffixes()
 {
-    using namespace ChannelNameSuffix;
-    // Made once: each channel's name is cut at every open, and a suffix made per test cost
-    // an allocation.
-    static const kelm::String rawCanSuffixes[] = {Raw, Can};
-    static const kelm::String everySuffix[] = {Sensor, Source, Value, Text, OnChangeRevert};
-    // Most names hold no mark that starts a suffix and are their own base. Only " - CAN"
-    // bears none, and only raw CAN sources lose it.
-    constexpr std::wstring_view marks = L":_";
-    const auto marked = [&marks](std::wstring_view suffix) { return suffix.find_first_of(marks) != suffix.npos; };
+    static const kelm::String suffixes[] = {Raw, Can};
+    return suffixes;
+}
+
+std::span<const kelm::String> everySuffix()
+{
+    static const kelm::String suffixes[] = {Sensor, Source, Value, Text, OnChangeRevert};
+    return suffixes;
+}
+
+// Most names hold no mark that starts a suffix and are their own base. Only " - CAN" bears
+// none, and only raw CAN sources lose it.
+constexpr std::wstring_view SuffixMarks = L":_";
+
+bool isMarkedSuffix(std::wstring_view suffix)
+{
+    return suffix.find_first_of(SuffixMarks) != suffix.npos;
+}
+
+bool isOwnBaseName(const kelm::String& name, ChannelFilterFlags kindFlags)
+{
     static const bool everySuffixMarked =
-        marked(Raw) && std::all_of(std::begin(everySuffix), std::end(everySuffix), [&marked](const kelm::String& suffix) {
-            return marked(std::wstring_view(suffix.wc_str(), suffix.length()));
+        isMarkedSuffix(Raw) && std::ranges::all_of(everySuffix(), [](const kelm::String& suffix) {
+            return isMarkedSuffix(std::wstring_view(suffix.wc_str(), suffix.length()));
         });
     const std::wstring_view chars(name.wc_str(), name.length());
     // One pass over the name: find_first_of asks the set of marks once per character.
-    static_assert(marks.size() == 2);
-    const bool unmarked =
-        std::none_of(chars.begin(), chars.end(), [&marks](wchar_t c) { return c == marks[0] || c == marks[1]; });
-    if (everySuffixMarked && unmarked
-        && !(isRawCanSource(kindFlags) && chars.find(Can) != chars.npos))
+    static_assert(SuffixMarks.size() == 2);
+    const bool unmarked = std::none_of(chars.begin(), chars.end(),
+                                       [](wchar_t c) { return c == SuffixMarks[0] || c == SuffixMarks[1]; });
+    return everySuffixMarked && unmarked && !(isRawCanSource(kindFlags) && chars.find(Can) != chars.npos);
+}
+
+} // namespace
+
+bool isOwnDisplayName(const kelm::String& name, ChannelFilterFlags kindFlags)
+{
+    return !isRawCanSource(kindFlags) && isOwnBaseName(name, kindFlags);
+}
+
+kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFlags)
+{
+    if (isOwnBaseName(name, kindFlags))
         return name;
 
     kelm::String base = name;
@@ -109,8 +138,8 @@ kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFl
             }
         };
         if (isRawCanSource(kindFlags))
-            cutEach(rawCanSuffixes);
-        cutEach(everySuffix);
+            cutEach(rawCanSuffixes());
+        cutEach(everySuffix());
     }
     return base;
 }

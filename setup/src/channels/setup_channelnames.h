@@ -33,3 +33,6 @@ kelm::String stripSuffix(const kelm::String& text, const kelm::String& suffix);
 kelm::String channelBaseName(const kelm::String& name, ChannelFilterFlags kindFlags);
 // The base name, with " - CAN" again for a raw CAN source: what lists show.
 kelm::String channelDisplayName(const kelm::String& name, ChannelFilterFlags kindFlags);
+// True when channelDisplayName answers the name itself, as it does for most names: then the
+// caller may use the name it holds rather than a copy. False may still be such a name.
+bool isOwnDisplayName(const kelm::String& name, ChannelFilterFlags kindFlags);

@@ -3,6 +3,7 @@
 // go and the units conversion part are in setup_unifiedchannelmembers.cpp.
 #include "channels/setup_unifiedchannel.h"
 
+#include "channels/setup_channelnames.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "document/setup_setup.h"
 
@@ -281,8 +282,13 @@ void UnifiedChannel::reload()
     if (flagsChanged)
         m_owner.kindFlagsChanged(*this);
     const kelm::GuardedPtr<SetupChannel> primary = primaryChannel();
-    kelm::String name = primary ? primary->displayName() : kelm::String(L"INVALID");
-    if (!sameName(name, m_name)) {
+    if (primary && isOwnDisplayName(primary->name(), primary->kindFlags())) {
+        // Most channels show their name as it stands: compared in place, copied when it changed.
+        if (!sameName(primary->name(), m_name)) {
+            m_name = primary->name();
+            m_owner.nameChanged(*this);
+        }
+    } else if (kelm::String name = primary ? primary->displayName() : kelm::String(L"INVALID"); !sameName(name, m_name)) {
         m_name = std::move(name);
         m_owner.nameChanged(*this);
     }

@@ -80,10 +80,18 @@ TEST(ChannelNames, BaseNameCutsSuffixesUntilNothingChanges)
         {L"RPM - CAN.2", rawCan, L"RPM", L"RPM - CAN"},
         {L"", rawCan, L"", L" - CAN"},
     };
+    int ownDisplayNames = 0;
     for (const Case& c : cases) {
         EXPECT_EQ(channelBaseName(c.name, c.flags), c.base) << kelm::String(c.name).toUtf8();
         EXPECT_EQ(channelDisplayName(c.name, c.flags), c.display) << kelm::String(c.name).toUtf8();
+        // A name taken as its own display name must be what the display shows.
+        if (isOwnDisplayName(c.name, c.flags)) {
+            EXPECT_STREQ(c.display, c.name);
+            ++ownDisplayNames;
+        }
     }
+    // The plain names among the cases are known as such.
+    EXPECT_GE(ownDisplayNames, 2);
 }
 
 } // namespace
