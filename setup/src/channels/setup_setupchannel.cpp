@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -377,21 +378,15 @@ ItemKinds kindsWithSensorType(SetupItem& item, std::uint16_t sensorType, const K
     return kinds;
 }
 
-std::uint16_t sensorTypeOfRecord(const kelm::RCPtr<SetupItemImpl>& record)
-{
-    std::uint16_t type = 0;
-    return record && record->getValue(VID_REF, &type, sizeof type) ? type : 0;
-}
-
 // sensorItemOf(item), given the record SetupChannel::sensorRecord found. The engine's look-up takes only
 // an id of exactly 2 bytes, where the item-level read also takes the first 2 of a longer one.
-// So the record is the engine's too exactly when its id has 2 bytes: no record before it
-// reads as 65 at all. A damaged file's longer id leaves the look-up to the engine.
-kelm::RCPtr<SetupItem> sensorOfRecord(SetupItem& item, const kelm::RCPtr<SetupItemImpl>& record)
+// So the record is the engine's too exactly when its id has 2 bytes (plainId): no record
+// before it reads as 65 at all. A damaged file's longer id leaves the look-up to the engine.
+kelm::RCPtr<SetupItem> sensorOfRecord(SetupItem& item, const kelm::RCPtr<SetupItemImpl>& record, bool plainId)
 {
     if (!record)
         return nullptr;
-    if (record->storedSize(VID_RID) != sizeof(std::uint16_t))
+    if (!plainId)
         return sensorItemOf(item);
     const OB5_Item target = OB5_resolveRecord(record->storageItem());
     return target ? kelm::RCPtr<SetupItem>(record->setup()->itemFor(target)) : nullptr;
@@ -588,7 +583,9 @@ void SetupChannel::reload()
         setCachedName(readText(*m_item, VID_NAME));
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = this->sensorRecord();
-    const std::uint16_t sensorType = sensorTypeOfRecord(sensorRecord);
+    // What the pass over the records read of the sensor record, at this revision.
+    const std::uint16_t sensorType = sensorRecord ? m_sensorRecordType : 0;
+    const bool sensorRecordPlainId = m_sensorRecordPlainId;
     // The record ids sensorRecord just read: the engine resolves input 1 only through a record
     // whose id is a 2-byte 1, which reads as 1 here too, so without one there is no input to
     // walk. Most channels take none.
@@ -609,7 +606,7 @@ void SetupChannel::reload()
         m_reloadPartKind = values.partKind.value_or(sensorType == TID_COLOUR_GRADIENT ? InputModifierChain::ColourMapLevel : 0);
         m_reloadRevision = setup->storage().revision();
     }
-    rebindSensor(sensorOfRecord(*m_item, sensorRecord));
+    rebindSensor(sensorOfRecord(*m_item, sensorRecord, sensorRecordPlainId));
     m_dirty = false;
 }
 
@@ -678,10 +675,37 @@ const SetupChannel::ReferenceIds& SetupChannel::referenceRecordIds() const
     m_referenceIds.clear();
     m_referenceIdsKept = setup != nullptr;
     m_referenceIdsRevision = revision;
+    m_sensorRecordType = 0;
+    m_sensorRecordPlainId = false;
     SetupGroupImpl* const records = setup ? impl()->findGroup(TID_REFERENCE) : nullptr;
+    bool sensorMet = false;
     for (std::int32_t index = 0; records && index < records->size(); ++index) {
         const kelm::RCPtr<SetupItemImpl> record = records->implAt(index);
-        m_referenceIds.push_back(record ? referenceIdOf(*record) : 0);
+        const OB5_Item stored = record ? record->storageItem() : nullptr;
+        if (!stored) {
+            m_referenceIds.push_back(0);
+            continue;
+        }
+        // The id and the type in one call to the engine. An id reads as the item-level read
+        // takes it, from 2 bytes or more; a third byte of room tells a longer one from one of
+        // exactly 2, the only kind the engine's own look-up takes. The type reads as the
+        // item-level read does, from 2 bytes or more.
+        std::array<std::uint8_t, sizeof(std::uint16_t) + 1> idBytes{};
+        std::uint16_t type = 0;
+        OB5_ValueRead reads[] = {
+            {VID_RID, idBytes.data(), idBytes.size(), 0},
+            {VID_REF, &type, sizeof type, 0},
+        };
+        OB5_getValues(stored, reads, static_cast<std::int32_t>(std::size(reads)));
+        std::uint16_t id = 0;
+        if (reads[0].copied >= sizeof id)
+            std::memcpy(&id, idBytes.data(), sizeof id);
+        m_referenceIds.push_back(id);
+        if (id == SensorReference && !sensorMet) {
+            sensorMet = true;
+            m_sensorRecordType = reads[1].copied == sizeof type ? type : 0;
+            m_sensorRecordPlainId = reads[0].copied == sizeof id;
+        }
     }
     return m_referenceIds;
 }

@@ -396,6 +396,10 @@ private:
     mutable ReferenceIds m_referenceIds;
     mutable std::int64_t m_referenceIdsRevision = 0;
     mutable bool m_referenceIdsKept = false;
+    // Of the first record whose id reads as the sensor reference, read with the ids: its type
+    // (0 when it does not read) and whether its id has exactly 2 bytes.
+    mutable std::uint16_t m_sensorRecordType = 0;
+    mutable bool m_sensorRecordPlainId = false;
 };
 
 // ---- item-level forms, for code with no channel object at hand ----

@@ -315,7 +315,7 @@ TEST_F(SetupChannelTest, KindsAndSensorComeFromTheFirstRecordOfReference65)
     ASSERT_TRUE(alarm);
     ASSERT_EQ(alarm->typeId(), TID_ALARM);
 
-    enum class Rid { U16, U32, None };
+    enum class Rid { U16, U24, U32, None };
     struct Record
     {
         Rid rid;
@@ -339,6 +339,9 @@ TEST_F(SetupChannelTest, KindsAndSensorComeFromTheFirstRecordOfReference65)
         // The alarm type with the scalar's name resolves to nothing.
         {"a type that names nothing", {{Rid::U16, TID_ALARM, false}, {Rid::U16, TID_SCALAR, false}}, "none", true},
         {"only a 4-byte id", {{Rid::U32, TID_SCALAR, false}}, "none", false},
+        // One byte past an id's 2 is as far from the engine's look-up as any longer one.
+        {"a 3-byte id first", {{Rid::U24, TID_ALARM, true}, {Rid::U16, TID_SCALAR, false}}, "own", true},
+        {"only a 3-byte id", {{Rid::U24, TID_ALARM, true}}, "none", true},
     };
     int made = 0;
     for (const Case& c : cases) {
@@ -356,6 +359,9 @@ TEST_F(SetupChannelTest, KindsAndSensorComeFromTheFirstRecordOfReference65)
                     // A damaged file's: the id's value of the wrong size.
                     const std::uint32_t wide = SensorReference;
                     ASSERT_TRUE(record->setValue(VID_RID, &wide, sizeof wide));
+                } else if (r.rid == Rid::U24) {
+                    const std::uint8_t bytes[3] = {SensorReference, 0, 0};
+                    ASSERT_TRUE(record->setValue(VID_RID, bytes, sizeof bytes));
                 }
                 record->insertValueT(VID_REF, r.typeId);
                 record->setString(VID_NAME, (r.alarm ? alarm : own)->getString(VID_NAME));
