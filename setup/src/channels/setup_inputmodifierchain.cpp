@@ -173,10 +173,15 @@ std::uint8_t modifierTypeOfItem(SetupItem& item)
 
 bool isModifierItem(SetupItem& item)
 {
-    const std::uint8_t type = modifierTypeOfItem(item);
+    // A walk meets mostly channels that are no part: the bound channel's reload read the kind
+    // already while nothing was written since, where reading it again searches the item's
+    // records for its sensor.
+    const kelm::GuardedPtr<SetupChannel> bound = channelOfItem(kelm::RCPtr<SetupItem>(&item));
+    const std::optional<std::uint8_t> read = bound ? bound->currentPartKind() : std::nullopt;
+    const std::uint8_t type = read ? *read : modifierTypeOfItem(item);
     if (type == InputModifierChain::ColourMapLevel)
         return true;
-    return item.getValueOr<std::uint8_t>(VID_AUTO, 0) != 0 && type != 0;
+    return type != 0 && item.getValueOr<std::uint8_t>(VID_AUTO, 0) != 0;
 }
 
 std::uint8_t modifierLevelOfKind(int kind)

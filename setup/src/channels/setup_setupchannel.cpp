@@ -936,6 +936,13 @@ std::uint8_t SetupChannel::partKind() const
     return m_partKind;
 }
 
+std::optional<std::uint8_t> SetupChannel::currentPartKind() const
+{
+    if (!isReloadCurrent())
+        return std::nullopt;
+    return m_reloadPartKind;
+}
+
 bool SetupChannel::isPartChannel() const
 {
     return partKind() != 0;

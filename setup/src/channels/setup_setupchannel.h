@@ -173,6 +173,9 @@ public:
     void setUnifiedChannelPlaced(const kelm::GuardedPtr<UnifiedChannel>& owner);
     bool isPartChannel() const;
     std::uint8_t partKind() const;
+    // The part kind as modifierTypeOfItem reads it now, when the last reload read it at the
+    // store's present revision; nothing otherwise.
+    std::optional<std::uint8_t> currentPartKind() const;
     // The channel whose unified channel owns this one: itself, or for a part channel the
     // channel whose input chain holds it; null when none is found.
     SetupChannel* owningRoot();

@@ -160,6 +160,49 @@ TEST_F(SetupChannelRules, ACanSourceBehindModifiersStillMarksTheOutput)
     EXPECT_TRUE(channel.hasPartChannel(*filter));
 }
 
+// Whether an item is a modifier may be answered from the kind its bound channel's reload
+// read, but only while nothing was written since: writes not yet delivered to the channel,
+// and their undo, are answered as the item stands.
+TEST_F(SetupChannelRules, ABoundChannelsItemIsAModifierAsItStandsAfterEveryWrite)
+{
+    const struct
+    {
+        const char* what;
+        int automatic; // -1: no VID_AUTO
+        int type;      // -1: no VID_RZ_MOD_TYPE
+        bool wantModifier;
+    } cases[] = {
+        {"an automatic filter", 1, 1, true},
+        {"a colour map by its byte", -1, 2, true},
+        {"a filter not automatic", 0, 1, false},
+        {"automatic without a type", 1, -1, false},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kelm::RCPtr<SetupItem> item = output(("Part " + std::to_string(++made)).c_str());
+        const SetupChannel& channel = bind(item);
+        ASSERT_EQ(channelOfItem(item).get(), &channel);
+        EXPECT_FALSE(isModifierItem(*item));
+        // The events wait for the bracket's end: the channel has not heard of the writes.
+        model().beginInsert();
+        {
+            const kelm::SetupUndoScope scope(model(), kelm::String(L"make a part"));
+            if (c.automatic >= 0)
+                item->insertValueT(VID_AUTO, static_cast<std::uint8_t>(c.automatic));
+            if (c.type >= 0)
+                item->insertValueT(VID_RZ_MOD_TYPE, static_cast<std::uint8_t>(c.type));
+        }
+        EXPECT_EQ(isModifierItem(*item), c.wantModifier) << "before the events";
+        model().endInsert();
+        EXPECT_EQ(isModifierItem(*item), c.wantModifier) << "after the events";
+        m_history.undo();
+        EXPECT_FALSE(isModifierItem(*item)) << "undone";
+        m_history.redo();
+        EXPECT_EQ(isModifierItem(*item), c.wantModifier) << "redone";
+    }
+}
+
 TEST_F(SetupChannelRules, PartKinds)
 {
     const kelm::RCPtr<SetupItem> plain = output("Plain");
