@@ -9,6 +9,7 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <typeinfo>
 #include <utility>
@@ -34,6 +35,24 @@ void readValueBytes(OB5_Item item, std::uint16_t vid, UndoValueBytes& out)
     const std::uint32_t size = OB5_getValueSize(item, vid);
     const std::uint32_t copied = OB5_getValue(item, vid, out.resize(size), size);
     out.resize(std::min(size, copied));
+}
+
+// Whether the value's stored bytes differ from these (size 0: whether it holds any), with
+// one read where the old bytes are not kept: they are read one byte past the new size, so an
+// old value of another size shows as a read of another length.
+bool storedBytesDiffer(OB5_Item item, std::uint16_t vid, const void* data, std::size_t size)
+{
+    if (size == 0)
+        return OB5_getValueSize(item, vid) != 0;
+    std::array<std::uint8_t, 64> near;
+    std::vector<std::uint8_t> far;
+    std::uint8_t* old = near.data();
+    if (size >= near.size()) {
+        far.resize(size + 1);
+        old = far.data();
+    }
+    const std::uint32_t read = OB5_getValue(item, vid, old, size + 1);
+    return read != size || std::memcmp(old, data, size) != 0;
 }
 
 // size 0 deletes the value.
@@ -133,9 +152,7 @@ ObsidiaUndoCmdInsertValue::ObsidiaUndoCmdInsertValue(ObsidiaUndoProxy& proxy, st
 bool ObsidiaUndoCmdInsertValue::perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data,
                                         std::size_t size)
 {
-    UndoValueBytes old;
-    readValueBytes(proxy.currentItem(), vid, old);
-    const bool changed = old.size() != size || (size != 0 && std::memcmp(old.data(), data, size) != 0);
+    const bool changed = storedBytesDiffer(proxy.currentItem(), vid, data, size);
     writeValue(proxy, vid, data, size);
     return changed;
 }

@@ -59,8 +59,17 @@ void ObsidiaUndoProxy::removeListener(ObsidiaUndoListener* listener)
 
 bool ObsidiaUndoProxy::setCurrentItem(OB5_Item item)
 {
-    if (!item || OB5_isItemDetached(item) || OB5_getItemSession(item) != m_session.handle())
+    if (!item || OB5_isItemDetached(item))
         return false;
+    // An attached item stays in the session it was made in, so the item last found in this
+    // session is not asked again while it lives: writes come mostly several to one item.
+    const OB5_Session session = m_session.handle();
+    if (item != m_itemInSession || session != m_sessionOfItem) {
+        if (OB5_getItemSession(item) != session)
+            return false;
+        m_itemInSession = item;
+        m_sessionOfItem = session;
+    }
     if (item == m_session.current())
         return true;
     invalidatePath();

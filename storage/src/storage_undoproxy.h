@@ -144,6 +144,9 @@ private:
     kelm::UndoHandler* m_undoHandler = nullptr;
     Obsidia5::ItemPathPool m_paths;
     PathRef m_cachedPath;
+    // The item setCurrentItem last found in m_sessionOfItem, then this proxy's session.
+    OB5_Item m_itemInSession = nullptr;
+    OB5_Session m_sessionOfItem = nullptr;
     Obsidia5::ItemPath m_scratch;
     std::int64_t m_revision = 1;
     std::int64_t m_lastRevision = 1;   // the highest revision used so far

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -410,6 +411,66 @@ TEST_F(UndoProxyTest, ReplayAfterTheParentWasRemovedOutsideTheHistoryThrowsAndCh
     EXPECT_EQ(OB5_getItemCount(root(), Gauge), 1);
     EXPECT_EQ(OB5_getValueList(OB5_getItem(root(), Gauge, 0), nullptr, 0), 0);
     EXPECT_TRUE(m_listener.events.empty());
+}
+
+// Where nothing records a write, it counts as a change exactly when the stored bytes differ
+// from the written ones: an old value one byte longer than the new one, or differing only past
+// a short buffer, is a change; equal bytes of any length are none.
+TEST_F(UndoProxyTest, WritesRecordedNowhereCountWhenTheStoredBytesDiffer)
+{
+    const std::string longText(100, 'x');
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> before;   // none: absent
+        std::optional<std::string> written;  // none: deleted
+        bool changes;
+    };
+    const Case cases[] = {
+        {"absent, set", std::nullopt, "abc", true},
+        {"equal", "abc", "abc", false},
+        {"old one byte longer", "abcd", "abc", true},
+        {"old shorter", "ab", "abc", true},
+        {"last byte differs", "abd", "abc", true},
+        {"long, equal", longText, longText, false},
+        {"long, last byte differs", longText, longText.substr(0, 99) + "y", true},
+        {"long, old one byte longer", longText, longText.substr(0, 99), true},
+        {"long, old shorter", longText.substr(0, 99), longText, true},
+        {"absent, deleted", std::nullopt, std::nullopt, false},
+        {"present, deleted", "abc", std::nullopt, true},
+    };
+    m_proxy.setUndoEnabled(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OB5_Item item = addChild(root(), Gauge);
+        if (c.before)
+            ASSERT_EQ(OB5_setValue(item, Name, c.before->data(), c.before->size()), OB5_OK);
+        const std::int64_t revision = m_proxy.revision();
+        if (c.written)
+            EXPECT_TRUE(m_proxy.setValue(item, Name, c.written->data(), c.written->size()));
+        else
+            EXPECT_TRUE(m_proxy.deleteValue(item, Name));
+        EXPECT_EQ(m_proxy.revision(), c.changes ? revision + 1 : revision);
+        const std::string stored = c.written.value_or("");
+        EXPECT_EQ(storedBytes(item, Name), std::vector<std::uint8_t>(stored.begin(), stored.end()));
+        EXPECT_EQ(OB5_valueHandle(item, Name) != nullptr, c.written.has_value());
+    }
+    EXPECT_EQ(entries(), 0u);
+}
+
+// An item found in the proxy's session is not taken for one of it once the proxy holds
+// another engine session, while the first lives on elsewhere.
+TEST_F(UndoProxyTest, AnItemOfTheSessionTheProxyLeftIsRefused)
+{
+    OB5_Item item = addChild(root(), Gauge);
+    const std::uint16_t value = 3;
+    ASSERT_TRUE(m_proxy.setValue(item, Count, &value, sizeof(value)));
+    const LegacySession former = m_proxy.session();
+    m_proxy.session().reset();
+    ASSERT_FALSE(OB5_isItemDetached(item));
+    EXPECT_FALSE(m_proxy.setCurrentItem(item));
+    EXPECT_THROW(m_proxy.setValue(item, Count, &value, sizeof(value)), kelm::InternalException);
+    EXPECT_TRUE(m_proxy.setCurrentItem(OB5_getRoot(m_proxy.session().handle())));
 }
 
 TEST_F(UndoProxyTest, ItemsTheProxyCannotActOnAreRefusedBeforeAnythingChanges)

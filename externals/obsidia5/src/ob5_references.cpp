@@ -5,6 +5,7 @@
 #include "ob5_session.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -801,6 +802,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     }
     for (const std::uint32_t pair : pairs) {
         m_keys[pair].valid = true;
+        m_keyedPairs[pairBit(pair) >> 6] |= std::uint64_t{1} << (pairBit(pair) & 63);
         ++m_trackedPairs;
     }
     noteTracking();
@@ -944,6 +946,8 @@ void ReferenceIndex::dropRecords() noexcept
 
 void ReferenceIndex::unfileKey(const Node& item, std::uint16_t tid, std::uint16_t vid) noexcept
 {
+    if (!mayBeKeyed(pairCode(tid, vid)))
+        return;
     const auto it = m_keys.find(pairCode(tid, vid));
     if (it != m_keys.end() && it->second.valid && it->second.byKey.erase(item))
         keysChanged();
@@ -951,6 +955,8 @@ void ReferenceIndex::unfileKey(const Node& item, std::uint16_t tid, std::uint16_
 
 void ReferenceIndex::refileKey(Node& item, std::uint16_t tid, std::uint16_t vid, const ValueAccess& access) noexcept
 {
+    if (!mayBeKeyed(pairCode(tid, vid)))
+        return;
     const auto it = m_keys.find(pairCode(tid, vid));
     if (it == m_keys.end() || !it->second.valid)
         return;
@@ -1094,6 +1100,7 @@ void ReferenceIndex::clear() noexcept
     const std::lock_guard lock(m_lock);
     m_itemsByTid.reset();
     m_keys.clear();
+    std::fill(std::begin(m_keyedPairs), std::end(m_keyedPairs), 0);
     m_trackedPairs = 0;
     m_publishedAnswers.store(nullptr, std::memory_order_release);
     m_answers.reset();

@@ -253,8 +253,12 @@ public:
     // a change is dropped and rebuilt by the next lookup that needs it.
     void valueChanged(Node& item, std::uint16_t vid, const ValueAccess& access) noexcept
     {
-        // The common case, a store whose references were never looked up, costs no lock.
-        if (m_tracking.load(std::memory_order_acquire))
+        // The common case, a store whose references were never looked up, costs no lock;
+        // nor, in one whose were, a write of a value no map files, of an item that is no
+        // record, while no answer table waits to be freed. The filter and the list change
+        // only in lookups, which never run during a change.
+        if (m_tracking.load(std::memory_order_acquire)
+            && (item.tid() == kReferenceTid || mayBeKeyed(pairCode(item.tid(), vid)) || !m_retiredAnswers.empty()))
             refileChanged(item, vid, access);
     }
     // The item's values were replaced; `former` holds those it held before.
@@ -288,6 +292,13 @@ private:
     static std::uint32_t pairCode(std::uint16_t tid, std::uint16_t vid) noexcept
     {
         return (std::uint32_t{tid} << 16) | vid;
+    }
+    // A pair's bit among 256, set in m_keyedPairs while its map may be valid.
+    static std::uint32_t pairBit(std::uint32_t pair) noexcept { return (pair * 0x9E3779B1u) >> 24; }
+    bool mayBeKeyed(std::uint32_t pair) const noexcept
+    {
+        const std::uint32_t bit = pairBit(pair);
+        return (m_keyedPairs[bit >> 6] >> (bit & 63)) & 1;
     }
     bool tracking() const noexcept { return m_trackedPairs > 0 || m_recordsValid; }
     // Publishes tracking() for changes, which read it without the lock: they never run
@@ -330,6 +341,9 @@ private:
     std::shared_ptr<const ItemsByTid> m_itemsByTid;
     std::unordered_map<std::uint32_t, KeyMap> m_keys;
     std::size_t m_trackedPairs = 0;
+    // Every value write asks whether its pair is keyed, and most are not: this filter answers
+    // most of them without the map. A bit stays set after its map is dropped.
+    std::uint64_t m_keyedPairs[4] = {};
     // Records by the pair they name, then by key; and the pair each filed record is under.
     std::unordered_map<std::uint32_t, KeyedItems> m_records;
     std::unordered_map<const Node*, std::uint32_t> m_recordPairs;

@@ -186,14 +186,32 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
         return;
     if (parent.childCount(tid) > INT32_MAX - count || static_cast<std::uint32_t>(count) >= SlotTable<Node>::kCapacity)
         fail(OB5_E_LIMIT, "too many items: " + std::to_string(count) + " more of TID " + std::to_string(tid));
-    std::vector<std::unique_ptr<Node>> nodes;
+    // The lists are the session's, kept between appends: most appends add one item, and two
+    // allocations would cost more than the item. Whatever is left in them goes on leaving;
+    // lists grown for a large append are given back.
+    struct Emptied
+    {
+        Session& session;
+        ~Emptied()
+        {
+            constexpr std::size_t kKept = 64;
+            session.m_appending.clear();
+            session.m_appendingRaw.clear();
+            if (session.m_appending.capacity() > kKept) {
+                std::vector<std::unique_ptr<Node>>().swap(session.m_appending);
+                std::vector<Node*>().swap(session.m_appendingRaw);
+            }
+        }
+    } emptied{*this};
+    std::vector<std::unique_ptr<Node>>& nodes = m_appending;
     nodes.reserve(static_cast<std::size_t>(count));
     NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
         nodes.push_back(block.make(tid));
     block.close();
 
-    std::vector<Node*> raw(nodes.size());
+    std::vector<Node*>& raw = m_appendingRaw;
+    raw.resize(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
         raw[i] = nodes[i].get();
     attach(raw);

@@ -150,6 +150,9 @@ private:
     void setValueWithoutRoom(Node& item, std::uint16_t vid, std::span<const std::uint8_t> bytes);
 
     std::unique_ptr<Node> m_root;
+    // appendItems' lists, empty between calls.
+    std::vector<std::unique_ptr<Node>> m_appending;
+    std::vector<Node*> m_appendingRaw;
     ValueAccess m_access;
     ReferenceIndex m_references;
     // By TID (folded), how many values the last table of such an item held when it had to

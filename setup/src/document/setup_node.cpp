@@ -433,7 +433,11 @@ void SetupGroupImpl::indexName(SetupItemImpl& item)
 {
     if (!m_names || m_names->nameOf.contains(&item))
         return;
-    std::wstring name = item.getString(VID_NAME).ToStdWstring();
+    fileName(item, item.getString(VID_NAME).ToStdWstring());
+}
+
+void SetupGroupImpl::fileName(SetupItemImpl& item, std::wstring name)
+{
     for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
         family->count(name, 1);
     std::vector<const SetupItemImpl*>& holders = m_names->byName[name];
@@ -468,12 +472,17 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item)
 {
     if (!m_names)
         return;
+    if (!item.isAttached()) {
+        unindexName(item);
+        return;
+    }
+    // The name is read once, to compare and then to file.
+    std::wstring name = item.getString(VID_NAME).ToStdWstring();
     const auto entry = m_names->nameOf.find(&item);
-    if (entry != m_names->nameOf.end() && item.isAttached() && entry->second == item.getString(VID_NAME).ToStdWstring())
+    if (entry != m_names->nameOf.end() && entry->second == name)
         return;
     unindexName(item);
-    if (item.isAttached())
-        indexName(item);
+    fileName(item, std::move(name));
 }
 
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const

@@ -241,6 +241,8 @@ private:
     // Indexes every item's name on first use.
     void ensureNameIndex();
     void indexName(SetupItemImpl& item);
+    // indexName for an item not indexed yet, whose name was read already.
+    void fileName(SetupItemImpl& item, std::wstring name);
     void unindexName(const SetupItemImpl& item);
     // A value of the item was written or deleted: its name may have changed.
     void nameMayHaveChanged(SetupItemImpl& item);

@@ -568,7 +568,8 @@ OB5_Item SetupModel::storageInsertItem(SetupItemImpl& parent, std::uint16_t type
     if (!stored)
         return nullptr;
     const std::int32_t before = OB5_getItemCount(stored, typeId);
-    storageEdit([&](ObsidiaUndoProxy& proxy) { return proxy.appendItem(stored, typeId); });
+    if (OB5_Item appended = storageEdit([&](ObsidiaUndoProxy& proxy) { return proxy.appendItem(stored, typeId); }))
+        return appended;
     // Also when the history refused the command: the item exists and needs its node.
     if (OB5_getItemCount(stored, typeId) != before + 1)
         return nullptr;
