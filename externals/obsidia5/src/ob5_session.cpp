@@ -205,10 +205,15 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
     } emptied{*this};
     std::vector<std::unique_ptr<Node>>& nodes = m_appending;
     nodes.reserve(static_cast<std::size_t>(count));
-    NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i)
-        nodes.push_back(block.make(tid));
-    block.close();
+    if (count == 1) {
+        // A block's large allocation pays off from two nodes on; one comes from the heap.
+        nodes.push_back(std::make_unique<Node>(tid));
+    } else {
+        NodeBlock& block = NodeBlock::create(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i)
+            nodes.push_back(block.make(tid));
+        block.close();
+    }
 
     std::vector<Node*>& raw = m_appendingRaw;
     raw.resize(nodes.size());

@@ -758,7 +758,18 @@ kelm::RCPtr<SetupGroup> SetupItemImpl::childGroupAt(std::size_t position) const
 
 void SetupItemImpl::removeFromParent()
 {
-    const std::int32_t index = indexInGroup();
+    // In a long group the node is looked for first where its stored item stands, which the
+    // store tells without a scan; it nearly always is there. Else the group is searched.
+    constexpr std::int32_t kScanned = 16;
+    std::int32_t index = -1;
+    if (m_group->size() > kScanned && m_storage && !OB5_isItemDetached(m_storage)) {
+        std::int32_t stored = -1;
+        OB5_getTid(m_storage, &stored);
+        if (stored >= 0 && stored < m_group->size() && m_group->m_items[stored].get() == this)
+            index = stored;
+    }
+    if (index < 0)
+        index = indexInGroup();
     if (index >= 0)
         m_group->removeAt(index);
 }
