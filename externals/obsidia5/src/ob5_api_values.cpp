@@ -12,6 +12,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -320,6 +321,19 @@ int32_t OB5_setUtf16(OB5_Item item, uint16_t vid, const wchar_t* text)
         Node& node = call.item(item);
         if (!text)
             ob5::fail(OB5_E_INVALID_ARGUMENT, "null text");
+        // Nearly every text is a short ASCII one, whose UTF-8 form is its units as bytes:
+        // stored from the stack, without a conversion or an allocation.
+        std::array<uint8_t, 64> ascii;
+        size_t n = 0;
+        while (n + 1 < ascii.size() && static_cast<uint32_t>(text[n]) - 1 < 0x7F) {
+            ascii[n] = static_cast<uint8_t>(text[n]);
+            ++n;
+        }
+        if (text[n] == L'\0') {
+            ascii[n] = 0;
+            node.session()->setValue(node, vid, std::span<const uint8_t>(ascii.data(), n + 1));
+            return;
+        }
         setText(node, vid, ob5::text::utf8FromWide(text));
     });
 }

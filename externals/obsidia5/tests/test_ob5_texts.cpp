@@ -1,5 +1,7 @@
 #include "test_ob5_fixture.h"
 
+#include "ob5_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,37 @@ TEST(Ob5Texts, Utf16IsStoredAsUtf8WithOneNul)
     char seven[8] = {'#', '#', '#', '#', '#', '#', '#', '#'};
     EXPECT_EQ(OB5_getUtf8(item, kVidName, seven, 7), 7u);
     EXPECT_EQ(seven[7], '#') << "no NUL when the buffer is just full";
+}
+
+// Whatever way a text takes in, short or long, ASCII or not, what is stored is its UTF-8 form
+// with one NUL.
+TEST(Ob5Texts, Utf16TextsOfEveryLengthAndKindAreStoredAsTheirUtf8)
+{
+    const std::wstring a62(62, L'a');
+    const std::wstring cases[] = {
+        L"",
+        L"a",
+        a62,
+        a62 + L"b",
+        a62 + L"bc",
+        std::wstring(200, L'x'),
+        a62 + L"\u00FC",
+        a62 + L"b\u00FC",
+        L"\u00FC" + a62,
+        std::wstring(1, wchar_t{0x7F}),
+        std::wstring(1, wchar_t{0x80}),
+        L"ab" + std::wstring(1, static_cast<wchar_t>(-1)) + L"cd",
+        L"x\xD800y",
+    };
+    Store store;
+    OB5_Item item = append(store.root(), kTidGauge);
+    for (const std::wstring& text : cases) {
+        SCOPED_TRACE(testing::PrintToString(ob5::text::utf8FromWide(text)));
+        ASSERT_EQ(OB5_setUtf16(item, kVidName, text.c_str()), 0);
+        std::string expected = ob5::text::utf8FromWide(text);
+        expected.push_back('\0');
+        EXPECT_EQ(bytes(item, kVidName), stored(expected.data(), expected.size()));
+    }
 }
 
 TEST(Ob5Texts, CapacityDecidesWhatIsCopiedAndWhetherANulFollows)
