@@ -364,9 +364,9 @@ template <class Char, class Read, class Write>
 bool writeTextInPlace(ObsidiaUndoProxy& proxy, std::uint16_t vid, const Char* text, Read read, Write write)
 {
     OB5_Item item = proxy.currentItem();
-    const bool existed = OB5_valueHandle(item, vid) != nullptr;
+    // The read answers whether the value is there.
     std::basic_string<Char> old;
-    read(item, vid, old);
+    const bool existed = read(item, vid, old);
     if (write(item, vid, text) != OB5_OK)
         throw ObsidiaError(proxy.session());
     return !existed || old != text;
