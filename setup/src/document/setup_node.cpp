@@ -194,7 +194,9 @@ kelm::RCPtr<SetupItem> SetupGroupImpl::insertAt(std::int32_t index)
         index = size;
     auto node = kelm::makeRC<SetupItemImpl>(this, stored);
     m_items.insert(m_items.begin() + index, node);
-    indexName(*node);
+    // The stored item is new and holds no values: its name is the empty one.
+    if (m_names)
+        fileName(*node, std::wstring());
     postEvent(NODE_INSERTED);
     return node;
 }
