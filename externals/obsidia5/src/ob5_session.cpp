@@ -219,7 +219,8 @@ void Session::appendItems(Node& parent, std::uint16_t tid, std::int32_t count)
     raw.resize(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
         raw[i] = nodes[i].get();
-    attach(raw);
+    // New nodes have no children: each is attached as it is, without a walk.
+    attachEach(raw);
     try {
         parent.appendChildren(nodes);
     } catch (...) {
