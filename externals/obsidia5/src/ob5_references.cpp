@@ -5,10 +5,10 @@
 #include "ob5_session.h"
 
 #include <algorithm>
-#include <iterator>
 #include <array>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>

@@ -194,9 +194,7 @@ kelm::RCPtr<SetupItem> SetupGroupImpl::insertAt(std::int32_t index)
         index = size;
     auto node = kelm::makeRC<SetupItemImpl>(this, stored);
     m_items.insert(m_items.begin() + index, node);
-    // The stored item is new and holds no values: its name is the empty one.
-    if (m_names)
-        fileName(*node, std::wstring());
+    indexEmptyName(*node);
     postEvent(NODE_INSERTED);
     return node;
 }
@@ -436,6 +434,12 @@ void SetupGroupImpl::indexName(SetupItemImpl& item)
     if (!m_names || m_names->nameOf.contains(&item))
         return;
     fileName(item, item.getString(VID_NAME).ToStdWstring());
+}
+
+void SetupGroupImpl::indexEmptyName(SetupItemImpl& item)
+{
+    if (m_names && !m_names->nameOf.contains(&item))
+        fileName(item, std::wstring());
 }
 
 void SetupGroupImpl::fileName(SetupItemImpl& item, std::wstring name)

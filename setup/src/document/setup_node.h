@@ -243,6 +243,9 @@ private:
     void indexName(SetupItemImpl& item);
     // indexName for an item not indexed yet, whose name was read already.
     void fileName(SetupItemImpl& item, std::wstring name);
+    // indexName for a new item, whose stored item holds no values yet: its name is the empty
+    // one, and is not read.
+    void indexEmptyName(SetupItemImpl& item);
     void unindexName(const SetupItemImpl& item);
     // A value of the item was written or deleted: its name may have changed.
     void nameMayHaveChanged(SetupItemImpl& item);
