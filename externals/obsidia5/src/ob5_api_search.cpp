@@ -12,6 +12,7 @@
 #include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -48,14 +49,33 @@ struct BytesMatch
 
 struct TextMatch
 {
+    TextMatch(uint16_t tid, uint16_t vid, std::string wanted, const ob5::ValueAccess& access)
+        : tid(tid), vid(vid), wanted(std::move(wanted)), access(access),
+          plainAscii(std::ranges::all_of(this->wanted, [](char ch) { return ch != '\0' && (ch & 0x80) == 0; }))
+    {
+    }
+
     uint16_t tid;
     uint16_t vid;
     std::string wanted;
     const ob5::ValueAccess& access;
+    // Wanted texts are nearly always ASCII names. Bytes above ASCII never decode to ASCII,
+    // so such a text matches exactly the stored bytes that hold it up to their first NUL:
+    // a search over thousands of items compares bytes in place and decodes nothing.
+    bool plainAscii;
+
     bool operator()(const Node& item) const
     {
         const auto value = item.values.find(vid);
-        return value && ob5::storedTextEquals(access.bytes(*value).view(), wanted);
+        if (!value)
+            return false;
+        const ob5::ValueBytes bytes = access.bytes(*value);
+        const std::string_view stored = bytes.view();
+        if (!plainAscii)
+            return ob5::storedTextEquals(stored, wanted);
+        const std::size_t size = wanted.size();
+        return stored.size() >= size && stored.compare(0, size, wanted) == 0
+               && (stored.size() == size || stored[size] == '\0');
     }
 };
 
@@ -96,26 +116,93 @@ OB5_Item findShallow(const Node& parent, const Match& match)
     return nullptr;
 }
 
-// The items of the TID below the root in pre-order, when the session still holds them as
-// its open gathered them; else null, and a walk finds them. Only the root's whole tree
-// gains: below any other item, the items of the TID would need sorting out.
-std::shared_ptr<const ob5::ItemsByTid> gatheredBelow(const Node& start, uint16_t tid)
+// The tree's items by TID in pre-order, when the session still holds them as its open
+// gathered them; else null, and a walk finds them.
+std::shared_ptr<const ob5::ItemsByTid> gatheredItems(const Node& start, uint16_t tid)
 {
     // The root itself, of TID 0, lies outside what is asked for.
     Session* session = start.session();
-    if (tid == 0 || !session || &session->root() != &start)
+    if (tid == 0 || !session)
         return nullptr;
     return session->references().itemsByTid();
+}
+
+// Where the items below `start` lie in the tree's items of one TID: a subtree is one stretch
+// of a pre-order, so they follow one another there.
+struct Stretch
+{
+    std::size_t skipped = 0;
+    std::size_t count = 0;
+};
+
+// The stretch of the items below `start`, each placed by its ancestors; none when that would
+// cost more steps than the walk it saves is sure to (a deep tree would make it quadratic).
+std::optional<Stretch> stretchBelow(const ob5::Collected<Node*>& items, const Node& start)
+{
+    Stretch stretch;
+    std::size_t steps = 8 * items.size() + 64;
+    // Siblings, and items below one another, share their ancestors: the answer for the last
+    // parent asked holds for every item met below it.
+    const Node* knownParent = nullptr;
+    bool knownInside = false;
+    bool affordable = true;
+    items.forEachWhile([&](Node* item) {
+        const Node* parent = item->parent();
+        bool inside = knownInside;
+        if (parent != knownParent) {
+            for (const Node* above = parent;; above = above->parent()) {
+                if (above == &start || !above) {
+                    inside = above != nullptr;
+                    break;
+                }
+                if (above == knownParent) {
+                    inside = knownInside;
+                    break;
+                }
+                if (steps-- == 0) {
+                    affordable = false;
+                    return false;
+                }
+            }
+            knownParent = parent;
+            knownInside = inside;
+        }
+        if (inside) {
+            ++stretch.count;
+            return true;
+        }
+        if (stretch.count > 0)
+            return false;
+        ++stretch.skipped;
+        return true;
+    });
+    if (!affordable)
+        return std::nullopt;
+    return stretch;
 }
 
 // Visits the items of the TID below `start` in pre-order while `visit` answers true.
 template <class Visit>
 void forEachOfTidBelow(Node& start, uint16_t tid, Visit&& visit)
 {
-    if (const std::shared_ptr<const ob5::ItemsByTid> gathered = gatheredBelow(start, tid)) {
-        if (const auto* items = gathered->find(tid))
+    if (const std::shared_ptr<const ob5::ItemsByTid> gathered = gatheredItems(start, tid)) {
+        const auto* items = gathered->find(tid);
+        if (!items)
+            return;
+        if (&start.session()->root() == &start) {
             items->forEachWhile([&](Node* item) { return visit(*item); });
-        return;
+            return;
+        }
+        if (const std::optional<Stretch> below = stretchBelow(*items, start)) {
+            std::size_t at = 0;
+            const std::size_t end = below->skipped + below->count;
+            items->forEachWhile([&](Node* item) {
+                if (at >= end)
+                    return false;
+                return at++ < below->skipped || visit(*item);
+            });
+            return;
+        }
     }
     ob5::forEachPreOrder(start, false, [&](Node& item) { return item.tid() != tid || visit(item); });
 }

@@ -953,6 +953,40 @@ private:
             if (OB5_findNonZero(root, tid, kVidData) != first([](OB5_Item item) { return u16Value(item, kVidData).value_or(0) != 0; }))
                 return "findNonZero(" + std::to_string(tid) + ")";
         }
+        return checkSearchesBelowItems(items);
+    }
+
+    // Searches below an item pick its stretch out of the gathered items: every item as the
+    // start, against the items of the TID that have it among their ancestors. References
+    // nest below each other, so their stretches begin and end at every depth.
+    std::string checkSearchesBelowItems(const std::vector<OB5_Item>& items) const
+    {
+        const auto below = [](OB5_Item item, OB5_Item start) {
+            for (OB5_Item above = OB5_getParent(item); above; above = OB5_getParent(above)) {
+                if (above == start)
+                    return true;
+            }
+            return false;
+        };
+        for (OB5_Item start : items) {
+            if (start == m_store.root())
+                continue;
+            for (const uint16_t tid : {kTidReference, kTidScalar}) {
+                std::vector<OB5_Item> want;
+                for (OB5_Item item : items) {
+                    if (OB5_getTid(item, nullptr) == tid && below(item, start))
+                        want.push_back(item);
+                }
+                const std::string where = "(" + std::to_string(tid) + ") below " + handleText(start);
+                if (visited(start, tid) != want)
+                    return "visitItemsOfType" + where;
+                const auto named = std::find_if(want.begin(), want.end(), [](OB5_Item item) {
+                    return OB5_valueHandle(item, kVidName) && utf8(item, kVidName) == "a";
+                });
+                if (OB5_findUtf8(start, tid, kVidName, "a") != (named == want.end() ? nullptr : *named))
+                    return "findUtf8" + where;
+            }
+        }
         return {};
     }
 

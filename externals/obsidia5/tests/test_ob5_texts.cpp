@@ -1,4 +1,5 @@
 #include "test_ob5_fixture.h"
+#include "test_ob5_persist.h"
 
 #include "ob5_text.h"
 
@@ -262,4 +263,56 @@ TEST(Ob5Texts, SearchesAndEquivalenceCompareDecodedText)
     EXPECT_EQ(OB5_isValueEqual(kVidName, narrow, utf8Named), 0);
     EXPECT_EQ(OB5_isValueEquivalent(kVidName, narrow, other), 0);
     EXPECT_EQ(OB5_isValueEquivalent(kVidName, narrow, append(root, kTidGauge)), 0);
+}
+
+// A search by text finds an item exactly when its stored name reads as that text: ASCII texts
+// compare with the stored bytes up to their first NUL, others with the decoded reading, which
+// may be longer or shorter than the stored bytes. Each case holds one stored name and one
+// search, on its own and below an item, in a tree as made and as opened again.
+TEST(Ob5Texts, SearchesByTextFindWhatTheStoredBytesReadAs)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string text;
+        bool found;
+    } cases[] = {
+        {"the same ASCII", stored("Oil", 3), "Oil", true},
+        {"ASCII with its NUL", stored("Oil\0", 4), "Oil", true},
+        {"ASCII with bytes past the NUL", stored("Oil\0Temp", 8), "Oil", true},
+        {"a longer name", stored("Oil ", 4), "Oil", false},
+        {"a shorter name", stored("Oi", 2), "Oil", false},
+        {"a NUL inside the text", stored("Oi\0l", 4), "Oil", false},
+        {"a NUL first", stored("\0Oil", 4), "Oil", false},
+        {"another case", stored("oil", 3), "Oil", false},
+        {"a 1252 byte after the text", stored("Oil\xFF", 4), "Oil", false},
+        {"an empty name, by the empty text", stored("\0tail", 5), "", true},
+        {"a name, by the empty text", stored("x", 1), "", false},
+        {"a 1252 letter, by its UTF-8", stored("\xE9", 1), "\xC3\xA9", true},
+        {"a 1252 letter with NULs as long as its UTF-8", stored("\xE9\0\0", 3), "\xC3\xA9", true},
+        {"UTF-8, by itself", stored("\xC3\xA9\0", 3), "\xC3\xA9", true},
+        {"UTF-8, by what its bytes would read as in 1252", stored("\xC3\xA9", 2), "\xC3\x83\xC2\xA9", false},
+        {"a 1252 sign, by its longer UTF-8", stored("\x80", 1), "\xE2\x82\xAC", true},
+    };
+    for (const bool opened : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (opened ? ", opened" : ", made"));
+            Store made;
+            OB5_Item group = appendNamed(made.root(), kTidGroup, "group");
+            appendNamed(group, kTidGauge, "other");
+            OB5_Item named = append(group, kTidGauge);
+            ASSERT_EQ(OB5_setValue(named, kVidName, c.bytes.data(), c.bytes.size()), 0);
+            Store reopened;
+            if (opened) {
+                ASSERT_EQ(openImage(reopened.session(), savedImage(made.session())), 0) << reopened.error();
+                group = OB5_getItem(reopened.root(), kTidGroup, 0);
+                named = OB5_getItem(group, kTidGauge, 1);
+            }
+            const OB5_Item want = c.found ? named : nullptr;
+            EXPECT_EQ(OB5_findShallowUtf8(group, kTidGauge, kVidName, c.text.c_str()), want);
+            EXPECT_EQ(OB5_findUtf8(opened ? reopened.root() : made.root(), kTidGauge, kVidName, c.text.c_str()), want);
+            EXPECT_EQ(OB5_findUtf8(group, kTidGauge, kVidName, c.text.c_str()), want);
+        }
+    }
 }
