@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -27,6 +28,46 @@ std::optional<std::uint16_t> readU16(const Node& item, std::uint16_t vid, const 
     std::uint8_t bytes[2];
     access.read(*value, 0, bytes, 2);
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// The key of a value whose bytes are in memory, when they are that key as they stand: a
+// value of a VID that is not text, and text that is ASCII up to its first NUL, which is
+// valid UTF-8 and so its own key. Else none, and comparableKeyView reads it. Keys are names
+// nearly always: eight bytes a step, inline, for a build that files thousands of them.
+std::optional<std::string_view> plainKey(bool text, const std::uint8_t* memory, std::uint32_t size) noexcept
+{
+    if (!memory)
+        return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(memory), size);
+    if (!text)
+        return bytes;
+    constexpr std::uint64_t kLow = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        // The lowest marked byte is the first zero one (higher marks may be false).
+        const std::uint64_t zeros = (word - kLow) & ~word & kHigh;
+        const std::uint64_t high = word & kHigh;
+        if ((zeros | high) == 0)
+            continue;
+        if (zeros == 0)
+            return std::nullopt;
+        const auto nul = static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+        const std::uint64_t before = nul == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * nul);
+        if ((high & before) != 0)
+            return std::nullopt;
+        return bytes.substr(0, at + nul);
+    }
+    for (; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == 0)
+            return bytes.substr(0, at);
+        if (byte >= 0x80)
+            return std::nullopt;
+    }
+    return bytes;
 }
 
 // A value's key, viewed in place where its bytes are the key already.
@@ -731,6 +772,7 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     struct Building
     {
         std::uint16_t keyVid;
+        bool text;
         KeyMap* map;
     };
     // By target TID. Records mostly name a few TIDs: a short list searched in turn finds one
@@ -769,7 +811,8 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
                 tidAt.emplace(tid, byTid.size() - 1);
             }
         }
-        namedTid(tid)->buildings.push_back({static_cast<std::uint16_t>(pair), &m_keys[pair]});
+        const auto keyVid = static_cast<std::uint16_t>(pair);
+        namedTid(tid)->buildings.push_back({keyVid, isTextVid(keyVid), &m_keys[pair]});
     }
     // Only the items of named TIDs are filed, each map's in pre-order and sized for every
     // item of its TID.
@@ -788,7 +831,12 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
                 continue;
             ofTid->forEach([&](Node* item) {
                 for (const Building& building : group.buildings) {
-                    if (const auto value = item->values.find(building.keyVid)) {
+                    const auto value = item->values.find(building.keyVid);
+                    if (!value)
+                        continue;
+                    if (const auto plain = plainKey(building.text, access.memoryOf(*value), value->size())) {
+                        file(*building.map, *item, *plain, true);
+                    } else {
                         const KeyOf key(building.keyVid, *value, access);
                         file(*building.map, *item, key.view(), true);
                     }
@@ -828,6 +876,7 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
         std::string scratch;
         std::uint32_t lastPair = 0;
         KeyMap* map = nullptr;
+        bool text = false;
         // Targets lie anywhere in the tree, and each is read for its handle: a run of them
         // is found first and asked for together, so that their reads overlap.
         constexpr std::size_t kRun = 16;
@@ -846,12 +895,16 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
                 const auto it = m_keys.find(pair);
                 map = it == m_keys.end() ? nullptr : &it->second;
                 lastPair = pair;
+                text = isTextVid(target.keyVid);
             }
             // A key still in the file is read when asked for, which may fail then.
             if (!map || !map->valid || !key || name.slot == 0)
                 return;
-            const std::string_view bytes(reinterpret_cast<const char*>(key), keySize);
-            const Node* const first = firstNamed(*map, comparableKeyView(target.keyVid, bytes, scratch));
+            const std::optional<std::string_view> plain = plainKey(text, key, keySize);
+            const Node* const first =
+                firstNamed(*map, plain ? *plain
+                                       : comparableKeyView(target.keyVid,
+                                                           {reinterpret_cast<const char*>(key), keySize}, scratch));
             if (first)
                 first->prefetchHandle();
             recordNames[pending] = name;
