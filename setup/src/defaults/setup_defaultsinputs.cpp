@@ -100,22 +100,42 @@ bool isNamed(OB5_Item item, std::string_view name)
 
 // The scalars of the setup whose names are the name as isNamed reads them, by index: their
 // names come in one engine call, not two calls for each scalar of a setup with thousands.
-std::vector<OB5_Item> scalarsNamed(OB5_Item setup, std::string_view name)
+// With a former name, the first scalar of that name (the one a search by name finds) is
+// listed too, in its place, and told apart. False when the engine could not hand a name
+// over.
+struct ScalarsNamed
+{
+    std::vector<OB5_Item> scalars;
+    OB5_Item formerlyNamed = nullptr;
+};
+
+bool visitScalarsNamed(OB5_Item setup, std::string_view name, std::string_view formerName, ScalarsNamed& found)
 {
     struct Search
     {
         std::string_view name;
-        std::vector<OB5_Item> found;
-    } search{name, {}};
+        std::string_view formerName;
+        ScalarsNamed& found;
+    } search{name, formerName, found};
     const auto take = [](void* context, OB5_Item item, std::uint16_t, const void* bytes, std::uint32_t size) {
         Search& into = *static_cast<Search*>(context);
-        const std::string_view stored(static_cast<const char*>(bytes), size);
-        if (stored.substr(0, into.name.size()) == into.name
-            && (stored.size() == into.name.size() || stored[into.name.size()] == '\0'))
-            into.found.push_back(item);
+        std::string_view stored(static_cast<const char*>(bytes), size);
+        stored = stored.substr(0, stored.find('\0'));
+        if (stored == into.name) {
+            into.found.scalars.push_back(item);
+        } else if (!into.found.formerlyNamed && !into.formerName.empty() && stored == into.formerName) {
+            into.found.formerlyNamed = item;
+            into.found.scalars.push_back(item);
+        }
     };
-    if (OB5_visitChildValues(setup, TID_SCALAR, VID_NAME, take, &search) == OB5_OK)
-        return std::move(search.found);
+    return OB5_visitChildValues(setup, TID_SCALAR, VID_NAME, take, &search) == OB5_OK;
+}
+
+std::vector<OB5_Item> scalarsNamed(OB5_Item setup, std::string_view name)
+{
+    ScalarsNamed search;
+    if (visitScalarsNamed(setup, name, {}, search))
+        return std::move(search.scalars);
     // A name the engine could not hand over: each scalar asked on its own.
     std::vector<OB5_Item> found;
     const std::int32_t count = OB5_getItemCount(setup, TID_SCALAR);
@@ -253,9 +273,21 @@ void SetupDefaultsBuilder::renameX1ScalarOnce()
         return;
     m_scalarRenameDone = true;
     const OB5_Item setup = setupItem();
-    renameItem(setup, TID_SCALAR, OldX1ScalarName, X1ScalarName);
+    // One look at the scalars' names finds the scalar of the old spelling, which a search by
+    // name would find (its name is ASCII: the stored bytes hold it exactly), and those of the
+    // current one, which it joins once renamed.
+    ScalarsNamed search;
+    std::vector<OB5_Item> named;
+    if (visitScalarsNamed(setup, X1ScalarName, OldX1ScalarName, search)) {
+        named = std::move(search.scalars);
+        if (search.formerlyNamed && OB5_setUtf8(search.formerlyNamed, VID_NAME, X1ScalarName) != OB5_OK)
+            std::erase(named, search.formerlyNamed);
+        renameReferences(OB5_getRoot(m_session.handle()), TID_SCALAR, OldX1ScalarName, X1ScalarName);
+    } else {
+        renameItem(setup, TID_SCALAR, OldX1ScalarName, X1ScalarName);
+        named = scalarsNamed(setup, X1ScalarName);
+    }
     // Of several scalars of the name the last one stays; the others go from the back.
-    const std::vector<OB5_Item> named = scalarsNamed(setup, X1ScalarName);
     for (std::size_t place = named.size(); place-- > 1;)
         OB5_deleteItem(named[place - 1]);
 }

@@ -10,7 +10,12 @@
 
 #include "data/kelm_gaugefont.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using defaults::isAlive;
 
@@ -55,11 +60,34 @@ constexpr std::int32_t NumberLabelInsetY = 15;
 
 void SetupDefaultsBuilder::ensurePages()
 {
+    std::vector<std::uint16_t> numbers;
     for (std::uint32_t number = 0; number <= m_display.nScreens; ++number)
-        ensurePage(static_cast<std::uint16_t>(number));
-    ensurePage(SplashPage);
+        numbers.push_back(static_cast<std::uint16_t>(number));
+    numbers.push_back(SplashPage);
     if (m_display.hasNoCANScreen)
-        ensurePage(NoCanPage);
+        numbers.push_back(NoCanPage);
+
+    // The numbers the pages hold, from one look at every page: a search for each number
+    // would read all the pages before its own, for every page of a display with many.
+    // A page matches as a search by number matches it: a 2-byte number of that value.
+    std::vector<bool> present(std::size_t{1} << 16);
+    const auto take = [](void* context, OB5_Item, std::uint16_t, const void* bytes, std::uint32_t size) {
+        if (size == sizeof(std::uint16_t)) {
+            std::uint16_t number = 0;
+            std::memcpy(&number, bytes, sizeof(number));
+            (*static_cast<std::vector<bool>*>(context))[number] = true;
+        }
+    };
+    if (OB5_visitChildValues(setupItem(), TID_SCREEN_PAGES, VID_IDNUM, take, &present) != OB5_OK) {
+        for (const std::uint16_t number : numbers)
+            ensurePage(number);
+        return;
+    }
+    // Only a page created here adds a number, so what was seen stays true meanwhile.
+    for (const std::uint16_t number : numbers) {
+        if (!present[number] && createPage(number))
+            present[number] = true;
+    }
 }
 
 OB5_Item SetupDefaultsBuilder::ensurePage(std::uint16_t number)

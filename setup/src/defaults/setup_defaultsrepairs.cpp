@@ -13,9 +13,10 @@
 #include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,32 +58,115 @@ void putGaugeKindFirst(OB5_Item gauge, const std::vector<std::uint16_t>& vids)
         OB5_copyValue(copy, gauge, vid);
 }
 
+// The reserved names of a display, asked for straight from stored bytes: a name is hashed
+// in one pass with its ASCII letters folded, and only the names of its hash are compared,
+// so that asking for every output of a large setup makes no string of each name.
+class ReservedNames
+{
+public:
+    explicit ReservedNames(const PredefinedChannels& channels)
+    {
+        std::size_t count = 0;
+        for (const auto& group : channels.groups())
+            count += group->names().size();
+        std::size_t capacity = 16;
+        while (capacity < count * 2)
+            capacity *= 2;
+        m_table.assign(capacity, 0);
+        m_entries.reserve(count);
+        for (const auto& group : channels.groups()) {
+            for (const std::string& name : group->names()) {
+                if (group->caseSensitive()) {
+                    add(name, true);
+                } else {
+                    m_folded.push_back(asciiUpper(name));
+                    add(m_folded.back(), false);
+                }
+            }
+        }
+    }
+    ReservedNames(const ReservedNames&) = delete;
+    ReservedNames& operator=(const ReservedNames&) = delete;
+
+    // Whether a group of its case holds the name; one that ignores case as the predefined
+    // groups ignore it, for ASCII letters only.
+    bool contains(std::string_view name) const
+    {
+        const std::uint64_t hash = foldedHash(name);
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t at = hash & mask; m_table[at] != 0; at = (at + 1) & mask) {
+            const Entry& entry = m_entries[m_table[at] - 1];
+            if (entry.hash == hash && (entry.caseSensitive ? entry.name == name : equalsFolded(entry.name, name)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Entry
+    {
+        // An upper-case name for a group that ignores case.
+        std::string_view name;
+        std::uint64_t hash;
+        bool caseSensitive;
+    };
+
+    static char folded(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+    static std::uint64_t foldedHash(std::string_view name)
+    {
+        std::uint64_t hash = 0xCBF29CE484222325u;
+        for (const char ch : name)
+            hash = (hash ^ static_cast<unsigned char>(folded(ch))) * 0x100000001B3u;
+        return hash;
+    }
+    static bool equalsFolded(std::string_view upper, std::string_view name)
+    {
+        return upper.size() == name.size()
+               && std::equal(upper.begin(), upper.end(), name.begin(), [](char a, char b) { return a == folded(b); });
+    }
+    void add(std::string_view name, bool caseSensitive)
+    {
+        const std::uint64_t hash = foldedHash(name);
+        m_entries.push_back({name, hash, caseSensitive});
+        const std::size_t mask = m_table.size() - 1;
+        std::size_t at = hash & mask;
+        while (m_table[at] != 0)
+            at = (at + 1) & mask;
+        m_table[at] = static_cast<std::uint32_t>(m_entries.size());
+    }
+
+    std::vector<Entry> m_entries;
+    // Entry numbers + 1 by hash, open addressing, at most half full; 0 for a free place.
+    std::vector<std::uint32_t> m_table;
+    // The upper-case names the entries view; a deque, so that they stay where they are.
+    std::deque<std::string> m_folded;
+};
+
 // Marks the outputs whose names, read as Obsidia5::getUtf8 reads them, are reserved: their
 // stored bytes up to the first zero byte when they are ASCII, the engine's reading otherwise.
 // False, with nothing marked, when the engine could not hand the names over.
-template <class IsReserved>
-bool markReservedOutputs(OB5_Item setup, const IsReserved& isReserved)
+bool markReservedOutputs(OB5_Item setup, const ReservedNames& reserved)
 {
     struct Names
     {
-        const IsReserved& isReserved;
+        const ReservedNames& reserved;
         // Each output to mark, or to read again after the walk when its name is not ASCII.
         std::vector<std::pair<OB5_Item, bool>> found;
-    } names{isReserved, {}};
+    } names{reserved, {}};
     const auto take = [](void* context, OB5_Item output, std::uint16_t, const void* bytes, std::uint32_t size) {
         Names& into = *static_cast<Names*>(context);
         std::string_view stored(static_cast<const char*>(bytes), size);
         stored = stored.substr(0, stored.find('\0'));
         if (!std::all_of(stored.begin(), stored.end(), [](char ch) { return (ch & 0x80) == 0; }))
             into.found.emplace_back(output, true);
-        else if (into.isReserved(std::string(stored)))
+        else if (into.reserved.contains(stored))
             into.found.emplace_back(output, false);
     };
     if (OB5_visitChildValues(setup, TID_OUTPUT, VID_NAME, take, &names) != OB5_OK)
         return false;
     // Read and written after the walk, which must not change the tree; in the outputs' order.
     for (const auto& [output, readAgain] : names.found) {
-        if (!readAgain || isReserved(Obsidia5::getUtf8(output, VID_NAME)))
+        if (!readAgain || reserved.contains(Obsidia5::getUtf8(output, VID_NAME)))
             defaults::markPredefined(output);
     }
     return true;
@@ -133,28 +217,16 @@ void SetupDefaultsBuilder::markPredefinedChannels()
         return;
     // One hashed look-up per output instead of a search in every group: the names of all
     // groups are gathered for this pass, so they cannot fall behind a group that changed.
-    std::unordered_set<std::string> exact;
-    std::unordered_set<std::string> upper;
-    for (const auto& group : m_display.predefinedChannels->groups()) {
-        for (const std::string& name : group->names()) {
-            if (group->caseSensitive())
-                exact.insert(name);
-            else
-                upper.insert(asciiUpper(name));
-        }
-    }
-    const auto isReserved = [&exact, &upper](const std::string& name) {
-        return exact.count(name) != 0 || (!upper.empty() && upper.count(asciiUpper(name)) != 0);
-    };
+    const ReservedNames reserved(*m_display.predefinedChannels);
     const OB5_Item setup = setupItem();
     // The names of every output in one engine call. The walk passes over outputs without a
     // name, which read as the empty name, and knows no child count, which the iterator holds
     // to 16 bits: when either could matter, each output is read on its own.
-    const bool emptyReserved = isReserved(std::string());
-    if (emptyReserved || OB5_getItemCount(setup, TID_OUTPUT) > 0xFFFF || !markReservedOutputs(setup, isReserved)) {
+    const bool emptyReserved = reserved.contains({});
+    if (emptyReserved || OB5_getItemCount(setup, TID_OUTPUT) > 0xFFFF || !markReservedOutputs(setup, reserved)) {
         Obsidia5::ItemIterator outputs(setup, TID_OUTPUT);
         while (const OB5_Item output = outputs.next()) {
-            if (isReserved(Obsidia5::getUtf8(output, VID_NAME)))
+            if (reserved.contains(Obsidia5::getUtf8(output, VID_NAME)))
                 defaults::markPredefined(output);
         }
     }

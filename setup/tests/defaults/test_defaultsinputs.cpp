@@ -413,6 +413,46 @@ TEST_F(DefaultsTest, TheOldSpellingOfTheIdentityScalarIsRenamedWithItsReferences
     EXPECT_TRUE(OB5_isItemDetached(old));
 }
 
+// The first scalar whose stored name reads as the old spelling takes the current one and then
+// counts among the scalars of that name, in its place: of all of them the last one stays.
+TEST_F(DefaultsTest, TheOldSpellingJoinsTheScalarsOfTheCurrentNameInItsPlace)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> stored;
+        // The scalars left, by their indices in stored, with their names.
+        std::vector<std::pair<std::size_t, std::string>> left;
+    } cases[] = {
+        {"the old one last", {"x1 scalar"s, "x1 Scalar"s}, {{1, "x1 scalar"}}},
+        {"the old one first", {"x1 Scalar"s, "x1 scalar"s}, {{1, "x1 scalar"}}},
+        {"the old one between", {"x1 scalar"s, "x1 Scalar"s, "Other"s, "x1 scalar"s}, {{2, "Other"}, {3, "x1 scalar"}}},
+        {"bytes past the old name", {"x1 scalar"s, "x1 Scalar\0tail"s}, {{1, "x1 scalar"}}},
+        {"only the first old one", {"x1 Scalar"s, "x1 Scalar"s}, {{0, "x1 scalar"}, {1, "x1 Scalar"}}},
+        {"not the old name", {"x1 Scalar "s, "x1 scalar"s, "X1 Scalar"s}, {{0, "x1 Scalar "}, {1, "x1 scalar"}, {2, "X1 Scalar"}}},
+        {"the old one alone", {"Other"s, "x1 Scalar"s}, {{0, "Other"}, {1, "x1 scalar"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session.reset();
+        storedSetup();
+        std::vector<OB5_Item> scalars;
+        for (const std::string& bytes : c.stored) {
+            scalars.push_back(addChild(setup(), TID_SCALAR));
+            ASSERT_EQ(OB5_setValue(scalars.back(), VID_NAME, bytes.data(), bytes.size()), OB5_OK);
+        }
+        SetupDefaultsBuilder builder(session, SetupTypeId, display);
+        builder.x1Scalar();
+        std::vector<std::pair<std::size_t, std::string>> left;
+        for (std::size_t i = 0; i < scalars.size(); ++i) {
+            if (!OB5_isItemDetached(scalars[i]))
+                left.emplace_back(i, nameOf(scalars[i]));
+        }
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 TEST_F(DefaultsTest, ScalingWithSignAndItsMessage)
 {
     storedSetup();
