@@ -552,6 +552,9 @@ void KeyedItems::reserve(std::size_t count)
     if ((m_tableUsed + count) * 4 > m_table.size() * 3)
         rehashBuckets(m_bucketCount + count);
     m_buckets.reserve(m_bucketCount + count);
+    // Keys are mostly names: room for 16 bytes each spares most regrowths of the key string,
+    // each of which copies every key so far.
+    m_keys.reserve(m_keys.size() + count * 16);
     if (m_placed)
         m_places.reserve(count);
 }
