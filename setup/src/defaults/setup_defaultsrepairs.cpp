@@ -13,7 +13,9 @@
 #include <obsidia5/obsidia5_walks.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -90,16 +92,43 @@ public:
 
     // Whether a group of its case holds the name; one that ignores case as the predefined
     // groups ignore it, for ASCII letters only.
-    bool contains(std::string_view name) const
+    bool contains(std::string_view name) const { return holds(name, foldedHash(name)); }
+
+    // What stored bytes read as up to their first zero byte, when those are ASCII.
+    enum class Stored { Reserved, Free, NotAscii };
+    // Eight bytes a step: the zero byte, bytes above ASCII and the folding of the letters
+    // are found for a word at once, and hashed as foldedHash hashes the name.
+    Stored classify(std::string_view stored) const
     {
-        const std::uint64_t hash = foldedHash(name);
-        const std::size_t mask = m_table.size() - 1;
-        for (std::size_t at = hash & mask; m_table[at] != 0; at = (at + 1) & mask) {
-            const Entry& entry = m_entries[m_table[at] - 1];
-            if (entry.hash == hash && (entry.caseSensitive ? entry.name == name : equalsFolded(entry.name, name)))
-                return true;
+        constexpr std::uint64_t Low = 0x0101010101010101u;
+        constexpr std::uint64_t High = 0x8080808080808080u;
+        std::uint64_t hash = HashSeed;
+        std::size_t length = 0;
+        for (std::size_t at = 0; at < stored.size(); at += 8) {
+            const std::size_t left = std::min<std::size_t>(stored.size() - at, 8);
+            std::uint64_t word = 0;
+            if (left == 8)
+                std::memcpy(&word, stored.data() + at, 8);
+            else
+                for (std::size_t i = 0; i < left; ++i)
+                    word |= std::uint64_t{static_cast<unsigned char>(stored[at + i])} << (8 * i);
+            const std::uint64_t held = left == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * left)) - 1;
+            // The lowest marked byte is the first zero one (higher marks may be false).
+            const std::uint64_t zeros = (word - Low) & ~word & High & held;
+            std::size_t taken = left;
+            if (zeros != 0) {
+                taken = static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+                word &= taken == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * taken);
+            }
+            if ((word & High) != 0)
+                return Stored::NotAscii;
+            if (taken > 0)
+                hash = mix(hash, upperAscii(word));
+            length += taken;
+            if (zeros != 0)
+                break;
         }
-        return false;
+        return holds(stored.substr(0, length), mix(hash, length)) ? Stored::Reserved : Stored::Free;
     }
 
 private:
@@ -111,18 +140,49 @@ private:
         bool caseSensitive;
     };
 
+    static constexpr std::uint64_t HashSeed = 0x9E3779B97F4A7C15u;
     static char folded(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+    static std::uint64_t mix(std::uint64_t hash, std::uint64_t word)
+    {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+        return hash ^ (hash >> 31);
+    }
+    // Eight ASCII bytes with their lower-case letters upper-case: a byte gets its top bit
+    // from adding 0x1F when it is 'a' or above, and from adding 0x05 when it is above 'z'.
+    static std::uint64_t upperAscii(std::uint64_t word)
+    {
+        constexpr std::uint64_t High = 0x8080808080808080u;
+        const std::uint64_t fromA = word + 0x1F1F1F1F1F1F1F1Fu;
+        const std::uint64_t pastZ = word + 0x0505050505050505u;
+        return word - ((fromA & ~pastZ & High) >> 2);
+    }
+    // The name's bytes, letters folded, in words of eight from the first byte up (the last
+    // one filled with zero bytes), then its length.
     static std::uint64_t foldedHash(std::string_view name)
     {
-        std::uint64_t hash = 0xCBF29CE484222325u;
-        for (const char ch : name)
-            hash = (hash ^ static_cast<unsigned char>(folded(ch))) * 0x100000001B3u;
-        return hash;
+        std::uint64_t hash = HashSeed;
+        for (std::size_t at = 0; at < name.size(); at += 8) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < 8 && at + i < name.size(); ++i)
+                word |= std::uint64_t{static_cast<unsigned char>(folded(name[at + i]))} << (8 * i);
+            hash = mix(hash, word);
+        }
+        return mix(hash, name.size());
     }
     static bool equalsFolded(std::string_view upper, std::string_view name)
     {
         return upper.size() == name.size()
                && std::equal(upper.begin(), upper.end(), name.begin(), [](char a, char b) { return a == folded(b); });
+    }
+    bool holds(std::string_view name, std::uint64_t hash) const
+    {
+        const std::size_t mask = m_table.size() - 1;
+        for (std::size_t at = hash & mask; m_table[at] != 0; at = (at + 1) & mask) {
+            const Entry& entry = m_entries[m_table[at] - 1];
+            if (entry.hash == hash && (entry.caseSensitive ? entry.name == name : equalsFolded(entry.name, name)))
+                return true;
+        }
+        return false;
     }
     void add(std::string_view name, bool caseSensitive)
     {
@@ -155,12 +215,16 @@ bool markReservedOutputs(OB5_Item setup, const ReservedNames& reserved)
     } names{reserved, {}};
     const auto take = [](void* context, OB5_Item output, std::uint16_t, const void* bytes, std::uint32_t size) {
         Names& into = *static_cast<Names*>(context);
-        std::string_view stored(static_cast<const char*>(bytes), size);
-        stored = stored.substr(0, stored.find('\0'));
-        if (!std::all_of(stored.begin(), stored.end(), [](char ch) { return (ch & 0x80) == 0; }))
+        switch (into.reserved.classify(std::string_view(static_cast<const char*>(bytes), size))) {
+        case ReservedNames::Stored::NotAscii:
             into.found.emplace_back(output, true);
-        else if (into.reserved.contains(stored))
+            break;
+        case ReservedNames::Stored::Reserved:
             into.found.emplace_back(output, false);
+            break;
+        case ReservedNames::Stored::Free:
+            break;
+        }
     };
     if (OB5_visitChildValues(setup, TID_OUTPUT, VID_NAME, take, &names) != OB5_OK)
         return false;
