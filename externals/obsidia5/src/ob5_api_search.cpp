@@ -69,13 +69,19 @@ struct TextMatch
         const auto value = item.values.find(vid);
         if (!value)
             return false;
+        if (const std::uint8_t* memory = access.memoryOf(*value); memory && plainAscii)
+            return holdsPlain({reinterpret_cast<const char*>(memory), value->size()});
         const ob5::ValueBytes bytes = access.bytes(*value);
-        const std::string_view stored = bytes.view();
-        if (!plainAscii)
-            return ob5::storedTextEquals(stored, wanted);
+        return plainAscii ? holdsPlain(bytes.view()) : ob5::storedTextEquals(bytes.view(), wanted);
+    }
+
+    // For a plain ASCII text: most stored names differ from it in their first byte.
+    bool holdsPlain(std::string_view stored) const noexcept
+    {
         const std::size_t size = wanted.size();
-        return stored.size() >= size && stored.compare(0, size, wanted) == 0
-               && (stored.size() == size || stored[size] == '\0');
+        if (stored.size() < size || (size > 0 && stored[0] != wanted[0]))
+            return false;
+        return stored.compare(0, size, wanted) == 0 && (stored.size() == size || stored[size] == '\0');
     }
 };
 
