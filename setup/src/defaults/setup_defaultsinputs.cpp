@@ -98,6 +98,15 @@ bool isNamed(OB5_Item item, std::string_view name)
     return std::string_view(bytes, name.size()) == name;
 }
 
+// Whether stored bytes, read up to their first zero byte, are the name (which holds none):
+// most names of a setup differ in their first byte, and none is scanned for its end.
+bool readsAs(std::string_view stored, std::string_view name)
+{
+    if (stored.size() < name.size() || (!name.empty() && stored[0] != name[0]))
+        return false;
+    return stored.compare(0, name.size(), name) == 0 && (stored.size() == name.size() || stored[name.size()] == '\0');
+}
+
 // The scalars of the setup whose names are the name as isNamed reads them, by index: their
 // names come in one engine call, not two calls for each scalar of a setup with thousands.
 // With a former name, the first scalar of that name (the one a search by name finds) is
@@ -119,11 +128,10 @@ bool visitScalarsNamed(OB5_Item setup, std::string_view name, std::string_view f
     } search{name, formerName, found};
     const auto take = [](void* context, OB5_Item item, std::uint16_t, const void* bytes, std::uint32_t size) {
         Search& into = *static_cast<Search*>(context);
-        std::string_view stored(static_cast<const char*>(bytes), size);
-        stored = stored.substr(0, stored.find('\0'));
-        if (stored == into.name) {
+        const std::string_view stored(static_cast<const char*>(bytes), size);
+        if (readsAs(stored, into.name)) {
             into.found.scalars.push_back(item);
-        } else if (!into.found.formerlyNamed && !into.formerName.empty() && stored == into.formerName) {
+        } else if (!into.found.formerlyNamed && !into.formerName.empty() && readsAs(stored, into.formerName)) {
             into.found.formerlyNamed = item;
             into.found.scalars.push_back(item);
         }
