@@ -285,7 +285,8 @@ void KeyedItems::PlaceTable::clear() noexcept
     m_used = 0;
 }
 
-std::uint32_t KeyedItems::hashOf(std::string_view key) noexcept
+// Inline: every insert and find of a build that files thousands of keys hashes one.
+inline std::uint32_t KeyedItems::hashOf(std::string_view key) noexcept
 {
     // Keys are short: eight bytes a step, then a finish that spreads every bit over the
     // low ones the table uses.
