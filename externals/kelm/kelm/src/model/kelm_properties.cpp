@@ -80,7 +80,7 @@ Properties::~Properties()
 RCPtr<Property> Properties::add(RCPtr<Property> property, std::shared_ptr<PropertyDescription> descriptor)
 {
     FlatPropertyModel& list = *m_flatList;
-    const int row = list.rowCount();
+    const int row = static_cast<int>(list.rows().size());
     list.rows().push_back(std::make_shared<FlatProperty>(descriptor, property));
     list.rowsInserted.emit(ModelIndex::invalid(), row, row);
     if (m_model) {

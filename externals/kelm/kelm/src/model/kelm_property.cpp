@@ -154,10 +154,8 @@ void Property::setStateFlag(bool flag)
     notifyChanged();
 }
 
-bool Property::updateEnabled()
+bool Property::applyEnabledCondition()
 {
-    if (!m_enabledCondition)
-        return false;
     const bool enabled = m_enabledCondition();
     if (enabled == isEnabled())
         return false;
@@ -200,7 +198,7 @@ void Property::endListenerWalk(bool wasNotifying)
     }
 }
 
-void Property::addChangeListener(PropertyListener* listener)
+void Property::addFurtherChangeListener(PropertyListener* listener)
 {
     if (listener == nullptr || listener == m_firstListener ||
         std::find(m_changeListeners.begin(), m_changeListeners.end(), listener) != m_changeListeners.end())

@@ -111,15 +111,23 @@ public:
     // Notifies the change listeners even when the flag does not change.
     virtual void setStateFlag(bool flag);
     // Evaluates the enabled condition: true when it changed the enabled state. Notifies
-    // nobody; the caller refreshes its views.
-    virtual bool updateEnabled();
+    // nobody; the caller refreshes its views. Inline and not virtual: a set asks every one of
+    // its properties after each change, and most have no condition to evaluate.
+    bool updateEnabled() { return m_enabledCondition ? applyEnabledCondition() : false; }
 
     // Calls every change listener in registration order. A listener may remove itself or
     // others, or add listeners, which are called in the same walk. The walk stops when a
     // listener destroys the property.
     void notifyChanged();
     // Once each; null is ignored.
-    void addChangeListener(PropertyListener* listener);
+    void addChangeListener(PropertyListener* listener)
+    {
+        // The usual case, a new property joining its set, without the searches.
+        if (listener != nullptr && m_firstListener == nullptr && m_changeListeners.empty() && !m_notifying)
+            m_firstListener = listener;
+        else
+            addFurtherChangeListener(listener);
+    }
     void removeChangeListener(PropertyListener* listener);
     // Replaces the condition, then evaluates it once.
     void setEnabledCondition(std::function<bool()> condition);
@@ -134,6 +142,8 @@ protected:
 
 private:
     void endListenerWalk(bool wasNotifying);
+    bool applyEnabledCondition();
+    void addFurtherChangeListener(PropertyListener* listener);
 
     bool m_notifying = false;
     // The listeners in registration order: the first in place, since nearly every property
