@@ -16,6 +16,7 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -273,8 +274,16 @@ private:
     using PropertyNameTable = std::unordered_map<std::wstring, PropertyNames, WideNameHash, std::equal_to<>>;
     PropertyNameTable m_propertyNames;
     // The entries by the address of the name's text, tried first: the names live in their
-    // classes' shared descriptors. Whatever the address gives is compared with the text.
-    std::unordered_map<const wchar_t*, PropertyNameTable::value_type*> m_propertyNamesByText;
+    // classes' shared descriptors. Whatever the address gives is compared with the text. A
+    // slot per hashed address, the last name met there: a few hundred names are met over and
+    // over, and a slot two of them share only sends one of them to the table now and then.
+    struct NameSlot
+    {
+        const wchar_t* text = nullptr;
+        PropertyNameTable::value_type* entry = nullptr;
+    };
+    static constexpr std::size_t NameSlotBits = 10;
+    std::vector<NameSlot> m_propertyNamesByText = std::vector<NameSlot>(std::size_t{1} << NameSlotBits);
     // By the property's dynamic type; a class with two type_info objects only takes two entries.
     std::unordered_map<const std::type_info*, PropertyForm> m_propertyForms;
     // The page whose too deep gauge groups were reported.

@@ -211,9 +211,10 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
 {
     const kelm::String& stored = storedName(property);
     const std::wstring_view key(stored.wc_str(), stored.length());
-    PropertyNameTable::value_type*& seen = m_propertyNamesByText[key.data()];
-    if (seen != nullptr && seen->first == key)
-        return seen->second;
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key.data()));
+    NameSlot& slot = m_propertyNamesByText[static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - NameSlotBits))];
+    if (slot.entry != nullptr && slot.text == key.data() && slot.entry->first == key)
+        return slot.entry->second;
     auto found = m_propertyNames.find(key);
     if (found == m_propertyNames.end()) {
         PropertyNames names;
@@ -221,7 +222,7 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
         names.elementUtf8 = names.element.toUtf8();
         found = m_propertyNames.emplace(std::wstring(key), std::move(names)).first;
     }
-    seen = &*found;
+    slot = {key.data(), &*found};
     return found->second;
 }
 
