@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <utility>
 
@@ -53,6 +55,33 @@ std::shared_ptr<PropInfo> lineDescriptor(const PropertyCategoryInfo& category, c
     std::shared_ptr<PropInfo> info = graphDescriptor(category, id);
     info->name = info->name + kelm::String(L"/%0").arg(line + 1);
     return info;
+}
+
+// The rows of one line: the descriptors differ only by line, so each line's are made once
+// and every graph shares them, as the other kinds share theirs.
+struct LineDescriptors
+{
+    std::shared_ptr<PropInfo> input;
+    std::shared_ptr<PropInfo> filter;
+    std::shared_ptr<PropInfo> minimum;
+    std::shared_ptr<PropInfo> maximum;
+    std::shared_ptr<PropInfo> colour;
+};
+
+const LineDescriptors& lineDescriptors(int line)
+{
+    // A deque: the lines made before stay where they are while later ones are added.
+    static std::deque<LineDescriptors> made;
+    while (static_cast<int>(made.size()) <= line) {
+        const int i = static_cast<int>(made.size());
+        const PropertyCategoryInfo category{kelm::String(L"line_%0_").arg(i), kelm::translate(L"Line %0").arg(i + 1)};
+        made.push_back({lineDescriptor(category, "gauge/Graph/input", i),
+                        lineDescriptor(category, "gauge/Graph/inputFilter", i),
+                        lineDescriptor(category, "gauge/Graph/minimum", i),
+                        lineDescriptor(category, "gauge/Graph/maximum", i),
+                        lineDescriptor(category, "gauge/Graph/colour", i)});
+    }
+    return made[static_cast<std::size_t>(line)];
 }
 
 } // namespace
@@ -359,30 +388,29 @@ void GraphGauge::defineProperties(kelm::Properties& properties)
 
     using C = kelm::GuardedPtr<Channel>;
     for (int i = 0; i < lineCount(); ++i) {
-        const PropertyCategoryInfo category{kelm::String(L"line_%0_").arg(i), kelm::translate(L"Line %0").arg(i + 1)};
+        const LineDescriptors& line = lineDescriptors(i);
         InputChannelPolicy channels;
         channels.setup = &setup();
         channels.filter = ChannelFilterFlag::NumericOutput;
         properties.addProperty(GaugeFunctionAccessor<C>(this, [i](const Gauge& g) { return graphOf(g).lineInputAt(i); },
                                                         [i](Gauge& g, const C& v) { graphOf(g).setLineInputAt(i, v); }),
                                kelm::UndoPropertyPolicy<InputChannelPolicy>(channels),
-                               lineDescriptor(category, "gauge/Graph/input", i));
-        std::shared_ptr<PropInfo> filter = lineDescriptor(category, "gauge/Graph/inputFilter", i);
+                               line.input);
         properties.addProperty(GaugeFunctionAccessor<InputModifierChain>(
                                    this, [i](const Gauge& g) { return graphOf(g).lineFilterChainAt(i); },
                                    [i](Gauge& g, const InputModifierChain& v) { graphOf(g).setLineFilterChainAt(i, v); }),
-                               ChannelFilterPropertyPolicy(), filter);
+                               ChannelFilterPropertyPolicy(), line.filter);
         properties.addProperty(
             GaugeFunctionAccessor<double>(this, [i](const Gauge& g) { return graphOf(g).lineMinimumAt(i); },
                                           [i](Gauge& g, const double& v) { graphOf(g).setLineMinimumAt(i, v); }),
-            kelm::UndoPropertyPolicy<kelm::RealPropertyPolicy>(), lineDescriptor(category, "gauge/Graph/minimum", i));
+            kelm::UndoPropertyPolicy<kelm::RealPropertyPolicy>(), line.minimum);
         properties.addProperty(
             GaugeFunctionAccessor<double>(this, [i](const Gauge& g) { return graphOf(g).lineMaximumAt(i); },
                                           [i](Gauge& g, const double& v) { graphOf(g).setLineMaximumAt(i, v); }),
-            kelm::UndoPropertyPolicy<kelm::RealPropertyPolicy>(), lineDescriptor(category, "gauge/Graph/maximum", i));
+            kelm::UndoPropertyPolicy<kelm::RealPropertyPolicy>(), line.maximum);
         properties.addProperty(
             GaugeFunctionAccessor<GaugeColour>(this, [i](const Gauge& g) { return graphOf(g).lineColourAt(i); },
                                                [i](Gauge& g, const GaugeColour& v) { graphOf(g).setLineColourAt(i, v); }),
-            kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), lineDescriptor(category, "gauge/Graph/colour", i));
+            kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), line.colour);
     }
 }

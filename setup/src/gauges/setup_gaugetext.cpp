@@ -1159,23 +1159,30 @@ void TextMsgGauge::defineProperties(kelm::Properties& properties)
     defineVisibilityProperties(properties);
     addBackgroundColourProperty(properties);
     addVidPropertyColour(properties, borderColourSetting, gaugeBorderColourDescriptor());
-    const auto slotRows = [&](int index, const PropertyCategoryInfo& category, const char* fontId, const char* colourId) {
+    const auto slotRows = [&](int index, const std::shared_ptr<PropInfo>& fontRow, const std::shared_ptr<PropInfo>& colourRow) {
         properties.addProperty(
             GaugeFunctionAccessor<kelm::GaugeFont>(
                 this, [index](const Gauge& g) { return as<TextMsgGauge>(g).slot(index).font; },
                 [index](Gauge& g, const kelm::GaugeFont& v) { as<TextMsgGauge>(g).setSlotFont(index, v); }),
-            kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), kindDescriptor(category, fontId));
+            kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), fontRow);
         properties.addProperty(
             GaugeFunctionAccessor<GaugeColour>(
                 this, [index](const Gauge& g) { return as<TextMsgGauge>(g).slot(index).colour; },
                 [index](Gauge& g, const GaugeColour& v) { as<TextMsgGauge>(g).setSlotColour(index, v); }),
-            kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), kindDescriptor(category, colourId));
+            kelm::UndoPropertyPolicy<kelm::ColourPropertyPolicy>(), colourRow);
     };
+    static const std::shared_ptr<PropInfo> normalFont =
+        kindDescriptor(normalFontCategory(), "gauge/TextMessage/normalFont");
+    static const std::shared_ptr<PropInfo> normalColour =
+        kindDescriptor(normalFontCategory(), "gauge/TextMessage/normalTextColour");
+    static const std::shared_ptr<PropInfo> boldFont = kindDescriptor(boldFontCategory(), "gauge/TextMessage/boldFont");
+    static const std::shared_ptr<PropInfo> boldColour =
+        kindDescriptor(boldFontCategory(), "gauge/TextMessage/boldTextColour");
     static const std::shared_ptr<PropInfo> urgent = kindDescriptor(appearanceCategory(), "gauge/TextMessage/urgentOnly");
     static const std::shared_ptr<PropInfo> bold = kindDescriptor(appearanceCategory(), "gauge/TextMessage/newestInBold");
     static const std::shared_ptr<PropInfo> top = kindDescriptor(appearanceCategory(), "gauge/TextMessage/newestOnTop");
-    slotRows(0, normalFontCategory(), "gauge/TextMessage/normalFont", "gauge/TextMessage/normalTextColour");
-    slotRows(1, boldFontCategory(), "gauge/TextMessage/boldFont", "gauge/TextMessage/boldTextColour");
+    slotRows(0, normalFont, normalColour);
+    slotRows(1, boldFont, boldColour);
     addVidProperty(properties, urgentOnlySetting, kelm::BoolPropertyPolicy(), urgent);
     addVidProperty(properties, newestInBoldSetting, kelm::BoolPropertyPolicy(), bold);
     addVidProperty(properties, newestOnTopSetting, kelm::BoolPropertyPolicy(), top);
