@@ -652,8 +652,11 @@ void Gauge::writeSize()
             recomputeSingleSize();
             m_item->insertValueT(VID_SIZE, m_size.value);
         } else {
-            m_item->insertValueT(VID_SIZEX, m_width.value);
-            m_item->insertValueT(VID_SIZEY, m_height.value);
+            // One side's change leaves the other's stored value as it is.
+            if (m_item->storedValueTP<std::int16_t>(VID_SIZEX) != m_width.value)
+                m_item->insertValueT(VID_SIZEX, m_width.value);
+            if (m_item->storedValueTP<std::int16_t>(VID_SIZEY) != m_height.value)
+                m_item->insertValueT(VID_SIZEY, m_height.value);
         }
     }
     notifyChanged();
@@ -691,7 +694,8 @@ void Gauge::addBase()
         return;
     m_item->insertValueT(VID_GAUGE, m_typeCode);
     updateName();
-    m_item->setString(VID_NAME, m_name);
+    // The name's own setter has mostly stored it already.
+    m_item->setStringIfChanged(VID_NAME, m_name);
 }
 
 void Gauge::loadBase()
