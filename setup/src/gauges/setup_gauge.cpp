@@ -490,16 +490,16 @@ void Gauge::setDisplayName(const kelm::String& text)
 
 kelm::String Gauge::defaultName() const
 {
+    // The class's title is looked up in the help table: only when the name uses it.
     const kelm::String d = description();
-    const kelm::String c = className();
     if (!d.empty())
-        return c + kelm::String(L": ") + d;
+        return className() + kelm::String(L": ") + d;
     if (m_item && m_item->isAttached()) {
         kelm::String stored = m_item->getString(VID_NAME);
         if (!stored.empty())
             return stored;
     }
-    return c;
+    return className();
 }
 
 kelm::String Gauge::className() const
