@@ -692,7 +692,9 @@ void Gauge::addBase()
 {
     if (!m_item)
         return;
-    m_item->insertValueT(VID_GAUGE, m_typeCode);
+    // The model's new items hold the code already.
+    if (m_item->storedValueTP<std::uint16_t>(VID_GAUGE) != m_typeCode)
+        m_item->insertValueT(VID_GAUGE, m_typeCode);
     updateName();
     // The name's own setter has mostly stored it already.
     m_item->setStringIfChanged(VID_NAME, m_name);

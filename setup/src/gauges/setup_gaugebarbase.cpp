@@ -191,7 +191,9 @@ void BarBaseGauge::add(const GaugeRect& rectangle)
     // The kind's short name made unique on the page, not the class title of the default name.
     uniqueName(baseName());
     if (item()) {
-        item()->insertValueT(VID_GAUGE, typeCode());
+        // The model's new items hold the code already.
+        if (item()->storedValueTP<std::uint16_t>(VID_GAUGE) != typeCode())
+            item()->insertValueT(VID_GAUGE, typeCode());
         item()->setString(VID_NAME, name());
     }
     place(rectangle);
