@@ -221,6 +221,14 @@ private:
         kelm::String element;
         // Its bytes: the element name is ASCII, so also the bytes the archive looks it up by.
         std::string elementUtf8;
+        // The number of the element name among those met (keys may share one), for the check
+        // of a group's elements.
+        std::uint32_t elementId = 0;
+    };
+    struct NarrowNameHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
     };
     struct WideNameHash
     {
@@ -284,6 +292,18 @@ private:
     };
     static constexpr std::size_t NameSlotBits = 10;
     std::vector<NameSlot> m_propertyNamesByText = std::vector<NameSlot>(std::size_t{1} << NameSlotBits);
+    // The element names met, numbered in the order met, and per number its name, how many
+    // stored properties of the group being checked take it (0 between checks) and its place
+    // in that group's list of names.
+    std::unordered_map<std::string, std::uint32_t, NarrowNameHash, std::equal_to<>> m_elementIds;
+    struct ElementTaker
+    {
+        const std::string* name = nullptr;
+        int count = 0;
+        std::size_t place = 0;
+    };
+    std::vector<ElementTaker> m_elementTakers;
+    std::vector<std::uint32_t> m_groupElements;
     // By the property's dynamic type; a class with two type_info objects only takes two entries.
     std::unordered_map<const std::type_info*, PropertyForm> m_propertyForms;
     // The page whose too deep gauge groups were reported.

@@ -220,6 +220,11 @@ SetupXmlArchive::PropertyNames& SetupXmlArchive::propertyNames(const kelm::Prope
         PropertyNames names;
         names.element = propertyElementName(stored);
         names.elementUtf8 = names.element.toUtf8();
+        const auto [id, added] =
+            m_elementIds.try_emplace(names.elementUtf8, static_cast<std::uint32_t>(m_elementTakers.size()));
+        if (added)
+            m_elementTakers.push_back({&id->first, 0, 0});
+        names.elementId = id->second;
         found = m_propertyNames.emplace(std::wstring(key), std::move(names)).first;
     }
     slot = {key.data(), &*found};
@@ -280,20 +285,27 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document,
     }
     if (properties == 0)
         return;
-    // How many elements of each name the stored properties take (views of the cached names).
-    // A set has a few dozen names at most: a list searched from the front costs less than
-    // a hash table built for every group.
-    std::vector<std::pair<std::string_view, int>> takers;
-    takers.reserve(shape.size());
-    const auto takerOf = [&takers](std::string_view name) {
-        return std::find_if(takers.begin(), takers.end(), [name](const auto& taker) { return taker.first == name; });
-    };
+    // How many elements of each name the stored properties take, kept by the names' numbers
+    // and set back to 0 however the check ends.
+    std::vector<std::uint32_t>& group = m_groupElements;
+    group.clear();
+    struct Reset
+    {
+        std::vector<ElementTaker>& takers;
+        const std::vector<std::uint32_t>& group;
+        ~Reset()
+        {
+            for (const std::uint32_t id : group)
+                takers[id].count = 0;
+        }
+    } reset{m_elementTakers, group};
     for (const PropertyNames* const names : shape) {
-        const std::string_view name = names->elementUtf8;
-        if (const auto taker = takerOf(name); taker != takers.end())
-            ++taker->second;
-        else
-            takers.emplace_back(name, 1);
+        ElementTaker& taker = m_elementTakers[names->elementId];
+        if (taker.count == 0) {
+            taker.place = group.size();
+            group.push_back(names->elementId);
+        }
+        ++taker.count;
     }
     // The file's elements mostly follow the table's order: the taker after the last one that
     // took an element is tried first. Each name has one taker, so either search finds the same.
@@ -308,11 +320,15 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document,
             name = xml.spanBytes(span);
             view = name;
         }
-        auto taker = next < takers.size() && takers[next].first == view ? takers.begin() + static_cast<std::ptrdiff_t>(next)
-                                                                         : takerOf(view);
-        if (taker != takers.end() && taker->second > 0) {
-            --taker->second;
-            next = static_cast<std::size_t>(taker - takers.begin()) + 1;
+        ElementTaker* taker = nullptr;
+        if (next < group.size() && *m_elementTakers[group[next]].name == view) {
+            taker = &m_elementTakers[group[next]];
+        } else if (const auto id = m_elementIds.find(view); id != m_elementIds.end()) {
+            taker = &m_elementTakers[id->second];
+        }
+        if (taker != nullptr && taker->count > 0) {
+            --taker->count;
+            next = taker->place + 1;
             continue;
         }
         m_report.addWarning(kelm::translate(L"Unknown element \"%0\" in \"%1\"")

@@ -172,6 +172,29 @@ protected:
         return report;
     }
 
+    // The children of page 1's property group as the export writes them, one per element at
+    // the first level below "properties" (a font's fields below it join their element).
+    std::vector<std::string> pageOneElements()
+    {
+        const std::string pageFile = exported(*m_setup);
+        const std::string section = pageFile.substr(pageFile.find("<page id=\"1\""));
+        const std::size_t open = section.find("<properties>");
+        const std::size_t depth = open - section.rfind('\n', open);
+        std::vector<std::string> elements;
+        const std::size_t close = section.rfind('\n', section.find("</properties>"));
+        for (std::size_t at = section.find('\n', open); at < close; at = section.find('\n', at + 1)) {
+            const std::string line = section.substr(at + 1, section.find('\n', at + 1) - at - 1);
+            const std::size_t tag = line.find('<');
+            if (tag == std::string::npos)
+                continue;
+            if (elements.empty() || (tag == depth && line.compare(tag, 2, "</") != 0))
+                elements.push_back(line.substr(tag));
+            else
+                elements.back() += "\n" + line;
+        }
+        return elements;
+    }
+
     std::shared_ptr<SetupModel> m_setup = newSetupModel(XmlTestDisplay);
 };
 
@@ -376,24 +399,7 @@ TEST_F(SetupXmlPropertyGroups, ElementsNoStoredPropertyTakesAreNamedWithTheirLin
 // line, wherever it stands.
 TEST_F(SetupXmlPropertyGroups, ElementsInAnyOrderAreTakenAndOnlyTheSurplusIsNamed)
 {
-    const std::string pageFile = exported(*m_setup);
-    const std::string section = pageFile.substr(pageFile.find("<page id=\"1\""));
-    // The group's children, one per line at the first level below "properties" (a font's
-    // fields below it join their element).
-    const std::size_t open = section.find("<properties>");
-    const std::size_t depth = open - section.rfind('\n', open);
-    std::vector<std::string> elements;
-    const std::size_t close = section.rfind('\n', section.find("</properties>"));
-    for (std::size_t at = section.find('\n', open); at < close; at = section.find('\n', at + 1)) {
-        const std::string line = section.substr(at + 1, section.find('\n', at + 1) - at - 1);
-        const std::size_t tag = line.find('<');
-        if (tag == std::string::npos)
-            continue;
-        if (elements.empty() || (tag == depth && line.compare(tag, 2, "</") != 0))
-            elements.push_back(line.substr(tag));
-        else
-            elements.back() += "\n" + line;
-    }
+    const std::vector<std::string> elements = pageOneElements();
     ASSERT_GE(elements.size(), 3U);
     const std::vector<std::string> reversed(elements.rbegin(), elements.rend());
     std::vector<std::string> rotated(elements.begin() + 1, elements.end());
@@ -440,6 +446,33 @@ TEST_F(SetupXmlPropertyGroups, ElementsInAnyOrderAreTakenAndOnlyTheSurplusIsName
         EXPECT_EQ(entry.line, 1 + std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(last), '\n'))
             << c.what;
     }
+}
+
+// What one group's properties took is not carried into the next group's check: a group
+// whose file leaves out an element, then a group with that element twice, gives the one
+// warning of the second group's surplus.
+TEST_F(SetupXmlPropertyGroups, AGroupsCheckStartsFromItsOwnPropertiesAlone)
+{
+    const std::vector<std::string> elements = pageOneElements();
+    ASSERT_GE(elements.size(), 2U);
+    std::string without;
+    for (std::size_t i = 1; i < elements.size(); ++i)
+        without += "\n" + elements[i];
+    std::string twice = "\n" + elements.front();
+    for (const std::string& element : elements)
+        twice += "\n" + element;
+    const std::string body = pagesOf("<page id=\"1\"><properties>" + without + "\n</properties></page>" +
+                                     "<page id=\"1\"><properties>" + twice + "\n</properties></page>");
+    const SetupXmlImportResult result = import(body);
+    ASSERT_TRUE(result.setup);
+    ASSERT_EQ(result.report.size(), 1U);
+    const SetupXmlReportEntry& entry = result.report.entries().front();
+    const std::string name = elements.front().substr(1, elements.front().find_first_of(" />", 1) - 1);
+    EXPECT_EQ(entry.text.toUtf8(), "Unknown element \"" + name + "\" in \"properties\"");
+    const std::string file = xmlFile(body);
+    const std::size_t second = file.find(elements.front(), file.find(elements.front(), file.rfind("<page id=\"1\"")) + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(entry.line, 1 + std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(second), '\n'));
 }
 
 TEST_F(SetupXmlPropertyGroups, ASecondReadSetsThePropertiesTheFirstReadBroughtIn)
