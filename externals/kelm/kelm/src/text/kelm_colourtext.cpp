@@ -12,7 +12,7 @@ namespace kelm {
 
 namespace {
 
-int hexDigitValue(char ch)
+int hexDigitValue(wchar_t ch)
 {
     if (ch >= '0' && ch <= '9')
         return ch - '0';
@@ -34,12 +34,15 @@ bool ParseHashColour(const String& text, std::uint8_t out[4])
     if (text.empty() || text[0] != L'#')
         return false;
 
-    const std::string ansi = text.toAnsi();
+    // Read in the text's own units: hex digits are plain ASCII, and whatever else stands in
+    // a pair ends the reading as a non-digit, so no conversion to bytes is needed first.
+    const wchar_t* const units = text.wc_str();
+    const std::size_t length = text.length();
     std::array<std::uint8_t, MaxHashPairs> pairs{};
     std::size_t count = 0;
-    for (std::size_t pos = 1; count < MaxHashPairs && pos + 1 < ansi.size(); pos += 2) {
-        const int high = hexDigitValue(ansi[pos]);
-        const int low = hexDigitValue(ansi[pos + 1]);
+    for (std::size_t pos = 1; count < MaxHashPairs && pos + 1 < length; pos += 2) {
+        const int high = hexDigitValue(units[pos]);
+        const int low = hexDigitValue(units[pos + 1]);
         if (high < 0 || low < 0)
             break;
         pairs[count++] = static_cast<std::uint8_t>(high * 16 + low);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using kelm::String;
 
@@ -106,5 +109,75 @@ TEST(ColourText, FormatHashRoundTrips)
         Rgba back = Preset;
         ASSERT_TRUE(kelm::ParseHashColour(text, back.data())) << c.text;
         EXPECT_EQ(back, c.colour) << c.text;
+    }
+}
+
+namespace {
+
+// The hash reading as it once went, over the text's bytes in the program's narrow code page:
+// reading the wide units directly must accept, refuse and fill exactly as that did.
+bool bytesHashColour(const String& text, std::uint8_t out[4])
+{
+    if (text.empty() || text[0] != L'#')
+        return false;
+    const std::string bytes = text.toAnsi();
+    const auto digit = [](char ch) {
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        return -1;
+    };
+    std::uint8_t pairs[4] = {};
+    std::size_t count = 0;
+    for (std::size_t pos = 1; count < 4 && pos + 1 < bytes.size(); pos += 2) {
+        const int high = digit(bytes[pos]);
+        const int low = digit(bytes[pos + 1]);
+        if (high < 0 || low < 0)
+            break;
+        pairs[count++] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    if (count == 3) {
+        out[0] = pairs[0];
+        out[1] = pairs[1];
+        out[2] = pairs[2];
+        out[3] = 255;
+        return true;
+    }
+    if (count == 4) {
+        out[0] = pairs[1];
+        out[1] = pairs[2];
+        out[2] = pairs[3];
+        out[3] = pairs[0];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ColourText, HashReadingSameAsOverNarrowBytes)
+{
+    // Units outside ASCII of every kind the narrow conversion treats apart: held by the code
+    // page, replaced, a tag character, one of its undefined bytes, a lone surrogate, a NUL.
+    const String odd[] = {L"\u00E9", L"\u20AC", L"\u4E2D", L"\U000E0041", String(1, wchar_t(0x81)),
+                          String(1, wchar_t(0xD800)), String(1, L'\0'), L"\uFF11", L"\u0661", L" ", L"g"};
+    std::vector<String> texts = {L"", L"#", L"#1", L"#12", L"#1234", L"#12345", L"#123456", L"#1234567",
+                                 L"#12345678", L"#123456789", L"#123456789A", L"#aBcDeF", L"#AbCdEf01",
+                                 L"#FFFFFF", L"#00000000", L"##123456", L"123456", L"#12 3456", L"#0x1234",
+                                 L"#12345G", L"#G2345678", L"#-12345", L"#+123456"};
+    // Each odd unit at every place of a hash text of four pairs.
+    const String base = L"#80FF8000";
+    for (const String& unit : odd)
+        for (std::size_t at = 0; at <= base.length(); ++at)
+            texts.push_back(base.mid(0, at) + unit + base.mid(at));
+    for (const String& text : texts) {
+        Rgba want = Preset;
+        const bool wantOk = bytesHashColour(text, want.data());
+        Rgba got = Preset;
+        EXPECT_EQ(kelm::ParseHashColour(text, got.data()), wantOk) << text.toUtf8();
+        EXPECT_EQ(got, want) << text.toUtf8();
     }
 }
