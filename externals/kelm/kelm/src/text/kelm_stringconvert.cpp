@@ -101,11 +101,64 @@ std::optional<T> readStream(const String& digits, int base)
     return value;
 }
 
+int hexDigitValue(wchar_t ch)
+{
+    if (ch >= L'0' && ch <= L'9')
+        return ch - L'0';
+    if (ch >= L'A' && ch <= L'F')
+        return ch - L'A' + 10;
+    if (ch >= L'a' && ch <= L'f')
+        return ch - L'a' + 10;
+    return -1;
+}
+
+// Texts as programs and files write numbers, read without building a stream: decimal digits
+// with a minus in front where the base is decimal or named by the text, and hexadecimal
+// digits, after "0x" where the base is named by the text. At most as many digits as every
+// type here holds, so the value never overflows; a negative text into an unsigned type wraps
+// as the stream wraps it. Anything else (blanks, signs, other markers, trailing characters,
+// longer numbers) is left to the general reading, which alone decides what those mean.
+template <typename T>
+std::optional<T> readPlainInteger(const String& text, int base)
+{
+    constexpr std::size_t MaxDecimalDigits = 9;
+    constexpr std::size_t MaxHexDigits = 7;
+    const std::size_t length = text.length();
+    const wchar_t* const units = text.wc_str();
+    std::size_t at = 0;
+    bool negative = false;
+    int radix = 10;
+    if (base == 16) {
+        radix = 16;
+    } else if (base == -1 && length > 2 && units[0] == L'0' && (units[1] == L'x' || units[1] == L'X')) {
+        radix = 16;
+        at = 2;
+    } else if (base == -1 || base == 10) {
+        negative = units[0] == L'-';
+        at = negative ? 1 : 0;
+    } else {
+        return std::nullopt;
+    }
+    const std::size_t digits = length - at;
+    if (digits == 0 || digits > (radix == 16 ? MaxHexDigits : MaxDecimalDigits))
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < length; ++at) {
+        const int digit = radix == 16 ? hexDigitValue(units[at]) : (isDecimalDigit(units[at]) ? units[at] - L'0' : -1);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * radix + digit;
+    }
+    return static_cast<T>(negative ? -value : value);
+}
+
 template <typename T>
 T stringToInteger(const String& text, bool* ok, int base)
 {
     if (text.empty())
         return 0;
+    if (const std::optional<T> plain = readPlainInteger<T>(text, base))
+        return succeed(*plain, ok);
     // The stream skips leading white space in every base, so the base marker is looked for
     // after it too: " 0x10" is sixteen, as "0x10" is.
     const String digits = base == -1 ? DetectRadix(skipLeadingWhiteSpace(text), base) : text;

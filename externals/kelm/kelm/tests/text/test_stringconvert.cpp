@@ -6,8 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <locale>
 #include <optional>
+#include <sstream>
+#include <string>
 
 using kelm::String;
 
@@ -512,4 +516,119 @@ TEST(StringConversion, MessagesPassThroughTheHookBeforeFilling)
     kelm::textHookInstance().remove();
     EXPECT_EQ(unknown, L"de:Unknown base (0) for conversion of \"\"");
     EXPECT_EQ(range, L"de:Converting: \"99999999999999999999\" to type: unsigned __int64");
+}
+
+namespace {
+
+// The reading every integer text once took, through a narrow stream: the direct reader must
+// give the same value, flag and failure for every text and base.
+template <typename T>
+std::optional<T> streamRead(const String& digits, int base)
+{
+    std::istringstream stream(digits.toAnsi());
+    stream.imbue(std::locale::classic());
+    T value{};
+    stream >> std::setbase(base) >> value;
+    if (stream.fail())
+        return std::nullopt;
+    return value;
+}
+
+template <typename T>
+std::optional<T> binaryRead(const String& digits)
+{
+    constexpr std::size_t Limit = std::numeric_limits<T>::digits;
+    std::uint64_t value = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < digits.length() && count < Limit; ++i, ++count) {
+        const wchar_t ch = digits[i];
+        if (ch == L' ' || (ch >= L'\t' && ch <= L'\r'))
+            break;
+        if (ch != L'0' && ch != L'1')
+            return std::nullopt;
+        value = (value << 1) | static_cast<std::uint64_t>(ch - L'0');
+    }
+    if (count == 0)
+        return std::nullopt;
+    return static_cast<T>(value);
+}
+
+// The value, or the failure's message.
+template <typename T>
+struct Reading
+{
+    std::optional<T> value;
+    String message;
+    bool operator==(const Reading&) const = default;
+};
+
+template <typename T>
+Reading<T> streamReading(const String& text, int base, const wchar_t* type)
+{
+    if (text.empty())
+        return {T{0}, {}};
+    std::size_t start = 0;
+    while (start < text.length() && (text[start] == L' ' || (text[start] >= L'\t' && text[start] <= L'\r')))
+        ++start;
+    const String digits = base == -1 ? kelm::DetectRadix(text.mid(start), base) : text;
+    std::optional<T> value;
+    if (base == 2)
+        value = binaryRead<T>(digits);
+    else if (base == 8 || base == 10 || base == 16)
+        value = streamRead<T>(digits, base);
+    else
+        return {std::nullopt, unknownBase(base, digits)};
+    if (!value)
+        return {std::nullopt, converting(digits, type)};
+    return {value, {}};
+}
+
+template <typename T, typename Convert>
+void checkAgainstStream(Convert convert, const wchar_t* type)
+{
+    const String texts[] = {
+        L"", L"0", L"00", L"7", L"-0", L"-7", L"+7", L"42", L"007", L"-007", L"123456789", L"-123456789",
+        L"999999999", L"-999999999", L"1000000000", L"2147483647", L"2147483648", L"-2147483648",
+        L"-2147483649", L"4294967295", L"4294967296", L"-4294967295", L"-4294967296",
+        L"9223372036854775807", L"9223372036854775808", L"-9223372036854775808", L"18446744073709551615",
+        L"18446744073709551616", L"-", L"--1", L"-+1", L"+-1", L"+", L" ", L" 5", L"5 ", L"\t5", L"5\n", L"- 5",
+        L"5x", L"12abc", L"1.5", L"1,000", L"1e3", L"\u0663", L"\uFF15", L"5\u20AC", L"\u20AC5", String(L"1\0" L"2", 3),
+        L"0x", L"0x0", L"0x1", L"0X1f", L"0xff", L"0xFFFFFFF", L"0x10000000", L"0xFFFFFFFF", L"0x100000000",
+        L"0xFFFFFFFFFFFFFFFF", L"0x1FFFFFFFFFFFFFFFF", L"0x-1", L"0x+1", L"0x 1", L"0xg", L"0x1g", L"0x0x1",
+        L"00x1", L"-0x1", L"0xb1", L"0x1h", L"ff", L"FF", L"fffffff", L"ffffffff", L"100000000", L"1Fh", L"h",
+        L"$ff", L"$", L"b101", L"0b101", L"0b2", L"b2", L"0b", L"b", L"beef", L"abc", L"x1", L"017", L"08",
+        L"18", L"777", L"-777", L"101", L"102", L"  0x10", L" 0x", L"\v1", L"1\r",
+    };
+    for (const String& text : texts) {
+        for (const int base : {-1, 0, 2, 7, 8, 10, 16}) {
+            const std::string label = text.toUtf8() + " base " + std::to_string(base);
+            const Reading<T> want = streamReading<T>(text, base, type);
+            bool ok = false;
+            const T flagged = convert(text, &ok, base);
+            if (text.empty()) {
+                EXPECT_EQ(flagged, T{0}) << label;
+                EXPECT_FALSE(ok) << label;   // left as it was
+                continue;
+            }
+            EXPECT_EQ(ok, want.value.has_value()) << label;
+            EXPECT_EQ(flagged, want.value.value_or(T{0})) << label;
+            Reading<T> thrown;
+            try {
+                thrown.value = convert(text, nullptr, base);
+            } catch (const kelm::BadStringConversion& e) {
+                thrown.message = e.message();
+            }
+            EXPECT_EQ(thrown, want) << label;
+        }
+    }
+}
+
+} // namespace
+
+TEST(StringToInteger, SameAsTheStreamReading)
+{
+    checkAgainstStream<std::int32_t>(kelm::StringToInt32, L"int");
+    checkAgainstStream<std::uint32_t>(kelm::StringToUInt32, L"unsigned int");
+    checkAgainstStream<std::int64_t>(kelm::StringToInt64, L"__int64");
+    checkAgainstStream<std::uint64_t>(kelm::StringToUInt64, L"unsigned __int64");
 }
