@@ -152,9 +152,18 @@ ObsidiaUndoCmdInsertValue::ObsidiaUndoCmdInsertValue(ObsidiaUndoProxy& proxy, st
 bool ObsidiaUndoCmdInsertValue::perform(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data,
                                         std::size_t size)
 {
-    const bool changed = storedBytesDiffer(proxy.currentItem(), vid, data, size);
-    writeValue(proxy, vid, data, size);
-    return changed;
+    OB5_Item item = proxy.currentItem();
+    if (size == 0) {
+        const bool changed = storedBytesDiffer(item, vid, data, size);
+        writeValue(proxy, vid, data, size);
+        return changed;
+    }
+    // The engine compares in place while it writes: most writes go this way (every one of a
+    // setup built for an import), and a read of the old bytes first cost as much again.
+    std::int32_t changed = 0;
+    if (OB5_setValueNotingChange(item, vid, data, size, &changed) != OB5_OK)
+        throw ObsidiaError(L"ObsidiaUndoCmdInsertValue: failed", proxy.session());
+    return changed != 0;
 }
 
 void ObsidiaUndoCmdInsertValue::write(const UndoValueBytes& bytes)

@@ -147,6 +147,40 @@ int32_t OB5_setValue(OB5_Item item, uint16_t vid, const void* data, size_t size)
     });
 }
 
+int32_t OB5_setValueNotingChange(OB5_Item item, uint16_t vid, const void* data, size_t size, int32_t* changed)
+{
+    if (changed)
+        *changed = 0;
+    Call call("OB5_setValueNotingChange");
+    return call.status([&] {
+        Node& node = call.item(item);
+        checkSize(size);
+        if (!data)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
+        const size_t stored = size != 0 ? size : implicitSize(vid, data);
+        checkSize(stored);
+        const auto bytes = bytesOf(data, stored);
+        bool differs = true;
+        if (const auto value = node.values.find(vid); value && value->size() == stored) {
+            const ob5::ValueAccess& access = node.session()->access();
+            if (const uint8_t* held = access.memoryOf(*value)) {
+                differs = std::memcmp(held, bytes.data(), stored) != 0;
+            } else {
+                // File bytes not read yet: a read that fails counts as a change, as it would
+                // for a reader comparing through OB5_getValue.
+                try {
+                    differs = !std::ranges::equal(access.bytes(*value).span(), bytes);
+                } catch (...) {
+                    differs = true;
+                }
+            }
+        }
+        node.session()->setValue(node, vid, bytes);
+        if (changed)
+            *changed = differs ? 1 : 0;
+    });
+}
+
 uint32_t OB5_getValue(OB5_Item item, uint16_t vid, void* buffer, size_t size)
 {
     Call call("OB5_getValue");

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -1136,4 +1137,94 @@ TEST(Ob5FileValues, ReplacingTheTreeDetachesOldHandlesAndClearsBookmarks)
     EXPECT_EQ(typeList(store.root()), (std::vector<uint16_t>{kTidScalar}));
     EXPECT_EQ(OB5_getBookmark(store.session(), bookmark), nullptr);
     EXPECT_NE(OB5_createBookmark(store.root()), bookmark) << "numbers are still never reused";
+}
+
+TEST(Ob5Values, WriteNotingChangeTellsWhetherOtherBytesAreHeld)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> before;   // none: the value is absent
+        std::string written;
+        size_t size;   // 0: the declared size or up to the first NUL
+        int32_t changed;
+        std::string stored;
+    } cases[] = {
+        {"absent", std::nullopt, "abc", 3, 1, "abc"},
+        {"the same bytes", "abc", "abc", 3, 0, "abc"},
+        {"other bytes of the size", "abc", "abd", 3, 1, "abd"},
+        {"the first byte differs", "abc", "xbc", 3, 1, "xbc"},
+        {"a longer value starting alike", "ab", "abc", 3, 1, "abc"},
+        {"a shorter value starting alike", "abc", "ab", 2, 1, "ab"},
+        {"an empty value before", "", "a", 1, 1, "a"},
+        {"past a word, alike", "0123456789abcdefg", "0123456789abcdefg", 17, 0, "0123456789abcdefg"},
+        {"past a word, the last byte differs", "0123456789abcdefg", "0123456789abcdefh", 17, 1,
+         "0123456789abcdefh"},
+        {"size 0 stores up to the NUL, alike", std::string("ab\0", 3), std::string("ab\0cd", 5), 0, 0,
+         std::string("ab\0", 3)},
+        {"size 0 against the same text without its NUL", "ab", std::string("ab\0", 3), 0, 1,
+         std::string("ab\0", 3)},
+    };
+    Store store;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OB5_Item item = append(store.root(), kTidGauge);
+        if (c.before)
+            ASSERT_EQ(OB5_setValue(item, 999, c.before->data(), c.before->size()), OB5_OK);
+        int32_t changed = -1;
+        ASSERT_EQ(OB5_setValueNotingChange(item, 999, c.written.data(), c.size, &changed), OB5_OK) << store.error();
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(bytes(item, 999), bytesOf(c.stored));
+
+        // Told nothing, it writes all the same.
+        OB5_Item other = append(store.root(), kTidGauge);
+        ASSERT_EQ(OB5_setValueNotingChange(other, 999, c.written.data(), c.size, nullptr), OB5_OK);
+        EXPECT_EQ(bytes(other, 999), bytesOf(c.stored));
+    }
+}
+
+TEST(Ob5Values, WriteNotingChangeRefusesWhatTheWriteRefuses)
+{
+    Store store;
+    OB5_Item item = append(store.root(), kTidGauge);
+    ASSERT_EQ(OB5_setValue(item, 999, "abc", 3), OB5_OK);
+    int32_t changed = -1;
+    EXPECT_NE(OB5_setValueNotingChange(item, 999, nullptr, 3, &changed), OB5_OK);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(bytes(item, 999), bytesOf("abc")) << "a refused write changes nothing";
+
+    OB5_Item gone = append(store.root(), kTidGauge);
+    ASSERT_EQ(OB5_deleteItem(gone), OB5_OK);
+    changed = -1;
+    EXPECT_NE(OB5_setValueNotingChange(gone, 999, "abc", 3, &changed), OB5_OK);
+    EXPECT_EQ(changed, 0);
+}
+
+TEST(Ob5FileValues, WriteNotingChangeComparesWithBytesStillInTheFile)
+{
+    std::vector<uint8_t> other = counting(3000);
+    other[2999] ^= 0xFF;
+    struct Case
+    {
+        const char* what;
+        bool corrupt;
+        bool sameBytes;
+        int32_t changed;
+    } cases[] = {
+        {"the same bytes", false, true, 0},
+        {"the last byte differs", false, false, 1},
+        {"an unreadable block counts as a change", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileBackedStore f;
+        if (c.corrupt)
+            f.file->corrupt(f.dataBlock.offset + 10);
+        const std::vector<uint8_t>& written = c.sameBytes ? f.data : other;
+        int32_t changed = -1;
+        ASSERT_EQ(OB5_setValueNotingChange(f.gauge(), kVidData, written.data(), written.size(), &changed), OB5_OK)
+            << f.store.error();
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(bytes(f.gauge(), kVidData), written);
+    }
 }

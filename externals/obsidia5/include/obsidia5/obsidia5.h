@@ -199,6 +199,10 @@ int32_t OB5_isLongVariableSize(uint16_t vid);
 /* size 0 stores the VID's declared size, or when that is 0 the bytes up to and including
  * the first NUL. At most 2^32-1 bytes. */
 int32_t OB5_setValue(OB5_Item item, uint16_t vid, const void* data, size_t size);
+/* OB5_setValue that also tells through changed (may be null) whether the item now holds
+ * other bytes under vid than before: 1 when the value was absent or differed, else 0 (also
+ * when the write fails). Spares a writer that must know it a read of the old bytes. */
+int32_t OB5_setValueNotingChange(OB5_Item item, uint16_t vid, const void* data, size_t size, int32_t* changed);
 /* Copies min(stored, size) bytes and returns that count. */
 uint32_t OB5_getValue(OB5_Item item, uint16_t vid, void* buffer, size_t size);
 uint32_t OB5_getValueSize(OB5_Item item, uint16_t vid); /* 0 when absent or empty */
