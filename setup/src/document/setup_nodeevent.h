@@ -1,6 +1,6 @@
 // What the setup nodes announce: the event record naming the node that changed and how, the
-// two listener interfaces, the listener list every node carries, and the list of events a
-// setup holds back inside its update brackets.
+// listener interfaces, the listener list every node carries, and the list of events a setup
+// holds back inside its update brackets.
 #pragma once
 
 #include "core/kelm_rcobject.h"
@@ -73,6 +73,16 @@ public:
     virtual ~SetupUpdateListener() = default;
     virtual void onSetupUpdateBegin() = 0;
     virtual void onSetupUpdateEnd(bool changed) = 0;
+};
+
+// Told once at the end of the delivery of held-back events it asked to hear the end of,
+// before the delivery returns: a node listener that many events of one delivery reach does
+// its work there once.
+class SetupDeliveryListener
+{
+public:
+    virtual ~SetupDeliveryListener() = default;
+    virtual void onNodeEventsDelivered() = 0;
 };
 
 // Listeners in registration order, each held once. While a walk runs, removal blanks the

@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 GaugeSize clampGaugeSize(GaugeSize size, GaugeSize display)
 {
@@ -167,6 +168,7 @@ void Gauge::forgetModel() noexcept
     }
     onModelGone();
     m_model = nullptr;
+    m_reloadDeferred = false;
 }
 
 // ---- slots with base behaviour ----
@@ -1089,11 +1091,31 @@ void Gauge::onSetupNodeEvent(const SetupNodeEvent& event)
     const bool reloads = !ownItem || event.has(NODE_REPLAYED);
     // The group reference lives in the TID_XREF child, which goes with its last reference.
     if (event.group() && (event.groupTypeId() == TID_REFERENCE || event.groupTypeId() == TID_XREF)) {
+        // The name follows what the item holds now, so a reload held back runs first.
+        runDeferredReload();
         syncGroupMembership();
         updateName();
     }
-    if (reloads)
+    if (!reloads || m_reloadDeferred)
+        return;
+    if (m_model != nullptr && m_model->deferReload(*this))
+        m_reloadDeferred = true;
+    else
         reload();
+}
+
+void Gauge::runDeferredReload()
+{
+    if (!std::exchange(m_reloadDeferred, false))
+        return;
+    if (isDetached()) {
+        if (m_listening) {
+            m_item->removeListener(this);
+            m_listening = false;
+        }
+        return;
+    }
+    reload();
 }
 
 void Gauge::syncGroupMembership()

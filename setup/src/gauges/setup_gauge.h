@@ -341,6 +341,10 @@ public:
 
     // The storage events of the item.
     void onSetupNodeEvent(const SetupNodeEvent& event) override;
+    // The reload the model held back to the end of a delivery of events: run (unless the item
+    // left meanwhile), or only taken back when the model goes first.
+    void runDeferredReload();
+    void takeDeferredReload() noexcept { m_reloadDeferred = false; }
 
     // The format hook of the kinds that show values: hands the text to the kind's format text
     // and answers whether it changed; formatText is what is stored then. None by default.
@@ -414,6 +418,7 @@ private:
     kelm::RCPtr<GaugeModelPrivate> m_modelPrivate;
     GaugeUpdateScopes m_scopes;
     bool m_listening = false;
+    bool m_reloadDeferred = false;
 };
 
 // A bound property over two functions of the gauge; gone with the gauge.

@@ -103,6 +103,13 @@ GaugeModel::GaugeModel(GaugePage& page) : m_page(page)
 GaugeModel::~GaugeModel()
 {
     setup().removeUpdateListener(this);
+    setup().withdrawFromDeliveryEnd(this);
+    // A gauge that outlives the model must not wait for a reload nobody runs.
+    for (const kelm::GuardedPtr<Gauge>& gauge : m_deferredReloads) {
+        if (Gauge* const g = gauge.get())
+            g->takeDeferredReload();
+    }
+    m_deferredReloads.clear();
     if (m_gaugeGroup && m_listening)
         m_gaugeGroup->removeListener(this);
     m_pendingRefreshes.clear();
@@ -228,6 +235,48 @@ void GaugeModel::queueRefresh(Gauge& gauge, int flags)
         }
     }
     m_pendingRefreshes.push_back({kelm::GuardedPtr<Gauge>(&gauge), flags});
+}
+
+bool GaugeModel::deferReload(Gauge& gauge)
+{
+    SetupModel& model = setup();
+    if (!model.isDeliveringNodeEvents())
+        return false;
+    if (m_deferredReloads.empty()) {
+        model.tellAtDeliveryEnd(this);
+        // Rows and resets the delivery makes this model announce wait for the reloads, so
+        // that nobody reads a gauge that has not followed its item yet.
+        beginUpdate();
+    }
+    m_deferredReloads.emplace_back(&gauge);
+    return true;
+}
+
+void GaugeModel::onNodeEventsDelivered()
+{
+    // The delivery is over, so these reloads run at once and none joins a new list.
+    const std::vector<kelm::GuardedPtr<Gauge>> pending = std::exchange(m_deferredReloads, {});
+    std::exception_ptr failure;
+    for (const kelm::GuardedPtr<Gauge>& entry : pending) {
+        Gauge* const gauge = entry.get();
+        if (gauge == nullptr)
+            continue;
+        // As a reload in the delivery would have: one failing gauge leaves the others theirs.
+        try {
+            gauge->runDeferredReload();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    try {
+        endUpdate();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void GaugeModel::flushRefreshes()

@@ -44,7 +44,10 @@ private:
     kelm::GuardedPtr<Gauge> m_node;
 };
 
-class GaugeModel : public kelm::Model, public SetupNodeListener, public SetupUpdateListener
+class GaugeModel : public kelm::Model,
+                   public SetupNodeListener,
+                   public SetupUpdateListener,
+                   public SetupDeliveryListener
 {
 public:
     // Flags of queueRefresh.
@@ -94,6 +97,11 @@ public:
     void notifyGaugeChanged(Gauge& gauge);
     void queueRefresh(Gauge& gauge, int flags);
     void flushRefreshes();
+    // While the setup delivers held-back events, a gauge's reload waits for the delivery's end
+    // and runs there, before the delivery returns: an item whose values and children change
+    // together reaches its gauge with many events, and only the last reload would count.
+    // False outside a delivery: the gauge reloads at once.
+    bool deferReload(Gauge& gauge);
     // How many times a gauge was announced as changed.
     std::size_t changeReports() const { return m_changeReports; }
 
@@ -166,6 +174,7 @@ public:
     void onSetupNodeEvent(const SetupNodeEvent& event) override;
     void onSetupUpdateBegin() override;
     void onSetupUpdateEnd(bool changed) override;
+    void onNodeEventsDelivered() override;
 
 private:
     class UpdateScope;
@@ -206,6 +215,8 @@ private:
     int m_updateDepth = 0;
     bool m_structureChanged = false;
     std::vector<PendingRefresh> m_pendingRefreshes;
+    // In the order the gauges first asked.
+    std::vector<kelm::GuardedPtr<Gauge>> m_deferredReloads;
     std::map<Gauge*, std::shared_ptr<Gauge>> m_changedGauges;
     std::set<const Gauge*> m_selection;
     std::size_t m_changeReports = 0;

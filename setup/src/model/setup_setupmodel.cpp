@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <exception>
 #include <limits>
 #include <cstdio>
 #include <utility>
@@ -970,14 +971,50 @@ void SetupModel::deliverNodeEvents()
     m_eventsDelivered = true;
     beginInsert();
     try {
-        m_pendingEvents.deliverAll();
+        {
+            CountScope<std::int32_t> delivering(m_deliveryDepth);
+            m_pendingEvents.deliverAll();
+        }
     } catch (...) {
+        // What listeners put off to the end still runs: the events they took are gone. The
+        // failure of the delivery is the one that passes on.
+        try {
+            tellDeliveryListeners();
+        } catch (...) {
+        }
         // Close the bracket without a flush: the failure passes on, and what listeners posted
         // meanwhile waits for the next one.
         --m_insertDepth;
         throw;
     }
+    try {
+        tellDeliveryListeners();
+    } catch (...) {
+        --m_insertDepth;
+        throw;
+    }
     endInsert();
+}
+
+void SetupModel::tellDeliveryListeners()
+{
+    // A delivery inside another one ends with the outer one.
+    if (m_deliveryDepth != 0 || m_deliveryListeners.empty())
+        return;
+    // Each leaves before it is told, so that the list is empty after the walk. A failing one
+    // keeps the others from nothing: the first failure passes on once all were told.
+    std::exception_ptr failure;
+    m_deliveryListeners.forEach([this, &failure](SetupDeliveryListener& listener) {
+        m_deliveryListeners.remove(&listener);
+        try {
+            listener.onNodeEventsDelivered();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // ---- following replays of storage commands ----

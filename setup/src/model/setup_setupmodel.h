@@ -113,6 +113,12 @@ public:
     void removeUpdateListener(SetupUpdateListener* listener) override { m_updateListeners.remove(listener); }
     bool deferViewUpdates() const override { return m_deferViewUpdates; }
     void flushNodeEvents() override;
+    // True while held-back events are delivered; there a listener may ask to be told once,
+    // when the outermost delivery is over (asking again changes nothing, and a listener that
+    // dies first withdraws). Outside a delivery nobody is told.
+    bool isDeliveringNodeEvents() const { return m_deliveryDepth != 0; }
+    void tellAtDeliveryEnd(SetupDeliveryListener* listener) { m_deliveryListeners.add(listener); }
+    void withdrawFromDeliveryEnd(SetupDeliveryListener* listener) { m_deliveryListeners.remove(listener); }
     std::int64_t revision() const override { return m_currentRevision; }
     SetupCheckModel& setupCheckModel() override { return *m_checks; }
     void beginValueAdjust() override;
@@ -303,6 +309,7 @@ public:
 
     void postNodeEvent(const SetupNodeEvent& event) override;
     void deliverNodeEvents();
+    void tellDeliveryListeners();
     const SetupNodeEventList& pendingEvents() const { return m_pendingEvents; }
     std::uint32_t notificationDepth() const { return m_notificationDepth; }
 
@@ -471,6 +478,8 @@ private:
     bool m_autoFixesApplied = false;
     std::uint32_t m_notificationDepth = 0;
     std::int32_t m_flushNesting = 0;
+    std::int32_t m_deliveryDepth = 0;
+    SetupListenerList<SetupDeliveryListener> m_deliveryListeners;
     std::unique_ptr<SetupCheckModel> m_checks;
     SetupListenerList<SetupUpdateListener> m_updateListeners;
     kelm::MacroCommand* m_valueAdjustMacro = nullptr;
