@@ -178,6 +178,37 @@ int32_t OB5_getTypeList(OB5_Item item, uint16_t* buffer, int32_t capacity)
     });
 }
 
+int32_t OB5_getChildGroups(OB5_Item item, uint16_t* tids, int32_t* counts, int32_t groupCapacity,
+                           OB5_Item* children, int32_t childCapacity)
+{
+    Call call("OB5_getChildGroups");
+    return call.answer<int32_t>(0, [&] {
+        const Node& node = call.item(item);
+        const std::size_t groups = node.groupCount();
+        checkCapacity(groupCapacity);
+        checkCapacity(childCapacity);
+        if ((!tids || !counts) && groupCapacity > 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null TID or count buffer with a capacity of "
+                                                  + std::to_string(groupCapacity));
+        if (!children && childCapacity > 0)
+            ob5::fail(OB5_E_INVALID_ARGUMENT, "null child buffer with a capacity of "
+                                                  + std::to_string(childCapacity));
+        const std::size_t listed = std::min(groups, static_cast<std::size_t>(groupCapacity));
+        std::size_t room = static_cast<std::size_t>(childCapacity);
+        for (std::size_t g = 0; g < listed; ++g) {
+            const auto items = node.groupChildren(g);
+            tids[g] = node.groupTid(g);
+            counts[g] = static_cast<int32_t>(items.size());
+            const std::size_t copied = std::min(items.size(), room);
+            for (std::size_t i = 0; i < copied; ++i)
+                children[i] = ob5::itemHandle(*items[i]);
+            children += copied;
+            room -= copied;
+        }
+        return static_cast<int32_t>(groups);
+    });
+}
+
 uint16_t OB5_getTypeListItem(OB5_Item item, int32_t index)
 {
     Call call("OB5_getTypeListItem");

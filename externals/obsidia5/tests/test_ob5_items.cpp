@@ -299,6 +299,46 @@ TEST(Ob5Items, MovesDeletesAndTidChangesRenumber)
     }
 }
 
+namespace {
+
+// The groups in one call answer what the type list and the children of each TID do, with
+// ample room and with room too short for the groups or the children.
+void expectChildGroupsMatch(OB5_Item parent, const ChildModel& model, const std::string& what)
+{
+    const auto groups = static_cast<int32_t>(model.groups.size());
+    size_t total = 0;
+    for (const ModelGroup& g : model.groups)
+        total += g.items.size();
+    ASSERT_EQ(OB5_getChildGroups(parent, nullptr, nullptr, 0, nullptr, 0), groups) << what;
+    for (const size_t childRoom : {total + 3, total / 2}) {
+        for (const int32_t groupRoom : {groups + 1, groups / 2}) {
+            std::vector<uint16_t> tids(static_cast<size_t>(groupRoom) + 1, 0xffff);
+            std::vector<int32_t> counts(tids.size(), -9);
+            std::vector<OB5_Item> children(childRoom + 1, nullptr);
+            ASSERT_EQ(OB5_getChildGroups(parent, tids.data(), counts.data(), groupRoom, children.data(),
+                                         static_cast<int32_t>(childRoom)),
+                      groups)
+                << what;
+            size_t at = 0;
+            for (int32_t g = 0; g < std::min(groups, groupRoom); ++g) {
+                const ModelGroup& want = model.groups[static_cast<size_t>(g)];
+                ASSERT_EQ(tids[static_cast<size_t>(g)], want.tid) << what;
+                ASSERT_EQ(counts[static_cast<size_t>(g)], static_cast<int32_t>(want.items.size())) << what;
+                for (const ModelChild& child : want.items) {
+                    if (at < childRoom)
+                        ASSERT_EQ(children[at], child.handle) << what << " at handle " << at;
+                    ++at;
+                }
+            }
+            const size_t filled = std::min(at, childRoom);
+            ASSERT_EQ(tids[static_cast<size_t>(std::min(groups, groupRoom))], 0xffff) << what << ": past the groups";
+            ASSERT_EQ(children[filled], nullptr) << what << ": past the children";
+        }
+    }
+}
+
+}
+
 TEST(Ob5Items, RandomChangesKeepTypeListOrderAndIndices)
 {
     const uint16_t tids[] = {kTidScalar, kTidPages, kTidGauge, 120};
@@ -374,6 +414,7 @@ TEST(Ob5Items, RandomChangesKeepTypeListOrderAndIndices)
         for (const ModelGroup& g : model.groups)
             wantTids.push_back(g.tid);
         ASSERT_EQ(typeList(parent), wantTids) << what << " at step " << step;
+        expectChildGroupsMatch(parent, model, what + " at step " + std::to_string(step));
         for (const ModelGroup& g : model.groups) {
             ASSERT_EQ(OB5_getItemCount(parent, g.tid), static_cast<int32_t>(g.items.size())) << what;
             for (size_t i = 0; i < g.items.size(); ++i) {
@@ -388,6 +429,41 @@ TEST(Ob5Items, RandomChangesKeepTypeListOrderAndIndices)
         }
         for (size_t i = gone.size() > 5 ? gone.size() - 5 : 0; i < gone.size(); ++i)
             ASSERT_EQ(OB5_isItemDetached(gone[i]), 1) << what;
+    }
+}
+
+TEST(Ob5Items, ChildGroupsRefuseBadArgumentsAndDetachedItems)
+{
+    Store store;
+    OB5_Item root = store.root();
+    OB5_Item gone = append(root, kTidGroup);
+    ASSERT_EQ(OB5_deleteItem(gone), 0);
+    uint16_t tids[2] = {};
+    int32_t counts[2] = {};
+    OB5_Item children[2] = {};
+
+    struct Case
+    {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"detached item", [&] { return OB5_getChildGroups(gone, tids, counts, 2, children, 2); }, OB5_E_DETACHED},
+        {"null item", [&] { return OB5_getChildGroups(nullptr, tids, counts, 2, children, 2); }, OB5_E_INVALID_HANDLE},
+        {"negative group room", [&] { return OB5_getChildGroups(root, tids, counts, -1, children, 2); },
+         OB5_E_INVALID_ARGUMENT},
+        {"negative child room", [&] { return OB5_getChildGroups(root, tids, counts, 2, children, -1); },
+         OB5_E_INVALID_ARGUMENT},
+        {"null counts", [&] { return OB5_getChildGroups(root, tids, nullptr, 2, children, 2); },
+         OB5_E_INVALID_ARGUMENT},
+        {"null children", [&] { return OB5_getChildGroups(root, tids, counts, 2, nullptr, 2); },
+         OB5_E_INVALID_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_EQ(c.error == OB5_E_INVALID_HANDLE ? OB5_lastError(nullptr) : OB5_lastError(store.session()), c.error)
+            << c.what;
     }
 }
 

@@ -130,25 +130,13 @@ OB5_Item SetupGroupImpl::openStoredChild(std::int32_t index) const
     return child;
 }
 
-void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending,
-                                 SetupNodeArena& arena)
+void SetupGroupImpl::loadEntries(std::span<const OB5_Item> children, SetupLoadRoom& room, SetupNodeArena& arena)
 {
-    // Every handle of the group in one call, not one call for each child: the children of a
-    // stored item are all live, so none needs asking whether it is detached.
-    const OB5_Item parent = parentStorageItem();
-    std::int32_t count = 0;
-    if (parent) {
-        count = std::max(OB5_getItems(parent, m_typeId, children.data(), static_cast<std::int32_t>(children.size())), 0);
-        if (static_cast<std::size_t>(count) > children.size()) {
-            children.resize(static_cast<std::size_t>(count));
-            count = std::max(OB5_getItems(parent, m_typeId, children.data(), count), 0);
-        }
-    }
     m_names.reset();
     // Entries appended into room made once, not cleared first and then filled in; a
     // failure leaves the group as long as the stored one, the entries not made empty, to be
     // filled on demand.
-    const auto size = static_cast<std::size_t>(count);
+    const std::size_t size = children.size();
     m_items.clear();
     m_items.reserve(size);
     try {
@@ -157,7 +145,7 @@ void SetupGroupImpl::loadEntries(std::vector<OB5_Item>& children, std::vector<Se
             if (!child)
                 throw kelm::InternalException(L"SetupGroupImpl::load openItem failure");
             m_items.emplace_back(new (arena) SetupItemImpl(this, child));
-            pending.push_back(m_items.back().get());
+            room.pending.push_back(m_items.back().get());
         }
     } catch (...) {
         m_items.resize(size);
@@ -1281,11 +1269,12 @@ namespace {
 // Type ids the scratch room of a load holds before it must grow: more than nearly any item
 // has.
 constexpr std::size_t TypeListRoom = 16;
+// Child handles it holds before it must grow.
+constexpr std::size_t ChildRoom = 64;
 
 } // namespace
 
-void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
-                               std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena)
+void SetupItemImpl::loadGroups(SetupLoadRoom& room, SetupNodeArena& arena)
 {
     if (!m_groups.empty())
         throw kelm::InternalException(L"SetupItemImpl: Can't load into an existing structure.");
@@ -1294,28 +1283,79 @@ void SetupItemImpl::loadGroups(std::vector<std::uint16_t>& scratch, std::vector<
     Setup* model = m_group->setupOrNull();
     if (model && typeId() == TID_REFERENCE)
         model->reindexReference(*this);
-    // The type list straight into the scratch room: one call for nearly every item, a leaf
-    // included, and a second only when the room is short.
-    if (scratch.size() < TypeListRoom)
-        scratch.resize(TypeListRoom);
-    auto room = static_cast<std::int32_t>(std::min<std::size_t>(scratch.size(), INT32_MAX));
-    std::int32_t count = std::max(OB5_getTypeList(m_storage, scratch.data(), room), 0);
-    if (count > room) {
-        scratch.resize(static_cast<std::size_t>(count));
-        room = count;
-        count = std::max(OB5_getTypeList(m_storage, scratch.data(), room), 0);
+    // Every stored group with its children in one call for nearly every item, a leaf
+    // included; again only when the room is short.
+    std::vector<std::uint16_t>& tids = room.tids;
+    if (room.children.empty()) {
+        if (tids.size() < TypeListRoom)
+            tids.resize(TypeListRoom);
+        room.counts.resize(tids.size());
+        room.children.resize(ChildRoom);
     }
-    auto end = scratch.begin() + std::min(count, room);
-    // Most items have no children or one type of them: nothing to order.
-    if (end - scratch.begin() > 1) {
-        std::sort(scratch.begin(), end);
-        end = std::unique(scratch.begin(), end);
+    const std::int32_t count = OB5_getChildGroups(m_storage, tids.data(), room.counts.data(),
+                                                  static_cast<std::int32_t>(tids.size()), room.children.data(),
+                                                  static_cast<std::int32_t>(room.children.size()));
+    if (count <= 0)
+        return;
+    const auto groups = static_cast<std::size_t>(count);
+    std::size_t total = 0;
+    for (std::size_t g = 0; g < std::min(groups, tids.size()); ++g)
+        total += static_cast<std::size_t>(room.counts[g]);
+    if (groups > tids.size() || total > room.children.size())
+        total = regrowLoadRoom(room, groups);
+    if (groups == 1) {
+        m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, tids[0])));
+        m_groups[0]->loadEntries(std::span<const OB5_Item>(room.children.data(), total), room, arena);
+        return;
     }
-    m_groups.reserve(static_cast<std::size_t>(end - scratch.begin()));
-    for (auto tid = scratch.begin(); tid != end; ++tid)
-        m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, *tid)));
-    for (kelm::RCPtr<SetupGroupImpl>& group : m_groups)
-        group->loadEntries(children, pending, arena);
+    // Where each group's children start, in the engine's order (counts become offsets), then
+    // the groups in type id order; a type id met twice counts once, with its first group.
+    std::size_t start = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t size = static_cast<std::size_t>(room.counts[g]);
+        room.counts[g] = static_cast<std::int32_t>(start);
+        start += size;
+    }
+    std::vector<std::uint32_t>& order = room.order;
+    order.clear();
+    for (std::size_t g = 0; g < groups; ++g) {
+        // Few groups: an insertion, stable and with no room of its own to allocate.
+        auto at = order.end();
+        while (at != order.begin() && tids[*(at - 1)] > tids[g])
+            --at;
+        if (at != order.begin() && tids[*(at - 1)] == tids[g])
+            continue;
+        order.insert(at, static_cast<std::uint32_t>(g));
+    }
+    m_groups.reserve(order.size());
+    for (const std::uint32_t g : order)
+        m_groups.push_back(kelm::RCPtr<SetupGroupImpl>(new (arena) SetupGroupImpl(model, this, tids[g])));
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        const std::uint32_t g = order[i];
+        const auto from = static_cast<std::size_t>(room.counts[g]);
+        const std::size_t to = g + 1 < groups ? static_cast<std::size_t>(room.counts[g + 1]) : total;
+        m_groups[i]->loadEntries(std::span<const OB5_Item>(room.children.data() + from, to - from), room, arena);
+    }
+}
+
+std::size_t SetupItemImpl::regrowLoadRoom(SetupLoadRoom& room, std::size_t groups) const
+{
+    // The groups' counts first, when their room was short, then the children with room for
+    // them all.
+    if (groups > room.tids.size()) {
+        room.tids.resize(groups);
+        room.counts.resize(groups);
+        OB5_getChildGroups(m_storage, room.tids.data(), room.counts.data(), static_cast<std::int32_t>(groups),
+                           nullptr, 0);
+    }
+    std::size_t total = 0;
+    for (std::size_t g = 0; g < groups; ++g)
+        total += static_cast<std::size_t>(room.counts[g]);
+    if (total > room.children.size())
+        room.children.resize(total);
+    OB5_getChildGroups(m_storage, room.tids.data(), room.counts.data(), static_cast<std::int32_t>(groups),
+                       room.children.data(), static_cast<std::int32_t>(room.children.size()));
+    return total;
 }
 
 void SetupItemImpl::load(std::vector<std::uint16_t>& scratch)
@@ -1326,12 +1366,11 @@ void SetupItemImpl::load(std::vector<std::uint16_t>& scratch)
 
 void SetupItemImpl::load(std::vector<std::uint16_t>& scratch, SetupNodeArena& arena)
 {
-    std::vector<SetupItemImpl*> pending{this};
-    std::vector<OB5_Item> children;
-    while (!pending.empty()) {
-        SetupItemImpl* item = pending.back();
-        pending.pop_back();
-        item->loadGroups(scratch, children, pending, arena);
+    SetupLoadRoom room{scratch, {}, {}, {}, {this}};
+    while (!room.pending.empty()) {
+        SetupItemImpl* item = room.pending.back();
+        room.pending.pop_back();
+        item->loadGroups(room, arena);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,18 @@ class Setup;
 struct NamePattern;
 class SetupGroupImpl;
 class SetupItemImpl;
+
+// Room a load reuses from item to item: the stored groups of the item being loaded (type ids,
+// child counts, the children's handles, the groups' order by type id), and the nodes whose own
+// children are still to load.
+struct SetupLoadRoom
+{
+    std::vector<std::uint16_t>& tids;
+    std::vector<std::int32_t> counts;
+    std::vector<OB5_Item> children;
+    std::vector<std::uint32_t> order;
+    std::vector<SetupItemImpl*> pending;
+};
 
 class SetupNode : public kelm::RCObjectBase<int>
 {
@@ -211,11 +224,10 @@ public:
 
     // What loading, detaching and orphaning use.
     OB5_Item parentStorageItem() const;
-    // Makes empty entries for every stored child and a loaded node for each; the new nodes
-    // are handed to pending, whose own children are loaded by the caller's loop. children
-    // is room for the stored handles, kept by the caller from group to group. The nodes come
-    // from the load's arena.
-    void loadEntries(std::vector<OB5_Item>& children, std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena);
+    // Makes an entry and a loaded node for each of the group's stored children, given in
+    // order; the new nodes are handed to room.pending, whose own children are loaded by the
+    // caller's loop. The nodes come from the load's arena.
+    void loadEntries(std::span<const OB5_Item> children, SetupLoadRoom& room, SetupNodeArena& arena);
     void clearSetup();
     Setup* setupOrNull() const { return m_setup; }
     // The parent item is being destroyed: the group stays for whoever holds it, knowing
@@ -451,9 +463,11 @@ protected:
     kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) override;
 
 private:
-    // Loads this item's own groups; their new nodes go to pending.
-    void loadGroups(std::vector<std::uint16_t>& scratch, std::vector<OB5_Item>& children,
-                    std::vector<SetupItemImpl*>& pending, SetupNodeArena& arena);
+    // Loads this item's own groups; their new nodes go to room.pending.
+    void loadGroups(SetupLoadRoom& room, SetupNodeArena& arena);
+    // Asks for the item's groups again with room for all of them and their children;
+    // answers how many children they have.
+    std::size_t regrowLoadRoom(SetupLoadRoom& room, std::size_t groups) const;
     // The setup's answer for the stored item, when one is found.
     kelm::RCPtr<SetupItem> nodeFor(OB5_Item item) const;
     // The first record whose VID_RID is the id; a record without one never matches.

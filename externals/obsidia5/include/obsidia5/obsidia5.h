@@ -185,6 +185,13 @@ int32_t OB5_isItemDetached(OB5_Item item);
 /* The TIDs that have children, in type list order; a null buffer gives the count. */
 int32_t OB5_getTypeList(OB5_Item item, uint16_t* buffer, int32_t capacity);
 uint16_t OB5_getTypeListItem(OB5_Item item, int32_t index); /* 0 out of range */
+/* Every child at once: the type list into tids, each TID's child count into counts, and the
+ * children's handles into children, TID after TID in type list order. Answers the type
+ * list's length; the TIDs and counts past groupCapacity are left out, and so are the
+ * children of those TIDs and the handles past childCapacity. Null buffers with capacity 0
+ * give the length alone. */
+int32_t OB5_getChildGroups(OB5_Item item, uint16_t* tids, int32_t* counts, int32_t groupCapacity,
+                           OB5_Item* children, int32_t childCapacity);
 
 /* ---- Values ---- */
 
