@@ -53,6 +53,17 @@ size_t implicitSize(uint16_t vid, const void* data)
     return std::strlen(static_cast<const char*>(data)) + 1;
 }
 
+// The bytes a value write stores, after the checks every write makes of its arguments.
+std::span<const uint8_t> writtenBytes(uint16_t vid, const void* data, size_t size)
+{
+    checkSize(size);
+    if (!data)
+        ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
+    const size_t stored = size != 0 ? size : implicitSize(vid, data);
+    checkSize(stored);
+    return bytesOf(data, stored);
+}
+
 void setText(Node& node, uint16_t vid, std::string stored)
 {
     stored.push_back('\0');
@@ -138,12 +149,7 @@ int32_t OB5_setValue(OB5_Item item, uint16_t vid, const void* data, size_t size)
     Call call("OB5_setValue");
     return call.status([&] {
         Node& node = call.item(item);
-        checkSize(size);
-        if (!data)
-            ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
-        const size_t stored = size != 0 ? size : implicitSize(vid, data);
-        checkSize(stored);
-        node.session()->setValue(node, vid, bytesOf(data, stored));
+        node.session()->setValue(node, vid, writtenBytes(vid, data, size));
     });
 }
 
@@ -154,12 +160,8 @@ int32_t OB5_setValueNotingChange(OB5_Item item, uint16_t vid, const void* data, 
     Call call("OB5_setValueNotingChange");
     return call.status([&] {
         Node& node = call.item(item);
-        checkSize(size);
-        if (!data)
-            ob5::fail(OB5_E_INVALID_ARGUMENT, "null data");
-        const size_t stored = size != 0 ? size : implicitSize(vid, data);
-        checkSize(stored);
-        const auto bytes = bytesOf(data, stored);
+        const auto bytes = writtenBytes(vid, data, size);
+        const size_t stored = bytes.size();
         bool differs = true;
         if (const auto value = node.values.find(vid); value && value->size() == stored) {
             const ob5::ValueAccess& access = node.session()->access();
