@@ -261,7 +261,7 @@ void GaugeModel::onNodeEventsDelivered()
         Gauge* const gauge = entry.get();
         if (gauge == nullptr)
             continue;
-        // As a reload in the delivery would have: one failing gauge leaves the others theirs.
+        // One failing gauge still leaves the others their reloads; the first failure passes on.
         try {
             gauge->runDeferredReload();
         } catch (...) {
