@@ -1,12 +1,16 @@
 // The maths machine's throughput over logged data held in memory: an arithmetic program in
-// batches of 64 samples, a program with a variable one sample at a time, and the folding of a
-// long constant expression at compile time.
+// batches of 64 samples, a program with a variable one sample at a time, the folding of a
+// long constant expression at compile time, and whole passes made into logged samples as the
+// log channels run them (one function per pass, for a profiler to count by name).
 #include "bench_mathsupport.h"
 #include "maths/machine/vlx_mathoptimiser.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <span>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,5 +72,57 @@ void BM_MathFolderOfALongConstantExpression(benchmark::State& state)
     state.counters["instructions"] = static_cast<double>(unfolded.size());
 }
 BENCHMARK(BM_MathFolderOfALongConstantExpression)->Unit(benchmark::kMicrosecond);
+
+// A 100 Hz channel of a slow wave with noise, as the comparison with other engines uses.
+kelm::RCPtr<test::InMemoryLogDataSource> noisyWaveOf(std::size_t samples)
+{
+    std::vector<vlx::Sample> stored(samples);
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    for (std::size_t i = 0; i < samples; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+        stored[i] = vlx::Sample::real(40.0 * std::sin(static_cast<double>(i) * 0.0031) + 8.0 * noise);
+    }
+    auto source = kelm::makeRC<test::InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10000000, std::move(stored));
+    return source;
+}
+
+// The whole channel in the owners' batches, each made into logged samples.
+[[gnu::noinline]] void runSamplesPass(vlx::MathVM& machine, vlx::MathProgram& program, std::span<vlx::Sample> out)
+{
+    const std::size_t batch = vlx::MathVM::runBatchSizeFor(program);
+    for (std::size_t start = 0; start < out.size(); start += batch) {
+        program.seekTimeBase(static_cast<std::int64_t>(start));
+        machine.runSamples(program, out.subspan(start, std::min(batch, out.size() - start)));
+    }
+}
+
+void samplesPasses(benchmark::State& state, const wchar_t* text)
+{
+    const auto samples = static_cast<std::size_t>(state.range(0));
+    const auto program = bench::compiledProgram(text, noisyWaveOf(samples));
+    vlx::MathVM machine;
+    std::vector<vlx::Sample> out(samples);
+    for (auto _ : state) {
+        runSamplesPass(machine, *program, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples));
+}
+
+void BM_MathMachineSamplesOfAScaledChannel(benchmark::State& state)
+{
+    samplesPasses(state, L"'x' * 2 + 10");
+}
+BENCHMARK(BM_MathMachineSamplesOfAScaledChannel)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void BM_MathMachineSamplesOfAnIntegral(benchmark::State& state)
+{
+    samplesPasses(state, L"integrate('x')");
+}
+BENCHMARK(BM_MathMachineSamplesOfAnIntegral)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
