@@ -5,6 +5,7 @@
 #include "maths/machine/vlx_mathoperators.h"
 #include "maths/machine/vlx_mathoptimiser.h"
 #include "maths/machine/vlx_mathprogramlink.h"
+#include "maths/machine/vlx_realsamples.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,8 +208,7 @@ void samplesOfBlock(const MathBlock& block, std::span<Sample> out) noexcept
 {
     const std::size_t filled = std::min(block.size(), out.size());
     if (block.kind == MathKind::Real) {
-        for (std::size_t i = 0; i < filled; ++i)
-            out[i] = Sample::real(block.real[i]);
+        realsToSamples(block.real, filled, out.data());
     } else {
         for (std::size_t i = 0; i < filled; ++i) {
             const MathValue value = block.isNumbers() ? MathValue{block.kind, block.bits[i], 0} : block.valueAt(i);

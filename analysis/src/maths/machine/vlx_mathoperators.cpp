@@ -7,13 +7,16 @@
 #include "text/kelm_numbertext.h"
 #include "maths/language/vlx_mathexception.h"
 #include "maths/machine/vlx_mathmachine.h"
+#include "maths/machine/vlx_realsamples.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace vlx {
 
@@ -274,9 +277,10 @@ std::int32_t constantOperator(const MathInstruction* instruction) noexcept
 #define VLX_WIDE_STORES 1
 #endif
 
-// out[i] = result(i), then the constant step of code (0: none), in one loop.
+// out[i] = result(i), then the constant step of code (0: none), in one loop. Inlined always, so
+// that the loops take the lanes of the caller's target.
 template <class Result>
-void storeEach(double* out, std::size_t count, std::int32_t code, double k, Result result)
+[[gnu::always_inline]] inline void storeEach(double* out, std::size_t count, std::int32_t code, double k, Result result)
 {
     switch (code) {
     case 0:
@@ -335,6 +339,62 @@ void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
         storeEach(out, count, code, k, result);
     if (code != 0)
         machine.skipFollowing();
+}
+
+// The slots a step over one block's reals takes at a time where it converts the samples it
+// reads or makes the samples it writes: the values and results of a piece stay in the
+// first-level cache between the conversions and the arithmetic.
+constexpr std::size_t Piece = 64;
+
+// The top block's reals replaced by function(value) of each, with the next instruction's
+// constant step in the same loop as storeReals does. A cursor whose samples are read as
+// stored is converted as the step goes, not into the lanes first; when the step gives the
+// run's result, the results go to the run's owner as samples in the same pass, not through
+// the lanes and a pass of their own. Every value is the one the lanes would hold.
+template <class Function>
+void storeRealsOf(MathVM& machine, MathBlock& block, Function function)
+{
+    const MathInstruction* const next = machine.following();
+    const std::int32_t code = constantOperator(next);
+    const double k = code == 0 ? 0.0 : next->operand.asReal();
+    const std::size_t count = block.count;
+    const std::span<const Sample> stored = machine.storedSamplesOf(block);
+    const double* const x = stored.empty() ? machine.realsOf(block) : nullptr;
+    // Past the constant step, the result is the block when the instruction after it ends the run.
+    if (code != 0)
+        machine.skipFollowing();
+    Sample* const owners = machine.resultSamples(block, count);
+    const auto store = [&](double* out, std::size_t n, const double* in) {
+        const auto result = [&](std::size_t i) { return function(in[i]); };
+#if defined(VLX_WIDE_STORES)
+        if (hasWideLanes())
+            storeEachWide(out, n, code, k, result);
+        else
+#endif
+            storeEach(out, n, code, k, result);
+    };
+    if (!owners && !x) {
+        for (std::size_t from = 0; from < count; from += Piece) {
+            const std::size_t n = std::min(Piece, count - from);
+            alignas(64) double values[Piece];
+            samplesToDoubles(stored.data() + from, n, values);
+            store(block.real + from, n, values);
+        }
+    } else if (owners) {
+        for (std::size_t from = 0; from < count; from += Piece) {
+            const std::size_t n = std::min(Piece, count - from);
+            alignas(64) double values[Piece];
+            const double* in = x ? x + from : values;
+            if (!x)
+                samplesToDoubles(stored.data() + from, n, values);
+            alignas(64) double results[Piece];
+            store(results, n, in);
+            realsToSamples(results, n, owners + from);
+        }
+    } else {
+        store(block.real, count, x);
+    }
+    block.kind = MathKind::Real;
 }
 
 template <class Operation>
@@ -491,10 +551,7 @@ bool immediate(MathVM& machine, Operation operation)
     if (!plain(machine, 1))
         return slotwise::immediate(machine, operation);
     const double k = machine.instruction().operand.asReal();
-    MathBlock& block = machine.block();
-    const double* const x = machine.realsOf(block);
-    storeReals(machine, block.real, block.count, [&](std::size_t i) { return operation(k, x[i]); });
-    block.kind = MathKind::Real;
+    storeRealsOf(machine, machine.block(), [&](double x) { return operation(k, x); });
     return true;
 }
 
@@ -503,10 +560,7 @@ bool eachValue(MathVM& machine, Function function)
 {
     if (!plain(machine, 1))
         return slotwise::eachValue(machine, function);
-    MathBlock& block = machine.block();
-    const double* const x = machine.realsOf(block);
-    storeReals(machine, block.real, block.count, [&](std::size_t i) { return function(x[i]); });
-    block.kind = MathKind::Real;
+    storeRealsOf(machine, machine.block(), function);
     return true;
 }
 

@@ -458,3 +458,62 @@ TEST(MathMachineBlocks, IntegralsMeetingStoredCheckpointsGiveTheSequentialTotals
         }
     }
 }
+
+// A step of a constant and a channel's stored samples (with the constant after it) reads the
+// samples as it goes and, as the program's last step, writes its results as samples itself:
+// the same samples as its block gives, over samples of every number type, a scaled channel, a
+// channel that only copies, a channel named twice, batches that end past the last sample and
+// programs that go on from the step or give no reals.
+TEST(MathMachineBlocks, ConstantStepsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
+{
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    const double special[] = {0.0, -0.0, Inf, -Inf, std::numeric_limits<double>::quiet_NaN(), 1e-310, -7.25};
+    std::vector<Sample> stored;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        if (i % 97 == 5)
+            stored.push_back(Sample::real32(static_cast<float>(i) * 0.25f));
+        else if (i % 211 == 3)
+            stored.push_back(Sample::signedInteger(-static_cast<std::int64_t>(i)));
+        else if (i % 389 == 1)
+            stored.push_back(Sample::unsignedInteger(~0ull - i));
+        else if (i % 50 == 9)
+            stored.push_back(Sample::real(special[(i / 50) % std::size(special)]));
+        else
+            stored.push_back(Sample::real(std::sin(static_cast<double>(i) * 0.02) * 30.0 + 1.0));
+    }
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, stored);
+    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
+    scaled->info()->scale = 0.5;
+    scaled->info()->offset = -2.0;
+    auto copied = std::make_shared<vlx::LogChannelInfo>(*source->channel(L"x")->info());
+    copied->name = L"c";
+    source->addChannel(kelm::makeRC<CopyingChannel>(copied, stored, std::vector<std::int64_t>{}));
+    struct Run
+    {
+        std::int64_t first;
+        std::size_t count;
+    };
+    // Whole batches, one sample, pieces that do not fill the last one, and past the end.
+    constexpr Run runs[] = {{0, 1024}, {1024, 1024}, {0, 1}, {5, 7}, {1500, 65}, {2048, 952}, {2990, 64}};
+    const wchar_t* const texts[] = {
+        L"'x' * 2 + 10", L"'x' * 2", L"10 + 'x'", L"3 - 'x' * 0.5", L"sqr('x') - 1", L"sin('x')",
+        L"'s' * 2 + 10", L"'c' * 2 + 10", L"'x' * 2 + 'x'", L"('x' * 2 + 10) * 'x'", L"'x' * 2 + 10 > 5",
+        L"$a = 'x' * 2 + 10", L"7 * 3 + 1",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const auto reference = test::compileProgram(text, source);
+        const auto sampled = test::compileProgram(text, source);
+        MathVM referenceMachine;
+        MathVM machine;
+        for (const Run& run : runs) {
+            SCOPED_TRACE(std::to_string(run.first) + " for " + std::to_string(run.count));
+            const std::vector<MathValue> want = samplesOfRunBlock(referenceMachine, *reference, run.first, run.count);
+            const std::vector<MathValue> got = samplesOfRunSamples(machine, *sampled, run.first, run.count);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k)
+                ASSERT_EQ(got[k], want[k]) << k;
+        }
+    }
+}

@@ -1,0 +1,94 @@
+#include "maths/machine/vlx_realsamples.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VLX_REALS_BYTE_PERMUTE 1
+#endif
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace vlx {
+
+namespace {
+
+// Reals are moved in groups of this many: 64 bytes in, 72 out.
+constexpr std::size_t Group = 8;
+
+void moveOne(const double* value, std::uint8_t* sample) noexcept
+{
+    sample[0] = Sample::Real64;
+    std::memcpy(sample + 1, value, sizeof(double));
+}
+
+// A group at a time with the offsets fixed, so that a sample costs its two stores.
+void movePortably(const double* values, std::size_t count, Sample* out) noexcept
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    std::size_t i = 0;
+    for (; i + Group <= count; i += Group) {
+        std::uint8_t* group = bytes + i * sizeof(Sample);
+        for (std::size_t k = 0; k < Group; ++k)
+            moveOne(values + i + k, group + k * sizeof(Sample));
+    }
+    for (; i < count; ++i)
+        moveOne(values + i, bytes + i * sizeof(Sample));
+}
+
+#if defined(VLX_REALS_BYTE_PERMUTE)
+// The first 64 bytes of a group's samples by one byte permutation of its values and the type
+// code; the last 8 are the last value's bits. Moves bits only, so nothing can round.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void movePermuting(const double* values, std::size_t count,
+                                                                  Sample* out) noexcept
+{
+    // Output byte 9k is a type code (byte 0 of the second table), byte 9k + 1 + b is byte b of
+    // value k.
+    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
+        std::array<std::uint8_t, 64> order{};
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            const std::size_t k = j / sizeof(Sample);
+            const std::size_t b = j % sizeof(Sample);
+            order[j] = static_cast<std::uint8_t>(b == 0 ? 64 : k * sizeof(double) + b - 1);
+        }
+        return order;
+    }();
+    const __m512i permutation = _mm512_load_si512(Order.data());
+    const __m512i type = _mm512_set1_epi8(static_cast<char>(Sample::Real64));
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    std::size_t i = 0;
+    for (; i + Group <= count; i += Group) {
+        std::uint8_t* group = bytes + i * sizeof(Sample);
+        const __m512i reals = _mm512_loadu_si512(values + i);
+        _mm512_storeu_si512(group, _mm512_permutex2var_epi8(reals, permutation, type));
+        std::memcpy(group + 64, values + i + Group - 1, sizeof(double));
+    }
+    movePortably(values + i, count - i, out + i);
+}
+
+bool canPermuteBytes() noexcept
+{
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return supported;
+}
+#endif
+
+} // namespace
+
+void realsToSamples(const double* values, std::size_t count, Sample* out) noexcept
+{
+#if defined(VLX_REALS_BYTE_PERMUTE)
+    if (count >= Group && canPermuteBytes()) {
+        movePermuting(values, count, out);
+        return;
+    }
+#endif
+    movePortably(values, count, out);
+}
+
+} // namespace vlx
