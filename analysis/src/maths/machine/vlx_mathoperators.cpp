@@ -13,7 +13,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -341,16 +340,11 @@ void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
         machine.skipFollowing();
 }
 
-// The slots a step over one block's reals takes at a time where it converts the samples it
-// reads or makes the samples it writes: the values and results of a piece stay in the
-// first-level cache between the conversions and the arithmetic.
-constexpr std::size_t Piece = 64;
-
 // The top block's reals replaced by function(value) of each, with the next instruction's
 // constant step in the same loop as storeReals does. A cursor whose samples are read as
-// stored is converted as the step goes, not into the lanes first; when the step gives the
-// run's result, the results go to the run's owner as samples in the same pass, not through
-// the lanes and a pass of their own. Every value is the one the lanes would hold.
+// stored is converted straight into the lanes, without a block read; when the step gives the
+// run's result, the lanes go to the run's owner as samples at once, whole cache lines at a
+// time. Every value is the one the lanes would hold.
 template <class Function>
 void storeRealsOf(MathVM& machine, MathBlock& block, Function function)
 {
@@ -359,42 +353,24 @@ void storeRealsOf(MathVM& machine, MathBlock& block, Function function)
     const double k = code == 0 ? 0.0 : next->operand.asReal();
     const std::size_t count = block.count;
     const std::span<const Sample> stored = machine.storedSamplesOf(block);
-    const double* const x = stored.empty() ? machine.realsOf(block) : nullptr;
-    // Past the constant step, the result is the block when the instruction after it ends the run.
+    const double* x = block.real;
+    if (stored.empty())
+        x = machine.realsOf(block);
+    else
+        samplesToDoubles(stored.data(), count, block.real);
+    const auto result = [&](std::size_t i) { return function(x[i]); };
+#if defined(VLX_WIDE_STORES)
+    if (hasWideLanes())
+        storeEachWide(block.real, count, code, k, result);
+    else
+#endif
+        storeEach(block.real, count, code, k, result);
+    block.kind = MathKind::Real;
+    // Past the constant step, the block is the result when the instruction after it ends the run.
     if (code != 0)
         machine.skipFollowing();
-    Sample* const owners = machine.resultSamples(block, count);
-    const auto store = [&](double* out, std::size_t n, const double* in) {
-        const auto result = [&](std::size_t i) { return function(in[i]); };
-#if defined(VLX_WIDE_STORES)
-        if (hasWideLanes())
-            storeEachWide(out, n, code, k, result);
-        else
-#endif
-            storeEach(out, n, code, k, result);
-    };
-    if (!owners && !x) {
-        for (std::size_t from = 0; from < count; from += Piece) {
-            const std::size_t n = std::min(Piece, count - from);
-            alignas(64) double values[Piece];
-            samplesToDoubles(stored.data() + from, n, values);
-            store(block.real + from, n, values);
-        }
-    } else if (owners) {
-        for (std::size_t from = 0; from < count; from += Piece) {
-            const std::size_t n = std::min(Piece, count - from);
-            alignas(64) double values[Piece];
-            const double* in = x ? x + from : values;
-            if (!x)
-                samplesToDoubles(stored.data() + from, n, values);
-            alignas(64) double results[Piece];
-            store(results, n, in);
-            realsToSamples(results, n, owners + from);
-        }
-    } else {
-        store(block.real, count, x);
-    }
-    block.kind = MathKind::Real;
+    if (Sample* const owners = machine.resultSamples(block, count))
+        realsToSamples(block.real, count, owners);
 }
 
 template <class Operation>

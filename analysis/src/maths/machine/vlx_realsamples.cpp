@@ -5,6 +5,7 @@
 #define VLX_REALS_BYTE_PERMUTE 1
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -38,10 +39,46 @@ void movePortably(const double* values, std::size_t count, Sample* out) noexcept
 }
 
 #if defined(VLX_REALS_BYTE_PERMUTE)
-// The first 64 bytes of a group's samples by one byte permutation of its values and the type
-// code; the last 8 are the last value's bits. Moves bits only, so nothing can round.
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void movePermuting(const double* values, std::size_t count,
-                                                                  Sample* out) noexcept
+constexpr std::size_t LineBytes = 64;
+// 64 samples fill 9 cache lines exactly: written a chunk at a time from where a sample starts a
+// line, no store is split across two lines.
+constexpr std::size_t Chunk = 64;
+constexpr std::size_t ChunkLines = Chunk * sizeof(Sample) / LineBytes;
+constexpr std::size_t ChunkVectors = Chunk / Group;
+
+// Each line of a chunk takes its value bytes from two neighbouring vectors of eight values by
+// one byte permutation, and its type codes from a mask.
+struct ChunkLine
+{
+    std::array<std::uint8_t, LineBytes> order{};
+    std::uint64_t types = 0;
+    std::size_t vector = 0;
+};
+
+constexpr std::array<ChunkLine, ChunkLines> ChunkLayout = [] {
+    std::array<ChunkLine, ChunkLines> lines{};
+    for (std::size_t j = 0; j < ChunkLines; ++j) {
+        ChunkLine& line = lines[j];
+        line.vector = std::min(j * LineBytes / sizeof(Sample) / Group, ChunkVectors - 2);
+        for (std::size_t p = 0; p < LineBytes; ++p) {
+            const std::size_t at = j * LineBytes + p;
+            const std::size_t sample = at / sizeof(Sample);
+            const std::size_t b = at % sizeof(Sample);
+            if (b == 0) {
+                line.types |= std::uint64_t{1} << p;
+                continue;
+            }
+            const std::size_t from = sample * sizeof(double) + b - 1 - line.vector * LineBytes;
+            line.order[p] = static_cast<std::uint8_t>(from);
+        }
+    }
+    return lines;
+}();
+
+// Groups of eight wherever they start: the first 64 bytes of a group's samples by one byte
+// permutation of its values and the type code, the last 8 the last value's bits.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void moveGroups(const double* values, std::size_t count,
+                                                               Sample* out) noexcept
 {
     // Output byte 9k is a type code (byte 0 of the second table), byte 9k + 1 + b is byte b of
     // value k.
@@ -65,6 +102,33 @@ void movePortably(const double* values, std::size_t count, Sample* out) noexcept
         std::memcpy(group + 64, values + i + Group - 1, sizeof(double));
     }
     movePortably(values + i, count - i, out + i);
+}
+
+// Moves bits only, so nothing can round.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void movePermuting(const double* values, std::size_t count,
+                                                                  Sample* out) noexcept
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    // The samples before the first that starts a line.
+    std::size_t lead = 0;
+    while (lead < count && reinterpret_cast<std::uintptr_t>(bytes + lead * sizeof(Sample)) % LineBytes != 0)
+        ++lead;
+    moveGroups(values, lead, out);
+    const __m512i type = _mm512_set1_epi8(static_cast<char>(Sample::Real64));
+    std::size_t i = lead;
+    for (; i + Chunk <= count; i += Chunk) {
+        __m512i reals[ChunkVectors];
+        for (std::size_t v = 0; v < ChunkVectors; ++v)
+            reals[v] = _mm512_loadu_si512(values + i + v * Group);
+        std::uint8_t* chunk = bytes + i * sizeof(Sample);
+        for (std::size_t j = 0; j < ChunkLines; ++j) {
+            const ChunkLine& line = ChunkLayout[j];
+            const __m512i order = _mm512_loadu_si512(line.order.data());
+            const __m512i moved = _mm512_permutex2var_epi8(reals[line.vector], order, reals[line.vector + 1]);
+            _mm512_store_si512(chunk + j * LineBytes, _mm512_mask_blend_epi8(line.types, moved, type));
+        }
+    }
+    moveGroups(values + i, count - i, out + i);
 }
 
 bool canPermuteBytes() noexcept
