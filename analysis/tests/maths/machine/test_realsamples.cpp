@@ -15,8 +15,9 @@ TEST(RealSamples, EveryValueKeepsItsBitsAtEveryLengthAndOffset)
 {
     constexpr double Inf = std::numeric_limits<double>::infinity();
     std::vector<double> values = {0.0, -0.0, Inf, -Inf, std::numeric_limits<double>::quiet_NaN(),
-                                  std::bit_cast<double>(0x7FF0000000000001ull), std::bit_cast<double>(0xFFF8DEADBEEF0001ull),
-                                  4.9e-324, -1e-310, std::numeric_limits<double>::max(), 1.0, -2.5};
+                                  std::bit_cast<double>(0x7FF0000000000001ull),
+                                  std::bit_cast<double>(0xFFF8DEADBEEF0001ull), 4.9e-324, -1e-310,
+                                  std::numeric_limits<double>::max(), 1.0, -2.5};
     // Bytes that differ from one value to the next in every position.
     for (std::uint64_t i = 0; values.size() < 1100; ++i)
         values.push_back(std::bit_cast<double>(0x0123456789ABCDEFull * (i + 1) ^ (i << 56)));
