@@ -461,7 +461,11 @@ void InputModifierChain::link(const ItemPtr& newItem, const ItemPtr& position)
     // No position: in front of the source.
     const ItemPtr at = position ? position : chain.end;
     if (at) {
-        const ItemPtr previous = referrerOf(at.get());
+        // referrerOf, asked of the modifiers just walked rather than of a second walk.
+        const auto referrer = std::find_if(chain.modifiers.begin(), chain.modifiers.end(), [&at](const ItemPtr& m) {
+            return m->getReference(NextReference) == at;
+        });
+        const ItemPtr previous = referrer == chain.modifiers.end() ? nullptr : *referrer;
         setOrRemoveReference(*newItem, NextReference, at.get());
         if (previous && at != first)
             setOrRemoveReference(*previous, NextReference, newItem.get());
