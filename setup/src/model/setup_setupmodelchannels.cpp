@@ -97,10 +97,11 @@ kelm::RCPtr<SetupItemImpl> addSource(SetupModel& model, int kind, const kelm::St
     return source;
 }
 
+// The name in the form the store keeps, as every caller passes it.
 kelm::RCPtr<SetupItemImpl> makeChannelItem(SetupItemImpl& setupItem, const kelm::String& name,
                                            std::uint16_t outputType)
 {
-    const std::wstring wide = storedTextForm(name).ToStdWstring();
+    const std::wstring wide = name.ToStdWstring();
     SetupGroupImpl* const outputs = setupItem.findGroup(TID_OUTPUT);
     if (outputs ? outputs->hasItemNamed(wide)
                 : static_cast<bool>(setupItem.findLocalUtf16(TID_OUTPUT, VID_NAME, wide.c_str())))
