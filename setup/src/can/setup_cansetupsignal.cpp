@@ -575,6 +575,16 @@ void CanSetupSignal::setUnits(const kelm::units::UnitID& units)
     // Units live on the channel object; a signal without one keeps its units.
     if (!m_channel && m_channelItem)
         m_channel = channelOfItem(m_channelItem);
+    if (!m_channel && m_unread && m_channelItem) {
+        // What SetupChannel::setUnits writes for the new channel, whose item is its own and
+        // attached, and whose sensor is the one it was made with.
+        const kelm::String text = units.toString();
+        m_channelItem->setString(VID_UNITS, text);
+        if (m_sensorItem && !isCalculatedItem(*m_sensorItem))
+            if (SetupItem* own = ownSensor())
+                own->setString(VID_UNITS, text);
+        return;
+    }
     if (!m_channel)
         return;
     m_channel->setUnits(units);
@@ -828,6 +838,21 @@ CanSetupSignal CanSetupSignal::createRenamed(SetupModel& setup, int portIndex, c
     return signal;
 }
 
+CanSetupSignal CanSetupSignal::createRenamedUnread(SetupModel& setup, int portIndex, const kelm::String& name,
+                                                   CreationRun& run)
+{
+    bool named = false;
+    bool unread = !setup.undoHandler();
+    CanSetupSignal signal =
+        createCopy(setup, CanSetupSignal(), portIndex, portNamePattern(portIndex), &run, &name, &named, &unread);
+    if (unread)
+        return signal;
+    if (!named)
+        signal.setName(name);
+    setup.flushNodeEvents();
+    return signal;
+}
+
 namespace {
 
 // Whether the rename to target of a signal created this moment, before the channel model has
@@ -869,7 +894,7 @@ bool createsAsRenamed(const SetupModel& setup, const kelm::String& target, const
 
 CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
                                           const NamePattern& pattern, CreationRun* run, const kelm::String* finalName,
-                                          bool* named)
+                                          bool* named, bool* unread)
 {
     canPortChannelKind(portIndex);
     kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
@@ -912,6 +937,16 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
             *named = true;
         }
     }
+    // Items made under their final names need nothing of the channel model until the caller's
+    // flush; the protocol of the message is read from the items alone.
+    if (unread)
+        *unread = *unread && namedAtCreation && created.channel && created.source;
+    if (unread && *unread) {
+        CanSetupSignal signal(created.channel);
+        signal.m_unread = true;
+        signal.takeMessageProtocol(run);
+        return signal;
+    }
     setup.flushNodeEvents();
     const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(created.channel);
     if (!channel) {
@@ -931,16 +966,22 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
         signal.setBitLength(templateSignal.bitLength());
         signal.setStartBit(templateSignal.startBit());
         signal.setDataType(templateSignal.dataType());
-    } else if (signal.source()) {
-        // A new signal takes the protocol of its message, when the port already has one.
-        const kelm::RCPtr<SetupItem> own = signal.m_sourceItem;
-        const kelm::RCPtr<SetupItem> sibling =
-            run ? signal.defaultMessageSibling(*run)
-                : firstPortSource(*own, [&own](const kelm::RCPtr<SetupItem>& item) {
-                      return item != own && isOfDefaultMessage(item);
-                  });
-        if (sibling)
-            signal.setCanFdMode(isCanFdSource(*chainSource(sibling)));
+    } else {
+        signal.takeMessageProtocol(run);
     }
     return signal;
+}
+
+// A new signal takes the protocol of its message, when the port already has one.
+void CanSetupSignal::takeMessageProtocol(CreationRun* run)
+{
+    if (!source())
+        return;
+    const kelm::RCPtr<SetupItem> own = m_sourceItem;
+    const kelm::RCPtr<SetupItem> sibling =
+        run ? defaultMessageSibling(*run) : firstPortSource(*own, [&own](const kelm::RCPtr<SetupItem>& item) {
+            return item != own && isOfDefaultMessage(item);
+        });
+    if (sibling)
+        setCanFdMode(isCanFdSource(*chainSource(sibling)));
 }

@@ -190,12 +190,21 @@ public:
     // their final names before the channel model first reads them, which spares the model
     // the rename and its flush.
     static CanSetupSignal createRenamed(SetupModel& setup, int portIndex, const kelm::String& name, CreationRun& run);
+    // createRenamed for a caller that writes the new signal's values through the handle before
+    // anything asks for its channel, and then flushes (as the XML setup file's import does).
+    // Where the items take their final names at once in a setup that keeps no history, the
+    // channel model first reads them at that flush, after the writes, instead of once before
+    // them as well: until then the handle holds the items without a channel object, and
+    // setUnits writes them as the new channel would. Elsewhere the same as createRenamed.
+    static CanSetupSignal createRenamedUnread(SetupModel& setup, int portIndex, const kelm::String& name,
+                                              CreationRun& run);
 
 private:
     static CanSetupSignal createCopy(SetupModel& setup, const CanSetupSignal& templateSignal, int portIndex,
                                      const NamePattern& pattern, CreationRun* run, const kelm::String* finalName = nullptr,
-                                     bool* named = nullptr);
+                                     bool* named = nullptr, bool* unread = nullptr);
     kelm::RCPtr<SetupItem> defaultMessageSibling(CreationRun& run) const;
+    void takeMessageProtocol(CreationRun* run);
     // An undo step named text with the signal's name for %0.
     kelm::SetupUndoScope step(Setup& setup, const wchar_t* text) const;
     void resolveFrom(const kelm::RCPtr<SetupItem>& channelItem);
@@ -212,4 +221,6 @@ private:
     kelm::RCPtr<SetupItem> m_channelItem;
     kelm::RCPtr<SetupItem> m_sourceItem;
     kelm::RCPtr<SetupItem> m_sensorItem;
+    // Made by createRenamedUnread without the channel model's reading: no channel object yet.
+    bool m_unread = false;
 };

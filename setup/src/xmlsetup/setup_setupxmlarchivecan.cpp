@@ -322,7 +322,7 @@ CanSetupSignal SetupXmlArchive::loadCanChannel(CanPortSettings& port, bool obdii
     }
     CanSetupSignal signal = channelName.empty()
                                 ? CanSetupSignal::createNamed(m_setup, CanSetupSignal(), port.portIndex(), run)
-                                : CanSetupSignal::createRenamed(m_setup, port.portIndex(), channelName, run);
+                                : CanSetupSignal::createRenamedUnread(m_setup, port.portIndex(), channelName, run);
     if (!channelName.empty()) {
         if (const kelm::RCPtr<SetupItem>& source = signal.sourceItem())
             if (source->getString(VID_NAME) != name && !m_setup.findNamedItem(TID_SOURCE, name))

@@ -470,6 +470,74 @@ TEST_F(CanSetupSignalTest, ASignalCreatedUnderItsNameIsOneCreatedAndThenRenamed)
     }
 }
 
+// Made for a reader that writes before it flushes, in a setup without a history and inside
+// one update bracket as the setup file's import is: the same store and channel rows as a
+// signal made under its name and then edited, also where the model has to read the items
+// first (a name taken, a pending channel of the name).
+TEST_F(CanSetupSignalTest, ASignalMadeUnreadEndsAsOneMadeUnderItsNameAndEdited)
+{
+    struct Case
+    {
+        const char* requested;
+        const wchar_t* units;
+        std::function<void(CanSetupSignalTest&)> before;
+        bool pending = false;
+        bool unread = true;
+    };
+    const auto nothing = [](CanSetupSignalTest&) {};
+    const Case cases[] = {
+        {"Engine Speed", L"", nothing},
+        {"Engine Speed", L"temperature:C", nothing},
+        // Names the rename would change take it, and the model reads the items first.
+        {"Oil:Value", L"flux:wobble", nothing, false, false},
+        {"Fuel - CAN", L"temperature:C", nothing, false, false},
+        {"Taken", L"temperature:C", [](CanSetupSignalTest& t) { t.output("Taken"); }, false, false},
+        {"Water", L"temperature:C", nothing, true, false},
+        {"Water", L"temperature:C", [](CanSetupSignalTest& t) { t.scalarSensor("Water"); }, false, false},
+        {"Water", L"", [](CanSetupSignalTest& t) { t.edit([&] { t.newSignal(0); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.requested) + " " + kelm::String(c.units).toUtf8());
+        const auto create = [&](bool unread) {
+            useSetup(newSetupModel(DisplayType));
+            c.before(*this);
+            model().setUndoHandler(nullptr);
+            const kelm::String requested = kelm::String::fromUtf8(c.requested);
+            CreationOutcome outcome;
+            {
+                const ShownErrorTexts shown(outcome.shown);
+                model().beginInsert();
+                if (c.pending)
+                    model().addChannel(6, requested);
+                CanSetupSignal::CreationRun run;
+                CanSetupSignal signal = unread ? CanSetupSignal::createRenamedUnread(model(), 0, requested, run)
+                                               : CanSetupSignal::createRenamed(model(), 0, requested, run);
+                if (unread)
+                    EXPECT_EQ(signal.channel() == nullptr, c.unread);
+                signal.setCanId(0x123);
+                signal.setMultiplier(2.5);
+                signal.setUnits(model().unitFromText(c.units));
+                signal.setComment(L"note");
+                model().endInsert();
+                const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(signal.channelItem());
+                EXPECT_TRUE(channel);
+                if (channel)
+                    EXPECT_EQ(model().unitsText(channel->units()), model().unitsText(model().unitFromText(c.units)));
+            }
+            outcome.store = storeOf(model());
+            const UnifiedChannelModel& rows = *model().unifiedChannelModel();
+            for (int row = 0; row < rows.rowCount(); ++row)
+                outcome.rows.push_back(rows.channelAt(row)->name().toUtf8());
+            return outcome;
+        };
+        const CreationOutcome edited = create(false);
+        const CreationOutcome unread = create(true);
+        EXPECT_TRUE(sameStores(*unread.store, *edited.store));
+        EXPECT_EQ(unread.rows, edited.rows);
+        EXPECT_EQ(unread.shown, edited.shown);
+    }
+}
+
 TEST_F(CanSetupSignalTest, LayoutSettersKeepToTheLimitsOfTheProtocolAndValueType)
 {
     CanSetupSignal signal = newSignal();
