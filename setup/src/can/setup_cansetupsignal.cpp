@@ -942,7 +942,12 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
     if (unread)
         *unread = *unread && namedAtCreation && created.channel && created.source;
     if (unread && *unread) {
-        CanSetupSignal signal(created.channel);
+        // The new channel's input 1 names the new source, which has no input: the end of the
+        // chain a handle resolves.
+        CanSetupSignal signal;
+        signal.m_channelItem = created.channel;
+        signal.m_sourceItem = created.source;
+        signal.m_sensorItem = created.channel->getReference(SensorReference);
         signal.m_unread = true;
         signal.takeMessageProtocol(run);
         return signal;
