@@ -27,8 +27,10 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,39 @@ char lowerAscii(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string loweredAscii(std::string_view text)
+{
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lowerAscii);
+    return lowered;
+}
+
+struct NamedCode
+{
+    std::string lowered;
+    std::uint16_t code = 0;
+};
+
+// The code names folded to lower case and sorted, made once: an import asks for every gauge
+// it reads. Of two codes whose names fold alike, the one compared first in NamedCodes stays.
+const std::vector<NamedCode>& namedCodesByName()
+{
+    static const std::vector<NamedCode> table = [] {
+        std::vector<NamedCode> entries;
+        for (const std::uint16_t code : NamedCodes) {
+            std::string lowered = loweredAscii(gaugeTypeCodeName(code));
+            const bool taken = std::any_of(entries.begin(), entries.end(),
+                                           [&lowered](const NamedCode& e) { return e.lowered == lowered; });
+            if (!taken)
+                entries.push_back({std::move(lowered), code});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const NamedCode& a, const NamedCode& b) { return a.lowered < b.lowered; });
+        return entries;
+    }();
+    return table;
+}
+
 } // namespace
 
 bool isGaugeFactoryCode(std::uint16_t code)
@@ -133,13 +168,9 @@ std::shared_ptr<Gauge> gaugeFactory(GaugeModel* model, const kelm::RCPtr<SetupIt
 
 std::uint16_t gaugeTypeFromName(std::string_view name)
 {
-    for (const std::uint16_t code : NamedCodes) {
-        const std::string_view candidate = gaugeTypeCodeName(code);
-        if (candidate.size() != name.size())
-            continue;
-        if (std::equal(candidate.begin(), candidate.end(), name.begin(),
-                       [](char a, char b) { return lowerAscii(a) == lowerAscii(b); }))
-            return code;
-    }
-    return 0;
+    const std::vector<NamedCode>& table = namedCodesByName();
+    const std::string lowered = loweredAscii(name);
+    const auto found = std::lower_bound(table.begin(), table.end(), lowered,
+                                        [](const NamedCode& e, const std::string& key) { return e.lowered < key; });
+    return found != table.end() && found->lowered == lowered ? found->code : 0;
 }

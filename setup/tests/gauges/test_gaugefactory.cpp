@@ -44,6 +44,39 @@ TEST(GaugeTypeFromName, WholeNamesMatchIgnoringAsciiCase)
     }
 }
 
+// The names are looked up in a table folded once: every spelling of every name, and every
+// name cut short, lengthened or with one letter changed, finds what comparing each code's name
+// letter by letter finds.
+TEST(GaugeTypeFromName, FoldedTableAgreesWithComparingEveryName)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto scan = [&lower](const std::string& text) -> std::uint16_t {
+        for (std::uint16_t code = 0; code < 64; ++code) {
+            const std::string name = gaugeTypeCodeName(code);
+            if (!name.empty() && name.size() == text.size() &&
+                std::equal(name.begin(), name.end(), text.begin(),
+                           [&lower](char a, char b) { return lower(a) == lower(b); }))
+                return code;
+        }
+        return 0;
+    };
+    std::vector<std::string> texts{"", "_", "\xC3\x89", std::string("value\0", 6), "TEXT_HISTORY_AND_MORE_THAN_SSO_HOLDS"};
+    for (std::uint16_t code = 0; code < 64; ++code) {
+        const std::string name = gaugeTypeCodeName(code);
+        if (name.empty())
+            continue;
+        std::string mixed = name;
+        for (std::size_t i = 0; i < mixed.size(); i += 2)
+            mixed[i] = lower(mixed[i]);
+        std::string changed = name;
+        changed.back() = changed.back() == 'X' ? 'Y' : 'X';
+        texts.insert(texts.end(), {name, mixed, name.substr(0, name.size() - 1), name + "S", changed,
+                                   std::string(1, '@') + name.substr(1)});
+    }
+    for (const std::string& text : texts)
+        EXPECT_EQ(gaugeTypeFromName(text), scan(text)) << text;
+}
+
 TEST(GaugeFactoryTable, OnlyTheFactoryCodesTakeMakers)
 {
     const std::vector<std::uint16_t> codes{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 20,
