@@ -275,15 +275,30 @@ void GaugeGroup::setGroupFlag(bool flag)
         m_groupFlag = flag;
 }
 
-std::shared_ptr<Gauge> GaugeGroup::sharedFromItem(const ItemPtr& target)
+// The subtree's first node in pre-order whose item is the target. Every storage event of a
+// page looks its gauge up here: the walk compares raw items and makes a shared pointer only
+// for the node it finds, not one for every node it passes.
+Gauge* GaugeGroup::firstWithItem(const SetupItem* target)
 {
-    if (target && item() && target.get() == item().get())
-        return shared_from_this();
+    if (item().get() == target)
+        return this;
     for (const std::shared_ptr<Gauge>& child : m_children) {
-        if (std::shared_ptr<Gauge> found = child->sharedFromItem(target))
-            return found;
+        if (GaugeGroup* const group = child->asGroup()) {
+            if (Gauge* const found = group->firstWithItem(target))
+                return found;
+        } else if (child->item().get() == target) {
+            return child.get();
+        }
     }
     return nullptr;
+}
+
+std::shared_ptr<Gauge> GaugeGroup::sharedFromItem(const ItemPtr& target)
+{
+    if (!target)
+        return nullptr;
+    Gauge* const found = firstWithItem(target.get());
+    return found != nullptr ? found->shared_from_this() : nullptr;
 }
 
 void GaugeGroup::add(const GaugeRect& rectangle)

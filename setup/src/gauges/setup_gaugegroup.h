@@ -114,6 +114,7 @@ private:
     void drawChildren(GaugeRenderer& renderer, bool overlay);
     // The child's item is in the setup and names a group of this group's UUID as its group.
     bool isStoredMember(const Gauge& child) const;
+    Gauge* firstWithItem(const SetupItem* target);
 
     std::vector<std::shared_ptr<Gauge>> m_children;
     kelm::Uuid m_uuid;

@@ -149,6 +149,39 @@ TEST_F(GaugeGroupTest, DepthOrderIsPreOrderAndSavingMovesTheItemsThere)
     EXPECT_EQ(shape(), "A G[B C] D") << "the move events renumber without changing the tree";
 }
 
+// The walk that finds a node by its item: every node of a nested tree by its own item, from
+// the root and from the group that holds it; nothing for an item outside the subtree, for a
+// member taken out, or for no item (the root alone stands for none).
+TEST_F(GaugeGroupTest, AnItemFindsItsOwnNodeInTheSubtreeOnly)
+{
+    buildNested();
+    ASSERT_EQ(shape(), "A G[B C] D");
+    GaugeGroup& inner = group(1);
+    const std::shared_ptr<Gauge> memberB = inner.childAt(0);
+    const std::shared_ptr<Gauge> memberC = inner.childAt(1);
+    struct Case
+    {
+        kelm::RCPtr<SetupItemImpl> item;
+        std::shared_ptr<Gauge> fromRoot;
+        std::shared_ptr<Gauge> fromGroup;
+    } cases[] = {
+        {a, top(0), nullptr}, {g, top(1), top(1)},      {b, memberB, memberB},
+        {c, memberC, memberC}, {d, top(2), nullptr},    {m_pageItem, nullptr, nullptr},
+    };
+    for (const Case& row : cases) {
+        const std::string name = setuptest::nameOf(*row.item);
+        EXPECT_EQ(root().sharedFromItem(row.item), row.fromRoot) << name;
+        EXPECT_EQ(inner.sharedFromItem(row.item), row.fromGroup) << name;
+    }
+    EXPECT_EQ(root().sharedFromItem(Gauge::ItemPtr()), root().shared_from_this());
+    EXPECT_EQ(inner.sharedFromItem(Gauge::ItemPtr()), nullptr);
+
+    inner.detachChild(*memberB);
+    EXPECT_EQ(root().sharedFromItem(b), nullptr) << "a member taken out is no node of the tree";
+    EXPECT_EQ(root().sharedFromItem(c), memberC);
+    EXPECT_EQ(memberB->sharedFromItem(b), memberB);
+}
+
 TEST_F(GaugeGroupTest, AnEmptyGroupHasNoNextDepth)
 {
     addGroupItem("G");
