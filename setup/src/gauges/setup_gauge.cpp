@@ -475,7 +475,9 @@ void Gauge::setName(const kelm::String& text)
     if (m_keepName) {
         m_item->setString(VID_NAME, m_name);
     } else {
-        kelm::SetupUndoScope scope(setup(), kelm::translate(L"Gauge Property Change"));
+        // The step's name goes only to a history: a setup without one (an import) makes none.
+        const bool named = setup().undoHandler() != nullptr;
+        kelm::SetupUndoScope scope(setup(), named ? kelm::translate(L"Gauge Property Change") : kelm::String());
         m_item->setString(VID_NAME, m_name);
     }
     notifyChanged();

@@ -371,7 +371,10 @@ void GaugeGroup::insertImpl(int index, const std::shared_ptr<Gauge>& child)
         if (p == child.get())
             throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
     }
-    kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Insert Gauge"));
+    // The step's name goes only to a history: a setup without one (an import) makes none.
+    const bool named = setup().undoHandler() != nullptr;
+    kelm::SetupUndoScope scope =
+        kelm::SetupUndoScope::beginEdit(setup(), named ? kelm::translate(L"Insert Gauge") : kelm::String());
     if (parentGauge() != nullptr && item()) {
         if (SetupItemImpl* impl = implOf(child->item()))
             impl->setXrefReference(GroupReference, VID_UUID_STR, *item());
