@@ -18,6 +18,7 @@
 #include "model/kelm_valuepolicies.h"
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -129,6 +130,8 @@ std::vector<std::pair<kelm::String, kelm::String>> ValueGauge::specialFormatChoi
         {L"Channel Units", L"@units", true},
     };
     std::vector<std::pair<kelm::String, kelm::String>> choices;
+    // Every build of the value gauge's rows makes the list: grown once, not entry by entry.
+    choices.reserve(std::size(table));
     for (const Choice& c : table) {
         if (c.shown)
             choices.emplace_back(kelm::String(c.code), kelm::translate(c.label));
