@@ -168,9 +168,21 @@ std::shared_ptr<Gauge> gaugeFactory(GaugeModel* model, const kelm::RCPtr<SetupIt
 
 std::uint16_t gaugeTypeFromName(std::string_view name)
 {
+    // The name is folded letter by letter as it is compared, in the byte order the table is
+    // sorted in, so that no folded copy of it is made.
+    const auto compareFolded = [](std::string_view folded, std::string_view text) {
+        const std::size_t common = std::min(folded.size(), text.size());
+        for (std::size_t i = 0; i < common; ++i) {
+            const auto a = static_cast<unsigned char>(folded[i]);
+            const auto b = static_cast<unsigned char>(lowerAscii(text[i]));
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return folded.size() == text.size() ? 0 : (folded.size() < text.size() ? -1 : 1);
+    };
     const std::vector<NamedCode>& table = namedCodesByName();
-    const std::string lowered = loweredAscii(name);
-    const auto found = std::lower_bound(table.begin(), table.end(), lowered,
-                                        [](const NamedCode& e, const std::string& key) { return e.lowered < key; });
-    return found != table.end() && found->lowered == lowered ? found->code : 0;
+    const auto found = std::lower_bound(table.begin(), table.end(), name, [&](const NamedCode& e, std::string_view key) {
+        return compareFolded(e.lowered, key) < 0;
+    });
+    return found != table.end() && compareFolded(found->lowered, name) == 0 ? found->code : 0;
 }
