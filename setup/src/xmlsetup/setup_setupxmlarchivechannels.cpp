@@ -182,7 +182,9 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             kelm::ArchiveElementScope scope(m_document, true);
             m_document.beginElement("sensor");
             const bool library = setupChannel->isFromLibrary();
-            if (library || setupChannel->isSensorShared() || isPredefinedItem(*sensor) || !isAutoItem(*sensor)) {
+            // The two value reads first: the sharing question collects every record that
+            // refers to the sensor, and a named sensor is written as shared without it.
+            if (library || isPredefinedItem(*sensor) || !isAutoItem(*sensor) || setupChannel->isSensorShared()) {
                 addShared(sensor);
                 kelm::String shared = sensor->getString(VID_NAME);
                 m_document.serializeAttribute("shared", shared);
