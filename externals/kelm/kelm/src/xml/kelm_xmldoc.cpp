@@ -13,6 +13,8 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,25 +40,41 @@ bool isMarkupBlank(char c)
     return c == 9 || c == 10 || c == 13 || c == 32;
 }
 
+// Printable ASCII that no node kind escapes or normalizes, so that it is stored as it is:
+// names and numbers, most of what archives write. Looked up in a table, one load per byte.
+constexpr bool isPlainByte(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != ']';
+}
+
+constexpr std::array<bool, 256> PlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0; c < plain.size(); ++c)
+        plain[c] = isPlainByte(static_cast<unsigned char>(c));
+    return plain;
+}();
+
 // Escaping of one text for one node. Whole-text knowledge is needed for the first and
-// last blank, so the input is decoded to code points first.
+// last blank, so the input is whole code points: decoded from UTF-8 first, or ASCII bytes,
+// which are their own code points and their own UTF-8.
 class Escaper
 {
 public:
     Escaper(std::uint8_t kind, std::uint8_t flags) : m_kind(kind), m_flags(flags) {}
 
-    std::string escape(const std::u32string& text)
+    // Into out, which is cleared first.
+    template <class Char>
+    void escape(std::basic_string_view<Char> text, std::string& out)
     {
-        std::string out;
+        out.clear();
         out.reserve(text.size());
         if (m_kind == XmlNodeKind::CData)
             escapeCData(text, out);
         else if (m_kind == XmlNodeKind::Comment)
-            for (const char32_t c : text)
-                parsers::appendUtf8(c, out);
+            for (const Char c : text)
+                put(c, out);
         else
             escapeText(text, out);
-        return out;
     }
 
     // The stored text must take the decoding path: it holds a reference, or blanks that
@@ -64,6 +82,17 @@ public:
     bool needsDecoding() const noexcept { return m_wroteReference || m_blanks.changes(); }
 
 private:
+    static void put(char32_t c, std::string& out) { parsers::appendUtf8(c, out); }
+    static void put(char c, std::string& out) { out += c; }
+    template <class Char>
+    static std::uint32_t pointOf(Char c) noexcept
+    {
+        if constexpr (std::is_same_v<Char, char>)
+            return static_cast<unsigned char>(c);
+        else
+            return static_cast<std::uint32_t>(c);
+    }
+
     void reference(std::string_view text, std::string& out)
     {
         out += text;
@@ -71,7 +100,7 @@ private:
     }
 
     // The reference a character of a stored text takes; empty when it stays as it is.
-    static std::string_view referenceFor(char32_t c, bool quoteEscape, bool blankEscape)
+    static std::string_view referenceFor(std::uint32_t c, bool quoteEscape, bool blankEscape)
     {
         switch (c) {
         case '&': return "&amp;";
@@ -89,24 +118,26 @@ private:
         }
     }
 
-    void escapeCData(const std::u32string& text, std::string& out)
+    template <class Char>
+    void escapeCData(std::basic_string_view<Char> text, std::string& out)
     {
         int brackets = 0;
-        for (const char32_t c : text) {
+        for (const Char c : text) {
             if (c == '>' && brackets >= 2)
                 reference(CDataSplit, out);
             brackets = c == ']' ? brackets + 1 : 0;
-            parsers::appendUtf8(c, out);
+            put(c, out);
         }
     }
 
-    void escapeText(const std::u32string& text, std::string& out)
+    template <class Char>
+    void escapeText(std::basic_string_view<Char> text, std::string& out)
     {
         const bool blankEscape = (m_flags & XmlNodeFlag::Pre) == 0;
         const bool quoteEscape = m_kind == XmlNodeKind::Attribute;
         bool plainBlank = false;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            const char32_t c = text[i];
+            const Char c = text[i];
             if (c == ' ' && blankEscape) {
                 // A first or last blank would be dropped when the text is read back: it
                 // travels as a reference, which reading never normalizes.
@@ -126,13 +157,26 @@ private:
                 continue;
             }
             plainBlank = false;
-            if (const std::string_view name = referenceFor(c, quoteEscape, blankEscape); !name.empty()) {
+            // A run of bytes that stay as they are goes over at once: to the blank check each
+            // is only a character that is no blank.
+            if constexpr (std::is_same_v<Char, char>) {
+                std::size_t end = i;
+                while (end < text.size() && PlainBytes[static_cast<unsigned char>(text[end])])
+                    ++end;
+                if (end != i) {
+                    out.append(text.data() + i, end - i);
+                    m_blanks.take(pointOf(text[end - 1]));
+                    i = end - 1;
+                    continue;
+                }
+            }
+            if (const std::string_view name = referenceFor(pointOf(c), quoteEscape, blankEscape); !name.empty()) {
                 reference(name, out);
                 m_blanks.takeReference();
                 continue;
             }
-            m_blanks.take(static_cast<std::uint32_t>(c));
-            parsers::appendUtf8(c, out);
+            m_blanks.take(pointOf(c));
+            put(c, out);
         }
     }
 
@@ -142,26 +186,21 @@ private:
     BlankNormalizingCheck m_blanks;
 };
 
-// Printable ASCII that no node kind escapes or normalizes, so that it is stored as it is:
-// names and numbers, most of what archives write. Looked up in a table, one load per byte.
-constexpr bool isPlainByte(unsigned char c)
-{
-    return c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != ']';
-}
-
-constexpr std::array<bool, 256> PlainBytes = [] {
-    std::array<bool, 256> plain{};
-    for (std::size_t c = 0; c < plain.size(); ++c)
-        plain[c] = isPlainByte(static_cast<unsigned char>(c));
-    return plain;
-}();
-
 bool isPlainAscii(std::string_view utf8)
 {
     for (const char byte : utf8)
         if (!PlainBytes[static_cast<unsigned char>(byte)])
             return false;
     return true;
+}
+
+// Every byte below 0x80: each is a code point of its own, and valid UTF-8.
+bool isAscii(std::string_view utf8)
+{
+    unsigned bits = 0;
+    for (const char byte : utf8)
+        bits |= static_cast<unsigned char>(byte);
+    return bits < 0x80;
 }
 
 // The UTF-8 text as code points; false at the first invalid sequence.
@@ -612,6 +651,10 @@ XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
         static_cast<void>(record(node));
         return appendRaw(utf8);
     }
+    // Names with blanks and texts with markup characters are ASCII still: escaped from their
+    // bytes, without the code points' copy.
+    if (isAscii(utf8))
+        return appendEscapedText(node, utf8);
     std::u32string points;
     if (!decodeAll(utf8, points))
         throw Exception(L"Failed to escape string");
@@ -620,12 +663,18 @@ XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
 
 XmlSpan XmlDoc::appendEscapedPoints(XmlNodeIndex node, const std::u32string& text)
 {
+    return appendEscapedText(node, std::u32string_view(text));
+}
+
+template <class Char>
+XmlSpan XmlDoc::appendEscapedText(XmlNodeIndex node, std::basic_string_view<Char> text)
+{
     const Record& target = record(node);
     Escaper escaper(target.kind, target.flags);
-    const std::string escaped = escaper.escape(text);
+    escaper.escape(text, m_escaped);
     if (escaper.needsDecoding())
         setFlags(node, XmlNodeFlag::Escaped);
-    return appendRaw(escaped);
+    return appendRaw(m_escaped);
 }
 
 XmlSpan XmlDoc::copySpanFrom(const XmlDoc& other, XmlSpan span)

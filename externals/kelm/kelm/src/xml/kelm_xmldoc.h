@@ -198,6 +198,9 @@ private:
     // newRecord's record itself, which stays where it is for the document's life.
     Record& appendRecord(std::uint8_t kind, XmlNodeIndex& node);
     XmlSpan appendEscapedPoints(XmlNodeIndex node, const std::u32string& text);
+    // Char is char for ASCII bytes, char32_t for code points.
+    template <class Char>
+    XmlSpan appendEscapedText(XmlNodeIndex node, std::basic_string_view<Char> text);
     void checkParent(XmlNodeIndex parent) const;
     char byteAt(std::uint64_t offset) const;
     // The span's bytes when they lie in one block of the store; otherwise empty.
@@ -218,6 +221,8 @@ private:
     std::vector<std::vector<char>> m_byteBlocks;
     std::uint64_t m_byteCount = 0;
     mutable std::string m_scratch;
+    // The escaped form of the text being appended, kept for the next one's storage.
+    std::string m_escaped;
     bool m_preserveBlanks = false;
     // Where the texts joined by the last parse begin in the byte store; NoJoinedTexts when
     // it joined none.

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using kelm::XmlDoc;
@@ -798,6 +800,33 @@ TEST(XmlDoc, UTF8TextIsEscapedAsTheSameCodePointsAre)
             EXPECT_EQ(doc.spanBytes(doc.appendEscapedUtf8(fromUtf8, text)),
                       doc.spanBytes(doc.appendEscaped(fromPoints, points)))
                 << int{kind} << " '" << text << "'";
+            EXPECT_EQ(doc.flags(fromUtf8), doc.flags(fromPoints)) << int{kind} << " '" << text << "'";
+        }
+    }
+}
+
+TEST(XmlDoc, MixedAsciiTextIsEscapedAsTheSameCodePointsAre)
+{
+    // ASCII with blanks, markup characters and controls is escaped from its bytes: runs of
+    // mixed blanks, references next to blanks, NUL and the section end, kept blanks or not,
+    // give the stored bytes and the Escaped flag of the code points.
+    constexpr std::string_view Alphabet{"  \t\n\r\v\f&<>\"']]a9_\x01\x7F\0", 20};
+    std::mt19937 engine(20260101);
+    for (const bool keepBlanks : {false, true}) {
+        XmlDoc doc;
+        doc.setPreserveBlanks(keepBlanks);
+        const XmlNodeIndex element = doc.addChild(0, Kind::Element);
+        for (int round = 0; round < 2000; ++round) {
+            std::string text(engine() % 12, ' ');
+            for (char& c : text)
+                c = Alphabet[engine() % Alphabet.size()];
+            const std::uint8_t kind = std::array{Kind::Attribute, Kind::Text, Kind::CData, Kind::Comment}[round % 4];
+            const auto make = [&] { return kind == Kind::Attribute ? doc.addAttribute(element) : doc.addChild(element, kind); };
+            const XmlNodeIndex fromUtf8 = make();
+            const XmlNodeIndex fromPoints = make();
+            const std::wstring points(text.begin(), text.end());
+            const std::string stored = doc.spanBytes(doc.appendEscapedUtf8(fromUtf8, text));
+            EXPECT_EQ(stored, doc.spanBytes(doc.appendEscaped(fromPoints, points))) << int{kind} << " '" << text << "'";
             EXPECT_EQ(doc.flags(fromUtf8), doc.flags(fromPoints)) << int{kind} << " '" << text << "'";
         }
     }
