@@ -225,11 +225,26 @@ kelm::GuardedPtr<Channel> inputSource(SetupItem& item)
 
 kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
 {
+    // Routes are a few items long: the items met are compared in a small array, and only a
+    // longer route pays for a set that keeps a stored cycle from being walked for ever.
+    constexpr std::size_t ShortRoute = 16;
     kelm::RCPtr<SetupItem> current(&item);
-    std::unordered_set<const SetupItem*> met{current.get()};
+    std::array<const SetupItem*, ShortRoute> first{current.get()};
+    std::size_t count = 1;
+    std::unordered_set<const SetupItem*> met;
     while (kelm::RCPtr<SetupItem> next = current->getReference(FirstInput)) {
-        if (!met.insert(next.get()).second)
-            return nullptr;
+        const SetupItem* const address = next.get();
+        if (count < ShortRoute) {
+            if (std::find(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(count), address) !=
+                first.begin() + static_cast<std::ptrdiff_t>(count))
+                return nullptr;
+            first[count++] = address;
+        } else {
+            if (met.empty())
+                met.insert(first.begin(), first.end());
+            if (!met.insert(address).second)
+                return nullptr;
+        }
         current = std::move(next);
     }
     return current;
