@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -188,6 +189,47 @@ std::vector<kelm::GuardedPtr<Channel>> CanPortSettings::channels() const
         kelm::GuardedPtr<Channel> channel = model->channelAt(row);
         if (channel && ownsChannel(*channel))
             result.push_back(std::move(channel));
+    }
+    return result;
+}
+
+std::vector<std::vector<kelm::GuardedPtr<Channel>>> CanPortSettings::channelsOfPorts(const std::vector<CanPortSettings>& ports)
+{
+    std::vector<std::vector<kelm::GuardedPtr<Channel>>> result(ports.size());
+    Setup* owner = nullptr;
+    for (const CanPortSettings& port : ports) {
+        Setup* const portSetup = port.setup();
+        if (!portSetup)
+            continue;
+        if (owner && portSetup != owner) {
+            // Ports of several setups walk their own lists.
+            for (std::size_t index = 0; index < ports.size(); ++index)
+                result[index] = ports[index].channels();
+            return result;
+        }
+        owner = portSetup;
+    }
+    if (!owner)
+        return result;
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model =
+        owner->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
+    if (!model)
+        return result;
+    // A record without a setup has no channels; every other port number is fixed for the walk.
+    std::vector<std::optional<int>> portIndices;
+    portIndices.reserve(ports.size());
+    for (const CanPortSettings& port : ports)
+        portIndices.push_back(port.setup() ? std::optional<int>(port.portIndex()) : std::nullopt);
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        kelm::GuardedPtr<Channel> channel = model->channelAt(row);
+        if (!channel)
+            continue;
+        const kelm::GuardedPtr<Channel> root = channel->rootChannel();
+        const int rootPort = root ? root->canPort() : 0;
+        for (std::size_t index = 0; index < ports.size(); ++index)
+            if (portIndices[index] && (!root || rootPort == *portIndices[index]))
+                result[index].push_back(channel);
     }
     return result;
 }

@@ -57,6 +57,9 @@ public:
     std::vector<kelm::GuardedPtr<Channel>> channels() const;
     // Its root channel is alive and on this port, or its root channel is gone.
     bool ownsChannel(Channel& channel) const;
+    // Per port what its channels() gives, from one walk of the CAN channel list that asks
+    // each channel for its root once, however many ports there are.
+    static std::vector<std::vector<kelm::GuardedPtr<Channel>>> channelsOfPorts(const std::vector<CanPortSettings>& ports);
 
     // Display type 8.
     bool hasM800DataSetSupport() const;

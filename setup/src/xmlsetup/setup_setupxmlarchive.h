@@ -203,8 +203,8 @@ private:
         std::vector<PendingInput> inputs;
     };
 
-    void saveCanPort(CanPortSettings& port, std::uint32_t index);
-    void saveCanChannel(const kelm::GuardedPtr<Channel>& channel, bool obdii);
+    void saveCanPort(CanPortSettings& port, std::uint32_t index, const std::vector<kelm::GuardedPtr<Channel>>& channels);
+    void saveCanChannel(const kelm::GuardedPtr<Channel>& channel, const CanSetupSignal& signal, bool obdii);
     void saveCanSignalForm(const CanSetupSignal& signal);
     void loadCanChannels(CanPortSettings& port, bool obdii);
     CanSetupSignal loadCanChannel(CanPortSettings& port, bool obdii, CanSetupSignal::CreationRun& run);

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,14 +83,16 @@ void SetupXmlArchive::saveCanPorts()
     if (!channels || channels->childCount(TID_CONNECTION) == 0)
         return;
     std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
+    const std::vector<std::vector<kelm::GuardedPtr<Channel>>> signals = CanPortSettings::channelsOfPorts(ports);
     for (std::size_t index = 0; index < ports.size(); ++index) {
         kelm::ArchiveElementScope element(m_document, true);
         m_document.beginElement("can_port");
-        saveCanPort(ports[index], static_cast<std::uint32_t>(index));
+        saveCanPort(ports[index], static_cast<std::uint32_t>(index), signals[index]);
     }
 }
 
-void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index)
+void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index,
+                                  const std::vector<kelm::GuardedPtr<Channel>>& channels)
 {
     const DisplayDefinition& definition = m_setup.displayDefinition();
     writeChild(m_document, "index", index);
@@ -101,11 +104,15 @@ void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index)
     if (obdii)
         writeFlag(m_document, "obdii");
 
-    const std::vector<kelm::GuardedPtr<Channel>> channels = port.channels();
-    std::vector<kelm::GuardedPtr<Channel>> signals;
-    for (const kelm::GuardedPtr<Channel>& channel : channels)
-        if (channel && !isDataSetSignal(CanSetupSignal(channel)))
-            signals.push_back(channel);
+    // Each signal is resolved once, for the test and for its record.
+    std::vector<std::pair<kelm::GuardedPtr<Channel>, CanSetupSignal>> signals;
+    for (const kelm::GuardedPtr<Channel>& channel : channels) {
+        if (!channel)
+            continue;
+        CanSetupSignal signal(channel);
+        if (!isDataSetSignal(signal))
+            signals.emplace_back(channel, std::move(signal));
+    }
 
     // Every port of a display with data sets has the settings; only one that carries a data
     // set is written as a ViVuR port, and it keeps its other signals.
@@ -122,16 +129,15 @@ void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index)
 
     kelm::ArchiveElementScope list(m_document, true);
     m_document.beginElement("can_channels");
-    for (const kelm::GuardedPtr<Channel>& channel : signals) {
+    for (const auto& [channel, signal] : signals) {
         kelm::ArchiveElementScope element(m_document, true);
         m_document.beginElement("can_channel");
-        saveCanChannel(channel, obdii);
+        saveCanChannel(channel, signal, obdii);
     }
 }
 
-void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, bool obdii)
+void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, const CanSetupSignal& signal, bool obdii)
 {
-    const CanSetupSignal signal(channel);
     kelm::String name = signal.sourceItem() ? signal.sourceItem()->getString(VID_NAME) : kelm::String();
     m_document.serializeChild("name", name);
     if (signal.isPredefined()) {

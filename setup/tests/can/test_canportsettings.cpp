@@ -3,8 +3,11 @@
 
 #include "can/test_canfixture.h"
 
+#include "channels/setup_setupchannel.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,4 +142,56 @@ TEST_F(CanPortSettingsTest, SettingsReadDefaultsWithoutValuesAndAnEmptyRecordCha
     EXPECT_EQ(empty.portIndex(), -1);
     EXPECT_TRUE(empty.channels().empty());
     EXPECT_EQ(empty.m800DataSet(), nullptr);
+}
+
+// The one walk for all ports gives each port what its own walk gives, whatever the edits
+// before it did to the signals' ports and routes: moves, removals, sources that feed other
+// sources, routes that run in a circle (whose channels every port owns), and a record
+// without an item among the ports.
+TEST_F(CanPortSettingsTest, OneWalkForAllPortsGivesEachPortsOwnChannels)
+{
+    std::vector<CanPortSettings> ports = canPortsOfSetup(model());
+    ASSERT_GE(ports.size(), 2u);
+    ports.insert(ports.begin() + 1, CanPortSettings());
+    const int portCount = static_cast<int>(ports.size()) - 1;
+    std::vector<CanSetupSignal> signals;
+    std::mt19937 engine(7);
+    const auto pick = [&] { return signals[engine() % signals.size()]; };
+    for (int step = 0; step < 120; ++step) {
+        const unsigned choice = signals.size() < 4 ? 0 : engine() % 6;
+        if (choice <= 1) {
+            signals.push_back(edit([&] { return newSignal(static_cast<int>(engine() % portCount)); }));
+        } else if (choice == 2) {
+            const CanSetupSignal moved = pick();
+            if (moved.sourceItem() && moved.sourceItem()->isAttached())
+                setByte(moved.sourceItem(), VID_CAN_PORT, static_cast<std::uint8_t>(engine() % portCount));
+        } else if (choice == 3) {
+            const CanSetupSignal removed = pick();
+            if (removed.channelItem() && removed.channelItem()->isAttached())
+                edit([&] { removeChannelItem(*removed.channelItem()); });
+        } else {
+            // One source feeds another; now and then the two feed each other.
+            const CanSetupSignal from = pick();
+            const CanSetupSignal to = pick();
+            if (from.sourceItem() && to.sourceItem() && from.sourceItem() != to.sourceItem() &&
+                from.sourceItem()->isAttached() && to.sourceItem()->isAttached()) {
+                connect(from.sourceItem(), 1, to.sourceItem());
+                if (choice == 5)
+                    connect(to.sourceItem(), 1, from.sourceItem());
+            }
+        }
+        model().flushNodeEvents();
+        const std::vector<std::vector<kelm::GuardedPtr<Channel>>> walked = CanPortSettings::channelsOfPorts(ports);
+        ASSERT_EQ(walked.size(), ports.size());
+        for (std::size_t port = 0; port < ports.size(); ++port) {
+            std::vector<const Channel*> own;
+            std::vector<const Channel*> together;
+            for (const kelm::GuardedPtr<Channel>& channel : ports[port].channels())
+                own.push_back(channel.get());
+            for (const kelm::GuardedPtr<Channel>& channel : walked[port])
+                together.push_back(channel.get());
+            ASSERT_EQ(together, own) << "port record " << port << " after step " << step;
+        }
+    }
+    EXPECT_TRUE(CanPortSettings::channelsOfPorts({}).empty());
 }
