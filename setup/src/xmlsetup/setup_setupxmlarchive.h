@@ -306,6 +306,14 @@ private:
     std::vector<std::uint32_t> m_groupElements;
     // By the property's dynamic type; a class with two type_info objects only takes two entries.
     std::unordered_map<const std::type_info*, PropertyForm> m_propertyForms;
+    // The filter list of input 1 that the channel record written last ended with: its item and
+    // its "filters" element (0 when the list wrote none).
+    struct RecordFilters
+    {
+        const SetupItem* item = nullptr;
+        std::uint32_t element = 0;
+    };
+    RecordFilters m_recordFilters;
     // The page whose too deep gauge groups were reported.
     const ScreenPage* m_depthReported = nullptr;
 };

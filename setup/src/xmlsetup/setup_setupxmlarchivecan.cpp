@@ -158,14 +158,24 @@ void SetupXmlArchive::saveCanChannel(const kelm::GuardedPtr<Channel>& channel, c
     } else {
         saveCanSignalForm(signal);
     }
+    m_recordFilters = {};
     {
         kelm::ArchiveElementScope output(m_document, true);
         m_document.beginElement("output");
         if (channel)
             saveChannelRecord(*channel, CanOutputOption);
     }
-    if (signal.channelItem())
-        saveFilterList(signal.channelItem(), FirstInput);
+    const kelm::RCPtr<SetupItem>& item = signal.channelItem();
+    if (!item)
+        return;
+    // The record ended with this item's list: the export reads only, so the list's second
+    // writing would give the same elements again.
+    if (m_recordFilters.item == item.get()) {
+        if (m_recordFilters.element != 0)
+            m_document.writeCopyOf(m_recordFilters.element);
+        return;
+    }
+    saveFilterList(item, FirstInput);
 }
 
 void SetupXmlArchive::saveCanSignalForm(const CanSetupSignal& signal)

@@ -199,8 +199,12 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             }
         }
     }
-    if (item)
+    if (item) {
+        const kelm::XmlNodeIndex before = m_document.cursor().lastAdded();
         saveFilterList(item, FirstInput);
+        const kelm::XmlNodeIndex after = m_document.cursor().lastAdded();
+        m_recordFilters = {item.get(), after != before ? after : 0};
+    }
 }
 
 void SetupXmlArchive::saveChannelInput(Channel& channel, std::uint16_t index, InputsScope& inputs)

@@ -734,3 +734,44 @@ TEST_F(SetupXmlCanPorts, ANewSignalsItemsTakeTheNamesOfTheRename)
         roundTrip(*result.setup);
     }
 }
+
+// A signal's filter list is written twice, at the end of its channel record and after it: the
+// two are the same elements for every signal, whatever list the signal before it had.
+TEST_F(SetupXmlCanPorts, EachSignalsSecondFilterListIsItsFirst)
+{
+    const std::shared_ptr<SetupModel> setup = newSetupModel(XmlTestDisplay);
+    const std::vector<int> filterCounts{2, 0, 1, 3, 0, 0, 1};
+    for (std::size_t n = 0; n < filterCounts.size(); ++n) {
+        CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0);
+        signal.setName(kelm::String::fromUtf8("Signal " + std::to_string(n)));
+        setup->flushNodeEvents();
+        for (int i = 0; i < filterCounts[n]; ++i)
+            InputModifierChain(signal.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+        setup->flushNodeEvents();
+    }
+    const std::string text = compact(section(exported(*setup)));
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < filterCounts.size(); ++n) {
+        const std::size_t begin = text.find("<can_channel>", at);
+        const std::size_t end = text.find("</can_channel>", begin);
+        ASSERT_NE(end, std::string::npos) << n;
+        const std::string signal = text.substr(begin, end - begin);
+        at = end;
+        EXPECT_NE(signal.find("<name>Signal " + std::to_string(n) + "</name>"), std::string::npos) << signal;
+        const std::size_t outputEnd = signal.find("</output>");
+        ASSERT_NE(outputEnd, std::string::npos) << signal;
+        const std::string after = signal.substr(outputEnd + 9);
+        if (filterCounts[n] == 0) {
+            EXPECT_EQ(signal.find("<filters"), std::string::npos) << signal;
+            continue;
+        }
+        // The list is the output's last element, the same bytes.
+        ASSERT_GE(outputEnd, after.size()) << signal;
+        EXPECT_EQ(after.rfind("<filters id=\"1\">", 0), 0u) << signal;
+        EXPECT_EQ(signal.substr(outputEnd - after.size(), after.size()), after) << signal;
+        const std::string own = "Signal " + std::to_string(n) + ":Modifier.";
+        EXPECT_NE(after.find(own + std::to_string(filterCounts[n]) + "<"), std::string::npos) << signal;
+        EXPECT_EQ(after.find(own + std::to_string(filterCounts[n] + 1) + "<"), std::string::npos) << signal;
+    }
+    ASSERT_TRUE(roundTrip(*setup));
+}

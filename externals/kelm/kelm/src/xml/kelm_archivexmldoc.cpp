@@ -508,6 +508,12 @@ XmlNodeIndex ArchiveXmlDoc::appendChild(std::uint8_t kind)
     return node;
 }
 
+void ArchiveXmlDoc::writeCopyOf(XmlNodeIndex node)
+{
+    XmlDoc& document = *m_document;
+    document.copyNode(appendChild(document.kind(node)), node);
+}
+
 bool ArchiveXmlDoc::beginElement(const wchar_t* name)
 {
     return beginElement(std::string_view(nameBytes(name)));

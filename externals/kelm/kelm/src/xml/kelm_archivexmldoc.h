@@ -215,6 +215,9 @@ public:
     bool serializeAttribute(std::string_view name, T& value);
     template <class T>
     bool serializeChild(std::string_view name, T& value);
+    // Saving: a copy of a node written before (an element with everything below it) as the
+    // current node's next child, which writes as the node does.
+    void writeCopyOf(XmlNodeIndex node);
     bool inAttribute() override { return m_openAttribute != 0; }
     void endAttribute() override { m_openAttribute = 0; }
     bool hasAttribute(const wchar_t* name) override;

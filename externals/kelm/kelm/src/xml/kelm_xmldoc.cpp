@@ -610,6 +610,41 @@ void XmlDoc::setAttributeValue(XmlNodeIndex attribute, XmlSpan value)
         clearNoValue(attribute);
 }
 
+void XmlDoc::copyNode(XmlNodeIndex target, XmlNodeIndex source)
+{
+    const Record from = record(source);
+    if (record(target).kind != from.kind)
+        throw Exception(L"Cannot copy a node into a node of another kind");
+    Record& to = record(target);
+    const std::uint32_t next = to.next;
+    to = from;
+    to.next = next;
+    if (from.kind < XmlNodeKind::Document || from.kind > XmlNodeKind::Element)
+        return;
+    const bool children = from.kind != XmlNodeKind::ProcessingInstruction;
+    if (children)
+        to.slotA = 0;
+    to.slotB = 0;
+    // The copies go into target's lists, which lie outside source's: the walks of source's
+    // lists see none of them.
+    XmlNodeIndex previous = 0;
+    for (XmlNodeIndex attribute = from.slotB; attribute != 0; attribute = record(attribute).next) {
+        XmlNodeIndex copy = 0;
+        Record& made = appendRecord(XmlNodeKind::Attribute, copy);
+        made = record(attribute);
+        made.next = 0;
+        (previous == 0 ? record(target).slotB : record(previous).next) = copy;
+        previous = copy;
+    }
+    previous = 0;
+    for (XmlNodeIndex child = children ? from.slotA : 0; child != 0; child = record(child).next) {
+        const XmlNodeIndex copy = newRecord(record(child).kind);
+        (previous == 0 ? record(target).slotA : record(previous).next) = copy;
+        copyNode(copy, child);
+        previous = copy;
+    }
+}
+
 XmlSpan XmlDoc::appendRaw(std::string_view bytes)
 {
     // The new count fits in 32 bits, and with it the offset and the length.

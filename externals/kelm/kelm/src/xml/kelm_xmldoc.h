@@ -109,6 +109,12 @@ public:
     void setNameFromUtf8(XmlNodeIndex node, std::string_view utf8);
     void setAttributeValue(XmlNodeIndex attribute, XmlSpan value);
 
+    // Makes target, a node of source's kind, a copy of source with its attributes and every
+    // node below it, in their orders and with their flags; the copies share source's stored
+    // bytes, so the writer gives the same text for both. Target keeps its place among its
+    // siblings; it must not lie below source.
+    void copyNode(XmlNodeIndex target, XmlNodeIndex source);
+
     XmlSpan appendRaw(std::string_view bytes);
     // The escaped form of the text for node (which must exist: the rules depend on it); sets
     // Escaped on node when a reference was written. Wide text is taken one unit per code

@@ -439,6 +439,34 @@ TEST(XmlDoc, WriterLayoutAndRoundTrip)
     EXPECT_EQ(written(nested, false, true, 1), "<r>\n\t<a>x\n\t</a>\n</r>\n");
 }
 
+// A copy writes as its original wherever it is put: attributes in their order with their
+// quotes, bare names and empty values, escaped and kept-blank texts, sections, comments and
+// nested elements.
+TEST(XmlDoc, CopiedNodesWriteAsTheirOriginals)
+{
+    const std::string inner = R"(<x a="1" b='say "hi"' c e=""><y>5 &lt; 6&#xA;</y> text <![CDATA[<raw>]]><!--note--><z/></x>)";
+    for (const bool keepBlanks : {false, true}) {
+        XmlDoc doc;
+        doc.setPreserveBlanks(keepBlanks);
+        ASSERT_TRUE(parse(doc, "<r>" + inner + "<w/></r>").ok);
+        const std::string before = written(doc);
+        const XmlNodeIndex root = doc.firstChild(0);
+        const XmlNodeIndex original = doc.firstChild(root);
+        const XmlNodeIndex last = doc.nextSibling(original);
+        doc.copyNode(doc.insertAfter(last, Kind::Element), original);
+        const XmlNodeIndex text = doc.nextSibling(doc.firstChild(original));
+        doc.copyNode(doc.addChild(last, Kind::Text), text);
+        const std::string originalText = before.substr(3, before.size() - 3 - std::string_view("<w/></r>").size());
+        const std::size_t textAt = before.find("</y>") + 4;
+        const std::string textText = before.substr(textAt, before.find("<![CDATA[") - textAt);
+        EXPECT_EQ(written(doc), "<r>" + originalText + "<w>" + textText + "</w>" + originalText + "</r>") << keepBlanks;
+        EXPECT_EQ(dumpNode(doc, doc.nextSibling(last)), dumpNode(doc, original)) << keepBlanks;
+    }
+    XmlDoc doc;
+    const XmlNodeIndex element = doc.addChild(0, Kind::Element);
+    EXPECT_THROW(doc.copyNode(doc.addChild(element, Kind::Text), element), kelm::Exception);
+}
+
 // The buffer only gathers bytes: written straight, through a buffer smaller than one piece,
 // or through one larger than the document, the text is the same.
 TEST(XmlDoc, WrittenBytesDoNotDependOnTheBuffer)
