@@ -41,7 +41,17 @@ std::string fixedText(double value, int decimals)
 {
     String wide;
     formatNumberTo(value, 'f', decimals, wide);
-    std::string text = wide.toUtf8();
+    // Digits, sign and point: the units narrowed are the UTF-8 bytes, without the code page
+    // conversion; anything else takes it.
+    std::string text(wide.length(), '\0');
+    const wchar_t* const units = wide.wc_str();
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (static_cast<std::uint32_t>(units[at]) >= 0x80) {
+            text = wide.toUtf8();
+            break;
+        }
+        text[at] = static_cast<char>(units[at]);
+    }
     if (text.find('.') == std::string::npos)
         return text;
     while (text.back() == '0')
@@ -870,7 +880,8 @@ void ArchiveXmlDoc::write(short value)
 
 void ArchiveXmlDoc::write(unsigned short value)
 {
-    writeValue(UInt16ToArchiveText(value).toUtf8());
+    // The archive text of a 16-bit word is its decimal digits.
+    writeValue(decimalText(static_cast<unsigned>(value)));
 }
 
 void ArchiveXmlDoc::write(int value)
