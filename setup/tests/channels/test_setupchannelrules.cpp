@@ -758,3 +758,34 @@ TEST_F(SetupChannelRules, ANewSourceGoesBehindTheModifiers)
     EXPECT_EQ(model().revision(), revision);
     EXPECT_FALSE(speed.source(65));
 }
+
+// Routes longer than a few items and circles closing anywhere along them: the walk to the root
+// either ends at the item without a source or answers nothing for a circle, never loops.
+TEST_F(SetupChannelRules, RootSourceItemOfLongRoutesAndCircles)
+{
+    struct Case {
+        int length;
+        int closesAt; // the index the last item feeds back to; -1: the route ends there
+    };
+    const Case cases[] = {{1, -1}, {15, -1}, {16, -1}, {17, -1}, {40, -1}, {1, 0},   {2, 0},
+                          {16, 0}, {16, 15}, {17, 0},  {17, 16}, {40, 0},  {40, 20}, {40, 39}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " closing at " + std::to_string(c.closesAt));
+        std::vector<kelm::RCPtr<SetupItem>> route;
+        for (int i = 0; i < c.length; ++i)
+            route.push_back(output(("Route" + std::to_string(made++)).c_str()));
+        for (int i = 0; i + 1 < c.length; ++i)
+            connect(route[static_cast<std::size_t>(i)], 1, route[static_cast<std::size_t>(i + 1)]);
+        if (c.closesAt >= 0)
+            connect(route.back(), 1, route[static_cast<std::size_t>(c.closesAt)]);
+        for (const std::size_t start : {std::size_t{0}, route.size() / 2, route.size() - 1}) {
+            SCOPED_TRACE("from " + std::to_string(start));
+            const kelm::RCPtr<SetupItem> root = rootSourceItem(*route[start]);
+            if (c.closesAt < 0)
+                EXPECT_EQ(root, route.back());
+            else
+                EXPECT_EQ(root, nullptr);
+        }
+    }
+}
