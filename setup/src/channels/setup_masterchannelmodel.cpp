@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <exception>
 #include <iterator>
 #include <string_view>
@@ -154,11 +153,12 @@ void MasterChannelModel::load()
                     continue;
                 std::unique_ptr<ChannelGroupEntry> entry = makeChannelGroupEntry(std::move(group));
                 for (const OwnedChannel& channel : entry->channels)
-                    m_rows.emplace_back(channel.get());
+                    m_rows.push_back(channel.get());
                 equipment->channelGroups.push_back(std::move(entry));
             }
         }
     }
+    forgetRowIndex();
     fixupChannels();
     stripStringSuffixes();
     ++m_orderRevision;
@@ -199,7 +199,7 @@ void MasterChannelModel::rebuildFlatList()
     for (const std::unique_ptr<EquipmentEntry>& equipment : m_equipment) {
         for (const std::unique_ptr<ChannelGroupEntry>& entry : equipment->channelGroups) {
             for (const OwnedChannel& channel : entry->channels)
-                m_rows.emplace_back(channel.get());
+                m_rows.push_back(channel.get());
         }
     }
 }
@@ -242,9 +242,9 @@ std::vector<kelm::GuardedPtr<SetupChannel>> MasterChannelModel::takeNotedInListO
         wanted.insert(channel.get());
     std::vector<kelm::GuardedPtr<SetupChannel>> ordered;
     ordered.reserve(wanted.size());
-    for (const kelm::GuardedPtr<SetupChannel>& row : m_rows) {
-        if (row && wanted.erase(row.get()) != 0)
-            ordered.push_back(row);
+    for (SetupChannel* row : m_rows) {
+        if (wanted.erase(row) != 0)
+            ordered.emplace_back(row);
     }
     return ordered;
 }
@@ -341,7 +341,7 @@ void MasterChannelModel::handleEquipGroupChanged(EquipmentEntry& equipment)
 
 void MasterChannelModel::removeDetachedChannels(ChannelGroupEntry& entry)
 {
-    std::erase_if(m_rows, [](const kelm::GuardedPtr<SetupChannel>& row) { return !row || row->isDetached(); });
+    std::erase_if(m_rows, [](const SetupChannel* row) { return row->isDetached(); });
     forgetRowIndex();
     ++m_orderRevision;
     std::vector<OwnedChannel> gone;
@@ -511,8 +511,7 @@ void MasterChannelModel::refreshRevision()
     m_lastRevision = revision;
     if (std::exchange(m_linksBehind, false)) {
         // Which channels were fed by a channel changed during the import is known only now.
-        const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
-        for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
+        for (const kelm::GuardedPtr<SetupChannel>& channel : guardedRows()) {
             if (channel)
                 channel->markDirty();
         }
@@ -530,7 +529,7 @@ void MasterChannelModel::relinkAll(std::int64_t revision)
     m_touched.clear();
     m_touchedNames.clear();
     // Copies: a refresh may change the rows.
-    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = guardedRows();
     {
         const ReferrerTable referrers(m_setup);
         const ReferrerTableScope scope(referrers);
@@ -711,9 +710,9 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String
     if (named.empty())
         return {};
     // The same name on several channels: the first row of them.
-    for (const kelm::GuardedPtr<SetupChannel>& row : m_rows) {
-        if (row && std::find(named.begin(), named.end(), row) != named.end())
-            return row;
+    for (SetupChannel* row : m_rows) {
+        if (std::find(named.begin(), named.end(), row) != named.end())
+            return kelm::GuardedPtr<SetupChannel>(row);
     }
     return {};
 }
@@ -731,9 +730,9 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm:
     }
     if (named.size() == 1)
         return named.front();
-    for (const kelm::GuardedPtr<SetupChannel>& row : m_rows) {
-        if (row && std::find(named.begin(), named.end(), row) != named.end())
-            return row;
+    for (SetupChannel* row : m_rows) {
+        if (std::find(named.begin(), named.end(), row) != named.end())
+            return kelm::GuardedPtr<SetupChannel>(row);
     }
     return {};
 }
@@ -746,75 +745,84 @@ kelm::String MasterChannelModel::displayNameOf(const kelm::String& name) const
 
 int MasterChannelModel::position(const kelm::GuardedPtr<SetupChannel>& channel) const
 {
+    // Rows hold live channels only: a dead pointer has none.
     const SetupChannel* const wanted = channel.get();
-    if (!wanted) {
-        for (std::size_t row = 0; row < m_rows.size(); ++row) {
-            if (!m_rows[row])
-                return kelm::narrow_cast<int>(row);
-        }
+    if (!wanted)
         return -1;
-    }
-    // A live channel is listed once at most. An entry that no longer names its channel's row
-    // (a dead channel's address taken again) is corrected by one new index.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        indexNewRows();
-        const auto found = m_rowOf.find(wanted);
-        if (found == m_rowOf.end())
-            return -1;
-        const std::size_t row = shiftedRow(found->second.row, found->second.since);
-        if (row < m_rows.size() && m_rows[row].get() == wanted)
-            return kelm::narrow_cast<int>(row);
-        forgetRowIndex();
-    }
-    return -1;
+    keyRows();
+    const auto keyed = m_rowKeyOf.find(wanted);
+    if (keyed == m_rowKeyOf.end())
+        return -1;
+    const auto at = std::lower_bound(m_rowKeys.begin(), m_rowKeys.end(), keyed->second);
+    if (at == m_rowKeys.end() || *at != keyed->second)
+        return -1;
+    const auto row = static_cast<std::size_t>(at - m_rowKeys.begin());
+    return m_rows[row] == wanted ? kelm::narrow_cast<int>(row) : -1;
 }
 
-void MasterChannelModel::forgetRowIndex() const
+const std::vector<kelm::GuardedPtr<SetupChannel>>& MasterChannelModel::channels() const
 {
-    m_rowOf.clear();
-    m_rowInserts.clear();
-    m_rowsIndexed = 0;
+    if (!m_listedCurrent) {
+        m_listed.assign(m_rows.begin(), m_rows.end());
+        m_listedCurrent = true;
+    }
+    return m_listed;
 }
 
-void MasterChannelModel::indexNewRows() const
+std::vector<kelm::GuardedPtr<SetupChannel>> MasterChannelModel::guardedRows() const
 {
-    if (m_rowsIndexed > m_rows.size())
-        forgetRowIndex();
-    for (; m_rowsIndexed < m_rows.size(); ++m_rowsIndexed) {
-        if (const SetupChannel* const channel = m_rows[m_rowsIndexed].get())
-            m_rowOf.insert_or_assign(channel, RowIndexEntry{m_rowsIndexed, m_rowInserts.size()});
-    }
+    return {m_rows.begin(), m_rows.end()};
 }
 
-std::size_t MasterChannelModel::shiftedRow(std::size_t row, std::size_t since) const
+namespace {
+
+// The rows are keyed this far apart, room for 2^24 rows.
+constexpr std::uint64_t RowKeySpacing = std::uint64_t{1} << 40;
+// How far past its row before a new row's key goes: channels are mostly added one after the
+// other at the end of their group, each right after the one before it, which thus leaves
+// room for 2^20 of them before the rows are keyed again; halving the room instead would
+// leave room for 40.
+constexpr std::uint64_t RowKeyStep = std::uint64_t{1} << 20;
+
+} // namespace
+
+void MasterChannelModel::forgetRowIndex()
 {
-    for (std::size_t insert = since; insert < m_rowInserts.size(); ++insert) {
-        if (row >= m_rowInserts[insert])
-            ++row;
+    m_rowKeysCurrent = false;
+    m_listedCurrent = false;
+}
+
+void MasterChannelModel::keyRows() const
+{
+    if (m_rowKeysCurrent)
+        return;
+    m_rowKeyOf.clear();
+    m_rowKeyOf.reserve(m_rows.size());
+    m_rowKeys.resize(m_rows.size());
+    std::uint64_t key = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        m_rowKeys[row] = key += RowKeySpacing;
+        m_rowKeyOf.insert_or_assign(m_rows[row], key);
     }
-    return row;
+    m_rowKeysCurrent = true;
 }
 
 void MasterChannelModel::placeRow(std::size_t at, SetupChannel& channel)
 {
-    // A look-up walks the inserts logged since its entry, and dropping the index costs a new
-    // entry for every row: the log may grow with the square root of the rows, which keeps
-    // both about even, where a fixed bound would index a long list again every few inserts.
-    constexpr std::size_t MinLoggedInserts = 16;
-    const auto maxLoggedInserts =
-        std::max(MinLoggedInserts, static_cast<std::size_t>(std::sqrt(static_cast<double>(m_rows.size()))));
     at = std::min(at, m_rows.size());
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), kelm::GuardedPtr<SetupChannel>(&channel));
-    // Rows not indexed yet are taken in at their places by the next look-up.
-    if (at >= m_rowsIndexed)
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), &channel);
+    m_listedCurrent = false;
+    if (!m_rowKeysCurrent)
         return;
-    if (m_rowInserts.size() >= maxLoggedInserts) {
-        forgetRowIndex();
+    const std::uint64_t before = at > 0 ? m_rowKeys[at - 1] : 0;
+    const std::uint64_t after = at < m_rowKeys.size() ? m_rowKeys[at] : before + 2 * RowKeySpacing;
+    if (after - before < 2) {
+        m_rowKeysCurrent = false;
         return;
     }
-    m_rowInserts.push_back(at);
-    m_rowOf.insert_or_assign(&channel, RowIndexEntry{at, m_rowInserts.size()});
-    ++m_rowsIndexed;
+    const std::uint64_t key = before + std::min((after - before) / 2, RowKeyStep);
+    m_rowKeys.insert(m_rowKeys.begin() + static_cast<std::ptrdiff_t>(at), key);
+    m_rowKeyOf.insert_or_assign(&channel, key);
 }
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::addChannel(int kind, const kelm::String& name)
@@ -872,8 +880,7 @@ bool MasterChannelModel::bindQueuedItem(const kelm::RCPtr<SetupItem>& item)
     noteAdded(channel);
     m_channelsAdded = true;
     const auto listed = [this](const SetupChannel* wanted) {
-        const auto found = std::find_if(m_rows.rbegin(), m_rows.rend(),
-                                        [wanted](const kelm::GuardedPtr<SetupChannel>& row) { return row.get() == wanted; });
+        const auto found = std::find(m_rows.rbegin(), m_rows.rend(), wanted);
         return found == m_rows.rend() ? m_rows.end() : std::prev(found.base());
     };
     const auto neighbour = before ? listed(before) : (first ? listed(first) : m_rows.end());
@@ -904,8 +911,7 @@ kelm::String MasterChannelModel::displayText(const kelm::ModelIndex& index, int 
     const int row = index.row();
     if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
         return {};
-    const kelm::GuardedPtr<SetupChannel>& channel = m_rows[static_cast<std::size_t>(row)];
-    return channel ? channel->name() : kelm::String();
+    return m_rows[static_cast<std::size_t>(row)]->name();
 }
 
 int MasterChannelModel::rowCount(const kelm::ModelIndex& parent) const
@@ -923,7 +929,7 @@ int MasterChannelModel::columnCount(const kelm::ModelIndex& parent) const
 
 void MasterChannelModel::fixupChannels()
 {
-    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = guardedRows();
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
         if (!channel)
             continue;
@@ -941,7 +947,7 @@ void MasterChannelModel::fixupChannels()
 void MasterChannelModel::associateRevertChannel(SetupChannel& channel)
 {
     const kelm::String base = stripSuffix(channel.name(), ChannelNameSuffix::OnChangeRevert);
-    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = guardedRows();
     for (const kelm::GuardedPtr<SetupChannel>& main : rows) {
         if (!main || main->name() != base || main->sensorType() != TID_ON_CHANGE)
             continue;
@@ -957,7 +963,7 @@ void MasterChannelModel::associateRevertChannel(SetupChannel& channel)
 void MasterChannelModel::fixupStringChannel(SetupChannel& channel)
 {
     const kelm::String base = stripSuffix(channel.name(), ChannelNameSuffix::Text);
-    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = guardedRows();
     for (const kelm::GuardedPtr<SetupChannel>& partner : rows) {
         if (!partner || partner->name() != base)
             continue;
@@ -1012,7 +1018,7 @@ bool MasterChannelModel::isValuePartner(const SetupChannel& partner, const Setup
 
 void MasterChannelModel::stripStringSuffixes()
 {
-    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = m_rows;
+    const std::vector<kelm::GuardedPtr<SetupChannel>> rows = guardedRows();
     for (const kelm::GuardedPtr<SetupChannel>& channel : rows) {
         if (!channel || !hasSuffix(channel->name(), textSuffix()))
             continue;

@@ -56,8 +56,10 @@ public:
     // list order (each once, those gone left out). Empty otherwise.
     const std::vector<kelm::GuardedPtr<SetupChannel>>& addedChannels() const { return m_announced; }
 
-    // The flat list; an entry reads null once its channel is gone.
-    const std::vector<kelm::GuardedPtr<SetupChannel>>& channels() const { return m_rows; }
+    // The flat list; an entry reads null once its channel is gone. Made afresh after the rows
+    // changed: a caller that only needs the length asks channelCount.
+    const std::vector<kelm::GuardedPtr<SetupChannel>>& channels() const;
+    std::size_t channelCount() const { return m_rows.size(); }
 
     // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
     kelm::GuardedPtr<SetupChannel> findByName(const kelm::String& name) const;
@@ -134,12 +136,14 @@ private:
     void adopt(SetupChannel& channel);
     void forget(SetupChannel& channel);
     void unindexName(SetupChannel& channel);
-    void forgetRowIndex() const;
-    void indexNewRows() const;
-    // Inserts the row and keeps the row index valid without indexing the rows after it again.
+    // After any change of the rows but an insert through placeRow: the row keys are given
+    // again at the next look-up, and the guarded list is made again when next asked for.
+    void forgetRowIndex();
+    void keyRows() const;
+    // Inserts the row, keyed between its neighbours, so that no other row needs a new key.
     void placeRow(std::size_t at, SetupChannel& channel);
-    // The row an index entry names today, through the inserts made since it was taken.
-    std::size_t shiftedRow(std::size_t row, std::size_t since) const;
+    // Guarded copies of the rows, for a pass that may remove channels as it goes.
+    std::vector<kelm::GuardedPtr<SetupChannel>> guardedRows() const;
 
     // Repairs of older setups, run once by load.
     void fixupChannels();
@@ -153,7 +157,13 @@ private:
 
     Setup& m_setup;
     std::vector<std::unique_ptr<EquipmentEntry>> m_equipment;
-    std::vector<kelm::GuardedPtr<SetupChannel>> m_rows;
+    // The channels of the entries, owned there: a channel leaves the rows before the entry
+    // that owns it lets it go, so a row never outlives its channel. Plain pointers, so that a
+    // channel inserted among thousands of rows moves the rows after it as one block of memory.
+    std::vector<SetupChannel*> m_rows;
+    // channels(), made from the rows when asked for after they changed.
+    mutable std::vector<kelm::GuardedPtr<SetupChannel>> m_listed;
+    mutable bool m_listedCurrent = false;
     std::shared_ptr<kelm::Signal<>> m_channelsAddedSignal;
     std::vector<kelm::GuardedPtr<SetupChannel>> m_noted;
     std::vector<kelm::GuardedPtr<SetupChannel>> m_announced;
@@ -180,19 +190,13 @@ private:
     // names with the one asked.
     using NamedChannels = NameHashTable<kelm::GuardedPtr<SetupChannel>>::Entries;
     NameHashTable<kelm::GuardedPtr<SetupChannel>> m_byName;
-    // The rows of the channels, for position: rows appended since are taken in on the next
-    // look-up; a row inserted among them is logged (its place then), and an entry taken
-    // before it is shifted past the inserts logged after the entry, so that an insert costs
-    // no pass over the rows after it. Any other change of the rows drops the index
-    // (forgetRowIndex), and so does a log grown long enough to slow every look-up.
-    struct RowIndexEntry
-    {
-        std::size_t row = 0;
-        // The length of m_rowInserts when the row was taken.
-        std::size_t since = 0;
-    };
-    mutable std::unordered_map<const SetupChannel*, RowIndexEntry> m_rowOf;
-    mutable std::vector<std::size_t> m_rowInserts;
-    mutable std::size_t m_rowsIndexed = 0;
+    // The rows' keys for position: they grow along the rows, so a channel's key finds its
+    // row by halving. An insert takes a key between its neighbours' and costs no new key for
+    // any other row; any other change of the rows, or an insert between neighbours whose keys
+    // leave no room, has every row keyed again at the next look-up. A key left behind by a
+    // channel that left the rows names no row holding that channel, which each look-up checks.
+    mutable std::vector<std::uint64_t> m_rowKeys;
+    mutable std::unordered_map<const SetupChannel*, std::uint64_t> m_rowKeyOf;
+    mutable bool m_rowKeysCurrent = false;
     std::uint64_t m_orderRevision = 0;
 };

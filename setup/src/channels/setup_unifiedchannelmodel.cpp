@@ -495,7 +495,7 @@ int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
     if (m_rows.empty())
         return -1;
     const int position = m_master->position(kelm::GuardedPtr<SetupChannel>(&channel));
-    if (position == static_cast<int>(m_master->channels().size()) - 1)
+    if (position == static_cast<int>(m_master->channelCount()) - 1)
         return -1;
     const int last = static_cast<int>(m_rows.size()) - 1;
     if (m_placeByHalving && rowsInMasterOrder()) {

@@ -500,6 +500,97 @@ TEST_F(MasterChannelModelTest, NameLookUpsAreAScanOfTheRowsAfterAnyEdits)
     }
 }
 
+// Channels added at the end of one bus's group land among the rows, before the other bus's
+// and the setup item's: runs of them one after the other at one place, single ones, ones bound
+// while their events wait in an open bracket, moves, removals, undo and redo. Every row's
+// position must be a scan of the list from the front, the list must be the rows the model
+// shows, and a channel gone has no position.
+TEST_F(MasterChannelModelTest, PositionsAreAScanOfTheRowsThroughInsertsAmongThem)
+{
+    makeSetup([](OB5_Item root, OB5_Item setupItem) {
+        addNamed(addChild(root, BusType), TID_SOURCE, "Bus A Speed");
+        addNamed(addChild(root, BusType), TID_SOURCE, "Bus B Speed");
+        addNamed(setupItem, TID_OUTPUT, "Oil");
+    });
+    loadMaster();
+    std::mt19937 random(41);
+    std::vector<kelm::GuardedPtr<SetupChannel>> gone;
+    int named = 0;
+    const auto nextName = [&named] { return "C" + std::to_string(named++); };
+    const auto kindOf = [&random] {
+        const int kinds[] = {FirstBusSourceKind, FirstBusSourceKind, SecondBusSourceKind, ScalarKind};
+        return kinds[random() % 4];
+    };
+    for (int step = 0; step < 150; ++step) {
+        std::string what = "step " + std::to_string(step) + ": ";
+        switch (random() % 7) {
+        case 0:
+        case 1: {
+            // A run at one place, as an import adds a port's signals.
+            const int count = 1 + static_cast<int>(random() % 40);
+            const int kind = kindOf();
+            what += std::to_string(count) + " of kind " + std::to_string(kind);
+            edit([&] {
+                for (int k = 0; k < count; ++k)
+                    addChannel(kind, nextName().c_str());
+            });
+            break;
+        }
+        case 2: {
+            what += "bound while waiting";
+            setup().beginInsert();
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(master().addChannel(kindOf(), kelm::String::fromUtf8(nextName()))) << what;
+            setup().endInsert();
+            break;
+        }
+        case 3: {
+            const std::vector<kelm::GuardedPtr<SetupChannel>> rows = master().channels();
+            const kelm::GuardedPtr<SetupChannel> moved = rows[random() % rows.size()];
+            what += "move " + moved->name().toUtf8();
+            edit([&] { moved->item()->moveToIndex(0); });
+            break;
+        }
+        case 4: {
+            const std::vector<kelm::GuardedPtr<SetupChannel>> rows = master().channels();
+            if (rows.size() > 3) {
+                kelm::GuardedPtr<SetupChannel> doomed = rows[random() % rows.size()];
+                what += "remove " + doomed->name().toUtf8();
+                edit([&] { doomed->item()->removeFromParent(); });
+                gone.push_back(std::move(doomed));
+            }
+            break;
+        }
+        default:
+            if (random() % 2 && m_history.canUndo()) {
+                what += "undo";
+                m_history.undo();
+            } else if (m_history.canRedo()) {
+                what += "redo";
+                m_history.redo();
+            }
+            break;
+        }
+        master().applyPendingChanges();
+        SCOPED_TRACE(what);
+        const std::vector<kelm::GuardedPtr<SetupChannel>>& listed = master().channels();
+        ASSERT_EQ(listed.size(), static_cast<std::size_t>(master().rowCount(kelm::ModelIndex::invalid())));
+        ASSERT_EQ(listed.size(), master().channelCount());
+        const std::vector<std::string> shown = rowNames();
+        for (std::size_t row = 0; row < listed.size(); ++row) {
+            ASSERT_TRUE(listed[row]) << "row " << row;
+            ASSERT_EQ(listed[row]->name().toUtf8(), shown[row]) << "row " << row;
+            const auto first = std::find(listed.begin(), listed.end(), listed[row]);
+            ASSERT_EQ(master().position(listed[row]), static_cast<int>(first - listed.begin())) << "row " << row;
+        }
+        for (const kelm::GuardedPtr<SetupChannel>& channel : gone) {
+            if (std::find(listed.begin(), listed.end(), channel) == listed.end())
+                ASSERT_EQ(master().position(channel), -1);
+        }
+    }
+    EXPECT_GT(master().channelCount(), 200U);
+}
+
 // Names one case or one letter apart, taken and left by adds, renames (case-only ones among
 // them), removals, links, undo and redo: each look-up answers what a scan of the rows
 // answers, and once the changes are applied every channel's sources are those its stored
