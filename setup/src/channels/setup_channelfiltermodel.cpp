@@ -86,9 +86,14 @@ void ChannelFilterModel::caughtUp()
 void ChannelFilterModel::admitAt(std::size_t row, const UnifiedChannel& channel)
 {
     const kelm::GuardedPtr<UnifiedChannel> guarded(const_cast<UnifiedChannel*>(&channel));
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), guarded);
+    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), &channel);
     m_members.insert_or_assign(&channel, guarded);
     indexChannel(guarded);
+}
+
+const kelm::GuardedPtr<UnifiedChannel>& ChannelFilterModel::rowAt(std::size_t row) const
+{
+    return m_members.find(m_rows[row])->second;
 }
 
 void ChannelFilterModel::indexChannel(const kelm::GuardedPtr<UnifiedChannel>& channel) const
@@ -102,8 +107,8 @@ void ChannelFilterModel::reindexNames() const
     m_staleEntries = 0;
     m_byName.clear();
     m_renamed.clear();
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows)
-        indexChannel(row);
+    for (std::size_t row = 0; row < m_rows.size(); ++row)
+        indexChannel(rowAt(row));
 }
 
 void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
@@ -122,7 +127,7 @@ std::optional<std::size_t> ChannelFilterModel::viewRowFor(const UnifiedChannel& 
     std::size_t high = m_rows.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        const UnifiedChannel* listed = m_rows[middle].get();
+        const UnifiedChannel* listed = rowAt(middle).get();
         if (!listed)
             return std::nullopt;
         if (listed->rowNote().key < key)
@@ -149,8 +154,11 @@ bool ChannelFilterModel::takeInserted()
         appended = rows[rows.size() - pending + k].get() == inserted[m_seenInserts + k];
     if (appended) {
         for (std::size_t k = rows.size() - pending; k < rows.size(); ++k) {
-            if (!channelFilterRejects(m_filter, rows[k]->kindFlags()))
-                admitAt(m_rows.size(), *rows[k]);
+            if (channelFilterRejects(m_filter, rows[k]->kindFlags()))
+                continue;
+            if (m_members.contains(rows[k].get()))
+                return false;
+            admitAt(m_rows.size(), *rows[k]);
         }
         return true;
     }
@@ -164,6 +172,9 @@ bool ChannelFilterModel::takeInserted()
             return false;
         if (channelFilterRejects(m_filter, channel->kindFlags()))
             continue;
+        // A row admitted under the same address would read as this channel.
+        if (m_members.contains(channel))
+            return false;
         const std::optional<std::size_t> at = viewRowFor(*channel);
         if (!at)
             return false;
@@ -192,7 +203,7 @@ kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::channelAt(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
         return {};
-    return m_rows[static_cast<std::size_t>(row)];
+    return rowAt(static_cast<std::size_t>(row));
 }
 
 kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& channel) const
@@ -201,7 +212,7 @@ kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& ch
     if (!target)
         return kelm::ModelIndex::invalid();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row].get() == target)
+        if (m_rows[row] == target && rowAt(row))
             return index(static_cast<int>(row), 0, kelm::ModelIndex::invalid());
     }
     return kelm::ModelIndex::invalid();
@@ -222,9 +233,10 @@ kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::findByName(const kelm::Stri
     if (named.size() <= 1)
         return named.empty() ? nullptr : named.front();
     // Several rows of one name: the first in row order.
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows) {
-        if (std::find(named.begin(), named.end(), row) != named.end())
-            return row;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const kelm::GuardedPtr<UnifiedChannel>& channel = rowAt(row);
+        if (channel && std::find(named.begin(), named.end(), channel) != named.end())
+            return channel;
     }
     return {};
 }
@@ -256,9 +268,10 @@ void ChannelFilterModel::foldRenamed() const
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
 {
-    for (const kelm::GuardedPtr<UnifiedChannel>& row : m_rows) {
-        if (row && row->channelForItem(item))
-            return row;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        const kelm::GuardedPtr<UnifiedChannel>& channel = rowAt(row);
+        if (channel && channel->channelForItem(item))
+            return channel;
     }
     return {};
 }

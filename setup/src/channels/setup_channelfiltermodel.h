@@ -91,13 +91,18 @@ private:
     // a listed channel is gone, which a rebuild then sorts out.
     std::optional<std::size_t> viewRowFor(const UnifiedChannel& channel) const;
     void indexChannel(const kelm::GuardedPtr<UnifiedChannel>& channel) const;
+    // The channel at the view row, null once it is gone.
+    const kelm::GuardedPtr<UnifiedChannel>& rowAt(std::size_t row) const;
     void reindexNames() const;
     void foldRenamed() const;
 
     ChannelFilterFlags m_filter;
     // Read null once the unified model is gone: the view is empty then.
     kelm::GuardedPtr<UnifiedChannelModel> m_source;
-    std::vector<kelm::GuardedPtr<UnifiedChannel>> m_rows;
+    // The listed channels by address: one admitted among thousands of rows moves the rows
+    // after it as one block of memory. Whether a row's channel still lives is told by the
+    // guard m_members took when it was admitted, one per address.
+    std::vector<const UnifiedChannel*> m_rows;
     // The source's row revision and how many of its inserts were taken in at that revision.
     std::uint64_t m_builtRevision = 0;
     std::size_t m_seenInserts = 0;

@@ -2,7 +2,7 @@
 // instead of asking every row, its filter views take in inserted rows (appended at the end or
 // placed among the rows, as a CAN signal is) without a pass over the rest and find names
 // through an index, and the master list places appended channels without a rebuild and finds
-// a channel's position through an index shifted past inserts. After any sequence of adds,
+// a channel's position through row keys that inserts leave in order. After any sequence of adds,
 // renames, kind changes, sources, removals, undo and redo, each must equal what a full
 // recompute gives: no row left dirty, every view equal to one built afresh, every name look-up
 // equal to a scan, every position equal to a scan from the front, and the master list, once
