@@ -7,6 +7,7 @@
 #pragma once
 
 #include "channels/setup_channel.h"
+#include "channels/setup_channelnames.h"
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
@@ -110,7 +111,8 @@ private:
     std::unordered_map<const UnifiedChannel*, kelm::GuardedPtr<UnifiedChannel>> m_members;
     // The listed channels by the names they had when indexed; the ones renamed since are
     // listed under their new names at the next look-up. Read through findByName only.
-    mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>> m_byName;
+    mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>, ChannelNameHash>
+        m_byName;
     mutable std::unordered_set<const UnifiedChannel*> m_renamed;
     // Entries added for renames: each may leave one behind under the name the row left.
     mutable std::size_t m_staleEntries = 0;

@@ -9,6 +9,21 @@
 
 #include "base/kelm_string.h"
 
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+// For tables of names held in memory only: over a name's UTF-16 units as they lie, which is
+// what String's == compares; much cheaper than String::hash, which is built to match a stored
+// hash.
+struct ChannelNameHash
+{
+    std::size_t operator()(const kelm::String& name) const noexcept
+    {
+        return std::hash<std::wstring_view>{}(std::wstring_view(name.wc_str(), name.length()));
+    }
+};
+
 namespace ChannelNameSuffix {
 inline constexpr const wchar_t* Raw = L"_raw";
 inline constexpr const wchar_t* Can = L" - CAN";

@@ -60,6 +60,8 @@ public:
     // changed: a caller that only needs the length asks channelCount.
     const std::vector<kelm::GuardedPtr<SetupChannel>>& channels() const;
     std::size_t channelCount() const { return m_rows.size(); }
+    // The flat list as a copy of its own, for a pass that may change the rows as it goes.
+    std::vector<kelm::GuardedPtr<SetupChannel>> guardedRows() const;
 
     // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
     kelm::GuardedPtr<SetupChannel> findByName(const kelm::String& name) const;
@@ -142,8 +144,6 @@ private:
     void keyRows() const;
     // Inserts the row, keyed between its neighbours, so that no other row needs a new key.
     void placeRow(std::size_t at, SetupChannel& channel);
-    // Guarded copies of the rows, for a pass that may remove channels as it goes.
-    std::vector<kelm::GuardedPtr<SetupChannel>> guardedRows() const;
 
     // Repairs of older setups, run once by load.
     void fixupChannels();

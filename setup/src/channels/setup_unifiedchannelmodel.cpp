@@ -252,7 +252,7 @@ void UnifiedChannelModel::loadDirect()
     inLoadBracket([this] {
         clear();
         m_master->load();
-        const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+        const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->guardedRows();
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
             if (channel)
                 createUnifiedChannel(*channel);
@@ -323,7 +323,7 @@ void UnifiedChannelModel::resolveAll()
         {
             kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
             std::vector<const SetupChannel*> resolving;
-            const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->channels();
+            const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->guardedRows();
             // Each channel marks the row it joins once: room for every mark the list makes.
             m_flagged.reserve(m_flagged.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "channels/setup_channel.h"
+#include "channels/setup_channelnames.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unitconversions.h"
@@ -291,7 +292,8 @@ private:
     // taken only for a row still held under the name it bears now; entries left behind under
     // names a row left are counted, and past a bound the list is made again.
     // Guarded: a row deleted while still listed reads as null, never as a stale address.
-    mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>> m_rowsByName;
+    mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>, ChannelNameHash>
+        m_rowsByName;
     mutable std::vector<kelm::GuardedPtr<UnifiedChannel>> m_renamedRows;
     mutable std::size_t m_staleNameEntries = 0;
     // Set when the rows are cleared: a load names its rows only as it reloads them, after they
