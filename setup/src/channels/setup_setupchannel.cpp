@@ -1004,7 +1004,18 @@ kelm::GuardedPtr<SetupChannel> SetupChannel::mainChannel() const
 
 kelm::String SetupChannel::displayName() const
 {
-    return channelDisplayName(m_name, m_kindFlags);
+    KeptDisplayName* kept = m_keptDisplayName.get();
+    if (!kept)
+        kept = (m_keptDisplayName = std::make_unique<KeptDisplayName>()).get();
+    else if (kept->kindFlags.word() == m_kindFlags.word() && kept->name.length() == m_name.length() && kept->name == m_name)
+        return kept->displayName;
+    // What is kept changes only once all of it is made, so that a failure keeps a pair that
+    // belongs together.
+    kelm::String made = channelDisplayName(m_name, m_kindFlags);
+    kept->name = m_name;
+    kept->kindFlags = m_kindFlags;
+    kept->displayName = std::move(made);
+    return kept->displayName;
 }
 
 void SetupChannel::setName(const kelm::String& newName)

@@ -381,6 +381,16 @@ private:
     std::vector<kelm::GuardedPtr<SetupChannel>> m_linkedSources;
     SetupChannelObserver* m_observer = nullptr;
     kelm::GuardedPtr<UnifiedChannel> m_owner;
+    // The last display name made, with the name and kind flags it was made of: reloads keep
+    // both as they were far more often than not, and the suffixes are then not cut again.
+    // Made on first use: most channels are never asked.
+    struct KeptDisplayName
+    {
+        kelm::String name;
+        ChannelFilterFlags kindFlags;
+        kelm::String displayName;
+    };
+    mutable std::unique_ptr<KeptDisplayName> m_keptDisplayName;
     mutable std::uint8_t m_partKind = PartKindUnread;
     // The part kind the last reload read, and the store's revision it holds for; -1 for none.
     std::uint8_t m_reloadPartKind = 0;

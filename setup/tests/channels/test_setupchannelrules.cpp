@@ -335,6 +335,49 @@ TEST_F(SetupChannelRules, SwapNameExchangesTheStoredNamesInOneStep)
     EXPECT_EQ(oil.name().toUtf8(), "Fuel");
 }
 
+// The display name is kept between asks: whatever renamed the channel (a rename, a swap, undo
+// or redo reloading the stored name) and whatever its kind, it is the display name of the name
+// and kind the channel bears now.
+TEST_F(SetupChannelRules, TheDisplayNameIsTheOneOfTheNameAndKindBorneNow)
+{
+    SetupChannel& oil = bind(output("Oil"));
+    SetupChannel& source = bind(rawSource("Bus_raw - CAN"));
+    ASSERT_NE(oil.kindFlags().word(), source.kindFlags().word());
+    const auto expectCurrent = [&](const std::string& step) {
+        for (SetupChannel* channel : {&oil, &source}) {
+            EXPECT_EQ(channel->displayName(), channelDisplayName(channel->name(), channel->kindFlags()))
+                << step << ": " << channel->name().toUtf8();
+        }
+    };
+    expectCurrent("bound");
+    // Names one after the other of one length, told apart by their letters only.
+    for (const char* name : {"Oil:Sensor", "Gas:Sensor", "Gas:Source", "Gas_raw - CAN", "Oil_raw - CAN"}) {
+        rename(oil, name);
+        expectCurrent(std::string("rename to ") + name);
+        rename(source, name);
+        expectCurrent(std::string("source renamed to ") + name);
+    }
+    const char* const names[] = {"Oil:Sensor", "Oil", "Oil_raw - CAN", "Oil_raw", "Oil:Value_string", "Oil:Sensor2", "Oil"};
+    for (const char* name : names) {
+        rename(oil, name);
+        expectCurrent(std::string("rename to ") + name);
+        oil.swapName(source);
+        expectCurrent(std::string("swap after ") + name);
+        m_history.undo();
+        oil.markDirty();
+        oil.refresh();
+        source.markDirty();
+        source.refresh();
+        expectCurrent(std::string("undo of the swap after ") + name);
+        m_history.redo();
+        oil.markDirty();
+        oil.refresh();
+        source.markDirty();
+        source.refresh();
+        expectCurrent(std::string("redo of the swap after ") + name);
+    }
+}
+
 TEST_F(SetupChannelRules, GaugeReferencesMoveButNotChannelInputsOrCrossReferences)
 {
     SetupChannel& oil = bind(output("Oil"));
