@@ -457,7 +457,11 @@ void InputModifierChain::setFirst(SetupItem* target)
 void InputModifierChain::link(const ItemPtr& newItem, const ItemPtr& position)
 {
     const Walk chain = walk();
-    const ItemPtr first = firstItem();
+    // The item the input names, as the walk met it first: firstItem without reading the
+    // reference again.
+    const ItemPtr first = chain.startsAtItem       ? m_item
+                          : chain.modifiers.empty() ? chain.end
+                                                    : chain.modifiers.front();
     // No position: in front of the source.
     const ItemPtr at = position ? position : chain.end;
     if (at) {
