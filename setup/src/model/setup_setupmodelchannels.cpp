@@ -153,7 +153,9 @@ AddedChannel addChannelWithSensor(SetupModel& model, const kelm::String& name, s
     if (!added.channel)
         return {};
     added.sensor = findOrMakeSensor(*setupItem, name, sensorTypeId);
-    added.channel->setAttributeReference(SensorReference, added.sensor.get());
+    // The new channel holds no record yet: nothing to keep or remove, only the one to write.
+    if (added.sensor)
+        added.channel->setReference(SensorReference, VID_NAME, *added.sensor);
     return added;
 }
 
