@@ -859,11 +859,12 @@ namespace {
 // read it, can be written as SetupChannel::renameUnlisted writes it. The rename's checks are
 // asked of the model now, which answers as after the creation's flush only when nothing was
 // pending before it: a pending event may bring a channel of that name. A name that would lose
-// a part suffix takes the rename itself.
+// a part suffix takes the rename itself. The target is a rename target, already in the form the
+// store keeps (a part of a stored form keeps that form).
 bool renamesAsUnlisted(const SetupModel& setup, bool modelCurrent, const kelm::String& target)
 {
     const UnifiedChannelModel* model = setup.unifiedChannelModel();
-    if (!model || !modelCurrent || storedTextForm(target) != target)
+    if (!model || !modelCurrent)
         return false;
     const ChannelFilterFlags everySuffix = ChannelFilterFlags(ChannelFilterFlag::Raw) | ChannelFilterFlag::CanSource;
     return channelBaseName(target, everySuffix) == target && model->renameRefusal(target).empty();
@@ -911,7 +912,8 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
     kelm::String target;
     bool namedAtCreation = false;
     if (finalName && named) {
-        target = UnifiedChannelModel::renameTarget(storedTextForm(*finalName));
+        // renameTarget judges the stored form of the name itself.
+        target = UnifiedChannelModel::renameTarget(*finalName);
         // The model answers the rename's checks alike before the creation and after it: the
         // creation's events are pending until its flush.
         if (target != channelName && sourceName == channelName && renamesAsUnlisted(setup, modelCurrent, target)) {
