@@ -816,11 +816,23 @@ bool CanSetupSignal::CreationRun::leavesPortNamesUnreferenced(const Setup& setup
 {
     if (m_unreferencedChannelName != channelName || m_unreferencedSensorName != sensorName) {
         // The records of items outside the tree too: one of them only spares a rename less.
-        const std::wstring channel = channelName.ToStdWstring();
-        const std::wstring sensor = sensorName.ToStdWstring();
-        for (SetupGroupImpl* const records : setup.groupRegistry()->groupsOf(TID_REFERENCE))
-            if (records->hasItemNamed(channel) || records->hasItemNamed(sensor))
-                return false;
+        // Each group holds a few records and is asked this once: its names are read in place,
+        // as its name index would have read them, rather than making that index for one
+        // question (and keeping it up to date from then on).
+        const std::wstring channel = storedTextForm(std::wstring_view(channelName.ToStdWstring()));
+        const std::wstring sensor = storedTextForm(std::wstring_view(sensorName.ToStdWstring()));
+        for (SetupGroupImpl* const records : setup.groupRegistry()->groupsOf(TID_REFERENCE)) {
+            const std::int32_t count = records->size();
+            for (std::int32_t index = 0; index < count; ++index) {
+                const kelm::RCPtr<SetupItemImpl> record = records->implAt(index);
+                if (!record || !record->isAttached())
+                    continue;
+                const kelm::String name = record->getString(VID_NAME);
+                const std::wstring& units = name.ToStdWstring();
+                if (units == channel || units == sensor)
+                    return false;
+            }
+        }
         m_unreferencedChannelName = channelName;
         m_unreferencedSensorName = sensorName;
     }
