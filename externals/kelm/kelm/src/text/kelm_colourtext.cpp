@@ -89,19 +89,22 @@ bool ParseColour(const String& text, std::uint8_t out[4])
 
 String FormatHashColour(const std::uint8_t colour[4])
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
+    // Wide units straight away: the text is ASCII, so the code page the narrow form would
+    // pass through cannot change it, and every saved colour skips that conversion.
+    static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
     constexpr std::uint8_t Opaque = 255;
-    std::string text = "#";
-    const auto put = [&text](std::uint8_t byte) {
-        text += Digits[byte >> 4];
-        text += Digits[byte & 0x0F];
+    wchar_t text[9] = {L'#'};
+    std::size_t length = 1;
+    const auto put = [&text, &length](std::uint8_t byte) {
+        text[length++] = Digits[byte >> 4];
+        text[length++] = Digits[byte & 0x0F];
     };
     if (colour[3] != Opaque)
         put(colour[3]);
     put(colour[0]);
     put(colour[1]);
     put(colour[2]);
-    return String(text.c_str());
+    return String(text, length);
 }
 
 } // namespace kelm
