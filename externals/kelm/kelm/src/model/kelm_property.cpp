@@ -3,13 +3,31 @@
 #include "core/kelm_guardedobject.h"
 #include "data/kelm_archive.h"
 #include "model/kelm_modeleditorfactory.h"
+#include "xml/kelm_archivexmldoc.h"
 
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <string_view>
+#include <typeinfo>
 #include <utility>
 
 namespace kelm {
+
+namespace {
+
+// The XML document archive looks attributes up by their UTF-8 bytes: handed those, it does
+// not convert the wide name again for every property read or written. Only that exact type
+// takes them, so an archive that overrides the wide operation keeps being called through it.
+bool serializeValueAttribute(Archive& archive, String& text)
+{
+    constexpr std::string_view ValueAttribute = "value";
+    if (typeid(archive) == typeid(ArchiveXmlDoc))
+        return static_cast<ArchiveXmlDoc&>(archive).serializeAttribute(ValueAttribute, text);
+    return archive.serializeAttribute(L"value", text);
+}
+
+} // namespace
 
 Property::~Property() = default;
 
@@ -107,17 +125,17 @@ bool Property::isSaving(const Archive& archive)
 
 void Property::saveValueText(Archive& archive, String text)
 {
-    archive.serializeAttribute(L"value", text);
+    serializeValueAttribute(archive, text);
 }
 
 void Property::serialize(Archive& archive)
 {
-    String text;
     if (!archive.isLoading()) {
         saveValueText(archive, valueText());
         return;
     }
-    const bool present = archive.serializeAttribute(L"value", text);
+    String text;
+    const bool present = serializeValueAttribute(archive, text);
     setValueText(text);
     if (!present)
         setInherited(true);
