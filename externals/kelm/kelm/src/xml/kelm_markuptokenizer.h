@@ -52,6 +52,21 @@ public:
         m_atStart = false;
     }
     constexpr bool changes() const noexcept { return m_changes || m_previousBlank; }
+    // take for each of count characters in a row that are all blanks, the first being first:
+    // after one blank, every further one is a change.
+    constexpr void takeBlanks(std::uint32_t first, std::size_t count) noexcept
+    {
+        if (m_atStart || m_previousBlank || first != ' ' || count > 1)
+            m_changes = true;
+        m_previousBlank = true;
+        m_atStart = false;
+    }
+    // take for characters in a row none of which is a blank.
+    constexpr void takeOthers() noexcept
+    {
+        m_previousBlank = false;
+        m_atStart = false;
+    }
 
 private:
     bool m_atStart = true;
@@ -342,11 +357,10 @@ public:
             if constexpr (Wide) {
                 while (taken < count && isNameChar(codeOf(text[taken])))
                     ++taken;
+                return taken;
             } else {
-                while (taken < count && (classOf(text[taken]) & NameCharClass) != 0)
-                    ++taken;
+                return takeNameRun(text, count);
             }
-            return taken;
         case State::Comment:
             while (taken < count && codeOf(text[taken]) != '-')
                 ++taken;
@@ -358,6 +372,161 @@ public:
         default:
             return 0;
         }
+    }
+
+    // Feeds text[0, count), the characters from position at on, as step and takeRun would
+    // feed them: the byte reader's loop. The transitions a document is mostly made of (tags,
+    // attributes with quoted values, texts) are taken here in one dispatch per character
+    // that changes the state, the others through step. at names the character being read
+    // whenever the handler is called, so a handler that throws is placed; at the end it
+    // names the first character not taken. False when a character was refused (at names
+    // it), after which the tokenizer must not be fed again.
+    bool feed(const Char* text, std::size_t count, std::uint64_t& at)
+    {
+        static_assert(!Wide, "the wide instance is fed by step");
+        const std::uint64_t base = at;
+        std::size_t i = 0;
+        while (i < count) {
+            const std::uint32_t c = codeOf(text[i]);
+            const std::size_t here = static_cast<std::size_t>(base + i);
+            switch (m_state) {
+            case State::Content:
+                ++i;
+                if (c == '<') {
+                    openTag(State::Content);
+                    continue;
+                }
+                m_flags = {};
+                startSpan(c, here);
+                m_state = State::Text;
+                i += takeByteSpanRun(text + i, count - i, '<');
+                continue;
+            case State::Text:
+                ++i;
+                if (c == '<') {
+                    at = here;
+                    m_handler.text(m_mark, here, finishSpan());
+                    openTag(State::Content);
+                    continue;
+                }
+                continueSpan(c);
+                i += takeByteSpanRun(text + i, count - i, '<');
+                continue;
+            case State::TagOpen:
+                if (isNameStart(c)) {
+                    m_mark = here;
+                    m_state = State::StartTagName;
+                    ++i;
+                    i += takeNameRun(text + i, count - i);
+                    continue;
+                }
+                if (c == '/') {
+                    m_state = State::EndTagOpen;
+                    ++i;
+                    continue;
+                }
+                break;
+            case State::EndTagOpen:
+                if (isNameStart(c)) {
+                    m_mark = here;
+                    m_state = State::EndTagName;
+                    ++i;
+                    i += takeNameRun(text + i, count - i);
+                    continue;
+                }
+                break;
+            case State::StartTagName:
+                if ((c == '>' || c == '/' || isBlank(c)) && m_openCount < MaxMarkupDepth) {
+                    at = here;
+                    m_handler.startTag(m_mark, here);
+                    inTag(c);
+                    ++i;
+                    continue;
+                }
+                break;
+            case State::EndTagName:
+                if (c == '>') {
+                    at = here;
+                    m_handler.endTag(m_mark, here);
+                    --m_openCount;
+                    m_state = State::Content;
+                    ++i;
+                    continue;
+                }
+                break;
+            case State::InTag:
+                if (isNameChar(c)) {
+                    m_mark = here;
+                    m_state = State::AttrName;
+                    ++i;
+                    i += takeNameRun(text + i, count - i);
+                    continue;
+                }
+                if (c == '>' || c == '/' || isBlank(c)) {
+                    inTag(c);
+                    ++i;
+                    continue;
+                }
+                break;
+            case State::AttrName:
+                if (c == '=') {
+                    at = here;
+                    m_handler.attributeName(m_mark, here);
+                    m_state = State::AfterEquals;
+                    ++i;
+                    continue;
+                }
+                break;
+            case State::AfterEquals:
+                if (c == '"' || c == '\'') {
+                    m_flags = {};
+                    m_quote = c;
+                    m_flags.singleQuoted = c == '\'';
+                    m_state = State::ValueStart;
+                    ++i;
+                    continue;
+                }
+                break;
+            case State::ValueStart:
+            case State::Value:
+                ++i;
+                if (c == m_quote) {
+                    at = here;
+                    if (m_state == State::Value)
+                        m_handler.attributeValue(m_mark, here, finishSpan());
+                    else
+                        m_handler.attributeValue(here, here, m_flags);
+                    m_state = State::InTag;
+                    continue;
+                }
+                if (m_state == State::Value) {
+                    continueSpan(c);
+                } else {
+                    startSpan(c, here);
+                    m_state = State::Value;
+                }
+                i += takeByteSpanRun(text + i, count - i, m_quote);
+                continue;
+            case State::EmptyTagEnd:
+                if (c == '>') {
+                    at = here;
+                    m_handler.endTag(here, here);
+                    m_state = State::Content;
+                    ++i;
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+            at = here;
+            if (!step(text[i], here))
+                return false;
+            ++i;
+            i += takeRun(text + i, count - i);
+        }
+        at = base + count;
+        return true;
     }
 
     // Start tags seen minus end tags seen; empty-element tags count for neither.
@@ -514,6 +683,15 @@ private:
         return to(State::Content);
     }
 
+    // The rest of a name in the byte instance, one table look-up per byte.
+    static std::size_t takeNameRun(const Char* text, std::size_t count) noexcept
+    {
+        std::size_t taken = 0;
+        while (taken < count && (classOf(text[taken]) & NameCharClass) != 0)
+            ++taken;
+        return taken;
+    }
+
     // A span's characters up to its end or a reference, in runs of blanks and runs of other
     // characters. The blank check takes the same step for every character of a run after
     // its first two, so it is given only those.
@@ -539,8 +717,8 @@ private:
         return taken;
     }
 
-    // takeSpanRun with one table look-up per byte: the same runs, the same two characters of
-    // each given to the blank check.
+    // takeSpanRun with one table look-up per byte: the same runs, each given to the blank
+    // check at once.
     std::size_t takeByteSpanRun(const Char* text, std::size_t count, std::uint32_t end) noexcept
     {
         const std::uint8_t stop =
@@ -555,9 +733,10 @@ private:
             std::size_t run = taken + 1;
             while (run < count && (classOf(text[run]) & asked) == same)
                 ++run;
-            continueSpan(codeOf(text[taken]));
-            if (run - taken > 1)
-                continueSpan(codeOf(text[taken + 1]));
+            if (same != 0)
+                m_blanks.takeBlanks(codeOf(text[taken]), run - taken);
+            else
+                m_blanks.takeOthers();
             taken = run;
         }
         return taken;

@@ -340,9 +340,20 @@ public:
     // (once per text, so a text split a thousand times is still copied once).
     void closeText()
     {
-        const XmlNodeIndex node = std::exchange(m_textRun, 0);
-        if (m_runPieces.size() < 2)
+        if (m_runPieces.size() < 2) {
+            m_textRun = 0;
             return;
+        }
+        joinText();
+    }
+
+private:
+    static constexpr std::string_view PreName = "pre";
+
+    // closeText for a text that came in pieces; kept out of line, as few texts do.
+    [[gnu::noinline]] void joinText()
+    {
+        const XmlNodeIndex node = std::exchange(m_textRun, 0);
         std::string joined;
         for (const XmlSpan piece : m_runPieces)
             m_document.forEachPiece(piece, [&joined](std::string_view bytes) { joined += bytes; });
@@ -363,9 +374,6 @@ public:
         if (reference || blanks.changes())
             m_document.setFlags(node, XmlNodeFlag::Escaped);
     }
-
-private:
-    static constexpr std::string_view PreName = "pre";
 
     static XmlSpan spanOf(std::size_t begin, std::size_t end)
     {
@@ -390,7 +398,7 @@ private:
         fresh.nameLength = static_cast<std::uint16_t>(span.length);
         if (kind >= XmlNodeKind::Text && kind <= XmlNodeKind::Comment)
             fresh.slotA = span.length;
-        if (m_lastAtDepth.size() > slot) {
+        if (m_knownDepths > slot) {
             XmlDoc::Record& before = *m_lastRecords[slot];
             fresh.next = before.next;
             before.next = node;
@@ -399,8 +407,11 @@ private:
         } else {
             m_document.record(m_document.lastChild(currentElement())).next = node;
         }
-        m_lastAtDepth.resize(slot + 1);
-        m_lastRecords.resize(slot + 1);
+        if (m_lastAtDepth.size() <= slot) {
+            m_lastAtDepth.resize(slot + 1);
+            m_lastRecords.resize(slot + 1);
+        }
+        m_knownDepths = slot + 1;
         m_lastAtDepth[slot] = node;
         m_lastRecords[slot] = &fresh;
         return fresh;
@@ -431,6 +442,9 @@ private:
     const std::uint64_t& m_at;
     std::vector<XmlNodeIndex> m_lastAtDepth;
     std::vector<XmlDoc::Record*> m_lastRecords;
+    // The entries of both that hold a node; those past them are left from deeper nodes
+    // before, kept so that they need not be made again.
+    std::size_t m_knownDepths = 1;
     std::size_t m_depth = 0;
     // The attribute whose value comes next.
     XmlDoc::Record* m_attribute = nullptr;
@@ -962,25 +976,14 @@ XmlParseResult XmlDoc::parse()
     std::uint64_t at = 0;
     XmlDocBuilder builder(*this, at);
     MarkupTokenizer<char, XmlDocBuilder> tokenizer(builder);
-    // The block that holds at, from its first byte's offset to its end in the input.
-    const char* block = nullptr;
-    std::uint64_t blockStart = 0;
-    std::uint64_t blockEnd = 0;
     try {
-        for (; at < inputLength; ++at) {
-            if (at >= blockEnd) {
-                blockStart = at - at % BytesPerBlock;
-                blockEnd = std::min<std::uint64_t>(blockStart + BytesPerBlock, inputLength);
-                block = m_byteBlocks[at / BytesPerBlock].data();
-            }
-            const char c = block[at - blockStart];
-            if (!tokenizer.step(c, static_cast<std::size_t>(at)))
+        // One block at a time; the tokenizer keeps its state across their ends.
+        while (at < inputLength) {
+            const std::uint64_t blockStart = at - at % BytesPerBlock;
+            const std::uint64_t blockEnd = std::min<std::uint64_t>(blockStart + BytesPerBlock, inputLength);
+            const char* const block = m_byteBlocks[at / BytesPerBlock].data();
+            if (!tokenizer.feed(block + (at - blockStart), static_cast<std::size_t>(blockEnd - at), at))
                 break;
-            // The characters after it that the tokenizer takes as they come, in one call, up
-            // to the end of their block.
-            const std::uint64_t next = at + 1;
-            if (const std::size_t room = static_cast<std::size_t>(blockEnd - next); room != 0)
-                at += tokenizer.takeRun(block + (next - blockStart), room);
         }
         builder.closeText();
     } catch (const XmlDocException& e) {

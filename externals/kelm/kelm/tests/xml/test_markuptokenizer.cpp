@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,15 @@ namespace {
 struct Recorder
 {
     std::vector<std::string> events;
+    // Where the feeding loop stands, shown with every event when set.
+    const std::uint64_t* at = nullptr;
+
+    void push(std::string event)
+    {
+        if (at != nullptr)
+            event += " @" + std::to_string(*at);
+        events.push_back(std::move(event));
+    }
 
     static std::string span(std::size_t begin, std::size_t end)
     {
@@ -26,22 +37,22 @@ struct Recorder
 
     void pseudoAttribute(std::size_t nb, std::size_t ne, std::size_t vb, std::size_t ve)
     {
-        events.push_back("pi " + span(nb, ne) + " " + span(vb, ve));
+        push("pi " + span(nb, ne) + " " + span(vb, ve));
     }
-    void startTag(std::size_t b, std::size_t e) { events.push_back("start " + span(b, e)); }
-    void attributeName(std::size_t b, std::size_t e) { events.push_back("name " + span(b, e)); }
-    void attributeWithoutValue() { events.push_back("novalue"); }
+    void startTag(std::size_t b, std::size_t e) { push("start " + span(b, e)); }
+    void attributeName(std::size_t b, std::size_t e) { push("name " + span(b, e)); }
+    void attributeWithoutValue() { push("novalue"); }
     void attributeValue(std::size_t b, std::size_t e, const kelm::MarkupSpanFlags& flags)
     {
-        events.push_back("value " + span(b, e) + flagsOf(flags));
+        push("value " + span(b, e) + flagsOf(flags));
     }
-    void endTag(std::size_t b, std::size_t e) { events.push_back("end " + span(b, e)); }
+    void endTag(std::size_t b, std::size_t e) { push("end " + span(b, e)); }
     void text(std::size_t b, std::size_t e, const kelm::MarkupSpanFlags& flags)
     {
-        events.push_back("text " + span(b, e) + flagsOf(flags));
+        push("text " + span(b, e) + flagsOf(flags));
     }
-    void cdata(std::size_t b, std::size_t e) { events.push_back("cdata " + span(b, e)); }
-    void comment(std::size_t b, std::size_t e) { events.push_back("comment " + span(b, e)); }
+    void cdata(std::size_t b, std::size_t e) { push("cdata " + span(b, e)); }
+    void comment(std::size_t b, std::size_t e) { push("comment " + span(b, e)); }
 };
 
 using ByteTokenizer = kelm::MarkupTokenizer<char, Recorder>;
@@ -61,6 +72,31 @@ std::vector<std::string> tokenize(const std::string& text, bool runs, std::size_
         const std::size_t pieceEnd = std::min(text.size(), (next / piece + 1) * piece);
         if (runs && next < pieceEnd)
             at += tokenizer.takeRun(text.data() + next, pieceEnd - next);
+    }
+    recorder.events.push_back("stop " + std::to_string(at) + " open " + std::to_string(tokenizer.openCount()));
+    return recorder.events;
+}
+
+// The events of text fed one character at a time, each with the position of the character
+// being read; or as the document reader feeds it, a piece of at most piece bytes per call
+// (as blocks cut the input), each event with the position the reader holds when it is told:
+// a handler that throws is placed by it.
+std::vector<std::string> steppedOrFed(const std::string& text, bool fed, std::size_t piece = std::string::npos)
+{
+    Recorder recorder;
+    std::uint64_t at = 0;
+    recorder.at = &at;
+    ByteTokenizer tokenizer(recorder);
+    if (fed) {
+        while (at < text.size()) {
+            const std::size_t end = std::min<std::size_t>(text.size(), (at / piece + 1) * piece);
+            if (!tokenizer.feed(text.data() + at, end - at, at))
+                break;
+        }
+    } else {
+        for (; at < text.size(); ++at)
+            if (!tokenizer.step(text[at], at))
+                break;
     }
     recorder.events.push_back("stop " + std::to_string(at) + " open " + std::to_string(tokenizer.openCount()));
     return recorder.events;
@@ -117,5 +153,75 @@ TEST(MarkupTokenizer, RunsReportWhatSingleStepsReport)
         SCOPED_TRACE(text);
         ASSERT_EQ(tokenize(text, true, 5), tokenize(text, false));
         ASSERT_EQ(tokenize(text, true), tokenize(text, false));
+    }
+}
+
+// The reader's loop takes the usual transitions without step: every event, its place, the
+// place held while it is told, and where feeding stops must be those of feeding one
+// character at a time, wherever the input is cut; inputs that leave the usual shapes at each
+// point where the loop takes a shortcut.
+TEST(MarkupTokenizer, FeedingReportsWhatSingleStepsReport)
+{
+    const std::vector<std::string> texts = {
+        "<a b=\"1\" c='x \"y\"'>text &amp; more</a>",
+        "<r>\n\t\t<name value=\"Channel 1\"/>\n\t\t<v>  two  blanks </v>\n</r>",
+        "<r><t>a\vb\fc\rd</t><t>\t</t><t>&#x20;x&#x20;</t></r>",
+        "<?xml version=\"1.0\" encoding='UTF-8'?><!-- a - comment --><x><![CDATA[a]]b]]]>]]></x>",
+        "<x a=unquoted b>  </x  >",
+        "<x:y-z.0 _q=\"\xC3\xA9\xE2\x82\xAC\"/>\xC3\xA9",
+        "<a><b c=\"1\"></b d></a>",
+        "<a b=\"open",
+        // Blanks around "=", an empty value each way, attributes with no blank between them.
+        "<a b = \"1\" c=''d=\"\"e='&lt;'/>",
+        // A value holding the other quote, "<" and ">"; a text holding ">".
+        "<a b='\"<'/>",
+        "<a b=\"'>'\">x > y</a>",
+        // Tags that break off where the loop expects a name, "=", a quote or ">".
+        "<1a/>",
+        "</a>",
+        "<a></1a>",
+        "<a b=c/>",
+        "<a b/>",
+        "<a b\"c\"/>",
+        "<a/ >",
+        "<a></a\t>",
+        "<a></a b>",
+        "<a>\n<!--x-->\n<?p a='1'?>\n<![CDATA[ <b> ]]>\n</a>",
+        "<r>&amp;<a/>&#65;</r>&",
+        "  \r\n<r\r\n\ta\r\n=\r\n'x'\r\n/>\r\n",
+    };
+    for (const std::string& text : texts)
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::string::npos}) {
+            SCOPED_TRACE(text + " / " + std::to_string(piece));
+            EXPECT_EQ(steppedOrFed(text, true, piece), steppedOrFed(text, false));
+        }
+
+    // Nesting to the fixed depth and one past it: the tag that goes past it is refused.
+    for (const int depth : {kelm::MaxMarkupDepth, kelm::MaxMarkupDepth + 1}) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "<a x='1'>";
+        SCOPED_TRACE(depth);
+        EXPECT_EQ(steppedOrFed(text, true), steppedOrFed(text, false));
+    }
+
+    // Random markup of pieces of tags and of the characters the loop treats apart.
+    const std::vector<std::string> pieces = {
+        "<a", "</a>", "</a", "<b ", " c=\"", "\"", "'", " d='", "=", "='", "=\"", ">", "/>", "/", "&amp;", "&",
+        " ", "  ", "\t", "\n", "\r", "\v", "\f", "x", "yz", "-", ".", "_", ":", "9", "\x80", "\xC3\xA9", "<!--",
+        "-->", "<![CDATA[", "]]>", "<?p", "?>", "<", "e=\"1\"", " f='2'",
+    };
+    std::mt19937 random(20261231);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(1, 48);
+    std::uniform_int_distribution<std::size_t> cut(1, 9);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text = round % 2 == 0 ? "<r>" : "";
+        for (std::size_t n = length(random); n > 0; --n)
+            text += pieces[pick(random)];
+        SCOPED_TRACE(text);
+        const std::vector<std::string> stepped = steppedOrFed(text, false);
+        ASSERT_EQ(steppedOrFed(text, true, cut(random)), stepped);
+        ASSERT_EQ(steppedOrFed(text, true), stepped);
     }
 }

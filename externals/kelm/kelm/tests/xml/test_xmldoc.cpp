@@ -156,6 +156,48 @@ TEST(XmlDoc, ParsesTheGrammar)
     }
 }
 
+// The shapes the reader's loop takes without stepping, and the ways out of them: references,
+// sections, comments and processing instructions among texts, values quoted both ways and
+// holding the other quote, blanks between and around attributes, blank texts dropped or kept,
+// and tags that break off where a name, "=", a quote or ">" was due, with the place each
+// failure names.
+TEST(XmlDoc, ParsesTheReadersShortcutsAndTheirWaysOut)
+{
+    struct Case
+    {
+        const char* text;
+        const char* tree;
+    } trees[] = {
+        {"<a b = \"1\" c=''d=\"\" e='&lt;'/>", "a(b=1,c=',d=,e=<')"},
+        {"<a b='\"<' c=\"'>'\"/>", "a(b=\"<',c='>')"},
+        {"<a\r\n\tb\r\n=\r\n'x'\r\n/>", "a(b=x')"},
+        {"<r>a &amp; b&#x41;<b/>&#65;</r>", "r{'a & bA',b,'A'}"},
+        {"<r><![CDATA[<b>&amp;</b>]]></r>", "r{[<b>&amp;</b>]}"},
+        {"<r>one<!--c-->two<?p x='1'?>three</r>", "r{'one',<!c>,'twothree'}"},
+        {"<r>\n\t<a> x </a>\n\t<pre> y </pre>\n\t<b>\t</b>\n</r>", "r{a{'x'},pre{'y'},b}"},
+        {"<r>x > y<a/></r >", "r{'x > y',a}"},
+        {"<a>&</a>", "a{'&'}"},
+    };
+    for (const Case& c : trees) {
+        XmlDoc doc;
+        const kelm::XmlParseResult result = parse(doc, c.text);
+        EXPECT_TRUE(result.ok) << c.text << ": " << result.message;
+        EXPECT_EQ(dump(doc), c.tree) << c.text;
+    }
+
+    const ParseFailure failures[] = {
+        {"<1a/>", L"Parse Failure", 1, 1, 1},
+        {"<a b\"c\"/>", L"Parse Failure", 4, 1, 4},
+        {"<a b=<>", L"Parse Failure", 5, 1, 5},
+        {"<a/ >", L"Parse Failure", 3, 1, 3},
+        {"<a></1a>", L"Parse Failure", 5, 1, 5},
+        {"<a></a b>", L"Parse Failure", 7, 1, 7},
+        {"<a>\n\t<b c='1'>\n\t</c>\n</a>", L"End tag does not match start tag (c)", 18, 3, 4},
+        {"<a b='1'/>\n</a>", L"Too many end tags (a)", 13, 2, 3},
+    };
+    expectParseFailures(failures);
+}
+
 TEST(XmlDoc, PreTextKeepsItsBlanksAsStored)
 {
     XmlDoc doc;
