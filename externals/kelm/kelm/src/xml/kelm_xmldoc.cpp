@@ -304,11 +304,7 @@ public:
         }
         if ((currentRecord().flags & XmlNodeFlag::Pre) == 0 && allBlank(span))
             return;
-        XmlDoc::Record& node = addNode(XmlNodeKind::Text, span);
-        if (flags.hasReference || flags.needsNormalizing)
-            node.flags |= XmlNodeFlag::Escaped;
-        m_textRun = m_lastAtDepth[m_depth + 1];
-        m_runPieces.assign(1, span);
+        addText(span, flags);
     }
 
     void cdata(std::size_t begin, std::size_t end)
@@ -329,7 +325,7 @@ public:
         const XmlSpan span = spanOf(begin, end);
         if (m_depth == 0)
             fail(translate(L"Too many end tags (%0)"), span);
-        if (!span.empty() && !m_document.nameEquals(currentElement(), span))
+        if (!span.empty() && !endNameMatches(span))
             fail(translate(L"End tag does not match start tag (%0)"), span);
         --m_depth;
     }
@@ -349,6 +345,17 @@ public:
 
 private:
     static constexpr std::string_view PreName = "pre";
+
+    // The text node for a text that is kept; out of line, as most texts of a saved document
+    // are the blanks between its tags.
+    [[gnu::noinline]] void addText(XmlSpan span, const MarkupSpanFlags& flags)
+    {
+        XmlDoc::Record& node = addNode(XmlNodeKind::Text, span);
+        if (flags.hasReference || flags.needsNormalizing)
+            node.flags |= XmlNodeFlag::Escaped;
+        m_textRun = m_lastAtDepth[m_depth + 1];
+        m_runPieces.assign(1, span);
+    }
 
     // closeText for a text that came in pieces; kept out of line, as few texts do.
     [[gnu::noinline]] void joinText()
@@ -415,6 +422,20 @@ private:
         m_lastAtDepth[slot] = node;
         m_lastRecords[slot] = &fresh;
         return fresh;
+    }
+
+    // XmlDoc::nameEquals for the open element, on its record: the bytes of both names lie in
+    // one block but where a name crosses into the next.
+    bool endNameMatches(XmlSpan span) const
+    {
+        const XmlDoc::Record& element = currentRecord();
+        if (element.nameLength != span.length)
+            return false;
+        const std::string_view own = m_document.contiguousView({element.offset, element.nameLength});
+        const std::string_view end = m_document.contiguousView(span);
+        if (own.size() == span.length && end.size() == span.length)
+            return own == end;
+        return m_document.nameEquals(currentElement(), span);
     }
 
     bool allBlank(XmlSpan span) const
