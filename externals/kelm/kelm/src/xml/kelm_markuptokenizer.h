@@ -718,8 +718,10 @@ private:
     }
 
     // takeSpanRun with one table look-up per byte: the same runs, each given to the blank
-    // check at once.
-    std::size_t takeByteSpanRun(const Char* text, std::size_t count, std::uint32_t end) noexcept
+    // check at once. Inlined where feed takes a span: most values and texts are a few bytes,
+    // which cost less than the call.
+    [[gnu::always_inline]] inline std::size_t takeByteSpanRun(const Char* text, std::size_t count,
+                                                              std::uint32_t end) noexcept
     {
         const std::uint8_t stop =
             ReferenceClass | (end == '<' ? TagOpenClass : end == '"' ? QuoteClass : ApostropheClass);
