@@ -254,17 +254,10 @@ Comparison makeComparison(std::size_t samples)
 {
     Comparison made;
     made.samples = samples;
-    std::vector<double> x(samples);
+    std::vector<double> x = bench::noisyWave(samples);
     std::vector<vlx::Sample> stored(samples);
-    std::uint64_t state = 0x2545F4914F6CDD1Du;
-    for (std::size_t i = 0; i < samples; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
-        x[i] = 40.0 * std::sin(static_cast<double>(i) * 0.0031) + 8.0 * noise;
+    for (std::size_t i = 0; i < samples; ++i)
         stored[i] = vlx::Sample::real(x[i]);
-    }
     made.source = kelm::makeRC<test::InMemoryLogDataSource>();
     made.source->addFixedRate(L"x", Interval, std::move(stored));
     vlx::FilterKernel designed;

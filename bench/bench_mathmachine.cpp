@@ -76,15 +76,10 @@ BENCHMARK(BM_MathFolderOfALongConstantExpression)->Unit(benchmark::kMicrosecond)
 // A 100 Hz channel of a slow wave with noise, as the comparison with other engines uses.
 kelm::RCPtr<test::InMemoryLogDataSource> noisyWaveOf(std::size_t samples)
 {
+    const std::vector<double> values = bench::noisyWave(samples);
     std::vector<vlx::Sample> stored(samples);
-    std::uint64_t state = 0x2545F4914F6CDD1Du;
-    for (std::size_t i = 0; i < samples; ++i) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
-        stored[i] = vlx::Sample::real(40.0 * std::sin(static_cast<double>(i) * 0.0031) + 8.0 * noise);
-    }
+    for (std::size_t i = 0; i < samples; ++i)
+        stored[i] = vlx::Sample::real(values[i]);
     auto source = kelm::makeRC<test::InMemoryLogDataSource>();
     source->addFixedRate(L"x", 10000000, std::move(stored));
     return source;

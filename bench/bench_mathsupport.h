@@ -11,12 +11,15 @@
 #include "units/kelm_units.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace bench {
 
@@ -80,6 +83,21 @@ inline std::unique_ptr<vlx::MathProgram> compiledProgram(const kelm::String& tex
     if (!program->compile({vlx::makeLayerInput(source)}, nullptr, 0))
         throw std::runtime_error("the benchmark's program does not compile");
     return program;
+}
+
+// The values of a 100 Hz channel of a slow wave with noise, the same in every run.
+inline std::vector<double> noisyWave(std::size_t samples)
+{
+    std::vector<double> values(samples);
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    for (std::size_t i = 0; i < samples; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+        values[i] = 40.0 * std::sin(static_cast<double>(i) * 0.0031) + 8.0 * noise;
+    }
+    return values;
 }
 
 } // namespace bench

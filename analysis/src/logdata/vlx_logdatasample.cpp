@@ -88,23 +88,28 @@ void convertPortably(const Sample* samples, std::size_t count, double* out) noex
         out[i] = samples[i].toDouble();
 }
 
-bool canPermuteBytes() noexcept
+#endif
+
+} // namespace
+
+bool processorPermutesBytes() noexcept
 {
+#if defined(VLX_SAMPLES_BYTE_PERMUTE)
     static const bool supported = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512vbmi");
     }();
     return supported;
-}
+#else
+    return false;
 #endif
-
-} // namespace
+}
 
 void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noexcept
 {
 #if defined(VLX_SAMPLES_BYTE_PERMUTE)
-    if (count >= Group && canPermuteBytes()) {
+    if (count >= Group && processorPermutesBytes()) {
         convertPermuting(samples, count, out);
         return;
     }

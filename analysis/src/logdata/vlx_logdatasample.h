@@ -77,6 +77,10 @@ static_assert(sizeof(Sample) == 9 && alignof(Sample) == 1, "a sample is 9 bytes 
 // several at a time.
 void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noexcept;
 
+// Whether this processor permutes bytes across a whole 64-byte vector: the conversions between
+// samples and reals take their fast paths only then.
+bool processorPermutesBytes() noexcept;
+
 // What a reader hands a channel to fill: samples from startIndex on, at most elementCount of
 // them. The values area is always sized by the reader; the times area only for channels whose
 // sample times cannot be computed, and a channel writes times only when its size is not 0. A

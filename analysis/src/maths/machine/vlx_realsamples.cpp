@@ -131,15 +131,6 @@ constexpr std::array<ChunkLine, ChunkLines> ChunkLayout = [] {
     moveGroups(values + i, count - i, out + i);
 }
 
-bool canPermuteBytes() noexcept
-{
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi");
-    }();
-    return supported;
-}
 #endif
 
 } // namespace
@@ -147,7 +138,7 @@ bool canPermuteBytes() noexcept
 void realsToSamples(const double* values, std::size_t count, Sample* out) noexcept
 {
 #if defined(VLX_REALS_BYTE_PERMUTE)
-    if (count >= Group && canPermuteBytes()) {
+    if (count >= Group && processorPermutesBytes()) {
         movePermuting(values, count, out);
         return;
     }
