@@ -102,7 +102,11 @@ public:
 
     void remove(Listener* listener)
     {
-        std::replace(m_entries.begin(), m_entries.end(), listener, static_cast<Listener*>(nullptr));
+        // Each listener is held once.
+        if (const auto found = std::find(m_entries.begin(), m_entries.end(), listener); found != m_entries.end()) {
+            *found = nullptr;
+            m_blanks = true;
+        }
         if (!m_walking)
             dropBlanks();
     }
@@ -132,12 +136,20 @@ public:
     std::size_t entryCount() const { return m_entries.size(); }
 
 private:
-    void dropBlanks() { m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), nullptr), m_entries.end()); }
+    // Most walks remove nothing: the list is compacted only when a removal blanked an entry.
+    void dropBlanks()
+    {
+        if (!m_blanks)
+            return;
+        m_entries.erase(std::remove(m_entries.begin(), m_entries.end(), nullptr), m_entries.end());
+        m_blanks = false;
+    }
 
     // Nearly every node has one or two listeners (the channel over an item, over its sensor):
     // those are held in place, and memory is taken only for more.
     boost::container::small_vector<Listener*, 2> m_entries;
     bool m_walking = false;
+    bool m_blanks = false;
 };
 
 using SetupNodeListenerList = SetupListenerList<SetupNodeListener>;
