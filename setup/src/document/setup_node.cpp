@@ -332,6 +332,17 @@ struct SetupGroupImpl::NameIndex
     // on: the names that start with a prefix lie together, so a family asked for once (each
     // channel asks for its own) costs its members, not a pass over every name.
     std::optional<std::set<std::wstring>> sorted;
+    // Room an item's name is read into: most value writes leave the name as it was, and are
+    // then answered without a string made for them.
+    std::wstring readRoom;
+
+    // The item's VID_NAME as a read gives it back, into readRoom; empty when absent.
+    const std::wstring& readName(SetupItemImpl& item)
+    {
+        if (!item.getUtf16(VID_NAME, readRoom))
+            readRoom.clear();
+        return readRoom;
+    }
 };
 
 void SetupGroupImpl::ensureNameIndex()
@@ -421,7 +432,7 @@ void SetupGroupImpl::indexName(SetupItemImpl& item)
 {
     if (!m_names || m_names->nameOf.contains(&item))
         return;
-    fileName(item, item.getString(VID_NAME).ToStdWstring());
+    fileName(item, m_names->readName(item));
 }
 
 void SetupGroupImpl::indexEmptyName(SetupItemImpl& item)
@@ -432,13 +443,36 @@ void SetupGroupImpl::indexEmptyName(SetupItemImpl& item)
 
 void SetupGroupImpl::fileName(SetupItemImpl& item, std::wstring name)
 {
+    addHolder(item, name);
+    m_names->nameOf.emplace(&item, std::move(name));
+}
+
+void SetupGroupImpl::addHolder(const SetupItemImpl& item, const std::wstring& name)
+{
     for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
         family->count(name, 1);
-    std::vector<const SetupItemImpl*>& holders = m_names->byName[name];
-    if (holders.empty() && m_names->sorted)
+    const auto [entry, made] = m_names->byName.try_emplace(name);
+    if (made && m_names->sorted)
         m_names->sorted->insert(name);
-    holders.push_back(&item);
-    m_names->nameOf.emplace(&item, std::move(name));
+    entry->second.push_back(&item);
+}
+
+void SetupGroupImpl::dropHolder(const SetupItemImpl& item, const std::wstring& name)
+{
+    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
+        family->count(name, -1);
+    const auto found = m_names->byName.find(name);
+    if (found == m_names->byName.end())
+        return;
+    std::erase(found->second, &item);
+    // Every new item holds the empty name until it is named: that name keeps its entry, held
+    // by none or not, so that making and naming an item makes and drops no entry for it. An
+    // entry held by none counts nothing and finds nothing.
+    if (found->second.empty() && !found->first.empty()) {
+        if (m_names->sorted)
+            m_names->sorted->erase(found->first);
+        m_names->byName.erase(found);
+    }
 }
 
 void SetupGroupImpl::unindexName(const SetupItemImpl& item)
@@ -448,17 +482,7 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end())
         return;
-    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
-        family->count(entry->second, -1);
-    const auto found = m_names->byName.find(entry->second);
-    if (found != m_names->byName.end()) {
-        std::erase(found->second, &item);
-        if (found->second.empty()) {
-            if (m_names->sorted)
-                m_names->sorted->erase(found->first);
-            m_names->byName.erase(found);
-        }
-    }
+    dropHolder(item, entry->second);
     m_names->nameOf.erase(entry);
 }
 
@@ -471,12 +495,18 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item)
         return;
     }
     // The name is read once, to compare and then to file.
-    std::wstring name = item.getString(VID_NAME).ToStdWstring();
+    const std::wstring& name = m_names->readName(item);
     const auto entry = m_names->nameOf.find(&item);
-    if (entry != m_names->nameOf.end() && entry->second == name)
+    if (entry == m_names->nameOf.end()) {
+        fileName(item, name);
         return;
-    unindexName(item);
-    fileName(item, std::move(name));
+    }
+    if (entry->second == name)
+        return;
+    // The item keeps its entry, the name it holds replaced.
+    dropHolder(item, entry->second);
+    addHolder(item, name);
+    entry->second = name;
 }
 
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const

@@ -259,6 +259,9 @@ private:
     // one, and is not read.
     void indexEmptyName(SetupItemImpl& item);
     void unindexName(const SetupItemImpl& item);
+    // The item among the holders of the name, counted in the families, or no longer.
+    void addHolder(const SetupItemImpl& item, const std::wstring& name);
+    void dropHolder(const SetupItemImpl& item, const std::wstring& name);
     // A value of the item was written or deleted: its name may have changed.
     void nameMayHaveChanged(SetupItemImpl& item);
 
