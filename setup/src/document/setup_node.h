@@ -70,6 +70,15 @@ protected:
     // Delivers to this node's own listeners and answers where the event goes next (null:
     // it stops here).
     virtual kelm::RCPtr<SetupNode> deliverHere(const SetupNodeEvent& event) = 0;
+
+private:
+    // The list of held-back events that holds an event of this node, and where: a setup's
+    // bracket posts tens of thousands of events, each merged into its node's own without a
+    // look-up. Null when no list holds one, or when its list keeps it in a table of its own
+    // because another list holds this node already.
+    friend class SetupNodeEventList;
+    const SetupNodeEventList* m_heldIn = nullptr;
+    std::size_t m_heldAt = 0;
 };
 
 class SetupGroup : public SetupNode

@@ -57,9 +57,49 @@ void SetupNodeEvent::combineWith(const SetupNodeEvent& other)
     m_flags |= other.m_flags;
 }
 
+SetupNodeEventList::~SetupNodeEventList()
+{
+    release(m_events);
+}
+
+void SetupNodeEventList::release(const std::vector<SetupNodeEvent>& events)
+{
+    // The table keeps the buckets of the longest bracket it met (a setup opening): clearing
+    // them all after each short bracket would cost more than the bracket's own events.
+    const bool clearTable = events.size() * 8 >= m_positions.bucket_count();
+    for (const SetupNodeEvent& event : events) {
+        SetupNode* node = event.node().get();
+        if (node->m_heldIn == this)
+            node->m_heldIn = nullptr;
+        else if (!clearTable && !m_positions.empty())
+            m_positions.erase(node);
+    }
+    if (clearTable)
+        m_positions.clear();
+}
+
 void SetupNodeEventList::post(const SetupNodeEvent& event)
 {
-    const auto [place, added] = m_positions.try_emplace(event.node().get(), m_events.size());
+    SetupNode* node = event.node().get();
+    if (node->m_heldIn == this) {
+        m_events[node->m_heldAt].combineWith(event);
+        return;
+    }
+    // A node of the table stays there while this list holds its event, even when the list
+    // that held it before lets it go.
+    if (!m_positions.empty()) {
+        if (const auto found = m_positions.find(node); found != m_positions.end()) {
+            m_events[found->second].combineWith(event);
+            return;
+        }
+    }
+    if (!node->m_heldIn) {
+        m_events.push_back(event);
+        node->m_heldIn = this;
+        node->m_heldAt = m_events.size() - 1;
+        return;
+    }
+    const auto [place, added] = m_positions.try_emplace(node, m_events.size());
     if (!added) {
         m_events[place->second].combineWith(event);
         return;
@@ -84,14 +124,7 @@ bool SetupNodeEventList::hasItemRemoval() const
 void SetupNodeEventList::deliverAll()
 {
     std::vector<SetupNodeEvent> taken = std::exchange(m_events, {});
-    // The table keeps the buckets of the longest bracket it met (a setup opening): clearing
-    // them all after each short bracket would cost more than the bracket's own events.
-    if (taken.size() * 8 < m_positions.bucket_count()) {
-        for (const SetupNodeEvent& event : taken)
-            m_positions.erase(event.node().get());
-    } else {
-        m_positions.clear();
-    }
+    release(taken);
     for (const SetupNodeEvent& event : taken)
         event.node()->dispatchEvent(event);
     if (m_events.empty()) {

@@ -159,6 +159,12 @@ using SetupNodeListenerList = SetupListenerList<SetupNodeListener>;
 class SetupNodeEventList
 {
 public:
+    SetupNodeEventList() = default;
+    // The nodes of the held events are told that no list holds them any more.
+    ~SetupNodeEventList();
+    SetupNodeEventList(const SetupNodeEventList&) = delete;
+    SetupNodeEventList& operator=(const SetupNodeEventList&) = delete;
+
     // Merged into the newest event of the same node, else appended.
     void post(const SetupNodeEvent& event);
     bool hasItemRemoval() const;
@@ -171,8 +177,13 @@ public:
     void deliverAll();
 
 private:
+    // Forgets where the events' nodes stand in this list.
+    void release(const std::vector<SetupNodeEvent>& events);
+
     std::vector<SetupNodeEvent> m_events;
     // Where each node's event stands: a node has at most one event in the list, and a long
-    // bracket (a setup opening) would otherwise search the whole list at every post.
+    // bracket (a setup opening) would otherwise search the whole list at every post. Nodes
+    // know their place themselves (SetupNode::m_heldIn); this table holds only the nodes that
+    // another list holds already.
     std::unordered_map<const SetupNode*, std::size_t> m_positions;
 };

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -558,6 +561,86 @@ TEST_F(SetupModelTest, ShortBracketsAfterALongOneMergeEachNodesEventsInOrder)
             expected.push_back(Heard{children[static_cast<std::size_t>(child)].get(), NODE_ITEM | NODE_VALUE_CHANGED});
         EXPECT_EQ(root.heard, expected);
         EXPECT_TRUE(model().pendingEvents().empty());
+    }
+    model().rootItem()->removeListener(&root);
+}
+
+// Two lists fed events of the same nodes at random, each delivered now and then, events posted
+// to both from inside a delivery, one list dropped with events still held: after every step
+// each list holds what a scan of its posts since its last delivery makes of them, one event
+// per node in the order of the node's first event, its flags merged.
+TEST_F(SetupModelTest, HeldBackEventListsEqualAScanOfTheirPostsThroughRandomDeliveries)
+{
+    model().setSetupCheckEnabled(false);
+    std::vector<kelm::RCPtr<SetupItemImpl>> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(channel(0)->appendChild(TID_GROUP));
+    items.push_back(channel(1));
+    const std::vector<kelm::RCPtr<SetupGroupImpl>> groups{groupsOf(*channel(0)), groupsOf(*channel(1))};
+    constexpr std::uint32_t itemFlags[] = {NODE_VALUE_CHANGED, NODE_VALUE_CHANGED | NODE_REPLAYED};
+    constexpr std::uint32_t groupFlags[] = {NODE_INSERTED, NODE_MOVED, NODE_INSERTED | NODE_REPLAYED};
+
+    struct Fed
+    {
+        std::unique_ptr<SetupNodeEventList> list = std::make_unique<SetupNodeEventList>();
+        std::vector<Heard> scan;
+    };
+    Fed fed[2];
+    std::mt19937 random(11);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const auto post = [&](Fed& to) {
+        const std::size_t which = pick(items.size() + groups.size());
+        const SetupNodeEvent event = which < items.size()
+                                         ? SetupNodeEvent(items[which].get(), itemFlags[pick(2)])
+                                         : SetupNodeEvent(groups[which - items.size()].get(), groupFlags[pick(3)]);
+        to.list->post(event);
+        const auto held = std::find_if(to.scan.begin(), to.scan.end(),
+                                       [&](const Heard& h) { return h.node == event.node().get(); });
+        if (held != to.scan.end())
+            held->flags |= event.flags();
+        else
+            to.scan.push_back(Heard{event.node().get(), event.flags()});
+    };
+    const auto expectScan = [&](const std::string& step) {
+        for (const Fed& each : fed) {
+            std::vector<Heard> held;
+            for (const SetupNodeEvent& event : each.list->events())
+                held.push_back(Heard{event.node().get(), event.flags()});
+            ASSERT_EQ(held, each.scan) << step;
+            ASSERT_EQ(each.list->size(), each.scan.size()) << step;
+        }
+    };
+
+    // The root hears every event that climbs; while it is set it posts to both lists.
+    RecordingListener root;
+    int repostsLeft = 0;
+    root.onEvent = [&](const SetupNodeEvent&) {
+        if (repostsLeft > 0) {
+            --repostsLeft;
+            post(fed[0]);
+            post(fed[1]);
+        }
+    };
+    model().rootItem()->addListener(&root);
+    for (int step = 0; step < 600; ++step) {
+        const std::string what = "step " + std::to_string(step);
+        Fed& chosen = fed[pick(2)];
+        const std::size_t action = pick(20);
+        if (action == 0) {
+            chosen.scan.clear();
+            repostsLeft = static_cast<int>(pick(3));
+            chosen.list->deliverAll();
+            repostsLeft = 0;
+        } else if (action == 1) {
+            // A list that goes away with events held lets their nodes go to the others.
+            chosen.list = std::make_unique<SetupNodeEventList>();
+            chosen.scan.clear();
+        } else {
+            post(chosen);
+        }
+        expectScan(what);
     }
     model().rootItem()->removeListener(&root);
 }
