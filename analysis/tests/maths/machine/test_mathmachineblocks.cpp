@@ -83,6 +83,35 @@ std::vector<MathValue> samplesOfRunSamples(MathVM& machine, vlx::MathProgram& pr
     return values;
 }
 
+// One batch of the runs after another.
+struct BatchRun
+{
+    std::int64_t first;
+    std::size_t count;
+};
+
+// Each program's runs into samples give, run after run, the samples of its runs into blocks.
+template <std::size_t Texts, std::size_t Runs>
+void expectSamplesOfBlocks(const wchar_t* const (&texts)[Texts], const BatchRun (&runs)[Runs],
+                           const kelm::RCPtr<InMemoryLogDataSource>& source)
+{
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(String(text).ToStdString());
+        const auto reference = test::compileProgram(text, source);
+        const auto sampled = test::compileProgram(text, source);
+        MathVM referenceMachine;
+        MathVM machine;
+        for (const BatchRun& run : runs) {
+            SCOPED_TRACE(std::to_string(run.first) + " for " + std::to_string(run.count));
+            const std::vector<MathValue> want = samplesOfRunBlock(referenceMachine, *reference, run.first, run.count);
+            const std::vector<MathValue> got = samplesOfRunSamples(machine, *sampled, run.first, run.count);
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t k = 0; k < got.size(); ++k)
+                ASSERT_EQ(got[k], want[k]) << k;
+        }
+    }
+}
+
 } // namespace
 
 TEST(MathMachineBlocks, RandomProgramsGiveTheRecordedValuesInAnyBatchingAndOrder)
@@ -149,32 +178,13 @@ TEST(MathMachineBlocks, IntegralsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
     auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
     scaled->info()->scale = 0.5;
     scaled->info()->offset = -2.0;
-    struct Run
-    {
-        std::int64_t first;
-        std::size_t count;
-    };
     // Carrying on, at the end, jumping back, onto a checkpoint and just after one.
-    constexpr Run runs[] = {{0, 1024}, {1024, 1024}, {2048, 952}, {1500, 7}, {1507, 1024},
+    constexpr BatchRun runs[] = {{0, 1024}, {1024, 1024}, {2048, 952}, {1500, 7}, {1507, 1024},
                             {0, 1}, {1, 1024}, {2047, 64}, {2111, 889}};
     const wchar_t* const texts[] = {L"integrate('x')", L"integrate_add('x')", L"integrate_sum('x')",
                                     L"integrate('s')", L"integrate('x') * 2", L"integrate('x') + integrate('s')",
                                     L"integrate('x') > 10", L"integrate('x', 'x' > 20)", L"$a = integrate('x')"};
-    for (const wchar_t* text : texts) {
-        SCOPED_TRACE(String(text).ToStdString());
-        const auto reference = test::compileProgram(text, source);
-        const auto sampled = test::compileProgram(text, source);
-        MathVM referenceMachine;
-        MathVM machine;
-        for (const Run& run : runs) {
-            SCOPED_TRACE(std::to_string(run.first) + " for " + std::to_string(run.count));
-            const std::vector<MathValue> want = samplesOfRunBlock(referenceMachine, *reference, run.first, run.count);
-            const std::vector<MathValue> got = samplesOfRunSamples(machine, *sampled, run.first, run.count);
-            ASSERT_EQ(got.size(), want.size());
-            for (std::size_t k = 0; k < got.size(); ++k)
-                ASSERT_EQ(got[k], want[k]) << k;
-        }
-    }
+    expectSamplesOfBlocks(texts, runs, source);
 }
 
 TEST(MathMachineBlocks, EveryChannelIsReadOncePerBatchHoweverOftenTheProgramNamesIt)
@@ -489,31 +499,12 @@ TEST(MathMachineBlocks, ConstantStepsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
     auto copied = std::make_shared<vlx::LogChannelInfo>(*source->channel(L"x")->info());
     copied->name = L"c";
     source->addChannel(kelm::makeRC<CopyingChannel>(copied, stored, std::vector<std::int64_t>{}));
-    struct Run
-    {
-        std::int64_t first;
-        std::size_t count;
-    };
     // Whole batches, one sample, pieces that do not fill the last one, and past the end.
-    constexpr Run runs[] = {{0, 1024}, {1024, 1024}, {0, 1}, {5, 7}, {1500, 65}, {2048, 952}, {2990, 64}};
+    constexpr BatchRun runs[] = {{0, 1024}, {1024, 1024}, {0, 1}, {5, 7}, {1500, 65}, {2048, 952}, {2990, 64}};
     const wchar_t* const texts[] = {
         L"'x' * 2 + 10", L"'x' * 2", L"10 + 'x'", L"3 - 'x' * 0.5", L"sqr('x') - 1", L"sin('x')",
         L"'s' * 2 + 10", L"'c' * 2 + 10", L"'x' * 2 + 'x'", L"('x' * 2 + 10) * 'x'", L"'x' * 2 + 10 > 5",
         L"$a = 'x' * 2 + 10", L"7 * 3 + 1",
     };
-    for (const wchar_t* text : texts) {
-        SCOPED_TRACE(String(text).ToStdString());
-        const auto reference = test::compileProgram(text, source);
-        const auto sampled = test::compileProgram(text, source);
-        MathVM referenceMachine;
-        MathVM machine;
-        for (const Run& run : runs) {
-            SCOPED_TRACE(std::to_string(run.first) + " for " + std::to_string(run.count));
-            const std::vector<MathValue> want = samplesOfRunBlock(referenceMachine, *reference, run.first, run.count);
-            const std::vector<MathValue> got = samplesOfRunSamples(machine, *sampled, run.first, run.count);
-            ASSERT_EQ(got.size(), want.size());
-            for (std::size_t k = 0; k < got.size(); ++k)
-                ASSERT_EQ(got[k], want[k]) << k;
-        }
-    }
+    expectSamplesOfBlocks(texts, runs, source);
 }

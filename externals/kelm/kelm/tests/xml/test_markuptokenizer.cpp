@@ -102,6 +102,24 @@ std::vector<std::string> steppedOrFed(const std::string& text, bool fed, std::si
     return recorder.events;
 }
 
+// Inputs of the usual shapes: both quotes, references, blanks of every kind, declarations,
+// comments and CDATA, unquoted and bare attributes, names of every character class, an end
+// tag with an attribute and a value left open.
+const std::vector<std::string>& usualShapes()
+{
+    static const std::vector<std::string> texts = {
+        "<a b=\"1\" c='x \"y\"'>text &amp; more</a>",
+        "<r>\n\t\t<name value=\"Channel 1\"/>\n\t\t<v>  two  blanks </v>\n</r>",
+        "<r><t>a\vb\fc\rd</t><t>\t</t><t>&#x20;x&#x20;</t></r>",
+        "<?xml version=\"1.0\" encoding='UTF-8'?><!-- a - comment --><x><![CDATA[a]]b]]]>]]></x>",
+        "<x a=unquoted b>  </x  >",
+        "<x:y-z.0 _q=\"\xC3\xA9\xE2\x82\xAC\"/>\xC3\xA9",
+        "<a><b c=\"1\"></b d></a>",
+        "<a b=\"open",
+    };
+    return texts;
+}
+
 } // namespace
 
 TEST(MarkupTokenizer, ByteClassesAgreeWithThePredicates)
@@ -122,16 +140,7 @@ TEST(MarkupTokenizer, ByteClassesAgreeWithThePredicates)
 // feeding one character at a time, wherever the input is cut.
 TEST(MarkupTokenizer, RunsReportWhatSingleStepsReport)
 {
-    const std::vector<std::string> texts = {
-        "<a b=\"1\" c='x \"y\"'>text &amp; more</a>",
-        "<r>\n\t\t<name value=\"Channel 1\"/>\n\t\t<v>  two  blanks </v>\n</r>",
-        "<r><t>a\vb\fc\rd</t><t>\t</t><t>&#x20;x&#x20;</t></r>",
-        "<?xml version=\"1.0\" encoding='UTF-8'?><!-- a - comment --><x><![CDATA[a]]b]]]>]]></x>",
-        "<x a=unquoted b>  </x  >",
-        "<x:y-z.0 _q=\"\xC3\xA9\xE2\x82\xAC\"/>\xC3\xA9",
-        "<a><b c=\"1\"></b d></a>",
-        "<a b=\"open",
-    };
+    const std::vector<std::string>& texts = usualShapes();
     for (const std::string& text : texts)
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::string::npos}) {
             SCOPED_TRACE(text + " / " + std::to_string(piece));
@@ -162,15 +171,8 @@ TEST(MarkupTokenizer, RunsReportWhatSingleStepsReport)
 // point where the loop takes a shortcut.
 TEST(MarkupTokenizer, FeedingReportsWhatSingleStepsReport)
 {
-    const std::vector<std::string> texts = {
-        "<a b=\"1\" c='x \"y\"'>text &amp; more</a>",
-        "<r>\n\t\t<name value=\"Channel 1\"/>\n\t\t<v>  two  blanks </v>\n</r>",
-        "<r><t>a\vb\fc\rd</t><t>\t</t><t>&#x20;x&#x20;</t></r>",
-        "<?xml version=\"1.0\" encoding='UTF-8'?><!-- a - comment --><x><![CDATA[a]]b]]]>]]></x>",
-        "<x a=unquoted b>  </x  >",
-        "<x:y-z.0 _q=\"\xC3\xA9\xE2\x82\xAC\"/>\xC3\xA9",
-        "<a><b c=\"1\"></b d></a>",
-        "<a b=\"open",
+    std::vector<std::string> texts = usualShapes();
+    texts.insert(texts.end(), {
         // Blanks around "=", an empty value each way, attributes with no blank between them.
         "<a b = \"1\" c=''d=\"\"e='&lt;'/>",
         // A value holding the other quote, "<" and ">"; a text holding ">".
@@ -189,7 +191,7 @@ TEST(MarkupTokenizer, FeedingReportsWhatSingleStepsReport)
         "<a>\n<!--x-->\n<?p a='1'?>\n<![CDATA[ <b> ]]>\n</a>",
         "<r>&amp;<a/>&#65;</r>&",
         "  \r\n<r\r\n\ta\r\n=\r\n'x'\r\n/>\r\n",
-    };
+    });
     for (const std::string& text : texts)
         for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::string::npos}) {
             SCOPED_TRACE(text + " / " + std::to_string(piece));
