@@ -97,6 +97,23 @@ std::string written(const XmlDoc& doc, bool declaration = false, bool newlines =
     return stream.takeString();
 }
 
+// A text that parses, with the tree dump gives of it.
+struct ParsedTree
+{
+    const char* text;
+    const char* tree;
+};
+
+void expectTrees(std::span<const ParsedTree> cases)
+{
+    for (const ParsedTree& c : cases) {
+        XmlDoc doc;
+        const kelm::XmlParseResult result = parse(doc, c.text);
+        EXPECT_TRUE(result.ok) << c.text << ": " << result.message;
+        EXPECT_EQ(dump(doc), c.tree) << c.text;
+    }
+}
+
 // A text that does not parse, with the message and place the parser must report.
 struct ParseFailure
 {
@@ -125,11 +142,7 @@ void expectParseFailures(std::span<const ParseFailure> cases)
 
 TEST(XmlDoc, ParsesTheGrammar)
 {
-    struct Case
-    {
-        const char* text;
-        const char* tree;
-    } cases[] = {
+    const ParsedTree cases[] = {
         {R"(<a x="1" y='2'/>)", "a(x=1,y=2')"},
         {"<a><b>t</b><!-- c --><![CDATA[d]]>e</a>", "a{b{'t'},<! c >,[d],'e'}"},
         {"<a>x<!--c-->y</a>", "a{'x',<!c>,'y'}"},
@@ -148,12 +161,7 @@ TEST(XmlDoc, ParsesTheGrammar)
          "r{'&AA<\" &unknown;&#xD800;&#X41;&;'}"},
         {"<r> a \t\n b </r>", "r{'a b'}"},
     };
-    for (const Case& c : cases) {
-        XmlDoc doc;
-        const kelm::XmlParseResult result = parse(doc, c.text);
-        EXPECT_TRUE(result.ok) << c.text << ": " << result.message;
-        EXPECT_EQ(dump(doc), c.tree) << c.text;
-    }
+    expectTrees(cases);
 }
 
 // The shapes the reader's loop takes without stepping, and the ways out of them: references,
@@ -163,11 +171,7 @@ TEST(XmlDoc, ParsesTheGrammar)
 // failure names.
 TEST(XmlDoc, ParsesTheReadersShortcutsAndTheirWaysOut)
 {
-    struct Case
-    {
-        const char* text;
-        const char* tree;
-    } trees[] = {
+    const ParsedTree trees[] = {
         {"<a b = \"1\" c=''d=\"\" e='&lt;'/>", "a(b=1,c=',d=,e=<')"},
         {"<a b='\"<' c=\"'>'\"/>", "a(b=\"<',c='>')"},
         {"<a\r\n\tb\r\n=\r\n'x'\r\n/>", "a(b=x')"},
@@ -178,12 +182,7 @@ TEST(XmlDoc, ParsesTheReadersShortcutsAndTheirWaysOut)
         {"<r>x > y<a/></r >", "r{'x > y',a}"},
         {"<a>&</a>", "a{'&'}"},
     };
-    for (const Case& c : trees) {
-        XmlDoc doc;
-        const kelm::XmlParseResult result = parse(doc, c.text);
-        EXPECT_TRUE(result.ok) << c.text << ": " << result.message;
-        EXPECT_EQ(dump(doc), c.tree) << c.text;
-    }
+    expectTrees(trees);
 
     const ParseFailure failures[] = {
         {"<1a/>", L"Parse Failure", 1, 1, 1},
