@@ -129,8 +129,22 @@ public:
     void saveSharedSensors();
     void saveSensor(SetupItem& sensor);
 
-    kelm::GuardedPtr<Channel> loadChannelRecord();
-    kelm::GuardedPtr<Channel> loadChannelDetails(const kelm::RCPtr<SetupItem>& item);
+    // The record's channel item; null when the record made none or its channel is missing.
+    // Inside a run of records (the channel list, a CAN signal's records) the record of a
+    // modifier, or of a new channel that names no units, leaves its channel to the run's next
+    // flush of the channel model.
+    kelm::RCPtr<SetupItem> loadChannelRecord();
+    kelm::RCPtr<SetupItem> loadChannelDetails(const kelm::RCPtr<SetupItem>& item);
+    // While one lives, every record's channel is read into the channel model as the record is
+    // read, as outside a run: the state a run must end in, for the tests that compare the two.
+    class PerRecordFlush
+    {
+    public:
+        PerRecordFlush() { ++s_perRecordFlush; }
+        ~PerRecordFlush() { --s_perRecordFlush; }
+        PerRecordFlush(const PerRecordFlush&) = delete;
+        PerRecordFlush& operator=(const PerRecordFlush&) = delete;
+    };
     // Inputs 1 to 64, and for a channel also 67 and 68; any other "id" is a warning and is
     // not kept (65 would replace a channel's sensor reference).
     void loadInputs(const kelm::RCPtr<SetupItem>& item, const kelm::String& inputUnits, bool channelInputs = true);
@@ -261,6 +275,29 @@ private:
     void replaceSensor(const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now);
     void readUnitsAndMode(Channel& channel, const kelm::String& inputUnits, const kelm::String& outputUnits,
                           const kelm::String& displayUnits, int mode);
+    // The item of the output channel of the name, else of the output item of the name.
+    kelm::RCPtr<SetupItem> existingChannelItem(const kelm::String& name);
+    // Flushes first when an unread channel could change what the channel model answers for
+    // the name.
+    void settleUnreadFor(const kelm::String& name);
+    void flushRecords();
+    void addUnread(const kelm::RCPtr<SetupItem>& item);
+    // A run of records: the channels its records leave unread wait for one flush.
+    class RecordRun
+    {
+    public:
+        explicit RecordRun(SetupXmlArchive& archive) : m_archive(archive), m_was(archive.m_inRecordRun)
+        {
+            archive.m_inRecordRun = true;
+        }
+        ~RecordRun() { m_archive.m_inRecordRun = m_was; }
+        RecordRun(const RecordRun&) = delete;
+        RecordRun& operator=(const RecordRun&) = delete;
+
+    private:
+        SetupXmlArchive& m_archive;
+        bool m_was;
+    };
 
     SetupModel& m_setup;
     kelm::ArchiveXmlDoc& m_document;
@@ -276,6 +313,12 @@ private:
     std::map<const SetupItem*, std::size_t> m_pendingIndex;
     // The channel items this import created, so a modifier met again reads into its own item.
     std::set<const SetupItem*> m_created;
+    // The channel items a run read whose channels the model has not read yet, by their names:
+    // a look-up asks only for those whose names begin with the name it looks up.
+    std::multimap<std::wstring, kelm::RCPtr<SetupItem>, std::less<>> m_unread;
+    bool m_inRecordRun = false;
+    // GUI thread only, like the setup.
+    static inline int s_perRecordFlush = 0;
     // The element of the input being bound; null outside the binding.
     const kelm::ArchiveXmlDoc* m_bindingPlace = nullptr;
     int bindingLine() const;

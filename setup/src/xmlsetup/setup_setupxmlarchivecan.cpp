@@ -463,10 +463,25 @@ void SetupXmlArchive::loadCanSignalRecords(CanSetupSignal& signal)
     const kelm::RCPtr<SetupItem> item = signal.channelItem();
     if (!item)
         return;
+    // A new signal's source waits for the model with its channel: filed with the channels a
+    // run leaves unread, the look-ups of names it could bear flush first.
+    const kelm::RCPtr<SetupItem>& source = signal.sourceItem();
+    const bool sourceUnread = source && source->isAttached() && !channelOfItem(source);
     {
-        kelm::ArchiveElementScope output(m_document, true);
-        if (m_document.beginElement("output"))
-            loadChannelDetails(item);
+        const RecordRun run(*this);
+        if (sourceUnread)
+            addUnread(source);
+        {
+            kelm::ArchiveElementScope output(m_document, true);
+            if (m_document.beginElement("output"))
+                loadChannelDetails(item);
+        }
+        loadFilterLists(item);
     }
-    loadFilterLists(item);
+    // The next signal's name is asked of the channel model, and its creation reads the model
+    // as current only with nothing pending. The source alone was left to a later flush before.
+    if (m_unread.size() > 1 || (m_unread.size() == 1 && m_unread.begin()->second != source))
+        flushRecords();
+    else
+        m_unread.clear();
 }

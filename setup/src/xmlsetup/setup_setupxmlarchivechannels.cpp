@@ -83,6 +83,19 @@ std::bitset<LastPlainInput + 1> referenceIdsOf(const SetupItem& item)
     return ids;
 }
 
+constexpr int OverrideMode = 1;
+constexpr int PassthroughMode = 3;
+
+// What a channel's units mode writes on its item (nothing for a kind without units).
+void writeUnitsMode(SetupItem& item, int mode)
+{
+    const ChannelFilterFlags flags = kindFlagsOf(item);
+    if (flags.has(ChannelFilterFlag::TextOutput) || flags.has(ChannelFilterFlag::Timer))
+        return;
+    item.insertValueT(VID_IS_UNITS_OVERRIDE, static_cast<std::uint8_t>(mode == OverrideMode ? 1 : 0));
+    item.insertValueT(VID_UNITS_PASSTHROUGH, static_cast<std::uint8_t>(mode == PassthroughMode ? 1 : 0));
+}
+
 bool startsWith(const kelm::String& text, const wchar_t* prefix)
 {
     return text.ToStdWstring().rfind(prefix, 0) == 0;
@@ -317,9 +330,14 @@ void SetupXmlArchive::loadChannels()
     if (!m_document.beginElement("channels"))
         return;
     checkChildNames({"channel"});
-    kelm::ArchiveXmlChildElementCursor cursor("channel", m_document);
-    while (cursor.nextChildElement())
-        loadChannelRecord();
+    {
+        const RecordRun run(*this);
+        kelm::ArchiveXmlChildElementCursor cursor("channel", m_document);
+        while (cursor.nextChildElement())
+            loadChannelRecord();
+    }
+    if (!m_unread.empty())
+        flushRecords();
 }
 
 kelm::RCPtr<SetupItem> SetupXmlArchive::findOutputItem(const kelm::String& name) const
@@ -334,7 +352,66 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::findOutputItem(const kelm::String& name)
     return channels->findLocalUtf16(TID_OUTPUT, VID_NAME, name.wc_str());
 }
 
-kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
+void SetupXmlArchive::flushRecords()
+{
+    m_setup.flushNodeEvents();
+    m_unread.clear();
+}
+
+// Under the name it has now: a run renames no channel item after reading it, but a record read
+// again names its item afresh, which then flushes first.
+void SetupXmlArchive::addUnread(const kelm::RCPtr<SetupItem>& item)
+{
+    m_unread.emplace(item->getString(VID_NAME).ToStdWstring(), item);
+}
+
+// The model's answer for a name changes with an unread channel only where that channel could
+// bear the name, which its own name begins with. The case a run meets, a modifier record read
+// a second time (a chain the file carries twice), needs no flush: while the model lists no
+// output of the name, what the flush would make of the one unread item of the name is the
+// output item the look-up falls back to. Neither kind of unread channel takes a units member
+// that the look-up could give instead: a modifier is a part channel, and the others have no
+// display units override.
+void SetupXmlArchive::settleUnreadFor(const kelm::String& name)
+{
+    if (m_unread.empty())
+        return;
+    const std::wstring& wanted = name.ToStdWstring();
+    SetupItem* related = nullptr;
+    std::size_t relatedCount = 0;
+    for (auto at = m_unread.lower_bound(wanted); at != m_unread.end() && at->first.starts_with(wanted); ++at) {
+        const kelm::RCPtr<SetupItem>& item = at->second;
+        // Read by a flush made elsewhere since.
+        if (channelOfItem(item))
+            continue;
+        if (!item->isAttached()) {
+            flushRecords();
+            return;
+        }
+        related = item.get();
+        ++relatedCount;
+    }
+    if (relatedCount == 0)
+        return;
+    if (relatedCount == 1 && related->getString(VID_NAME) == name &&
+        !m_setup.findChannelByName(name, ChannelFilterFlag::Output) && findOutputItem(name).get() == related)
+        return;
+    flushRecords();
+}
+
+kelm::RCPtr<SetupItem> SetupXmlArchive::existingChannelItem(const kelm::String& name)
+{
+    settleUnreadFor(name);
+    kelm::RCPtr<SetupItem> existing;
+    if (const kelm::GuardedPtr<Channel> channel = m_setup.findChannelByName(name, ChannelFilterFlag::Output))
+        if (SetupChannel* setupChannel = setupChannelOf(*channel))
+            existing = setupChannel->item();
+    if (!existing)
+        existing = findOutputItem(name);
+    return existing;
+}
+
+kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelRecord()
 {
     kelm::String type;
     bool predefined = false;
@@ -344,12 +421,7 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
     readName("name", name);
     const SensorKind& kind = sensorKindByName(type);
 
-    kelm::RCPtr<SetupItem> existing;
-    if (const kelm::GuardedPtr<Channel> channel = m_setup.findChannelByName(name, ChannelFilterFlag::Output))
-        if (SetupChannel* setupChannel = setupChannelOf(*channel))
-            existing = setupChannel->item();
-    if (!existing)
-        existing = findOutputItem(name);
+    const kelm::RCPtr<SetupItem> existing = existingChannelItem(name);
 
     if (!predefined) {
         if (existing) {
@@ -397,8 +469,8 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelRecord()
         kind.properties->serializeChannel(m_document, *item);
     if (writesSensorElement(kind.typeId, true) && m_document.hasElement("sensor") && !alarmExisted)
         readPredefinedSensor(*item, kind.typeId);
-    m_setup.flushNodeEvents();
-    return channelOfItem(item);
+    flushRecords();
+    return channelOfItem(item) ? item : nullptr;
 }
 
 kelm::RCPtr<SetupItem> SetupXmlArchive::createPredefined(const kelm::String& name, bool& alarmExisted)
@@ -434,7 +506,7 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::createPredefined(const kelm::String& nam
             if (auto* ledSetup = dynamic_cast<LEDSetup*>(&m_setup.ledSetup()))
                 ledSetup->ensureAlarmLed(name == L"Alarm LED Left" ? 0 : 1);
     }
-    m_setup.flushNodeEvents();
+    flushRecords();
     return findOutputItem(name);
 }
 
@@ -469,7 +541,7 @@ void SetupXmlArchive::replaceSensor(const kelm::RCPtr<SetupItem>& former, const 
     former->removeFromParent();
 }
 
-kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<SetupItem>& item)
+kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<SetupItem>& item)
 {
     kelm::String type;
     bool predefined = false;
@@ -489,6 +561,9 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
     m_document.serializeChild("units_mode", unitsMode);
 
     if (!predefined && !name.empty()) {
+        // An unread item keeps the name it was filed under.
+        if (!m_unread.empty() && item->getString(VID_NAME) != name)
+            flushRecords();
         item->setStringIfChanged(VID_NAME, name);
         if (outputType != 0)
             item->insertValueT(VID_OUTPUT_TYPE, outputType);
@@ -557,7 +632,28 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
         }
         if (kind.properties)
             kind.properties->serializeChannel(m_document, *item);
-        m_setup.flushNodeEvents();
+        // A modifier needs no channel object until the binding: its inputs wait for it, and
+        // its chain links are made on items.
+        const bool deferred = m_inRecordRun && s_perRecordFlush == 0;
+        if (deferred && modifierTypeOfItem(*item) != 0) {
+            loadInputs(item, inputUnits);
+            if (!channelOfItem(item))
+                addUnread(item);
+            return item;
+        }
+        // A value channel the model has not read yet (a new CAN signal's) whose record names
+        // no units and no display units override: the units mode is all its channel would
+        // write, and with no units member (an import applies no unit preferences) the
+        // channel's primary member, which takes the filter lists, is the item's own.
+        if (deferred && !channelOfItem(item) && item->isAttached() && inputUnits.empty() && outputUnits.empty() &&
+            displayUnits.empty() && mode != OverrideMode) {
+            writeUnitsMode(*item, mode);
+            addUnread(item);
+            loadInputs(item, inputUnits);
+            loadFilterLists(item);
+            return item;
+        }
+        flushRecords();
 
         const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item);
         if (!channel) {
@@ -579,7 +675,7 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<
     }
     // What the units, inputs and filter lists changed reaches the channels at the next
     // record's flush or at the binding's: the channel itself is known since the flush above.
-    return channelOfItem(item);
+    return channelOfItem(item) ? item : nullptr;
 }
 
 void SetupXmlArchive::readUnitsAndMode(Channel& channel, const kelm::String& inputUnits,
@@ -633,7 +729,7 @@ SetupXmlArchive::PendingItem& SetupXmlArchive::pendingFor(const kelm::RCPtr<Setu
 
 void SetupXmlArchive::bindPendingInputs()
 {
-    m_setup.flushNodeEvents();
+    flushRecords();
     // Left set when a binding raises: the failure belongs to that input's line.
     for (const PendingItem& pending : m_pending) {
         const kelm::RCPtr<SetupItem>& item = pending.item;
@@ -737,13 +833,9 @@ void SetupXmlArchive::loadFilters(InputModifierChain& chain)
                            .arg(chain.rid()));
             break;
         }
-        const kelm::GuardedPtr<Channel> channel = loadChannelRecord();
-        if (!channel)
+        const kelm::RCPtr<SetupItem> modifier = loadChannelRecord();
+        if (!modifier)
             continue;
-        SetupChannel* setupChannel = setupChannelOf(*channel);
-        if (!setupChannel || !setupChannel->item())
-            continue;
-        const kelm::RCPtr<SetupItem> modifier = setupChannel->item();
         const InputModifierChain::Items held = chain.items();
         if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
             continue;

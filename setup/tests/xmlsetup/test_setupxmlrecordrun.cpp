@@ -1,0 +1,300 @@
+// A run of channel records (the channel list, a CAN signal's value channel and filters) leaves
+// its new channels to one flush of the channel model instead of one per record. The import of
+// a run must end exactly where reading every record into the model at once ends: the same
+// store, the same channels with their units, modes and chains, the same report entries on the
+// same lines, the same file written back.
+#include "xmlsetup/setup_setupxmlarchive.h"
+
+#include "xmlsetup/test_setupxmlfixture.h"
+
+#include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+
+#include "storage_items.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Everything the tests compare of one import.
+struct ImportEnd
+{
+    bool made = false;
+    std::vector<std::string> report;
+    std::vector<std::string> channels;
+    std::string text;
+    std::unique_ptr<Obsidia5::LegacySession> store;
+};
+
+// The store without the UUIDs that every import makes afresh.
+std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
+{
+    auto copy = std::make_unique<Obsidia5::LegacySession>();
+    const OB5_Item top = OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle()));
+    EXPECT_NE(top, nullptr);
+    std::vector<OB5_Item> pending{top};
+    std::vector<std::uint16_t> typeIds;
+    while (!pending.empty()) {
+        const OB5_Item item = pending.back();
+        pending.pop_back();
+        OB5_deleteValue(item, VID_UUID_STR);
+        typeIds.resize(static_cast<std::size_t>(OB5_getTypeList(item, nullptr, 0)));
+        OB5_getTypeList(item, typeIds.data(), static_cast<std::int32_t>(typeIds.size()));
+        for (const std::uint16_t typeId : typeIds)
+            for (std::int32_t index = 0; index < OB5_getItemCount(item, typeId); ++index)
+                pending.push_back(OB5_getItem(item, typeId, index));
+    }
+    return copy;
+}
+
+std::string itemName(const kelm::GuardedPtr<SetupChannel>& channel)
+{
+    return channel && channel->item() ? nameOfItem(channel->item()) : std::string("-");
+}
+
+// Per row of the channel list: its name, kind, units, mode, members and the chain and source of
+// each member's first input.
+std::vector<std::string> channelsOf(SetupModel& setup)
+{
+    std::vector<std::string> rows;
+    UnifiedChannelModel* model = setup.unifiedChannelModel();
+    if (!model)
+        return rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const kelm::GuardedPtr<UnifiedChannel> channel = model->channelAt(row);
+        if (!channel) {
+            rows.push_back("<gone>");
+            continue;
+        }
+        std::string line = channel->name().toUtf8() + " kind " + std::to_string(channel->kindFlags().word()) +
+                           " units " + channel->units().toString().toUtf8() + " input " +
+                           channel->inputUnits().toString().toUtf8() + " shown " +
+                           channel->effectiveUnits().toString().toUtf8() + " mode " +
+                           std::to_string(channel->unitsMode()) + " primary " + itemName(channel->primaryChannel());
+        for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+            const kelm::GuardedPtr<SetupChannel>& member = channel->member(static_cast<UnifiedChannel::Member>(place));
+            line += " | " + itemName(member);
+            if (!member || !member->item())
+                continue;
+            line += " <-";
+            for (const kelm::RCPtr<SetupItem>& modifier : InputModifierChain(member->item(), 1).items())
+                line += " " + nameOfItem(modifier);
+            const kelm::GuardedPtr<Channel> source = member->source(1);
+            line += " from " + (source ? source->name().toUtf8() : std::string("-"));
+        }
+        rows.push_back(std::move(line));
+    }
+    return rows;
+}
+
+ImportEnd importEnd(const std::string& file)
+{
+    SetupXmlImportResult result = setupxml::importSetupXmlText(file);
+    ImportEnd end;
+    for (const SetupXmlReportEntry& entry : result.report.entries())
+        end.report.push_back(std::to_string(entry.level) + " " + std::to_string(entry.line) + " " + entry.text.toUtf8());
+    if (!result.setup)
+        return end;
+    end.made = true;
+    end.channels = channelsOf(*result.setup);
+    end.text = exported(*result.setup);
+    end.store = storeOf(*result.setup);
+    return end;
+}
+
+void expectSameEnd(const std::string& file)
+{
+    const ImportEnd run = importEnd(file);
+    ImportEnd each;
+    {
+        const SetupXmlArchive::PerRecordFlush perRecord;
+        each = importEnd(file);
+    }
+    ASSERT_EQ(run.made, each.made);
+    EXPECT_EQ(run.report, each.report);
+    EXPECT_EQ(run.channels, each.channels);
+    EXPECT_TRUE(run.text == each.text);
+    if (run.store && each.store) {
+        const OB5_Item a = OB5_getRoot(run.store->handle());
+        const OB5_Item b = OB5_getRoot(each.store->handle());
+        EXPECT_TRUE(Obsidia5::itemsEqualDeep(a, b) && Obsidia5::itemsEqualDeep(b, a));
+    }
+}
+
+std::string filter(const std::string& name, const std::string& more = "")
+{
+    return "<filter type=\"RateFilter\" output_type=\"1\"><name>" + name + "</name><modifier_type>1</modifier_type>" +
+           more + "</filter>";
+}
+
+std::string filters(const std::string& list)
+{
+    return "<filters id=\"1\">" + list + "</filters>";
+}
+
+// A full-form signal; output and filters are the records that follow its layout.
+std::string signal(const std::string& name, const std::string& output, const std::string& after = "",
+                   const std::string& form = "")
+{
+    return "<can_channel><name>" + name + ":Source</name><id>#100</id><bit>0</bit><length>16</length>"
+           "<dbc_type>unsigned</dbc_type><endian>msb_first</endian>" + form + "<output type=\"Scalar\" output_type=\"1\">"
+           "<name>" + name + "</name><sensor type=\"Scalar\" name=\"" + name + "\"/>" + output + "</output>" + after +
+           "</can_channel>";
+}
+
+std::string port(const std::string& channels)
+{
+    return "<can_ports><can_port><index>0</index><bitrate>500k</bitrate><can_channels>" + channels +
+           "</can_channels></can_port></can_ports>";
+}
+
+class SetupXmlRecordRun : public ::testing::Test
+{
+protected:
+    XmlSetupCompanions m_companions;
+};
+
+} // namespace
+
+TEST_F(SetupXmlRecordRun, ChannelListRecordsEndAsReadOneByOne)
+{
+    const std::string shared = "<shared_sensors><sensor type=\"Maths\" name=\"S\" units=\"bar\"/></shared_sensors>";
+    struct Case
+    {
+        const char* what;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"plain", "<channels><channel type=\"Maths\"><name>A</name></channel>"
+                  "<channel type=\"Scalar\"><name>B</name><inputs><input id=\"1\">A</input></inputs></channel></channels>"},
+        {"units and modes",
+         "<channels><channel type=\"Maths\"><name>A</name><input_units>Temperature:degC</input_units>"
+         "<output_units>Temperature:degF</output_units><display_units>Temperature:K</display_units>"
+         "<units_mode>Override</units_mode></channel>"
+         "<channel type=\"Maths\"><name>B</name><units_mode>MatchOutput</units_mode>"
+         "<inputs><input id=\"1\">A</input></inputs>" + filters(filter("BF")) + "</channel>"
+         "<channel type=\"Maths\"><name>C</name><units_mode>Disallowed</units_mode></channel></channels>"},
+        {"predefined", "<channels><channel type=\"Maths\" predefined=\"1\"><name>Alarm Page Trigger</name>"
+                       "<inputs><input id=\"1\">Logic</input></inputs><sensor type=\"Maths\" name=\"Alarm Page Math\"/>"
+                       "</channel><channel type=\"Logic\"><name>Logic</name>" + filters(filter("LF")) +
+                       "</channel></channels>"},
+        {"shared sensor", shared + "<channels><channel type=\"Maths\"><name>A</name><sensor shared=\"S\" type=\"Maths\"/>"
+                                   + filters(filter("AF")) + "</channel><channel type=\"Maths\"><name>B</name>"
+                                   "<sensor shared=\"S\" type=\"Maths\"/></channel></channels>"},
+        {"library sensor", shared + "<channels><channel type=\"Maths\"><name>L</name>"
+                                    "<sensor shared=\"S\" type=\"Maths\" library=\"1\"/>" + filters(filter("LF")) +
+                                    "</channel></channels>"},
+        {"modifier shared by two inputs",
+         "<channels><channel type=\"Maths\"><name>A</name>" + filters(filter("F")) + "</channel>"
+         "<channel type=\"Maths\"><name>B</name>" + filters(filter("F")) + "</channel></channels>"},
+        {"modifier standing as its own record, before and after",
+         "<channels><channel type=\"RateFilter\"><name>M</name><modifier_type>1</modifier_type></channel>"
+         "<channel type=\"Maths\"><name>Owner</name>" + filters(filter("M") + filter("N")) + "</channel>"
+         "<channel type=\"RateFilter\"><name>N</name><modifier_type>1</modifier_type></channel></channels>"},
+        {"names that begin with one another",
+         "<channels><channel type=\"Maths\"><name>F</name>" + filters(filter("F1") + filter("F 2")) + "</channel>"
+         "<channel type=\"Maths\"><name>F1 out</name>" + filters(filter("F1") + filter("F")) + "</channel>"
+         "<channel type=\"Maths\"><name>F 2 (Text)</name></channel>"
+         "<channel type=\"Maths\"><name>G</name>" + filters(filter("F 2")) + "</channel></channels>"},
+        {"a channel shown under its name without a suffix, then a filter of that name",
+         "<channels><channel type=\"Maths\"><name>V:Value</name></channel>"
+         "<channel type=\"Maths\"><name>W</name>" + filters(filter("V") + filter("T")) + "</channel>"
+         "<channel type=\"RateFilter\"><name>T_string</name><modifier_type>1</modifier_type></channel>"
+         "<channel type=\"Maths\"><name>T</name></channel></channels>"},
+        {"filters with inputs", "<channels><channel type=\"Maths\"><name>A</name></channel>"
+                                "<channel type=\"Maths\"><name>B</name><inputs><input id=\"1\">A</input></inputs>" +
+                                filters(filter("BF", "<inputs><input id=\"2\">A</input><input id=\"90\">A</input></inputs>")) +
+                                "</channel></channels>"},
+        {"unknown type and duplicate names",
+         "<channels><channel type=\"Foo\"><name>X</name></channel>"
+         "<channel type=\"Maths\"><name>Y</name>" + filters(filter("F") + "<filter type=\"Nope\"><name>G</name></filter>") +
+         "</channel><channel type=\"Scalar\"><name>Y</name></channel>"
+         "<channel type=\"Maths\"><name>F</name></channel>"
+         "<channel type=\"Maths\"><name>Z</name>" + filters(filter("Y")) + "</channel>"
+         "<channel type=\"Maths\" predefined=\"1\"><name>Nothing Like It</name></channel></channels>"},
+        {"a filter named as a channel read later",
+         "<channels><channel type=\"Maths\"><name>A</name>" + filters(filter("B")) + "</channel>"
+         "<channel type=\"Maths\"><name>B</name></channel></channels>"},
+        {"a circle through a shared filter ends the import",
+         "<channels><channel type=\"Maths\"><name>A</name><inputs><input id=\"1\">B</input></inputs>" +
+         filters(filter("F")) + "</channel><channel type=\"Maths\"><name>B</name>" + filters(filter("F")) +
+         "</channel></channels>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSameEnd(xmlFile(c.body));
+    }
+}
+
+TEST_F(SetupXmlRecordRun, CanSignalRecordsEndAsReadOneByOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::string body;
+    };
+    const std::string chain = filters(filter("One:M"));
+    const Case cases[] = {
+        {"the chain twice, as written", port(signal("One", chain, chain) + signal("Two", filters(filter("Two:M")),
+                                                                                  filters(filter("Two:M"))))},
+        {"the chain once, in the output", port(signal("One", chain) + signal("Two", ""))},
+        {"the chain once, after the output", port(signal("One", "", chain) + signal("Two", "", chain))},
+        {"units on the signal and on its channel",
+         port(signal("One", "<input_units>Pressure:kPa</input_units><units_mode>Override</units_mode>"
+                            "<display_units>Pressure:bar</display_units>" + chain, chain, "<units>Pressure:kPa</units>") +
+              signal("Two", "<units_mode>MatchOutput</units_mode>" + filters(filter("Two:M")), "",
+                     "<units>Temperature:degC</units>"))},
+        {"a modifier shared by two signals", port(signal("One", chain, chain) + signal("Two", chain))},
+        {"a filter named as a signal", port(signal("One", filters(filter("Two")), "") + signal("Two", ""))},
+        {"a filter named as its own signal", port(signal("One", filters(filter("One")), ""))},
+        {"multiplexed", port(signal("Mux", chain, "", "<multiplex_mode>Multiplexor</multiplex_mode>") +
+                             signal("Two", filters(filter("Two:M")), "",
+                                    "<multiplex_mode>Index</multiplex_mode><multiplex_index>2</multiplex_index>"))},
+        {"unknown filter type", port(signal("One", filters("<filter type=\"Nope\"><name>G</name></filter>"), ""))},
+        {"signals and then the channel list naming their filters",
+         port(signal("One", chain, chain)) + "<channels><channel type=\"Maths\"><name>A</name>" + chain +
+             "</channel><channel type=\"Maths\"><name>One:M</name></channel></channels>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSameEnd(xmlFile(c.body));
+    }
+}
+
+// The unread channels are filed by name; a run whose names crowd together (prefixes, repeats,
+// records read again) must still see every one of them, as the records read one by one do.
+TEST_F(SetupXmlRecordRun, CrowdedNamesEndAsReadOneByOne)
+{
+    const char* const names[] = {"F", "F1", "F 1", "F1 ", "G", "F1:Value", "Fx", "F:Sensor", "G_string"};
+    constexpr std::size_t NameCount = sizeof names / sizeof names[0];
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (int round = 0; round < 10; ++round) {
+        std::string channels = "<channels>";
+        for (int record = 0; record < 8; ++record) {
+            const std::string owner = std::string(names[next(NameCount)]) + (next(2) ? "" : " out");
+            if (next(4) == 0) {
+                channels += "<channel type=\"RateFilter\"><name>" + owner + "</name><modifier_type>1</modifier_type></channel>";
+                continue;
+            }
+            std::string list;
+            for (std::uint32_t count = next(3); count > 0; --count)
+                list += filter(names[next(NameCount)]);
+            channels += "<channel type=\"Maths\"><name>" + owner + "</name>" + (list.empty() ? "" : filters(list)) +
+                        "</channel>";
+        }
+        channels += "</channels>";
+        SCOPED_TRACE(channels);
+        expectSameEnd(xmlFile(channels));
+    }
+}
