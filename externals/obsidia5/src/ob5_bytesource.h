@@ -251,14 +251,22 @@ inline void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
         std::memcpy(dst, &head, sizeof(Word));
         std::memcpy(dst + n - sizeof(Word), &tail, sizeof(Word));
     };
-    if (n > 16)
+    if (n > 16) {
         std::memcpy(dst, src, n);
-    else if (n >= 8)
+    } else if (n >= 8) {
         moveEnds(std::uint64_t{});
-    else if (n >= 4)
+    } else if (n >= 4) {
         moveEnds(std::uint32_t{});
-    else if (n > 0)
-        std::memcpy(dst, src, n);
+    } else if (n > 0) {
+        // Flags and 16-bit numbers, the most common values of all: the first, middle and
+        // last byte cover 1 to 3 bytes. A memcpy of a length not known here is a call.
+        const std::uint8_t first = src[0];
+        const std::uint8_t middle = src[n / 2];
+        const std::uint8_t last = src[n - 1];
+        dst[0] = first;
+        dst[n / 2] = middle;
+        dst[n - 1] = last;
+    }
 }
 
 // errno as text: "No space left on device".

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,93 @@ TEST(Ob5PersistImageValues, EveryVidAskedOfAnOpenedItemIsFoundExactlyWhenItHolds
             for (const uint16_t vid : probes)
                 EXPECT_EQ(OB5_getValueSize(openedItem, vid), OB5_getValueSize(builtItem, vid)) << "VID " << vid;
         }
+    }
+}
+
+// An opened item guesses that the value asked for next is the one stored after the value
+// found last, and searches its records when the guess misses. Whatever order values are
+// asked in (their own, theirs with gaps, backwards, at random, the same twice) and however
+// the records narrow or become the item's own meanwhile, a read must give exactly what a
+// plain map of the values gives. Items of more records than a guess can name are read the
+// same way.
+TEST(Ob5PersistImageValues, ReadsInAnyOrderFindWhatAMapOfTheValuesHolds)
+{
+    std::mt19937 random(20270101);
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (const std::size_t held : {1, 2, 3, 7, 24, 300}) {
+        SCOPED_TRACE("values: " + std::to_string(held));
+        Store built;
+        const OB5_Item builtItem = append(built.root(), kTidGauge);
+        std::map<uint16_t, Bytes> model;
+        std::vector<uint16_t> stored;
+        for (std::size_t i = 0; i < held; ++i) {
+            // Sizes around what fits inside a value, VIDs out of order and apart.
+            const auto vid = static_cast<uint16_t>(3000 + (i * 37) % 997);
+            const Bytes bytes = patterned(1 + below(40), static_cast<uint32_t>(i));
+            setBytes(builtItem, vid, bytes);
+            model[vid] = bytes;
+            stored.push_back(vid);
+        }
+        Store opened;
+        ASSERT_EQ(openImage(opened.session(), savedImage(built.session())), 0) << opened.error();
+        const OB5_Item item = OB5_getItem(opened.root(), kTidGauge, 0);
+        const auto expectRead = [&](uint16_t vid) {
+            Bytes read(64, 0xEE);
+            const uint32_t copied = OB5_getValue(item, vid, read.data(), read.size());
+            const auto known = model.find(vid);
+            if (known == model.end()) {
+                EXPECT_EQ(copied, 0u) << "VID " << vid;
+                return;
+            }
+            read.resize(copied);
+            EXPECT_EQ(read, known->second) << "VID " << vid;
+        };
+        for (int step = 0; step < 400 && !stored.empty(); ++step) {
+            switch (below(6)) {
+            case 0: // in stored order, some passed over
+                for (const uint16_t vid : stored) {
+                    if (below(3) != 0)
+                        expectRead(vid);
+                }
+                break;
+            case 1: // backwards
+                for (auto vid = stored.rbegin(); vid != stored.rend(); ++vid)
+                    expectRead(*vid);
+                break;
+            case 2: // the same one twice, then its neighbour
+            {
+                const std::size_t at = below(stored.size());
+                expectRead(stored[at]);
+                expectRead(stored[at]);
+                expectRead(stored[(at + 1) % stored.size()]);
+                break;
+            }
+            case 3: // one the item lacks, or one it held once
+                expectRead(static_cast<uint16_t>(3000 + below(1200)));
+                break;
+            case 4: // a first or last value goes, which narrows the records read
+                if (below(8) == 0) {
+                    const bool first = below(2) == 0;
+                    const uint16_t vid = first ? stored.front() : stored.back();
+                    ASSERT_EQ(OB5_deleteValue(item, vid), 0);
+                    model.erase(vid);
+                    stored.erase(first ? stored.begin() : stored.end() - 1);
+                }
+                break;
+            default:
+                expectRead(stored[below(stored.size())]);
+                break;
+            }
+        }
+        // One between goes: the item's values become its own, and still read the same.
+        if (stored.size() > 2) {
+            const uint16_t vid = stored[stored.size() / 2];
+            ASSERT_EQ(OB5_deleteValue(item, vid), 0);
+            model.erase(vid);
+            stored.erase(stored.begin() + static_cast<std::ptrdiff_t>(stored.size() / 2));
+        }
+        for (int step = 0; step < 200; ++step)
+            expectRead(static_cast<uint16_t>(3000 + below(1000)));
     }
 }
 

@@ -296,7 +296,8 @@ TEST(Ob5Values, ReadValueCopiesWhatLiesPastTheOffset)
         uint64_t offset;
         size_t count;
         uint32_t copied;
-    } cases[] = {{0, 3, 3}, {0, 100, 20}, {17, 10, 3}, {19, 1, 1}, {20, 1, 0}, {1ull << 40, 4, 0}, {5, 0, 0}};
+    } cases[] = {{0, 3, 3},  {0, 2, 2},  {0, 100, 20}, {17, 10, 3}, {18, 5, 2},
+                 {19, 1, 1}, {20, 1, 0}, {1ull << 40, 4, 0}, {5, 0, 0}};
     Store store;
     OB5_Item item = append(store.root(), kTidGauge);
     const std::vector<uint8_t> data = counting(20);
