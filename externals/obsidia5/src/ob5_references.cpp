@@ -3,6 +3,7 @@
 #include "ob5_compare.h"
 #include "ob5_node.h"
 #include "ob5_session.h"
+#include "ob5_text.h"
 
 #include <algorithm>
 #include <array>
@@ -32,8 +33,7 @@ std::optional<std::uint16_t> readU16(const Node& item, std::uint16_t vid, const 
 
 // The key of a value whose bytes are in memory, when they are that key as they stand: a
 // value of a VID that is not text, and text that is ASCII up to its first NUL, which is
-// valid UTF-8 and so its own key. Else none, and comparableKeyView reads it. Keys are names
-// nearly always: eight bytes a step, inline, for a build that files thousands of them.
+// valid UTF-8 and so its own key. Else none, and comparableKeyView reads it.
 std::optional<std::string_view> plainKey(bool text, const std::uint8_t* memory, std::uint32_t size) noexcept
 {
     if (!memory)
@@ -41,33 +41,7 @@ std::optional<std::string_view> plainKey(bool text, const std::uint8_t* memory, 
     const std::string_view bytes(reinterpret_cast<const char*>(memory), size);
     if (!text)
         return bytes;
-    constexpr std::uint64_t kLow = 0x0101010101010101u;
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + at, sizeof word);
-        // The lowest marked byte is the first zero one (higher marks may be false).
-        const std::uint64_t zeros = (word - kLow) & ~word & kHigh;
-        const std::uint64_t high = word & kHigh;
-        if ((zeros | high) == 0)
-            continue;
-        if (zeros == 0)
-            return std::nullopt;
-        const auto nul = static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-        const std::uint64_t before = nul == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * nul);
-        if ((high & before) != 0)
-            return std::nullopt;
-        return bytes.substr(0, at + nul);
-    }
-    for (; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == 0)
-            return bytes.substr(0, at);
-        if (byte >= 0x80)
-            return std::nullopt;
-    }
-    return bytes;
+    return text::asciiFromStored(bytes);
 }
 
 // A value's key, viewed in place where its bytes are the key already.

@@ -123,24 +123,6 @@ bool isLowSurrogate(char32_t cp)
 
 } // namespace
 
-std::optional<std::string_view> asciiFromStored(std::string_view stored)
-{
-    const std::string_view bytes = untilNul(stored);
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::size_t pos = 0;
-    for (; pos + 8 <= bytes.size(); pos += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + pos, sizeof word);
-        if ((word & kHighBits) != 0)
-            return std::nullopt;
-    }
-    for (; pos < bytes.size(); ++pos) {
-        if ((static_cast<unsigned char>(bytes[pos]) & 0x80u) != 0)
-            return std::nullopt;
-    }
-    return bytes;
-}
-
 bool isValidUtf8(std::string_view bytes)
 {
     // Names and labels are nearly always ASCII: skip such runs eight bytes at a time.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,45 @@ std::string utf8FromStored(std::string_view stored);
 std::wstring wideFromStored(std::string_view stored);
 // The stored bytes up to the first NUL when every one of them is ASCII: then each byte is one
 // character of wideFromStored's text, with no decoded copy needed. Nullopt otherwise.
-std::optional<std::string_view> asciiFromStored(std::string_view stored);
+// Inline and eight bytes a step: names are read and filed by the thousand.
+inline std::optional<std::string_view> asciiFromStored(std::string_view stored) noexcept
+{
+    constexpr std::uint64_t kLow = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    const std::size_t size = stored.size();
+    if (size < 8) {
+        for (std::size_t at = 0; at < size; ++at) {
+            const auto byte = static_cast<unsigned char>(stored[at]);
+            if (byte == 0)
+                return stored.substr(0, at);
+            if (byte >= 0x80)
+                return std::nullopt;
+        }
+        return stored;
+    }
+    for (std::size_t at = 0;; at += 8) {
+        // The last word may overlap the one before: its bytes judged again passed already.
+        if (at + 8 > size)
+            at = size - 8;
+        std::uint64_t word;
+        std::memcpy(&word, stored.data() + at, sizeof word);
+        // Byte order is little-endian: the lowest marked byte is the first zero one (marks
+        // above it may be false, as a zero borrows from the byte after it).
+        const std::uint64_t zeros = (word - kLow) & ~word & kHigh;
+        const std::uint64_t high = word & kHigh;
+        if ((zeros | high) != 0) {
+            if (zeros == 0)
+                return std::nullopt;
+            const auto nul = static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+            const std::uint64_t before = nul == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * nul);
+            if ((high & before) != 0)
+                return std::nullopt;
+            return stored.substr(0, at + nul);
+        }
+        if (at + 8 == size)
+            return stored;
+    }
+}
 
 bool isValidUtf8(std::string_view bytes);
 

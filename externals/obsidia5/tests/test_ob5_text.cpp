@@ -197,7 +197,8 @@ TEST(Ob5Text, KeysViewedInPlaceEqualTheDecodedText)
 TEST(Ob5Text, AsciiViewIsTheWideReadingOrNone)
 {
     for (const std::string& stored :
-         markedTexts({std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", "\x7F", std::string("\xE9\0", 2)})) {
+         markedTexts({std::string(1, '\0'), "\x80", "\xC3\xA9", "\xE9", "\x7F", std::string("\xE9\0", 2),
+                      std::string("\0\x01", 2), std::string("\x01\0\x80", 3)})) {
         SCOPED_TRACE(hex(stored));
         const std::string beforeNul = stored.substr(0, stored.find('\0'));
         const bool ascii = std::all_of(beforeNul.begin(), beforeNul.end(),
