@@ -247,28 +247,35 @@ private:
 
 // A value a table found: the table's own, or for a table still in a loaded image one made
 // on the spot that borrows the image's bytes (and owns nothing). Valid while the table is
-// unchanged, like the value itself.
+// unchanged, like the value itself. Every lookup makes one: the value is reached through
+// one pointer, and a made value, owning nothing, is never destroyed. It points into itself,
+// so it is neither copied nor moved (a table's find hands it over in place).
 class FoundValue
 {
 public:
-    FoundValue() noexcept = default;
-    explicit FoundValue(const Value* own) noexcept : m_own(own) {}
+    FoundValue() noexcept {}
+    explicit FoundValue(const Value* own) noexcept : m_value(own) {}
     // A value borrowing `size` bytes at `bytes`, made in place.
-    FoundValue(const std::uint8_t* bytes, std::uint32_t size) noexcept
-        : m_made(Value::borrowed(bytes, size)), m_isMade(true)
+    FoundValue(const std::uint8_t* bytes, std::uint32_t size) noexcept : m_value(&m_made)
     {
+        ::new (static_cast<void*>(&m_made)) Value(Value::borrowed(bytes, size));
     }
+    ~FoundValue() {}
+    FoundValue(const FoundValue&) = delete;
+    FoundValue& operator=(const FoundValue&) = delete;
 
-    explicit operator bool() const noexcept { return m_own || m_isMade; }
-    const Value& operator*() const noexcept { return m_own ? *m_own : m_made; }
-    const Value* operator->() const noexcept { return &**this; }
+    explicit operator bool() const noexcept { return m_value != nullptr; }
+    const Value& operator*() const noexcept { return *m_value; }
+    const Value* operator->() const noexcept { return m_value; }
     // The value, or null when none was found.
-    const Value* get() const noexcept { return *this ? &**this : nullptr; }
+    const Value* get() const noexcept { return m_value; }
 
 private:
-    const Value* m_own = nullptr;
-    Value m_made;
-    bool m_isMade = false;
+    const Value* m_value = nullptr;
+    // Made only for a value borrowing an image's bytes, which owns nothing to free.
+    union {
+        Value m_made;
+    };
 };
 
 // An item's values in the order their VIDs were first set. Overwriting a value keeps its
