@@ -14,10 +14,16 @@ using ob5::Node;
 
 namespace {
 
-void checkCapacity(int32_t capacity)
+[[noreturn]] [[gnu::cold]] void badCapacity(int32_t capacity)
 {
-    if (capacity < 0)
-        ob5::fail(OB5_E_INVALID_ARGUMENT, "a capacity of " + std::to_string(capacity));
+    ob5::fail(OB5_E_INVALID_ARGUMENT, "a capacity of " + std::to_string(capacity));
+}
+
+// Inline: a load walks the children of every item through OB5_getChildGroups.
+inline void checkCapacity(int32_t capacity)
+{
+    if (capacity < 0) [[unlikely]]
+        badCapacity(capacity);
 }
 
 }

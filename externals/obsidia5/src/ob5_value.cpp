@@ -142,10 +142,9 @@ const FileBlock* ValueAccess::fileBlockOf(const Value& value) const noexcept
 
 
 
-FoundValue ValueTable::findInRecords(std::uint16_t vid) const noexcept
+FoundValue ValueTable::findInRecords(std::uint16_t vid, std::uint32_t index, const std::uint8_t* at) const noexcept
 {
-    const std::uint8_t* at = m_records;
-    for (std::uint32_t i = 0; i < m_size; ++i) {
+    for (std::uint32_t i = index; i < m_size; ++i) {
         const ImageRecord record = readImageRecord(at);
         if (record.vid == vid) {
             noteNextRecord(i + 1, record.next);

@@ -435,7 +435,8 @@ private:
         const bool fits = index < 0xFF && offset < (std::size_t{1} << 24);
         m_nextRecord.store(fits ? static_cast<std::uint32_t>(offset << 8 | index) : 0, std::memory_order_relaxed);
     }
-    FoundValue findInRecords(std::uint16_t vid) const noexcept;
+    // The records from the one at `index`, which starts at `at`, to the last.
+    FoundValue findInRecords(std::uint16_t vid, std::uint32_t index, const std::uint8_t* at) const noexcept;
     static std::uint16_t filterBit(std::uint16_t vid) noexcept { return image::vidFilterBit(vid); }
     // For a table of its own.
     std::ptrdiff_t position(std::uint16_t vid) const noexcept
@@ -532,14 +533,25 @@ inline FoundValue ValueTable::find(std::uint16_t vid) const noexcept
     // Tried first: the record after the one found last, as values are mostly read in
     // their order.
     const std::uint32_t hint = m_nextRecord.load(std::memory_order_relaxed);
-    if (const std::uint32_t index = hint & 0xFF; index < m_size) {
+    const std::uint32_t index = hint & 0xFF;
+    if (index < m_size) {
         const ImageRecord record = readImageRecord(m_records + (hint >> 8));
         if (record.vid == vid) {
             noteNextRecord(index + 1, record.next);
             return FoundValue(record.bytes, record.size);
         }
+        if (index == 0)
+            return findInRecords(vid, 1, record.next);
     }
-    return findInRecords(vid);
+    // Then the first, when the guess named another: readers that come back to an item read
+    // its first value again (a record's id) more often than any other. A table in an image
+    // holds one record at least.
+    const ImageRecord first = readImageRecord(m_records);
+    if (first.vid == vid) {
+        noteNextRecord(1, first.next);
+        return FoundValue(first.bytes, first.size);
+    }
+    return findInRecords(vid, 1, first.next);
 }
 
 template <class Visit>
