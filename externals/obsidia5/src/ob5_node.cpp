@@ -286,7 +286,7 @@ const Node::Group* Node::findGroup(std::uint16_t tid) const noexcept
     return const_cast<Node*>(this)->findGroup(tid);
 }
 
-std::span<const std::unique_ptr<Node>> Node::children(std::uint16_t tid) const noexcept
+std::span<const std::unique_ptr<Node>> Node::wideChildren(std::uint16_t tid) const noexcept
 {
     const Group* g = findGroup(tid);
     return g ? std::span<const std::unique_ptr<Node>>(g->items) : std::span<const std::unique_ptr<Node>>();

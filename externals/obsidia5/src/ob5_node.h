@@ -138,7 +138,18 @@ public:
     // The position of the TID's group in the type list, or -1. Does not scan: an item may
     // have children of all 65 535 TIDs.
     std::ptrdiff_t groupPosition(std::uint16_t tid) const noexcept;
-    std::span<const std::unique_ptr<Node>> children(std::uint16_t tid) const noexcept;
+    std::span<const std::unique_ptr<Node>> children(std::uint16_t tid) const noexcept
+    {
+        // Inline for the usual item of a few groups, scanned as groupPosition scans them.
+        if (m_groups.size() <= kIndexedGroups) {
+            for (const Group& group : m_groups) {
+                if (group.tid == tid)
+                    return group.items;
+            }
+            return {};
+        }
+        return wideChildren(tid);
+    }
     std::span<const std::unique_ptr<Node>> groupChildren(std::size_t group) const noexcept
     {
         return m_groups[group].items;
@@ -187,6 +198,7 @@ private:
     // Above this many groups a hash index finds a group by TID; below it a scan is quicker.
     static constexpr std::size_t kIndexedGroups = 8;
 
+    std::span<const std::unique_ptr<Node>> wideChildren(std::uint16_t tid) const noexcept;
     Group* findGroup(std::uint16_t tid) noexcept;
     const Group* findGroup(std::uint16_t tid) const noexcept;
     // Appends an empty group; room in m_groups must have been made. Strong guarantee.
