@@ -713,8 +713,9 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
     ItemsByTid walked;
     const ItemsByTid* gathered = m_itemsByTid.get();
     Collected<NamingRecord> records;
-    // Records in a row mostly name the same pair: it is looked for once.
-    std::uint32_t lastPair = pairs.front();
+    // Records in a row mostly name one of two pairs (a channel's records name its sensor
+    // and its units, say): the last two pairs met are looked for once.
+    std::uint32_t recentPairs[2] = {pairs.front(), pairs.front()};
     const auto noteRecord = [&](Node& item) {
         const std::uint8_t* key = nullptr;
         std::uint32_t keySize = 0;
@@ -725,9 +726,10 @@ void ReferenceIndex::build(Node& root, const ValueAccess& access, std::uint32_t 
         if (target) {
             records.push_back({&item, key, *target, keySize, nameOf(&item)});
             const std::uint32_t pair = pairCode(target->tid, target->keyVid);
-            if (pair == lastPair)
+            if (pair == recentPairs[0] || pair == recentPairs[1])
                 return true;
-            lastPair = pair;
+            recentPairs[1] = recentPairs[0];
+            recentPairs[0] = pair;
             if (std::find(pairs.begin(), pairs.end(), pair) != pairs.end())
                 return true;
             const auto known = m_keys.find(pair);
@@ -852,9 +854,14 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
         if (low > high || !makeResolvedRoom(low, high))
             return;
         std::string scratch;
-        std::uint32_t lastPair = 0;
-        KeyMap* map = nullptr;
-        bool text = false;
+        // The maps of the last two pairs met, as records in a row mostly name one of two.
+        struct Seen
+        {
+            std::uint32_t pair = 0;
+            KeyMap* map = nullptr;
+            bool text = false;
+        };
+        Seen seen[2];
         // Targets lie anywhere in the tree, and each is read for its handle: a run of them
         // is found first and asked for together, so that their reads overlap.
         constexpr std::size_t kRun = 16;
@@ -869,12 +876,17 @@ void ReferenceIndex::noteAnswers(const Records& records, const ValueAccess&) noe
         records.forEach([&](const auto& named) {
             const auto& [record, key, target, keySize, name] = named;
             const std::uint32_t pair = pairCode(target.tid, target.keyVid);
-            if (pair != lastPair || !map) {
-                const auto it = m_keys.find(pair);
-                map = it == m_keys.end() ? nullptr : &it->second;
-                lastPair = pair;
-                text = isTextVid(target.keyVid);
+            if (!seen[0].map || seen[0].pair != pair) {
+                if (seen[1].map && seen[1].pair == pair) {
+                    std::swap(seen[0], seen[1]);
+                } else {
+                    const auto it = m_keys.find(pair);
+                    seen[1] = seen[0];
+                    seen[0] = {pair, it == m_keys.end() ? nullptr : &it->second, isTextVid(target.keyVid)};
+                }
             }
+            KeyMap* const map = seen[0].map;
+            const bool text = seen[0].text;
             // A key still in the file is read when asked for, which may fail then.
             if (!map || !map->valid || !key || name.slot == 0)
                 return;
