@@ -30,6 +30,7 @@ std::wstring wideFromStored(std::string_view stored);
 // Inline and eight bytes a step: names are read and filed by the thousand.
 inline std::optional<std::string_view> asciiFromStored(std::string_view stored) noexcept
 {
+    static_assert(std::endian::native == std::endian::little, "the first zero byte is the lowest one marked");
     constexpr std::uint64_t kLow = 0x0101010101010101u;
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
     const std::size_t size = stored.size();
@@ -49,8 +50,8 @@ inline std::optional<std::string_view> asciiFromStored(std::string_view stored) 
             at = size - 8;
         std::uint64_t word;
         std::memcpy(&word, stored.data() + at, sizeof word);
-        // Byte order is little-endian: the lowest marked byte is the first zero one (marks
-        // above it may be false, as a zero borrows from the byte after it).
+        // The lowest marked byte is the first zero one (marks above it may be false, as a
+        // zero borrows from the byte after it).
         const std::uint64_t zeros = (word - kLow) & ~word & kHigh;
         const std::uint64_t high = word & kHigh;
         if ((zeros | high) != 0) {
