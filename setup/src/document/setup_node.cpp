@@ -15,6 +15,8 @@
 
 #include <obsidia5/obsidia5_walks.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -32,8 +34,10 @@ std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
 }
 
 // Nodes released while another node is being destroyed; the outermost release drains it, so
-// dropping a tree of any depth never recurses once per level.
-thread_local std::vector<kelm::RCPtr<SetupNode>>* t_graveyard = nullptr;
+// dropping a tree of any depth never recurses once per level. Most releases drop one leaf
+// (a replaced reference record): its room is inline.
+using Graveyard = boost::container::small_vector<kelm::RCPtr<SetupNode>, 8>;
+thread_local Graveyard* t_graveyard = nullptr;
 
 template <class Nodes>
 void releaseNodes(Nodes& nodes) noexcept
@@ -46,7 +50,7 @@ void releaseNodes(Nodes& nodes) noexcept
         nodes.clear();
         return;
     }
-    std::vector<kelm::RCPtr<SetupNode>> graveyard;
+    Graveyard graveyard;
     for (auto& node : nodes) {
         if (node)
             graveyard.push_back(std::move(node));
@@ -560,8 +564,9 @@ void SetupGroupImpl::eraseNodes(std::int32_t first, std::int32_t last)
     last = std::min(last, size() - 1);
     if (first > last)
         return;
-    std::vector<kelm::RCPtr<SetupItemImpl>> removed(std::make_move_iterator(m_items.begin() + first),
-                                                    std::make_move_iterator(m_items.begin() + last + 1));
+    // Nearly every removal takes one item: its entry is held inline.
+    boost::container::small_vector<kelm::RCPtr<SetupItemImpl>, 1> removed(
+        std::make_move_iterator(m_items.begin() + first), std::make_move_iterator(m_items.begin() + last + 1));
     m_items.erase(m_items.begin() + first, m_items.begin() + last + 1);
     for (kelm::RCPtr<SetupItemImpl>& item : removed) {
         if (!item)
@@ -1296,6 +1301,9 @@ kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)
 
 namespace {
 
+// The items a detach or orphan walk has still to visit.
+using DetachStack = boost::container::small_vector<SetupItemImpl*, 16>;
+
 // Type ids the scratch room of a load holds before it must grow: more than nearly any item
 // has.
 constexpr std::size_t TypeListRoom = 16;
@@ -1406,7 +1414,8 @@ void SetupItemImpl::load(std::vector<std::uint16_t>& scratch, SetupNodeArena& ar
 
 void SetupItemImpl::detach()
 {
-    std::vector<SetupItemImpl*> pending{this};
+    // Most detached items are leaves or hold a few children: the walk's stack is inline.
+    DetachStack pending{this};
     while (!pending.empty()) {
         SetupItemImpl* item = pending.back();
         pending.pop_back();
@@ -1426,7 +1435,7 @@ void SetupItemImpl::detach()
 
 void SetupItemImpl::orphan()
 {
-    std::vector<SetupItemImpl*> pending{this};
+    DetachStack pending{this};
     while (!pending.empty()) {
         SetupItemImpl* item = pending.back();
         pending.pop_back();
