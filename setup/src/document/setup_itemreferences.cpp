@@ -9,7 +9,11 @@
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +23,8 @@ namespace {
 constexpr std::uint16_t FirstOrdinaryReference = 1;
 constexpr std::uint16_t LastOrdinaryReference = 64;
 constexpr std::uint16_t TypedKeyReference = 66;
+// Bytes of a reference's key held without an allocation while the reference is written.
+constexpr std::size_t KeyRoom = 64;
 
 bool isOrdinaryReference(std::uint16_t referenceId)
 {
@@ -86,11 +92,26 @@ kelm::RCPtr<SetupItemImpl> SetupItemImpl::firstRecord(Wanted wanted)
     return nullptr;
 }
 
+std::int32_t SetupItemImpl::indexOfRecordWithId(SetupGroupImpl& records, std::uint16_t referenceId)
+{
+    // One read answers both whether the record holds a 2-byte id and which.
+    for (std::int32_t index = 0; index < records.size(); ++index) {
+        const kelm::RCPtr<SetupItemImpl> record = records.implAt(index);
+        std::uint16_t id = 0;
+        if (record && record->getValue(VID_RID, &id, sizeof id) && id == referenceId)
+            return index;
+    }
+    return -1;
+}
+
 kelm::RCPtr<SetupItemImpl> SetupItemImpl::recordWithId(std::uint16_t referenceId)
 {
-    return firstRecord([referenceId](SetupItemImpl& record) {
-        return hasU16(record, VID_RID) && readU16(record, VID_RID) == referenceId;
-    });
+    kelm::RCPtr<SetupGroup> group = m_storage ? childGroup(TID_REFERENCE, true) : nullptr;
+    if (!group)
+        return nullptr;
+    SetupGroupImpl& records = static_cast<SetupGroupImpl&>(*group);
+    const std::int32_t index = indexOfRecordWithId(records, referenceId);
+    return index >= 0 ? records.implAt(index) : nullptr;
 }
 
 bool SetupItemImpl::setReference(std::uint16_t referenceId, std::uint16_t keyVid, SetupItem& target)
@@ -100,19 +121,32 @@ bool SetupItemImpl::setReference(std::uint16_t referenceId, std::uint16_t keyVid
     std::uint32_t size = target.storedSize(keyVid);
     if (size == 0)
         size = OB5_vidSize(keyVid, 0);
-    std::vector<std::uint8_t> key(size);
+    // Keys are names, ids and numbers: they fit the inline room, and a reference made takes
+    // no memory for its key.
+    boost::container::small_vector<std::uint8_t, KeyRoom> key(size);
     if (size == 0 || !target.getValue(keyVid, key.data(), key.size()))
         throw kelm::Exception(kelm::translate(L"Could not create reference"));
-    kelm::SetupUndoScope scope(*setup(), kelm::String());
-    if (kelm::RCPtr<SetupItemImpl> previous = recordWithId(referenceId))
-        previous->removeFromParent();
-    kelm::RCPtr<SetupItemImpl> record = appendChild(TID_REFERENCE);
+    Setup& model = *setup();
+    // Without a history the scope is an update bracket, and one opened inside an open bracket
+    // changes nothing: an import, which holds one open, makes thousands of references.
+    std::optional<kelm::SetupUndoScope> scope;
+    if (model.undoHandler() || !model.isInserting())
+        scope.emplace(model, kelm::String());
+    kelm::RCPtr<SetupGroup> group = childGroup(TID_REFERENCE, true);
+    if (!group)
+        return false;
+    SetupGroupImpl& records = static_cast<SetupGroupImpl&>(*group);
+    // The record found is removed where it was found, without a search for its place.
+    if (const std::int32_t previous = indexOfRecordWithId(records, referenceId); previous >= 0)
+        records.removeAt(previous);
+    kelm::RCPtr<SetupItemImpl> record = records.append();
     if (!record)
         return false;
     record->insertValueT(VID_RID, referenceId);
     record->insertValueT(VID_REF, target.typeId());
     record->setValue(keyVid, key.data(), key.size());
-    scope.end();
+    if (scope)
+        scope->end();
     return true;
 }
 

@@ -484,6 +484,8 @@ private:
     kelm::RCPtr<SetupItem> nodeFor(OB5_Item item) const;
     // The first record whose VID_RID is the id; a record without one never matches.
     kelm::RCPtr<SetupItemImpl> recordWithId(std::uint16_t referenceId);
+    // Its index among the records; -1 when none.
+    static std::int32_t indexOfRecordWithId(SetupGroupImpl& records, std::uint16_t referenceId);
     // The records in index order; the group is made when missing.
     std::vector<kelm::RCPtr<SetupItemImpl>> referenceRecords();
     // The first reference record the predicate takes; null when none.

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+using setuptest::Heard;
+using setuptest::RecordingListener;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -543,4 +545,116 @@ TEST_F(SetupReferenceTest, RecordsOfTheFixedPurposeIdsAreDependentsAndFollowARen
         EXPECT_EQ(c->getReference(id).get(), channel(0).get()) << id;
     }
     EXPECT_TRUE(c->reference66Matches(*channel(0)));
+}
+
+// Replacing a reference drops its record and appends a new one, after the others. The store
+// comes out byte for byte the same whether the history records it as a step of its own or
+// inside a macro, or nothing records it inside an open bracket (as an import makes its
+// references) or outside one; where the history records it, undo gives back both records
+// byte for byte and redo the replacement. The owner hears the same events in every case,
+// once the outermost bracket closes.
+TEST_F(SetupReferenceTest, ReplacingAReferenceGivesTheSameBytesAndUndoesByteForByteWithOrWithoutAHistory)
+{
+    enum class Around
+    {
+        Nothing,
+        Bracket,
+        Macro
+    };
+    struct Case
+    {
+        const char* name;
+        bool history;
+        Around around;
+    } cases[] = {
+        {"history, a step of its own", true, Around::Nothing},
+        {"history, inside a macro", true, Around::Macro},
+        {"no history, inside a bracket", false, Around::Bracket},
+        {"no history, alone", false, Around::Nothing},
+    };
+    // Each case on a store of its own, made as the fixture's: the same edits give equal bytes.
+    const auto freshModel = [] {
+        auto storage = std::make_unique<ObsidiaUndoProxy>();
+        const OB5_Item root = OB5_getRoot(storage->session().handle());
+        const OB5_Item setup = setuptest::addChild(root, 23);
+        for (const char* name : {"A", "B", "C"})
+            OB5_setUtf8(setuptest::addChild(setup, TID_GAUGE), VID_NAME, name);
+        return std::make_unique<SetupModel>(std::move(storage));
+    };
+    std::vector<std::uint8_t> replaced;
+    std::vector<std::string> heardFirst;
+    for (const Case& c : cases) {
+        m_model = freshModel();
+        const auto gauge = [this](int index) { return setupItem()->implChildAt(TID_GAUGE, index); };
+        kelm::RCPtr<SetupItemImpl> owner = gauge(2);
+        kelm::CommandHistory history;
+        const struct HistoryRelease
+        {
+            SetupModel& model;
+            ~HistoryRelease() { model.setUndoHandler(nullptr); }
+        } release{model()};
+        if (c.history)
+            model().setUndoHandler(&history);
+        // Reference 1 to A, then 2 to B: replacing 1 moves its record behind 2's.
+        ASSERT_TRUE(owner->setReference(1, VID_NAME, *gauge(0)));
+        ASSERT_TRUE(owner->setReference(2, VID_NAME, *gauge(1)));
+        const std::vector<std::uint8_t> before = setuptest::memorySave(model().session().handle());
+        const kelm::RCPtr<SetupItemImpl> oldRecord = owner->findAttribute(1);
+
+        RecordingListener listener;
+        owner->addListener(&listener);
+        if (c.around == Around::Bracket)
+            model().beginInsert();
+        if (c.around == Around::Macro)
+            model().beginUndoMacro(kelm::String(L"Refer"));
+        ASSERT_TRUE(owner->setReference(1, VID_NAME, *gauge(1))) << c.name;
+        if (c.around != Around::Nothing) {
+            EXPECT_THAT(listener.heard, IsEmpty()) << c.name;
+            if (c.around == Around::Bracket)
+                model().endInsert();
+            else
+                model().endUndoMacro();
+        }
+        owner->removeListener(&listener);
+
+        EXPECT_THAT(owner->referenceIds(), ElementsAre(2, 1)) << c.name;
+        EXPECT_EQ(owner->getReference(1).get(), gauge(1).get()) << c.name;
+        EXPECT_FALSE(oldRecord->isAttached()) << c.name;
+        EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "") << c.name;
+        const std::vector<std::uint8_t> after = setuptest::memorySave(model().session().handle());
+        if (replaced.empty())
+            replaced = after;
+        EXPECT_EQ(after, replaced) << c.name;
+
+        // What the owner heard, each node named by its part: the old record, the records'
+        // group, the new record, the owner.
+        const kelm::RCPtr<SetupItemImpl> newRecord = owner->findAttribute(1);
+        const SetupNode* const records = owner->childGroup(TID_REFERENCE, false).get();
+        std::vector<std::string> heard;
+        for (const Heard& h : listener.heard) {
+            const char* part = h.node == oldRecord.get()   ? "old record"
+                               : h.node == newRecord.get() ? "new record"
+                               : h.node == records         ? "records"
+                               : h.node == owner.get()     ? "owner"
+                                                           : "other";
+            heard.push_back(std::string(part) + " " + std::to_string(h.flags));
+        }
+        if (heardFirst.empty())
+            heardFirst = heard;
+        EXPECT_EQ(heard, heardFirst) << c.name;
+
+        if (!c.history)
+            continue;
+        EXPECT_EQ(history.undoPosition(), 3u) << c.name;
+        history.undo();
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), before) << c.name;
+        EXPECT_EQ(owner->getReference(1).get(), gauge(0).get()) << c.name;
+        EXPECT_THAT(owner->referenceIds(), ElementsAre(1, 2)) << c.name;
+        EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "") << c.name;
+        history.redo();
+        EXPECT_EQ(setuptest::memorySave(model().session().handle()), replaced) << c.name;
+        EXPECT_EQ(owner->getReference(1).get(), gauge(1).get()) << c.name;
+        EXPECT_EQ(setuptest::mirrorFault(model().rootItem()), "") << c.name;
+    }
+    EXPECT_FALSE(heardFirst.empty());
 }
