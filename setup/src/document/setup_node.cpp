@@ -33,6 +33,17 @@ std::uint32_t replayMarked(const Setup* setup, std::uint32_t flags)
     return history && history->isExecuting() ? flags | NODE_REPLAYED : flags;
 }
 
+// Posts inside a bracket. A node's events go only to its own setup's list, so a node whose
+// held event has the flags already is not posted again: every write after the first to one
+// item of an import, every insert after the first into one group, would merge into its
+// event and change nothing. The setup's nesting check passed when the held event was
+// posted, at the depth of now or deeper, since a deeper delivery empties the list first.
+void postHeld(Setup& model, const SetupNodeEvent& event)
+{
+    if (!SetupNodeEventList::holdsWithFlags(*event.node(), event.flags()))
+        model.postNodeEvent(event);
+}
+
 // Nodes released while another node is being destroyed; the outermost release drains it, so
 // dropping a tree of any depth never recurses once per level. Most releases drop one leaf
 // (a replaced reference record): its room is inline.
@@ -584,7 +595,7 @@ void SetupGroupImpl::postEvent(std::uint32_t flags)
 {
     SetupNodeEvent event(this, replayMarked(m_setup, flags));
     if (m_setup && m_setup->isInserting())
-        m_setup->postNodeEvent(event);
+        postHeld(*m_setup, event);
     else
         dispatchEvent(event);
 }
@@ -1274,7 +1285,7 @@ void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uin
     if ((flags & NODE_VALUE_CHANGED) && item.m_group && (vid == AnyValue || vid == VID_NAME))
         item.m_group->nameMayHaveChanged(item);
     if (model && model->isInserting())
-        model->postNodeEvent(event);
+        postHeld(*model, event);
     else
         item.dispatchEvent(event);
 }

@@ -81,6 +81,11 @@ private:
     std::size_t m_heldAt = 0;
 };
 
+inline bool SetupNodeEventList::holdsWithFlags(const SetupNode& node, std::uint32_t flags)
+{
+    return node.m_heldIn && node.m_heldIn->m_events[node.m_heldAt].has(flags);
+}
+
 class SetupGroup : public SetupNode
 {
 public:

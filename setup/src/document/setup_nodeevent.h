@@ -176,6 +176,10 @@ public:
     // posted meanwhile wait in the emptied list for the next delivery.
     void deliverAll();
 
+    // Whether the node's event stands in a list, the one that took it first, with every one
+    // of the flags: a post of them there would change nothing.
+    static bool holdsWithFlags(const SetupNode& node, std::uint32_t flags);
+
 private:
     // Forgets where the events' nodes stand in this list.
     void release(const std::vector<SetupNodeEvent>& events);

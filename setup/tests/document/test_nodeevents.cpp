@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -641,6 +642,77 @@ TEST_F(SetupModelTest, HeldBackEventListsEqualAScanOfTheirPostsThroughRandomDeli
             post(chosen);
         }
         expectScan(what);
+    }
+    model().rootItem()->removeListener(&root);
+}
+
+// Random writes, inserts, moves and removals inside brackets, most of them on nodes whose
+// held event carries their flags already: the setup holds exactly what a scan of every
+// event the edits post makes of them (one per node in the order of its first event, its
+// flags merged), and each bracket's end hands over every held event that climbs, in that
+// order, holding none afterwards.
+TEST_F(SetupModelTest, HeldEventsOfRepeatedEditsEqualAScanOfEveryPost)
+{
+    model().setSetupCheckEnabled(false);
+    kelm::RCPtr<SetupItemImpl> a = channel(0);
+    kelm::RCPtr<SetupGroupImpl> groups = groupsOf(*a);
+    const std::uint16_t numberVid = setuptest::vidOfType(3, 2);
+    RecordingListener root;
+    model().rootItem()->addListener(&root);
+    std::mt19937 random(7);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    for (int round = 0; round < 25; ++round) {
+        std::vector<Heard> scan;
+        const auto posted = [&scan](const SetupNode* node, std::uint32_t flags) {
+            const auto held = std::find_if(scan.begin(), scan.end(), [node](const Heard& h) { return h.node == node; });
+            if (held != scan.end())
+                held->flags |= flags;
+            else
+                scan.push_back(Heard{node, flags});
+        };
+        model().beginInsert();
+        for (int step = 0; step < 30; ++step) {
+            const std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
+            std::vector<kelm::RCPtr<SetupItemImpl>> items{a, channel(1)};
+            for (std::int32_t i = 0; i < groups->size(); ++i)
+                items.push_back(groups->implAt(i));
+            const std::size_t action = pick(10);
+            if (action < 5) {
+                kelm::RCPtr<SetupItemImpl> item = items[pick(items.size())];
+                if (action < 2)
+                    item->setString(VID_NAME, kelm::String(std::to_wstring(pick(3))));
+                else
+                    item->insertValueT(numberVid, static_cast<std::uint16_t>(pick(3)));
+                posted(item.get(), NODE_ITEM | NODE_VALUE_CHANGED);
+            } else if (action < 7) {
+                groups->insertAt(-1);
+                posted(groups.get(), NODE_GROUP | NODE_INSERTED);
+            } else if (action < 9 && groups->size() > 1) {
+                const std::int32_t from = static_cast<std::int32_t>(pick(static_cast<std::size_t>(groups->size())));
+                const std::int32_t to = static_cast<std::int32_t>(pick(static_cast<std::size_t>(groups->size())));
+                ASSERT_TRUE(groups->implAt(from)->moveToIndex(to)) << what;
+                if (from != to)
+                    posted(groups.get(), NODE_GROUP | NODE_MOVED);
+            } else if (groups->size() > 2) {
+                kelm::RCPtr<SetupItemImpl> removed = groups->lastItem();
+                removed->removeFromParent();
+                posted(removed.get(), NODE_ITEM | NODE_REMOVED);
+                posted(groups.get(), NODE_GROUP | NODE_REMOVED);
+            }
+            std::vector<Heard> held;
+            for (const SetupNodeEvent& event : model().pendingEvents().events())
+                held.push_back(Heard{event.node().get(), event.flags()});
+            ASSERT_EQ(held, scan) << what;
+        }
+        root.heard.clear();
+        model().endInsert();
+        std::vector<Heard> climbing;
+        std::copy_if(scan.begin(), scan.end(), std::back_inserter(climbing),
+                     [](const Heard& h) { return (h.flags & (NODE_ITEM | NODE_REMOVED)) != (NODE_ITEM | NODE_REMOVED); });
+        EXPECT_EQ(root.heard, climbing) << "round " << round;
+        EXPECT_TRUE(model().pendingEvents().empty()) << "round " << round;
     }
     model().rootItem()->removeListener(&root);
 }
