@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -77,7 +78,7 @@ void CameraGauge::defineProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<std::uint8_t>(
                                this, [](const Gauge& g) { return camera(g).displayMode(); },
                                [](Gauge& g, const std::uint8_t& v) { camera(g).setDisplayMode(v); }),
-                           kelm::UndoPropertyPolicy<kelm::ChoicePolicy<std::uint8_t>>(modes),
+                           undoablePolicy(std::move(modes)),
                            gaugeCameraDisplayModeDescriptor());
     properties
         .addProperty(GaugeFunctionAccessor<bool>(

@@ -476,7 +476,7 @@ void LimiterGauge::defineProperties(kelm::Properties& properties)
         properties.addProperty(
             GaugeFunctionAccessor<std::uint16_t>(this, [](const Gauge& g) { return g.typeCode(); },
                                                  [](Gauge& g, const std::uint16_t& v) { limiterOf(g).setGaugeType(v); }),
-            kelm::UndoPropertyPolicy<kelm::ChoicePolicy<std::uint16_t>>(kinds), gaugeGaugeTypeDescriptor());
+            undoablePolicy(std::move(kinds)), gaugeGaugeTypeDescriptor());
     }
     defineNameProperties(properties);
     if (limiter) {

@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -276,7 +277,7 @@ void NeedleGauge::defineProperties(kelm::Properties& properties)
         properties.addProperty(
             GaugeFunctionAccessor<std::uint16_t>(this, [](const Gauge& g) { return needleOf(g).kind(); },
                                                  [](Gauge& g, const std::uint16_t& v) { needleOf(g).setType(v); }),
-            kelm::UndoPropertyPolicy<kelm::ChoicePolicy<std::uint16_t>>(kinds), typeDescriptor());
+            undoablePolicy(std::move(kinds)), typeDescriptor());
     }
     kelm::BoundedIntPolicy<std::int16_t> signed16;
     signed16.minimum = -32768;

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -116,7 +117,7 @@ void ShapeGauge::defineProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<std::uint8_t>(
                                this, [](const Gauge& g) { return shapeOf(g).shape.value; },
                                [](Gauge& g, const std::uint8_t& v) { shapeOf(g).setShapeType(v); }),
-                           shapes, shapeDescriptor());
+                           std::move(shapes), shapeDescriptor());
     defineAntiAliasProperty(properties);
     kelm::BoundedIntPolicy<std::uint16_t> radius;
     radius.minimum = 0;

@@ -838,8 +838,7 @@ void TextBaseGauge::addTextColourModeProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<TextColourMode>(
                                this, [](const Gauge& g) { return as<Base>(g).textColourMode(); },
                                [](Gauge& g, const TextColourMode& v) { as<Base>(g).setTextColourMode(v); }),
-                           kelm::UndoPropertyPolicy<kelm::EnumChoicePolicy<TextColourMode>>(
-                               textColourModeChoices(supportsDirectColour())),
+                           undoablePolicy(textColourModeChoices(supportsDirectColour())),
                            gaugeColourModeDescriptor());
     switch (textColourMode()) {
     case TextColourMode::Logic:
@@ -859,8 +858,7 @@ void TextBaseGauge::addValueColourModeProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<ValueColourMode>(
                                this, [](const Gauge& g) { return as<Base>(g).valueColourMode(); },
                                [](Gauge& g, const ValueColourMode& v) { as<Base>(g).setValueColourMode(v); }),
-                           kelm::UndoPropertyPolicy<kelm::EnumChoicePolicy<ValueColourMode>>(
-                               valueColourModeChoices(supportsDirectColour())),
+                           undoablePolicy(valueColourModeChoices(supportsDirectColour())),
                            gaugeColourModeDescriptor());
     switch (valueColourMode()) {
     case ValueColourMode::Limit:

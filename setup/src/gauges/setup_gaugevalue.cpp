@@ -169,12 +169,12 @@ void ValueGauge::defineProperties(kelm::Properties& properties)
         GaugeFunctionAccessor<S>(this, [](const Gauge& g) { return static_cast<const ValueGauge&>(g).format().text(); },
                                  [](Gauge& g, const S& v) { static_cast<ValueGauge&>(g).setFormatText(v); }),
         kelm::UndoPropertyPolicy<FormatStringPropertyPolicy>(), gaugeFormatStringDescriptor());
-    kelm::StringMapPolicy<S> special;
+    kelm::UndoPropertyPolicy<kelm::StringMapPolicy<S>> special;
     special.entries = specialFormatChoices();
     properties.addProperty(
         GaugeFunctionAccessor<S>(this, [](const Gauge& g) { return static_cast<const ValueGauge&>(g).format().text(); },
                                  [](Gauge& g, const S& v) { static_cast<ValueGauge&>(g).setSpecialFormat(v); }),
-        kelm::UndoPropertyPolicy<kelm::StringMapPolicy<S>>(special), gaugeSpecialFormatDescriptor());
+        std::move(special), gaugeSpecialFormatDescriptor());
     addValueColourModeProperties(properties);
 }
 

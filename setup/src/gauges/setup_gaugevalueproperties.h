@@ -104,11 +104,21 @@ bool Gauge::setValue(P& setting, const typename P::value_type& v)
     return true;
 }
 
+// The undoable form of a policy made for one property: its tables (the choices of a list)
+// move into it instead of being copied.
+template <class Policy>
+kelm::UndoPropertyPolicy<Policy> undoablePolicy(Policy&& policy)
+{
+    kelm::UndoPropertyPolicy<Policy> undoable;
+    static_cast<Policy&>(undoable) = std::move(policy);
+    return undoable;
+}
+
 template <class P, class Policy>
 kelm::RCPtr<kelm::Property> Gauge::addVidProperty(kelm::Properties& properties, P& setting, Policy policy,
                                                   std::shared_ptr<kelm::PropertyDescription> descriptor)
 {
-    return properties.addProperty(GaugeSettingAccessor<P>(this, setting), kelm::UndoPropertyPolicy<Policy>(policy),
+    return properties.addProperty(GaugeSettingAccessor<P>(this, setting), undoablePolicy(std::move(policy)),
                                   std::move(descriptor));
 }
 

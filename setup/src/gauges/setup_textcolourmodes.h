@@ -29,6 +29,7 @@ kelm::EnumChoicePolicy<E> enumChoices(std::initializer_list<E> allowed, E defaul
 {
     kelm::EnumChoicePolicy<E> policy;
     policy.defaultValue = defaultValue;
+    policy.entries.reserve(allowed.size());
     for (const E value : allowed)
         policy.entries.emplace_back(kelm::EnumNameTable<E>::instance().nameOf(value), value);
     return policy;
