@@ -26,6 +26,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 struct GaugePoint
 {
@@ -421,6 +424,39 @@ private:
     bool m_reloadDeferred = false;
 };
 
+// A getter or setter of a gauge's bound property: a function of the gauge that captures at
+// most a small, trivially copied value (an index, a pointer). It is kept in place and copied
+// as bytes: a gauge's table makes a few dozen of them each time it is built, and a
+// std::function would make, move and destroy each through calls of its own.
+template <class Signature>
+class GaugeFunction;
+
+template <class R, class... Args>
+class GaugeFunction<R(Args...)>
+{
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, GaugeFunction> && std::is_invocable_r_v<R, const F&, Args...> &&
+                 std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> && sizeof(F) <= 2 * sizeof(void*) &&
+                 alignof(F) <= alignof(void*))
+    GaugeFunction(F function) noexcept : m_call(&callAs<F>)
+    {
+        ::new (static_cast<void*>(m_room)) F(function);
+    }
+
+    R operator()(Args... args) const { return m_call(m_room, std::forward<Args>(args)...); }
+
+private:
+    template <class F>
+    static R callAs(const void* room, Args... args)
+    {
+        return (*std::launder(static_cast<const F*>(room)))(std::forward<Args>(args)...);
+    }
+
+    alignas(void*) unsigned char m_room[2 * sizeof(void*)];
+    R (*m_call)(const void*, Args...);
+};
+
 // A bound property over two functions of the gauge; gone with the gauge.
 template <class T>
 class GaugeFunctionAccessor
@@ -429,8 +465,8 @@ public:
     using Value = T;
     static constexpr int Writable = 1;
 
-    GaugeFunctionAccessor(Gauge* gauge, std::function<T(const Gauge&)> get, std::function<void(Gauge&, const T&)> set)
-        : m_gauge(gauge), m_get(std::move(get)), m_set(std::move(set))
+    GaugeFunctionAccessor(Gauge* gauge, GaugeFunction<T(const Gauge&)> get, GaugeFunction<void(Gauge&, const T&)> set)
+        : m_gauge(gauge), m_get(get), m_set(set)
     {
     }
 
@@ -452,8 +488,8 @@ public:
 
 private:
     kelm::GuardedPtr<Gauge> m_gauge;
-    std::function<T(const Gauge&)> m_get;
-    std::function<void(Gauge&, const T&)> m_set;
+    GaugeFunction<T(const Gauge&)> m_get;
+    GaugeFunction<void(Gauge&, const T&)> m_set;
 };
 
 template <class T>
@@ -463,7 +499,7 @@ public:
     using Value = T;
     static constexpr int Writable = 0;
 
-    GaugeFunctionReader(Gauge* gauge, std::function<T(const Gauge&)> get) : m_gauge(gauge), m_get(std::move(get)) {}
+    GaugeFunctionReader(Gauge* gauge, GaugeFunction<T(const Gauge&)> get) : m_gauge(gauge), m_get(get) {}
 
     T get() const
     {
@@ -477,5 +513,5 @@ public:
 
 private:
     kelm::GuardedPtr<Gauge> m_gauge;
-    std::function<T(const Gauge&)> m_get;
+    GaugeFunction<T(const Gauge&)> m_get;
 };
