@@ -4,8 +4,9 @@
 // per-table look-ups; a build that drops, reorders or mislabels a row, or shares a value it
 // should not, changes the listing.
 //
-// To take the listing again after an intended change of a table, run the suite with
-// SCREENMILL_GAUGE_TABLES_OUT naming a file: the tables are written there instead of compared.
+// To take the listing again after an intended change of a table, empty
+// test_gaugepropertytables_listing.inc and run the suite with SCREENMILL_GAUGE_TABLES_OUT naming
+// it: the tables are written there, as its entries, instead of compared.
 #include "gauges/test_gaugepropertytables_listing.h"
 #include "gauges/test_gaugetextsupport.h"
 
@@ -158,7 +159,7 @@ protected:
         m_tables = std::move(named);
         std::string all;
         for (const auto& [what, table] : m_tables)
-            all += "== " + what + "\n" + table;
+            all += "{\"" + what + "\",\n R\"table(" + table + ")table\"},\n";
         if (const char* const out = std::getenv("SCREENMILL_GAUGE_TABLES_OUT")) {
             std::ofstream(out, std::ios::app) << all;
             return;
