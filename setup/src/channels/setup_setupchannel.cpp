@@ -82,6 +82,35 @@ bool isReservedName(SetupItem& item)
                        [&name](const char* reserved) { return name == reserved; });
 }
 
+// The nodes a walk along stored references has met. Walks are a few steps long: the first
+// steps are compared in a small array, and only a longer walk pays for a set, which keeps a
+// stored cycle of any length from being walked for ever.
+template <class Node>
+class MetAlongWalk
+{
+public:
+    // False when the node was met before.
+    bool insert(const Node* node)
+    {
+        if (m_count < ShortWalk) {
+            const auto end = m_first.begin() + static_cast<std::ptrdiff_t>(m_count);
+            if (std::find(m_first.begin(), end, node) != end)
+                return false;
+            m_first[m_count++] = node;
+            return true;
+        }
+        if (m_more.empty())
+            m_more.insert(m_first.begin(), m_first.end());
+        return m_more.insert(node).second;
+    }
+
+private:
+    static constexpr std::size_t ShortWalk = 16;
+    std::array<const Node*, ShortWalk> m_first{};
+    std::size_t m_count = 0;
+    std::unordered_set<const Node*> m_more;
+};
+
 // The parent item of a reference record: the item that holds the reference.
 kelm::RCPtr<SetupItem> holderOf(const kelm::RCPtr<SetupItem>& record)
 {
@@ -225,26 +254,12 @@ kelm::GuardedPtr<Channel> inputSource(SetupItem& item)
 
 kelm::RCPtr<SetupItem> rootSourceItem(SetupItem& item)
 {
-    // Routes are a few items long: the items met are compared in a small array, and only a
-    // longer route pays for a set that keeps a stored cycle from being walked for ever.
-    constexpr std::size_t ShortRoute = 16;
     kelm::RCPtr<SetupItem> current(&item);
-    std::array<const SetupItem*, ShortRoute> first{current.get()};
-    std::size_t count = 1;
-    std::unordered_set<const SetupItem*> met;
+    MetAlongWalk<SetupItem> met;
+    met.insert(current.get());
     while (kelm::RCPtr<SetupItem> next = current->getReference(FirstInput)) {
-        const SetupItem* const address = next.get();
-        if (count < ShortRoute) {
-            if (std::find(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(count), address) !=
-                first.begin() + static_cast<std::ptrdiff_t>(count))
-                return nullptr;
-            first[count++] = address;
-        } else {
-            if (met.empty())
-                met.insert(first.begin(), first.end());
-            if (!met.insert(address).second)
-                return nullptr;
-        }
+        if (!met.insert(next.get()))
+            return nullptr;
         current = std::move(next);
     }
     return current;
@@ -969,7 +984,8 @@ SetupChannel* SetupChannel::owningRoot()
     if (!isPartChannel())
         return this;
     SetupChannel* current = this;
-    std::unordered_set<const SetupChannel*> met{current};
+    MetAlongWalk<SetupChannel> met;
+    met.insert(current);
     while (current->isPartChannel()) {
         kelm::RCPtr<SetupItem> holder;
         for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*current->m_item)) {
@@ -979,7 +995,7 @@ SetupChannel* SetupChannel::owningRoot()
             }
         }
         const kelm::GuardedPtr<SetupChannel> next = channelOfItem(holder);
-        if (!next || !met.insert(next.get()).second)
+        if (!next || !met.insert(next.get()))
             return nullptr;
         current = next.get();
     }
@@ -1229,8 +1245,8 @@ bool SetupChannel::hasPartChannel(const SetupItem& item) const
         return false;
     for (const std::uint16_t input : impl()->referenceIds()) {
         kelm::RCPtr<SetupItem> current = m_item->getReference(input);
-        std::unordered_set<const SetupItem*> met;
-        while (current && met.insert(current.get()).second) {
+        MetAlongWalk<SetupItem> met;
+        while (current && met.insert(current.get())) {
             if (current.get() == &item)
                 return true;
             if (!isModifierItem(*current))
