@@ -18,6 +18,8 @@
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -695,18 +697,20 @@ void MasterChannelModel::channelGone(SetupChannel& channel)
 
 // ---- look-ups ----
 
-kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String& name) const
+template <class Accept>
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::firstNamed(const kelm::String& name, Accept accept) const
 {
     const NamedChannels* found = m_byName.find(nameHash(name));
     if (!found)
         return {};
-    std::vector<kelm::GuardedPtr<SetupChannel>> named;
+    // A name is mostly borne by one channel: the matches are kept without an allocation.
+    boost::container::small_vector<SetupChannel*, 4> named;
     for (const kelm::GuardedPtr<SetupChannel>& channel : *found) {
-        if (channel && channel->name() == name)
-            named.push_back(channel);
+        if (channel && accept(*channel) && channel->name() == name)
+            named.push_back(channel.get());
     }
     if (named.size() == 1)
-        return named.front();
+        return kelm::GuardedPtr<SetupChannel>(named.front());
     if (named.empty())
         return {};
     // The same name on several channels: the first row of them.
@@ -717,24 +721,15 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String
     return {};
 }
 
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::findByName(const kelm::String& name) const
+{
+    return firstNamed(name, [](const SetupChannel&) { return true; });
+}
+
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm::String& name,
                                                                      std::uint16_t typeId) const
 {
-    const NamedChannels* found = m_byName.find(nameHash(name));
-    if (!found)
-        return {};
-    std::vector<kelm::GuardedPtr<SetupChannel>> named;
-    for (const kelm::GuardedPtr<SetupChannel>& channel : *found) {
-        if (channel && channel->item()->typeId() == typeId && channel->name() == name)
-            named.push_back(channel);
-    }
-    if (named.size() == 1)
-        return named.front();
-    for (SetupChannel* row : m_rows) {
-        if (std::find(named.begin(), named.end(), row) != named.end())
-            return kelm::GuardedPtr<SetupChannel>(row);
-    }
-    return {};
+    return firstNamed(name, [typeId](const SetupChannel& channel) { return channel.item()->typeId() == typeId; });
 }
 
 kelm::String MasterChannelModel::displayNameOf(const kelm::String& name) const

@@ -111,6 +111,9 @@ private:
     // are not yet rows.
     std::unique_ptr<ChannelGroupEntry> makeChannelGroupEntry(kelm::RCPtr<SetupGroup> group);
     void rebuildFlatList();
+    // findByName over the channels the predicate accepts.
+    template <class Accept>
+    kelm::GuardedPtr<SetupChannel> firstNamed(const kelm::String& name, Accept accept) const;
     // Remembers the channel for the next channelsAdded.
     void noteAdded(SetupChannel& channel);
     // The channels noted since the last announcement, in list order.
