@@ -368,7 +368,12 @@ ItemPtr InputModifierChain::referrerOf(const SetupItem* target) const
 
 ItemPtr InputModifierChain::findUnitConversionModifier() const
 {
-    for (const ItemPtr& m : items()) {
+    return unitConversionModifierAmong(items());
+}
+
+ItemPtr InputModifierChain::unitConversionModifierAmong(const Items& modifiers)
+{
+    for (const ItemPtr& m : modifiers) {
         if (modifierTypeOfItem(*m) == UnitConversionLevel)
             return m;
     }
@@ -414,6 +419,8 @@ InputModifierChain::Route InputModifierChain::route() const
     else if (!walked.startsAtItem)
         found.empty = true;
     found.source = std::move(walked.end);
+    if (found.throughModifiers)
+        found.modifiers = std::make_shared<const Items>(std::move(walked.modifiers));
     return found;
 }
 
@@ -443,7 +450,18 @@ ItemPtr InputModifierChain::firstModifierWithUnits() const
 
 bool InputModifierChain::passesUnitsThrough() const
 {
-    return !firstModifierWithUnits();
+    return passUnitsThrough(items());
+}
+
+bool InputModifierChain::passUnitsThrough(const Items& modifiers)
+{
+    return std::all_of(modifiers.begin(), modifiers.end(), passesUnits);
+}
+
+const InputModifierChain::Items& InputModifierChain::noModifiers()
+{
+    static const Items none;
+    return none;
 }
 
 // ---- edits ----

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -108,6 +109,8 @@ public:
     ItemPtr referrerOf(const SetupItem* target) const;
     // The first modifier of type 156; null when none.
     ItemPtr findUnitConversionModifier() const;
+    // The same among modifiers a walk of the chain listed (items(), in input order).
+    static ItemPtr unitConversionModifierAmong(const Items& modifiers);
     // The colour map modifier: the first modifier whose sensor reference (65) records a colour
     // gradient, whether or not that gradient is still there; null when none.
     ItemPtr colourMapItem() const;
@@ -116,12 +119,17 @@ public:
     ItemPtr insertPosition(std::uint8_t level) const;
     bool isEmpty() const;
     // What one walk tells of the chain: sourceItem, whether items() holds any modifier, and
-    // isEmpty, except when the input names its own item (whose kind the walk never reads).
+    // isEmpty, except when the input names its own item (whose kind the walk never reads);
+    // and items() itself, so that the questions asked of the modifiers take no second walk.
     struct Route
     {
         ItemPtr source;
         bool throughModifiers = false;
         std::optional<bool> empty;
+        // Null when the walk met none: most routes have none, and are kept and moved often.
+        std::shared_ptr<const Items> modifiers;
+
+        const Items& modifierItems() const { return modifiers ? *modifiers : noModifiers(); }
     };
     Route route() const;
     // The input's name, ":Modifier." and the lowest number no channel uses; empty without an
@@ -132,6 +140,10 @@ public:
     // item) cannot pass units through; null when none.
     ItemPtr firstModifierWithUnits() const;
     bool passesUnitsThrough() const;
+    // passesUnitsThrough for modifiers a walk of the chain listed.
+    static bool passUnitsThrough(const Items& modifiers);
+    // The empty list of modifiers.
+    static const Items& noModifiers();
 
     // ---- edits ----
     // A new hidden automatic modifier channel of the kind, on the input side of the position

@@ -1150,13 +1150,15 @@ kelm::GuardedPtr<Channel> SetupChannel::source(std::uint16_t input) const
     return channelOfItem(inputRoute().source);
 }
 
-InputModifierChain::Route SetupChannel::inputRoute() const
+const InputModifierChain::Route& SetupChannel::inputRoute() const
 {
     if (const InputModifierChain::Route* kept = keptSource())
         return *kept;
-    InputModifierChain::Route walked = InputModifierChain(m_item, FirstInput).route();
-    keepSource(walked);
-    return walked;
+    // Held even where it cannot be kept (a detached item): the revision then marks it unkept.
+    const Setup* setup = model();
+    m_keptSource = InputModifierChain(m_item, FirstInput).route();
+    m_keptSourceRevision = setup ? setup->storage().revision() : -1;
+    return m_keptSource;
 }
 
 // The walk to input 1's source reads the item and every modifier on the way, which may change

@@ -144,8 +144,9 @@ public:
     EditorRange editorRange() const override;
     void setEditorRange(EditorRange range) override;
     kelm::GuardedPtr<Channel> source(std::uint16_t input) const override;
-    // What a walk of input 1's chain finds, kept for the store's revision it was read at.
-    InputModifierChain::Route inputRoute() const;
+    // What a walk of input 1's chain finds, kept for the store's revision it was read at. The
+    // next call may walk again in its place once the store has moved on.
+    const InputModifierChain::Route& inputRoute() const;
     kelm::GuardedPtr<Channel> rootChannel() override;
     std::shared_ptr<kelm::units::UnitSystem> unitSystem() const override;
     const kelm::units::UnitID& inputUnits() const override;

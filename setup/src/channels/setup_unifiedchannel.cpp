@@ -536,12 +536,17 @@ bool UnifiedChannel::unitsFromSource() const
     const SetupChannel* main = live(MainMember);
     if (!main || !main->canPassThroughUnits())
         return false;
-    // The main member's kept walk mostly tells whether the chain is empty without another.
-    const std::optional<bool> empty = main->inputRoute().empty;
-    if (empty.value_or(false))
+    // The main member's kept walk mostly tells whether the chain is empty without another,
+    // and lists the modifiers the units would pass.
+    const InputModifierChain::Route& route = main->inputRoute();
+    if (route.empty.value_or(false))
         return true;
-    const InputModifierChain chain(main->item(), FirstInput);
-    return (!empty && chain.isEmpty()) || chain.passesUnitsThrough();
+    if (!route.empty && InputModifierChain(main->item(), FirstInput).isEmpty())
+        return true;
+    // Held: asking a modifier that has no channel makes one, whose repairs may write, and the
+    // walk is kept only while nothing is.
+    const std::shared_ptr<const InputModifierChain::Items> modifiers = route.modifiers;
+    return !modifiers || InputModifierChain::passUnitsThrough(*modifiers);
 }
 
 // Units of the main member's own, or input units, keep the source's from passing through

@@ -318,16 +318,18 @@ void UnifiedChannel::updateInputConversion()
     // A chain the main member's kept walk found without modifiers holds no conversion part,
     // and one that leads to no source brings no source units: then there is nothing to add
     // and nothing to remove, whatever the input units. Most channels of a setup take no input.
-    const InputModifierChain::Route route = main->inputRoute();
+    const InputModifierChain::Route& route = main->inputRoute();
     if (!route.source && !route.throughModifiers)
         return;
+    // The walk's modifiers are the chain's: nothing below writes before the part is used.
+    kelm::RCPtr<SetupItem> part =
+        route.throughModifiers ? InputModifierChain::unitConversionModifierAmong(route.modifierItems()) : nullptr;
     Setup& setup = *setupModel();
     // Read in place: nothing below writes before they are compared, and most channels stop
     // there. The copies are made for the writes, which may change what these refer to.
     const kelm::units::UnitID& sourceRead = main->sourceEffectiveUnits();
     const kelm::units::UnitID& inputRead = main->inputUnits();
     InputModifierChain chain(main->item(), FirstInput);
-    kelm::RCPtr<SetupItem> part = route.throughModifiers ? chain.findUnitConversionModifier() : nullptr;
     if (sourceRead == inputRead) {
         if (part) {
             const kelm::SetupUndoScope scope(setup, kelm::SetupUndoScope::JoinPriorMode);

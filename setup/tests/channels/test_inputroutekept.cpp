@@ -1,0 +1,90 @@
+// The walk of input 1 that a setup channel keeps, its modifiers included, against a fresh walk
+// of the chain after random edits, undo and redo: the unit questions answered from the kept
+// modifiers (the units conversion part, whether units pass) must answer as the chain does.
+#include "test_inputmodifierchainfixture.h"
+
+#include "channels/setup_setupchannel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class KeptInputRouteTest : public InputModifierChainTest
+{
+protected:
+    // The kept walk, read through the channel, and a fresh one of the same chain.
+    void expectKeptMatchesFresh(const SetupChannel& channel, const ItemPtr& item, const std::string& what)
+    {
+        const InputModifierChain chain(item, SourceInput);
+        const Items fresh = chain.items();
+        const InputModifierChain::Route& route = channel.inputRoute();
+        EXPECT_EQ(namesOf(route.modifierItems()), namesOf(fresh)) << what;
+        EXPECT_EQ(route.modifierItems(), fresh) << what;
+        // A walk that met no modifier keeps no list.
+        EXPECT_EQ(route.modifiers == nullptr, fresh.empty()) << what;
+        EXPECT_EQ(route.source, chain.sourceItem()) << what;
+        EXPECT_EQ(route.throughModifiers, !fresh.empty()) << what;
+        EXPECT_EQ(InputModifierChain::unitConversionModifierAmong(route.modifierItems()),
+                  chain.findUnitConversionModifier())
+            << what;
+        EXPECT_EQ(InputModifierChain::passUnitsThrough(route.modifierItems()), chain.passesUnitsThrough()) << what;
+    }
+};
+
+TEST_F(KeptInputRouteTest, KeptWalkAnswersAsAFreshOneAfterRandomEditsUndoAndRedo)
+{
+    ItemPtr rpm;
+    ItemPtr source;
+    build([&] {
+        rpm = channel(L"RPM");
+        source = channel(L"Source");
+        linkChain(rpm, SourceInput, {}, source);
+    });
+    // One channel object throughout: what it keeps must follow every edit of the chain.
+    const SetupChannel kept(rpm, SetupChannel::Unbound);
+    expectKeptMatchesFresh(kept, rpm, "at the start");
+    std::mt19937 random(20270101);
+    int conversions = 0;
+    int removals = 0;
+    for (int step = 0; step < 240; ++step) {
+        InputModifierChain chain(rpm, SourceInput);
+        const Items items = chain.items();
+        const std::string what = "step " + std::to_string(step);
+        switch (random() % 6) {
+        case 0:
+        case 1:
+            chain.addModifier(FilterKind);
+            break;
+        case 2:
+            if (!chain.findUnitConversionModifier()) {
+                chain.addModifier(InputModifierChain::UnitConversionKind);
+                ++conversions;
+            }
+            break;
+        case 3:
+            if (!items.empty()) {
+                chain.removeModifier(items[random() % items.size()]);
+                ++removals;
+            }
+            break;
+        case 4:
+            if (m_history.canUndo())
+                m_history.undo();
+            break;
+        default:
+            if (m_history.canRedo())
+                m_history.redo();
+            break;
+        }
+        expectKeptMatchesFresh(kept, rpm, what);
+        // Asked twice at one revision: the second answer comes from what was kept.
+        expectKeptMatchesFresh(kept, rpm, what + " again");
+    }
+    // The run met the cases that matter: conversion parts added and modifiers taken out.
+    EXPECT_GT(conversions, 0);
+    EXPECT_GT(removals, 0);
+}
+
+} // namespace
