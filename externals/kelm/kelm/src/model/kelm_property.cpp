@@ -19,9 +19,10 @@ namespace {
 // The XML document archive looks attributes up by their UTF-8 bytes: handed those, it does
 // not convert the wide name again for every property read or written. Only that exact type
 // takes them, so an archive that overrides the wide operation keeps being called through it.
+constexpr std::string_view ValueAttribute = "value";
+
 bool serializeValueAttribute(Archive& archive, String& text)
 {
-    constexpr std::string_view ValueAttribute = "value";
     if (typeid(archive) == typeid(ArchiveXmlDoc))
         return static_cast<ArchiveXmlDoc&>(archive).serializeAttribute(ValueAttribute, text);
     return archive.serializeAttribute(L"value", text);
@@ -126,6 +127,23 @@ bool Property::isSaving(const Archive& archive)
 void Property::saveValueText(Archive& archive, String text)
 {
     serializeValueAttribute(archive, text);
+}
+
+std::optional<std::string_view> Property::loadPlainValue(Archive& archive)
+{
+    if (typeid(archive) != typeid(ArchiveXmlDoc))
+        return std::nullopt;
+    return static_cast<ArchiveXmlDoc&>(archive).plainAttributeValue(ValueAttribute);
+}
+
+bool Property::takesPlainValue(const Archive& archive)
+{
+    return typeid(archive) == typeid(ArchiveXmlDoc);
+}
+
+void Property::savePlainValue(Archive& archive, std::string_view ascii)
+{
+    static_cast<ArchiveXmlDoc&>(archive).writePlainAttribute(ValueAttribute, ascii);
 }
 
 void Property::serialize(Archive& archive)

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 class wxDC;
@@ -139,6 +141,15 @@ protected:
     static bool isSaving(const Archive& archive);
     // Writes text as the attribute "value" of the archive's current element.
     static void saveValueText(Archive& archive, String text);
+    // The same transfers by the value's bytes, for a subclass that knows its value's kind.
+    // Only the XML document archive hands bytes over: loading gives the attribute's bytes when
+    // they stand for its text unit by unit, and none otherwise (the attribute missing among
+    // them), which leaves the reading to serialize; takesPlainValue tells whether saving
+    // takes them, and savePlainValue writes them, ASCII without NUL, as saveValueText writes
+    // their text.
+    static std::optional<std::string_view> loadPlainValue(Archive& archive);
+    static bool takesPlainValue(const Archive& archive);
+    static void savePlainValue(Archive& archive, std::string_view ascii);
 
 private:
     void endListenerWalk(bool wasNotifying);

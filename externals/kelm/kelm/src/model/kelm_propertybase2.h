@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -82,15 +83,50 @@ public:
 
     // A policy whose display text loses part of the value (a real's six digits) saves its
     // stored text instead, which its text reading takes as it takes the display text, so
-    // older files still read. Otherwise, and on loading, the base form.
+    // older files still read. A policy that reads or writes its texts as bytes (the policy
+    // contract) does so where the archive hands bytes over, to the same values and the same
+    // file: a subclass that gives its value another text overrides serialize too. Otherwise
+    // the base form.
     void serialize(Archive& archive) override
     {
-        if constexpr (requires(const Policy& policy, const Value& v) {
-                          { policy.storedTextOf(v) } -> std::convertible_to<String>;
-                      }) {
-            if (Property::isSaving(archive)) {
+        if (Property::isSaving(archive)) {
+            if constexpr (requires(const Policy& policy, const Value& v) {
+                              { policy.storedTextOf(v) } -> std::convertible_to<String>;
+                          }) {
+                if constexpr (WritesPlainStoredText<Policy, Value>) {
+                    if (Property::takesPlainValue(archive)) {
+                        PlainText buffer;
+                        const Value current = value();
+                        const std::optional<std::string_view> bytes = valuePolicy().plainStoredTextOf(current, buffer);
+                        if (bytes) {
+                            Property::savePlainValue(archive, *bytes);
+                            return;
+                        }
+                        Property::saveValueText(archive, valuePolicy().storedTextOf(current));
+                        return;
+                    }
+                }
                 Property::saveValueText(archive, valuePolicy().storedTextOf(value()));
                 return;
+            } else if constexpr (WritesPlainText<Policy, Value>) {
+                if (Property::takesPlainValue(archive)) {
+                    PlainText buffer;
+                    if (const std::optional<std::string_view> bytes = valuePolicy().plainTextOf(value(), buffer)) {
+                        Property::savePlainValue(archive, *bytes);
+                        return;
+                    }
+                }
+            }
+        } else if constexpr (Editable && ReadsPlainText<Policy, Value>) {
+            // As setValueText takes the attribute's text; a text the bytes do not decide, and
+            // a missing attribute, go the text's way.
+            if (const std::optional<std::string_view> bytes = Property::loadPlainValue(archive)) {
+                if (isDetached())
+                    return;
+                if (const std::optional<Value> candidate = valuePolicy().parsePlain(*bytes)) {
+                    setIfDifferent(*candidate);
+                    return;
+                }
             }
         }
         Property::serialize(archive);

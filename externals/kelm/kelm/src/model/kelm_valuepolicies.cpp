@@ -35,22 +35,22 @@ String withoutPrefix(const String& text, int base)
 
 // Decimal text of at most nine digits, a minus in front where allowed, as the setup file and
 // the editors write numbers: read without the stream the general conversion builds, to the
-// same value. Anything else is left to that conversion.
-std::optional<std::int32_t> plainDecimal(const String& text, bool minus)
+// same value. Anything else is left to that conversion. The units are a text's or, the same
+// for ASCII, its bytes.
+template <class Unit>
+std::optional<std::int32_t> plainDecimalOf(const Unit* units, std::size_t length, bool minus)
 {
-    const std::size_t length = text.length();
     if (length == 0)
         return std::nullopt;
-    const wchar_t* const units = text.wc_str();
-    const std::size_t first = minus && units[0] == L'-' ? 1 : 0;
+    const std::size_t first = minus && units[0] == Unit('-') ? 1 : 0;
     if (length == first || length - first > 9)
         return std::nullopt;
     std::int32_t value = 0;
     for (std::size_t at = first; at < length; ++at) {
-        const wchar_t unit = units[at];
-        if (unit < L'0' || unit > L'9')
+        const Unit unit = units[at];
+        if (unit < Unit('0') || unit > Unit('9'))
             return std::nullopt;
-        value = value * 10 + static_cast<std::int32_t>(unit - L'0');
+        value = value * 10 + static_cast<std::int32_t>(unit - Unit('0'));
     }
     return first == 1 ? -value : value;
 }
@@ -59,23 +59,22 @@ std::optional<std::int32_t> plainDecimal(const String& text, bool minus)
 // ("-12.5"): read without the stream the general conversion builds, to the same value, since
 // both round correctly. Anything else, exponents and padding among them, is left to that
 // conversion.
-std::optional<double> plainReal(const String& text)
+template <class Unit>
+std::optional<double> plainRealOf(const Unit* units, std::size_t length)
 {
     constexpr std::size_t MaxLength = 24;
-    const std::size_t length = text.length();
     if (length == 0 || length > MaxLength)
         return std::nullopt;
-    const wchar_t* const units = text.wc_str();
     char bytes[MaxLength];
-    const std::size_t first = units[0] == L'-' ? 1 : 0;
+    const std::size_t first = units[0] == Unit('-') ? 1 : 0;
     std::size_t digits = 0;
     // Where the point stands; 0 for none, as no point can come first.
     std::size_t point = 0;
     for (std::size_t at = 0; at < length; ++at) {
-        const wchar_t unit = units[at];
-        if (unit >= L'0' && unit <= L'9')
+        const Unit unit = units[at];
+        if (unit >= Unit('0') && unit <= Unit('9'))
             ++digits;
-        else if (unit == L'.' && point == 0 && digits > 0)
+        else if (unit == Unit('.') && point == 0 && digits > 0)
             point = at;
         else if (at != 0 || first == 0)
             return std::nullopt;
@@ -91,7 +90,76 @@ std::optional<double> plainReal(const String& text)
     return value;
 }
 
+std::optional<std::int32_t> plainDecimal(const String& text, bool minus)
+{
+    return plainDecimalOf(text.wc_str(), text.length(), minus);
+}
+
+std::optional<double> plainReal(const String& text)
+{
+    return plainRealOf(text.wc_str(), text.length());
+}
+
+int hexValue(char unit)
+{
+    if (unit >= '0' && unit <= '9')
+        return unit - '0';
+    if (unit >= 'A' && unit <= 'F')
+        return unit - 'A' + 10;
+    if (unit >= 'a' && unit <= 'f')
+        return unit - 'a' + 10;
+    return -1;
+}
+
 } // namespace
+
+std::optional<std::int32_t> plainDecimal(std::string_view ascii, bool minus)
+{
+    return plainDecimalOf(ascii.data(), ascii.size(), minus);
+}
+
+std::string_view decimalText(std::int64_t value, PlainText& buffer)
+{
+    const std::to_chars_result written = std::to_chars(buffer.bytes, buffer.bytes + PlainText::Capacity, value);
+    return std::string_view(buffer.bytes, static_cast<std::size_t>(written.ptr - buffer.bytes));
+}
+
+bool isTextOf(const String& text, std::string_view ascii)
+{
+    if (text.length() != ascii.size())
+        return false;
+    const wchar_t* const units = text.wc_str();
+    for (std::size_t at = 0; at < ascii.size(); ++at) {
+        if (units[at] != static_cast<wchar_t>(static_cast<unsigned char>(ascii[at])))
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string_view> plainCopy(const String& text, PlainText& buffer)
+{
+    const std::size_t length = text.length();
+    if (length > PlainText::Capacity)
+        return std::nullopt;
+    const wchar_t* const units = text.wc_str();
+    for (std::size_t at = 0; at < length; ++at) {
+        if (static_cast<std::uint32_t>(units[at]) - 1U >= 0x7FU)
+            return std::nullopt;
+        buffer.bytes[at] = static_cast<char>(units[at]);
+    }
+    return std::string_view(buffer.bytes, length);
+}
+
+String textOfPlain(std::string_view ascii)
+{
+    constexpr std::size_t StackUnits = 256;
+    if (ascii.size() > StackUnits)
+        return String::fromUtf8(std::string(ascii));
+    wchar_t units[StackUnits];
+    for (std::size_t at = 0; at < ascii.size(); ++at)
+        units[at] = static_cast<wchar_t>(ascii[at]);
+    return String(units, ascii.size());
+}
 
 String integerText(std::int64_t value, int bits, int base)
 {
@@ -183,6 +251,16 @@ String RealPropertyPolicy::storedTextOf(double value) const
     return std::isfinite(value) ? doubleToShortestString(value) : textOf(value);
 }
 
+std::optional<std::string_view> RealPropertyPolicy::plainStoredTextOf(double value, PlainText& buffer) const
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const std::to_chars_result written = std::to_chars(buffer.bytes, buffer.bytes + PlainText::Capacity, value);
+    if (written.ec != std::errc())
+        return std::nullopt;
+    return std::string_view(buffer.bytes, static_cast<std::size_t>(written.ptr - buffer.bytes));
+}
+
 std::optional<double> RealPropertyPolicy::parseText(const String& text) const
 {
     if (allowEmpty && text.empty())
@@ -194,6 +272,15 @@ std::optional<double> RealPropertyPolicy::parseText(const String& text) const
     if (!ok)
         return std::nullopt;
     return rounded(value);
+}
+
+std::optional<double> RealPropertyPolicy::parsePlain(std::string_view ascii) const
+{
+    if (allowEmpty && ascii.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    if (const std::optional<double> plain = policy_detail::plainRealOf(ascii.data(), ascii.size()))
+        return rounded(*plain);
+    return std::nullopt;
 }
 
 double RealPropertyPolicy::rounded(double value) const
@@ -219,6 +306,48 @@ std::optional<ColourRgba<unsigned char>> ColourPropertyPolicy::parseText(const S
     if (!ParseHashColour(text, bytes))
         return std::nullopt;
     return ColourRgba<unsigned char>{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+// As ParseHashColour reads a text: up to four hex pairs after "#", anything after them
+// ignored; three are opaque red, green and blue, four put alpha first.
+std::optional<ColourRgba<unsigned char>> ColourPropertyPolicy::parsePlain(std::string_view ascii) const
+{
+    constexpr std::size_t MaxPairs = 4;
+    if (ascii.empty() || ascii[0] != '#')
+        return std::nullopt;
+    std::uint8_t pairs[MaxPairs] = {};
+    std::size_t count = 0;
+    for (std::size_t at = 1; count < MaxPairs && at + 1 < ascii.size(); at += 2) {
+        const int high = policy_detail::hexValue(ascii[at]);
+        const int low = policy_detail::hexValue(ascii[at + 1]);
+        if (high < 0 || low < 0)
+            break;
+        pairs[count++] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    if (count == 3)
+        return ColourRgba<unsigned char>{pairs[0], pairs[1], pairs[2], 255};
+    if (count == 4)
+        return ColourRgba<unsigned char>{pairs[1], pairs[2], pairs[3], pairs[0]};
+    return std::nullopt;
+}
+
+// As FormatHashColour writes it.
+std::optional<std::string_view> ColourPropertyPolicy::plainTextOf(const ColourRgba<unsigned char>& value,
+                                                                  PlainText& buffer) const
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::size_t length = 0;
+    buffer.bytes[length++] = '#';
+    const auto put = [&buffer, &length](std::uint8_t byte) {
+        buffer.bytes[length++] = Digits[byte >> 4];
+        buffer.bytes[length++] = Digits[byte & 0x0F];
+    };
+    if (value.alpha != 255)
+        put(value.alpha);
+    put(value.red);
+    put(value.green);
+    put(value.blue);
+    return std::string_view(buffer.bytes, length);
 }
 
 } // namespace kelm

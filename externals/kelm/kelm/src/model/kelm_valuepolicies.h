@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -33,6 +34,18 @@ std::int32_t parseSigned(const String& text, int base);
 std::uint32_t parseUnsigned(const String& text, int base);
 // What StringToBool reads, "1" and "0" (the forms textOf writes) without its stream.
 bool parseBool(const String& text);
+
+// Decimal digits, a minus in front where allowed, at most nine of them: what every integer
+// reading of the library makes of such a text; none for any other text.
+std::optional<std::int32_t> plainDecimal(std::string_view ascii, bool minus);
+// The value's decimal digits, a minus in front, as String::number writes them.
+std::string_view decimalText(std::int64_t value, PlainText& buffer);
+// Whether text is the text of those bytes.
+bool isTextOf(const String& text, std::string_view ascii);
+// The text's bytes in the buffer when it is ASCII without NUL and fits; none otherwise.
+std::optional<std::string_view> plainCopy(const String& text, PlainText& buffer);
+// The text of ASCII bytes.
+String textOfPlain(std::string_view ascii);
 
 inline bool isTextKind(const Variant& variant)
 {
@@ -62,6 +75,18 @@ struct BoolPropertyPolicy : PropertyPolicy
 
     String textOf(bool value) const { return String(value ? L"1" : L"0"); }
     std::optional<bool> parseText(const String& text) const { return policy_detail::parseBool(text); }
+    std::optional<bool> parsePlain(std::string_view ascii) const
+    {
+        if (ascii == "1")
+            return true;
+        if (ascii == "0")
+            return false;
+        return std::nullopt;
+    }
+    std::optional<std::string_view> plainTextOf(bool value, PlainText& /*buffer*/) const
+    {
+        return std::string_view(value ? "1" : "0");
+    }
     Variant variantOf(bool value) const { return Variant(value); }
     std::optional<bool> parseVariant(const Variant& variant) const
     {
@@ -88,6 +113,18 @@ struct BoundedIntPolicy : PropertyPolicy
             return clamped(static_cast<T>(StringToInt32(text)));
         else
             return clamped(static_cast<T>(StringToUInt32(text)));
+    }
+    // A negative text into an unsigned T is left to the text reading, which wraps it.
+    std::optional<T> parsePlain(std::string_view ascii) const
+    {
+        const std::optional<std::int32_t> number = policy_detail::plainDecimal(ascii, std::is_signed_v<T>);
+        if (!number)
+            return std::nullopt;
+        return clamped(static_cast<T>(*number));
+    }
+    std::optional<std::string_view> plainTextOf(T value, PlainText& buffer) const
+    {
+        return policy_detail::decimalText(value, buffer);
     }
     Variant variantOf(T value) const { return Variant(static_cast<std::int32_t>(value)); }
     std::optional<T> parseVariant(const Variant& variant) const
@@ -129,6 +166,22 @@ struct SignedIntPolicy : IntPolicyBase
     {
         return static_cast<T>(policy_detail::parseSigned(text, base));
     }
+    // Decimal texts only; the other bases' prefixes are the text reading's business.
+    std::optional<T> parsePlain(std::string_view ascii) const
+    {
+        if (base != 10)
+            return std::nullopt;
+        const std::optional<std::int32_t> number = policy_detail::plainDecimal(ascii, true);
+        if (!number)
+            return std::nullopt;
+        return static_cast<T>(*number);
+    }
+    std::optional<std::string_view> plainTextOf(T value, PlainText& buffer) const
+    {
+        if (base != 10)
+            return std::nullopt;
+        return policy_detail::decimalText(value, buffer);
+    }
     Variant variantOf(T value) const { return Variant(static_cast<std::int32_t>(value)); }
     std::optional<T> parseVariant(const Variant& variant) const
     {
@@ -151,6 +204,21 @@ struct UnsignedIntPolicy : IntPolicyBase
     std::optional<T> parseText(const String& text) const
     {
         return static_cast<T>(policy_detail::parseUnsigned(text, base));
+    }
+    std::optional<T> parsePlain(std::string_view ascii) const
+    {
+        if (base != 10)
+            return std::nullopt;
+        const std::optional<std::int32_t> number = policy_detail::plainDecimal(ascii, false);
+        if (!number)
+            return std::nullopt;
+        return static_cast<T>(static_cast<std::uint32_t>(*number));
+    }
+    std::optional<std::string_view> plainTextOf(T value, PlainText& buffer) const
+    {
+        if (base != 10)
+            return std::nullopt;
+        return policy_detail::decimalText(static_cast<std::int64_t>(value), buffer);
     }
     // 32-bit values need the unsigned kind; narrower ones fit the signed one.
     Variant variantOf(T value) const
@@ -189,8 +257,12 @@ struct RealPropertyPolicy : PropertyPolicy
     // What an archive keeps: the shortest text that reads back to the same number, where the
     // display text keeps six significant digits or the decimals; textOf for NaN and infinities.
     String storedTextOf(double value) const;
+    // The same for a finite value, as bytes.
+    std::optional<std::string_view> plainStoredTextOf(double value, PlainText& buffer) const;
     // Text that is no number is ignored.
     std::optional<double> parseText(const String& text) const;
+    // Plain decimal texts, and the empty one where it stands for NaN.
+    std::optional<double> parsePlain(std::string_view ascii) const;
     Variant variantOf(double value) const { return Variant(value); }
     std::optional<double> parseVariant(const Variant& variant) const { return rounded(variant.toDouble()); }
     bool isDefaultValue(double value) const { return value == defaultValue; }
@@ -223,6 +295,22 @@ struct ChoicePolicy : PropertyPolicy
                 return value;
         }
         return defaultValue;
+    }
+    std::optional<T> parsePlain(std::string_view ascii) const
+    {
+        for (const auto& [entryText, value] : entries) {
+            if (policy_detail::isTextOf(entryText, ascii))
+                return value;
+        }
+        return defaultValue;
+    }
+    std::optional<std::string_view> plainTextOf(const T& value, PlainText& buffer) const
+    {
+        for (const auto& [text, entryValue] : entries) {
+            if (entryValue == value)
+                return policy_detail::plainCopy(text, buffer);
+        }
+        return std::string_view();
     }
     Variant variantOf(const T& value) const { return Variant(textOf(value)); }
     std::optional<T> parseVariant(const Variant& variant) const { return parseText(variant.toString()); }
@@ -289,6 +377,11 @@ struct StringPropertyPolicy : PropertyPolicy
 {
     String textOf(const String& value) const { return value; }
     std::optional<String> parseText(const String& text) const { return text; }
+    std::optional<String> parsePlain(std::string_view ascii) const { return policy_detail::textOfPlain(ascii); }
+    std::optional<std::string_view> plainTextOf(const String& value, PlainText& buffer) const
+    {
+        return policy_detail::plainCopy(value, buffer);
+    }
     Variant variantOf(const String& value) const { return Variant(value); }
     std::optional<String> parseVariant(const Variant& variant) const { return variant.toString(); }
 };
@@ -313,6 +406,10 @@ struct LongStringPropertyPolicy : StringPropertyPolicy
 struct ReadOnlyStringPolicy : PropertyPolicy
 {
     String textOf(const String& value) const { return value; }
+    std::optional<std::string_view> plainTextOf(const String& value, PlainText& buffer) const
+    {
+        return policy_detail::plainCopy(value, buffer);
+    }
     std::optional<String> parseText(const String& /*text*/) const { return std::nullopt; }
     Variant variantOf(const String& value) const { return Variant(value); }
     std::optional<String> parseVariant(const Variant& /*variant*/) const { return std::nullopt; }
@@ -323,6 +420,8 @@ struct ColourPropertyPolicy : PropertyPolicy
 {
     String textOf(const ColourRgba<unsigned char>& value) const;
     std::optional<ColourRgba<unsigned char>> parseText(const String& text) const;
+    std::optional<ColourRgba<unsigned char>> parsePlain(std::string_view ascii) const;
+    std::optional<std::string_view> plainTextOf(const ColourRgba<unsigned char>& value, PlainText& buffer) const;
     Variant variantOf(const ColourRgba<unsigned char>& value) const { return Variant(textOf(value)); }
     std::optional<ColourRgba<unsigned char>> parseVariant(const Variant& variant) const
     {

@@ -587,6 +587,35 @@ bool ArchiveXmlDoc::beginAttribute(std::string_view utf8)
     return m_openAttribute != 0;
 }
 
+std::optional<std::string_view> ArchiveXmlDoc::plainAttributeValue(std::string_view name)
+{
+    // The open attribute, if any, ends as a serializeAttribute would end it.
+    m_openAttribute = 0;
+    if (m_missingDepth != 0)
+        return std::nullopt;
+    const XmlDoc& document = *m_document;
+    const XmlNodeIndex attribute = document.findAttribute(m_cursor.current(), name);
+    if (attribute == 0)
+        return std::nullopt;
+    const XmlSpan span = document.attributeValueSpan(attribute);
+    const std::string_view bytes = document.spanView(attribute, span);
+    if (bytes.size() != span.length)
+        return std::nullopt;
+    for (const char byte : bytes) {
+        if (static_cast<std::uint32_t>(static_cast<unsigned char>(byte)) - 1U >= 0x7FU)
+            return std::nullopt;
+    }
+    m_lastRead = m_cursor.current();
+    return bytes;
+}
+
+void ArchiveXmlDoc::writePlainAttribute(std::string_view name, std::string_view ascii)
+{
+    m_openAttribute = m_document->addAttributeNamed(m_cursor.current(), name);
+    writeValue(ascii);
+    m_openAttribute = 0;
+}
+
 bool ArchiveXmlDoc::hasAttribute(const wchar_t* name)
 {
     return m_missingDepth == 0 && m_document->findAttribute(m_cursor.current(), nameBytes(name)) != 0;

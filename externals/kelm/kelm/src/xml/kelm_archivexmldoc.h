@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -215,6 +216,16 @@ public:
     bool serializeAttribute(std::string_view name, T& value);
     template <class T>
     bool serializeChild(std::string_view name, T& value);
+    // A value whose kind its caller knows (a number, a colour) goes between the attribute and
+    // its bytes without the text. Loading: the value of the current node's attribute of that
+    // name, marked read as read marks it, when read(String&) would take its bytes unit by unit
+    // (in one block of the document, needing no decoding, ASCII without NUL); none when the
+    // attribute is missing or its text needs the general reading. The bytes live as long as
+    // the document.
+    std::optional<std::string_view> plainAttributeValue(std::string_view name);
+    // Saving: the attribute of that name with those bytes, ASCII without NUL, as its value,
+    // which the file holds as it holds write(String&) of their text.
+    void writePlainAttribute(std::string_view name, std::string_view ascii);
     // Saving: a copy of a node written before (an element with everything below it) as the
     // current node's next child, which writes as the node does.
     void writeCopyOf(XmlNodeIndex node);
