@@ -22,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -753,4 +755,204 @@ TEST_F(SetupXmlPropertyGroups, TheExportBuildsEachGaugesTableOnceHoweverDeepItsG
     const std::string file = exported(*m_setup);
     EXPECT_EQ(made->defines - before, 1);
     EXPECT_NE(file.find("type=\"TEXT\""), std::string::npos);
+}
+
+namespace {
+
+enum class Shade
+{
+    Plain,
+    Logic,
+    Direct,
+};
+
+// One property of each kind of value a property group holds, each under its own name.
+class Kinds : public kelm::GuardedObject
+{
+public:
+    using Colour = kelm::ColourRgba<unsigned char>;
+
+    short offset() const { return m_offset; }
+    void setOffset(const short& v) { m_offset = v; }
+    std::uint16_t count() const { return m_count; }
+    void setCount(const std::uint16_t& v) { m_count = v; }
+    std::uint8_t percent() const { return m_percent; }
+    void setPercent(const std::uint8_t& v) { m_percent = v; }
+    bool flag() const { return m_flag; }
+    void setFlag(const bool& v) { m_flag = v; }
+    Colour colour() const { return m_colour; }
+    void setColour(const Colour& v) { m_colour = v; }
+    double level() const { return m_level; }
+    void setLevel(const double& v) { m_level = v; }
+    Shade shade() const { return m_shade; }
+    void setShade(const Shade& v) { m_shade = v; }
+    kelm::String title() const { return m_title; }
+    void setTitle(const kelm::String& v) { m_title = v; }
+
+private:
+    short m_offset = 5;
+    std::uint16_t m_count = 6;
+    std::uint8_t m_percent = 50;
+    bool m_flag = false;
+    Colour m_colour{1, 2, 3, 255};
+    double m_level = 0.5;
+    Shade m_shade = Shade::Direct;
+    kelm::String m_title = L"old";
+};
+
+struct KindsSet
+{
+    explicit KindsSet(Kinds& owner)
+    {
+        set.addProperty(&owner, &Kinds::offset, &Kinds::setOffset, kelm::SignedIntPolicy<short>{},
+                        described(L"gauge/offset", L"Offset"));
+        set.addProperty(&owner, &Kinds::count, &Kinds::setCount, kelm::UnsignedIntPolicy<std::uint16_t>{},
+                        described(L"gauge/count", L"Count"));
+        kelm::BoundedIntPolicy<std::uint8_t> percent;
+        percent.minimum = 1;
+        percent.maximum = 100;
+        set.addProperty(&owner, &Kinds::percent, &Kinds::setPercent, percent, described(L"gauge/percent", L"Percent"));
+        set.addProperty(&owner, &Kinds::flag, &Kinds::setFlag, kelm::BoolPropertyPolicy{},
+                        described(L"gauge/flag", L"Flag"));
+        set.addProperty(&owner, &Kinds::colour, &Kinds::setColour, kelm::ColourPropertyPolicy{},
+                        described(L"gauge/colour", L"Colour"));
+        kelm::RealPropertyPolicy level;
+        level.decimals = 2;
+        set.addProperty(&owner, &Kinds::level, &Kinds::setLevel, level, described(L"gauge/level", L"Level"));
+        kelm::EnumChoicePolicy<Shade> shades;
+        shades.entries = {{kelm::String(L"Normal"), Shade::Plain}, {kelm::String(L"Logic"), Shade::Logic},
+                          {kelm::String(L"Direct"), Shade::Direct}};
+        set.addProperty(&owner, &Kinds::shade, &Kinds::setShade, shades, described(L"gauge/shade", L"Shade"));
+        set.addProperty(&owner, &Kinds::title, &Kinds::setTitle, kelm::StringPropertyPolicy{},
+                        described(L"gauge/title", L"Title"));
+    }
+    kelm::Properties set;
+};
+
+std::string valuesOf(const Kinds& kinds)
+{
+    const Kinds::Colour colour = kinds.colour();
+    char level[32];
+    const std::to_chars_result written = std::to_chars(level, level + sizeof level, kinds.level());
+    return std::to_string(kinds.offset()) + " " + std::to_string(kinds.count()) + " " +
+           std::to_string(kinds.percent()) + " " + (kinds.flag() ? "yes" : "no") + " " + std::to_string(colour.red) +
+           "," + std::to_string(colour.green) + "," + std::to_string(colour.blue) + "," + std::to_string(colour.alpha) +
+            " " + std::string(level, written.ptr) + " " +
+           std::to_string(static_cast<int>(kinds.shade())) + " " + kinds.title().toUtf8();
+}
+
+} // namespace
+
+// Each kind's texts in the file, valid ones, ones at and past the edges of the value, and ones
+// of the wrong type: the values they give, and a refusal named with its property and line
+// while the properties after it are still read.
+TEST_F(SetupXmlPropertyGroups, EachKindOfValueReadsItsTextsAndRefusesTheWrongOnes)
+{
+    struct Case
+    {
+        const char* offset;
+        const char* count;
+        const char* percent;
+        const char* flag;
+        const char* colour;
+        const char* level;
+        const char* shade;
+        const char* title;
+        std::string values;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"-12", "65535", "100", "1", "#80112233", "2.5", "Logic", "abc", "-12 65535 100 yes 17,34,51,128 2.5 1 abc", {}},
+        {"32767", "0", "1", "0", "#aabbcc", "0.125", "Normal", "", "32767 0 1 no 170,187,204,255 0.13 0 ", {}},
+        // Past the edges: numbers keep their low bits, bounds apply, decimals round.
+        {"32768", "65536", "0", "0", "#AABBCC", "-0.005", "Direct", "a&amp;b", "-32768 0 1 no 170,187,204,255 -0.01 2 a&b",
+         {}},
+        {"-32769", "70000", "255", "1", "#123", "1e3", "Logic", "&lt;x&gt;", "32767 4464 100 yes 1,2,3,255 1000 1 <x>", {}},
+        // Numbers in other forms (a decimal property takes "0x10" as its leading 0) and texts
+        // with escapes or beyond ASCII.
+        {"0x10", "0012", "&#53;0", "1", "#0a0b0czz", "&#49;.5", "Gr\xC3\xBCn", "Gr\xC3\xBC\xC3\x9F" "e",
+         "0 12 50 yes 10,11,12,255 1.5 0 Gr\xC3\xBC\xC3\x9F" "e", {}},
+        // The wrong type: refused numbers and flags name their property, texts no colour, real
+        // or choice reads keep the value or give the choice's default.
+        {"abc", "-", "x", "maybe", "red", "abc", "logic", "t", "5 6 50 no 1,2,3,255 0.5 0 t",
+         {"offset", "count", "percent", "flag"}},
+        {"1.5x", "", "", "", "", "", "", "", "1 0 1 no 1,2,3,255 0.5 0 ", {"flag"}},
+    };
+    for (const Case& c : cases) {
+        Kinds kinds;
+        KindsSet rows(kinds);
+        const std::string file = std::string("<offset value=\"") + c.offset + "\"/>\n<count value=\"" + c.count +
+                                 "\"/>\n<percent value=\"" + c.percent + "\"/>\n<flag value=\"" + c.flag +
+                                 "\"/>\n<colour value=\"" + c.colour + "\"/>\n<level value=\"" + c.level +
+                                 "\"/>\n<shade value=\"" + c.shade + "\"/>\n<title value=\"" + c.title + "\"/>";
+        const SetupXmlReport report = loaded(rows.set, file);
+        EXPECT_EQ(valuesOf(kinds), c.values) << file;
+        std::vector<std::string> refused;
+        for (const SetupXmlReportEntry& entry : report.entries()) {
+            EXPECT_EQ(entry.level, SetupXmlReport::Error) << entry.text.toUtf8();
+            const std::string text = entry.text.toUtf8();
+            const std::size_t open = text.find('\'');
+            refused.push_back(text.substr(open + 1, text.find('\'', open + 1) - open - 1));
+            // The line of the property's element: the file's lines start after "<properties>".
+            const std::size_t at = file.find("<" + refused.back() + " ");
+            EXPECT_EQ(entry.line, 3 + std::count(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at), '\n'))
+                << text;
+        }
+        EXPECT_EQ(refused, c.refused) << file;
+    }
+}
+
+// What the file holds for each kind's values, and that the file reads back to them.
+TEST_F(SetupXmlPropertyGroups, EachKindOfValueIsWrittenAsItsTextAndReadsBack)
+{
+    struct Case
+    {
+        short offset;
+        std::uint16_t count;
+        std::uint8_t percent;
+        bool flag;
+        Kinds::Colour colour;
+        double level;
+        Shade shade;
+        const wchar_t* title;
+        const char* file;
+    } cases[] = {
+        {-12, 65535, 100, true, {0x11, 0x22, 0x33, 0x80}, 2.5, Shade::Logic, L"abc",
+         "<offset value=\"-12\"/><count value=\"65535\"/><percent value=\"100\"/><flag value=\"1\"/>"
+         "<colour value=\"#80112233\"/><level value=\"2.5\"/><shade value=\"Logic\"/><title value=\"abc\"/>"},
+        {-32768, 0, 1, false, {0xAB, 0xCD, 0xEF, 255}, 0.1, Shade::Plain, L"",
+         "<offset value=\"-32768\"/><count value=\"0\"/><percent value=\"1\"/><flag value=\"0\"/>"
+         "<colour value=\"#ABCDEF\"/><level value=\"0.1\"/><shade value=\"Normal\"/><title value=\"\"/>"},
+        {0, 7, 9, false, {0, 0, 0, 0}, -0.25, static_cast<Shade>(7), L"a&b<\"c\">",
+         "<offset value=\"0\"/><count value=\"7\"/><percent value=\"9\"/><flag value=\"0\"/>"
+         "<colour value=\"#00000000\"/><level value=\"-0.25\"/><shade value=\"\"/>"
+         "<title value=\"a&amp;b&lt;&quot;c&quot;&gt;\"/>"},
+        {1, 2, 3, true, {1, 2, 3, 255}, 12345.25, Shade::Direct, L"Gr\u00FC\u00DFe",
+         "<offset value=\"1\"/><count value=\"2\"/><percent value=\"3\"/><flag value=\"1\"/>"
+         "<colour value=\"#010203\"/><level value=\"12345.25\"/><shade value=\"Direct\"/>"
+         "<title value=\"Gr\xC3\xBC\xC3\x9F" "e\"/>"},
+    };
+    for (const Case& c : cases) {
+        Kinds kinds;
+        kinds.setOffset(c.offset);
+        kinds.setCount(c.count);
+        kinds.setPercent(c.percent);
+        kinds.setFlag(c.flag);
+        kinds.setColour(c.colour);
+        kinds.setLevel(c.level);
+        kinds.setShade(c.shade);
+        kinds.setTitle(c.title);
+        KindsSet rows(kinds);
+        std::string text = saved(rows.set);
+        std::erase_if(text, [](char ch) { return ch == '\n' || ch == '\t'; });
+        const std::size_t begin = text.find("<properties>") + std::string("<properties>").size();
+        const std::string properties = text.substr(begin, text.find("</properties>") - begin);
+        EXPECT_EQ(properties, c.file);
+
+        Kinds back;
+        KindsSet backRows(back);
+        EXPECT_TRUE(loaded(backRows.set, properties).empty()) << properties;
+        if (static_cast<int>(c.shade) > 2)
+            kinds.setShade(Shade::Plain);
+        EXPECT_EQ(valuesOf(back), valuesOf(kinds)) << properties;
+    }
 }
