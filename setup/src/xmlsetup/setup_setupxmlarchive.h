@@ -349,6 +349,15 @@ private:
     std::vector<std::uint32_t> m_groupElements;
     // By the property's dynamic type; a class with two type_info objects only takes two entries.
     std::unordered_map<const std::type_info*, PropertyForm> m_propertyForms;
+    // The type met last in a slot per hashed type address, tried first: a few dozen classes
+    // make up every table, and each property asks.
+    struct FormSlot
+    {
+        const std::type_info* type = nullptr;
+        PropertyForm form = PropertyForm::Plain;
+    };
+    static constexpr std::size_t FormSlotBits = 7;
+    std::vector<FormSlot> m_propertyFormsByType = std::vector<FormSlot>(std::size_t{1} << FormSlotBits);
     // The filter list of input 1 that the channel record written last ended with: its item and
     // its "filters" element (0 when the list wrote none).
     struct RecordFilters

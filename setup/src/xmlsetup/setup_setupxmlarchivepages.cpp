@@ -181,13 +181,20 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::channelItemNamed(const kelm::String& nam
 
 SetupXmlArchive::PropertyForm SetupXmlArchive::propertyForm(const kelm::Property& property)
 {
-    const auto [entry, added] = m_propertyForms.try_emplace(&typeid(property), PropertyForm::Plain);
+    const std::type_info* const type = &typeid(property);
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+    const auto place = static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - FormSlotBits));
+    FormSlot& slot = m_propertyFormsByType[place];
+    if (slot.type == type)
+        return slot.form;
+    const auto [entry, added] = m_propertyForms.try_emplace(type, PropertyForm::Plain);
     if (added) {
         if (dynamic_cast<const FontProperty<const kelm::GaugeFont&>*>(&property))
             entry->second = PropertyForm::FontByReference;
         else if (dynamic_cast<const FontProperty<kelm::GaugeFont>*>(&property))
             entry->second = PropertyForm::FontByValue;
     }
+    slot = {type, entry->second};
     return entry->second;
 }
 
