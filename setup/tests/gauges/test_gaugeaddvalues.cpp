@@ -1,0 +1,393 @@
+// What adding a gauge of each kind leaves behind, pinned against listings taken once: the bytes
+// of every value of the new item and its children in storage order, the node events the page
+// hears, the gauge model's signals, the undo step, and the same again through undo and redo.
+// A gauge kind that writes fewer times for the same result passes; one that leaves a value
+// elsewhere in the item's order, or another event or signal, fails with the listing it made.
+#include "gauges/test_gaugefixture.h"
+
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugefactory.h"
+#include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugemodel.h"
+#include "model/setup_setupfactory.h"
+#include "screens/setup_screenpage.h"
+
+#include "storage_ids.h"
+
+#include "core/kelm_signal.h"
+#include "model/kelm_commandhistory.h"
+
+#include <obsidia5/obsidia5.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gaugetest;
+
+std::string hex(const void* data, std::size_t size)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// One line per item: its values in storage order, then its children TID by TID. A group's UUID
+// is new at every run and is shown as its length only.
+void listItem(OB5_Item item, const std::string& indent, std::string& out)
+{
+    const std::int32_t count = OB5_getValueList(item, nullptr, 0);
+    std::vector<std::uint16_t> vids(static_cast<std::size_t>(count));
+    OB5_getValueList(item, vids.data(), count);
+    out += indent;
+    for (const std::uint16_t vid : vids) {
+        const std::uint32_t size = OB5_getValueSize(item, vid);
+        out += std::to_string(vid) + '=';
+        if (vid == VID_UUID_STR)
+            out += "uuid" + std::to_string(size);
+        else
+            out += hex(OB5_getValuePtr(item, vid), size);
+        out += ' ';
+    }
+    out += '\n';
+    const std::int32_t groups = OB5_getTypeList(item, nullptr, 0);
+    std::vector<std::uint16_t> tids(static_cast<std::size_t>(groups));
+    OB5_getTypeList(item, tids.data(), groups);
+    for (const std::uint16_t tid : tids) {
+        for (std::int32_t i = 0; i < OB5_getItemCount(item, tid); ++i) {
+            out += indent + "[" + std::to_string(tid) + "#" + std::to_string(i) + "]\n";
+            listItem(OB5_getItem(item, tid, i), indent + "  ", out);
+        }
+    }
+}
+
+std::string listing(const kelm::RCPtr<SetupItem>& item)
+{
+    std::string out;
+    if (item && item->storageItem())
+        listItem(item->storageItem(), "", out);
+    return out;
+}
+
+// Where a node sits under the page: the type ids and indexes from the page down.
+std::string pathOf(const kelm::RCPtr<SetupItem>& item)
+{
+    std::string path;
+    for (kelm::RCPtr<SetupItem> at = item; at && at->typeId() != TID_SCREEN_PAGES; at = at->parentItem())
+        path = "/" + std::to_string(at->typeId()) + "#" + std::to_string(at->indexInGroup()) + path;
+    return path;
+}
+
+// Every node event the page hears, and every signal of the gauge model, in the order they come.
+class Heard : public SetupNodeListener
+{
+public:
+    Heard(SetupItem& page, GaugeModel& model) : m_page(page)
+    {
+        m_page.addListener(this);
+        m_connections.emplace_back(model.gaugeChanged.connect([this](Gauge* g) { add("gaugeChanged " + nameOf(g)); }));
+        m_connections.emplace_back(model.gaugeRemoved.connect([this](Gauge* g) { add("gaugeRemoved " + nameOf(g)); }));
+        m_connections.emplace_back(
+            model.regroupRequested.connect([this](const std::shared_ptr<Gauge>& g, const kelm::RCPtr<SetupItem>& group) {
+                add("regroup " + nameOf(g.get()) + " under " + pathOf(group));
+            }));
+        m_connections.emplace_back(model.rowsInserted.connect([this](const kelm::ModelIndex&, int first, int last) {
+            add("rowsInserted " + std::to_string(first) + ".." + std::to_string(last));
+        }));
+        m_connections.emplace_back(model.rowsRemoved.connect([this](const kelm::ModelIndex&, int first, int last) {
+            add("rowsRemoved " + std::to_string(first) + ".." + std::to_string(last));
+        }));
+        m_connections.emplace_back(model.structureAboutToChange.connect([this] { add("structureAboutToChange"); }));
+        m_connections.emplace_back(model.structureChanged.connect([this] { add("structureChanged"); }));
+        m_connections.emplace_back(model.changed.connect([this](const kelm::ModelSelection& cells, const kelm::Model*) {
+            std::string line = "changed";
+            for (const kelm::ModelIndex& cell : cells)
+                line += " (" + std::to_string(cell.row()) + "," + std::to_string(cell.column()) + ")";
+            add(line);
+        }));
+    }
+    ~Heard() override
+    {
+        m_page.removeListener(this);
+        for (kelm::SignalConnection& connection : m_connections)
+            connection.disconnect();
+    }
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+
+    void onSetupNodeEvent(const SetupNodeEvent& event) override
+    {
+        char flags[16];
+        std::snprintf(flags, sizeof flags, "%02x", event.flags());
+        if (const kelm::RCPtr<SetupGroup> group = event.group())
+            add(std::string("event group ") + pathOf(group->parentItem()) + " tid " + std::to_string(group->typeId()) +
+                " " + flags);
+        else
+            add(std::string("event item ") + pathOf(event.item()) + " " + flags);
+    }
+
+    std::string take() { return std::exchange(m_text, {}); }
+
+private:
+    static std::string nameOf(const Gauge* g) { return g ? g->name().toUtf8() : std::string("(none)"); }
+    void add(const std::string& line) { m_text += "  " + line + '\n'; }
+
+    SetupItem& m_page;
+    std::vector<kelm::SignalConnection> m_connections;
+    std::string m_text;
+};
+
+std::uint64_t fnv1a(const std::string& text)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : text) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+// How the gauge is added: with the designer's history or as an import adds it (no history, the
+// import's flag set, checks off), on a display type, at a rectangle, at the top or into a group.
+struct Scenario
+{
+    const char* name;
+    std::uint16_t displayType;
+    bool import;
+    GaugeRect rectangle;
+    bool creationDefaults;
+    bool intoGroup;
+};
+
+const Scenario scenarios[] = {
+    {"designer", 9, false, {{40, 30}, {120, 60}}, true, false},
+    {"designer small", 23, false, {{0, 0}, {10, 10}}, true, false},
+    {"designer bare", 9, false, {{300, 200}, {64, 48}}, false, false},
+    {"designer into group", 9, false, {{5, 470}, {90, 20}}, true, true},
+    {"import", 9, true, {{0, 0}, {10, 10}}, true, false},
+    {"import into group", 23, true, {{0, 0}, {10, 10}}, true, true},
+};
+
+class GaugeAddValues : public ::testing::TestWithParam<Scenario>
+{
+protected:
+    void SetUp() override { ensureHelpTexts(); }
+    void TearDown() override
+    {
+        m_gauges.reset();
+        m_page.reset();
+        if (m_setup)
+            m_setup->setUndoHandler(nullptr);
+    }
+
+    void makePage(const Scenario& s)
+    {
+        TearDown();
+        m_history = std::make_unique<kelm::CommandHistory>();
+        m_setup = newSetupModel(s.displayType);
+        if (!s.import)
+            m_setup->setUndoHandler(m_history.get());
+        m_pageItem = m_setup->setupItem()->appendChild(TID_SCREEN_PAGES);
+        m_pageItem->insertValueT(VID_IDNUM, std::uint16_t{3});
+        m_page = std::make_unique<ScreenPage>(*m_setup, m_pageItem);
+        m_gauges = std::make_unique<GaugeModel>(*m_page);
+        m_page->setGaugeModel(m_gauges.get());
+        m_gauges->reload();
+        m_group = nullptr;
+        if (s.intoGroup)
+            m_group = m_gauges->addGauge(GaugeGroup::TypeCode, {{0, 0}, {0, 0}});
+    }
+
+    std::string steps() const
+    {
+        std::string text = "steps " + std::to_string(m_history->undoPosition());
+        for (std::uint32_t i = 0; i < m_history->undoPosition(); ++i)
+            text += " '" + m_history->entryCommand(i)->text().toUtf8() + "'";
+        return text + '\n';
+    }
+
+    static std::string describe(const std::shared_ptr<Gauge>& gauge)
+    {
+        const GaugeRect r = gauge->rectangle();
+        return "gauge '" + gauge->name().toUtf8() + "' '" + gauge->displayName().toUtf8() + "' at " +
+               std::to_string(r.position.x) + "," + std::to_string(r.position.y) + " size " +
+               std::to_string(r.size.width) + "x" + std::to_string(r.size.height) + " depth " +
+               std::to_string(gauge->depthOrder()) + "\n" + listing(gauge->item());
+    }
+
+    // The gauge added twice on a fresh page (the second one takes a name the first one left
+    // free), with what each add was heard as; through undo and redo for the designer.
+    std::string addedTwice(std::uint16_t code)
+    {
+        const Scenario& s = GetParam();
+        makePage(s);
+        std::string text;
+        Heard heard(*m_pageItem, *m_gauges);
+        if (s.import) {
+            m_setup->setupCheckModel().setEnabled(false);
+            m_setup->setImportInProgress(true);
+        }
+        for (int round = 0; round < 2; ++round) {
+            const std::string pageBefore = listing(m_pageItem);
+            const std::shared_ptr<Gauge> gauge =
+                m_group ? m_gauges->addGauge(code, s.rectangle, *m_group->asGroup(), s.creationDefaults)
+                        : m_gauges->addGauge(code, s.rectangle, s.creationDefaults);
+            if (!gauge) {
+                ADD_FAILURE() << "no gauge of code " << code;
+                return text;
+            }
+            text += "add " + std::to_string(round) + " reports " + std::to_string(m_gauges->changeReports()) + "\n" +
+                    heard.take() + describe(gauge);
+            if (s.import)
+                continue;
+            text += steps();
+            m_history->undo();
+            text += "undo\n" + heard.take() + steps();
+            EXPECT_EQ(listing(m_pageItem), pageBefore) << "undo of code " << code;
+            m_history->redo();
+            text += "redo reports " + std::to_string(m_gauges->changeReports()) + "\n" + heard.take() + steps();
+            const std::shared_ptr<Gauge> again =
+                m_group ? m_group->childAt(m_group->childCount() - 1) : m_gauges->root().childAt(m_gauges->root().childCount() - 1);
+            if (!again) {
+                ADD_FAILURE() << "no gauge after redo of code " << code;
+                return text;
+            }
+            text += describe(again);
+        }
+        if (s.import) {
+            m_setup->setImportInProgress(false);
+            m_setup->setupCheckModel().setEnabled(true);
+        }
+        return text;
+    }
+
+    std::unique_ptr<kelm::CommandHistory> m_history;
+    std::shared_ptr<SetupModel> m_setup;
+    kelm::RCPtr<SetupItemImpl> m_pageItem;
+    std::unique_ptr<ScreenPage> m_page;
+    std::unique_ptr<GaugeModel> m_gauges;
+    std::shared_ptr<Gauge> m_group;
+};
+
+// The listings' hashes, by scenario and type code, as they were before any change to how a
+// gauge is added.
+const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
+    {"designer",
+     {
+      {1, 0x6183917a5c55d89full}, {2, 0x64dcb1d910391a67ull}, {3, 0x536f2a324d32b15aull},
+      {4, 0xf12f561a0120d9f4ull}, {5, 0x8c3bcec6f711daecull}, {6, 0xd4b212a28dffe3e9ull},
+      {7, 0x52eba0b8a4c7dee5ull}, {8, 0x7613c4f8918f4b12ull}, {9, 0x9fdb4edec55b0327ull},
+      {11, 0xa2c7e95ee6680439ull}, {12, 0x0202b94163a8660aull}, {13, 0x5a36372e8ea68714ull},
+      {14, 0x22f48476a5260961ull}, {15, 0xe7e3cc2c1897077cull}, {20, 0x4dd584b558902151ull},
+      {23, 0x6773b1894e234858ull}, {25, 0xe0b239d20b9c7ff8ull}, {28, 0xa667e04979ec1eb4ull},
+      {31, 0x97fb5c601554cdcdull}, {34, 0xbde93173f082cbeaull}, {35, 0x60f54a951a8445a6ull},
+      {38, 0x6b6286ce0f727ddaull}, {39, 0xb08c788bf6129b95ull}, {40, 0x72efe1378eac65dbull},
+      {42, 0x7e22ef596b2f4bfdull}, {45, 0x7c4b3330002ab4b1ull},
+     }},
+    {"designer small",
+     {
+      {1, 0x8afd470316365735ull}, {2, 0x86f5687a85ea3539ull}, {3, 0xf2562a6dbd607fb2ull},
+      {4, 0xab80bf572d7edfe2ull}, {5, 0x63d79433a42fad44ull}, {6, 0x7a95e957d59f131dull},
+      {7, 0x18fcba91d3f683c3ull}, {8, 0xbd5c3b4b87c983d2ull}, {9, 0x363e8dfcb1e46365ull},
+      {11, 0x1c3f8237e9b261cdull}, {12, 0xd35ef9a89151082eull}, {13, 0x51b21a61a68d22a2ull},
+      {14, 0x17da83c58808f207ull}, {15, 0x47ca2d4008aa1eecull}, {20, 0x88fad6810450aabfull},
+      {23, 0xc70eded7b97bd166ull}, {25, 0x11d9fdf4a4190cfaull}, {28, 0xf3d725fa69161728ull},
+      {31, 0xf13a15c29140d117ull}, {34, 0xe815860f73bb9e10ull}, {35, 0x4362058a768c42d2ull},
+      {38, 0xf9cf709df589b83eull}, {39, 0x0b9baaf934e6ac41ull}, {40, 0x6e1548261e775287ull},
+      {42, 0x43e8fa8954a22c77ull}, {45, 0x787d1d084fde48bfull},
+     }},
+    {"designer bare",
+     {
+      {1, 0x7a8475fc2cf3ea39ull}, {2, 0x791b8ed091f41a87ull}, {3, 0xca7b7bdda82d71e8ull},
+      {4, 0x0c3780738144a85aull}, {5, 0x7b5d7e159b18d684ull}, {6, 0xfc6d651de2449b45ull},
+      {7, 0x4ee5a392fb167da5ull}, {8, 0x39764ff52ca893c6ull}, {9, 0x1ab08a8d0fe217edull},
+      {11, 0x02f3f24cdeda4d2dull}, {12, 0xd3c60837cc56fde2ull}, {13, 0xfdeba5045aea3224ull},
+      {14, 0xb7d692892ccc9773ull}, {15, 0x9496666d4b129dbeull}, {20, 0xd7a0f60de49c3223ull},
+      {23, 0x1fcdedf3ab5b64d6ull}, {25, 0x980f4ac237c555e6ull}, {28, 0x2369b9ee63414cfaull},
+      {31, 0xfca6ccf47e3077f1ull}, {34, 0x6f8d5f75a40f403aull}, {35, 0x8ca1faaecf6088b2ull},
+      {38, 0x01df1293022a6ddaull}, {39, 0x44dbcb7bdff26f7dull}, {40, 0x0381ac67338fc357ull},
+      {42, 0xa7ee886e2ce20f7full}, {45, 0x0394e8e4faeb9197ull},
+     }},
+    {"designer into group",
+     {
+      {1, 0xe99c8bf2ddb0ad17ull}, {2, 0x2c82cad247e6b579ull}, {3, 0x24fe1c7a80d88b8eull},
+      {4, 0x26b1d6f5e157a768ull}, {5, 0x1574236b40f3a920ull}, {6, 0xb222280faa282637ull},
+      {7, 0x3beaaf8a74faba6bull}, {8, 0x9d52ccf786db833eull}, {9, 0xf01d8169e8e84907ull},
+      {11, 0x976a3c94681d64d1ull}, {12, 0x23da82a051a16ce2ull}, {13, 0x62a00cdba7b61becull},
+      {14, 0x58857062c8d98b57ull}, {15, 0x335b2031bc1386acull}, {20, 0xe0b190adfa783867ull},
+      {23, 0xbec39de548407b96ull}, {25, 0x8d08040c379b12f2ull}, {28, 0x42345de92f1c765dull},
+      {31, 0x71a822129a867db3ull}, {34, 0x4c408ca069dfdf9cull}, {35, 0xbd16dd872d56d3b4ull},
+      {38, 0xc86dd214471ae6fbull}, {39, 0x773e25873f087dc1ull}, {40, 0xa81f34d4643b6365ull},
+      {42, 0xcacf644a33914b76ull}, {45, 0xb721fe6ec8a98a79ull},
+     }},
+    {"import",
+     {
+      {1, 0xa80b8b8628652fa2ull}, {2, 0x8b54e98ae786b1a2ull}, {3, 0x11f7fe67eab20be4ull},
+      {4, 0x1c28981a7464f230ull}, {5, 0x1f8fb4f4e70a5e8cull}, {6, 0x26ec79d2ae1c96e7ull},
+      {7, 0x65aa993fffccd3f9ull}, {8, 0x3789c5b37d575cefull}, {9, 0x3a727fd61ea0bc75ull},
+      {11, 0xdbbf495ad19efa32ull}, {12, 0x6dbf797fe4276e6bull}, {13, 0x3279e789e829c39dull},
+      {14, 0xa13654f4b7d59ca9ull}, {15, 0x9931ba147753a575ull}, {20, 0xbb51588abaded3e7ull},
+      {23, 0x64bbb631f67e44aaull}, {25, 0xc9dfcee459332cccull}, {28, 0xd1331fa7b10e20dbull},
+      {31, 0xd3a14d48f25c965full}, {34, 0xcc0aca7bf5836ad1ull}, {35, 0x522b248e816d59c5ull},
+      {38, 0xb63b0195feecdc35ull}, {39, 0xd2393631f754517full}, {40, 0x650b830c42eded80ull},
+      {42, 0xa6116e1d261ce647ull}, {45, 0x21b604f5ac088081ull},
+     }},
+    {"import into group",
+     {
+      {1, 0x5836f4389b03af95ull}, {2, 0x7e29e781f3eb1f23ull}, {3, 0x089cf0d033582d83ull},
+      {4, 0xc74bb3c0b7d7a881ull}, {5, 0xf7095ac496be105bull}, {6, 0xfa399fe8edea2ca2ull},
+      {7, 0xc36c70986a72c668ull}, {8, 0xcc71c0df7c06b650ull}, {9, 0x40c8a9486620b1baull},
+      {11, 0xaedd7f1a6511d1fdull}, {12, 0xca205d0fc44d51daull}, {13, 0x43282686db0490c2ull},
+      {14, 0xbbd8bb99ee7cdbacull}, {15, 0x60414844c76d1568ull}, {20, 0xf5ee7e961fdc0b3cull},
+      {23, 0x2414a432b552c995ull}, {25, 0x4921fb306d706e01ull}, {28, 0x08ccd937ad3478e3ull},
+      {31, 0x8217730843ce517aull}, {34, 0xfd45ee6bbaac2efaull}, {35, 0x39b7dcf2ca92125aull},
+      {38, 0xaaba6f274cba1477ull}, {39, 0x3b6e1d5564f7f1aaull}, {40, 0x74c171f310eb365full},
+      {42, 0x583bc788f4f7e67dull}, {45, 0xaf88ce05a1341e90ull},
+     }},
+};
+
+TEST_P(GaugeAddValues, EveryKindStoresWhatItStoredBefore)
+{
+    const Scenario& s = GetParam();
+    const auto expected = golden.find(s.name);
+    int kinds = 0;
+    for (std::uint16_t code = 1; code < 64; ++code) {
+        if (!gaugeFactoryMakes(code))
+            continue;
+        ++kinds;
+        const std::string text = addedTwice(code);
+        const std::uint64_t hash = fnv1a(text);
+        std::uint64_t want = 0;
+        if (expected != golden.end()) {
+            const auto found = expected->second.find(code);
+            if (found != expected->second.end())
+                want = found->second;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "{%u, 0x%016llxull},", code, static_cast<unsigned long long>(hash));
+        EXPECT_EQ(hash, want) << s.name << " code " << code << " now " << line << "\n" << text;
+    }
+    EXPECT_EQ(kinds, 26);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOfAdding, GaugeAddValues, ::testing::ValuesIn(scenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c != 0; ++c)
+                                 name += (*c == ' ') ? '_' : *c;
+                             return name;
+                         });
+
+} // namespace
