@@ -152,8 +152,16 @@ kelm::SetupUndoScope GaugeModel::propertyUndoScope() const
     // Every value a gauge stores passes here: the step's text is made only when a history will
     // record the step, not for an edit that joins an open step, replays, or brackets a setup
     // without a history (an import).
-    kelm::UndoTarget& target = setup();
+    SetupModel& model = setup();
+    kelm::UndoTarget& target = model;
     const kelm::UndoHandler* const handler = target.undoHandler();
+    // Without a history a step is only another level of the setup's insert bracket, and inside
+    // an open bracket (every write of an import, every write of a new gauge) that level changes
+    // nothing: the scope opens nothing and only clears the naming request, as opening does.
+    if (handler == nullptr && model.isInserting() && !target.isUndoExecuting()) {
+        kelm::SetupUndoScope::nameNextUndoMacro() = false;
+        return kelm::SetupUndoScope(target);
+    }
     const bool recorded = handler != nullptr && !target.isUndoExecuting() &&
                           (!handler->isInUndoMacro() || kelm::SetupUndoScope::nameNextUndoMacro());
     return kelm::SetupUndoScope::beginEdit(target, recorded ? kelm::translate(L"Gauge Property Change") : kelm::String());
