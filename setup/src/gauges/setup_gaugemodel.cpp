@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -134,16 +135,52 @@ void GaugeModel::forgetModelBelow(Gauge& node) noexcept
 
 // ---- names ----
 
+void GaugeModel::releaseName(const kelm::String& name)
+{
+    forgetName(name);
+}
+
 void GaugeModel::replaceName(const kelm::String& oldName, const kelm::String& newName)
 {
-    m_names.erase(oldName);
+    forgetName(oldName);
     m_names.insert(newName);
+}
+
+void GaugeModel::forgetName(const kelm::String& name)
+{
+    if (m_names.erase(name) == 0 || m_uniqueFrom.empty())
+        return;
+    // The name is candidate n of a base when it is the base (n = 0) or the base followed by n
+    // as std::to_wstring writes it: decimal digits without a leading zero.
+    const std::wstring text = name.toStdWString();
+    for (auto& [base, from] : m_uniqueFrom) {
+        const std::wstring prefix = base.toStdWString();
+        if (text.size() < prefix.size() || text.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::wstring digits = text.substr(prefix.size());
+        unsigned long long n = 0;
+        if (!digits.empty()) {
+            if (digits.front() == L'0' || digits.size() > 18 ||
+                !std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+                continue;
+            n = std::stoull(digits);
+        }
+        from = std::min(from, n);
+    }
 }
 
 kelm::String GaugeModel::uniqueName(const kelm::String& base)
 {
-    kelm::String name = uniqueGaugeName(base, [this](const kelm::String& candidate) { return isNameUsed(candidate); });
+    // The candidates of uniqueGaugeName, from the first one not known to be taken.
+    unsigned long long& from = m_uniqueFrom[base];
+    const auto candidate = [&base](unsigned long long n) {
+        return n == 0 ? base : base + kelm::String(std::to_wstring(n));
+    };
+    kelm::String name = candidate(from);
+    while (isNameUsed(name))
+        name = candidate(++from);
     useName(name);
+    ++from;
     return name;
 }
 
@@ -789,7 +826,16 @@ std::shared_ptr<Gauge> GaugeModel::addGauge(std::uint16_t typeCode, const GaugeR
     }
     if (named)
         undo.setCloseName(kelm::translate(L"Add %0 Gauge").arg(gauge->className()));
-    gauge->addToSetup(rectangle);
+    {
+        const bool adding = std::exchange(m_creationDefaultsFollow, creationDefaults);
+        try {
+            gauge->addToSetup(rectangle);
+        } catch (...) {
+            m_creationDefaultsFollow = adding;
+            throw;
+        }
+        m_creationDefaultsFollow = adding;
+    }
     // The kind's creation defaults go through its setters, so they reach the new item in the
     // same step.
     if (creationDefaults)

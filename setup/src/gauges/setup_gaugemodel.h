@@ -69,7 +69,7 @@ public:
     // ---- names of the page ----
     bool isNameUsed(const kelm::String& name) const { return m_names.count(name) != 0; }
     void useName(const kelm::String& name) { m_names.insert(name); }
-    void releaseName(const kelm::String& name) { m_names.erase(name); }
+    void releaseName(const kelm::String& name);
     void replaceName(const kelm::String& oldName, const kelm::String& newName);
     // The first free one of base, base1, base2 ... on this page, recorded as used.
     kelm::String uniqueName(const kelm::String& base);
@@ -140,6 +140,10 @@ public:
     std::shared_ptr<Gauge> addGauge(std::uint16_t typeCode, const GaugeRect& rectangle, bool creationDefaults = true);
     std::shared_ptr<Gauge> addGauge(std::uint16_t typeCode, const GaugeRect& rectangle, GaugeGroup& parent,
                                     bool creationDefaults = true);
+    // True while addGauge has a kind write its new item and the kind's creation defaults come
+    // next: a kind's add may then store those defaults at once, where it would store values
+    // they overwrite, so that the item holds the same values in the same order with fewer writes.
+    bool creationDefaultsFollow() const { return m_creationDefaultsFollow; }
     void deleteGauge(const std::shared_ptr<Gauge>& gauge);
     std::shared_ptr<GaugeGroup> group(std::vector<std::shared_ptr<Gauge>> gauges);
     std::shared_ptr<GaugeGroup> createGroupAt(GaugeGroup& parent, int index);
@@ -195,6 +199,8 @@ private:
     Gauge* nodeOf(const kelm::ModelIndex& parent) const;
     // The gauge of one item as loading makes it: null for no VID_GAUGE, 10 or 16.
     std::shared_ptr<Gauge> makeGauge(const kelm::RCPtr<SetupItem>& item);
+    // Erases the name from the used ones; a candidate of uniqueName's searches is free again.
+    void forgetName(const kelm::String& name);
     void loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position);
     void registerGroup(GaugeGroup& group);
     void unregisterGroup(Gauge& gauge);
@@ -212,6 +218,11 @@ private:
     std::shared_ptr<GaugeRoot> m_root;
     std::map<kelm::Uuid, std::shared_ptr<GaugeGroup>> m_groupsByUuid;
     std::set<kelm::String> m_names;
+    // For each base uniqueName was asked for, the number its search goes on from: base, base1
+    // ... up to the one before are all taken. A page of hundreds of gauges of one kind would
+    // otherwise try each taken name again for every new gauge. A name given back that is one of
+    // those moves its base's number back to it.
+    std::map<kelm::String, unsigned long long> m_uniqueFrom;
     int m_updateDepth = 0;
     bool m_structureChanged = false;
     std::vector<PendingRefresh> m_pendingRefreshes;
@@ -222,6 +233,7 @@ private:
     std::size_t m_changeReports = 0;
     bool m_listening = false;
     bool m_savingDepthOrder = false;
+    bool m_creationDefaultsFollow = false;
     // Setup brackets that began while this model listened.
     int m_setupBrackets = 0;
 };

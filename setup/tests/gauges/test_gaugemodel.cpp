@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,6 +47,44 @@ TEST_F(GaugeModelTest, UniqueNamesAreRecordedSoTheNextOneMovesOn)
     m_gauges->releaseName(kelm::String(L"Bar1"));
     EXPECT_EQ(m_gauges->uniqueName(kelm::String(L"Bar")).toUtf8(), "Bar1") << "a released name is free again";
     EXPECT_EQ(&m_gauges->setup(), m_model.get());
+}
+
+// The model keeps where each base's search goes on; after any mix of names taken, given back
+// and renamed it must still answer what a search from the base itself finds. The bases overlap
+// ("Bar1" is a candidate of "Bar" and a base of its own) and some names only look like
+// candidates ("Bar01", "Bar1a").
+TEST_F(GaugeModelTest, UniqueNamesAgreeWithASearchFromTheStartAfterRandomEdits)
+{
+    const std::vector<std::wstring> bases{L"Bar", L"Bar1", L"Ba", L"X", L""};
+    const std::vector<std::wstring> names{L"Bar",  L"Bar1", L"Bar2", L"Bar3",  L"Bar10", L"Bar01", L"Bar1a",
+                                          L"Bar11", L"Bar12", L"Ba",  L"Ba1",  L"X",     L"X1",    L"X2",
+                                          L"1",    L"2",    L""};
+    std::mt19937 random(20261231);
+    const auto pick = [&random](const std::vector<std::wstring>& from) {
+        return kelm::String(from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)]);
+    };
+    const auto used = [this](const kelm::String& name) { return m_gauges->isNameUsed(name); };
+    for (int step = 0; step < 4000; ++step) {
+        switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+        case 0:
+            m_gauges->useName(pick(names));
+            break;
+        case 1:
+            m_gauges->releaseName(pick(names));
+            break;
+        case 2:
+            m_gauges->replaceName(pick(names), pick(names));
+            break;
+        default: {
+            const kelm::String base = pick(bases);
+            const kelm::String expected = uniqueGaugeName(base, used);
+            const kelm::String answer = m_gauges->uniqueName(base);
+            ASSERT_EQ(answer.toUtf8(), expected.toUtf8()) << "step " << step << " base '" << base.toUtf8() << "'";
+            ASSERT_TRUE(m_gauges->isNameUsed(answer));
+            break;
+        }
+        }
+    }
 }
 
 TEST_F(GaugeModelTest, ValueWritesInsideThePropertyScopeAreOneNamedStep)
