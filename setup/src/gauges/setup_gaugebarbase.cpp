@@ -42,6 +42,10 @@ void shrinkSide(int& start, int& length, int inset)
     }
 }
 
+// The colours the creation defaults give a new bar.
+constexpr GaugeColour CreationLine{51, 51, 51, 0xFF};
+constexpr GaugeColour CreationFill{51, 221, 51, 0xFF};
+
 } // namespace
 
 BarBaseGauge::BarBaseGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t typeCode)
@@ -167,9 +171,9 @@ void BarBaseGauge::initDefaults(const GaugeRect& rectangle)
         storeValue(m_segment, static_cast<double>(inner.size.height / 5));
     }
     Gauge::setRectangle(inner);
-    setLineColour(GaugeColour{51, 51, 51, 0xFF});
-    setFillColour(GaugeColour{51, 221, 51, 0xFF});
-    setBackgroundColour(GaugeColour{51, 221, 51, 0xFF});
+    setLineColour(CreationLine);
+    setFillColour(CreationFill);
+    setBackgroundColour(CreationFill);
 }
 
 void BarBaseGauge::updateFromPage()
@@ -202,9 +206,11 @@ void BarBaseGauge::add(const GaugeRect& rectangle)
     if (!item())
         return;
     const kelm::SetupUndoScope scope = propertyUndoScope();
-    storeValue(m_line, m_line.value);
-    storeValue(m_background, m_background.value);
-    storeValue(m_fill, m_fill.value);
+    // Colours the creation defaults set next are stored in their place now, not twice.
+    const bool creating = model() != nullptr && model()->creationDefaultsFollow();
+    storeValue(m_line, creating ? CreationLine : m_line.value);
+    storeValue(m_background, creating ? CreationFill : m_background.value);
+    storeValue(m_fill, creating ? CreationFill : m_fill.value);
     storeValue(m_start, m_start.value);
     storeValue(m_end, m_end.value);
     storeValue(m_segment, m_segment.value);

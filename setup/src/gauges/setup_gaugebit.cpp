@@ -95,6 +95,9 @@ std::shared_ptr<PropInfo> itemsDescriptor()
     return info;
 }
 
+// The colour the creation defaults give a new bit gauge, on and off.
+constexpr GaugeColour CreationColour{51, 221, 51, 0xFF};
+
 } // namespace
 
 class BitGaugeItemModel::OwnEdit
@@ -190,8 +193,8 @@ void BitGauge::initDefaults(const GaugeRect& rectangle)
     const GaugeSize s = size();
     setPosition({(rectangle.size.width - s.width) / 2, (rectangle.size.height - s.height) / 2});
     applyPosition();
-    setValue(onColour, GaugeColour{51, 221, 51, 0xFF});
-    setValue(offColour, GaugeColour{51, 221, 51, 0xFF});
+    setValue(onColour, CreationColour);
+    setValue(offColour, CreationColour);
 }
 
 GaugeSize BitGauge::defaultSize() const
@@ -303,6 +306,11 @@ void BitGauge::add(const GaugeRect& rectangle)
         return;
     target->insertValueT(VID_POSX, static_cast<std::int16_t>(storedPosition().x));
     target->insertValueT(VID_POSY, static_cast<std::int16_t>(storedPosition().y));
+    // The colours the creation defaults set next are stored in their place now, not twice.
+    if (model() != nullptr && model()->creationDefaultsFollow()) {
+        onColour.value = onColour.adjusted(CreationColour);
+        offColour.value = offColour.adjusted(CreationColour);
+    }
     onColour.writeTo(*target, onColour.value);
     offColour.writeTo(*target, offColour.value);
     spacing.writeTo(*target, spacing.value);

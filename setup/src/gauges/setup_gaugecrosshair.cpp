@@ -37,6 +37,9 @@ double axisShare(double value, double minimum, double maximum)
     return std::clamp(f, 0.0, 1.0);
 }
 
+// The line colour the creation defaults give a new cross hair.
+constexpr GaugeColour CreationLine{0x33, 0x33, 0x33, 0xFF};
+
 } // namespace
 
 CrossHairGauge::CrossHairGauge(GaugeModel* model, const ItemPtr& item)
@@ -172,7 +175,8 @@ void CrossHairGauge::add(const GaugeRect& rectangle)
     applyPosition();
     applySize();
     const kelm::SetupUndoScope scope = propertyUndoScope();
-    storeValue(m_line, m_line.value);
+    // The colour the creation defaults set next is stored in its place now, not twice.
+    storeValue(m_line, model() != nullptr && model()->creationDefaultsFollow() ? CreationLine : m_line.value);
     storeValue(cursorSize, cursorSize.value);
     storeValue(minimumX, minimumX.value);
     storeValue(minimumY, minimumY.value);
@@ -186,7 +190,7 @@ void CrossHairGauge::add(const GaugeRect& rectangle)
 void CrossHairGauge::initDefaults(const GaugeRect& rectangle)
 {
     Gauge::setRectangle(rectangle);
-    setLineColour(GaugeColour{0x33, 0x33, 0x33, 0xFF});
+    setLineColour(CreationLine);
     // Written, since the gauge was added before its defaults came: it reloads with "Plus".
     setValue(cursorShape, kelm::CrossHairType::Plus);
 }

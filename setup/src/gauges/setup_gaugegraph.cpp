@@ -84,6 +84,9 @@ const LineDescriptors& lineDescriptors(int line)
     return made[static_cast<std::size_t>(line)];
 }
 
+// The background the creation defaults give a new graph.
+constexpr GaugeColour CreationBackground{0xEE, 0xEE, 0xEE, 0xFF};
+
 } // namespace
 
 std::vector<GaugePoint> graphPreviewTrace(int index, int count, GaugeSize box)
@@ -341,7 +344,9 @@ void GraphGauge::add(const GaugeRect& rectangle)
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         storeValue(timeBase, timeBase.value);
-        storeValue(backgroundColour, backgroundColour.value);
+        // The colour the creation defaults set next is stored in its place now, not twice.
+        storeValue(backgroundColour, model() != nullptr && model()->creationDefaultsFollow() ? CreationBackground
+                                                                                              : backgroundColour.value);
     }
     setLineCount(1);
 }
@@ -350,7 +355,7 @@ void GraphGauge::initDefaults(const GaugeRect& rectangle)
 {
     Gauge::setRectangle(rectangle);
     // Written, since the gauge was added before its defaults came: it reloads with them.
-    setValue(backgroundColour, GaugeColour{0xEE, 0xEE, 0xEE, 0xFF});
+    setValue(backgroundColour, CreationBackground);
     setLineCount(1);
     setLineColourAt(0, GaugeColour{0xFF, 0, 0, 0xFF});
 }

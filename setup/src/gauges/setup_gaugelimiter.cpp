@@ -122,6 +122,10 @@ GaugeColour dimmed(GaugeColour c, double b)
     return GaugeColour{channel(c.red), channel(c.green), channel(c.blue), static_cast<std::uint8_t>(alpha)};
 }
 
+// The colours the creation defaults give a new limiter.
+constexpr GaugeColour CreationLine{0x33, 0x33, 0x33, 0xFF};
+constexpr GaugeColour CreationFill{0x33, 0xDD, 0x33, 0xFF};
+
 } // namespace
 
 kelm::String LEDRuleGroupsPropertyPolicy::textOf(const Value& group) const
@@ -582,9 +586,9 @@ void LimiterGauge::initDefaults(const GaugeRect& rectangle)
     const GaugePoint p{rectangle.position.x + (rectangle.size.width - width) / 2,
                        rectangle.position.y + (rectangle.size.height - side) / 2};
     setRectangle({p, {width, side}});
-    setLineColour(GaugeColour{0x33, 0x33, 0x33, 0xFF});
-    setFillColour(GaugeColour{0x33, 0xDD, 0x33, 0xFF});
-    setBackgroundColour(GaugeColour{0x33, 0xDD, 0x33, 0xFF});
+    setLineColour(CreationLine);
+    setFillColour(CreationFill);
+    setBackgroundColour(CreationFill);
 }
 
 void LimiterGauge::draw(GaugeRenderer& renderer)
@@ -674,9 +678,11 @@ void LimiterGauge::add(const GaugeRect& rectangle)
     updateLayout();
     applyPosition();
     const kelm::SetupUndoScope scope = propertyUndoScope();
-    storeValue(m_line, m_line.value);
-    storeValue(m_fill, m_fill.value);
-    storeValue(m_background, m_background.value);
+    // Colours the creation defaults set next are stored in their place now, not twice.
+    const bool creating = model() != nullptr && model()->creationDefaultsFollow();
+    storeValue(m_line, creating ? CreationLine : m_line.value);
+    storeValue(m_fill, creating ? CreationFill : m_fill.value);
+    storeValue(m_background, creating ? CreationFill : m_background.value);
     storeValue(m_circular, m_circular.value);
     if (isLed()) {
         storeValue(m_segmentCount, m_segmentCount.value);

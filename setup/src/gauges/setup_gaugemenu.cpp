@@ -76,6 +76,9 @@ kelm::GaugeFont storedFont(const kelm::RCPtr<SetupItem>& item)
     return impl != nullptr ? fromItem(SetupItemAdaptor(kelm::RCPtr<SetupItemImpl>(impl))) : kelm::GaugeFont();
 }
 
+// The text colour the creation defaults give a new menu.
+constexpr GaugeColour CreationText{0x66, 0x80, 0xFF, 0xFF};
+
 } // namespace
 
 // ---- the item list ----
@@ -398,7 +401,8 @@ void MenuGauge::add(const GaugeRect& rectangle)
         const kelm::SetupUndoScope scope = propertyUndoScope();
         storeValue(backgroundColour, backgroundColour.value);
         storeValue(lineColour, lineColour.value);
-        storeValue(textColour, textColour.value);
+        // The colour the creation defaults set next is stored in its place now, not twice.
+        storeValue(textColour, model() != nullptr && model()->creationDefaultsFollow() ? CreationText : textColour.value);
         storeValue(selectedColour, selectedColour.value);
         storeValue(lineSpacing, lineSpacing.value);
         storeValue(justify, justify.value);
@@ -411,7 +415,7 @@ void MenuGauge::add(const GaugeRect& rectangle)
 void MenuGauge::initDefaults(const GaugeRect& rectangle)
 {
     // Written, so that the gauge reloads as it was made.
-    setValue(textColour, GaugeColour{0x66, 0x80, 0xFF, 0xFF});
+    setValue(textColour, CreationText);
     kelm::GaugeFont font = pageDefaults().font;
     font.size = static_cast<std::uint16_t>(std::trunc(0.2 * rectangle.size.height));
     setFont(font);

@@ -150,6 +150,9 @@ private:
     bool m_was;
 };
 
+// The line colour the creation defaults give a new needle.
+constexpr GaugeColour CreationLine{0x33, 0x33, 0x33, 0xFF};
+
 } // namespace
 
 double needleValueAngle(const NeedleSweep& sweep, double value)
@@ -238,7 +241,7 @@ kelm::String NeedleGauge::description() const
 void NeedleGauge::initDefaults(const GaugeRect& rectangle)
 {
     Gauge::setRectangle(rectangle);
-    setLineColour(GaugeColour{0x33, 0x33, 0x33, 0xFF});
+    setLineColour(CreationLine);
 }
 
 void NeedleGauge::defineProperties(kelm::Properties& properties)
@@ -461,7 +464,8 @@ void NeedleGauge::add(const GaugeRect& rectangle)
         const kelm::SetupUndoScope scope = propertyUndoScope();
         if (item())
             item()->insertValueT(VID_GAUGE, m_kind);
-        storeValue(m_line, m_line.value);
+        // The colour the creation defaults set next is stored in its place now, not twice.
+        storeValue(m_line, model() != nullptr && model()->creationDefaultsFollow() ? CreationLine : m_line.value);
         storeValue(startValue, startValue.value);
         storeValue(endValue, endValue.value);
         storeValue(centreX, centreX.value);

@@ -79,6 +79,10 @@ bool sameColour(GaugeColour a, GaugeColour b)
     return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
+// The colours the creation defaults give a new shape.
+constexpr GaugeColour CreationLine{51, 51, 51, 0xFF};
+constexpr GaugeColour CreationFill{51, 255, 51, 0xFF};
+
 } // namespace
 
 ShapeGauge::ShapeGauge(GaugeModel* model, const ItemPtr& item) : Gauge(model, item, TypeCode)
@@ -144,8 +148,8 @@ void ShapeGauge::initDefaults(const GaugeRect& rectangle)
     const int d = static_cast<int>(std::trunc(rectangle.size.height * -0.1));
     Gauge::setRectangle({{rectangle.position.x - d, rectangle.position.y - d},
                          {rectangle.size.width + 2 * d, rectangle.size.height + 2 * d}});
-    setValue(lineColour, GaugeColour{51, 51, 51, 0xFF});
-    setValue(fillColour, GaugeColour{51, 255, 51, 0xFF});
+    setValue(lineColour, CreationLine);
+    setValue(fillColour, CreationFill);
 }
 
 GaugeSize ShapeGauge::defaultSize() const
@@ -187,6 +191,11 @@ void ShapeGauge::add(const GaugeRect& rectangle)
         return;
     target->insertValueT(VID_POSX, static_cast<std::int16_t>(storedPosition().x));
     target->insertValueT(VID_POSY, static_cast<std::int16_t>(storedPosition().y));
+    // Colours the creation defaults set next are stored in their place now, not twice.
+    if (model() != nullptr && model()->creationDefaultsFollow()) {
+        lineColour.value = lineColour.adjusted(CreationLine);
+        fillColour.value = fillColour.adjusted(CreationFill);
+    }
     lineColour.writeTo(*target, lineColour.value);
     fillColour.writeTo(*target, fillColour.value);
     shape.writeTo(*target, shape.value);

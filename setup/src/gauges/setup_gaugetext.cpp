@@ -885,6 +885,8 @@ void TextBaseGauge::addValueColourModeProperties(kelm::Properties& properties)
 namespace {
 
 constexpr GaugeColour KindTextColour{0x00, 0x66, 0x80, 0xFF};
+// The background the creation defaults give a new text message gauge.
+constexpr GaugeColour MessageBackground{0xEE, 0xEE, 0xEE, 0xFF};
 
 InputChannelPolicy textChannels(SetupModel& setup)
 {
@@ -1219,7 +1221,7 @@ void TextMsgGauge::initDefaults(const GaugeRect& rectangle)
 {
     m_sampleMode = true;
     const kelm::GaugeFont font = pageFontAt(pageDefaults(), rectangle, 0.4);
-    setBackgroundColour(GaugeColour{0xEE, 0xEE, 0xEE, 0xFF});
+    setBackgroundColour(MessageBackground);
     setSlotFont(0, font);
     setSlotColour(0, KindTextColour);
     setSlotFont(1, font);
@@ -1289,10 +1291,16 @@ void TextMsgGauge::add(const GaugeRect& rectangle)
         return;
     {
         const kelm::SetupUndoScope scope = propertyUndoScope();
+        // Colours the creation defaults set next are stored in their place now, not twice.
+        const bool creating = model() != nullptr && model()->creationDefaultsFollow();
+        if (creating) {
+            for (FontSlot& slot : m_slots)
+                slot.colour = KindTextColour;
+        }
         item()->insertValueT(VID_POSX, narrow16(storedPosition().x));
         item()->insertValueT(VID_POSY, narrow16(storedPosition().y));
         storeValue(borderColourSetting, borderColourSetting.value);
-        storeValue(m_background, m_background.value);
+        storeValue(m_background, creating ? MessageBackground : m_background.value);
         storeValue(m_justify, m_justify.value);
         storeValue(urgentOnlySetting, urgentOnlySetting.value);
         storeValue(newestOnTopSetting, newestOnTopSetting.value);

@@ -48,6 +48,10 @@ ColourMap plainColourMap()
     return map;
 }
 
+// The colours the creation defaults give a new warning.
+constexpr GaugeColour CreationLine{0x33, 0x33, 0x33, 0xFF};
+constexpr GaugeColour CreationFill{0xFF, 0x33, 0x33, 0xFF};
+
 } // namespace
 
 WarningGauge::WarningGauge(GaugeModel* model, const ItemPtr& item, std::uint16_t typeCode)
@@ -167,9 +171,9 @@ void WarningGauge::initDefaults(const GaugeRect& rectangle)
     shrink(rectangle.position.x, rectangle.size.width, inner.position.x, inner.size.width);
     shrink(rectangle.position.y, rectangle.size.height, inner.position.y, inner.size.height);
     Gauge::setRectangle(inner);
-    setLineColour(GaugeColour{0x33, 0x33, 0x33, 0xFF});
-    setFillColour(GaugeColour{0xFF, 0x33, 0x33, 0xFF});
-    setBackgroundColour(GaugeColour{0xFF, 0x33, 0x33, 0xFF});
+    setLineColour(CreationLine);
+    setFillColour(CreationFill);
+    setBackgroundColour(CreationFill);
 }
 
 void WarningGauge::draw(GaugeRenderer& renderer)
@@ -221,9 +225,11 @@ void WarningGauge::add(const GaugeRect& rectangle)
     applyPosition();
     applySize();
     const kelm::SetupUndoScope scope = propertyUndoScope();
-    storeValue(m_line, m_line.value);
-    storeValue(m_fill, m_fill.value);
-    storeValue(m_background, m_background.value);
+    // Colours the creation defaults set next are stored in their place now, not twice.
+    const bool creating = model() != nullptr && model()->creationDefaultsFollow();
+    storeValue(m_line, creating ? CreationLine : m_line.value);
+    storeValue(m_fill, creating ? CreationFill : m_fill.value);
+    storeValue(m_background, creating ? CreationFill : m_background.value);
     storeValue(m_direct, m_direct.value);
     storeValue(m_borderless, m_borderless.value);
     storeValue(cornerRadiusSetting, cornerRadiusSetting.value);
