@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -97,15 +98,21 @@ kelm::RCPtr<SetupItemImpl> addSource(SetupModel& model, int kind, const kelm::St
     return source;
 }
 
+// The name in the form the store keeps, converted once for the channel and its sensor: each
+// look-up and write takes it wide.
+std::wstring storedWideForm(const kelm::String& name)
+{
+    return storedTextForm(std::wstring_view(name.wc_str(), name.length()));
+}
+
 // The name in the form the store keeps, as every caller passes it.
-kelm::RCPtr<SetupItemImpl> makeChannelItem(SetupItemImpl& setupItem, const kelm::String& name,
+kelm::RCPtr<SetupItemImpl> makeChannelItem(SetupItemImpl& setupItem, const std::wstring& wide,
                                            std::uint16_t outputType)
 {
-    const std::wstring wide = name.ToStdWstring();
     SetupGroupImpl* const outputs = setupItem.findGroup(TID_OUTPUT);
     if (outputs ? outputs->hasItemNamed(wide)
                 : static_cast<bool>(setupItem.findLocalUtf16(TID_OUTPUT, VID_NAME, wide.c_str())))
-        throw kelm::Exception(kelm::translate(L"Duplicate channel name: ") + name);
+        throw kelm::Exception(kelm::translate(L"Duplicate channel name: ") + kelm::String(wide));
     kelm::RCPtr<SetupItemImpl> channel = setupItem.appendChild(TID_OUTPUT);
     if (!channel)
         return nullptr;
@@ -119,7 +126,7 @@ kelm::RCPtr<SetupItem> firstChild(SetupItem& parent, std::uint16_t typeId)
     return parent.childCount(typeId) > 0 ? parent.childAt(typeId, 0) : nullptr;
 }
 
-kelm::RCPtr<SetupItem> findOrMakeSensor(SetupItemImpl& setupItem, const kelm::String& name, std::uint16_t typeId)
+kelm::RCPtr<SetupItem> findOrMakeSensor(SetupItemImpl& setupItem, const std::wstring& name, std::uint16_t typeId)
 {
     if (typeId == 0)
         return nullptr;
@@ -133,7 +140,7 @@ kelm::RCPtr<SetupItem> findOrMakeSensor(SetupItemImpl& setupItem, const kelm::St
         if (kelm::RCPtr<SetupItem> shared = firstChild(setupItem, typeId))
             return shared;
     }
-    return createSensorItem(setupItem, name, typeId);
+    return createNamedSensorItem(setupItem, name, typeId);
 }
 
 struct AddedChannel
@@ -142,7 +149,8 @@ struct AddedChannel
     kelm::RCPtr<SetupItem> sensor;
 };
 
-AddedChannel addChannelWithSensor(SetupModel& model, const kelm::String& name, std::uint16_t sensorTypeId,
+// The name in the form the store keeps.
+AddedChannel addChannelWithSensor(SetupModel& model, const std::wstring& name, std::uint16_t sensorTypeId,
                                   std::uint16_t outputType)
 {
     const kelm::RCPtr<SetupItemImpl> setupItem = model.setupItem();
@@ -175,14 +183,16 @@ void appendFirstTextRow(SetupItemImpl& channel, SetupItem& sensor)
         row->insertValueT(VID_IDNUM, position);
 }
 
+// The name as the caller gave it: each kind of item takes it in the store's form.
 kelm::RCPtr<SetupItemImpl> addChannelOfKind(SetupModel& model, int kind, const kelm::String& name)
 {
     if (kind >= SourceKind && kind <= LastEquipmentSourceKind)
-        return addSource(model, kind, name);
+        return addSource(model, kind, storedTextForm(name));
     const ChannelKind* const entry = findChannelKind(kind);
     if (!entry)
         throw kelm::Exception(kelm::translate(L"SetupModel::addChannel: Unhandled channel type"));
-    const AddedChannel added = addChannelWithSensor(model, name, entry->sensorTypeId, entry->outputType);
+    const AddedChannel added =
+        addChannelWithSensor(model, storedWideForm(name), entry->sensorTypeId, entry->outputType);
     if (!added.channel)
         return nullptr;
     if (kind == 8 && added.sensor)
@@ -199,7 +209,7 @@ kelm::RCPtr<SetupItemImpl> addChannelOfKind(SetupModel& model, int kind, const k
 kelm::RCPtr<SetupItemImpl> SetupModel::addChannel(int kind, const kelm::String& name)
 {
     const kelm::SetupUndoScope scope = addChannelStep(*this, name);
-    return addChannelOfKind(*this, kind, storedTextForm(name));
+    return addChannelOfKind(*this, kind, name);
 }
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addChannelWithTID(std::uint16_t sensorTypeId, const kelm::String& name)
@@ -210,13 +220,13 @@ kelm::RCPtr<SetupItemImpl> SetupModel::addChannelWithTID(std::uint16_t sensorTyp
         throw kelm::Exception(kelm::translate(L"SetupModel::addChannelWithTID: Invalid sensor type"));
     if (kind.outputType != Numeric && kind.outputType != Text)
         throw kelm::Exception(kelm::translate(L"SetupModel::addChannelWithTID: sensor output type not handled"));
-    return addChannelWithSensor(*this, storedTextForm(name), kind.typeId, kind.outputType).channel;
+    return addChannelWithSensor(*this, storedWideForm(name), kind.typeId, kind.outputType).channel;
 }
 
 kelm::RCPtr<SetupItemImpl> SetupModel::addAutoChannel(int kind, const kelm::String& name)
 {
     const kelm::SetupUndoScope scope = addChannelStep(*this, name);
-    kelm::RCPtr<SetupItemImpl> item = addChannelOfKind(*this, kind, storedTextForm(name));
+    kelm::RCPtr<SetupItemImpl> item = addChannelOfKind(*this, kind, name);
     if (item)
         item->insertValueT(VID_AUTO, std::uint8_t{1});
     return item;

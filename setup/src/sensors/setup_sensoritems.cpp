@@ -173,41 +173,66 @@ std::uint64_t bitmaskValue(const SensorItemPtr& sensor)
     return numberOr<std::uint16_t>(sensor, VID_BITMASK, 0);
 }
 
-kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
+namespace {
+
+// The name followed by the number, as kelm::String::number writes it in decimal.
+std::wstring numbered(const std::wstring& name, unsigned number)
+{
+    return name + std::to_wstring(number);
+}
+
+std::wstring uniqueSensorNameOf(SetupItem& parent, const std::wstring& name, std::uint16_t typeId)
 {
     const kelm::RCPtr<SetupGroup> group = parent.childGroup(typeId, false);
     if (auto* siblings = dynamic_cast<SetupGroupImpl*>(group.get())) {
-        kelm::String candidate = name;
-        for (unsigned number = 0; siblings->hasItemNamed(candidate.ToStdWstring()); ++number)
-            candidate = name + kelm::String::number(number);
-        return candidate;
+        if (!siblings->hasItemNamed(name))
+            return name;
+        for (unsigned number = 0;; ++number) {
+            std::wstring candidate = numbered(name, number);
+            if (!siblings->hasItemNamed(candidate))
+                return candidate;
+        }
     }
     // Every candidate begins with the name, so only siblings whose names do can take one:
     // a setup holds thousands of sensors of a type, and only a few of them are kept.
-    const std::wstring base = name.ToStdWstring();
     std::set<std::wstring> taken;
     const std::int32_t count = parent.childCount(typeId);
     for (std::int32_t index = 0; index < count; ++index) {
         if (const kelm::RCPtr<SetupItem> sibling = parent.childAt(typeId, index)) {
             std::wstring siblingName = sibling->getString(VID_NAME).ToStdWstring();
-            if (siblingName.starts_with(base))
+            if (siblingName.starts_with(name))
                 taken.insert(std::move(siblingName));
         }
     }
-    kelm::String candidate = name;
+    if (taken.count(name) == 0)
+        return name;
     // At most one more candidate than there are siblings.
-    for (unsigned number = 0; taken.count(candidate.ToStdWstring()) != 0; ++number)
-        candidate = name + kelm::String::number(number);
-    return candidate;
+    for (unsigned number = 0;; ++number) {
+        std::wstring candidate = numbered(name, number);
+        if (taken.count(candidate) == 0)
+            return candidate;
+    }
+}
+
+} // namespace
+
+kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
+{
+    return kelm::String(uniqueSensorNameOf(parent, name.ToStdWstring(), typeId));
 }
 
 SensorItemPtr createSensorItem(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
 {
-    const kelm::String unique = uniqueSensorName(parent, name, typeId);
+    return createNamedSensorItem(parent, name.ToStdWstring(), typeId);
+}
+
+SensorItemPtr createNamedSensorItem(SetupItem& parent, const std::wstring& name, std::uint16_t typeId)
+{
+    const std::wstring unique = uniqueSensorNameOf(parent, name, typeId);
     SensorItemPtr sensor = parent.insertChild(typeId, -1);
     if (!sensor)
         return nullptr;
-    sensor->setUtf16(VID_NAME, unique.ToStdWstring().c_str());
+    sensor->setUtf16(VID_NAME, unique.c_str());
     if (typeId != TID_MATHS)
         sensor->insertValueT(VID_AUTO, std::uint8_t{1});
     if (const auto init = findSensorKind(typeId).initItem)

@@ -14,6 +14,7 @@
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
+#include <string>
 
 class Setup;
 
@@ -60,6 +61,9 @@ kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::
 // A new last child of the type id under the parent, with the unique name (UTF-16), VID_AUTO 1
 // (except for TID_MATHS) and its kind's initial content. Null when the parent takes no child.
 SensorItemPtr createSensorItem(SetupItem& parent, const kelm::String& name, std::uint16_t typeId);
+// createSensorItem for a name already in wide form, which a caller adding many items keeps
+// instead of converting it again for each look-up.
+SensorItemPtr createNamedSensorItem(SetupItem& parent, const std::wstring& name, std::uint16_t typeId);
 // The setup's shared "x1 scalar": the TID_SCALAR child of the setup item of that name (read
 // as UTF-8), appended with VID_MULTIPLIER 1.0 when there is none. Null without a setup item.
 SensorItemPtr unitySensor(Setup& setup);

@@ -17,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,58 @@ TEST_F(SensorItemsTest, UniqueNamesCountOnlySiblingsOfTheSameType)
     for (int i = 1; i < 12; ++i)
         named(TID_SCALAR, (L"Oil" + std::to_wstring(i)).c_str());
     EXPECT_EQ(uniqueSensorName(setup(), L"Oil", TID_SCALAR), L"Oil12");
+}
+
+// The unique name against a scan of the siblings' names, after random creations, renames,
+// removals, undo and redo: the look-ups go through the group's name index, which must follow
+// every one of them.
+TEST_F(SensorItemsTest, UniqueNamesFollowEveryEditOfTheSiblings)
+{
+    const std::wstring names[] = {L"Oil", L"Oil0", L"Oil1", L"Oil2", L"Oil10", L"Fuel", L"Fuel0", L"\u00d6l", L""};
+    const auto scan = [this](const std::wstring& base) {
+        std::set<std::wstring> taken;
+        for (std::int32_t i = 0; i < setup().childCount(TID_SCALAR); ++i)
+            taken.insert(setup().childAt(TID_SCALAR, i)->getString(VID_NAME).ToStdWstring());
+        std::wstring candidate = base;
+        for (unsigned number = 0; taken.count(candidate) != 0; ++number)
+            candidate = base + std::to_wstring(number);
+        return candidate;
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 400; ++round) {
+        const std::wstring& name = names[random() % std::size(names)];
+        const std::int32_t count = setup().childCount(TID_SCALAR);
+        const auto pick = [&] { return static_cast<std::int32_t>(random() % static_cast<unsigned>(count)); };
+        switch (random() % 6) {
+        case 0:
+        case 1: {
+            const std::wstring want = scan(name);
+            SensorItemPtr sensor;
+            step([&] { sensor = createSensorItem(setup(), name, TID_SCALAR); });
+            ASSERT_TRUE(sensor);
+            ASSERT_EQ(sensor->getString(VID_NAME).ToStdWstring(), want) << round;
+            break;
+        }
+        case 2:
+            if (count > 0)
+                step([&] { setup().childAt(TID_SCALAR, pick())->setString(VID_NAME, name); });
+            break;
+        case 3:
+            if (count > 0)
+                step([&] { setup().removeChild(TID_SCALAR, pick()); });
+            break;
+        case 4:
+            if (m_history.canUndo())
+                m_history.undo();
+            break;
+        default:
+            if (m_history.canRedo())
+                m_history.redo();
+            break;
+        }
+        for (const std::wstring base : {L"Oil", L"Oil1", L"Fuel", L"\u00d6l"})
+            ASSERT_EQ(uniqueSensorName(setup(), base, TID_SCALAR).ToStdWstring(), scan(base)) << round;
+    }
 }
 
 TEST_F(SensorItemsTest, NewSensorsGetNameAutomaticFlagAndTheirKindsContent)
