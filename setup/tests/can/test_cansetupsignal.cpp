@@ -3,6 +3,7 @@
 #include "can/setup_cansetupsignal.h"
 
 #include "can/test_canfixture.h"
+#include "support/test_storecopy.h"
 
 #include "can/setup_canvalues.h"
 #include "channels/setup_setupchannel.h"
@@ -342,19 +343,8 @@ struct CreationOutcome
     std::unique_ptr<Obsidia5::LegacySession> undone;
 };
 
-std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
-{
-    auto copy = std::make_unique<Obsidia5::LegacySession>();
-    EXPECT_NE(OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle())), nullptr);
-    return copy;
-}
-
-bool sameStores(const Obsidia5::LegacySession& a, const Obsidia5::LegacySession& b)
-{
-    const OB5_Item left = OB5_getRoot(a.handle());
-    const OB5_Item right = OB5_getRoot(b.handle());
-    return Obsidia5::itemsEqualDeep(left, right) && Obsidia5::itemsEqualDeep(right, left);
-}
+using setuptest::sameStores;
+using setuptest::storeOf;
 
 // Creating a signal under the name it is to have must leave what creating it under the port's
 // name and renaming it leaves, whatever the name and whatever the setup holds already: the

@@ -5,6 +5,7 @@
 
 #include "xmlsetup/test_setupxmlfixture.h"
 #include "xmlsetup/test_setupxmlwholesetup.h"
+#include "support/test_storecopy.h"
 
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_checkmodel.h"
@@ -25,34 +26,16 @@
 
 namespace {
 
-// The store of everything the file carries, in a session of its own, without the UUIDs that
-// every import makes afresh for its gauges.
+// The store of everything the file carries, without the UUIDs that every import makes afresh
+// for its gauges.
 std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
 {
-    auto copy = std::make_unique<Obsidia5::LegacySession>();
-    const OB5_Item top = OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle()));
-    EXPECT_NE(top, nullptr);
-    std::vector<OB5_Item> pending{top};
-    std::vector<std::uint16_t> typeIds;
-    while (!pending.empty()) {
-        const OB5_Item item = pending.back();
-        pending.pop_back();
-        OB5_deleteValue(item, VID_UUID_STR);
-        typeIds.resize(static_cast<std::size_t>(OB5_getTypeList(item, nullptr, 0)));
-        OB5_getTypeList(item, typeIds.data(), static_cast<std::int32_t>(typeIds.size()));
-        for (const std::uint16_t typeId : typeIds)
-            for (std::int32_t index = 0; index < OB5_getItemCount(item, typeId); ++index)
-                pending.push_back(OB5_getItem(item, typeId, index));
-    }
-    return copy;
+    return setuptest::storeOf(setup, setuptest::StoreUuids::Dropped);
 }
 
 bool sameStore(SetupModel& setup, const Obsidia5::LegacySession& store)
 {
-    const std::unique_ptr<Obsidia5::LegacySession> now = storeOf(setup);
-    const OB5_Item a = OB5_getRoot(now->handle());
-    const OB5_Item b = OB5_getRoot(store.handle());
-    return Obsidia5::itemsEqualDeep(a, b) && Obsidia5::itemsEqualDeep(b, a);
+    return setuptest::sameStores(*storeOf(setup), store);
 }
 
 // The import's own steps, on a setup the caller made.

@@ -6,6 +6,7 @@
 #include "xmlsetup/setup_setupxmlarchive.h"
 
 #include "xmlsetup/test_setupxmlfixture.h"
+#include "support/test_storecopy.h"
 
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_unifiedchannel.h"
@@ -32,27 +33,6 @@ struct ImportEnd
     std::string text;
     std::unique_ptr<Obsidia5::LegacySession> store;
 };
-
-// The store without the UUIDs that every import makes afresh.
-std::unique_ptr<Obsidia5::LegacySession> storeOf(SetupModel& setup)
-{
-    auto copy = std::make_unique<Obsidia5::LegacySession>();
-    const OB5_Item top = OB5_copyItem(setup.setupItem()->storageItem(), OB5_getRoot(copy->handle()));
-    EXPECT_NE(top, nullptr);
-    std::vector<OB5_Item> pending{top};
-    std::vector<std::uint16_t> typeIds;
-    while (!pending.empty()) {
-        const OB5_Item item = pending.back();
-        pending.pop_back();
-        OB5_deleteValue(item, VID_UUID_STR);
-        typeIds.resize(static_cast<std::size_t>(OB5_getTypeList(item, nullptr, 0)));
-        OB5_getTypeList(item, typeIds.data(), static_cast<std::int32_t>(typeIds.size()));
-        for (const std::uint16_t typeId : typeIds)
-            for (std::int32_t index = 0; index < OB5_getItemCount(item, typeId); ++index)
-                pending.push_back(OB5_getItem(item, typeId, index));
-    }
-    return copy;
-}
 
 std::string itemName(const kelm::GuardedPtr<SetupChannel>& channel)
 {
@@ -105,7 +85,7 @@ ImportEnd importEnd(const std::string& file)
     end.made = true;
     end.channels = channelsOf(*result.setup);
     end.text = exported(*result.setup);
-    end.store = storeOf(*result.setup);
+    end.store = setuptest::storeOf(*result.setup, setuptest::StoreUuids::Dropped);
     return end;
 }
 
@@ -122,9 +102,7 @@ void expectSameEnd(const std::string& file)
     EXPECT_EQ(run.channels, each.channels);
     EXPECT_TRUE(run.text == each.text);
     if (run.store && each.store) {
-        const OB5_Item a = OB5_getRoot(run.store->handle());
-        const OB5_Item b = OB5_getRoot(each.store->handle());
-        EXPECT_TRUE(Obsidia5::itemsEqualDeep(a, b) && Obsidia5::itemsEqualDeep(b, a));
+        EXPECT_TRUE(setuptest::sameStores(*run.store, *each.store));
     }
 }
 

@@ -81,8 +81,10 @@ std::string elementWith(const std::optional<std::string>& attribute)
     return attribute ? "<p value=\"" + *attribute + "\"/>" : std::string("<p/>");
 }
 
-template <class V, class Policy>
-Outcome<V> loadedThroughArchive(const Policy& policy, const V& initial, const std::optional<std::string>& attribute)
+// The element read into a property of the policy over a holder of the initial value, by the
+// step given: what the holder ends with, how often it was stored to, and the error raised.
+template <class V, class Policy, class Step>
+Outcome<V> loadedBy(const Policy& policy, const V& initial, const std::optional<std::string>& attribute, Step step)
 {
     const std::string text = elementWith(attribute);
     kelm::ArchiveXmlDoc document(kelm::Archive::Load);
@@ -94,7 +96,7 @@ Outcome<V> loadedThroughArchive(const Policy& policy, const V& initial, const st
     const kelm::RCPtr<kelm::Property> property = propertyOf(holder, policy);
     Outcome<V> outcome;
     try {
-        property->serialize(document);
+        step(document, *property);
     } catch (const kelm::Exception& e) {
         outcome.error = e.message().toUtf8();
     }
@@ -103,29 +105,22 @@ Outcome<V> loadedThroughArchive(const Policy& policy, const V& initial, const st
     return outcome;
 }
 
+template <class V, class Policy>
+Outcome<V> loadedThroughArchive(const Policy& policy, const V& initial, const std::optional<std::string>& attribute)
+{
+    return loadedBy(policy, initial, attribute,
+                    [](kelm::ArchiveXmlDoc& document, kelm::Property& property) { property.serialize(document); });
+}
+
 // The attribute's text, as the archive reads it, given to the property's text reading.
 template <class V, class Policy>
 Outcome<V> loadedThroughText(const Policy& policy, const V& initial, const std::optional<std::string>& attribute)
 {
-    const std::string text = elementWith(attribute);
-    kelm::ArchiveXmlDoc document(kelm::Archive::Load);
-    document.parse(text.data(), text.data() + text.size());
-    kelm::ArchiveElementScope scope(document, true);
-    EXPECT_TRUE(document.beginElement(L"p"));
-    String valueText;
-    document.serializeAttribute(L"value", valueText);
-    Holder<V> holder;
-    holder.value = initial;
-    const kelm::RCPtr<kelm::Property> property = propertyOf(holder, policy);
-    Outcome<V> outcome;
-    try {
-        property->setValueText(valueText);
-    } catch (const kelm::Exception& e) {
-        outcome.error = e.message().toUtf8();
-    }
-    outcome.value = holder.value;
-    outcome.stores = holder.stores;
-    return outcome;
+    return loadedBy(policy, initial, attribute, [](kelm::ArchiveXmlDoc& document, kelm::Property& property) {
+        String valueText;
+        document.serializeAttribute(L"value", valueText);
+        property.setValueText(valueText);
+    });
 }
 
 template <class V, class Policy>
