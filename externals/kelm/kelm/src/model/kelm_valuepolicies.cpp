@@ -100,17 +100,6 @@ std::optional<double> plainReal(const String& text)
     return plainRealOf(text.wc_str(), text.length());
 }
 
-int hexValue(char unit)
-{
-    if (unit >= '0' && unit <= '9')
-        return unit - '0';
-    if (unit >= 'A' && unit <= 'F')
-        return unit - 'A' + 10;
-    if (unit >= 'a' && unit <= 'f')
-        return unit - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<std::int32_t> plainDecimal(std::string_view ascii, bool minus)
@@ -308,27 +297,13 @@ std::optional<ColourRgba<unsigned char>> ColourPropertyPolicy::parseText(const S
     return ColourRgba<unsigned char>{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
-// As ParseHashColour reads a text: up to four hex pairs after "#", anything after them
-// ignored; three are opaque red, green and blue, four put alpha first.
+// As ParseHashColour reads a text.
 std::optional<ColourRgba<unsigned char>> ColourPropertyPolicy::parsePlain(std::string_view ascii) const
 {
-    constexpr std::size_t MaxPairs = 4;
-    if (ascii.empty() || ascii[0] != '#')
+    std::uint8_t bytes[4] = {0, 0, 0, 255};
+    if (!ParseHashColour(ascii, bytes))
         return std::nullopt;
-    std::uint8_t pairs[MaxPairs] = {};
-    std::size_t count = 0;
-    for (std::size_t at = 1; count < MaxPairs && at + 1 < ascii.size(); at += 2) {
-        const int high = policy_detail::hexValue(ascii[at]);
-        const int low = policy_detail::hexValue(ascii[at + 1]);
-        if (high < 0 || low < 0)
-            break;
-        pairs[count++] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    if (count == 3)
-        return ColourRgba<unsigned char>{pairs[0], pairs[1], pairs[2], 255};
-    if (count == 4)
-        return ColourRgba<unsigned char>{pairs[1], pairs[2], pairs[3], pairs[0]};
-    return std::nullopt;
+    return ColourRgba<unsigned char>{bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
 // As FormatHashColour writes it.

@@ -12,14 +12,15 @@ namespace kelm {
 
 namespace {
 
-int hexDigitValue(wchar_t ch)
+template <class Unit>
+int hexDigitValue(Unit ch)
 {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
+    if (ch >= Unit('0') && ch <= Unit('9'))
+        return static_cast<int>(ch - Unit('0'));
+    if (ch >= Unit('A') && ch <= Unit('F'))
+        return static_cast<int>(ch - Unit('A')) + 10;
+    if (ch >= Unit('a') && ch <= Unit('f'))
+        return static_cast<int>(ch - Unit('a')) + 10;
     return -1;
 }
 
@@ -27,17 +28,13 @@ constexpr std::size_t MaxHashPairs = 4;
 constexpr std::size_t MaxDecimalParts = 4;
 constexpr std::size_t MinDecimalParts = 3;
 
-} // namespace
-
-bool ParseHashColour(const String& text, std::uint8_t out[4])
+// Read in the text's own units, wide or bytes: hex digits are plain ASCII, and whatever else
+// stands in a pair ends the reading as a non-digit, so no conversion is needed first.
+template <class Unit>
+bool parseHashColourOf(const Unit* units, std::size_t length, std::uint8_t out[4])
 {
-    if (text.empty() || text[0] != L'#')
+    if (length == 0 || units[0] != Unit('#'))
         return false;
-
-    // Read in the text's own units: hex digits are plain ASCII, and whatever else stands in
-    // a pair ends the reading as a non-digit, so no conversion to bytes is needed first.
-    const wchar_t* const units = text.wc_str();
-    const std::size_t length = text.length();
     std::array<std::uint8_t, MaxHashPairs> pairs{};
     std::size_t count = 0;
     for (std::size_t pos = 1; count < MaxHashPairs && pos + 1 < length; pos += 2) {
@@ -63,6 +60,18 @@ bool ParseHashColour(const String& text, std::uint8_t out[4])
         return true;
     }
     return false;
+}
+
+} // namespace
+
+bool ParseHashColour(const String& text, std::uint8_t out[4])
+{
+    return parseHashColourOf(text.wc_str(), text.length(), out);
+}
+
+bool ParseHashColour(std::string_view ascii, std::uint8_t out[4])
+{
+    return parseHashColourOf(ascii.data(), ascii.size(), out);
 }
 
 bool ParseColour(const String& text, std::uint8_t out[4])
