@@ -1050,23 +1050,65 @@ XmlDocWriter::XmlDocWriter(TStream& stream, std::size_t bufferCapacity)
 {
 }
 
-XmlDocWriter::XmlDocWriter(std::string& out) : m_out(&out), m_outStart(out.size()), m_data(out.data() + out.size())
+XmlDocWriter::XmlDocWriter(std::string& out) : m_out(&out)
 {
 }
 
-inline void XmlDocWriter::put(std::string_view bytes)
+namespace {
+
+// Names, indents and values are mostly a few bytes long: copied by whole words that may
+// overlap, they cost no call into the library's copy.
+[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, std::size_t count)
+{
+    if (count >= 8 && count <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4 && count < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count < 4) {
+        for (std::size_t at = 0; at < count; ++at)
+            to[at] = from[at];
+    } else {
+        std::memcpy(to, from, count);
+    }
+}
+
+// The attributes of one element fit here almost always; more go to the writer's list.
+constexpr std::size_t InlineAttributes = 16;
+
+} // namespace
+
+[[gnu::always_inline]] inline void XmlDocWriter::put(std::string_view bytes)
 {
     if (m_capacity != 0 && bytes.size() <= m_capacity - m_used) {
-        std::memcpy(m_data + m_used, bytes.data(), bytes.size());
+        copyBytes(m_data + m_used, bytes.data(), bytes.size());
         m_used += bytes.size();
         return;
     }
     putThrough(bytes);
 }
 
+[[gnu::always_inline]] inline void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
+{
+    if (span.empty())
+        return;
+    if (const std::string_view bytes = document.contiguousView(span); bytes.size() == span.length) [[likely]] {
+        put(bytes);
+        return;
+    }
+    document.forEachPiece(span, [this](std::string_view piece) { put(piece); });
+}
+
 void XmlDocWriter::write(const XmlDoc& document)
 {
     m_indent.clear();
+    if (m_out != nullptr) {
+        // Room the document's text most likely fits in, taken at once: its pages cost
+        // nothing until written, and each growth would copy every byte written before.
+        const std::uint64_t estimate = 2 * document.byteCount() + std::uint64_t{GatherBytesPerNode} * document.nodeCount();
+        growGathered(static_cast<std::size_t>(std::min<std::uint64_t>(estimate, MostGatheredAtOnce)));
+    }
     if (declaration) {
         put(Declaration);
         if (newlines)
@@ -1096,24 +1138,38 @@ void XmlDocWriter::writeNode(const XmlDoc& document, XmlNodeIndex node)
 
 void XmlDocWriter::writeAttributes(const XmlDoc& document, XmlNodeIndex node)
 {
-    std::vector<XmlNodeIndex>& attributes = m_attributes;
-    attributes.clear();
-    for (XmlNodeIndex attribute = document.firstAttribute(node); attribute != 0;
-         attribute = document.nextSibling(attribute))
-        attributes.push_back(attribute);
-    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it) {
+    XmlNodeIndex attribute = document.firstAttribute(node);
+    if (attribute == 0)
+        return;
+    // The list holds the newest first: collected, then written from its end, in creation
+    // order. The few of an ordinary element stay on the stack.
+    std::array<XmlNodeIndex, InlineAttributes> inlineList;
+    std::size_t count = 0;
+    for (; attribute != 0 && count < InlineAttributes; attribute = document.nextSibling(attribute))
+        inlineList[count++] = attribute;
+    const XmlNodeIndex* list = inlineList.data();
+    if (attribute != 0) {
+        std::vector<XmlNodeIndex>& attributes = m_attributes;
+        attributes.assign(inlineList.begin(), inlineList.end());
+        for (; attribute != 0; attribute = document.nextSibling(attribute))
+            attributes.push_back(attribute);
+        list = attributes.data();
+        count = attributes.size();
+    }
+    for (std::size_t left = count; left != 0; --left) {
+        const XmlNodeIndex current = list[left - 1];
         put(" ");
-        putSpan(document, document.nameSpan(*it));
-        const XmlSpan value = document.attributeValueSpan(*it);
+        putSpan(document, document.nameSpan(current));
+        const XmlSpan value = document.attributeValueSpan(current);
         if (value.offset == 0) {
             // A bare last name needs a blank before "/>" or ">" to be read back.
-            if (it + 1 == attributes.rend())
+            if (left == 1)
                 put(" ");
             continue;
         }
         // A value read between apostrophes may hold double quotes: it goes back between
         // apostrophes.
-        const std::string_view quote = (document.flags(*it) & XmlNodeFlag::SingleQuoted) != 0 ? "'" : "\"";
+        const std::string_view quote = (document.flags(current) & XmlNodeFlag::SingleQuoted) != 0 ? "'" : "\"";
         put("=");
         put(quote);
         putSpan(document, value);
@@ -1135,8 +1191,16 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         put(">");
         const XmlSpan text = document.textSpan(first);
         putSpan(document, text);
-        const std::uint64_t last = std::uint64_t{text.offset} + text.length - 1;
-        const bool endsWithLineFeed = !text.empty() && last < document.byteCount() && document.byteAt(last) == '\n';
+        bool endsWithLineFeed = false;
+        if (!text.empty()) {
+            // The text was just written from its bytes: a contiguous one shows its last byte.
+            if (const std::string_view bytes = document.contiguousView(text); bytes.size() == text.length) {
+                endsWithLineFeed = bytes.back() == '\n';
+            } else {
+                const std::uint64_t last = std::uint64_t{text.offset} + text.length - 1;
+                endsWithLineFeed = last < document.byteCount() && document.byteAt(last) == '\n';
+            }
+        }
         if (newlines && indentWidth != 0 && endsWithLineFeed)
             put(m_indent);
         put("</");
@@ -1165,12 +1229,8 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
 void XmlDocWriter::putThrough(std::string_view bytes)
 {
     if (m_out != nullptr) {
-        if (bytes.size() > m_capacity - m_used) {
-            const std::size_t needed = m_outStart + m_used + bytes.size();
-            m_out->resize(std::max({needed, 2 * m_out->size(), m_outStart + std::size_t{4096}}));
-            m_data = m_out->data() + m_outStart;
-            m_capacity = m_out->size() - m_outStart;
-        }
+        if (bytes.size() > m_capacity - m_used)
+            growGathered(std::max({m_used + bytes.size(), 2 * m_capacity, FirstGathered}));
         if (!bytes.empty())
             std::memcpy(m_data + m_used, bytes.data(), bytes.size());
         m_used += bytes.size();
@@ -1191,24 +1251,24 @@ void XmlDocWriter::putThrough(std::string_view bytes)
     }
 }
 
-void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
+void XmlDocWriter::growGathered(std::size_t capacity)
 {
-    if (span.empty())
+    if (capacity <= m_capacity)
         return;
-    if (const std::string_view bytes = document.contiguousView(span); bytes.size() == span.length) {
-        put(bytes);
-        return;
-    }
-    document.forEachPiece(span, [this](std::string_view piece) { put(piece); });
+    // Never cleared: only the bytes written are read.
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_used != 0)
+        std::memcpy(grown.get(), m_data, m_used);
+    m_gathered = std::move(grown);
+    m_data = m_gathered.get();
+    m_capacity = capacity;
 }
 
 void XmlDocWriter::flushBuffer()
 {
     if (m_out != nullptr) {
-        // Out ends at the last byte written; writing on grows it again.
-        m_out->resize(m_outStart + m_used);
-        m_data = m_out->data() + m_outStart;
-        m_capacity = m_used;
+        m_out->append(m_data, m_used);
+        m_used = 0;
         return;
     }
     if (m_used == 0)

@@ -320,8 +320,8 @@ public:
 
     // bufferCapacity 0 writes straight to the stream.
     XmlDocWriter(TStream& stream, std::size_t bufferCapacity);
-    // Appends to out, which is then the buffer itself: each byte is copied once, and out
-    // grows as a string does.
+    // Appends to out: the text is gathered in a buffer that is never cleared first, sized
+    // for the document, and appended to out when each write ends.
     explicit XmlDocWriter(std::string& out);
 
     // Stream errors propagate; what was buffered before them is lost.
@@ -337,15 +337,23 @@ private:
     void putThrough(std::string_view bytes);
     void putSpan(const XmlDoc& document, XmlSpan span);
     void flushBuffer();
+    // The gathering buffer of a writer to out, with room for capacity bytes at least; the
+    // bytes written keep their places.
+    void growGathered(std::size_t capacity);
+
+    // Stored bytes and nodes are weighed so that the text of an ordinary document fits:
+    // each node adds its markup, indent and a closing name to the bytes it names.
+    static constexpr unsigned GatherBytesPerNode = 24;
+    static constexpr std::uint64_t MostGatheredAtOnce = std::uint64_t{1} << 28;
+    static constexpr std::size_t FirstGathered = 4096;
 
     // One of the two is set.
     TStream* m_stream = nullptr;
     std::string* m_out = nullptr;
-    // Where out's bytes of this writer begin.
-    std::size_t m_outStart = 0;
     std::vector<char> m_buffer;
-    // The room at m_data, the buffer or the end of out, holds m_capacity bytes, of which
-    // the first m_used are written.
+    std::unique_ptr<char[]> m_gathered;
+    // The room at m_data, the stream's buffer or the gathering buffer, holds m_capacity
+    // bytes, of which the first m_used are written.
     char* m_data = nullptr;
     std::size_t m_capacity = 0;
     std::size_t m_used = 0;

@@ -1149,3 +1149,217 @@ TEST(XmlDoc, RandomDocumentsParseAndWriteAsBefore)
     EXPECT_GT(failures, 200u);
     EXPECT_EQ(print.value(), 10094440666423246918ULL);
 }
+
+namespace {
+
+// The layout the writer keeps, written the plain way: every piece appended from the span's
+// bytes as the store copies them, attributes collected and written from the list's end.
+struct Layout
+{
+    bool declaration = false;
+    bool newlines = false;
+    unsigned indentWidth = 0;
+};
+
+void writePlainly(const XmlDoc& doc, XmlNodeIndex node, const Layout& layout, std::string& indent, std::string& out)
+{
+    const std::uint8_t kind = doc.kind(node);
+    if (kind == Kind::Text) {
+        out += doc.spanBytes(doc.textSpan(node));
+        return;
+    }
+    if (kind == Kind::CData || kind == Kind::Comment) {
+        out += indent + (kind == Kind::CData ? "<![CDATA[" : "<!--") + doc.spanBytes(doc.textSpan(node)) +
+               (kind == Kind::CData ? "]]>" : "-->") + (layout.newlines ? "\n" : "");
+        return;
+    }
+    if (kind != Kind::Element)
+        return;
+    const std::string name = doc.spanBytes(doc.nameSpan(node));
+    out += indent + "<" + name;
+    std::vector<XmlNodeIndex> attributes;
+    for (XmlNodeIndex a = doc.firstAttribute(node); a != 0; a = doc.nextSibling(a))
+        attributes.insert(attributes.begin(), a);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const XmlNodeIndex a = attributes[i];
+        out += " " + doc.spanBytes(doc.nameSpan(a));
+        const kelm::XmlSpan value = doc.attributeValueSpan(a);
+        if (value.offset == 0) {
+            out += i + 1 == attributes.size() ? " " : "";
+            continue;
+        }
+        const std::string quote = (doc.flags(a) & Flag::SingleQuoted) != 0 ? "'" : "\"";
+        out += "=" + quote + doc.spanBytes(value) + quote;
+    }
+    const XmlNodeIndex first = doc.firstChild(node);
+    if (first == 0) {
+        out += "/>";
+    } else if (doc.nextSibling(first) == 0 && doc.kind(first) == Kind::Text) {
+        const std::string text = doc.spanBytes(doc.textSpan(first));
+        out += ">" + text;
+        if (layout.newlines && layout.indentWidth != 0 && !text.empty() && text.back() == '\n')
+            out += indent;
+        out += "</" + name + ">";
+    } else {
+        out += ">";
+        if (layout.newlines) {
+            out += "\n";
+            indent.append(layout.indentWidth, '\t');
+        }
+        for (XmlNodeIndex child = first; child != 0; child = doc.nextSibling(child))
+            writePlainly(doc, child, layout, indent, out);
+        if (layout.newlines) {
+            indent.resize(indent.size() - layout.indentWidth);
+            out += indent;
+        }
+        out += "</" + name + ">";
+    }
+    if (layout.newlines)
+        out += "\n";
+}
+
+std::string writtenPlainly(const XmlDoc& doc, const Layout& layout)
+{
+    std::string out = layout.declaration ? "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>" : "";
+    if (layout.declaration && layout.newlines)
+        out += "\n";
+    std::string indent;
+    for (XmlNodeIndex child = doc.firstChild(0); child != 0; child = doc.nextSibling(child))
+        writePlainly(doc, child, layout, indent, out);
+    return out;
+}
+
+// Random trees made by the building calls: names of every length the writer copies
+// differently (1 to 3 bytes, 4 to 7, 8 to 16, longer), elements without attributes and with
+// more than a stack's worth, bare, empty, quoted and apostrophe values, texts of every
+// character class (markup, quotes, blanks, line ends, multi-byte UTF-8), texts ending in a
+// line feed, sections, comments, deep chains and copies sharing their original's bytes.
+class RandomTree
+{
+public:
+    explicit RandomTree(std::uint32_t seed) : m_random(seed) {}
+
+    void build(XmlDoc& doc, std::size_t elements)
+    {
+        const XmlNodeIndex root = doc.addChild(0, Kind::Element);
+        doc.setNameFromUtf8(root, name());
+        std::vector<XmlNodeIndex> open{root};
+        for (std::size_t made = 0; made < elements; ++made) {
+            const XmlNodeIndex parent = open[below(static_cast<std::uint32_t>(open.size()))];
+            switch (below(10)) {
+            case 0: addText(doc, doc.addChild(parent, Kind::Text)); break;
+            case 1: {
+                const XmlNodeIndex section = doc.addChild(parent, below(2) == 0 ? Kind::CData : Kind::Comment);
+                doc.setName(section, doc.appendRaw(below(3) == 0 ? std::string() : "raw <" + name() + "> & \"q\""));
+                break;
+            }
+            case 2:
+                // A copy of an element made before, with everything below it.
+                if (open.size() > 2) {
+                    const XmlNodeIndex source = open[1 + below(static_cast<std::uint32_t>(open.size() - 1))];
+                    const XmlNodeIndex target = doc.addChild(0, Kind::Element);
+                    doc.copyNode(target, source);
+                    break;
+                }
+                [[fallthrough]];
+            default: {
+                const XmlNodeIndex element = doc.addChild(below(4) == 0 ? open.back() : parent, Kind::Element);
+                doc.setNameFromUtf8(element, name());
+                addAttributes(doc, element);
+                if (below(3) == 0)
+                    addText(doc, doc.addChild(element, Kind::Text));
+                open.push_back(element);
+                break;
+            }
+            }
+        }
+    }
+
+private:
+    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(m_random() % n); }
+
+    std::string name()
+    {
+        static constexpr std::string_view letters = "abcxyzABC_:-.0123456789";
+        static constexpr std::uint32_t lengths[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 40, 120};
+        std::string out(1, 'n');
+        for (std::uint32_t n = lengths[below(std::size(lengths))]; n > 1; --n)
+            out += letters[below(static_cast<std::uint32_t>(letters.size()))];
+        return out;
+    }
+
+    std::string text()
+    {
+        std::string out;
+        for (std::uint32_t n = below(12); n > 0; --n)
+            out += std::string_view(std::initializer_list<std::string_view>{
+                "Oil", "25.0", " ", "\t", "\n", "\r\n", "\r", "<", ">", "&", "\"", "'", "]]>", "--", "=",
+                "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x01", "0123456789abcdefXYZ"}.begin()[below(20)]);
+        if (below(4) == 0)
+            out += "\n";
+        return out;
+    }
+
+    void addText(XmlDoc& doc, XmlNodeIndex node) { doc.setName(node, doc.appendEscapedUtf8(node, text())); }
+
+    void addAttributes(XmlDoc& doc, XmlNodeIndex element)
+    {
+        const std::uint32_t count = below(6) == 0 ? 17 + below(8) : below(4);
+        for (std::uint32_t n = 0; n < count; ++n) {
+            const XmlNodeIndex attribute = doc.addAttributeNamed(element, name());
+            switch (below(5)) {
+            case 0: break;   // bare
+            case 1: doc.setAttributeValue(attribute, doc.appendEscapedUtf8(attribute, "")); break;
+            case 2:
+                doc.setAttributeValue(attribute, doc.appendRaw("say \"" + name() + "\""));
+                doc.setFlags(attribute, Flag::SingleQuoted);
+                break;
+            default: doc.setAttributeValue(attribute, doc.appendEscapedUtf8(attribute, text())); break;
+            }
+        }
+    }
+
+    std::mt19937 m_random;
+};
+
+} // namespace
+
+// Into a stream through buffers of every size, and into a string after what it held, each
+// layout writes the bytes of the plain reference writer; a deep chain with wide indents
+// writes more than the string writer first makes room for.
+TEST(XmlDoc, WriterGivesThePlainWritersBytes)
+{
+    const Layout layouts[] = {{false, false, 0}, {true, true, 0}, {true, true, 1}, {false, true, 3}};
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        XmlDoc doc;
+        RandomTree(seed).build(doc, seed * 7);
+        if (seed % 10 == 0) {
+            XmlNodeIndex deepest = doc.firstChild(0);
+            for (int depth = 0; depth < 200; ++depth) {
+                deepest = doc.addChild(deepest, Kind::Element);
+                doc.setNameFromUtf8(deepest, "d");
+            }
+        }
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " indent " << layout.indentWidth);
+            const std::string expected = writtenPlainly(doc, layout);
+            for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{13}, std::size_t{4096}}) {
+                kelm::TStdStringStream stream;
+                kelm::XmlDocWriter writer(stream, capacity);
+                writer.declaration = layout.declaration;
+                writer.newlines = layout.newlines;
+                writer.indentWidth = layout.indentWidth;
+                writer.write(doc);
+                EXPECT_EQ(stream.takeString(), expected) << capacity;
+            }
+            std::string out = "held";
+            kelm::XmlDocWriter writer(out);
+            writer.declaration = layout.declaration;
+            writer.newlines = layout.newlines;
+            writer.indentWidth = layout.indentWidth;
+            writer.write(doc);
+            writer.write(doc);
+            EXPECT_EQ(out, "held" + expected + expected);
+        }
+    }
+}
