@@ -1089,6 +1089,17 @@ constexpr std::size_t InlineAttributes = 16;
     putThrough(bytes);
 }
 
+[[gnu::always_inline]] inline char* XmlDocWriter::room(std::size_t count) noexcept
+{
+    return m_capacity != 0 && count <= m_capacity - m_used ? m_data + m_used : nullptr;
+}
+
+[[gnu::always_inline]] inline char* XmlDocWriter::placeBytes(char* at, std::string_view bytes) noexcept
+{
+    copyBytes(at, bytes.data(), bytes.size());
+    return at + bytes.size();
+}
+
 [[gnu::always_inline]] inline void XmlDocWriter::putSpan(const XmlDoc& document, XmlSpan span)
 {
     if (span.empty())
@@ -1157,10 +1168,30 @@ void XmlDocWriter::writeAttributes(const XmlDoc& document, XmlNodeIndex node)
         count = attributes.size();
     }
     for (std::size_t left = count; left != 0; --left) {
-        const XmlNodeIndex current = list[left - 1];
+        // The name, value and flags from one look-up of the record.
+        const XmlDoc::Record& current = document.record(list[left - 1]);
+        const XmlSpan name{current.offset, current.nameLength};
+        const XmlSpan value = current.kind == XmlNodeKind::Attribute ? XmlSpan{current.slotA, current.slotB} : XmlSpan{};
+        const char quote = (current.flags & XmlNodeFlag::SingleQuoted) != 0 ? '\'' : '"';
+        // A whole attribute whose bytes lie in one block each goes to the room in one piece.
+        if (value.offset != 0) {
+            const std::string_view nameBytes = document.contiguousView(name);
+            const std::string_view valueBytes = document.contiguousView(value);
+            if (nameBytes.size() == name.length && valueBytes.size() == value.length) {
+                if (char* at = room(nameBytes.size() + valueBytes.size() + 4)) {
+                    *at++ = ' ';
+                    at = placeBytes(at, nameBytes);
+                    *at++ = '=';
+                    *at++ = quote;
+                    at = placeBytes(at, valueBytes);
+                    *at++ = quote;
+                    m_used = static_cast<std::size_t>(at - m_data);
+                    continue;
+                }
+            }
+        }
         put(" ");
-        putSpan(document, document.nameSpan(current));
-        const XmlSpan value = document.attributeValueSpan(current);
+        putSpan(document, name);
         if (value.offset == 0) {
             // A bare last name needs a blank before "/>" or ">" to be read back.
             if (left == 1)
@@ -1169,27 +1200,36 @@ void XmlDocWriter::writeAttributes(const XmlDoc& document, XmlNodeIndex node)
         }
         // A value read between apostrophes may hold double quotes: it goes back between
         // apostrophes.
-        const std::string_view quote = (document.flags(current) & XmlNodeFlag::SingleQuoted) != 0 ? "'" : "\"";
-        put("=");
-        put(quote);
+        put(quote == '"' ? "=\"" : "='");
         putSpan(document, value);
-        put(quote);
+        put(std::string_view(&quote, 1));
     }
 }
 
 void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
 {
-    const XmlSpan name = document.nameSpan(node);
-    put(m_indent);
-    put("<");
-    putSpan(document, name);
+    // An element's record, and its first child's, are looked up once for all they hold.
+    const XmlDoc::Record& element = document.record(node);
+    const XmlSpan name{element.offset, element.nameLength};
+    const std::string_view nameBytes = document.contiguousView(name);
+    const bool nameWhole = nameBytes.size() == name.length;
+    if (char* at = nameWhole ? room(m_indent.size() + 1 + nameBytes.size()) : nullptr) {
+        at = placeBytes(at, m_indent);
+        *at++ = '<';
+        m_used = static_cast<std::size_t>(placeBytes(at, nameBytes) - m_data);
+    } else {
+        put(m_indent);
+        put("<");
+        putSpan(document, name);
+    }
     writeAttributes(document, node);
-    const XmlNodeIndex first = document.firstChild(node);
+    const XmlNodeIndex first = element.slotA;
+    const XmlDoc::Record* const firstRecord = first == 0 ? nullptr : &document.record(first);
     if (first == 0) {
         put("/>");
-    } else if (document.nextSibling(first) == 0 && document.kind(first) == XmlNodeKind::Text) {
+    } else if (firstRecord->next == 0 && firstRecord->kind == XmlNodeKind::Text) {
         put(">");
-        const XmlSpan text = document.textSpan(first);
+        const XmlSpan text{firstRecord->offset, firstRecord->slotA};
         putSpan(document, text);
         bool endsWithLineFeed = false;
         if (!text.empty()) {
@@ -1203,9 +1243,7 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         }
         if (newlines && indentWidth != 0 && endsWithLineFeed)
             put(m_indent);
-        put("</");
-        putSpan(document, name);
-        put(">");
+        putClosingTag(document, name, nameBytes);
     } else {
         put(">");
         if (newlines) {
@@ -1218,12 +1256,25 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
             m_indent.erase(m_indent.size() - std::min<std::size_t>(m_indent.size(), indentWidth));
             put(m_indent);
         }
-        put("</");
-        putSpan(document, name);
-        put(">");
+        putClosingTag(document, name, nameBytes);
     }
     if (newlines)
         put("\n");
+}
+
+void XmlDocWriter::putClosingTag(const XmlDoc& document, XmlSpan name, std::string_view nameBytes)
+{
+    if (char* at = nameBytes.size() == name.length ? room(nameBytes.size() + 3) : nullptr) {
+        *at++ = '<';
+        *at++ = '/';
+        at = placeBytes(at, nameBytes);
+        *at++ = '>';
+        m_used = static_cast<std::size_t>(at - m_data);
+        return;
+    }
+    put("</");
+    putSpan(document, name);
+    put(">");
 }
 
 void XmlDocWriter::putThrough(std::string_view bytes)

@@ -336,6 +336,12 @@ private:
     void put(std::string_view bytes);
     void putThrough(std::string_view bytes);
     void putSpan(const XmlDoc& document, XmlSpan span);
+    // Where count bytes fit at once without a flush or growth; null when they do not.
+    char* room(std::size_t count) noexcept;
+    // The bytes copied to at, which room gave; returns the end of the copy.
+    static char* placeBytes(char* at, std::string_view bytes) noexcept;
+    // "</name>"; nameBytes are the name's bytes when they lie in one block, else empty.
+    void putClosingTag(const XmlDoc& document, XmlSpan name, std::string_view nameBytes);
     void flushBuffer();
     // The gathering buffer of a writer to out, with room for capacity bytes at least; the
     // bytes written keep their places.
