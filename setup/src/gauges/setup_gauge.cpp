@@ -239,6 +239,18 @@ void Gauge::reload()
     updateLayout();
 }
 
+void Gauge::reloadAs(bool replayed)
+{
+    const bool was = std::exchange(m_replaying, replayed);
+    try {
+        reload();
+    } catch (...) {
+        m_replaying = was;
+        throw;
+    }
+    m_replaying = was;
+}
+
 void Gauge::addToSetup(const GaugeRect& rectangle)
 {
     Bracket bracket(*this, true);
@@ -1091,23 +1103,36 @@ void Gauge::onSetupNodeEvent(const SetupNodeEvent& event)
     const kelm::RCPtr<SetupItem> eventItem = event.item();
     const bool ownItem = eventItem && eventItem.get() == m_item.get();
     const bool reloads = !ownItem || event.has(NODE_REPLAYED);
+    const bool membership =
+        event.group() && (event.groupTypeId() == TID_REFERENCE || event.groupTypeId() == TID_XREF);
+    // A replay gives back what its step recorded, except what joining a group derives: the add
+    // into a group derived it in the delivery of its events, which no step records, so the redo
+    // derives it again.
+    const bool replayed = event.has(NODE_REPLAYED) && !membership;
     // The group reference lives in the TID_XREF child, which goes with its last reference.
-    if (event.group() && (event.groupTypeId() == TID_REFERENCE || event.groupTypeId() == TID_XREF)) {
+    if (membership) {
         // The name follows what the item holds now, so a reload held back runs first.
         runDeferredReload();
         syncGroupMembership();
         updateName();
     }
-    if (!reloads || m_reloadDeferred)
+    if (!reloads)
         return;
-    if (m_model != nullptr && m_model->deferReload(*this))
+    if (m_reloadDeferred) {
+        m_deferredReplay = m_deferredReplay && replayed;
+        return;
+    }
+    if (m_model != nullptr && m_model->deferReload(*this)) {
         m_reloadDeferred = true;
-    else
-        reload();
+        m_deferredReplay = replayed;
+    } else {
+        reloadAs(replayed);
+    }
 }
 
 void Gauge::runDeferredReload()
 {
+    const bool replayed = std::exchange(m_deferredReplay, false);
     if (!std::exchange(m_reloadDeferred, false))
         return;
     if (isDetached()) {
@@ -1117,7 +1142,7 @@ void Gauge::runDeferredReload()
         }
         return;
     }
-    reload();
+    reloadAs(replayed);
 }
 
 void Gauge::syncGroupMembership()

@@ -158,6 +158,8 @@ public:
     virtual std::uint16_t depthOrderNext() const;
     virtual void copyToClipboard(GaugeCopyData& data);
     virtual void reload();
+    // reload, with isReplaying telling whether a history replay asked for it.
+    void reloadAs(bool replayed);
     virtual void addToSetup(const GaugeRect& rectangle);
     virtual void refresh();
     virtual void updateLayout();
@@ -211,6 +213,9 @@ public:
     bool isDetached() const { return m_item && !m_item->isAttached(); }
     bool isSelected() const;
     bool isLoading() const { return m_loading; }
+    // True while the gauge loads what an undo or redo gave back: the item holds what the step
+    // left, which the load takes as it is instead of deriving it again.
+    bool isReplaying() const { return m_replaying; }
     bool keepName() const { return m_keepName; }
     // The number setDepthOrder gave last.
     std::uint16_t depthOrder() const { return m_depthOrder; }
@@ -347,7 +352,11 @@ public:
     // The reload the model held back to the end of a delivery of events: run (unless the item
     // left meanwhile), or only taken back when the model goes first.
     void runDeferredReload();
-    void takeDeferredReload() noexcept { m_reloadDeferred = false; }
+    void takeDeferredReload() noexcept
+    {
+        m_reloadDeferred = false;
+        m_deferredReplay = false;
+    }
 
     // The format hook of the kinds that show values: hands the text to the kind's format text
     // and answers whether it changed; formatText is what is stored then. None by default.
@@ -405,6 +414,7 @@ private:
     bool m_singleSizeIsHeight = true;
     bool m_storesSize = true;
     bool m_loading = false;
+    bool m_replaying = false;
     kelm::String m_name;
     kelm::String m_displayName;
     GaugeValue<std::int16_t> m_x{0};
@@ -422,6 +432,8 @@ private:
     GaugeUpdateScopes m_scopes;
     bool m_listening = false;
     bool m_reloadDeferred = false;
+    // Every event behind the held-back reload came from a history replay.
+    bool m_deferredReplay = false;
 };
 
 // A getter or setter of a gauge's bound property: a function of the gauge that captures at

@@ -460,7 +460,7 @@ void GaugeModel::onSetupNodeEvent(const SetupNodeEvent& event)
         if (event.has(NODE_REMOVED))
             removeDetachedGauges(*m_root);
         if (event.has(NODE_INSERTED))
-            insertNewItems();
+            insertNewItems(event.has(NODE_REPLAYED));
         if (event.has(NODE_MOVED)) {
             // Items moved by anyone but our own save (undo and redo of a restack) reorder the
             // tree, so that it shows the storage's order again.
@@ -508,7 +508,7 @@ void GaugeModel::removeDetachedGauges(Gauge& node)
     }
 }
 
-void GaugeModel::insertNewItems()
+void GaugeModel::insertNewItems(bool replayed)
 {
     for (std::int32_t i = 0; i < m_gaugeGroup->size(); ++i) {
         const kelm::RCPtr<SetupItem> item = m_gaugeGroup->itemAt(i);
@@ -518,7 +518,7 @@ void GaugeModel::insertNewItems()
             const std::shared_ptr<Gauge> gauge = makeGauge(item);
             if (!gauge)
                 continue;
-            gauge->reload();
+            gauge->reloadAs(replayed);
             if (!gauge->name().empty())
                 m_names.insert(gauge->name());
             if (GaugeGroup* const g = gauge->asGroup())

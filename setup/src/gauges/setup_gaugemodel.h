@@ -208,7 +208,8 @@ private:
     void announceGaugeChanged(Gauge& gauge, bool collectRow = false);
     void deleteNode(const std::shared_ptr<Gauge>& gauge);
     void removeDetachedGauges(Gauge& node);
-    void insertNewItems();
+    // replayed: an undo or redo put the items back, and their gauges take them as they are.
+    void insertNewItems(bool replayed);
     void placeByReference(const std::shared_ptr<Gauge>& gauge);
     void placeUnder(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem);
     kelm::ModelSelection restack(const kelm::ModelSelection& selection, Restack how, const kelm::String& undoName);

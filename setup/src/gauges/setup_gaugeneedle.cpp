@@ -514,7 +514,9 @@ void NeedleGauge::load()
         loadValue(autoSize);
     m_background.load();
     initialisePreview();
-    if (autoSize.value)
+    // An undo or redo gives back the geometry its step left, which need not be the fitted one
+    // (a new gauge keeps its default centre and radii until the setup is opened again).
+    if (autoSize.value && !isReplaying())
         autoSizeGeometry();
 }
 

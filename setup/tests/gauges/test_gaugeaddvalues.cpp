@@ -16,6 +16,7 @@
 
 #include "core/kelm_signal.h"
 #include "model/kelm_commandhistory.h"
+#include "model/kelm_properties.h"
 
 #include <obsidia5/obsidia5.h>
 
@@ -282,7 +283,8 @@ protected:
 };
 
 // The listings' hashes, by scenario and type code, as they were before any change to how a
-// gauge is added.
+// gauge is added; the needle's and the arc's on the page's top level since their redo gives
+// back the gauge as added instead of fitting it to its size.
 const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
     {"designer",
      {
@@ -291,10 +293,10 @@ const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
       {7, 0x52eba0b8a4c7dee5ull}, {8, 0x7613c4f8918f4b12ull}, {9, 0x9fdb4edec55b0327ull},
       {11, 0xa2c7e95ee6680439ull}, {12, 0x0202b94163a8660aull}, {13, 0x5a36372e8ea68714ull},
       {14, 0x22f48476a5260961ull}, {15, 0xe7e3cc2c1897077cull}, {20, 0x4dd584b558902151ull},
-      {23, 0x6773b1894e234858ull}, {25, 0xe0b239d20b9c7ff8ull}, {28, 0xa667e04979ec1eb4ull},
+      {23, 0x6773b1894e234858ull}, {25, 0xe0b239d20b9c7ff8ull}, {28, 0x9d277fdaac241dd3ull},
       {31, 0x97fb5c601554cdcdull}, {34, 0xbde93173f082cbeaull}, {35, 0x60f54a951a8445a6ull},
       {38, 0x6b6286ce0f727ddaull}, {39, 0xb08c788bf6129b95ull}, {40, 0x72efe1378eac65dbull},
-      {42, 0x7e22ef596b2f4bfdull}, {45, 0x7c4b3330002ab4b1ull},
+      {42, 0xdf3c40c88a406daaull}, {45, 0x7c4b3330002ab4b1ull},
      }},
     {"designer small",
      {
@@ -303,10 +305,10 @@ const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
       {7, 0x18fcba91d3f683c3ull}, {8, 0xbd5c3b4b87c983d2ull}, {9, 0x363e8dfcb1e46365ull},
       {11, 0x1c3f8237e9b261cdull}, {12, 0xd35ef9a89151082eull}, {13, 0x51b21a61a68d22a2ull},
       {14, 0x17da83c58808f207ull}, {15, 0x47ca2d4008aa1eecull}, {20, 0x88fad6810450aabfull},
-      {23, 0xc70eded7b97bd166ull}, {25, 0x11d9fdf4a4190cfaull}, {28, 0xf3d725fa69161728ull},
+      {23, 0xc70eded7b97bd166ull}, {25, 0x11d9fdf4a4190cfaull}, {28, 0x2777d2f2c769c395ull},
       {31, 0xf13a15c29140d117ull}, {34, 0xe815860f73bb9e10ull}, {35, 0x4362058a768c42d2ull},
       {38, 0xf9cf709df589b83eull}, {39, 0x0b9baaf934e6ac41ull}, {40, 0x6e1548261e775287ull},
-      {42, 0x43e8fa8954a22c77ull}, {45, 0x787d1d084fde48bfull},
+      {42, 0xc8274ed9941fe3faull}, {45, 0x787d1d084fde48bfull},
      }},
     {"designer bare",
      {
@@ -315,10 +317,10 @@ const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
       {7, 0x4ee5a392fb167da5ull}, {8, 0x39764ff52ca893c6ull}, {9, 0x1ab08a8d0fe217edull},
       {11, 0x02f3f24cdeda4d2dull}, {12, 0xd3c60837cc56fde2ull}, {13, 0xfdeba5045aea3224ull},
       {14, 0xb7d692892ccc9773ull}, {15, 0x9496666d4b129dbeull}, {20, 0xd7a0f60de49c3223ull},
-      {23, 0x1fcdedf3ab5b64d6ull}, {25, 0x980f4ac237c555e6ull}, {28, 0x2369b9ee63414cfaull},
+      {23, 0x1fcdedf3ab5b64d6ull}, {25, 0x980f4ac237c555e6ull}, {28, 0xf4a5242886495503ull},
       {31, 0xfca6ccf47e3077f1ull}, {34, 0x6f8d5f75a40f403aull}, {35, 0x8ca1faaecf6088b2ull},
       {38, 0x01df1293022a6ddaull}, {39, 0x44dbcb7bdff26f7dull}, {40, 0x0381ac67338fc357ull},
-      {42, 0xa7ee886e2ce20f7full}, {45, 0x0394e8e4faeb9197ull},
+      {42, 0xa8a993eebd1cafa6ull}, {45, 0x0394e8e4faeb9197ull},
      }},
     {"designer into group",
      {
@@ -389,5 +391,99 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOfAdding, GaugeAddValues, ::testing::ValuesIn(s
                                  name += (*c == ' ') ? '_' : *c;
                              return name;
                          });
+
+// Undo and redo of an add give back the gauge the add left, whatever the kind: the values its
+// item stores, and the rectangle and property values the object reports, cycle after cycle,
+// at the top of the page and inside a group; the redo takes no step of its own. A kind that
+// derives part of itself again when it is made anew from the item fails here.
+class GaugeAddRedo : public ::testing::Test
+{
+protected:
+    void SetUp() override { ensureHelpTexts(); }
+    void TearDown() override
+    {
+        m_gauges.reset();
+        m_page.reset();
+        if (m_setup)
+            m_setup->setUndoHandler(nullptr);
+    }
+
+    void makePage(bool intoGroup)
+    {
+        TearDown();
+        m_history = std::make_unique<kelm::CommandHistory>();
+        m_setup = newSetupModel(9);
+        m_setup->setUndoHandler(m_history.get());
+        m_pageItem = m_setup->setupItem()->appendChild(TID_SCREEN_PAGES);
+        m_pageItem->insertValueT(VID_IDNUM, std::uint16_t{3});
+        m_page = std::make_unique<ScreenPage>(*m_setup, m_pageItem);
+        m_gauges = std::make_unique<GaugeModel>(*m_page);
+        m_page->setGaugeModel(m_gauges.get());
+        m_gauges->reload();
+        m_group = intoGroup ? m_gauges->addGauge(GaugeGroup::TypeCode, {{0, 0}, {0, 0}}) : nullptr;
+    }
+
+    std::shared_ptr<Gauge> add(std::uint16_t code, const GaugeRect& rectangle)
+    {
+        return m_group ? m_gauges->addGauge(code, rectangle, *m_group->asGroup())
+                       : m_gauges->addGauge(code, rectangle);
+    }
+
+    std::shared_ptr<Gauge> newest() const
+    {
+        const Gauge& parent = m_group ? static_cast<const Gauge&>(*m_group) : m_gauges->root();
+        return parent.childCount() > 0 ? parent.childAt(parent.childCount() - 1) : nullptr;
+    }
+
+    static std::string state(Gauge& gauge)
+    {
+        const GaugeRect r = gauge.rectangle();
+        std::string text = "at " + std::to_string(r.position.x) + "," + std::to_string(r.position.y) + " size " +
+                           std::to_string(r.size.width) + "x" + std::to_string(r.size.height) + "\n" +
+                           listing(gauge.item());
+        for (const std::shared_ptr<kelm::FlatProperty>& row : gauge.properties().flatList().rows()) {
+            if (const kelm::Property* const p = row->property.get())
+                text += p->name().toUtf8() + " = " + p->valueText().toUtf8() + "\n";
+        }
+        return text;
+    }
+
+    std::unique_ptr<kelm::CommandHistory> m_history;
+    std::shared_ptr<SetupModel> m_setup;
+    kelm::RCPtr<SetupItemImpl> m_pageItem;
+    std::unique_ptr<ScreenPage> m_page;
+    std::unique_ptr<GaugeModel> m_gauges;
+    std::shared_ptr<Gauge> m_group;
+};
+
+TEST_F(GaugeAddRedo, RedoGivesBackTheGaugeAsAdded)
+{
+    // Not the kind's default size, and not centred where its defaults put it.
+    const GaugeRect rectangle{{40, 30}, {120, 60}};
+    for (const bool intoGroup : {false, true}) {
+        for (std::uint16_t code = 1; code < 64; ++code) {
+            // An empty group keeps its name and place in memory only, where no item made anew
+            // finds them: it is not among the kinds this holds for.
+            if (!gaugeFactoryMakes(code) || code == GaugeGroup::TypeCode)
+                continue;
+            const std::string where = "code " + std::to_string(code) + (intoGroup ? " in a group" : " at the top");
+            makePage(intoGroup);
+            const std::string pageBefore = listing(m_pageItem);
+            const std::shared_ptr<Gauge> gauge = add(code, rectangle);
+            ASSERT_NE(gauge, nullptr) << where;
+            const std::string added = state(*gauge);
+            const std::uint32_t steps = m_history->undoPosition();
+            for (int cycle = 1; cycle <= 2; ++cycle) {
+                m_history->undo();
+                EXPECT_EQ(listing(m_pageItem), pageBefore) << where << ", undo " << cycle;
+                m_history->redo();
+                EXPECT_EQ(m_history->undoPosition(), steps) << where << ", redo " << cycle;
+                const std::shared_ptr<Gauge> again = newest();
+                ASSERT_NE(again, nullptr) << where << ", redo " << cycle;
+                EXPECT_EQ(state(*again), added) << where << ", redo " << cycle;
+            }
+        }
+    }
+}
 
 } // namespace
