@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -228,13 +229,28 @@ void GaugeModel::endUpdate()
     if (!m_pendingRefreshes.empty())
         flushRefreshes();
     if (!m_changedGauges.empty()) {
-        kelm::ModelSelection changedRows;
+        // In the tree's order: the collection is keyed by address, and listeners must not
+        // hear the rows in an order that follows where the gauges happen to live in memory.
+        std::vector<std::pair<std::vector<int>, kelm::ModelIndex>> rows;
+        rows.reserve(m_changedGauges.size());
         for (const auto& [pointer, gauge] : m_changedGauges) {
             const kelm::ModelIndex index = indexOf(*gauge);
-            if (index.isValid())
-                changedRows.add(index);
+            if (index.isInvalid())
+                continue;
+            std::vector<int> path;
+            for (const Gauge* at = gauge.get(); at != nullptr && at != m_root.get(); at = at->parentGauge()) {
+                Gauge* const parent = at->parentGauge();
+                const GaugeGroup* const group = parent ? parent->asGroup() : nullptr;
+                path.push_back(group ? group->indexOf(*at) : -1);
+            }
+            std::reverse(path.begin(), path.end());
+            rows.emplace_back(std::move(path), index);
         }
         m_changedGauges.clear();
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        kelm::ModelSelection changedRows;
+        for (const auto& [path, index] : rows)
+            changedRows.add(index);
         emitChanged(changedRows);
     }
 }

@@ -250,6 +250,44 @@ TEST_F(GaugeModelTree, ASetupBracketIsAnnouncedInOneChangedSignal)
     EXPECT_EQ(m_gauges->updateDepth(), 0);
 }
 
+// The rows of one announcement come in the tree's order, whatever order the gauges changed in
+// and wherever they live in memory.
+TEST_F(GaugeModelTree, TheRowsOfABracketAreAnnouncedInTheTreesOrder)
+{
+    constexpr int Count = 24;
+    for (int at = 0; at < Count; ++at)
+        addItem(SwatchGauge::Code, ("G" + std::to_string(at)).c_str());
+    makeModel();
+    // Half the rows moved from the front to the back: the tree's order is no longer the order
+    // the gauges were made in.
+    for (int moved = 0; moved < Count / 2; ++moved) {
+        const std::shared_ptr<Gauge> first = top(0);
+        m_gauges->lowerSelectionToBottom(kelm::ModelSelection(m_gauges->index(0, 0, kelm::ModelIndex::invalid())));
+        if (top(0) == first)
+            m_gauges->raiseSelectionToTop(kelm::ModelSelection(m_gauges->index(0, 0, kelm::ModelIndex::invalid())));
+        ASSERT_NE(top(0), first);
+    }
+    std::vector<std::vector<int>> announced;
+    m_gauges->changed.connect([&](const kelm::ModelSelection& rows, const kelm::Model*) {
+        std::vector<int> list;
+        for (const kelm::ModelIndex& index : rows)
+            list.push_back(index.row());
+        announced.push_back(std::move(list));
+    });
+    std::vector<int> order(Count);
+    for (int at = 0; at < Count; ++at)
+        order[static_cast<std::size_t>(at)] = (at * 7 + 5) % Count;   // a permutation: 7 and 24 are coprime
+    m_setup->beginInsert();
+    for (const int row : order)
+        top(row)->setLeft(100 + row);
+    m_setup->endInsert();
+    std::vector<int> expected(Count);
+    for (int at = 0; at < Count; ++at)
+        expected[static_cast<std::size_t>(at)] = at;
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced.front(), expected);
+}
+
 TEST_F(GaugeModelTree, AModelMadeInsideASetupBracketSurvivesItsEnd)
 {
     addItem(SwatchGauge::Code, "A");
