@@ -297,6 +297,48 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::items()
 
 // ---- the name index ----
 
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+bool isAscii(std::wstring_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](wchar_t ch) { return static_cast<std::uint32_t>(ch) < 0x80; });
+}
+
+// A family's texts when they are all ASCII, which convert between UTF-8 and wide units one to
+// one: the question whether the family is used then takes no conversion of the pattern. One
+// is kept per index and refilled for each question, its texts' room reused.
+struct AsciiFamily
+{
+    std::string candidate;
+    std::wstring widePrefix;
+    std::wstring wideCandidate;
+
+    // False, and the texts left unspecified, when a text of the pattern is not ASCII.
+    bool fill(const NamePattern& pattern)
+    {
+        if (!isAscii(pattern.prefix) || !isAscii(pattern.suffix))
+            return false;
+        if (pattern.base.empty()) {
+            candidate.assign(pattern.prefix).append("1").append(pattern.suffix);
+        } else {
+            const std::wstring& base = pattern.base.ToStdWstring();
+            if (!isAscii(base))
+                return false;
+            candidate.assign(base.begin(), base.end());
+        }
+        widePrefix.assign(pattern.prefix.begin(), pattern.prefix.end());
+        wideCandidate.assign(candidate.begin(), candidate.end());
+        return true;
+    }
+};
+
+} // namespace
+
 struct SetupGroupImpl::NameIndex
 {
     struct Family
@@ -350,6 +392,8 @@ struct SetupGroupImpl::NameIndex
     // Room an item's name is read into: most value writes leave the name as it was, and are
     // then answered without a string made for them.
     std::wstring readRoom;
+    // Room for the texts of a family asked about by familyInUse.
+    AsciiFamily probe;
 
     // The item's VID_NAME as a read gives it back, into readRoom; empty when absent.
     const std::wstring& readName(SetupItemImpl& item)
@@ -358,7 +402,45 @@ struct SetupGroupImpl::NameIndex
             readRoom.clear();
         return readRoom;
     }
+
+    // The entry of the name in the form the store gives back. Nearly every name asked for is
+    // in that form already, and is looked up as given rather than copied first.
+    auto findStored(const std::wstring& name)
+    {
+        if (isStoredForm(name))
+            return byName.find(name);
+        return byName.find(storedTextForm(std::wstring_view(name)));
+    }
+
+    static bool isStoredForm(std::wstring_view text)
+    {
+        // Exactly the texts storedTextForm gives back unchanged.
+        return std::none_of(text.begin(), text.end(), [](wchar_t ch) {
+            const auto unit = static_cast<std::uint32_t>(ch);
+            return unit == 0 || unit > 0x10FFFF || (unit >= 0xD800 && unit <= 0xDFFF);
+        });
+    }
+
+    const Family* familyOf(const NamePattern& pattern) const
+    {
+        for (const std::unique_ptr<Family>& family : families) {
+            if (family->pattern.prefix == pattern.prefix && family->pattern.suffix == pattern.suffix
+                && family->pattern.base == pattern.base)
+                return family.get();
+        }
+        return nullptr;
+    }
+
+    void ensureSorted()
+    {
+        if (sorted)
+            return;
+        sorted.emplace();
+        for (const auto& [name, items] : byName)
+            sorted->insert(name);
+    }
 };
+
 
 void SetupGroupImpl::ensureNameIndex()
 {
@@ -375,7 +457,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 {
     ensureNameIndex();
     std::vector<kelm::RCPtr<SetupItemImpl>> named;
-    const auto found = m_names->byName.find(storedTextForm(std::wstring_view(name)));
+    const auto found = m_names->findStored(name);
     if (found == m_names->byName.end())
         return named;
     for (const SetupItemImpl* item : found->second) {
@@ -388,7 +470,7 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::itemsNamed(const std::ws
 kelm::RCPtr<SetupItemImpl> SetupGroupImpl::firstItemNamed(const std::wstring& name)
 {
     ensureNameIndex();
-    const auto found = m_names->byName.find(storedTextForm(std::wstring_view(name)));
+    const auto found = m_names->findStored(name);
     if (found == m_names->byName.end())
         return nullptr;
     const SetupItemImpl* first = nullptr;
@@ -422,11 +504,7 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
     if (family->prefiltered) {
         // Only the names with the prefix and the candidate itself count (see count), each
         // as many times as items hold it.
-        if (!m_names->sorted) {
-            m_names->sorted.emplace();
-            for (const auto& [name, items] : m_names->byName)
-                m_names->sorted->insert(name);
-        }
+        m_names->ensureSorted();
         const std::wstring& prefix = family->widePrefix;
         for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->starts_with(prefix); ++at)
             family->count(*at, static_cast<int>(m_names->byName.at(*at).size()));
@@ -441,6 +519,32 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
         families.pop_back();
     families.insert(families.begin(), std::move(family));
     return families.front()->counts;
+}
+
+bool SetupGroupImpl::familyInUse(const NamePattern& pattern)
+{
+    ensureNameIndex();
+    if (const NameIndex::Family* family = m_names->familyOf(pattern))
+        return !family->counts.empty();
+    AsciiFamily& ascii = m_names->probe;
+    if (!ascii.fill(pattern))
+        return !familyNumbers(pattern).empty();
+    // The names familyNumbers would count, searched for the first that uses a number, without
+    // keeping a family for the pattern: most patterns asked about this way are of a new name,
+    // whose family is unused and would only push out one that is asked for again.
+    const auto uses = [&](const std::wstring& name, std::size_t holders) {
+        return holders > 0 && familyUseOf(pattern, ascii.candidate, kelm::String(name).toUtf8()).count > 0;
+    };
+    m_names->ensureSorted();
+    const std::wstring& prefix = ascii.widePrefix;
+    for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->starts_with(prefix); ++at) {
+        if (uses(*at, m_names->byName.at(*at).size()))
+            return true;
+    }
+    if (ascii.wideCandidate.starts_with(prefix))
+        return false;
+    const auto found = m_names->byName.find(ascii.wideCandidate);
+    return found != m_names->byName.end() && uses(found->first, found->second.size());
 }
 
 void SetupGroupImpl::indexName(SetupItemImpl& item)
@@ -633,6 +737,14 @@ std::vector<SetupGroupImpl*> SetupGroupRegistry::groupsOf(std::uint16_t typeId) 
     if (found == m_byType.end())
         return {};
     return found->second;
+}
+
+SetupGroupRegistry::Groups SetupGroupRegistry::copyOfGroupsOf(std::uint16_t typeId) const
+{
+    const auto found = m_byType.find(typeId);
+    if (found == m_byType.end())
+        return {};
+    return Groups(found->second.begin(), found->second.end());
 }
 
 void SetupGroupImpl::unregister()

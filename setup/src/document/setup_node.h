@@ -170,6 +170,10 @@ public:
     void remove(SetupGroupImpl& group, std::uint16_t typeId);
     // The listed groups of the type id, in no particular order.
     std::vector<SetupGroupImpl*> groupsOf(std::uint16_t typeId) const;
+    // The same, for a look-up asked often: most types have a few groups, held inline. A copy
+    // all the same, as a look-up over them may load nodes and so list more groups.
+    using Groups = boost::container::small_vector<SetupGroupImpl*, 4>;
+    Groups copyOfGroupsOf(std::uint16_t typeId) const;
 
     // The slot of a group that is not listed.
     static constexpr std::size_t Unlisted = static_cast<std::size_t>(-1);
@@ -225,6 +229,10 @@ public:
     // few families are kept, the least recently asked for dropped first.
     using FamilyCounts = std::map<std::uint64_t, std::uint32_t>;
     const FamilyCounts& familyNumbers(const NamePattern& pattern);
+    // Whether familyNumbers(pattern) is not empty. A kept family answers from its counts; any
+    // other ASCII family is neither counted nor kept for this: its names are searched by prefix
+    // up to the first that uses a number.
+    bool familyInUse(const NamePattern& pattern);
 
     // Following storage changes made by undo and redo: nodes for the stored items at
     // first..last (loaded, announced once), detaching and dropping a range, moving one node.

@@ -7,7 +7,9 @@
 
 #include "text/kelm_texthelpers.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -93,14 +95,16 @@ public:
     explicit FamilyNumbers(const NamePattern& pattern)
         : m_pattern(pattern)
         , m_candidate(pattern.base.empty() ? pattern.nameFor(1) : pattern.base)
-        , m_candidateUtf8(m_candidate.toUtf8())
     {
     }
 
     void take(SetupItem& item)
     {
+        // Converted when first needed: most answers come from the counted families alone.
+        if (!m_candidateUtf8)
+            m_candidateUtf8 = m_candidate.toUtf8();
         item.getUtf8(VID_NAME, m_name);
-        const FamilyUse use = familyUseOf(m_pattern, m_candidateUtf8, m_name);
+        const FamilyUse use = familyUseOf(m_pattern, *m_candidateUtf8, m_name);
         for (std::uint8_t k = 0; k < use.count; ++k)
             ++m_used[use.numbers[k]];
     }
@@ -116,6 +120,9 @@ public:
         for (const auto& [number, count] : numbers)
             m_used[number] += count;
     }
+
+    // Whether no name taken or merged so far uses a number of the family.
+    bool empty() const { return m_used.empty() && !m_other; }
 
     kelm::String result() const
     {
@@ -136,7 +143,7 @@ public:
 private:
     const NamePattern& m_pattern;
     kelm::String m_candidate;
-    std::string m_candidateUtf8;
+    std::optional<std::string> m_candidateUtf8;
     std::string m_name;
     std::map<std::uint64_t, std::uint32_t> m_used;
     // One group's numbers, read where they are kept while they are the only ones.
@@ -185,9 +192,16 @@ kelm::String makeUniqueNameOfType(const Setup& setup, const kelm::RCPtr<SetupIte
     // A family of bare numbers would count the items without a name as the name "": those
     // are read one by one.
     const bool counted = !pattern.prefix.empty() || !pattern.suffix.empty();
-    for (SetupGroupImpl* const group : setup.groupRegistry()->groupsOf(typeId)) {
-        if (!isBelow(*group, start.get()))
-            continue;
+    SetupGroupRegistry::Groups groups = setup.groupRegistry()->copyOfGroupsOf(typeId);
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&start](const SetupGroupImpl* group) { return !isBelow(*group, start.get()); }),
+                 groups.end());
+    // Most new names are of a family no item uses yet, whose answer is the candidate: asked
+    // first, that takes no count of the family.
+    if (counted && numbers.empty()
+        && std::none_of(groups.begin(), groups.end(), [&pattern](SetupGroupImpl* group) { return group->familyInUse(pattern); }))
+        return numbers.result();
+    for (SetupGroupImpl* const group : groups) {
         if (counted) {
             numbers.merge(group->familyNumbers(pattern));
             continue;
@@ -210,7 +224,7 @@ bool hasItemNamedOfType(const Setup& setup, const kelm::RCPtr<SetupItem>& start,
     if (name.empty())
         return start->findUtf8(typeId, VID_NAME, "") != nullptr;
     const std::wstring wanted = name.ToStdWstring();
-    for (SetupGroupImpl* const group : setup.groupRegistry()->groupsOf(typeId)) {
+    for (SetupGroupImpl* const group : setup.groupRegistry()->copyOfGroupsOf(typeId)) {
         if (isBelow(*group, start.get()) && group->hasItemNamed(wanted))
             return true;
     }

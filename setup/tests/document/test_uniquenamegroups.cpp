@@ -75,14 +75,17 @@ protected:
         }
     }
 
-    void editAtRandom(const std::function<void(const std::string&)>& check);
+    // The names given come from the list, names() when none is given.
+    void editAtRandom(const std::function<void(const std::string&)>& check,
+                      const std::vector<std::wstring>& pool = names());
 };
 
 } // namespace
 
 // Random adds at several depths, renames, deleted names and removals, each step undone or
 // redone at times; after every step the check runs.
-void UniqueNameGroupsTest::editAtRandom(const std::function<void(const std::string&)>& check)
+void UniqueNameGroupsTest::editAtRandom(const std::function<void(const std::string&)>& check,
+                                       const std::vector<std::wstring>& pool)
 {
     kelm::CommandHistory history;
     model().setUndoHandler(&history);
@@ -97,7 +100,7 @@ void UniqueNameGroupsTest::editAtRandom(const std::function<void(const std::stri
         };
         for (int step = 0; step < 100; ++step) {
             std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step) + ": ";
-            const std::wstring name = names()[pick(names().size())];
+            const std::wstring name = pool[pick(pool.size())];
             const std::vector<kelm::RCPtr<SetupItemImpl>> items = containers();
             const kelm::RCPtr<SetupItemImpl> item = items[pick(items.size())];
             const std::size_t action = pick(10);
@@ -371,4 +374,96 @@ TEST_F(UniqueNameGroupsTest, ANameIsTakenAsTheStorageWouldHoldIt)
     for (const kelm::String& name : {lone, stored})
         EXPECT_THROW(model().addChannel(6, name), kelm::Exception) << name.toUtf8();
     EXPECT_EQ(setupItem()->childCount(TID_OUTPUT), outputs);
+}
+
+namespace {
+
+// Names of several dotted families and their edges: members, a bare dot, blanks and other case
+// before or in the number, non-ASCII families, a family's name inside another's prefix, the
+// empty name and a name the store keeps altered (a lone surrogate).
+const std::vector<std::wstring>& dottedNames()
+{
+    static const std::vector<std::wstring> all{
+        L"Oil",   L"Oil.1", L"Oil.2",    L"Oil.3", L"oil.2",  L"OIL",     L"Oil.",    L"Oil. 4", L"Oil.x",
+        L"Oil.1.2", L"\u00d6l", L"\u00d6l.1", L"\u00f6l", L"Fuel.1", L"Fuel", L"", L"Lone \xD800", L"Lone \uFFFD.1"};
+    return all;
+}
+
+// The family counts of one group as a plain scan of its items reads them.
+SetupGroupImpl::FamilyCounts scannedFamily(SetupGroupImpl& group, const NamePattern& pattern)
+{
+    SetupGroupImpl::FamilyCounts counts;
+    const std::string candidate = familyCandidate(pattern);
+    for (std::int32_t index = 0; index < group.size(); ++index) {
+        const kelm::RCPtr<SetupItemImpl> item = group.implAt(index);
+        if (!item || !item->isAttached())
+            continue;
+        std::wstring name;
+        if (!item->getUtf16(VID_NAME, name))
+            name.clear();
+        const FamilyUse use = familyUseOf(pattern, candidate, kelm::String(name).toUtf8());
+        for (std::uint8_t k = 0; k < use.count; ++k)
+            ++counts[use.numbers[k]];
+    }
+    return counts;
+}
+
+// The first attached item of the group whose name reads back as the stored form of the name.
+kelm::RCPtr<SetupItemImpl> scannedFirstNamed(SetupGroupImpl& group, const std::wstring& name)
+{
+    const std::wstring stored = storedTextForm(std::wstring_view(name));
+    for (std::int32_t index = 0; index < group.size(); ++index) {
+        const kelm::RCPtr<SetupItemImpl> item = group.implAt(index);
+        std::wstring held;
+        if (item && item->isAttached() && (item->getUtf16(VID_NAME, held) ? held : std::wstring()) == stored)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The unique names of dotted families (the channel model's uniqueName), asked afresh for more
+// families than a group keeps, so that each is first answered by a search of the names rather
+// than a count, and then counted: after random adds, renames across families, removals, undo
+// and redo, every answer equals a plain scan's: the name, whether the family is used, its
+// counts, the first item of a name and whether a name is taken.
+TEST_F(UniqueNameGroupsTest, FreshFamiliesAndNameLookUpsAnswerAsAScanThroughRandomEdits)
+{
+    const std::vector<kelm::String> bases{L"Oil", L"oil", L"OIL", L"\u00d6l", L"Fuel", L"Water", L"Oil.1", L"Lone \xD800"};
+    const auto patternOf = [](const kelm::String& base) { return NamePattern{base.toUtf8() + ".", "", base}; };
+    int used = 0;
+    int unused = 0;
+    editAtRandom([&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const kelm::RCPtr<SetupItem> root = model().rootItem();
+        for (const kelm::String& base : bases) {
+            ASSERT_EQ(model().uniqueName(TID_OUTPUT, base), makeUniqueName(root, TID_OUTPUT, patternOf(base)))
+                << base.toUtf8();
+        }
+        for (const kelm::RCPtr<SetupItemImpl>& container : containers()) {
+            const kelm::RCPtr<SetupGroup> found = container->childGroup(TID_OUTPUT, false);
+            if (!found)
+                continue;
+            auto& group = static_cast<SetupGroupImpl&>(*found);
+            for (const kelm::String& base : bases) {
+                const NamePattern pattern = patternOf(base);
+                const SetupGroupImpl::FamilyCounts scanned = scannedFamily(group, pattern);
+                ASSERT_EQ(group.familyInUse(pattern), !scanned.empty()) << base.toUtf8();
+                ASSERT_EQ(group.familyNumbers(pattern), scanned) << base.toUtf8();
+                // Now kept: answered from the counts.
+                ASSERT_EQ(group.familyInUse(pattern), !scanned.empty()) << base.toUtf8();
+                ++(scanned.empty() ? unused : used);
+            }
+            for (const std::wstring& name : dottedNames())
+                ASSERT_EQ(group.firstItemNamed(name).get(), scannedFirstNamed(group, name).get()) << kelm::String(name).toUtf8();
+        }
+        for (const std::wstring& name : dottedNames()) {
+            const kelm::String text(name);
+            ASSERT_EQ(model().hasNamedItem(TID_OUTPUT, text), model().findNamedItem(TID_OUTPUT, text) != nullptr)
+                << text.toUtf8();
+        }
+    }, dottedNames());
+    EXPECT_GE(used, 100);
+    EXPECT_GE(unused, 100);
 }
