@@ -83,18 +83,8 @@ std::bitset<LastPlainInput + 1> referenceIdsOf(const SetupItem& item)
     return ids;
 }
 
+// The units mode that names a display units override.
 constexpr int OverrideMode = 1;
-constexpr int PassthroughMode = 3;
-
-// What a channel's units mode writes on its item (nothing for a kind without units).
-void writeUnitsMode(SetupItem& item, int mode)
-{
-    const ChannelFilterFlags flags = kindFlagsOf(item);
-    if (flags.has(ChannelFilterFlag::TextOutput) || flags.has(ChannelFilterFlag::Timer))
-        return;
-    item.insertValueT(VID_IS_UNITS_OVERRIDE, static_cast<std::uint8_t>(mode == OverrideMode ? 1 : 0));
-    item.insertValueT(VID_UNITS_PASSTHROUGH, static_cast<std::uint8_t>(mode == PassthroughMode ? 1 : 0));
-}
 
 bool startsWith(const kelm::String& text, const wchar_t* prefix)
 {
@@ -647,7 +637,7 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
         // channel's primary member, which takes the filter lists, is the item's own.
         if (deferred && !channelOfItem(item) && item->isAttached() && inputUnits.empty() && outputUnits.empty() &&
             displayUnits.empty() && mode != OverrideMode) {
-            writeUnitsMode(*item, mode);
+            setUnitsModeOf(*item, mode);
             addUnread(item);
             loadInputs(item, inputUnits);
             loadFilterLists(item);
