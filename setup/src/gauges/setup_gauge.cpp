@@ -239,8 +239,16 @@ void Gauge::reload()
     updateLayout();
 }
 
+bool Gauge::isReplaying() const
+{
+    return m_replaying || (m_model != nullptr && m_model->isReplaying());
+}
+
 void Gauge::reloadAs(bool replayed)
 {
+    // The model knows too, so that the groups this reload refits do not write either.
+    const std::optional<GaugeModel::ReplayScope> replay =
+        replayed ? std::optional<GaugeModel::ReplayScope>(std::in_place, m_model) : std::nullopt;
     const bool was = std::exchange(m_replaying, replayed);
     try {
         reload();

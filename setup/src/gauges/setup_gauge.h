@@ -215,7 +215,7 @@ public:
     bool isLoading() const { return m_loading; }
     // True while the gauge loads what an undo or redo gave back: the item holds what the step
     // left, which the load takes as it is instead of deriving it again.
-    bool isReplaying() const { return m_replaying; }
+    bool isReplaying() const;
     bool keepName() const { return m_keepName; }
     // The number setDepthOrder gave last.
     std::uint16_t depthOrder() const { return m_depthOrder; }

@@ -262,11 +262,13 @@ void GaugeGroup::updateLayout()
         u.position.y = std::min(u.position.y, r.position.y);
         u.size = {right - u.position.x, bottom - u.position.y};
     }
-    if (place(u)) {
+    if (!place(u))
+        return;
+    if (!isReplaying()) {
         applyPosition();
         applySize();
-        notifyParentLayout();
     }
+    notifyParentLayout();
 }
 
 void GaugeGroup::setGroupFlag(bool flag)

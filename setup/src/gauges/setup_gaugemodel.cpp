@@ -473,6 +473,8 @@ void GaugeModel::onSetupNodeEvent(const SetupNodeEvent& event)
     const kelm::RCPtr<SetupGroup> group = event.group();
     if (group && group.get() == m_gaugeGroup.get()) {
         UpdateScope scope(*this);
+        const std::optional<ReplayScope> replay =
+            event.has(NODE_REPLAYED) ? std::optional<ReplayScope>(std::in_place, this) : std::nullopt;
         if (event.has(NODE_REMOVED))
             removeDetachedGauges(*m_root);
         if (event.has(NODE_INSERTED))

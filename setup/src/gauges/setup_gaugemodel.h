@@ -90,6 +90,30 @@ public:
     // and announces the changed gauges once.
     void endUpdate();
     int updateDepth() const { return m_updateDepth; }
+    // While an undo or redo is taken in, the items already hold what the step left: a group
+    // that fits itself to its members then changes only what it shows, never its item (its
+    // members' places can differ from those the step was made with, e.g. an empty group's,
+    // which lives in memory only, and a write would add steps to the history being replayed).
+    class ReplayScope
+    {
+    public:
+        explicit ReplayScope(GaugeModel* model) : m_model(model)
+        {
+            if (m_model != nullptr)
+                ++m_model->m_replayDepth;
+        }
+        ReplayScope(const ReplayScope&) = delete;
+        ReplayScope& operator=(const ReplayScope&) = delete;
+        ~ReplayScope()
+        {
+            if (m_model != nullptr)
+                --m_model->m_replayDepth;
+        }
+
+    private:
+        GaugeModel* m_model;
+    };
+    bool isReplaying() const { return m_replayDepth > 0; }
     // The tree's shape changed inside the open scope (kelm::InternalException "GaugeModel:
     // Invalid update state on structure change notification" outside every scope).
     void markStructureChanged();
@@ -225,6 +249,7 @@ private:
     // those moves its base's number back to it.
     std::map<kelm::String, unsigned long long> m_uniqueFrom;
     int m_updateDepth = 0;
+    int m_replayDepth = 0;
     bool m_structureChanged = false;
     std::vector<PendingRefresh> m_pendingRefreshes;
     // In the order the gauges first asked.

@@ -22,10 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,7 +287,8 @@ protected:
 
 // The listings' hashes, by scenario and type code, as they were before any change to how a
 // gauge is added; the needle's and the arc's on the page's top level since their redo gives
-// back the gauge as added instead of fitting it to its size.
+// back the gauge as added instead of fitting it to its size, and a group's inside a group
+// since its redo leaves the outer group where the add left it instead of writing it again.
 const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
     {"designer",
      {
@@ -331,7 +335,7 @@ const std::map<std::string, std::map<std::uint16_t, std::uint64_t>> golden = {
       {14, 0x58857062c8d98b57ull}, {15, 0x335b2031bc1386acull}, {20, 0xe0b190adfa783867ull},
       {23, 0xbec39de548407b96ull}, {25, 0x8d08040c379b12f2ull}, {28, 0x42345de92f1c765dull},
       {31, 0x71a822129a867db3ull}, {34, 0x4c408ca069dfdf9cull}, {35, 0xbd16dd872d56d3b4ull},
-      {38, 0xc86dd214471ae6fbull}, {39, 0x773e25873f087dc1ull}, {40, 0xa81f34d4643b6365ull},
+      {38, 0xf6c8fe54565dea80ull}, {39, 0x773e25873f087dc1ull}, {40, 0xa81f34d4643b6365ull},
       {42, 0xcacf644a33914b76ull}, {45, 0xb721fe6ec8a98a79ull},
      }},
     {"import",
@@ -483,6 +487,49 @@ TEST_F(GaugeAddRedo, RedoGivesBackTheGaugeAsAdded)
                 EXPECT_EQ(state(*again), added) << where << ", redo " << cycle;
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The listing with each item's values in one order: a redo may give an item's values back in
+// another order than the writes of the step made them, which changes nothing an item holds.
+std::string valuesInOrder(const std::string& listing)
+{
+    std::istringstream lines(listing);
+    std::string result;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        std::istringstream words(line.substr(indent == std::string::npos ? line.size() : indent));
+        std::vector<std::string> values{std::istream_iterator<std::string>(words), {}};
+        std::sort(values.begin(), values.end());
+        result += line.substr(0, indent == std::string::npos ? line.size() : indent);
+        for (const std::string& value : values)
+            result += value + " ";
+        result += "\n";
+    }
+    return result;
+}
+
+// A group added inside a group: undo takes the page back to where it was, redo takes no step
+// of its own and leaves the outer group where the add left it (the new group is empty, so its
+// place lived in memory only and the outer group must not be fitted to it anew), cycle after
+// cycle.
+TEST_F(GaugeAddRedo, AGroupAddedInsideAGroupUndoesAndRedoesAsOneStep)
+{
+    makePage(true);
+    const std::string pageBefore = listing(m_pageItem);
+    ASSERT_NE(add(GaugeGroup::TypeCode, {{40, 30}, {120, 60}}), nullptr);
+    const std::string pageAdded = listing(m_pageItem);
+    const std::uint32_t steps = m_history->undoPosition();
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        m_history->undo();
+        EXPECT_EQ(listing(m_pageItem), pageBefore) << "undo " << cycle;
+        m_history->redo();
+        EXPECT_EQ(m_history->undoPosition(), steps) << "redo " << cycle;
+        EXPECT_EQ(valuesInOrder(listing(m_pageItem)), valuesInOrder(pageAdded)) << "redo " << cycle;
     }
 }
 
