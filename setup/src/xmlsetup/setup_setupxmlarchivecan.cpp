@@ -20,7 +20,9 @@
 #include "text/kelm_texthelpers.h"
 #include "xml/kelm_archivexmldoc.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,69 @@ void writeFlag(kelm::ArchiveXmlDoc& document, std::string_view name)
     bool flag = true;
     document.serializeChild(name, flag);
 }
+
+// Which of a record's child names are present, found in one pass over its children. A
+// lookup of a name the record lacks reads every child after the last one entered, and a few
+// of those make the cursor index the record: a signal's form names eighteen children, of
+// which a record mostly holds six. Each child's name is taken once and compared byte for
+// byte, as the cursor compares it.
+template <std::size_t N>
+class PresentChildren
+{
+public:
+    PresentChildren(const kelm::ArchiveXmlDoc& archive, const std::string_view (&names)[N])
+    {
+        const kelm::XmlDoc& document = *archive.document();
+        const kelm::XmlNodeIndex parent = archive.cursor().current();
+        std::string pieces;
+        for (kelm::XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
+            if (document.kind(child) != kelm::XmlNodeKind::Element)
+                continue;
+            const kelm::XmlSpan span = document.nameSpan(child);
+            std::string_view name = document.spanView(child, span);
+            if (name.size() != span.length) {
+                pieces = document.spanBytes(span);
+                name = pieces;
+            }
+            for (std::size_t index = 0; index < N; ++index)
+                if (names[index] == name)
+                    m_present |= std::uint32_t{1} << index;
+        }
+    }
+
+    bool has(std::size_t index) const { return (m_present >> index & 1) != 0; }
+
+private:
+    static_assert(N <= 32);
+    std::uint32_t m_present = 0;
+};
+
+// The children of a signal's form, each named once.
+enum SignalFormChild : std::size_t {
+    FormCanFd,
+    FormId,
+    FormBit,
+    FormLength,
+    FormDbcType,
+    FormEndian,
+    FormSigned,
+    FormFactor,
+    FormOffset,
+    FormReciprocal,
+    FormUnits,
+    FormComment,
+    FormInitialValue,
+    FormMultiplexMode,
+    FormMultiplexIndex,
+    FormCanMask,
+    FormByteMask,
+    FormComCode,
+};
+constexpr std::string_view SignalFormChildren[] = {
+    "can_fd", "id", "bit", "length", "dbc_type", "endian", "signed", "factor", "offset", "reciprocal", "units",
+    "comment", "initial_value", "multiplex_mode", "multiplex_index", "canmask", "bytemask", "comcodex",
+};
+static_assert(std::size(SignalFormChildren) == FormComCode + 1);
 
 // The port number the user sees, for every index a file may hold.
 std::uint64_t portNumber(std::uint32_t index)
@@ -385,51 +450,58 @@ void SetupXmlArchive::loadObdiiSignal(CanSetupSignal& signal, const kelm::String
 
 void SetupXmlArchive::loadCanSignalForm(CanSetupSignal& signal, const kelm::String& name)
 {
+    // A child the record lacks is not looked up: its lookup would find nothing and change
+    // nothing. The ones present are read in the order below, which is the order of the report
+    // entries of a record with several bad values.
+    const PresentChildren present(m_document, SignalFormChildren);
+    const auto read = [this, &present](SignalFormChild child, auto& value) {
+        return present.has(child) && m_document.serializeChild(SignalFormChildren[child], value);
+    };
     // The protocol first: the layout values that follow are those of the signal's protocol.
     // Set both ways, since a new signal may have taken CAN FD from its message on the port.
     bool canFd = false;
-    m_document.serializeChild("can_fd", canFd);
+    read(FormCanFd, canFd);
     signal.setCanFdMode(canFd);
     kelm::String idText;
     std::uint16_t startBit = 0;
     std::uint16_t length = 0;
     kelm::String typeWord;
     kelm::String endianWord;
-    m_document.serializeChild("id", idText);
-    m_document.serializeChild("bit", startBit);
-    m_document.serializeChild("length", length);
-    m_document.serializeChild("dbc_type", typeWord);
-    const bool hasEndian = m_document.serializeChild("endian", endianWord);
+    read(FormId, idText);
+    read(FormBit, startBit);
+    read(FormLength, length);
+    read(FormDbcType, typeWord);
+    const bool hasEndian = read(FormEndian, endianWord);
     bool signedScaling = false;
-    m_document.serializeChild("signed", signedScaling);
+    read(FormSigned, signedScaling);
     double factor = 1.0;
-    if (m_document.serializeChild("factor", factor))
+    if (read(FormFactor, factor))
         signal.setMultiplier(factor);
     double offset = 0.0;
-    if (m_document.serializeChild("offset", offset))
+    if (read(FormOffset, offset))
         signal.setOffset(offset);
     bool reciprocal = false;
-    const bool hasReciprocal = m_document.serializeChild("reciprocal", reciprocal);
+    const bool hasReciprocal = read(FormReciprocal, reciprocal);
     kelm::String units;
-    m_document.serializeChild("units", units);
+    read(FormUnits, units);
     kelm::String comment;
-    if (m_document.serializeChild("comment", comment))
+    if (read(FormComment, comment))
         signal.setComment(comment);
     double initial = 0.0;
-    const bool hasInitial = m_document.serializeChild("initial_value", initial);
+    const bool hasInitial = read(FormInitialValue, initial);
     kelm::String multiplexWord = L"Off";
     std::uint32_t multiplexIndex = 0;
-    m_document.serializeChild("multiplex_mode", multiplexWord);
-    m_document.serializeChild("multiplex_index", multiplexIndex);
+    read(FormMultiplexMode, multiplexWord);
+    read(FormMultiplexIndex, multiplexIndex);
     SetupItem* source = signal.sourceItem().get();
     std::uint8_t canMask = 0;
-    if (m_document.serializeChild("canmask", canMask) && source)
+    if (read(FormCanMask, canMask) && source)
         canvalues::write(*source, VID_CANMASK, canMask);
     std::uint32_t byteMask = 0;
-    if (m_document.serializeChild("bytemask", byteMask) && source)
+    if (read(FormByteMask, byteMask) && source)
         canvalues::write(*source, VID_BYTE_MASK, byteMask);
     std::uint32_t comCode = 0;
-    if (m_document.serializeChild("comcodex", comCode) && source)
+    if (read(FormComCode, comCode) && source)
         canvalues::write(*source, VID_COMCODE_EX, comCode);
 
     std::uint32_t identifier = 0;
