@@ -910,7 +910,9 @@ CanSetupSignal CanSetupSignal::createCopy(SetupModel& setup, const CanSetupSigna
                                           bool* named, bool* unread)
 {
     canPortChannelKind(portIndex);
-    kelm::SetupUndoScope scope(setup, kelm::translate(L"Create CAN signal"));
+    // The step's name is made only for a history that keeps it: the setup file's import
+    // creates its signals in a setup that records nothing.
+    kelm::SetupUndoScope scope(setup, setup.undoHandler() ? kelm::translate(L"Create CAN signal") : kelm::String());
     // Asked before the creation posts its own events.
     const bool modelCurrent = setup.pendingEvents().empty();
     const kelm::String channelName = setup.makeUniqueName(TID_OUTPUT, pattern);
