@@ -37,8 +37,10 @@ const wchar_t* const MultiplexWords[] = {L"Off", L"Multiplexor", L"Index"};
 
 std::uint8_t multiplexModeOf(const kelm::String& word)
 {
+    // Made once: the comparison takes the word as a string, which every signal read made anew.
+    static const kelm::String words[] = {MultiplexWords[0], MultiplexWords[1], MultiplexWords[2]};
     for (std::uint8_t mode = 0; mode < 3; ++mode)
-        if (word.CmpNoCase(MultiplexWords[mode]) == 0)
+        if (word.CmpNoCase(words[mode]) == 0)
             return mode;
     return 0;
 }
