@@ -745,11 +745,11 @@ int MasterChannelModel::position(const kelm::GuardedPtr<SetupChannel>& channel) 
     if (!wanted)
         return -1;
     keyRows();
-    const auto keyed = m_rowKeyOf.find(wanted);
-    if (keyed == m_rowKeyOf.end())
+    const std::uint64_t key = wanted->rowKey();
+    if (key == 0)
         return -1;
-    const auto at = std::lower_bound(m_rowKeys.begin(), m_rowKeys.end(), keyed->second);
-    if (at == m_rowKeys.end() || *at != keyed->second)
+    const auto at = std::lower_bound(m_rowKeys.begin(), m_rowKeys.end(), key);
+    if (at == m_rowKeys.end() || *at != key)
         return -1;
     const auto row = static_cast<std::size_t>(at - m_rowKeys.begin());
     return m_rows[row] == wanted ? kelm::narrow_cast<int>(row) : -1;
@@ -791,13 +791,11 @@ void MasterChannelModel::keyRows() const
 {
     if (m_rowKeysCurrent)
         return;
-    m_rowKeyOf.clear();
-    m_rowKeyOf.reserve(m_rows.size());
     m_rowKeys.resize(m_rows.size());
     std::uint64_t key = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
         m_rowKeys[row] = key += RowKeySpacing;
-        m_rowKeyOf.insert_or_assign(m_rows[row], key);
+        m_rows[row]->setRowKey(key);
     }
     m_rowKeysCurrent = true;
 }
@@ -817,7 +815,7 @@ void MasterChannelModel::placeRow(std::size_t at, SetupChannel& channel)
     }
     const std::uint64_t key = before + std::min((after - before) / 2, RowKeyStep);
     m_rowKeys.insert(m_rowKeys.begin() + static_cast<std::ptrdiff_t>(at), key);
-    m_rowKeyOf.insert_or_assign(&channel, key);
+    channel.setRowKey(key);
 }
 
 kelm::GuardedPtr<SetupChannel> MasterChannelModel::addChannel(int kind, const kelm::String& name)

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class SetupGroup;
@@ -196,10 +195,10 @@ private:
     // The rows' keys for position: they grow along the rows, so a channel's key finds its
     // row by halving. An insert takes a key between its neighbours' and costs no new key for
     // any other row; any other change of the rows, or an insert between neighbours whose keys
-    // leave no room, has every row keyed again at the next look-up. A key left behind by a
-    // channel that left the rows names no row holding that channel, which each look-up checks.
+    // leave no room, has every row keyed again at the next look-up. Each channel keeps its
+    // own row's key (SetupChannel::rowKey). A key left behind by a channel that left the rows
+    // names no row holding that channel, which each look-up checks.
     mutable std::vector<std::uint64_t> m_rowKeys;
-    mutable std::unordered_map<const SetupChannel*, std::uint64_t> m_rowKeyOf;
     mutable bool m_rowKeysCurrent = false;
     std::uint64_t m_orderRevision = 0;
 };

@@ -199,6 +199,11 @@ public:
     void markDirty() { setDirty(); }
     // Told of touches, renames and the end of this channel; null for none.
     void setObserver(SetupChannelObserver* observer) { m_observer = observer; }
+    // The key the list that holds the channel gave its row, kept here so that finding the row
+    // asks no table; 0 until keyed. Left behind when the row goes: the list checks a key
+    // against its rows before it trusts it.
+    std::uint64_t rowKey() const { return m_rowKey; }
+    void setRowKey(std::uint64_t key) { m_rowKey = key; }
 
     // ---- names ----
     // One undo step "Swap channel name": the two channels exchange their names.
@@ -381,6 +386,7 @@ private:
     std::vector<kelm::GuardedPtr<Channel>> m_inputLinks;
     std::vector<kelm::GuardedPtr<SetupChannel>> m_linkedSources;
     SetupChannelObserver* m_observer = nullptr;
+    std::uint64_t m_rowKey = 0;
     kelm::GuardedPtr<UnifiedChannel> m_owner;
     // The last display name made, with the name and kind flags it was made of: reloads keep
     // both as they were far more often than not, and the suffixes are then not cut again.
