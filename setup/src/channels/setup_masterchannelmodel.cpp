@@ -612,10 +612,17 @@ void MasterChannelModel::refreshDirtied()
 void MasterChannelModel::noteOwnerChanged(SetupChannel& channel)
 {
     // A full relink pending (as at load) refreshes every owner and drops what was touched.
-    if (m_relinkAll)
+    if (fullRelinkAhead())
         return;
     if (!m_closing && (m_touched.empty() || m_touched.back().get() != &channel))
         m_touched.emplace_back(&channel);
+}
+
+bool MasterChannelModel::fullRelinkAhead() const
+{
+    // An import's revisions leave the links behind, and the refresh after it links every
+    // channel as a load does.
+    return m_relinkAll || m_linksBehind;
 }
 
 // ---- indexes ----
@@ -630,7 +637,7 @@ void MasterChannelModel::adopt(SetupChannel& channel)
     channel.setObserver(this);
     m_byName.add(nameHash(channel.name()), kelm::GuardedPtr<SetupChannel>(&channel));
     // A full relink pending (as at load) starts by dropping what was touched.
-    if (m_relinkAll)
+    if (fullRelinkAhead())
         return;
     m_touched.emplace_back(&channel);
     m_touchedNames.push_back(channel.name());
@@ -642,6 +649,8 @@ void MasterChannelModel::forget(SetupChannel& channel)
         return;
     unindexName(channel);
     channel.setObserver(nullptr);
+    if (fullRelinkAhead())
+        return;
     m_touchedNames.push_back(channel.name());
     for (const kelm::GuardedPtr<SetupChannel>& source : channel.linkedSources()) {
         if (source)
@@ -668,7 +677,7 @@ void MasterChannelModel::channelTouched(SetupChannel& channel)
 {
     if (m_closing)
         return;
-    if (m_touched.empty() || m_touched.back().get() != &channel)
+    if (!fullRelinkAhead() && (m_touched.empty() || m_touched.back().get() != &channel))
         m_touched.emplace_back(&channel);
     if (m_dirtied.empty() || m_dirtied.back().get() != &channel)
         m_dirtied.emplace_back(&channel);
@@ -686,6 +695,8 @@ void MasterChannelModel::channelRenamed(SetupChannel& channel, const kelm::Strin
         return;
     m_byName.removeIf(nameHash(previous), droppedWith(channel));
     m_byName.add(nameHash(channel.name()), kelm::GuardedPtr<SetupChannel>(&channel));
+    if (fullRelinkAhead())
+        return;
     m_touchedNames.push_back(previous);
     m_touchedNames.push_back(channel.name());
 }

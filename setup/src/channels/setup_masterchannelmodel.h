@@ -135,6 +135,9 @@ private:
     void relinkTouched(std::int64_t revision);
     // The channels gone stale since the last refresh reload, and their referrers with them.
     void refreshDirtied();
+    // The next refresh links every channel and drops what was touched before it: until then
+    // touches and names need not be noted.
+    bool fullRelinkAhead() const;
 
     // The indexes of a channel the list takes or lets go.
     void adopt(SetupChannel& channel);
