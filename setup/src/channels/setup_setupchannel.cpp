@@ -31,6 +31,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -610,7 +611,7 @@ void SetupChannel::reload()
         setCachedName(readText(*m_item, VID_NAME));
     } else if (const std::uint64_t hash = m_item->valueHash(VID_NAME); hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
-        setCachedName(readText(*m_item, VID_NAME));
+        rereadName();
     }
     const kelm::RCPtr<SetupItemImpl> sensorRecord = this->sensorRecord();
     // What the pass over the records read of the sensor record, at this revision.
@@ -638,6 +639,21 @@ void SetupChannel::reload()
     }
     rebindSensor(sensorOfRecord(*m_item, sensorRecord, sensorRecordPlainId));
     m_dirty = false;
+}
+
+void SetupChannel::rereadName()
+{
+    // Mostly the hash is new only because the first reload took none, and the name is as it
+    // was: compared in place, it is then not made again.
+    ShortTextBuffer buffer;
+    const std::optional<std::wstring_view> text = readShortText(*m_item, VID_NAME, buffer);
+    if (!text) {
+        setCachedName(readText(*m_item, VID_NAME));
+        return;
+    }
+    if (*text == std::wstring_view(m_name.wc_str(), m_name.length()))
+        return;
+    setCachedName(text->empty() ? kelm::String() : kelm::String(text->data(), text->size()));
 }
 
 void SetupChannel::rebindSensor()
@@ -780,8 +796,9 @@ void SetupChannel::refresh()
                 channel->setDirty();
         }
     }
-    // A copy: a referrer's refresh may rebuild links.
-    const std::vector<kelm::GuardedPtr<Channel>> referrers = m_referrers;
+    // A copy: a referrer's refresh may rebuild links. Most channels feed a few: the copy then
+    // takes no allocation.
+    const boost::container::small_vector<kelm::GuardedPtr<Channel>, 4> referrers(m_referrers.begin(), m_referrers.end());
     for (const kelm::GuardedPtr<Channel>& referrer : referrers) {
         if (referrer)
             referrer->refresh();

@@ -329,6 +329,8 @@ private:
     bool isReloadCurrent() const;
     // Every change of m_name goes through here: the observer indexes the names.
     void setCachedName(kelm::String name);
+    // The stored name read again, the cached one replaced only when it differs.
+    void rereadName();
     void linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrers);
     void rebindSensor();
     void rebindSensor(const kelm::RCPtr<SetupItem>& sensor);
