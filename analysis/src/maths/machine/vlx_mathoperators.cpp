@@ -340,36 +340,65 @@ void storeReals(MathVM& machine, double* out, std::size_t count, Result result)
         machine.skipFollowing();
 }
 
+// The step of a constant instruction's code (MathCode::MultiplyBy, AddConstant or
+// SubtractFrom) with k; none for 0.
+RealStep realStepOf(std::int32_t code, double k) noexcept
+{
+    switch (code) {
+    case MathCode::MultiplyBy: return {RealStep::Multiply, k};
+    case MathCode::AddConstant: return {RealStep::Add, k};
+    case MathCode::SubtractFrom: return {RealStep::SubtractFrom, k};
+    default: return {};
+    }
+}
+
 // The top block's reals replaced by function(value) of each, with the next instruction's
 // constant step in the same loop as storeReals does. A cursor whose samples are read as
 // stored is converted straight into the lanes, without a block read; when the step gives the
 // run's result, the lanes go to the run's owner as samples at once, whole cache lines at a
-// time. Every value is the one the lanes would hold.
+// time, and when the function is itself a constant step (own) the owner's samples are made
+// from the stored ones in one pass, the lanes left as they are. Every value is the one the
+// lanes would hold.
 template <class Function>
-void storeRealsOf(MathVM& machine, MathBlock& block, Function function)
+void storeRealsOf(MathVM& machine, MathBlock& block, Function function, RealStep own = {})
 {
     const MathInstruction* const next = machine.following();
     const std::int32_t code = constantOperator(next);
     const double k = code == 0 ? 0.0 : next->operand.asReal();
     const std::size_t count = block.count;
-    const std::span<const Sample> stored = machine.storedSamplesOf(block);
-    const double* x = block.real;
-    if (stored.empty())
-        x = machine.realsOf(block);
-    else
-        samplesToDoubles(stored.data(), count, block.real);
-    const auto result = [&](std::size_t i) { return function(x[i]); };
+    const auto pass = [&](const double* x) {
+        const auto result = [&](std::size_t i) { return function(x[i]); };
 #if defined(VLX_WIDE_STORES)
-    if (hasWideLanes())
-        storeEachWide(block.real, count, code, k, result);
-    else
+        if (hasWideLanes())
+            storeEachWide(block.real, count, code, k, result);
+        else
 #endif
-        storeEach(block.real, count, code, k, result);
+            storeEach(block.real, count, code, k, result);
+    };
+    const std::span<const Sample> stored = machine.storedSamplesOf(block);
+    if (stored.empty()) {
+        pass(machine.realsOf(block));
+        block.kind = MathKind::Real;
+        // Past the constant step, the block is the result when the instruction after it ends the run.
+        if (code != 0)
+            machine.skipFollowing();
+        if (Sample* const owners = machine.resultSamples(block, count))
+            realsToSamples(block.real, count, owners);
+        return;
+    }
+    // Nothing can fail from here on: the constant step is passed over first, to learn whether
+    // the block is then the run's result.
     block.kind = MathKind::Real;
-    // Past the constant step, the block is the result when the instruction after it ends the run.
     if (code != 0)
         machine.skipFollowing();
-    if (Sample* const owners = machine.resultSamples(block, count))
+    Sample* const owners = machine.resultSamples(block, count);
+    if (owners && own.kind != RealStep::None) {
+        stepSamples(stored.data(), count, own, realStepOf(code, k), owners);
+        return;
+    }
+    samplesToDoubles(stored.data(), count, block.real);
+    pass(block.real);
+    if (owners)
         realsToSamples(block.real, count, owners);
 }
 
@@ -526,8 +555,10 @@ bool immediate(MathVM& machine, Operation operation)
 {
     if (!plain(machine, 1))
         return slotwise::immediate(machine, operation);
-    const double k = machine.instruction().operand.asReal();
-    storeRealsOf(machine, machine.block(), [&](double x) { return operation(k, x); });
+    const MathInstruction& instruction = machine.instruction();
+    const double k = instruction.operand.asReal();
+    storeRealsOf(
+        machine, machine.block(), [&](double x) { return operation(k, x); }, realStepOf(instruction.code(), k));
     return true;
 }
 

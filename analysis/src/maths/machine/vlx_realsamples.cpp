@@ -38,6 +38,77 @@ void movePortably(const double* values, std::size_t count, Sample* out) noexcept
         moveOne(values + i, bytes + i * sizeof(Sample));
 }
 
+// The step of a constant and a real in code built without fused multiply-adds, so that each
+// step keeps its own rounding.
+template <RealStep::Kind Kind>
+double stepped(double k, double x) noexcept
+{
+    if constexpr (Kind == RealStep::Multiply)
+        return k * x;
+    else if constexpr (Kind == RealStep::Add)
+        return k + x;
+    else if constexpr (Kind == RealStep::SubtractFrom)
+        return k - x;
+    else
+        return x;
+}
+
+// A group at a time when its samples are all 64-bit reals, whose bits are then read in place.
+// Never inlined into the code for wider lanes, where the compiler could fuse the two steps.
+template <RealStep::Kind First, RealStep::Kind Second>
+[[gnu::noinline]] void stepEach(const Sample* samples, std::size_t count, double k1, double k2, Sample* out) noexcept
+{
+    const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    const auto step = [k1, k2](double x) { return stepped<Second>(k2, stepped<First>(k1, x)); };
+    std::size_t i = 0;
+    for (; i + Group <= count; i += Group) {
+        const std::uint8_t* group = in + i * sizeof(Sample);
+        unsigned others = 0;
+        for (std::size_t k = 0; k < Group; ++k)
+            others |= group[k * sizeof(Sample)] ^ Sample::Real64;
+        std::uint8_t* to = bytes + i * sizeof(Sample);
+        if (others != 0) {
+            for (std::size_t k = 0; k < Group; ++k) {
+                const double value = step(samples[i + k].toDouble());
+                moveOne(&value, to + k * sizeof(Sample));
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < Group; ++k) {
+            double x = 0.0;
+            std::memcpy(&x, group + k * sizeof(Sample) + 1, sizeof x);
+            const double value = step(x);
+            moveOne(&value, to + k * sizeof(Sample));
+        }
+    }
+    for (; i < count; ++i) {
+        const double value = step(samples[i].toDouble());
+        moveOne(&value, bytes + i * sizeof(Sample));
+    }
+}
+
+template <RealStep::Kind First>
+void stepEachThen(const Sample* samples, std::size_t count, double k1, RealStep second, Sample* out) noexcept
+{
+    switch (second.kind) {
+    case RealStep::Multiply: stepEach<First, RealStep::Multiply>(samples, count, k1, second.k, out); break;
+    case RealStep::Add: stepEach<First, RealStep::Add>(samples, count, k1, second.k, out); break;
+    case RealStep::SubtractFrom: stepEach<First, RealStep::SubtractFrom>(samples, count, k1, second.k, out); break;
+    default: stepEach<First, RealStep::None>(samples, count, k1, second.k, out); break;
+    }
+}
+
+void stepPortably(const Sample* samples, std::size_t count, RealStep first, RealStep second, Sample* out) noexcept
+{
+    switch (first.kind) {
+    case RealStep::Multiply: stepEachThen<RealStep::Multiply>(samples, count, first.k, second, out); break;
+    case RealStep::Add: stepEachThen<RealStep::Add>(samples, count, first.k, second, out); break;
+    case RealStep::SubtractFrom: stepEachThen<RealStep::SubtractFrom>(samples, count, first.k, second, out); break;
+    default: stepEachThen<RealStep::None>(samples, count, first.k, second, out); break;
+    }
+}
+
 #if defined(VLX_REALS_BYTE_PERMUTE)
 constexpr std::size_t LineBytes = 64;
 // 64 samples fill 9 cache lines exactly: written a chunk at a time from where a sample starts a
@@ -131,6 +202,149 @@ constexpr std::array<ChunkLine, ChunkLines> ChunkLayout = [] {
     moveGroups(values + i, count - i, out + i);
 }
 
+// How far ahead of the group in hand the stored samples are asked for: the start of the next
+// batch is then on its way too. A prefetch never faults, wherever it points.
+constexpr std::size_t PrefetchDistance = 4096;
+
+// The bytes of the first count samples of a group, for count 0 to 7.
+constexpr __mmask64 firstSamples(std::size_t count) noexcept
+{
+    return (__mmask64{1} << (count * sizeof(Sample))) - 1;
+}
+
+// The reals of count (1 to 8) stored samples: their value bytes gathered by one byte
+// permutation when all are 64-bit reals, else each converted by its type code. Lanes past
+// count hold anything; nothing past the samples is read.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512d readGroup(const Sample* samples,
+                                                                      std::size_t count) noexcept
+{
+    // Output byte 8k + b is byte 9k + 1 + b of the group.
+    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
+        std::array<std::uint8_t, 64> order{};
+        for (std::size_t k = 0; k < Group; ++k)
+            for (std::size_t b = 0; b < sizeof(double); ++b)
+                order[k * sizeof(double) + b] = static_cast<std::uint8_t>(k * sizeof(Sample) + 1 + b);
+        return order;
+    }();
+    // The type codes of a group: bytes 0, 9, ... 63 of its first 64.
+    constexpr __mmask64 Types = [] {
+        std::uint64_t types = 0;
+        for (std::size_t k = 0; k < Group; ++k)
+            types |= std::uint64_t{1} << (k * sizeof(Sample));
+        return types;
+    }();
+    const auto* group = reinterpret_cast<const std::uint8_t*>(samples);
+    __builtin_prefetch(group + PrefetchDistance);
+    const bool whole = count >= Group;
+    const __mmask64 present = whole ? ~__mmask64{0} : firstSamples(count);
+    const __m512i low = _mm512_maskz_loadu_epi8(present, group);
+    // The last 8 of a whole group's 72 bytes; the mask reads nothing beyond them.
+    const __m512i high = _mm512_maskz_loadu_epi8(whole ? __mmask64{0xFF} : __mmask64{0}, group + 64);
+    if (_mm512_mask_cmpneq_epi8_mask(Types & present, low, _mm512_set1_epi8(static_cast<char>(Sample::Real64))) !=
+        0) {
+        // Conversions of integers and 32-bit reals are exact or rounded once, as anywhere.
+        alignas(64) double values[Group] = {};
+        for (std::size_t k = 0; k < std::min(count, Group); ++k)
+            values[k] = samples[k].toDouble();
+        return _mm512_load_pd(values);
+    }
+    return _mm512_castsi512_pd(_mm512_permutex2var_epi8(low, _mm512_load_si512(Order.data()), high));
+}
+
+// Both steps on eight reals. The rounding forms of the operations are calls the compiler never
+// contracts into a fused multiply-add (_MM_FROUND_CUR_DIRECTION rounds as plain operations do;
+// the zero-masking forms with every lane set keep its warnings about unset inputs quiet).
+// Where both operands are NaNs the processor gives its first: the operands come in the order
+// the machine's own loops give them, the constant first in the first step and the value first
+// in the step after it.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512d stepLanes(RealStep::Kind first, __m512d k1,
+                                                                      RealStep::Kind second, __m512d k2,
+                                                                      __m512d x) noexcept
+{
+    constexpr int Current = _MM_FROUND_CUR_DIRECTION;
+    constexpr __mmask8 Every = 0xFF;
+    switch (first) {
+    case RealStep::Multiply: x = _mm512_maskz_mul_round_pd(Every, k1, x, Current); break;
+    case RealStep::Add: x = _mm512_maskz_add_round_pd(Every, k1, x, Current); break;
+    case RealStep::SubtractFrom: x = _mm512_maskz_sub_round_pd(Every, k1, x, Current); break;
+    default: break;
+    }
+    switch (second) {
+    case RealStep::Multiply: return _mm512_maskz_mul_round_pd(Every, x, k2, Current);
+    case RealStep::Add: return _mm512_maskz_add_round_pd(Every, x, k2, Current);
+    case RealStep::SubtractFrom: return _mm512_maskz_sub_round_pd(Every, k2, x, Current);
+    default: return x;
+    }
+}
+
+// count (1 to 8) reals as samples wherever they land: the first 64 bytes by one byte
+// permutation of the reals and the type code, the last 8 of a whole group the last real's bits.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void writeGroup(__m512d reals, std::size_t count,
+                                                                    std::uint8_t* group) noexcept
+{
+    // Output byte 9k is a type code (byte 0 of the second table), byte 9k + 1 + b is byte b of
+    // value k.
+    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
+        std::array<std::uint8_t, 64> order{};
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            const std::size_t k = j / sizeof(Sample);
+            const std::size_t b = j % sizeof(Sample);
+            order[j] = static_cast<std::uint8_t>(b == 0 ? 64 : k * sizeof(double) + b - 1);
+        }
+        return order;
+    }();
+    const __m512i moved = _mm512_permutex2var_epi8(_mm512_castpd_si512(reals), _mm512_load_si512(Order.data()),
+                                                   _mm512_set1_epi8(static_cast<char>(Sample::Real64)));
+    if (count < Group) {
+        _mm512_mask_storeu_epi8(group, firstSamples(count), moved);
+        return;
+    }
+    _mm512_storeu_si512(group, moved);
+    const __m128d lastPair = _mm256_extractf128_pd(_mm512_maskz_extractf64x4_pd(0xF, reals, 1), 1);
+    const double last = _mm_cvtsd_f64(_mm_unpackhi_pd(lastPair, lastPair));
+    std::memcpy(group + 64, &last, sizeof last);
+}
+
+// The samples up to the first that starts a line in groups, then chunks of 64 in whole lines
+// as movePermuting writes them, then the rest in groups; partial groups by masks. The
+// compiler puts no vzeroupper of its own at the end here, and the plain SSE code that runs
+// after upper halves left set is several times slower: the function clears them itself.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void stepPermuting(const Sample* samples, std::size_t count,
+                                                                  RealStep first, RealStep second, Sample* out) noexcept
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out);
+    const __m512i type = _mm512_set1_epi8(static_cast<char>(Sample::Real64));
+    const __m512d k1 = _mm512_set1_pd(first.k);
+    const __m512d k2 = _mm512_set1_pd(second.k);
+    std::size_t lead = 0;
+    while (lead < count && reinterpret_cast<std::uintptr_t>(bytes + lead * sizeof(Sample)) % LineBytes != 0)
+        ++lead;
+    std::size_t i = 0;
+    for (; i < lead; i += Group) {
+        const std::size_t n = std::min(Group, lead - i);
+        writeGroup(stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i, n)), n, bytes + i * sizeof(Sample));
+    }
+    i = lead;
+    for (; i + Chunk <= count; i += Chunk) {
+        __m512i reals[ChunkVectors];
+        for (std::size_t v = 0; v < ChunkVectors; ++v)
+            reals[v] = _mm512_castpd_si512(
+                stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i + v * Group, Group)));
+        std::uint8_t* chunk = bytes + i * sizeof(Sample);
+        for (std::size_t j = 0; j < ChunkLines; ++j) {
+            const ChunkLine& line = ChunkLayout[j];
+            const __m512i order = _mm512_loadu_si512(line.order.data());
+            const __m512i moved = _mm512_permutex2var_epi8(reals[line.vector], order, reals[line.vector + 1]);
+            _mm512_store_si512(chunk + j * LineBytes, _mm512_mask_blend_epi8(line.types, moved, type));
+        }
+    }
+    for (; i < count; i += Group) {
+        const std::size_t n = std::min(Group, count - i);
+        writeGroup(stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i, n)), n, bytes + i * sizeof(Sample));
+    }
+    _mm256_zeroupper();
+}
+
 #endif
 
 } // namespace
@@ -144,6 +358,17 @@ void realsToSamples(const double* values, std::size_t count, Sample* out) noexce
     }
 #endif
     movePortably(values, count, out);
+}
+
+void stepSamples(const Sample* samples, std::size_t count, RealStep first, RealStep second, Sample* out) noexcept
+{
+#if defined(VLX_REALS_BYTE_PERMUTE)
+    if (processorPermutesBytes()) {
+        stepPermuting(samples, count, first, second, out);
+        return;
+    }
+#endif
+    stepPortably(samples, count, first, second, out);
 }
 
 } // namespace vlx

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
@@ -507,4 +508,68 @@ TEST(MathMachineBlocks, ConstantStepsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
         L"$a = 'x' * 2 + 10", L"7 * 3 + 1",
     };
     expectSamplesOfBlocks(texts, runs, source);
+}
+
+// A constant step over a channel's stored samples that ends the program, with or without the
+// constant step after it, goes from the stored samples to the owner's samples in one pass: the
+// same values and kinds, slot for slot, as the general path gives through the block, in
+// batches of 1, 7, 64 and 1024 one after the other. Beside it the programs without the pattern:
+// a scaled channel and one that only copies, steps that do not end the program and other
+// functions of the samples.
+TEST(MathMachineBlocks, ConstantStepsFromStoredSamplesGiveTheSamplesOfTheGeneralPath)
+{
+    constexpr double Inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0, -0.0, Inf, -Inf, std::numeric_limits<double>::quiet_NaN(), 4.9e-324, 1.7e308};
+    std::vector<Sample> stored;
+    for (std::size_t i = 0; i < 2100; ++i) {
+        // Mostly reals whose products with the constants below are inexact, so that a product
+        // and a sum rounded once would differ.
+        if (i % 97 == 5)
+            stored.push_back(Sample::real32(static_cast<float>(i) * 0.3f));
+        else if (i % 211 == 3)
+            stored.push_back(Sample::signedInteger(-static_cast<std::int64_t>(i) * 1000003));
+        else if (i % 389 == 1)
+            stored.push_back(Sample::unsignedInteger(~0ull - i));
+        else if (i % 61 == 9)
+            stored.push_back(Sample::real(edges[(i / 61) % std::size(edges)]));
+        else
+            stored.push_back(Sample::real(std::sin(static_cast<double>(i) * 0.37) * 1234.5678 + 0.1));
+    }
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, stored);
+    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
+    scaled->info()->scale = 0.5;
+    scaled->info()->offset = -2.0;
+    auto copied = std::make_shared<vlx::LogChannelInfo>(*source->channel(L"x")->info());
+    copied->name = L"c";
+    source->addChannel(kelm::makeRC<CopyingChannel>(copied, stored, std::vector<std::int64_t>{}));
+    const wchar_t* const texts[] = {
+        // The pattern: one step, or two.
+        L"'x' * 2 + 10", L"'x' * 0.1 + 0.3", L"'x' * 0.1 - 0.7", L"0.7 - 'x' * 0.1", L"('x' + 0.25) * 7.1",
+        L"1.5 - 'x'", L"'x' * 1.1 * -3.3", L"'x' / 4 + 1", L"'x' * 1e300 * 1e10", L"'x' + 0.1", L"-0.0 - 'x'",
+        L"'x' * (1 / 0) - 1", L"'x' * 0.1 + 0.3 + 0.5",
+        // Without it.
+        L"'s' * 0.1 + 0.3", L"'c' * 0.1 + 0.3", L"('x' * 0.1 + 0.3) * 'x'", L"'x' * 0.1 + 0.3 > 5",
+        L"'x' + 'x' * 0.1", L"sin('x') + 1", L"-'x' * 2", L"'x' / 3 + 1",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(String(text).ToStdString());
+        for (const std::size_t batch : {1u, 7u, 64u, 1024u}) {
+            SCOPED_TRACE(batch);
+            const auto reference = test::compileProgram(text, source);
+            const auto sampled = test::compileProgram(text, source);
+            MathVM referenceMachine;
+            MathVM machine;
+            // One sample at a time over the part where every type and edge value appears.
+            const std::size_t end = batch == 1 ? 400 : stored.size();
+            for (std::size_t first = 0; first < end; first += batch) {
+                const auto at = static_cast<std::int64_t>(first);
+                const std::vector<MathValue> want = samplesOfRunBlock(referenceMachine, *reference, at, batch);
+                const std::vector<MathValue> got = samplesOfRunSamples(machine, *sampled, at, batch);
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t k = 0; k < got.size(); ++k)
+                    ASSERT_EQ(got[k], want[k]) << first + k;
+            }
+        }
+    }
 }
