@@ -202,10 +202,6 @@ constexpr std::array<ChunkLine, ChunkLines> ChunkLayout = [] {
     moveGroups(values + i, count - i, out + i);
 }
 
-// How far ahead of the group in hand the stored samples are asked for: the start of the next
-// batch is then on its way too. A prefetch never faults, wherever it points.
-constexpr std::size_t PrefetchDistance = 4096;
-
 // The bytes of the first count samples of a group, for count 0 to 7.
 constexpr __mmask64 firstSamples(std::size_t count) noexcept
 {
@@ -234,14 +230,19 @@ constexpr __mmask64 firstSamples(std::size_t count) noexcept
         return types;
     }();
     const auto* group = reinterpret_cast<const std::uint8_t*>(samples);
-    __builtin_prefetch(group + PrefetchDistance);
-    const bool whole = count >= Group;
-    const __mmask64 present = whole ? ~__mmask64{0} : firstSamples(count);
-    const __m512i low = _mm512_maskz_loadu_epi8(present, group);
-    // The last 8 of a whole group's 72 bytes; the mask reads nothing beyond them.
-    const __m512i high = _mm512_maskz_loadu_epi8(whole ? __mmask64{0xFF} : __mmask64{0}, group + 64);
-    if (_mm512_mask_cmpneq_epi8_mask(Types & present, low, _mm512_set1_epi8(static_cast<char>(Sample::Real64))) !=
-        0) {
+    __m512i low;
+    __m512i high;
+    __mmask64 types = Types;
+    if (count >= Group) {
+        // Plain loads: the first 64 of the group's 72 bytes and the last 8.
+        low = _mm512_loadu_si512(group);
+        high = _mm512_castsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(group + 64)));
+    } else {
+        types &= firstSamples(count);
+        low = _mm512_maskz_loadu_epi8(firstSamples(count), group);
+        high = _mm512_setzero_si512();
+    }
+    if (_mm512_mask_cmpneq_epi8_mask(types, low, _mm512_set1_epi8(static_cast<char>(Sample::Real64))) != 0) {
         // Conversions of integers and 32-bit reals are exact or rounded once, as anywhere.
         alignas(64) double values[Group] = {};
         for (std::size_t k = 0; k < std::min(count, Group); ++k)
@@ -277,8 +278,8 @@ constexpr __mmask64 firstSamples(std::size_t count) noexcept
     }
 }
 
-// count (1 to 8) reals as samples wherever they land: the first 64 bytes by one byte
-// permutation of the reals and the type code, the last 8 of a whole group the last real's bits.
+// count (1 to 8) reals as samples: the first 64 bytes by one byte permutation of the reals and
+// the type code, the last 8 of a whole group the last real's bits.
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void writeGroup(__m512d reals, std::size_t count,
                                                                     std::uint8_t* group) noexcept
 {
@@ -300,48 +301,29 @@ constexpr __mmask64 firstSamples(std::size_t count) noexcept
         return;
     }
     _mm512_storeu_si512(group, moved);
-    const __m128d lastPair = _mm256_extractf128_pd(_mm512_maskz_extractf64x4_pd(0xF, reals, 1), 1);
-    const double last = _mm_cvtsd_f64(_mm_unpackhi_pd(lastPair, lastPair));
+    const __m256i upper = _mm512_maskz_extracti64x4_epi64(0xF, _mm512_castpd_si512(reals), 1);
+    const auto last = static_cast<std::uint64_t>(_mm_extract_epi64(_mm256_extracti128_si256(upper, 1), 1));
     std::memcpy(group + 64, &last, sizeof last);
 }
 
-// The samples up to the first that starts a line in groups, then chunks of 64 in whole lines
-// as movePermuting writes them, then the rest in groups; partial groups by masks. The
-// compiler puts no vzeroupper of its own at the end here, and the plain SSE code that runs
-// after upper halves left set is several times slower: the function clears them itself.
+// A group of eight at a time, the last one by masks. The stores of a group may straddle cache
+// lines: lined-up stores would need the reals of two groups at once, and the loads and stores
+// of one group at a time keep more of the reads under way. The compiler puts no vzeroupper of
+// its own at the end here, and the plain SSE code that runs after upper halves left set is
+// several times slower: the function clears them itself.
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] void stepPermuting(const Sample* samples, std::size_t count,
                                                                   RealStep first, RealStep second, Sample* out) noexcept
 {
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
-    const __m512i type = _mm512_set1_epi8(static_cast<char>(Sample::Real64));
     const __m512d k1 = _mm512_set1_pd(first.k);
     const __m512d k2 = _mm512_set1_pd(second.k);
-    std::size_t lead = 0;
-    while (lead < count && reinterpret_cast<std::uintptr_t>(bytes + lead * sizeof(Sample)) % LineBytes != 0)
-        ++lead;
     std::size_t i = 0;
-    for (; i < lead; i += Group) {
-        const std::size_t n = std::min(Group, lead - i);
-        writeGroup(stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i, n)), n, bytes + i * sizeof(Sample));
-    }
-    i = lead;
-    for (; i + Chunk <= count; i += Chunk) {
-        __m512i reals[ChunkVectors];
-        for (std::size_t v = 0; v < ChunkVectors; ++v)
-            reals[v] = _mm512_castpd_si512(
-                stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i + v * Group, Group)));
-        std::uint8_t* chunk = bytes + i * sizeof(Sample);
-        for (std::size_t j = 0; j < ChunkLines; ++j) {
-            const ChunkLine& line = ChunkLayout[j];
-            const __m512i order = _mm512_loadu_si512(line.order.data());
-            const __m512i moved = _mm512_permutex2var_epi8(reals[line.vector], order, reals[line.vector + 1]);
-            _mm512_store_si512(chunk + j * LineBytes, _mm512_mask_blend_epi8(line.types, moved, type));
-        }
-    }
-    for (; i < count; i += Group) {
-        const std::size_t n = std::min(Group, count - i);
-        writeGroup(stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i, n)), n, bytes + i * sizeof(Sample));
-    }
+    for (; i + Group <= count; i += Group)
+        writeGroup(stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i, Group)), Group,
+                   bytes + i * sizeof(Sample));
+    if (i < count)
+        writeGroup(stepLanes(first.kind, k1, second.kind, k2, readGroup(samples + i, count - i)), count - i,
+                   bytes + i * sizeof(Sample));
     _mm256_zeroupper();
 }
 

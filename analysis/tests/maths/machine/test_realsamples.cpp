@@ -58,7 +58,7 @@ TEST(RealSamples, EveryValueKeepsItsBitsAtEveryLengthAndOffset)
 
 // Each step keeps its own rounding: a product and a sum fused into one rounding, a step left out
 // or the wrong one, a sample type read as another, a group whose types differ, or a piece of a
-// batch lost between the groups, the whole lines and the ends shows as a sample that differs.
+// batch lost between the whole groups and the last one shows as a sample that differs.
 TEST(RealSamples, ConstantStepsOverStoredSamplesGiveEachStepRoundedOnItsOwn)
 {
     constexpr double Inf = std::numeric_limits<double>::infinity();
@@ -107,7 +107,7 @@ TEST(RealSamples, ConstantStepsOverStoredSamplesGiveEachStepRoundedOnItsOwn)
         std::vector<Sample> want;
         for (const Sample& sample : stored)
             want.push_back(Sample::real(stepped(c.second, stepped(c.first, sample.toDouble(), true), false)));
-        // Offsets of the output that put the first whole line at each distance from the start.
+        // Outputs that start at different distances from a cache line's start.
         for (const std::size_t offset : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
             for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 1024u, 1093u}) {
                 SCOPED_TRACE(std::to_string(c.first.kind) + " " + std::to_string(c.first.k) + ", " +
