@@ -311,7 +311,7 @@ template <class Result>
     storeEach(out, count, code, k, result);
 }
 
-bool hasWideLanes() noexcept
+[[gnu::always_inline]] inline bool hasWideLanes() noexcept
 {
     static const bool supported = [] {
         __builtin_cpu_init();
@@ -366,38 +366,38 @@ void storeRealsOf(MathVM& machine, MathBlock& block, Function function, RealStep
     const std::int32_t code = constantOperator(next);
     const double k = code == 0 ? 0.0 : next->operand.asReal();
     const std::size_t count = block.count;
-    const auto pass = [&](const double* x) {
-        const auto result = [&](std::size_t i) { return function(x[i]); };
-#if defined(VLX_WIDE_STORES)
-        if (hasWideLanes())
-            storeEachWide(block.real, count, code, k, result);
-        else
-#endif
-            storeEach(block.real, count, code, k, result);
-    };
     const std::span<const Sample> stored = machine.storedSamplesOf(block);
+    Sample* owners = nullptr;
+    const double* x = block.real;
     if (stored.empty()) {
-        pass(machine.realsOf(block));
-        block.kind = MathKind::Real;
-        // Past the constant step, the block is the result when the instruction after it ends the run.
+        x = machine.realsOf(block);
+    } else {
+        // Nothing can fail from here on: the constant step is passed over first, to learn
+        // whether the block is then the run's result.
         if (code != 0)
             machine.skipFollowing();
-        if (Sample* const owners = machine.resultSamples(block, count))
-            realsToSamples(block.real, count, owners);
-        return;
+        owners = machine.resultSamples(block, count);
+        if (owners && own.kind != RealStep::None) {
+            block.kind = MathKind::Real;
+            stepSamples(stored.data(), count, own, realStepOf(code, k), owners);
+            return;
+        }
+        samplesToDoubles(stored.data(), count, block.real);
     }
-    // Nothing can fail from here on: the constant step is passed over first, to learn whether
-    // the block is then the run's result.
+    const auto result = [&](std::size_t i) { return function(x[i]); };
+#if defined(VLX_WIDE_STORES)
+    if (hasWideLanes())
+        storeEachWide(block.real, count, code, k, result);
+    else
+#endif
+        storeEach(block.real, count, code, k, result);
     block.kind = MathKind::Real;
-    if (code != 0)
-        machine.skipFollowing();
-    Sample* const owners = machine.resultSamples(block, count);
-    if (owners && own.kind != RealStep::None) {
-        stepSamples(stored.data(), count, own, realStepOf(code, k), owners);
-        return;
+    // Past the constant step, the block is the result when the instruction after it ends the run.
+    if (stored.empty()) {
+        if (code != 0)
+            machine.skipFollowing();
+        owners = machine.resultSamples(block, count);
     }
-    samplesToDoubles(stored.data(), count, block.real);
-    pass(block.real);
     if (owners)
         realsToSamples(block.real, count, owners);
 }
@@ -549,16 +549,14 @@ bool compoundInteger(MathVM& machine, Operation operation)
     return slotwise::compoundInteger(machine, operation);
 }
 
-// k op x, with the double k in the instruction's payload.
+// k op x, with the double k in the instruction's payload; step is the same operation.
 template <class Operation>
-bool immediate(MathVM& machine, Operation operation)
+bool immediate(MathVM& machine, Operation operation, RealStep::Kind step)
 {
     if (!plain(machine, 1))
         return slotwise::immediate(machine, operation);
-    const MathInstruction& instruction = machine.instruction();
-    const double k = instruction.operand.asReal();
-    storeRealsOf(
-        machine, machine.block(), [&](double x) { return operation(k, x); }, realStepOf(instruction.code(), k));
+    const double k = machine.instruction().operand.asReal();
+    storeRealsOf(machine, machine.block(), [&](double x) { return operation(k, x); }, RealStep{step, k});
     return true;
 }
 
@@ -611,9 +609,18 @@ bool less(MathVM& m) { return comparison(m, [](double l, double r) { return l < 
 bool greaterEqual(MathVM& m) { return comparison(m, [](double l, double r) { return l >= r; }); }
 bool lessEqual(MathVM& m) { return comparison(m, [](double l, double r) { return l <= r; }); }
 
-bool multiplyBy(MathVM& m) { return immediate(m, [](double k, double x) { return k * x; }); }
-bool addConstant(MathVM& m) { return immediate(m, [](double k, double x) { return k + x; }); }
-bool subtractFrom(MathVM& m) { return immediate(m, [](double k, double x) { return k - x; }); }
+bool multiplyBy(MathVM& m)
+{
+    return immediate(m, [](double k, double x) { return k * x; }, RealStep::Multiply);
+}
+bool addConstant(MathVM& m)
+{
+    return immediate(m, [](double k, double x) { return k + x; }, RealStep::Add);
+}
+bool subtractFrom(MathVM& m)
+{
+    return immediate(m, [](double k, double x) { return k - x; }, RealStep::SubtractFrom);
+}
 // The folded form of k / x: the same rule for a zero divisor as /.
 bool divideInto(MathVM& m)
 {
