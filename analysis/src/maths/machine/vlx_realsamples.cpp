@@ -53,10 +53,10 @@ double stepped(double k, double x) noexcept
         return x;
 }
 
-// A group at a time when its samples are all 64-bit reals, whose bits are then read in place.
-// Never inlined into the code for wider lanes, where the compiler could fuse the two steps.
+// A group at a time when its samples are all 64-bit reals, whose bits are then read in place;
+// for processors without the byte permutations of the wide path.
 template <RealStep::Kind First, RealStep::Kind Second>
-[[gnu::noinline]] void stepEach(const Sample* samples, std::size_t count, double k1, double k2, Sample* out) noexcept
+void stepEach(const Sample* samples, std::size_t count, double k1, double k2, Sample* out) noexcept
 {
     const auto* in = reinterpret_cast<const std::uint8_t*>(samples);
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
