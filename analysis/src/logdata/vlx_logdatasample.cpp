@@ -6,6 +6,7 @@
 #endif
 
 #include <array>
+#include <atomic>
 
 namespace vlx {
 
@@ -92,6 +93,12 @@ void convertPortably(const Sample* samples, std::size_t count, double* out) noex
 
 } // namespace
 
+namespace {
+
+std::atomic<bool> plainLoopsForTesting{false};
+
+} // namespace
+
 bool processorPermutesBytes() noexcept
 {
 #if defined(VLX_SAMPLES_BYTE_PERMUTE)
@@ -100,10 +107,15 @@ bool processorPermutesBytes() noexcept
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512vbmi");
     }();
-    return supported;
+    return supported && !plainLoopsForTesting.load(std::memory_order_relaxed);
 #else
     return false;
 #endif
+}
+
+void usePlainSampleLoopsForTesting(bool plain) noexcept
+{
+    plainLoopsForTesting.store(plain, std::memory_order_relaxed);
 }
 
 void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noexcept

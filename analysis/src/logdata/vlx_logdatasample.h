@@ -81,6 +81,10 @@ void samplesToDoubles(const Sample* samples, std::size_t count, double* out) noe
 // samples and reals take their fast paths only then.
 bool processorPermutesBytes() noexcept;
 
+// Tests only: with true, those conversions take their plain loops as on a processor without
+// byte permutations, so that a machine with them tests both.
+void usePlainSampleLoopsForTesting(bool plain) noexcept;
+
 // What a reader hands a channel to fill: samples from startIndex on, at most elementCount of
 // them. The values area is always sized by the reader; the times area only for channels whose
 // sample times cannot be computed, and a channel writes times only when its size is not 0. A

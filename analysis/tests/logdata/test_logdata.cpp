@@ -119,17 +119,23 @@ TEST(Sample, RunsConvertAsEachSampleDoes)
             samples.push_back(Sample::real(static_cast<double>(i) * 1.25));
     }
     const double untouched = std::bit_cast<double>(0x7FF4DEADBEEF0000ull);
-    for (const std::size_t start : {0u, 1u, 5u, 8u, 120u, 121u}) {
-        for (std::size_t length = 0; start + length <= samples.size() && length <= 70; ++length) {
-            std::vector<double> out(length + 1, untouched);
-            vlx::samplesToDoubles(samples.data() + start, length, out.data());
-            for (std::size_t i = 0; i < length; ++i)
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(out[i]),
-                          std::bit_cast<std::uint64_t>(samples[start + i].toDouble()))
-                    << start << " " << length << " " << i;
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(out[length]), std::bit_cast<std::uint64_t>(untouched)) << length;
+    // The processor's wide pass where it has one, then the plain loop of every other processor.
+    for (const bool plain : {false, true}) {
+        vlx::usePlainSampleLoopsForTesting(plain);
+        for (const std::size_t start : {0u, 1u, 5u, 8u, 120u, 121u}) {
+            for (std::size_t length = 0; start + length <= samples.size() && length <= 70; ++length) {
+                std::vector<double> out(length + 1, untouched);
+                vlx::samplesToDoubles(samples.data() + start, length, out.data());
+                for (std::size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(out[i]),
+                              std::bit_cast<std::uint64_t>(samples[start + i].toDouble()))
+                        << plain << " " << start << " " << length << " " << i;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(out[length]), std::bit_cast<std::uint64_t>(untouched))
+                    << plain << " " << length;
+            }
         }
     }
+    vlx::usePlainSampleLoopsForTesting(false);
 }
 
 TEST(LogChannelInfo, CloneSharesNothingAndStaysDerivedFromTheSameSource)

@@ -30,6 +30,17 @@ double stepped(RealStep step, double x, bool first)
     }
 }
 
+// Both ways each pass has: the processor's wide one where it has it, and the plain loop every
+// other processor takes.
+class EachWay
+{
+public:
+    explicit EachWay(bool plain) { vlx::usePlainSampleLoopsForTesting(plain); }
+    EachWay(const EachWay&) = delete;
+    EachWay& operator=(const EachWay&) = delete;
+    ~EachWay() { vlx::usePlainSampleLoopsForTesting(false); }
+};
+
 } // namespace
 
 TEST(RealSamples, EveryValueKeepsItsBitsAtEveryLengthAndOffset)
@@ -43,15 +54,19 @@ TEST(RealSamples, EveryValueKeepsItsBitsAtEveryLengthAndOffset)
     for (std::uint64_t i = 0; values.size() < 1100; ++i)
         values.push_back(std::bit_cast<double>(0x0123456789ABCDEFull * (i + 1) ^ (i << 56)));
     const Sample untouched = Sample::make(0x5A, 0x5A5A5A5A5A5A5A5Au);
-    for (const std::size_t offset : {0u, 1u, 7u}) {
-        for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 1024u, 1093u}) {
-            SCOPED_TRACE(std::to_string(offset) + " + " + std::to_string(count));
-            std::vector<Sample> out(count + 2, untouched);
-            vlx::realsToSamples(values.data() + offset, count, out.data() + 1);
-            EXPECT_EQ(out.front(), untouched);
-            EXPECT_EQ(out.back(), untouched);
-            for (std::size_t i = 0; i < count; ++i)
-                ASSERT_EQ(out[i + 1], Sample::real(values[offset + i])) << i;
+    for (const bool plain : {false, true}) {
+        const EachWay way(plain);
+        SCOPED_TRACE(plain ? "plain loop" : "processor's pass");
+        for (const std::size_t offset : {0u, 1u, 7u}) {
+            for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 1024u, 1093u}) {
+                SCOPED_TRACE(std::to_string(offset) + " + " + std::to_string(count));
+                std::vector<Sample> out(count + 2, untouched);
+                vlx::realsToSamples(values.data() + offset, count, out.data() + 1);
+                EXPECT_EQ(out.front(), untouched);
+                EXPECT_EQ(out.back(), untouched);
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ(out[i + 1], Sample::real(values[offset + i])) << i;
+            }
         }
     }
 }
@@ -103,24 +118,28 @@ TEST(RealSamples, ConstantStepsOverStoredSamplesGiveEachStepRoundedOnItsOwn)
         {{}, {}},
     };
     const Sample untouched = Sample::make(0x5A, 0x5A5A5A5A5A5A5A5Au);
-    for (const Case& c : cases) {
-        std::vector<Sample> want;
-        for (const Sample& sample : stored)
-            want.push_back(Sample::real(stepped(c.second, stepped(c.first, sample.toDouble(), true), false)));
-        // Outputs that start at different distances from a cache line's start.
-        for (const std::size_t offset : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
-            for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 1024u, 1093u}) {
-                SCOPED_TRACE(std::to_string(c.first.kind) + " " + std::to_string(c.first.k) + ", " +
-                             std::to_string(c.second.kind) + " " + std::to_string(c.second.k) + ": " +
-                             std::to_string(offset) + " + " + std::to_string(count));
-                const std::size_t from = (offset * 13) % 100;
-                std::vector<Sample> out(offset + count + 1, untouched);
-                vlx::stepSamples(stored.data() + from, count, c.first, c.second, out.data() + offset);
-                for (std::size_t i = 0; i < offset; ++i)
-                    ASSERT_EQ(out[i], untouched);
-                ASSERT_EQ(out.back(), untouched);
-                for (std::size_t i = 0; i < count; ++i)
-                    ASSERT_EQ(out[offset + i], want[from + i]) << i;
+    for (const bool plain : {false, true}) {
+        const EachWay way(plain);
+        SCOPED_TRACE(plain ? "plain loop" : "processor's pass");
+        for (const Case& c : cases) {
+            std::vector<Sample> want;
+            for (const Sample& sample : stored)
+                want.push_back(Sample::real(stepped(c.second, stepped(c.first, sample.toDouble(), true), false)));
+            // Outputs that start at different distances from a cache line's start.
+            for (const std::size_t offset : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+                for (const std::size_t count : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 1024u, 1093u}) {
+                    SCOPED_TRACE(std::to_string(c.first.kind) + " " + std::to_string(c.first.k) + ", " +
+                                 std::to_string(c.second.kind) + " " + std::to_string(c.second.k) + ": " +
+                                 std::to_string(offset) + " + " + std::to_string(count));
+                    const std::size_t from = (offset * 13) % 100;
+                    std::vector<Sample> out(offset + count + 1, untouched);
+                    vlx::stepSamples(stored.data() + from, count, c.first, c.second, out.data() + offset);
+                    for (std::size_t i = 0; i < offset; ++i)
+                        ASSERT_EQ(out[i], untouched);
+                    ASSERT_EQ(out.back(), untouched);
+                    for (std::size_t i = 0; i < count; ++i)
+                        ASSERT_EQ(out[offset + i], want[from + i]) << i;
+                }
             }
         }
     }
