@@ -474,7 +474,11 @@ void InputModifierChain::setFirst(SetupItem* target)
 
 void InputModifierChain::link(const ItemPtr& newItem, const ItemPtr& position)
 {
-    const Walk chain = walk();
+    linkWalked(walk(), newItem, position);
+}
+
+void InputModifierChain::linkWalked(const Walk& chain, const ItemPtr& newItem, const ItemPtr& position)
+{
     // The item the input names, as the walk met it first: firstItem without reading the
     // reference again.
     const ItemPtr first = chain.startsAtItem       ? m_item
@@ -551,6 +555,32 @@ void InputModifierChain::append(const ItemPtr& channelItem)
     channelItem->insertValueT(VID_AUTO, std::uint8_t{1});
     channelItem->insertValueT(VID_HIDDEN, std::uint8_t{1});
     link(channelItem, nullptr);
+}
+
+InputModifierChain::ListedAppend InputModifierChain::appendListed(const ItemPtr& channelItem)
+{
+    if (!channelItem)
+        return ListedAppend::Skipped;
+    const Walk chain = walk();
+    if (channelItem == m_item || indexOf(chain.modifiers, channelItem.get()) >= 0)
+        return ListedAppend::Skipped;
+    SetupItem* const linkedFrom = chain.modifiers.empty() ? m_item.get() : chain.modifiers.back().get();
+    if (linkedFrom && referencesReach(*linkedFrom, *channelItem))
+        return ListedAppend::WouldLoop;
+    if (!isLive() || !channelItem->isAttached())
+        return ListedAppend::Skipped;
+    requireName(channelItem);
+    const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::append");
+    channelItem->insertValueT(VID_AUTO, std::uint8_t{1});
+    channelItem->insertValueT(VID_HIDDEN, std::uint8_t{1});
+    // The walk met the item as the source at most: the values just written are the item's
+    // own, so a walk that did not meet it takes the same way through the chain now, while the
+    // source may have become a modifier and lengthen the chain.
+    if (channelItem == chain.end)
+        link(channelItem, nullptr);
+    else
+        linkWalked(chain, channelItem, nullptr);
+    return ListedAppend::Appended;
 }
 
 void InputModifierChain::insertChannel(const kelm::GuardedPtr<Channel>& channel)

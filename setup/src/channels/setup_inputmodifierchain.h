@@ -162,6 +162,22 @@ public:
     // source, whatever its level: appending the modifiers of a chain one by one keeps their
     // order.
     void append(const ItemPtr& channelItem);
+    // What appendListed did with the item.
+    enum class ListedAppend
+    {
+        Appended,
+        // Nothing changed: no item, the chain's own item or one of its modifiers, or what
+        // append refuses.
+        Skipped,
+        // Nothing changed: linked behind the last modifier (the input without one), the item
+        // would lead back to it by its references.
+        WouldLoop,
+    };
+    // append for the modifiers of a list read in order, such as a stored file's, which may
+    // name a modifier twice or one that another chain already leads through: one walk of the
+    // chain answers whether the item is held already, where a loop would close and where the
+    // item goes.
+    ListedAppend appendListed(const ItemPtr& channelItem);
     // insertChannel with the channel's item; nothing for an empty pointer.
     void insertChannel(const kelm::GuardedPtr<Channel>& channel);
     // Unlinks the modifier and deletes it unless another input still uses it; false when it is
@@ -213,6 +229,8 @@ private:
     // Points the input at the item; null removes the reference.
     void setFirst(SetupItem* target);
     void link(const ItemPtr& newItem, const ItemPtr& position);
+    // link where the chain, walked before, is still as the walk found it.
+    void linkWalked(const Walk& chain, const ItemPtr& newItem, const ItemPtr& position);
 
     ItemPtr m_item;
     std::uint16_t m_rid;

@@ -826,15 +826,10 @@ void SetupXmlArchive::loadFilters(InputModifierChain& chain)
         const kelm::RCPtr<SetupItem> modifier = loadChannelRecord();
         if (!modifier)
             continue;
-        const InputModifierChain::Items held = chain.items();
-        if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
-            continue;
         // A shared modifier keeps the chain it already leads: linked after a modifier it
         // reaches, the two would feed each other.
-        const kelm::RCPtr<SetupItem> linkedFrom = held.empty() ? chain.item() : held.back();
-        if (linkedFrom && referencesReach(*linkedFrom, *modifier))
+        if (chain.appendListed(modifier) == InputModifierChain::ListedAppend::WouldLoop)
             throw kelm::Exception(kelm::translate(L"Can't set a source channel that would cause a circular reference"));
-        chain.append(modifier);
     }
 }
 
