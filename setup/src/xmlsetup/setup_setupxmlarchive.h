@@ -278,10 +278,13 @@ private:
     // The item of the output channel of the name, else of the output item of the name.
     kelm::RCPtr<SetupItem> existingChannelItem(const kelm::String& name);
     // Flushes first when an unread channel could change what the channel model answers for
-    // the name.
-    void settleUnreadFor(const kelm::String& name);
+    // the name. Returns the item the look-up finds when settling has asked the model for the
+    // name already, else null.
+    kelm::RCPtr<SetupItem> settleUnreadFor(const kelm::String& name);
     void flushRecords();
     void addUnread(const kelm::RCPtr<SetupItem>& item);
+    // addUnread of an item whose name the caller has just read back as the one given.
+    void addUnread(const kelm::RCPtr<SetupItem>& item, const kelm::String& name);
     // A run of records: the channels its records leave unread wait for one flush.
     class RecordRun
     {

@@ -355,6 +355,11 @@ void SetupXmlArchive::addUnread(const kelm::RCPtr<SetupItem>& item)
     m_unread.emplace(item->getString(VID_NAME).ToStdWstring(), item);
 }
 
+void SetupXmlArchive::addUnread(const kelm::RCPtr<SetupItem>& item, const kelm::String& name)
+{
+    m_unread.emplace(name.ToStdWstring(), item);
+}
+
 // The model's answer for a name changes with an unread channel only where that channel could
 // bear the name, which its own name begins with. The case a run meets, a modifier record read
 // a second time (a chain the file carries twice), needs no flush: while the model lists no
@@ -362,10 +367,10 @@ void SetupXmlArchive::addUnread(const kelm::RCPtr<SetupItem>& item)
 // output item the look-up falls back to. Neither kind of unread channel takes a units member
 // that the look-up could give instead: a modifier is a part channel, and the others have no
 // display units override.
-void SetupXmlArchive::settleUnreadFor(const kelm::String& name)
+kelm::RCPtr<SetupItem> SetupXmlArchive::settleUnreadFor(const kelm::String& name)
 {
     if (m_unread.empty())
-        return;
+        return {};
     const std::wstring& wanted = name.ToStdWstring();
     SetupItem* related = nullptr;
     std::size_t relatedCount = 0;
@@ -376,22 +381,25 @@ void SetupXmlArchive::settleUnreadFor(const kelm::String& name)
             continue;
         if (!item->isAttached()) {
             flushRecords();
-            return;
+            return {};
         }
         related = item.get();
         ++relatedCount;
     }
     if (relatedCount == 0)
-        return;
+        return {};
+    // Nothing changes between these questions and the look-up's same ones.
     if (relatedCount == 1 && related->getString(VID_NAME) == name &&
         !m_setup.findChannelByName(name, ChannelFilterFlag::Output) && findOutputItem(name).get() == related)
-        return;
+        return kelm::RCPtr<SetupItem>(related);
     flushRecords();
+    return {};
 }
 
 kelm::RCPtr<SetupItem> SetupXmlArchive::existingChannelItem(const kelm::String& name)
 {
-    settleUnreadFor(name);
+    if (kelm::RCPtr<SetupItem> known = settleUnreadFor(name))
+        return known;
     kelm::RCPtr<SetupItem> existing;
     if (const kelm::GuardedPtr<Channel> channel = m_setup.findChannelByName(name, ChannelFilterFlag::Output))
         if (SetupChannel* setupChannel = setupChannelOf(*channel))
@@ -541,6 +549,8 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
     kelm::String outputUnits;
     kelm::String displayUnits;
     kelm::String unitsMode;
+    // Read again after the caller's reads of the same attributes: a failed import names the
+    // line of the last value read, which these reads leave where a file relies on it.
     m_document.serializeAttribute("type", type);
     m_document.serializeAttribute("predefined", predefined);
     m_document.serializeAttribute("output_type", outputType);
@@ -550,11 +560,18 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
     m_document.serializeChild("display_units", displayUnits);
     m_document.serializeChild("units_mode", unitsMode);
 
+    // Set while the item is known to bear the record's name, as read back once.
+    bool namedAsRead = false;
     if (!predefined && !name.empty()) {
+        std::wstring stored;
+        const bool same = item->getUtf16(VID_NAME, stored) && stored == name.ToStdWstring();
         // An unread item keeps the name it was filed under.
-        if (!m_unread.empty() && item->getString(VID_NAME) != name)
+        const bool flush = !m_unread.empty() && !same;
+        if (flush)
             flushRecords();
-        item->setStringIfChanged(VID_NAME, name);
+        namedAsRead = !flush && same && item->hasValue(VID_NAME);
+        if (!namedAsRead)
+            item->setStringIfChanged(VID_NAME, name);
         if (outputType != 0)
             item->insertValueT(VID_OUTPUT_TYPE, outputType);
     }
@@ -625,10 +642,19 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
         // A modifier needs no channel object until the binding: its inputs wait for it, and
         // its chain links are made on items.
         const bool deferred = m_inRecordRun && s_perRecordFlush == 0;
+        // What was written since the name was read back leaves an attached item its name: the
+        // sensor and the kind's values are other items' and other values.
+        namedAsRead = namedAsRead && item->isAttached();
+        const auto fileUnread = [&] {
+            if (namedAsRead)
+                addUnread(item, name);
+            else
+                addUnread(item);
+        };
         if (deferred && modifierTypeOfItem(*item) != 0) {
             loadInputs(item, inputUnits);
             if (!channelOfItem(item))
-                addUnread(item);
+                fileUnread();
             return item;
         }
         // A value channel the model has not read yet (a new CAN signal's) whose record names
@@ -638,7 +664,7 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
         if (deferred && !channelOfItem(item) && item->isAttached() && inputUnits.empty() && outputUnits.empty() &&
             displayUnits.empty() && mode != OverrideMode) {
             setUnitsModeOf(*item, mode);
-            addUnread(item);
+            fileUnread();
             loadInputs(item, inputUnits);
             loadFilterLists(item);
             return item;
