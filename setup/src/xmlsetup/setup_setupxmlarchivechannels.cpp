@@ -601,14 +601,18 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
             const SensorKind& sensorKind = sensorKindByName(sensorType);
             if (shared.empty()) {
                 if (current && current->typeId() == sensorKind.typeId) {
-                    kelm::String sensorName = current->getString(VID_NAME);
+                    const kelm::String storedName = current->getString(VID_NAME);
+                    kelm::String sensorName = storedName;
                     m_document.serializeAttribute("name", sensorName);
                     kelm::String units;
                     if (m_document.serializeAttribute("units", units) && !units.empty())
                         current->setStringIfChanged(VID_UNITS, units);
                     if (sensorKind.properties)
                         sensorKind.properties->serializeSensor(m_document, *current);
-                    renameWithDependents(*current, sensorName);
+                    // The rename would read back the name read above, which neither the units
+                    // nor the kind's values touch: a name the file keeps renames nothing.
+                    if (sensorName != storedName)
+                        renameWithDependents(*current, sensorName);
                 } else if (current) {
                     if (const kelm::RCPtr<SetupItem> sensor = loadSensor()) {
                         item->setReference(SensorReference, VID_NAME, *sensor);

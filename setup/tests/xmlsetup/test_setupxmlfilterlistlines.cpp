@@ -51,3 +51,38 @@ TEST(SetupXmlFilterListLines, ALoopEndsTheImportOnTheLineOfTheClosingRecord)
         EXPECT_EQ(result.report.entries()[0].line, c.line);
     }
 }
+
+// A filter read a second time renames its sensor, and what refers to the sensor, only when the
+// second record names it otherwise; a record that keeps the name or gives none leaves it.
+TEST(SetupXmlFilterListLines, AFilterReadAgainRenamesItsSensorOnlyByAnotherName)
+{
+    struct Case
+    {
+        const char* name;
+        std::string secondSensor;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"the same name", "<sensor type=\"RateFilter\" name=\"S1\"/>", "S1"},
+        {"another name", "<sensor type=\"RateFilter\" name=\"S2\"/>", "S2"},
+        {"no name", "<sensor type=\"RateFilter\"/>", "S1"},
+        {"no sensor", "", "S1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SetupXmlImportResult result = setupxml::importSetupXmlText(xmlFile(
+            "<channels>\n"
+            "<channel type=\"Maths\"><name>A</name><filters><filter type=\"RateFilter\"><name>F</name>"
+            "<modifier_type>1</modifier_type><sensor type=\"RateFilter\" name=\"S1\"/></filter></filters></channel>\n"
+            "<channel type=\"Maths\"><name>B</name><filters><filter type=\"RateFilter\"><name>F</name>" +
+            c.secondSensor + "</filter></filters></channel>\n</channels>"));
+        ASSERT_TRUE(result.setup);
+        EXPECT_TRUE(result.report.empty()) << (result.report.empty() ? "" : displayTextsOf(result.report).front());
+        const kelm::RCPtr<SetupItem> filter = outputItem(*result.setup, "F");
+        ASSERT_TRUE(filter);
+        const kelm::RCPtr<SetupItem> sensor = filter->getReference(65);
+        ASSERT_TRUE(sensor);
+        EXPECT_EQ(nameOfItem(sensor), c.want);
+        EXPECT_EQ(result.setup->setupItem()->childCount(TID_RATE_FILTER), 1);
+    }
+}
