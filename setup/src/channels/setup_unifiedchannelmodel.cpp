@@ -457,6 +457,8 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
         m_rows.push_back(std::move(channel));
     }
     keyInsertedRow(place);
+    m_latestHint = (m_latestHint + 1) % PlaceHints;
+    m_placeHints[m_latestHint] = &inserted;
     checkRowOrder(inserted);
     if (!m_rowNamesUnlisted)
         m_rowsByName[inserted.name()].emplace_back(&inserted);
@@ -501,14 +503,11 @@ int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
     if (m_placeByHalving && rowsInMasterOrder()) {
         // What the walk below meets first: the last row whose position is at most the one
         // after the channel's.
-        const auto after = std::upper_bound(m_rows.begin(), m_rows.end(), position + 1,
-                                            [this](int wanted, const std::unique_ptr<UnifiedChannel>& row) {
-                                                return wanted < listedPosition(*row).value_or(-1);
-                                            });
-        const int row = static_cast<int>(after - m_rows.begin()) - 1;
+        int lastListed = -1;
+        const int row = static_cast<int>(rowsListedUpTo(position + 1, lastListed)) - 1;
         if (row < 0)
             return -1;
-        if (listedPosition(*m_rows[static_cast<std::size_t>(row)]).value_or(-1) == position + 1)
+        if (lastListed == position + 1)
             return row;
         return row == last ? -1 : row + 1;
     }
@@ -520,6 +519,45 @@ int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
             return row == last ? -1 : row + 1;
     }
     return -1;
+}
+
+std::size_t UnifiedChannelModel::rowsListedUpTo(int wanted, int& lastListed) const
+{
+    const auto listedAt = [this](std::size_t row) { return listedPosition(*m_rows[row]).value_or(-1); };
+    // The listed positions never fall along the rows: the count is where they first pass
+    // wanted, and a row at most wanted followed by one past it (or by none) marks it. The new
+    // channel's master neighbour after it mostly heads the row after the one placed there
+    // last: a step or two on from a hint.
+    constexpr std::size_t StepsFromHint = 2;
+    for (std::size_t back = 0; back < PlaceHints; ++back) {
+        const UnifiedChannel* hint = m_placeHints[(m_latestHint + PlaceHints - back) % PlaceHints].get();
+        const int row = hint ? keyedRow(*hint) : -1;
+        if (row < 0)
+            continue;
+        auto place = static_cast<std::size_t>(row);
+        int listed = listedAt(place);
+        if (listed > wanted)
+            continue;
+        for (std::size_t step = 0; step < StepsFromHint; ++step, ++place) {
+            if (place + 1 == m_rows.size()) {
+                lastListed = listed;
+                return place + 1;
+            }
+            const int next = listedAt(place + 1);
+            if (next > wanted) {
+                lastListed = listed;
+                return place + 1;
+            }
+            listed = next;
+        }
+    }
+    const auto after = std::upper_bound(m_rows.begin(), m_rows.end(), wanted,
+                                        [this](int value, const std::unique_ptr<UnifiedChannel>& row) {
+                                            return value < listedPosition(*row).value_or(-1);
+                                        });
+    const auto count = static_cast<std::size_t>(after - m_rows.begin());
+    lastListed = count > 0 ? listedAt(count - 1) : -1;
+    return count;
 }
 
 int UnifiedChannelModel::masterPosition(const UnifiedChannel& channel) const

@@ -22,6 +22,7 @@
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_modeladdtraits.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <cstdint>
@@ -245,6 +246,11 @@ private:
     // giving every row a new key when they leave no room.
     void keyInsertedRow(std::size_t place);
     int insertPosition(SetupChannel& channel) const;
+    // With the rows in master order: how many rows lead with listed positions at most wanted,
+    // and the listed position of the last of them (-1 when there is none). The rows around
+    // the last rows placed are asked first: an import places rows at a few spots, each next
+    // to the row it placed there before.
+    std::size_t rowsListedUpTo(int wanted, int& lastListed) const;
     int masterPosition(const UnifiedChannel& channel) const;
     // The row's lowest master position when it has members and the master list holds every
     // one of them; nothing otherwise.
@@ -287,6 +293,11 @@ private:
     mutable RowOrder m_rowOrder = RowOrder::Unknown;
     mutable std::uint64_t m_rowOrderRevision = 0;
     bool m_placeByHalving = true;
+    // The rows placed last, the latest at m_placeHints[m_latestHint]. Guarded, and found by
+    // their keys: a row gone or moved since is passed over or found where it is now.
+    static constexpr std::size_t PlaceHints = 4;
+    std::array<kelm::GuardedPtr<UnifiedChannel>, PlaceHints> m_placeHints;
+    std::size_t m_latestHint = 0;
     // The rows by the names they bore when listed: a row's name changes only with nameChanged,
     // which notes the row, and the next look-up lists it under its new name too. An entry is
     // taken only for a row still held under the name it bears now; entries left behind under
