@@ -253,6 +253,7 @@ void UnifiedChannelModel::loadDirect()
         clear();
         m_master->load();
         const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->guardedRows();
+        m_rows.reserve(m_rows.size() + channels.size());
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
             if (channel)
                 createUnifiedChannel(*channel);
@@ -326,6 +327,8 @@ void UnifiedChannelModel::resolveAll()
             const std::vector<kelm::GuardedPtr<SetupChannel>> channels = m_master->guardedRows();
             // Each channel marks the row it joins once: room for every mark the list makes.
             m_flagged.reserve(m_flagged.size() + channels.size());
+            // A row has a channel of the list at least: room for every row the list makes.
+            m_rows.reserve(m_rows.size() + channels.size());
             for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
                 if (channel)
                     resolveChannel(*channel, resolving);
@@ -437,11 +440,15 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
     if (channel.isPartChannel())
         return {};
     auto unified = std::make_unique<UnifiedChannel>(*this, channel);
-    const kelm::GuardedPtr<UnifiedChannel> result(unified.get());
-    if (m_loading)
+    UnifiedChannel& made = *unified;
+    const kelm::GuardedPtr<UnifiedChannel> result(&made);
+    if (m_loading) {
         placeRow(-1, std::move(unified));
-    else
+    } else {
         placeRow(insertPosition(channel), std::move(unified));
+        m_latestHint = (m_latestHint + 1) % PlaceHints;
+        m_placeHints[m_latestHint] = made.rowNote().key;
+    }
     requestReset();
     return result;
 }
@@ -452,13 +459,17 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
     std::size_t place = m_rows.size();
     if (row >= 0 && isValidRow(row)) {
         place = static_cast<std::size_t>(row);
-        m_rows.insert(m_rows.begin() + row, std::move(channel));
+        // The rows from the place on move up by pointer swaps, which an insert's move-assignments
+        // would do testing each place for a row to delete; the empty place comes down to the row.
+        m_rows.emplace_back();
+        Row* const rows = m_rows.data();
+        for (std::size_t at = m_rows.size() - 1; at > place; --at)
+            rows[at].swap(rows[at - 1]);
+        rows[place] = std::move(channel);
     } else {
         m_rows.push_back(std::move(channel));
     }
     keyInsertedRow(place);
-    m_latestHint = (m_latestHint + 1) % PlaceHints;
-    m_placeHints[m_latestHint] = &inserted;
     checkRowOrder(inserted);
     if (!m_rowNamesUnlisted)
         m_rowsByName[inserted.name()].emplace_back(&inserted);
@@ -530,11 +541,16 @@ std::size_t UnifiedChannelModel::rowsListedUpTo(int wanted, int& lastListed) con
     // last: a step or two on from a hint.
     constexpr std::size_t StepsFromHint = 2;
     for (std::size_t back = 0; back < PlaceHints; ++back) {
-        const UnifiedChannel* hint = m_placeHints[(m_latestHint + PlaceHints - back) % PlaceHints].get();
-        const int row = hint ? keyedRow(*hint) : -1;
-        if (row < 0)
+        const std::uint64_t hint = m_placeHints[(m_latestHint + PlaceHints - back) % PlaceHints];
+        if (hint == 0)
             continue;
-        auto place = static_cast<std::size_t>(row);
+        const auto keyed = std::lower_bound(m_rows.begin(), m_rows.end(), hint,
+                                            [](const std::unique_ptr<UnifiedChannel>& row, std::uint64_t wanted) {
+                                                return row->rowNote().key < wanted;
+                                            });
+        if (keyed == m_rows.end())
+            continue;
+        auto place = static_cast<std::size_t>(keyed - m_rows.begin());
         int listed = listedAt(place);
         if (listed > wanted)
             continue;

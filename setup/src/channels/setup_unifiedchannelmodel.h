@@ -293,10 +293,11 @@ private:
     mutable RowOrder m_rowOrder = RowOrder::Unknown;
     mutable std::uint64_t m_rowOrderRevision = 0;
     bool m_placeByHalving = true;
-    // The rows placed last, the latest at m_placeHints[m_latestHint]. Guarded, and found by
-    // their keys: a row gone or moved since is passed over or found where it is now.
+    // The keys of the rows placed among the others last, the latest at m_latestHint; 0 for
+    // none. A key leads to the first row keyed at or after it: the row itself while it stands,
+    // else a row near where it stood, and a search from there proves its own answer.
     static constexpr std::size_t PlaceHints = 4;
-    std::array<kelm::GuardedPtr<UnifiedChannel>, PlaceHints> m_placeHints;
+    std::array<std::uint64_t, PlaceHints> m_placeHints{};
     std::size_t m_latestHint = 0;
     // The rows by the names they bore when listed: a row's name changes only with nameChanged,
     // which notes the row, and the next look-up lists it under its new name too. An entry is
