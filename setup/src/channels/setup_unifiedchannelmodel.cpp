@@ -445,7 +445,8 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
     if (m_loading) {
         placeRow(-1, std::move(unified));
     } else {
-        placeRow(insertPosition(channel), std::move(unified));
+        const Placement placement = insertPosition(channel);
+        placeRow(placement.row, std::move(unified), placement.keepsOrder);
         m_latestHint = (m_latestHint + 1) % PlaceHints;
         m_placeHints[m_latestHint] = made.rowNote().key;
     }
@@ -453,7 +454,7 @@ kelm::GuardedPtr<UnifiedChannel> UnifiedChannelModel::createUnifiedChannel(Setup
     return result;
 }
 
-void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> channel)
+void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> channel, bool orderKept)
 {
     UnifiedChannel& inserted = *channel;
     std::size_t place = m_rows.size();
@@ -470,7 +471,8 @@ void UnifiedChannelModel::placeRow(int row, std::unique_ptr<UnifiedChannel> chan
         m_rows.push_back(std::move(channel));
     }
     keyInsertedRow(place);
-    checkRowOrder(inserted);
+    if (!orderKept)
+        checkRowOrder(inserted);
     if (!m_rowNamesUnlisted)
         m_rowsByName[inserted.name()].emplace_back(&inserted);
     // Views take in a few inserts one by one; past this many they are better off rebuilt
@@ -503,13 +505,13 @@ void UnifiedChannelModel::keyInsertedRow(std::size_t place)
         row->rowNote().key = key += Spacing;
 }
 
-int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
+UnifiedChannelModel::Placement UnifiedChannelModel::insertPosition(SetupChannel& channel) const
 {
     if (m_rows.empty())
-        return -1;
+        return {};
     const int position = m_master->position(kelm::GuardedPtr<SetupChannel>(&channel));
     if (position == static_cast<int>(m_master->channelCount()) - 1)
-        return -1;
+        return {};
     const int last = static_cast<int>(m_rows.size()) - 1;
     if (m_placeByHalving && rowsInMasterOrder()) {
         // What the walk below meets first: the last row whose position is at most the one
@@ -517,19 +519,22 @@ int UnifiedChannelModel::insertPosition(SetupChannel& channel) const
         int lastListed = -1;
         const int row = static_cast<int>(rowsListedUpTo(position + 1, lastListed)) - 1;
         if (row < 0)
-            return -1;
+            return {};
+        // The new row's only member is listed at position, which no other row's is: the row
+        // before the place is listed before it, the one after past it, and the order stands.
+        const bool keepsOrder = position >= 0;
         if (lastListed == position + 1)
-            return row;
-        return row == last ? -1 : row + 1;
+            return {row, keepsOrder};
+        return {row == last ? -1 : row + 1, keepsOrder};
     }
     for (int row = last; row >= 0; --row) {
         const int master = masterPosition(*m_rows[static_cast<std::size_t>(row)]);
         if (master == position + 1)
-            return row;
+            return {row};
         if (master <= position)
-            return row == last ? -1 : row + 1;
+            return {row == last ? -1 : row + 1};
     }
-    return -1;
+    return {};
 }
 
 std::size_t UnifiedChannelModel::rowsListedUpTo(int wanted, int& lastListed) const

@@ -241,11 +241,19 @@ private:
     // A back reference 100 that leads nowhere or that its main channel does not confirm.
     kelm::GuardedPtr<UnifiedChannel> refuseAssociation(SetupChannel& channel, const kelm::String& text);
     kelm::GuardedPtr<UnifiedChannel> createUnifiedChannel(SetupChannel& channel);
-    void placeRow(int row, std::unique_ptr<UnifiedChannel> channel);
+    // orderKept: the place was found among rows in master order, where the new row keeps it.
+    void placeRow(int row, std::unique_ptr<UnifiedChannel> channel, bool orderKept = false);
     // The key of the row just inserted at the place: between its neighbours' keys, after
     // giving every row a new key when they leave no room.
     void keyInsertedRow(std::size_t place);
-    int insertPosition(SetupChannel& channel) const;
+    // Where a new row of the channel goes (-1: at the end), and whether the rows, in master
+    // order, stay so with it there.
+    struct Placement
+    {
+        int row = -1;
+        bool keepsOrder = false;
+    };
+    Placement insertPosition(SetupChannel& channel) const;
     // With the rows in master order: how many rows lead with listed positions at most wanted,
     // and the listed position of the last of them (-1 when there is none). The rows around
     // the last rows placed are asked first: an import places rows at a few spots, each next
