@@ -74,11 +74,11 @@ std::string decimalText(T value)
 XmlChildNames::XmlChildNames(const XmlDoc& document, XmlNodeIndex parent)
 {
     // Each element child's name number, in document order, then the elements grouped by name.
-    std::vector<std::uint32_t> nameOfChild;
     std::size_t children = 0;
     for (XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child))
         children += document.kind(child) == XmlNodeKind::Element ? 1 : 0;
-    nameOfChild.reserve(children);
+    m_nameInOrder.reserve(children);
+    m_names.reserve(children);
     std::size_t slots = 8;
     while (slots < 2 * children)
         slots *= 2;
@@ -89,14 +89,14 @@ XmlChildNames::XmlChildNames(const XmlDoc& document, XmlNodeIndex parent)
         const XmlSpan span = document.nameSpan(child);
         std::string_view bytes = document.spanView(child, span);
         if (bytes.size() != span.length)
-            bytes = m_ownedNames.emplace_back(document.spanBytes(span));
+            bytes = m_ownedNames.emplace_front(document.spanBytes(span));
         std::uint32_t& slot = m_slots[slotOf(bytes)];
         if (slot == 0) {
             m_names.push_back({bytes, 0, 0});
             slot = static_cast<std::uint32_t>(m_names.size());
         }
         ++m_names[slot - 1].count;
-        nameOfChild.push_back(slot - 1);
+        m_nameInOrder.push_back(slot - 1);
     }
     std::uint32_t first = 0;
     for (Name& name : m_names) {
@@ -109,18 +109,52 @@ XmlChildNames::XmlChildNames(const XmlDoc& document, XmlNodeIndex parent)
     for (XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
         if (document.kind(child) != XmlNodeKind::Element)
             continue;
-        Name& name = m_names[nameOfChild[at++]];
+        Name& name = m_names[m_nameInOrder[at++]];
         m_elements[name.first + name.count++] = child;
     }
 }
+
+namespace {
+
+// A hash of a name from its length and its first and last eight bytes, which overlap in
+// short names: element names are a few bytes long, and names that differ only further
+// inside cost a probe more, never a wrong answer.
+std::size_t nameHash(std::string_view name) noexcept
+{
+    const std::size_t length = name.size();
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, name.data(), 8);
+        std::memcpy(&tail, name.data() + length - 8, 8);
+    } else if (length >= 4) {
+        std::uint32_t head4 = 0;
+        std::uint32_t tail4 = 0;
+        std::memcpy(&head4, name.data(), 4);
+        std::memcpy(&tail4, name.data() + length - 4, 4);
+        head = head4;
+        tail = tail4;
+    } else {
+        for (const char byte : name)
+            head = head << 8 | static_cast<unsigned char>(byte);
+    }
+    const std::uint64_t mixed = head * 0x9E3779B97F4A7C15ULL ^ (tail + length) * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<std::size_t>(mixed ^ mixed >> 29);
+}
+
+} // namespace
 
 // Linear probing from the name's hash; the table is never full.
 std::uint32_t XmlChildNames::slotOf(std::string_view name) const noexcept
 {
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t slot = std::hash<std::string_view>{}(name) & mask;
-    while (m_slots[slot] != 0 && m_names[m_slots[slot] - 1].bytes != name)
+    std::size_t slot = nameHash(name) & mask;
+    while (m_slots[slot] != 0) {
+        const std::string_view bytes = m_names[m_slots[slot] - 1].bytes;
+        if (bytes.size() == name.size() && XmlDoc::bytesEqual(bytes.data(), name.data(), name.size()))
+            break;
         slot = (slot + 1) & mask;
+    }
     return static_cast<std::uint32_t>(slot);
 }
 
@@ -187,9 +221,7 @@ XmlNodeIndex XmlDocCursor::nextNamed(const XmlDoc& document, std::string_view na
                              : place < frame.remembered.size() ? document.nextSibling(frame.remembered[place])
                                                                : document.firstChild(frame.node);
         std::uint32_t passed = 0;
-        for (; child != 0; child = document.nextSibling(child), ++passed)
-            if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, name))
-                break;
+        child = document.findElementFrom(child, name, passed);
         frame.scanned += passed;
         if (frame.scanned > ScanBeforeIndex)
             index(document, frame);
@@ -220,18 +252,32 @@ bool XmlDocCursor::hasNamed(const XmlDoc& document, std::string_view name) const
     const Frame& frame = m_frames[m_top];
     if (frame.names)
         return frame.names->find(name) != XmlChildNames::NoName;
-    for (XmlNodeIndex child = document.firstChild(frame.node); child != 0; child = document.nextSibling(child))
-        if (document.kind(child) == XmlNodeKind::Element && document.nameEquals(child, name))
-            return true;
-    return false;
+    std::uint32_t passed = 0;
+    return document.findElementFrom(document.firstChild(frame.node), name, passed) != 0;
 }
 
-// The children entered so far carry their places over from the remembered list.
+// The children entered so far carry their places over from the remembered list, or from the
+// in-order run, in which every element up to its end was entered once, in document order:
+// each name then goes on after as many of its elements as the run holds.
 void XmlDocCursor::index(const XmlDoc& document, Frame& frame)
 {
-    leaveOrder(document, frame);
     auto names = std::make_shared<const XmlChildNames>(document, frame.node);
     frame.nextOfName.assign(names->nameCount(), 0);
+    if (frame.inOrder) {
+        frame.inOrder = false;
+        const std::span<const std::uint32_t> nameInOrder = names->namesInOrder();
+        std::size_t at = 0;
+        for (XmlNodeIndex child = frame.ordered != 0 ? document.firstChild(frame.node) : 0; child != 0;
+             child = document.nextSibling(child)) {
+            if (document.kind(child) == XmlNodeKind::Element)
+                ++frame.nextOfName[nameInOrder[at++]];
+            if (child == frame.ordered)
+                break;
+        }
+        frame.names = std::move(names);
+        frame.remembered.clear();
+        return;
+    }
     frame.names = std::move(names);
     for (const XmlNodeIndex child : frame.remembered)
         recordEntered(document, frame, child);

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +39,8 @@ public:
     {
         return {m_elements.data() + m_names[name].first, m_names[name].count};
     }
+    // Each element child's name number, in document order.
+    std::span<const std::uint32_t> namesInOrder() const noexcept { return m_nameInOrder; }
 
 private:
     struct Name
@@ -52,10 +54,12 @@ private:
 
     std::vector<Name> m_names;
     std::vector<XmlNodeIndex> m_elements;
+    std::vector<std::uint32_t> m_nameInOrder;
     // Name numbers + 1 by hash, 0 where free; a power of two at least twice the names.
     std::vector<std::uint32_t> m_slots;
-    // The names that do not lie in one block of the document's bytes.
-    std::deque<std::string> m_ownedNames;
+    // The names that do not lie in one block of the document's bytes; a list, so that they
+    // never move, and one that costs nothing while empty, as it nearly always is.
+    std::forward_list<std::string> m_ownedNames;
 };
 
 // The position inside an XmlDoc: one frame per entered node, the document node's at the

@@ -772,11 +772,6 @@ XmlNodeIndex XmlDoc::findAttribute(XmlNodeIndex owner, std::string_view utf8Name
     return 0;
 }
 
-bool XmlDoc::nameEquals(XmlNodeIndex node, std::string_view bytes) const
-{
-    return spanEquals(nameSpan(node), bytes);
-}
-
 bool XmlDoc::nameEquals(XmlNodeIndex node, XmlSpan span) const
 {
     const XmlSpan own = nameSpan(node);
@@ -789,12 +784,8 @@ bool XmlDoc::nameEquals(XmlNodeIndex node, XmlSpan span) const
     return spanEquals(own, spanBytes(span));
 }
 
-bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
+bool XmlDoc::piecesEqual(XmlSpan span, std::string_view bytes) const
 {
-    if (span.length != bytes.size())
-        return false;
-    if (const std::string_view own = contiguousView(span); own.size() == span.length)
-        return own == bytes;
     bool equal = true;
     std::size_t at = 0;
     forEachPiece(span, [&](std::string_view piece) {

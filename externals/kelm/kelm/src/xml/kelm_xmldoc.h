@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -144,9 +145,16 @@ public:
     XmlNodeIndex lastChild(XmlNodeIndex node) const;
     // The newest attribute of that name.
     XmlNodeIndex findAttribute(XmlNodeIndex owner, std::string_view utf8Name) const;
+    // The first element named those bytes among node and the siblings after it; 0 when there
+    // is none. passed grows by the siblings stepped over (all of them when none is found).
+    XmlNodeIndex findElementFrom(XmlNodeIndex node, std::string_view name, std::uint32_t& passed) const;
+    // Defined below the class: readers compare names for every sibling they pass.
     bool nameEquals(XmlNodeIndex node, std::string_view bytes) const;
     bool nameEquals(XmlNodeIndex node, XmlSpan span) const;
     bool spanEquals(XmlSpan span, std::string_view bytes) const;
+    // Whether count bytes at a and b are the same. Names are a few bytes long: compared by
+    // whole words that may overlap, they cost no call into the library's comparison.
+    static bool bytesEqual(const char* a, const char* b, std::size_t count) noexcept;
 
     // --- Reading. readFlags are XmlReadFlag bits. ---
 
@@ -208,6 +216,8 @@ private:
     template <class Char>
     XmlSpan appendEscapedText(XmlNodeIndex node, std::basic_string_view<Char> text);
     void checkParent(XmlNodeIndex parent) const;
+    // spanEquals for a span whose bytes do not lie in one block.
+    bool piecesEqual(XmlSpan span, std::string_view bytes) const;
     char byteAt(std::uint64_t offset) const;
     // The span's bytes when they lie in one block of the store; otherwise empty.
     std::string_view contiguousView(XmlSpan span) const noexcept;
@@ -307,6 +317,60 @@ inline XmlNodeIndex XmlDoc::firstAttribute(XmlNodeIndex node) const
 inline XmlNodeIndex XmlDoc::nextSibling(XmlNodeIndex node) const
 {
     return node == 0 ? 0 : record(node).next;
+}
+
+[[gnu::always_inline]] inline bool XmlDoc::bytesEqual(const char* a, const char* b, std::size_t count) noexcept
+{
+    if (count >= 8 && count <= 16) {
+        std::uint64_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + count - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + count - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (count >= 4 && count < 8) {
+        std::uint32_t a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + count - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + count - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (count < 4) {
+        for (std::size_t at = 0; at < count; ++at)
+            if (a[at] != b[at])
+                return false;
+        return true;
+    }
+    return std::memcmp(a, b, count) == 0;
+}
+
+inline bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
+{
+    if (span.length != bytes.size())
+        return false;
+    if (const std::string_view own = contiguousView(span); own.size() == span.length)
+        return bytesEqual(own.data(), bytes.data(), bytes.size());
+    return piecesEqual(span, bytes);
+}
+
+inline bool XmlDoc::nameEquals(XmlNodeIndex node, std::string_view bytes) const
+{
+    return spanEquals(nameSpan(node), bytes);
+}
+
+// One look-up of each sibling's record for its kind, name and successor.
+inline XmlNodeIndex XmlDoc::findElementFrom(XmlNodeIndex node, std::string_view name, std::uint32_t& passed) const
+{
+    for (; node != 0; ++passed) {
+        const Record& sibling = record(node);
+        if (sibling.kind == XmlNodeKind::Element && sibling.nameLength == name.size() &&
+            spanEquals({sibling.offset, sibling.nameLength}, name))
+            return node;
+        node = sibling.next;
+    }
+    return 0;
 }
 
 // Writes a document as XML text to a stream through an output buffer.
