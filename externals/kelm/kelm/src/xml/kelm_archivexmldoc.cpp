@@ -836,14 +836,26 @@ void ArchiveXmlDoc::writeValue(std::string_view utf8)
 
 void ArchiveXmlDoc::read(String& text)
 {
-    // Most texts read are attribute values that lie in one block of the document, need no
-    // decoding and are ASCII: their units are the bytes widened, written straight into text
-    // without the copy into m_value and the string the decoder makes. NUL and every byte above
-    // 0x7F take the general path, so the text is the same either way.
-    if (m_missingDepth == 0 && m_openAttribute != 0) {
-        const XmlDoc& document = *m_document;
-        const XmlSpan span = document.attributeValueSpan(m_openAttribute);
-        const std::string_view bytes = document.spanView(m_openAttribute, span);
+    // Most texts read are attribute values, or an element's one text, that lie in one block of
+    // the document, need no decoding and are ASCII: their units are the bytes widened, written
+    // straight into text without the copy into m_value and the string the decoder makes. NUL
+    // and every byte above 0x7F take the general path, so the text is the same either way.
+    XmlNodeIndex source = m_missingDepth == 0 ? m_openAttribute : 0;
+    XmlSpan span;
+    const XmlDoc& document = *m_document;
+    if (source != 0) {
+        span = document.attributeValueSpan(source);
+    } else if (const XmlNodeIndex current = m_cursor.current();
+               m_missingDepth == 0 && document.kind(current) == XmlNodeKind::Element) {
+        // readValue's text of an element: its first child's, when that is a text.
+        if (const XmlNodeIndex first = document.firstChild(current);
+            first != 0 && document.kind(first) == XmlNodeKind::Text) {
+            source = first;
+            span = document.textSpan(first);
+        }
+    }
+    if (source != 0) {
+        const std::string_view bytes = document.spanView(source, span);
         constexpr std::size_t StackUnits = 256;
         if (bytes.size() == span.length && bytes.size() <= StackUnits) {
             bool plain = true;

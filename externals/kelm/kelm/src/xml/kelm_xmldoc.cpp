@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -513,18 +514,15 @@ XmlDoc::Record& XmlDoc::appendRecord(std::uint8_t kind, XmlNodeIndex& node)
         throw narrow_cast_error("narrow_cast<unsigned int, unsigned __int64> failed");
     node = m_nodeCount;
     const std::size_t block = node / NodesPerBlock;
-    const std::size_t within = node % NodesPerBlock;
-    if (block >= m_nodeBlocks.size())
-        m_nodeBlocks.emplace_back().reserve(NodesPerBlock);
-    // Nodes come in order; after a reset the block's earlier records are reused.
-    std::vector<Record>& records = m_nodeBlocks[block];
-    if (within == records.size())
-        records.emplace_back();
+    if (block >= m_nodeBlocks.size()) [[unlikely]] {
+        RecordBlock opened(std::allocator<Record>().allocate(NodesPerBlock));
+        m_nodeBlocks.push_back(std::move(opened));
+    }
+    // Nodes come in order; after a reset the block's earlier records are made again.
+    Record* const fresh = ::new (&m_nodeBlocks[block][node % NodesPerBlock]) Record{};
     ++m_nodeCount;
-    Record& fresh = records[within];
-    fresh = Record{};
-    fresh.kind = kind;
-    return fresh;
+    fresh->kind = kind;
+    return *fresh;
 }
 
 void XmlDoc::checkParent(XmlNodeIndex parent) const

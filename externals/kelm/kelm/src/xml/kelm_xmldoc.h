@@ -230,9 +230,17 @@ private:
     bool isDecodedSpan(XmlNodeIndex node, XmlSpan span) const;
     void decodeSpan(XmlSpan span, std::string& out, unsigned readFlags) const;
 
-    // Each block is reserved whole when it is opened, so its records and bytes never move,
-    // and filled as nodes and bytes come: a small document touches little of its first block.
-    std::vector<std::vector<Record>> m_nodeBlocks;
+    // A block of records is storage for NodesPerBlock of them, each made in place when its
+    // node is added (or added again after a reset).
+    struct RecordBlockFree
+    {
+        void operator()(Record* records) const noexcept { std::allocator<Record>().deallocate(records, NodesPerBlock); }
+    };
+    using RecordBlock = std::unique_ptr<Record[], RecordBlockFree>;
+
+    // Each block is taken whole when it is opened, so its records and bytes never move, and
+    // filled as nodes and bytes come: a small document touches little of its first block.
+    std::vector<RecordBlock> m_nodeBlocks;
     std::uint32_t m_nodeCount = 0;
     std::vector<std::vector<char>> m_byteBlocks;
     std::uint64_t m_byteCount = 0;
