@@ -80,6 +80,7 @@ struct MarkupSpanFlags
     bool hasReference = false;       // holds an "&"
     bool needsNormalizing = false;   // normalizing its blanks would change it
     bool singleQuoted = false;       // an attribute value between apostrophes
+    bool hasNonBlank = false;        // holds a character other than TAB, LF, CR and the space
 };
 
 // Handler operations, positions counting characters fed since the start (a span begin..end
@@ -565,6 +566,7 @@ public:
     static constexpr std::uint8_t TagOpenClass = 8;     // "<", the end of a text
     static constexpr std::uint8_t QuoteClass = 16;      // the end of a value between quotes
     static constexpr std::uint8_t ApostropheClass = 32; // the end of a value between apostrophes
+    static constexpr std::uint8_t MarkupBlankClass = 64; // isBlank: TAB, LF, CR and the space
 
     static constexpr std::uint8_t byteClassOf(std::uint32_t c) noexcept
     {
@@ -581,6 +583,8 @@ public:
             bits |= QuoteClass;
         if (c == '\'')
             bits |= ApostropheClass;
+        if (isBlank(c))
+            bits |= MarkupBlankClass;
         return bits;
     }
 
@@ -712,6 +716,10 @@ private:
             continueSpan(first);
             if (run - taken > 1)
                 continueSpan(codeOf(text[taken + 1]));
+            // Blanks past the first two are not seen above: a vertical tab or form feed among
+            // them is no markup blank.
+            for (std::size_t at = taken + 2; blank && at < run; ++at)
+                m_flags.hasNonBlank |= !isBlank(codeOf(text[at]));
             taken = run;
         }
         return taken;
@@ -719,19 +727,22 @@ private:
 
     // takeSpanRun with one table look-up per byte: the same runs, each given to the blank
     // check at once. Inlined where feed takes a span: most values and texts are a few bytes,
-    // which cost less than the call.
+    // which cost less than the call. A run of blanks ends where a vertical tab or form feed
+    // begins or ends, so that each run is all markup blanks or none; to the blank check, two
+    // runs of blanks in a row are one longer run.
     [[gnu::always_inline]] inline std::size_t takeByteSpanRun(const Char* text, std::size_t count,
                                                               std::uint32_t end) noexcept
     {
         const std::uint8_t stop =
             ReferenceClass | (end == '<' ? TagOpenClass : end == '"' ? QuoteClass : ApostropheClass);
-        const std::uint8_t asked = stop | ReadBlankClass;
+        constexpr std::uint8_t blanks = ReadBlankClass | MarkupBlankClass;
+        const std::uint8_t asked = stop | blanks;
         std::size_t taken = 0;
         while (taken < count) {
             const std::uint8_t first = classOf(text[taken]);
             if ((first & stop) != 0)
                 break;
-            const std::uint8_t same = first & ReadBlankClass;
+            const std::uint8_t same = first & blanks;
             std::size_t run = taken + 1;
             while (run < count && (classOf(text[run]) & asked) == same)
                 ++run;
@@ -739,6 +750,7 @@ private:
                 m_blanks.takeBlanks(codeOf(text[taken]), run - taken);
             else
                 m_blanks.takeOthers();
+            m_flags.hasNonBlank |= (same & MarkupBlankClass) == 0;
             taken = run;
         }
         return taken;
@@ -761,6 +773,7 @@ private:
 
     void continueSpan(std::uint32_t c) noexcept
     {
+        m_flags.hasNonBlank |= !isBlank(c);
         if (c == '&') {
             m_flags.hasReference = true;
             m_blanks.takeReference();

@@ -36,11 +36,6 @@ XmlParseResult failedLoad(const String& message)
     return result;
 }
 
-bool isMarkupBlank(char c)
-{
-    return c == 9 || c == 10 || c == 13 || c == 32;
-}
-
 // Printable ASCII that no node kind escapes or normalizes, so that it is stored as it is:
 // names and numbers, most of what archives write. Looked up in a table, one load per byte.
 constexpr bool isPlainByte(unsigned char c)
@@ -303,7 +298,8 @@ public:
             m_runPieces.push_back(span);
             return;
         }
-        if ((currentRecord().flags & XmlNodeFlag::Pre) == 0 && allBlank(span))
+        // The blanks between tags go, but in "pre" elements.
+        if ((currentRecord().flags & XmlNodeFlag::Pre) == 0 && !flags.hasNonBlank)
             return;
         addText(span, flags);
     }
@@ -437,17 +433,6 @@ private:
         if (own.size() == span.length && end.size() == span.length)
             return own == end;
         return m_document.nameEquals(currentElement(), span);
-    }
-
-    bool allBlank(XmlSpan span) const
-    {
-        if (const std::string_view bytes = m_document.contiguousView(span); bytes.size() == span.length)
-            return std::all_of(bytes.begin(), bytes.end(), isMarkupBlank);
-        bool blank = true;
-        m_document.forEachPiece(span, [&blank](std::string_view piece) {
-            blank = blank && std::all_of(piece.begin(), piece.end(), isMarkupBlank);
-        });
-        return blank;
     }
 
     [[noreturn]] void fail(const String& message, XmlSpan name) const
