@@ -87,7 +87,7 @@ XmlChildNames::XmlChildNames(const XmlDoc& document, XmlNodeIndex parent)
         if (document.kind(child) != XmlNodeKind::Element)
             continue;
         const XmlSpan span = document.nameSpan(child);
-        std::string_view bytes = document.spanView(child, span);
+        std::string_view bytes = document.nameView(child);
         if (bytes.size() != span.length)
             bytes = m_ownedNames.emplace_front(document.spanBytes(span));
         std::uint32_t& slot = m_slots[slotOf(bytes)];
@@ -296,7 +296,7 @@ void XmlDocCursor::recordEntered(const XmlDoc& document, Frame& frame, XmlNodeIn
             place = m_foundPlace;
         } else {
             const XmlSpan span = document.nameSpan(node);
-            const std::string_view view = document.spanView(node, span);
+            const std::string_view view = document.nameView(node);
             number = frame.names->find(view.size() == span.length ? view : std::string_view(document.spanBytes(span)));
             if (number == XmlChildNames::NoName)
                 return;

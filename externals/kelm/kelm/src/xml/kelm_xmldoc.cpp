@@ -747,11 +747,15 @@ XmlNodeIndex XmlDoc::lastChild(XmlNodeIndex node) const
     return child;
 }
 
+// One look-up of each attribute's record for its name and successor.
 XmlNodeIndex XmlDoc::findAttribute(XmlNodeIndex owner, std::string_view utf8Name) const
 {
-    for (XmlNodeIndex attribute = firstAttribute(owner); attribute != 0; attribute = record(attribute).next)
-        if (nameEquals(attribute, utf8Name))
+    for (XmlNodeIndex attribute = firstAttribute(owner); attribute != 0;) {
+        const Record& current = record(attribute);
+        if (current.nameLength == utf8Name.size() && spanEquals({current.offset, current.nameLength}, utf8Name))
             return attribute;
+        attribute = current.next;
+    }
     return 0;
 }
 

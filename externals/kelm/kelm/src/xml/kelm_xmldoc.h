@@ -77,7 +77,8 @@ private:
 class XmlDoc
 {
 public:
-    static constexpr std::uint32_t NodesPerBlock = 52428;
+    // A power of two: finding a node's record takes a shift and a mask.
+    static constexpr std::uint32_t NodesPerBlock = 65536;
     static constexpr std::size_t BytesPerBlock = 1048576;
 
     XmlDoc();
@@ -148,6 +149,9 @@ public:
     // The first element named those bytes among node and the siblings after it; 0 when there
     // is none. passed grows by the siblings stepped over (all of them when none is found).
     XmlNodeIndex findElementFrom(XmlNodeIndex node, std::string_view name, std::uint32_t& passed) const;
+    // The node's name bytes when they lie in one block of the store, as spanView gives an
+    // element's; otherwise empty. Names are never decoded.
+    std::string_view nameView(XmlNodeIndex node) const;
     // Defined below the class: readers compare names for every sibling they pass.
     bool nameEquals(XmlNodeIndex node, std::string_view bytes) const;
     bool nameEquals(XmlNodeIndex node, XmlSpan span) const;
@@ -361,6 +365,11 @@ inline bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
     if (const std::string_view own = contiguousView(span); own.size() == span.length)
         return bytesEqual(own.data(), bytes.data(), bytes.size());
     return piecesEqual(span, bytes);
+}
+
+inline std::string_view XmlDoc::nameView(XmlNodeIndex node) const
+{
+    return contiguousView(nameSpan(node));
 }
 
 inline bool XmlDoc::nameEquals(XmlNodeIndex node, std::string_view bytes) const
