@@ -30,8 +30,9 @@ Read readBoth(const std::string& body, bool attribute)
         archive.parse(text.data(), text.data() + text.size());
         EXPECT_TRUE(archive.beginElement(std::string_view("r")));
         EXPECT_TRUE(archive.beginElement(std::string_view("v")));
-        if (attribute)
+        if (attribute) {
             EXPECT_TRUE(archive.beginAttribute(std::string_view("a")));
+        }
         if (wide) {
             read.text = L"stale";
             archive.read(read.text);

@@ -137,7 +137,8 @@ TEST(MarkupBlanks, DocumentKeepsEveryTextButTheMarkupBlanks)
         const kelm::XmlNodeIndex next = document.nextSibling(a);
         ASSERT_NE(next, 0u);
         EXPECT_EQ(document.kind(next) == kelm::XmlNodeKind::Text, c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(document.spanBytes(document.textSpan(next)), c.text);
+        }
     }
 }

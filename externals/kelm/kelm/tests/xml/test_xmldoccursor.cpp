@@ -115,8 +115,9 @@ TEST(XmlDocNames, FindElementFromIsTheFirstOfTheNameFromThere)
                 const XmlNodeIndex found = children.document.findElementFrom(children.nodes[from], name, passed);
                 EXPECT_EQ(found, want < children.nodes.size() ? children.nodes[want] : 0);
                 EXPECT_EQ(passed, 5 + want - from);
-                if (found != 0)
+                if (found != 0) {
                     EXPECT_EQ(children.document.kind(found), Kind::Element);
+                }
             }
         }
     }
