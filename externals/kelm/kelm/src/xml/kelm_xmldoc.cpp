@@ -431,7 +431,7 @@ private:
         const std::string_view own = m_document.contiguousView({element.offset, element.nameLength});
         const std::string_view end = m_document.contiguousView(span);
         if (own.size() == span.length && end.size() == span.length)
-            return own == end;
+            return XmlDoc::bytesEqual(own.data(), end.data(), span.length);
         return m_document.nameEquals(currentElement(), span);
     }
 
