@@ -818,25 +818,6 @@ std::string XmlDoc::spanBytes(XmlSpan span) const
     return bytes;
 }
 
-bool XmlDoc::isDecodedSpan(XmlNodeIndex node, XmlSpan span) const
-{
-    const Record& source = record(node);
-    if ((source.flags & XmlNodeFlag::Escaped) == 0 || span.empty())
-        return false;
-    if (source.kind == XmlNodeKind::Text || source.kind == XmlNodeKind::CData)
-        return span.offset == source.offset && span.length == source.slotA;
-    if (source.kind == XmlNodeKind::Attribute)
-        return span.offset == source.slotA && span.length == source.slotB;
-    return false;
-}
-
-std::string_view XmlDoc::spanView(XmlNodeIndex node, XmlSpan span) const
-{
-    if (span.empty() || isDecodedSpan(node, span))
-        return {};
-    return contiguousView(span);
-}
-
 void XmlDoc::readSpanUtf8(XmlNodeIndex node, XmlSpan span, std::string& out, unsigned readFlags) const
 {
     out.clear();

@@ -367,6 +367,26 @@ inline bool XmlDoc::spanEquals(XmlSpan span, std::string_view bytes) const
     return piecesEqual(span, bytes);
 }
 
+// Defined here: readers ask them for every value they take as it stands.
+inline bool XmlDoc::isDecodedSpan(XmlNodeIndex node, XmlSpan span) const
+{
+    const Record& source = record(node);
+    if ((source.flags & XmlNodeFlag::Escaped) == 0 || span.empty())
+        return false;
+    if (source.kind == XmlNodeKind::Text || source.kind == XmlNodeKind::CData)
+        return span.offset == source.offset && span.length == source.slotA;
+    if (source.kind == XmlNodeKind::Attribute)
+        return span.offset == source.slotA && span.length == source.slotB;
+    return false;
+}
+
+inline std::string_view XmlDoc::spanView(XmlNodeIndex node, XmlSpan span) const
+{
+    if (span.empty() || isDecodedSpan(node, span))
+        return {};
+    return contiguousView(span);
+}
+
 inline std::string_view XmlDoc::nameView(XmlNodeIndex node) const
 {
     return contiguousView(nameSpan(node));
