@@ -1,4 +1,5 @@
 #include "logdata/vlx_logdatasample.h"
+#include "logdata/vlx_samplegroups.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -13,7 +14,7 @@ namespace vlx {
 namespace {
 
 // Samples are converted in groups of this many: 72 bytes, whose type codes are tested at once.
-constexpr std::size_t Group = 8;
+using samplegroups::Group;
 // How far ahead of the group in hand the samples are asked for. Runs are read batch after batch
 // with other work in between, where the processor's own prefetching stops: the start of the
 // next batch is then on its way too. A prefetch never faults, wherever it points.
@@ -53,22 +54,7 @@ void convertPortably(const Sample* samples, std::size_t count, double* out) noex
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] void convertPermuting(const Sample* samples, std::size_t count,
                                                                      double* out) noexcept
 {
-    // Output byte 8k + b is byte 9k + 1 + b of the group.
-    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
-        std::array<std::uint8_t, 64> order{};
-        for (std::size_t k = 0; k < Group; ++k)
-            for (std::size_t b = 0; b < sizeof(double); ++b)
-                order[k * sizeof(double) + b] = static_cast<std::uint8_t>(k * sizeof(Sample) + 1 + b);
-        return order;
-    }();
-    // The type codes of a group: bytes 0, 9, ... 63 of its first 64.
-    constexpr __mmask64 Types = [] {
-        std::uint64_t types = 0;
-        for (std::size_t k = 0; k < Group; ++k)
-            types |= std::uint64_t{1} << (k * sizeof(Sample));
-        return types;
-    }();
-    const __m512i permutation = _mm512_load_si512(Order.data());
+    const __m512i permutation = _mm512_load_si512(samplegroups::ValuesFromGroup.data());
     const __m512i real64 = _mm512_set1_epi8(static_cast<char>(Sample::Real64));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples);
     std::size_t i = 0;
@@ -78,7 +64,7 @@ void convertPortably(const Sample* samples, std::size_t count, double* out) noex
         const __m512i low = _mm512_loadu_si512(group);
         // The last 8 of the group's 72 bytes; the mask reads nothing beyond them.
         const __m512i high = _mm512_maskz_loadu_epi8(__mmask64{0xFF}, group + 64);
-        if (_mm512_mask_cmpneq_epi8_mask(Types, low, real64) != 0) {
+        if (_mm512_mask_cmpneq_epi8_mask(samplegroups::TypeBytes, low, real64) != 0) {
             for (std::size_t k = i; k < i + Group; ++k)
                 out[k] = samples[k].toDouble();
             continue;

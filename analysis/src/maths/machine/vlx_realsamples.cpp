@@ -1,5 +1,7 @@
 #include "maths/machine/vlx_realsamples.h"
 
+#include "logdata/vlx_samplegroups.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VLX_REALS_BYTE_PERMUTE 1
@@ -16,7 +18,7 @@ namespace vlx {
 namespace {
 
 // Reals are moved in groups of this many: 64 bytes in, 72 out.
-constexpr std::size_t Group = 8;
+using samplegroups::Group;
 
 void moveOne(const double* value, std::uint8_t* sample) noexcept
 {
@@ -151,18 +153,7 @@ constexpr std::array<ChunkLine, ChunkLines> ChunkLayout = [] {
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] void moveGroups(const double* values, std::size_t count,
                                                                Sample* out) noexcept
 {
-    // Output byte 9k is a type code (byte 0 of the second table), byte 9k + 1 + b is byte b of
-    // value k.
-    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
-        std::array<std::uint8_t, 64> order{};
-        for (std::size_t j = 0; j < order.size(); ++j) {
-            const std::size_t k = j / sizeof(Sample);
-            const std::size_t b = j % sizeof(Sample);
-            order[j] = static_cast<std::uint8_t>(b == 0 ? 64 : k * sizeof(double) + b - 1);
-        }
-        return order;
-    }();
-    const __m512i permutation = _mm512_load_si512(Order.data());
+    const __m512i permutation = _mm512_load_si512(samplegroups::GroupFromValues.data());
     const __m512i type = _mm512_set1_epi8(static_cast<char>(Sample::Real64));
     auto* bytes = reinterpret_cast<std::uint8_t*>(out);
     std::size_t i = 0;
@@ -214,25 +205,10 @@ constexpr __mmask64 firstSamples(std::size_t count) noexcept
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __m512d readGroup(const Sample* samples,
                                                                       std::size_t count) noexcept
 {
-    // Output byte 8k + b is byte 9k + 1 + b of the group.
-    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
-        std::array<std::uint8_t, 64> order{};
-        for (std::size_t k = 0; k < Group; ++k)
-            for (std::size_t b = 0; b < sizeof(double); ++b)
-                order[k * sizeof(double) + b] = static_cast<std::uint8_t>(k * sizeof(Sample) + 1 + b);
-        return order;
-    }();
-    // The type codes of a group: bytes 0, 9, ... 63 of its first 64.
-    constexpr __mmask64 Types = [] {
-        std::uint64_t types = 0;
-        for (std::size_t k = 0; k < Group; ++k)
-            types |= std::uint64_t{1} << (k * sizeof(Sample));
-        return types;
-    }();
     const auto* group = reinterpret_cast<const std::uint8_t*>(samples);
     __m512i low;
     __m512i high;
-    __mmask64 types = Types;
+    __mmask64 types = samplegroups::TypeBytes;
     if (count >= Group) {
         // Plain loads: the first 64 of the group's 72 bytes and the last 8.
         low = _mm512_loadu_si512(group);
@@ -249,7 +225,7 @@ constexpr __mmask64 firstSamples(std::size_t count) noexcept
             values[k] = samples[k].toDouble();
         return _mm512_load_pd(values);
     }
-    return _mm512_castsi512_pd(_mm512_permutex2var_epi8(low, _mm512_load_si512(Order.data()), high));
+    return _mm512_castsi512_pd(_mm512_permutex2var_epi8(low, _mm512_load_si512(samplegroups::ValuesFromGroup.data()), high));
 }
 
 // Both steps on eight reals. The rounding forms of the operations are calls the compiler never
@@ -283,18 +259,7 @@ constexpr __mmask64 firstSamples(std::size_t count) noexcept
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void writeGroup(__m512d reals, std::size_t count,
                                                                     std::uint8_t* group) noexcept
 {
-    // Output byte 9k is a type code (byte 0 of the second table), byte 9k + 1 + b is byte b of
-    // value k.
-    alignas(64) static constexpr std::array<std::uint8_t, 64> Order = [] {
-        std::array<std::uint8_t, 64> order{};
-        for (std::size_t j = 0; j < order.size(); ++j) {
-            const std::size_t k = j / sizeof(Sample);
-            const std::size_t b = j % sizeof(Sample);
-            order[j] = static_cast<std::uint8_t>(b == 0 ? 64 : k * sizeof(double) + b - 1);
-        }
-        return order;
-    }();
-    const __m512i moved = _mm512_permutex2var_epi8(_mm512_castpd_si512(reals), _mm512_load_si512(Order.data()),
+    const __m512i moved = _mm512_permutex2var_epi8(_mm512_castpd_si512(reals), _mm512_load_si512(samplegroups::GroupFromValues.data()),
                                                    _mm512_set1_epi8(static_cast<char>(Sample::Real64)));
     if (count < Group) {
         _mm512_mask_storeu_epi8(group, firstSamples(count), moved);
