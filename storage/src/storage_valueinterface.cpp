@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <utility>
 
 std::wstring storedTextForm(std::wstring_view text)
 {
@@ -154,15 +156,27 @@ kelm::String ValueInterface::getString(std::uint16_t vid)
     return text;
 }
 
+namespace {
+
+// The room readString reads into, kept from call to call: nearly every text read is longer
+// than a string holds inline, and a room made for each read cost a block taken and given back.
+// A read taken up meanwhile (a getUtf16 that reads texts itself) finds the room empty and
+// makes its own.
+thread_local std::wstring t_readRoom;
+
+} // namespace
+
 bool ValueInterface::readString(std::uint16_t vid, kelm::String& out)
 {
-    std::wstring text;
-    if (!getUtf16(vid, text)) {
+    std::wstring text = std::move(t_readRoom);
+    const bool found = getUtf16(vid, text);
+    if (found)
+        out.wxString::assign(text.data(), text.size());
+    else
         out.clear();
-        return false;
-    }
-    out = kelm::String(text);
-    return true;
+    text.clear();
+    t_readRoom = std::move(text);
+    return found;
 }
 
 bool ValueInterface::setString(std::uint16_t vid, const kelm::String& text)

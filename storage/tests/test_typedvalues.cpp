@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <tuple>
 
 using namespace storetest;
@@ -190,5 +192,67 @@ TEST_F(TypedValuesTest, TheStoredFormIsWhatAWrittenTextReadsBackAs)
         ASSERT_TRUE(values.getUtf16(VID_VARSTR, stored));
         EXPECT_EQ(storedTextForm(std::wstring_view(text)), stored) << text.size();
         EXPECT_EQ(storedTextForm(kelm::String(text)).ToStdWstring(), stored) << text.size();
+    }
+}
+
+// Reads one after another share their room: each must give its own text, whatever length the
+// one before had, and an absent value must not give back the text read before it.
+TEST_F(TypedValuesTest, ReadStringGivesEachTextWhateverWasReadBefore)
+{
+    const std::wstring longText(300, L'x');
+    struct Case
+    {
+        std::uint16_t vid;
+        std::optional<std::wstring> stored;   // none: the value is absent
+    } cases[] = {
+        {VID_NAME, longText}, {VID_UNITS, L"rpm"},      {VID_VARSTR, std::nullopt},
+        {VID_NAME, L""},      {VID_UNITS, longText + L"y"}, {VID_VARSTR, L"Oil temperature"},
+        {VID_NAME, std::nullopt},
+    };
+    kelm::String out = L"left over";
+    for (const Case& c : cases) {
+        OB5_deleteValue(item, c.vid);
+        if (c.stored)
+            ASSERT_EQ(OB5_setUtf16(item, c.vid, c.stored->c_str()), OB5_OK);
+        EXPECT_EQ(values.readString(c.vid, out), c.stored.has_value()) << c.vid;
+        EXPECT_EQ(out.ToStdWstring(), c.stored.value_or(L"")) << c.vid;
+        EXPECT_EQ(values.getString(c.vid).ToStdWstring(), c.stored.value_or(L"")) << c.vid;
+    }
+}
+
+// A value interface whose text read reads another item's text too, once its own is read, as an
+// adaptor over a derived value may.
+class NestedReadValues : public StorageItemValues
+{
+public:
+    NestedReadValues(OB5_Item item, ValueInterface& inner) : StorageItemValues(item), m_inner(inner) {}
+
+    kelm::String innerText;
+
+    bool getUtf16(std::uint16_t vid, std::wstring& out) override
+    {
+        const bool found = StorageItemValues::getUtf16(vid, out);
+        m_inner.readString(vid, innerText);
+        return found;
+    }
+
+private:
+    ValueInterface& m_inner;
+};
+
+TEST_F(TypedValuesTest, ReadStringInsideAnotherReadKeepsBothTexts)
+{
+    OB5_Item other = storetest::addChild(root(), TID_CHANNEL);
+    const std::wstring outer(40, L'o');
+    const std::wstring inner(70, L'i');
+    ASSERT_EQ(OB5_setUtf16(item, VID_NAME, outer.c_str()), OB5_OK);
+    ASSERT_EQ(OB5_setUtf16(other, VID_NAME, inner.c_str()), OB5_OK);
+    StorageItemValues innerValues(other);
+    NestedReadValues nested(item, innerValues);
+    for (int round = 0; round < 2; ++round) {
+        kelm::String out;
+        ASSERT_TRUE(nested.readString(VID_NAME, out));
+        EXPECT_EQ(out.ToStdWstring(), outer) << round;
+        EXPECT_EQ(nested.innerText.ToStdWstring(), inner) << round;
     }
 }
