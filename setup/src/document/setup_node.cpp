@@ -605,7 +605,7 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     m_names->nameOf.erase(entry);
 }
 
-void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item)
+void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item, const wchar_t* written)
 {
     if (!m_names)
         return;
@@ -613,8 +613,17 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item)
         unindexName(item);
         return;
     }
-    // The name is read once, to compare and then to file.
-    const std::wstring& name = m_names->readName(item);
+    // The name is found once, to compare and then to file. A text just written reads back in
+    // its stored form, which nearly every name has already: it is taken as written instead of
+    // read again.
+    std::wstring& name = m_names->readRoom;
+    if (!written) {
+        m_names->readName(item);
+    } else if (const std::wstring_view text(written); NameIndex::isStoredForm(text)) {
+        name.assign(text);
+    } else {
+        name = storedTextForm(text);
+    }
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end()) {
         fileName(item, name);
@@ -622,10 +631,10 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item)
     }
     if (entry->second == name)
         return;
-    // The item keeps its entry, the name it holds replaced.
+    // The item keeps its entry, the name it holds replaced; the room takes the former name.
     dropHolder(item, entry->second);
     addHolder(item, name);
-    entry->second = name;
+    entry->second.swap(name);
 }
 
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const
@@ -1174,7 +1183,7 @@ void SetupItemImpl::removeChild(std::uint16_t typeId, std::int32_t index)
 // ---- values ----
 
 template <class Write>
-bool SetupItemImpl::recordedWrite(std::uint16_t vid, Write write)
+bool SetupItemImpl::recordedWrite(std::uint16_t vid, Write write, const wchar_t* writtenText)
 {
     if (!m_storage)
         return false;
@@ -1184,7 +1193,7 @@ bool SetupItemImpl::recordedWrite(std::uint16_t vid, Write write)
     // The proxy answers false when the change was made but the history refused it: the
     // value changed all the same, so the listeners hear of it.
     if (done || model->storage().revision() != before)
-        postEvent(*this, NODE_VALUE_CHANGED, vid);
+        postEvent(*this, NODE_VALUE_CHANGED, vid, writtenText);
     return done;
 }
 
@@ -1210,7 +1219,9 @@ std::uint32_t SetupItemImpl::valueSize(std::uint16_t vid, int flag)
 
 bool SetupItemImpl::setUtf16(std::uint16_t vid, const wchar_t* text)
 {
-    return recordedWrite(vid, [&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); });
+    // A null text stores the empty one.
+    return recordedWrite(
+        vid, [&](Setup& model) { return model.storageSetUtf16(m_storage, vid, text); }, text ? text : L"");
 }
 
 bool SetupItemImpl::getUtf16(std::uint16_t vid, std::wstring& out)
@@ -1386,7 +1397,8 @@ std::vector<std::uint16_t> SetupItemImpl::valueIdList()
     return vids;
 }
 
-void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid)
+void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid,
+                              const wchar_t* writtenText)
 {
     Setup* model = item.m_group->setupOrNull();
     SetupNodeEvent event(&item, replayMarked(model, flags));
@@ -1395,7 +1407,7 @@ void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uin
     // A write stores the one value it names: only the name's own can change the name (most
     // writes are of other values, and the check reads and converts the name).
     if ((flags & NODE_VALUE_CHANGED) && item.m_group && (vid == AnyValue || vid == VID_NAME))
-        item.m_group->nameMayHaveChanged(item);
+        item.m_group->nameMayHaveChanged(item, vid == VID_NAME ? writtenText : nullptr);
     if (model && model->isInserting())
         postHeld(*model, event);
     else

@@ -284,8 +284,9 @@ private:
     // The item among the holders of the name, counted in the families, or no longer.
     void addHolder(const SetupItemImpl& item, const std::wstring& name);
     void dropHolder(const SetupItemImpl& item, const std::wstring& name);
-    // A value of the item was written or deleted: its name may have changed.
-    void nameMayHaveChanged(SetupItemImpl& item);
+    // A value of the item was written or deleted: its name may have changed. written: the text
+    // a write of the name just stored as UTF-16, which then need not be read back.
+    void nameMayHaveChanged(SetupItemImpl& item, const wchar_t* written = nullptr);
 
     void unregister();
 
@@ -471,7 +472,9 @@ public:
     // The value id a value change names when it may be any: the name index then checks the
     // item's name, as it does after a change of the name itself.
     static constexpr std::uint16_t AnyValue = 0;
-    static void postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid = AnyValue);
+    // writtenText: the text a write of vid stored as UTF-16, when that is what happened.
+    static void postEvent(SetupItemImpl& item, std::uint32_t flags, std::uint16_t vid = AnyValue,
+                          const wchar_t* writtenText = nullptr);
 
     // Builds the child groups and nodes of the whole subtree, level by level without
     // recursion. kelm::InternalException "SetupItemImpl: Can't load into an existing
@@ -506,7 +509,7 @@ private:
     kelm::RCPtr<SetupItemImpl> firstRecord(Wanted wanted);
     // Runs a recorded write of the value vid; announces it when the store changed.
     template <class Write>
-    bool recordedWrite(std::uint16_t vid, Write write);
+    bool recordedWrite(std::uint16_t vid, Write write, const wchar_t* writtenText = nullptr);
     void unbind();
 
     kelm::GuardedPtr<SetupChannel> m_channel;

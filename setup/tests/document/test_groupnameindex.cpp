@@ -5,6 +5,7 @@
 #include "support/test_setupfixture.h"
 
 #include "storage_ids.h"
+#include "storage_valueinterface.h"
 
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_setupundoscope.h"
@@ -164,5 +165,58 @@ TEST_F(GroupNameIndexTest, TheFirstItemOfEachNameEqualsAScanThroughRandomEditsUn
     }
     EXPECT_GE(undone, 20);
     EXPECT_GE(redone, 10);
+    model().setUndoHandler(nullptr);
+}
+
+// Names the store keeps in another form than they were written in (a lone surrogate becomes a
+// replacement character, a surrogate pair one character): the index files each under the form
+// a read gives back, so that an item named one way is found by the other, through writes of
+// the name as text and as bytes, with and without a history.
+TEST_F(GroupNameIndexTest, NamesWrittenInAnotherThanTheirStoredFormAreFiledAsStored)
+{
+    const std::wstring lone{L'O', L'i', L'l', static_cast<wchar_t>(0xD800)};
+    const std::wstring replaced{L'O', L'i', L'l', static_cast<wchar_t>(0xFFFD)};
+    const std::wstring pair{L'A', static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+    const std::wstring astral{L'A', static_cast<wchar_t>(0x1F600)};
+    const std::wstring beyond{L'A', static_cast<wchar_t>(0x110000)};
+    const std::vector<std::wstring> names{lone, replaced, pair, astral, beyond, L"Oil", L""};
+    const std::vector<std::wstring> stored{replaced, astral, L"Oil", L"", std::wstring{L'A', static_cast<wchar_t>(0xFFFD)}};
+    kelm::CommandHistory history;
+    for (const bool withHistory : {false, true}) {
+        model().setUndoHandler(withHistory ? &history : nullptr);
+        expectIndexEqualsScan(stored, "before");
+        std::mt19937 random(withHistory ? 11u : 12u);
+        const auto pick = [&random](std::size_t count) {
+            return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+        };
+        for (int step = 0; step < 80; ++step) {
+            std::string what = (withHistory ? "history, step " : "no history, step ") + std::to_string(step) + ": ";
+            const std::wstring& name = names[pick(names.size())];
+            kelm::SetupUndoScope scope(model(), kelm::String(L"edit"));
+            const std::int32_t size = sensors().size();
+            kelm::RCPtr<SetupItemImpl> item = size == 0 || pick(4) == 0
+                                                  ? setupItem()->appendChild(TID_SCALAR)
+                                                  : sensors().implAt(static_cast<std::int32_t>(pick(static_cast<std::size_t>(size))));
+            if (pick(3) == 0) {
+                what += "bytes";
+                const std::string text = kelm::String(name).toUtf8();
+                item->setValue(VID_NAME, text.c_str(), text.size() + 1);
+            } else {
+                what += "text";
+                item->setString(VID_NAME, kelm::String(name));
+            }
+            scope.end();
+            if (withHistory && pick(5) == 0 && history.canUndo()) {
+                what += ", undone";
+                history.undo();
+            }
+            expectIndexEqualsScan(stored, what);
+            for (const std::wstring& asked : names)
+                ASSERT_EQ(sensors().firstItemNamed(asked).get(), scannedFirstNamed(storedTextForm(std::wstring_view(asked))).get())
+                    << what;
+            if (HasFatalFailure())
+                break;
+        }
+    }
     model().setUndoHandler(nullptr);
 }
