@@ -373,19 +373,12 @@ template <class Char, class Read, class Write>
 bool writeTextInPlace(ObsidiaUndoProxy& proxy, std::uint16_t vid, const Char* text, Read read, Write write)
 {
     OB5_Item item = proxy.currentItem();
-    // The old text is read into room kept from write to write: an import writes thousands of
-    // names and labels, each read first for the comparison. A write begun while the room is
-    // taken finds it empty and reads into a new one.
-    thread_local std::basic_string<Char> room;
-    std::basic_string<Char> old = std::move(room);
     // The read answers whether the value is there.
+    std::basic_string<Char> old;
     const bool existed = read(item, vid, old);
-    const bool changed = !existed || old != text;
-    old.clear();
-    room = std::move(old);
     if (write(item, vid, text) != OB5_OK)
         throw ObsidiaError(proxy.session());
-    return changed;
+    return !existed || old != text;
 }
 
 // getUtf8 has more than one form.
