@@ -613,28 +613,34 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item, const wchar_t* writ
         unindexName(item);
         return;
     }
-    // The name is found once, to compare and then to file. A text just written reads back in
-    // its stored form, which nearly every name has already: it is taken as written instead of
-    // read again.
-    std::wstring& name = m_names->readRoom;
-    if (!written) {
-        m_names->readName(item);
-    } else if (const std::wstring_view text(written); NameIndex::isStoredForm(text)) {
-        name.assign(text);
+    // A text just written reads back in its stored form, which nearly every name has
+    // already: it is taken as written instead of read again.
+    if (written) {
+        const std::wstring_view text(written);
+        if (NameIndex::isStoredForm(text)) {
+            refileName(item, text);
+            return;
+        }
+        m_names->readRoom = storedTextForm(text);
     } else {
-        name = storedTextForm(text);
+        m_names->readName(item);
     }
+    refileName(item, m_names->readRoom);
+}
+
+void SetupGroupImpl::refileName(SetupItemImpl& item, std::wstring_view name)
+{
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end()) {
-        fileName(item, name);
+        fileName(item, std::wstring(name));
         return;
     }
     if (entry->second == name)
         return;
-    // The item keeps its entry, the name it holds replaced; the room takes the former name.
+    // The item keeps its entry, the name it holds replaced in place.
     dropHolder(item, entry->second);
-    addHolder(item, name);
-    entry->second.swap(name);
+    entry->second.assign(name);
+    addHolder(item, entry->second);
 }
 
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const
@@ -706,11 +712,15 @@ void SetupGroupImpl::eraseNodes(std::int32_t first, std::int32_t last)
 
 void SetupGroupImpl::postEvent(std::uint32_t flags)
 {
-    SetupNodeEvent event(this, replayMarked(m_setup, flags));
-    if (m_setup && m_setup->isInserting())
-        postHeld(*m_setup, event);
-    else
-        dispatchEvent(event);
+    const std::uint32_t marked = replayMarked(m_setup, flags);
+    if (!m_setup || !m_setup->isInserting()) {
+        dispatchEvent(SetupNodeEvent(this, marked));
+        return;
+    }
+    // As for an item (SetupItemImpl::postEvent): a post that would merge into the held event
+    // and change nothing makes no event.
+    if (!SetupNodeEventList::holdsWithFlags(*this, marked | NODE_GROUP))
+        postHeld(*m_setup, SetupNodeEvent(this, marked));
 }
 
 void SetupGroupRegistry::add(SetupGroupImpl& group, std::uint16_t typeId)
@@ -1401,17 +1411,27 @@ void SetupItemImpl::postEvent(SetupItemImpl& item, std::uint32_t flags, std::uin
                               const wchar_t* writtenText)
 {
     Setup* model = item.m_group->setupOrNull();
-    SetupNodeEvent event(&item, replayMarked(model, flags));
+    const std::uint32_t marked = replayMarked(model, flags);
+    // Inside a bracket, an item whose held event has the flags already would merge the post
+    // into it and change nothing (postHeld): nearly every write of an import after the first
+    // to one item. No event is made for it. An item's held event never has NODE_GROUP, so
+    // flags the event would refuse are never passed over.
+    const bool inserting = model && model->isInserting();
+    std::optional<SetupNodeEvent> event;
+    if (!inserting || !SetupNodeEventList::holdsWithFlags(item, marked | NODE_ITEM))
+        event.emplace(&item, marked);
     if (model && (flags & NODE_VALUE_CHANGED) && item.typeId() == TID_REFERENCE)
         model->reindexReference(item);
     // A write stores the one value it names: only the name's own can change the name (most
     // writes are of other values, and the check reads and converts the name).
     if ((flags & NODE_VALUE_CHANGED) && item.m_group && (vid == AnyValue || vid == VID_NAME))
         item.m_group->nameMayHaveChanged(item, vid == VID_NAME ? writtenText : nullptr);
-    if (model && model->isInserting())
-        postHeld(*model, event);
+    if (!event)
+        return;
+    if (inserting)
+        postHeld(*model, *event);
     else
-        item.dispatchEvent(event);
+        item.dispatchEvent(*event);
 }
 
 kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)

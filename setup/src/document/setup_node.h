@@ -287,6 +287,8 @@ private:
     // A value of the item was written or deleted: its name may have changed. written: the text
     // a write of the name just stored as UTF-16, which then need not be read back.
     void nameMayHaveChanged(SetupItemImpl& item, const wchar_t* written = nullptr);
+    // Files the item under the name, as the store holds it, unless it is filed so already.
+    void refileName(SetupItemImpl& item, std::wstring_view name);
 
     void unregister();
 

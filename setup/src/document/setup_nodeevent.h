@@ -114,6 +114,10 @@ public:
     template <class Call>
     void forEach(Call call)
     {
+        // Most nodes an event climbs through have no listener: with none, no call can add
+        // one, and there is nothing to walk.
+        if (m_entries.empty())
+            return;
         const bool outer = !m_walking;
         m_walking = true;
         try {

@@ -4,6 +4,8 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_miscexceptions.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <gmock/gmock.h>
 
@@ -715,4 +717,106 @@ TEST_F(SetupModelTest, HeldEventsOfRepeatedEditsEqualAScanOfEveryPost)
         EXPECT_TRUE(model().pendingEvents().empty()) << "round " << round;
     }
     model().rootItem()->removeListener(&root);
+}
+
+// Writes, undos and redos of them inside brackets, most on items whose held event has the
+// write's flags already: an undo or redo must still mark the item's event as replayed, and
+// each listener up the tree hears, at the bracket's end, every held event of a node below it
+// with exactly the flags a scan of the posts gives, in the order of each node's first post.
+TEST_F(SetupModelTest, ReplaysInsideABracketMarkTheHeldEventsTheyMergeInto)
+{
+    model().setSetupCheckEnabled(false);
+    kelm::CommandHistory history;
+    model().setUndoHandler(&history);
+    const kelm::RCPtr<SetupItemImpl> a = channel(0);
+    const kelm::RCPtr<SetupGroupImpl> children = groupsOf(*a);
+    const std::uint16_t numberVid = setuptest::vidOfType(3, 2);
+    std::vector<kelm::RCPtr<SetupItemImpl>> items{a, channel(1)};
+    for (std::int32_t i = 0; i < children->size(); ++i)
+        items.push_back(children->implAt(i));
+
+    // Listeners on an item, on a group, and on two ancestors of both.
+    struct Listened
+    {
+        SetupNode* node;
+        RecordingListener listener;
+    };
+    Listened listened[] = {{a.get(), {}}, {children.get(), {}}, {setupItem().get(), {}}, {model().rootItem().get(), {}}};
+    for (Listened& each : listened)
+        each.node->addListener(&each.listener);
+    const auto climbsThrough = [](const SetupNode* from, const SetupNode* through) {
+        kelm::RCPtr<SetupNode> node(const_cast<SetupNode*>(from));
+        while (node && node.get() != through) {
+            if (auto* item = dynamic_cast<SetupItem*>(node.get()))
+                node = item->parentGroup();
+            else
+                node = static_cast<SetupGroup*>(node.get())->parentItem();
+        }
+        return node != nullptr;
+    };
+
+    // The item each command wrote, in the order the history holds them.
+    std::vector<const SetupNode*> written;
+    std::size_t done = 0;
+    std::mt19937 random(23);
+    const auto pick = [&random](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    int replays = 0;
+    for (int round = 0; round < 30; ++round) {
+        std::vector<Heard> scan;
+        const auto posted = [&scan](const SetupNode* node, std::uint32_t flags) {
+            const auto held = std::find_if(scan.begin(), scan.end(), [node](const Heard& h) { return h.node == node; });
+            if (held != scan.end())
+                held->flags |= flags;
+            else
+                scan.push_back(Heard{node, flags});
+        };
+        for (Listened& each : listened)
+            each.listener.heard.clear();
+        model().beginInsert();
+        for (int step = 0; step < 12; ++step) {
+            const std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
+            const std::size_t action = pick(6);
+            if (action < 3 || done == 0) {
+                const kelm::RCPtr<SetupItemImpl>& item = items[pick(items.size())];
+                kelm::SetupUndoScope scope(model(), kelm::String(L"write"));
+                // Each write differs from the value before it: a command with effect.
+                item->insertValueT(numberVid, static_cast<std::uint16_t>(100 + round * 12 + step));
+                scope.end();
+                written.resize(done);
+                written.push_back(item.get());
+                ++done;
+                posted(item.get(), NODE_ITEM | NODE_VALUE_CHANGED);
+            } else if (action < 5) {
+                ASSERT_TRUE(history.canUndo()) << what;
+                history.undo();
+                --done;
+                posted(written[done], NODE_ITEM | NODE_VALUE_CHANGED | NODE_REPLAYED);
+                ++replays;
+            } else if (done < written.size()) {
+                ASSERT_TRUE(history.canRedo()) << what;
+                history.redo();
+                posted(written[done], NODE_ITEM | NODE_VALUE_CHANGED | NODE_REPLAYED);
+                ++done;
+                ++replays;
+            }
+            std::vector<Heard> held;
+            for (const SetupNodeEvent& event : model().pendingEvents().events())
+                held.push_back(Heard{event.node().get(), event.flags()});
+            ASSERT_EQ(held, scan) << what;
+        }
+        model().endInsert();
+        for (const Listened& each : listened) {
+            std::vector<Heard> expected;
+            std::copy_if(scan.begin(), scan.end(), std::back_inserter(expected),
+                         [&](const Heard& h) { return climbsThrough(h.node, each.node); });
+            EXPECT_EQ(each.listener.heard, expected) << "round " << round;
+        }
+        EXPECT_TRUE(model().pendingEvents().empty()) << "round " << round;
+    }
+    EXPECT_GE(replays, 40);
+    for (Listened& each : listened)
+        each.node->removeListener(&each.listener);
+    model().setUndoHandler(nullptr);
 }
