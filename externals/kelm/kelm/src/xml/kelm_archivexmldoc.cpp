@@ -371,6 +371,15 @@ void XmlDocCursor::enter(const XmlDoc& document, XmlNodeIndex node)
     m_frames[m_top].reset(node);
 }
 
+void XmlDocCursor::enterAdded(XmlNodeIndex node)
+{
+    m_frames[m_top].lastEntered = node;
+    m_found = 0;
+    if (++m_top == m_frames.size())
+        m_frames.emplace_back();
+    m_frames[m_top].reset(node);
+}
+
 void XmlDocCursor::moveTo(const XmlDoc& document, XmlNodeIndex node)
 {
     // Another node's children: the old node's index does not hold them.
@@ -581,7 +590,7 @@ bool ArchiveXmlDoc::beginElement(std::string_view utf8)
     if (!isLoading()) {
         const XmlNodeIndex element = appendChild(XmlNodeKind::Element);
         document.setNameFromUtf8(element, utf8);
-        m_cursor.enter(document, element);
+        m_cursor.enterAdded(element);
         return true;
     }
     if (m_missingDepth != 0) {

@@ -92,6 +92,10 @@ public:
 
     // Enters node, a child of the current node, and records it in the current frame.
     void enter(const XmlDoc& document, XmlNodeIndex node);
+    // Enters node, a child just added below the current node while saving. What a frame
+    // remembers of its entered children serves only the searches by name of a load, which a
+    // saving archive never makes: the frame keeps the entered child alone.
+    void enterAdded(XmlNodeIndex node);
     // Moves the current frame to node, a later sibling, recording it as entered.
     void moveTo(const XmlDoc& document, XmlNodeIndex node);
     // Leaves the current node; the document node's frame is never left.

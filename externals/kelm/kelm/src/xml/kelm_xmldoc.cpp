@@ -190,6 +190,59 @@ bool isPlainAscii(std::string_view utf8)
     return true;
 }
 
+// Plain bytes with single blanks between them, none first or last: the escaper stores such a
+// text as it is for every node kind, without a reference and without a blank that reading
+// would normalize. Names and values with words in them (channel names) are mostly of it.
+bool isPlainWithInnerBlanks(std::string_view utf8)
+{
+    if (utf8.empty() || utf8.front() == ' ' || utf8.back() == ' ')
+        return utf8.empty();
+    bool previousBlank = false;
+    for (const char byte : utf8) {
+        if (byte == ' ') {
+            if (previousBlank)
+                return false;
+            previousBlank = true;
+        } else if (!PlainBytes[static_cast<unsigned char>(byte)]) {
+            return false;
+        } else {
+            previousBlank = false;
+        }
+    }
+    return true;
+}
+
+// Whether the short runs of bytes are equal, with no call into the library: the names the
+// writer checks are a few bytes long. Sizes 1 to 16 are compared by two overlapping loads.
+[[gnu::always_inline]] inline bool sameShortBytes(const char* left, const char* right, std::size_t count)
+{
+    if (count >= 8 && count <= 16) {
+        std::uint64_t a[2];
+        std::uint64_t b[2];
+        std::memcpy(&a[0], left, 8);
+        std::memcpy(&a[1], left + count - 8, 8);
+        std::memcpy(&b[0], right, 8);
+        std::memcpy(&b[1], right + count - 8, 8);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
+    if (count >= 4 && count < 8) {
+        std::uint32_t a[2];
+        std::uint32_t b[2];
+        std::memcpy(&a[0], left, 4);
+        std::memcpy(&a[1], left + count - 4, 4);
+        std::memcpy(&b[0], right, 4);
+        std::memcpy(&b[1], right + count - 4, 4);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+    }
+    if (count < 4) {
+        for (std::size_t at = 0; at < count; ++at)
+            if (left[at] != right[at])
+                return false;
+        return true;
+    }
+    return std::memcmp(left, right, count) == 0;
+}
+
 // Every byte below 0x80: each is a code point of its own, and valid UTF-8.
 bool isAscii(std::string_view utf8)
 {
@@ -473,6 +526,7 @@ void XmlDoc::reset()
 {
     m_byteCount = 0;
     m_nameSpans.fill({});
+    m_namesByAddress.fill({});
     m_joinedTextsAt = NoJoinedTexts;
     m_parsedLength = 0;
     m_lineFeeds.clear();
@@ -602,6 +656,19 @@ void XmlDoc::setName(XmlNodeIndex node, XmlSpan span)
 
 void XmlDoc::setNameFromUtf8(XmlNodeIndex node, std::string_view utf8)
 {
+    // Writers name their nodes from a few literals and kept strings: the span the bytes at
+    // that address took last is tried first. The address is only a hint, as the bytes there
+    // may have changed: they are compared with the span's, and only a plain shared name is
+    // kept by address, so equal bytes take the span the content's slot would give them.
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(utf8.data()));
+    NameByAddress& known = m_namesByAddress[static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - NameAddressBits))];
+    if (known.data == utf8.data() && known.span.length == utf8.size() && !utf8.empty()) {
+        if (const std::string_view stored = contiguousView(known.span);
+            stored.size() == utf8.size() && sameShortBytes(stored.data(), utf8.data(), utf8.size())) {
+            setName(node, known.span);
+            return;
+        }
+    }
     if (utf8.empty() || utf8.size() > LongestSharedName || !isPlainAscii(utf8)) {
         setName(node, appendEscapedUtf8(node, utf8));
         return;
@@ -614,6 +681,7 @@ void XmlDoc::setNameFromUtf8(XmlNodeIndex node, std::string_view utf8)
     XmlSpan& shared = m_nameSpans[slot];
     if (shared.length != utf8.size() || contiguousView(shared) != utf8)
         shared = appendRaw(utf8);
+    known = {utf8.data(), shared};
     setName(node, shared);
 }
 
@@ -700,7 +768,7 @@ XmlSpan XmlDoc::appendEscaped(XmlNodeIndex node, const std::wstring& text)
 
 XmlSpan XmlDoc::appendEscapedUtf8(XmlNodeIndex node, std::string_view utf8)
 {
-    if (isPlainAscii(utf8)) {
+    if (isPlainWithInnerBlanks(utf8)) {
         static_cast<void>(record(node));
         return appendRaw(utf8);
     }

@@ -267,6 +267,14 @@ private:
     static constexpr std::size_t NameSlots = 256;
     static constexpr std::size_t LongestSharedName = 64;
     std::array<XmlSpan, NameSlots> m_nameSpans{};
+    // The shared name set last from bytes at an address, by a hash of the address.
+    struct NameByAddress
+    {
+        const char* data = nullptr;
+        XmlSpan span;
+    };
+    static constexpr std::size_t NameAddressBits = 8;
+    std::array<NameByAddress, std::size_t{1} << NameAddressBits> m_namesByAddress{};
 };
 
 inline XmlDoc::Record& XmlDoc::record(XmlNodeIndex node)
