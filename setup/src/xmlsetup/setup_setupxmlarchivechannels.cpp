@@ -86,6 +86,23 @@ std::bitset<LastPlainInput + 1> referenceIdsOf(const SetupItem& item)
 // The units mode that names a display units override.
 constexpr int OverrideMode = 1;
 
+// Saving: what serializeAttribute and serializeChild write for a text, from the text where it
+// lies: a record writes names and kind words it only reads, and a copy of each costs more
+// than its writing.
+void writeTextAttribute(kelm::ArchiveXmlDoc& document, std::string_view name, const kelm::String& text)
+{
+    kelm::ArchiveAttributeScope scope(document);
+    document.beginAttribute(name);
+    document.write(text);
+}
+
+void writeTextChild(kelm::ArchiveXmlDoc& document, std::string_view name, const kelm::String& text)
+{
+    kelm::ArchiveElementScope scope(document, true);
+    document.beginElement(name);
+    document.write(text);
+}
+
 bool startsWith(const kelm::String& text, const wchar_t* prefix)
 {
     return text.ToStdWstring().rfind(prefix, 0) == 0;
@@ -125,12 +142,9 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
     const bool predefined = channel.kindFlags().has(ChannelFilterFlag::Predefined);
     const kelm::RCPtr<SetupItem> sensor = channel.sensorItem();
     const SensorKind& kind = findSensorKind(sensor ? sensor->typeId() : 0);
-    if (sensor) {
-        kelm::String type = kind.name;
-        m_document.serializeAttribute("type", type);
-    }
-    kelm::String name = channel.name();
-    m_document.serializeChild("name", name);
+    if (sensor)
+        writeTextAttribute(m_document, "type", kind.name);
+    writeTextChild(m_document, "name", channel.name());
 
     SetupChannel* setupChannel = setupChannelOf(channel);
     const kelm::RCPtr<SetupItem> item = setupChannel ? setupChannel->item() : nullptr;
@@ -174,8 +188,7 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
                 if (displayUnits != outputUnits)
                     m_document.serializeChild("display_units", displayUnits);
             }
-            kelm::String word = *wordOf(m_unitsModeWords, mode);
-            m_document.serializeChild("units_mode", word);
+            writeTextChild(m_document, "units_mode", *wordOf(m_unitsModeWords, mode));
         }
     }
     if (item && sensor) {
@@ -189,10 +202,8 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             // refers to the sensor, and a named sensor is written as shared without it.
             if (library || isPredefinedItem(*sensor) || !isAutoItem(*sensor) || setupChannel->isSensorShared()) {
                 addShared(sensor);
-                kelm::String shared = sensor->getString(VID_NAME);
-                m_document.serializeAttribute("shared", shared);
-                kelm::String type = kind.name;
-                m_document.serializeAttribute("type", type);
+                writeTextAttribute(m_document, "shared", sensor->getString(VID_NAME));
+                writeTextAttribute(m_document, "type", kind.name);
                 if (library) {
                     bool flag = true;
                     m_document.serializeAttribute("library", flag);
@@ -227,8 +238,7 @@ void SetupXmlArchive::saveChannelInput(Channel& channel, std::uint16_t index, In
         bool flag = true;
         m_document.serializeAttribute("source", flag);
     }
-    kelm::String name = source->name();
-    m_document.serializeText(name);
+    m_document.write(source->name());
 }
 
 void SetupXmlArchive::saveItemInput(SetupItem& item, std::uint16_t index, InputsScope& inputs)
@@ -299,15 +309,12 @@ void SetupXmlArchive::saveSharedSensors()
 void SetupXmlArchive::saveSensor(SetupItem& sensor)
 {
     const SensorKind& kind = findSensorKind(sensor.typeId());
-    if (kind.typeId != 0) {
-        kelm::String type = kind.name;
-        m_document.serializeAttribute("type", type);
-    }
-    kelm::String name = sensor.getString(VID_NAME);
-    m_document.serializeAttribute("name", name);
-    kelm::String units = sensor.getString(VID_UNITS);
+    if (kind.typeId != 0)
+        writeTextAttribute(m_document, "type", kind.name);
+    writeTextAttribute(m_document, "name", sensor.getString(VID_NAME));
+    const kelm::String units = sensor.getString(VID_UNITS);
     if (!units.empty())
-        m_document.serializeAttribute("units", units);
+        writeTextAttribute(m_document, "units", units);
     if (kind.properties)
         kind.properties->serializeSensor(m_document, sensor);
 }

@@ -503,8 +503,13 @@ void SetupXmlArchive::saveGauge(Gauge& gauge)
         return;
     kelm::ArchiveElementScope scope(m_document, true);
     m_document.beginElement("gauge");
-    kelm::String type = kelm::String::fromUtf8(word.c_str());
-    m_document.serializeAttribute("type", type);
+    // The type words are ASCII names: their bytes are the value, with no wide text between.
+    if (std::all_of(word.begin(), word.end(), [](char byte) { return byte > 0 && static_cast<unsigned char>(byte) < 0x80; })) {
+        m_document.writePlainAttribute("type", word);
+    } else {
+        kelm::String type = kelm::String::fromUtf8(word.c_str());
+        m_document.serializeAttribute("type", type);
+    }
     serializePropertyGroup(gauge);
     if (gauge.item())
         for (const std::uint16_t input : GaugeFilterInputs)
