@@ -1255,8 +1255,29 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
     if (first == 0) {
         put("/>");
     } else if (firstRecord->next == 0 && firstRecord->kind == XmlNodeKind::Text) {
-        put(">");
         const XmlSpan text{firstRecord->offset, firstRecord->slotA};
+        // A value element, most of a saved document: ">", its text, "</name>" and the line
+        // end go into the room at once when the bytes lie in one block each.
+        if (const std::string_view textBytes = document.contiguousView(text); nameWhole && textBytes.size() == text.length) {
+            const bool indentFirst = newlines && indentWidth != 0 && !textBytes.empty() && textBytes.back() == '\n';
+            const std::size_t count =
+                textBytes.size() + nameBytes.size() + (indentFirst ? m_indent.size() : 0) + (newlines ? 5 : 4);
+            if (char* at = room(count)) {
+                *at++ = '>';
+                at = placeBytes(at, textBytes);
+                if (indentFirst)
+                    at = placeBytes(at, m_indent);
+                *at++ = '<';
+                *at++ = '/';
+                at = placeBytes(at, nameBytes);
+                *at++ = '>';
+                if (newlines)
+                    *at++ = '\n';
+                m_used = static_cast<std::size_t>(at - m_data);
+                return;
+            }
+        }
+        put(">");
         putSpan(document, text);
         bool endsWithLineFeed = false;
         if (!text.empty()) {
