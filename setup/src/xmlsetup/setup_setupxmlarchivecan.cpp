@@ -57,6 +57,15 @@ void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
     document.serializeChild(name, value);
 }
 
+// A text child as serializeChild writes it, from the text where it lies: the words and units
+// a signal's form writes are read only, and a copy of each costs more than its writing.
+void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, const kelm::String& text)
+{
+    kelm::ArchiveElementScope scope(document, true);
+    document.beginElement(name);
+    document.write(text);
+}
+
 void writeFlag(kelm::ArchiveXmlDoc& document, std::string_view name)
 {
     bool flag = true;

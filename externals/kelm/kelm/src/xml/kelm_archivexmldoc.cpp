@@ -891,19 +891,26 @@ void ArchiveXmlDoc::write(const String& text)
     // conversion, so the bytes are the same either way.
     const wchar_t* const units = text.wc_str();
     const std::size_t length = text.length();
+    // A short text is narrowed and tested in one pass; the bytes are used only when it is plain.
+    constexpr std::size_t StackBytes = 256;
+    if (length <= StackBytes) {
+        char bytes[StackBytes];
+        bool plain = true;
+        for (std::size_t at = 0; at < length; ++at) {
+            plain &= static_cast<std::uint32_t>(units[at]) - 1U < 0x7FU;
+            bytes[at] = static_cast<char>(units[at]);
+        }
+        if (plain)
+            writeValue(std::string_view(bytes, length));
+        else
+            writeValue(text.toUtf8());
+        return;
+    }
     bool plain = true;
     for (std::size_t at = 0; at < length; ++at)
         plain &= static_cast<std::uint32_t>(units[at]) - 1U < 0x7FU;
     if (!plain) {
         writeValue(text.toUtf8());
-        return;
-    }
-    constexpr std::size_t StackBytes = 256;
-    if (length <= StackBytes) {
-        char bytes[StackBytes];
-        for (std::size_t at = 0; at < length; ++at)
-            bytes[at] = static_cast<char>(units[at]);
-        writeValue(std::string_view(bytes, length));
         return;
     }
     std::string bytes(length, '\0');
