@@ -10,6 +10,8 @@
 #include "text/kelm_stringconvert.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -59,6 +61,32 @@ std::string fixedText(double value, int decimals)
     if (text.back() == '.')
         text += '0';
     return text;
+}
+
+// The room fixedView writes in: a double's longest fixed text with the decimals written here
+// (309 digits, a sign, a point and 16 decimals) fits with room to spare.
+using FixedBuffer = std::array<char, 512>;
+
+// fixedText's bytes in the caller's room. The text formatNumberTo gives, digits, sign and point,
+// is made here as the bytes it narrows to, without the wide text between; a value whose text
+// does not fit (none does) takes fixedText itself.
+std::string_view fixedView(double value, int decimals, FixedBuffer& buffer, std::string& fallback)
+{
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) {
+        fallback = fixedText(value, decimals);
+        return fallback;
+    }
+    char* end = written.ptr;
+    if (std::find(buffer.data(), end, '.') == end)
+        return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+    while (end[-1] == '0')
+        --end;
+    // A point left last had zeros after it: the one kept goes where the first of them was.
+    if (end[-1] == '.')
+        *end++ = '0';
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
 }
 
 template <class T>
@@ -1019,17 +1047,23 @@ void ArchiveXmlDoc::write(unsigned long value)
 
 void ArchiveXmlDoc::write(float value)
 {
-    writeValue(fixedText(value, FloatDecimals));
+    FixedBuffer buffer;
+    std::string fallback;
+    writeValue(fixedView(value, FloatDecimals, buffer, fallback));
 }
 
 void ArchiveXmlDoc::write(double value)
 {
-    writeValue(fixedText(value, DoubleDecimals));
+    FixedBuffer buffer;
+    std::string fallback;
+    writeValue(fixedView(value, DoubleDecimals, buffer, fallback));
 }
 
 void ArchiveXmlDoc::write(long double value)
 {
-    writeValue(fixedText(static_cast<double>(value), DoubleDecimals));
+    FixedBuffer buffer;
+    std::string fallback;
+    writeValue(fixedView(static_cast<double>(value), DoubleDecimals, buffer, fallback));
 }
 
 void ArchiveXmlDoc::read(bool& value)

@@ -4,11 +4,16 @@
 #include "xml/kelm_xmldoc.h"
 
 #include "data/kelm_stream.h"
+#include "text/kelm_numbertext.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <string_view>
@@ -223,4 +228,69 @@ TEST(XmlDocWriting, ASavingArchivesCursorFollowsTheElementsItWrites)
     archive.endElement();
     archive.toUtf8(text);
     EXPECT_NE(text.find("<inner>\n<deep/>\n</inner>"), std::string::npos) << text;
+}
+
+namespace {
+
+// The value's text as an attribute of a saved document, read back as its bytes.
+template <class T>
+std::string savedText(T value)
+{
+    kelm::ArchiveXmlDoc archive(kelm::Archive::Save);
+    archive.beginElement("v");
+    archive.serializeAttribute(std::string_view("x"), value);
+    const XmlDoc& doc = *archive.document();
+    const XmlNodeIndex attribute = doc.firstAttribute(archive.cursor().current());
+    return doc.spanBytes(doc.attributeValueSpan(attribute));
+}
+
+// The number text's rule: the fixed text of formatNumberTo with that many decimals, trailing
+// zeros dropped but one kept after the point.
+std::string fixedRule(double value, int decimals)
+{
+    kelm::String wide;
+    kelm::formatNumberTo(value, 'f', decimals, wide);
+    std::string text = wide.toUtf8();
+    if (text.find('.') == std::string::npos)
+        return text;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text += '0';
+    return text;
+}
+
+} // namespace
+
+TEST(XmlDocWriting, RealsAreWrittenAsTheirFixedTextWithoutTrailingZeros)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    } const doubles[] = {
+        {0.0, "0.0"},   {-0.0, "-0.0"}, {1.0, "1.0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {1e20, "100000000000000000000.0"},
+        {1e-17, "0.0"}, {5e-16, "0.0000000000000005"},
+        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const Case& c : doubles)
+        EXPECT_EQ(savedText(c.value), c.text) << c.value;
+    EXPECT_EQ(savedText(0.1f), "0.100000001");
+    EXPECT_EQ(savedText(static_cast<long double>(2.25)), "2.25");
+    // The largest doubles have 309 digits before the point.
+    EXPECT_EQ(savedText(std::numeric_limits<double>::max()), fixedRule(std::numeric_limits<double>::max(), 16));
+    EXPECT_EQ(savedText(-std::numeric_limits<double>::max()).size(), 1 + 309 + 2);
+
+    // Any bit pattern, NaNs, subnormals and huge values among them, gives the rule's text.
+    std::mt19937_64 random(99);
+    for (int round = 0; round < 3000; ++round) {
+        const std::uint64_t bits = random();
+        const double value = std::bit_cast<double>(bits);
+        ASSERT_EQ(savedText(value), fixedRule(value, 16)) << bits;
+        const float single = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        ASSERT_EQ(savedText(single), fixedRule(single, 9)) << bits;
+        // Values of ordinary size, where the decimals matter.
+        const double ordinary = std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 90));
+        ASSERT_EQ(savedText(ordinary), fixedRule(ordinary, 16)) << bits;
+    }
 }
