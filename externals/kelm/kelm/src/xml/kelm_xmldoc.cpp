@@ -1249,7 +1249,9 @@ void XmlDocWriter::writeElement(const XmlDoc& document, XmlNodeIndex node)
         put("<");
         putSpan(document, name);
     }
-    writeAttributes(document, node);
+    // Slot B of an element is its newest attribute: most elements have none to collect.
+    if (element.slotB != 0)
+        writeAttributes(document, node);
     const XmlNodeIndex first = element.slotA;
     const XmlDoc::Record* const firstRecord = first == 0 ? nullptr : &document.record(first);
     if (first == 0) {
