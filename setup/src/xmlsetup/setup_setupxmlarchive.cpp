@@ -23,6 +23,16 @@ bool writesSensorElement(std::uint16_t kindTypeId, bool predefined)
     return kindTypeId == TID_MATHS || kindTypeId == TID_ALARM || kindTypeId == TID_EVENT_MGR || kindTypeId == TID_ON_CHANGE;
 }
 
+std::string_view elementNameOf(const kelm::XmlDoc& document, std::uint32_t element, std::string& pieces)
+{
+    const kelm::XmlSpan span = document.nameSpan(element);
+    const std::string_view name = document.nameView(element);
+    if (name.size() == span.length)
+        return name;
+    pieces = document.spanBytes(span);
+    return pieces;
+}
+
 void renameWithDependents(SetupItem& item, const kelm::String& name)
 {
     if (item.getString(VID_NAME) == name)
@@ -137,18 +147,12 @@ void SetupXmlArchive::checkChildrenOf(std::uint32_t parent, std::initializer_lis
     for (kelm::XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
         if (document.kind(child) != kelm::XmlNodeKind::Element)
             continue;
-        const kelm::XmlSpan span = document.nameSpan(child);
-        std::string_view name = document.spanView(child, span);
-        if (name.size() != span.length) {
-            pieces = document.spanBytes(span);
-            name = pieces;
-        }
-        if (std::find(names.begin(), names.end(), name) != names.end())
+        if (std::find(names.begin(), names.end(), elementNameOf(document, child, pieces)) != names.end())
             continue;
         if (!parentName)
             parentName = kelm::String::fromUtf8(document.spanBytes(document.nameSpan(parent)));
         m_report.addWarning(kelm::translate(L"Unknown element \"%0\" in \"%1\"")
-                                .arg(kelm::String::fromUtf8(document.spanBytes(span)))
+                                .arg(kelm::String::fromUtf8(document.spanBytes(document.nameSpan(child))))
                                 .arg(*parentName),
                             document.lineOf(child));
     }

@@ -43,6 +43,7 @@ class ArchiveMemento;
 class ArchiveXmlDoc;
 class Properties;
 class Property;
+class XmlDoc;
 }
 
 // The kinds whose predefined channels still carry a "sensor" element: "Maths", "Logic",
@@ -52,6 +53,11 @@ bool writesSensorElement(std::uint16_t kindTypeId, bool predefined);
 // Gives the item the name and passes it on to the VID_NAME of every record that depends on it,
 // so references keyed by the name keep resolving.
 void renameWithDependents(SetupItem& item, const kelm::String& name);
+
+// An element's name bytes as they lie in the document, or copied into pieces where the store
+// holds them in parts. The section readers check every child's name: a copy of each would cost
+// more than the comparison.
+std::string_view elementNameOf(const kelm::XmlDoc& document, std::uint32_t element, std::string& pieces);
 
 class SetupXmlArchive
 {

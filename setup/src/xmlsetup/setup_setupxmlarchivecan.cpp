@@ -89,12 +89,7 @@ public:
         for (kelm::XmlNodeIndex child = document.firstChild(parent); child != 0; child = document.nextSibling(child)) {
             if (document.kind(child) != kelm::XmlNodeKind::Element)
                 continue;
-            const kelm::XmlSpan span = document.nameSpan(child);
-            std::string_view name = document.spanView(child, span);
-            if (name.size() != span.length) {
-                pieces = document.spanBytes(span);
-                name = pieces;
-            }
+            const std::string_view name = elementNameOf(document, child, pieces);
             for (std::size_t index = 0; index < N; ++index)
                 if (names[index] == name)
                     m_present |= std::uint32_t{1} << index;

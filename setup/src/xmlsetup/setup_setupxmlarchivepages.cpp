@@ -321,12 +321,7 @@ void SetupXmlArchive::checkPropertyElements(kelm::ArchiveXmlDoc& document,
     for (kelm::XmlNodeIndex child = xml.firstChild(properties); child != 0; child = xml.nextSibling(child)) {
         if (xml.kind(child) != kelm::XmlNodeKind::Element)
             continue;
-        const kelm::XmlSpan span = xml.nameSpan(child);
-        std::string_view view = xml.spanView(child, span);
-        if (view.size() != span.length) {
-            name = xml.spanBytes(span);
-            view = name;
-        }
+        const std::string_view view = elementNameOf(xml, child, name);
         ElementTaker* taker = nullptr;
         if (next < group.size() && *m_elementTakers[group[next]].name == view) {
             taker = &m_elementTakers[group[next]];
