@@ -63,6 +63,7 @@ void ChannelFilterModel::rebuild()
     m_members.clear();
     m_byName.clear();
     m_renamed.clear();
+    m_distinctRenames = 0;
     m_staleEntries = 0;
     if (UnifiedChannelModel* source = m_source.get()) {
         for (const std::unique_ptr<UnifiedChannel>& row : source->rows()) {
@@ -107,13 +108,25 @@ void ChannelFilterModel::reindexNames() const
     m_staleEntries = 0;
     m_byName.clear();
     m_renamed.clear();
+    m_distinctRenames = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row)
         indexChannel(rowAt(row));
 }
 
 void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
 {
-    m_renamed.insert(&channel);
+    m_renamed.push_back(&channel);
+    // Renames with no look-up between may repeat the same few channels: the notes stay within
+    // twice the channels noted, each note sorted in a few times at most.
+    if (m_renamed.size() > 2 * std::max<std::size_t>(m_distinctRenames, 32))
+        dropRepeatedRenames();
+}
+
+void ChannelFilterModel::dropRepeatedRenames() const
+{
+    std::sort(m_renamed.begin(), m_renamed.end());
+    m_renamed.erase(std::unique(m_renamed.begin(), m_renamed.end()), m_renamed.end());
+    m_distinctRenames = m_renamed.size();
 }
 
 std::optional<std::size_t> ChannelFilterModel::viewRowFor(const UnifiedChannel& channel) const
@@ -248,6 +261,7 @@ void ChannelFilterModel::foldRenamed() const
 {
     if (m_renamed.empty())
         return;
+    dropRepeatedRenames();
     if (m_staleEntries + m_renamed.size() > 32 + m_rows.size()) {
         reindexNames();
         return;
@@ -264,6 +278,7 @@ void ChannelFilterModel::foldRenamed() const
         }
     }
     m_renamed.clear();
+    m_distinctRenames = 0;
 }
 
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const

@@ -96,6 +96,7 @@ private:
     const kelm::GuardedPtr<UnifiedChannel>& rowAt(std::size_t row) const;
     void reindexNames() const;
     void foldRenamed() const;
+    void dropRepeatedRenames() const;
 
     ChannelFilterFlags m_filter;
     // Read null once the unified model is gone: the view is empty then.
@@ -113,7 +114,11 @@ private:
     // listed under their new names at the next look-up. Read through findByName only.
     mutable std::unordered_map<kelm::String, std::vector<kelm::GuardedPtr<UnifiedChannel>>, ChannelNameHash>
         m_byName;
-    mutable std::unordered_set<const UnifiedChannel*> m_renamed;
+    // The channels renamed since the last look-up, one possibly more than once: a rename notes
+    // its channel without a node made for it, and the room stays for the next renames.
+    mutable std::vector<const UnifiedChannel*> m_renamed;
+    // How many channels m_renamed held when its repeats were last dropped.
+    mutable std::size_t m_distinctRenames = 0;
     // Entries added for renames: each may leave one behind under the name the row left.
     mutable std::size_t m_staleEntries = 0;
 };
