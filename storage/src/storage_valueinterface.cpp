@@ -8,14 +8,27 @@
 #include <string>
 #include <utility>
 
-std::wstring storedTextForm(std::wstring_view text)
+namespace {
+
+bool isSurrogate(std::uint32_t unit)
 {
-    const auto isSurrogate = [](std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; };
-    const bool plain = std::none_of(text.begin(), text.end(), [&](wchar_t ch) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// The texts storedTextForm gives back as they are.
+bool isStoredAsIs(std::wstring_view text)
+{
+    return std::none_of(text.begin(), text.end(), [](wchar_t ch) {
         const auto unit = static_cast<std::uint32_t>(ch);
         return unit == 0 || unit > 0x10FFFF || isSurrogate(unit);
     });
-    if (plain)
+}
+
+} // namespace
+
+std::wstring storedTextForm(std::wstring_view text)
+{
+    if (isStoredAsIs(text))
         return std::wstring(text);
     std::wstring stored;
     stored.reserve(text.size());
@@ -37,6 +50,9 @@ std::wstring storedTextForm(std::wstring_view text)
 kelm::String storedTextForm(const kelm::String& text)
 {
     const std::wstring& units = text.ToStdWstring();
+    // Nearly every text is stored as it is: one copy of it, not a wide copy copied again.
+    if (isStoredAsIs(units))
+        return text;
     return kelm::String(storedTextForm(std::wstring_view(units)));
 }
 
