@@ -7,6 +7,7 @@
 #include "storage_items.h"
 #include "storage_valueinterface.h"
 
+#include "base/kelm_codepage.h"
 #include "base/kelm_exception.h"
 #include "base/kelm_miscexceptions.h"
 #include "base/kelm_stringarg.h"
@@ -299,6 +300,13 @@ std::vector<kelm::RCPtr<SetupItemImpl>> SetupGroupImpl::items()
 
 namespace {
 
+// A filed name in UTF-8, converted as kelm::String::toUtf8 converts it, without a copy of
+// the name made first.
+std::string utf8Of(const std::wstring& name)
+{
+    return kelm::wideToCodePage(name.data(), name.size(), kelm::CodePage::Utf8);
+}
+
 bool isAscii(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
@@ -368,7 +376,7 @@ struct SetupGroupImpl::NameIndex
         {
             if (prefiltered && !name.starts_with(widePrefix) && name != wideCandidate)
                 return;
-            const FamilyUse use = familyUseOf(pattern, candidate, kelm::String(name).toUtf8());
+            const FamilyUse use = familyUseOf(pattern, candidate, utf8Of(name));
             for (std::uint8_t k = 0; k < use.count; ++k) {
                 std::uint32_t& held = counts[use.numbers[k]];
                 held = static_cast<std::uint32_t>(static_cast<int>(held) + step);
@@ -533,7 +541,7 @@ bool SetupGroupImpl::familyInUse(const NamePattern& pattern)
     // keeping a family for the pattern: most patterns asked about this way are of a new name,
     // whose family is unused and would only push out one that is asked for again.
     const auto uses = [&](const std::wstring& name, std::size_t holders) {
-        return holders > 0 && familyUseOf(pattern, ascii.candidate, kelm::String(name).toUtf8()).count > 0;
+        return holders > 0 && familyUseOf(pattern, ascii.candidate, utf8Of(name)).count > 0;
     };
     m_names->ensureSorted();
     const std::wstring& prefix = ascii.widePrefix;
