@@ -91,6 +91,21 @@ struct BatchRun
     std::size_t count;
 };
 
+// The stored samples three ways: as they are ("x"), scaled ("s") and through a channel that
+// only copies them ("c").
+kelm::RCPtr<InMemoryLogDataSource> sourceOfStored(const std::vector<Sample>& stored)
+{
+    auto source = kelm::makeRC<InMemoryLogDataSource>();
+    source->addFixedRate(L"x", 10 * Ms, stored);
+    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
+    scaled->info()->scale = 0.5;
+    scaled->info()->offset = -2.0;
+    auto copied = std::make_shared<vlx::LogChannelInfo>(*source->channel(L"x")->info());
+    copied->name = L"c";
+    source->addChannel(kelm::makeRC<CopyingChannel>(copied, stored, std::vector<std::int64_t>{}));
+    return source;
+}
+
 // Each program's runs into samples give, run after run, the samples of its runs into blocks.
 template <std::size_t Texts, std::size_t Runs>
 void expectSamplesOfBlocks(const wchar_t* const (&texts)[Texts], const BatchRun (&runs)[Runs],
@@ -492,14 +507,7 @@ TEST(MathMachineBlocks, ConstantStepsRunIntoSamplesGiveTheSamplesOfTheirBlocks)
         else
             stored.push_back(Sample::real(std::sin(static_cast<double>(i) * 0.02) * 30.0 + 1.0));
     }
-    auto source = kelm::makeRC<InMemoryLogDataSource>();
-    source->addFixedRate(L"x", 10 * Ms, stored);
-    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
-    scaled->info()->scale = 0.5;
-    scaled->info()->offset = -2.0;
-    auto copied = std::make_shared<vlx::LogChannelInfo>(*source->channel(L"x")->info());
-    copied->name = L"c";
-    source->addChannel(kelm::makeRC<CopyingChannel>(copied, stored, std::vector<std::int64_t>{}));
+    const auto source = sourceOfStored(stored);
     // Whole batches, one sample, pieces that do not fill the last one, and past the end.
     constexpr BatchRun runs[] = {{0, 1024}, {1024, 1024}, {0, 1}, {5, 7}, {1500, 65}, {2048, 952}, {2990, 64}};
     const wchar_t* const texts[] = {
@@ -535,14 +543,7 @@ TEST(MathMachineBlocks, ConstantStepsFromStoredSamplesGiveTheSamplesOfTheGeneral
         else
             stored.push_back(Sample::real(std::sin(static_cast<double>(i) * 0.37) * 1234.5678 + 0.1));
     }
-    auto source = kelm::makeRC<InMemoryLogDataSource>();
-    source->addFixedRate(L"x", 10 * Ms, stored);
-    auto scaled = source->addFixedRate(L"s", 10 * Ms, stored);
-    scaled->info()->scale = 0.5;
-    scaled->info()->offset = -2.0;
-    auto copied = std::make_shared<vlx::LogChannelInfo>(*source->channel(L"x")->info());
-    copied->name = L"c";
-    source->addChannel(kelm::makeRC<CopyingChannel>(copied, stored, std::vector<std::int64_t>{}));
+    const auto source = sourceOfStored(stored);
     const wchar_t* const texts[] = {
         // The pattern: one step, or two.
         L"'x' * 2 + 10", L"'x' * 0.1 + 0.3", L"'x' * 0.1 - 0.7", L"0.7 - 'x' * 0.1", L"('x' + 0.25) * 7.1",
