@@ -48,6 +48,30 @@ inline std::string modelPicture(UnifiedChannelModel& channels)
     return lines;
 }
 
+// Whether each row's lowest master position is at or after the row before's, with every
+// member of every row in the master list: the order the model keeps its rows in.
+inline bool rowsInMasterOrder(UnifiedChannelModel& channels)
+{
+    int previous = 0;
+    for (const auto& row : channels.rows()) {
+        int lowest = -1;
+        for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
+            const kelm::GuardedPtr<SetupChannel>& member = row->member(static_cast<UnifiedChannel::Member>(place));
+            if (!member)
+                continue;
+            const int position = channels.master().position(member);
+            if (position < 0)
+                return false;
+            if (lowest < 0 || position < lowest)
+                lowest = position;
+        }
+        if (lowest < previous)
+            return false;
+        previous = lowest;
+    }
+    return true;
+}
+
 // A copy of the store with no channel model of its own, as a saved setup is before an open
 // loads one.
 inline std::shared_ptr<SetupModel> storeCopy(SetupModel& setup)

@@ -6,6 +6,7 @@
 #include "can/setup_cansetupsignal.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "channels/test_channelpicture.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_setupchannelfixture.h"
 
@@ -99,7 +100,7 @@ protected:
             const std::vector<std::string> after = rowNames();
             if (after.size() > before.size() && !std::equal(before.begin(), before.end(), after.begin()))
                 ++result.placedAmong;
-            if (!rowsInMasterOrder())
+            if (!rowsInMasterOrder(channels()))
                 ++result.outOfOrder;
             std::string rows = "step " + std::to_string(step) + ":";
             for (const auto& row : channels().rows())
@@ -107,27 +108,6 @@ protected:
             result.steps.push_back(std::move(rows));
         }
         return result;
-    }
-
-    // Each row's lowest master position at or after the row before's, every member listed.
-    bool rowsInMasterOrder()
-    {
-        int previous = 0;
-        for (const auto& row : channels().rows()) {
-            int lowest = -1;
-            for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
-                const kelm::GuardedPtr<SetupChannel>& member = row->member(static_cast<UnifiedChannel::Member>(place));
-                const int position = member ? channels().master().position(member) : -1;
-                if (member && position < 0)
-                    return false;
-                if (member && (lowest < 0 || position < lowest))
-                    lowest = position;
-            }
-            if (lowest < previous)
-                return false;
-            previous = lowest;
-        }
-        return true;
     }
 
     std::vector<std::string> rowNames()
@@ -194,7 +174,7 @@ TEST_F(PlaceHintTest, ASignalAfterTheRowsPlacedLastWentAwayIsPlacedAsTheWalkPlac
         m_history.redo();
         edit([&] { CanSetupSignal::createNamed(model(), CanSetupSignal(), 1); });
         note();
-        EXPECT_TRUE(rowsInMasterOrder());
+        EXPECT_TRUE(rowsInMasterOrder(channels()));
     }
     EXPECT_EQ(seen[1], seen[0]);
 }

@@ -7,6 +7,7 @@
 #include "can/setup_cansetupsignal.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
+#include "channels/test_channelpicture.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_randomuserchannel.h"
 #include "support/test_setupchannelfixture.h"
@@ -54,7 +55,7 @@ protected:
         for (int step = 0; step < Steps; ++step) {
             const kelm::String name = kelm::String::fromUtf8("C" + std::to_string(++created));
             const std::size_t rowsBefore = channels().rows().size();
-            const bool inOrder = rowsInMasterOrder();
+            const bool inOrder = rowsInMasterOrder(channels());
             const std::size_t action = pick(17);
             switch (action) {
             case 0:
@@ -130,25 +131,6 @@ protected:
             steps.push_back(std::move(rows));
         }
         return steps;
-    }
-
-    // Each row's lowest master position at or after the row before's, every member listed.
-    bool rowsInMasterOrder()
-    {
-        int previous = 0;
-        for (const auto& row : channels().rows()) {
-            int lowest = -1;
-            for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
-                const kelm::GuardedPtr<SetupChannel>& member = row->member(static_cast<UnifiedChannel::Member>(place));
-                const int position = member ? channels().master().position(member) : -1;
-                if (member && (lowest < 0 || position < lowest))
-                    lowest = position;
-            }
-            if (lowest < previous)
-                return false;
-            previous = lowest;
-        }
-        return true;
     }
 
     bool newRowIsLast(const kelm::String& name)

@@ -23,6 +23,17 @@ using ::testing::IsEmpty;
 
 namespace {
 
+// What a list holding one event per node makes of a post: the node's held event takes the
+// flags, or the node's first post joins the end.
+void noteHeld(std::vector<Heard>& held, const SetupNode* node, std::uint32_t flags)
+{
+    const auto found = std::find_if(held.begin(), held.end(), [node](const Heard& h) { return h.node == node; });
+    if (found != held.end())
+        found->flags |= flags;
+    else
+        held.push_back(Heard{node, flags});
+}
+
 struct RemovalListeners
 {
     RecordingListener item, child, group, channel, setupGroup, setup, rootItem;
@@ -599,12 +610,7 @@ TEST_F(SetupModelTest, HeldBackEventListsEqualAScanOfTheirPostsThroughRandomDeli
                                          ? SetupNodeEvent(items[which].get(), itemFlags[pick(2)])
                                          : SetupNodeEvent(groups[which - items.size()].get(), groupFlags[pick(3)]);
         to.list->post(event);
-        const auto held = std::find_if(to.scan.begin(), to.scan.end(),
-                                       [&](const Heard& h) { return h.node == event.node().get(); });
-        if (held != to.scan.end())
-            held->flags |= event.flags();
-        else
-            to.scan.push_back(Heard{event.node().get(), event.flags()});
+        noteHeld(to.scan, event.node().get(), event.flags());
     };
     const auto expectScan = [&](const std::string& step) {
         for (const Fed& each : fed) {
@@ -667,13 +673,7 @@ TEST_F(SetupModelTest, HeldEventsOfRepeatedEditsEqualAScanOfEveryPost)
     };
     for (int round = 0; round < 25; ++round) {
         std::vector<Heard> scan;
-        const auto posted = [&scan](const SetupNode* node, std::uint32_t flags) {
-            const auto held = std::find_if(scan.begin(), scan.end(), [node](const Heard& h) { return h.node == node; });
-            if (held != scan.end())
-                held->flags |= flags;
-            else
-                scan.push_back(Heard{node, flags});
-        };
+        const auto posted = [&scan](const SetupNode* node, std::uint32_t flags) { noteHeld(scan, node, flags); };
         model().beginInsert();
         for (int step = 0; step < 30; ++step) {
             const std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
@@ -765,13 +765,7 @@ TEST_F(SetupModelTest, ReplaysInsideABracketMarkTheHeldEventsTheyMergeInto)
     int replays = 0;
     for (int round = 0; round < 30; ++round) {
         std::vector<Heard> scan;
-        const auto posted = [&scan](const SetupNode* node, std::uint32_t flags) {
-            const auto held = std::find_if(scan.begin(), scan.end(), [node](const Heard& h) { return h.node == node; });
-            if (held != scan.end())
-                held->flags |= flags;
-            else
-                scan.push_back(Heard{node, flags});
-        };
+        const auto posted = [&scan](const SetupNode* node, std::uint32_t flags) { noteHeld(scan, node, flags); };
         for (Listened& each : listened)
             each.listener.heard.clear();
         model().beginInsert();

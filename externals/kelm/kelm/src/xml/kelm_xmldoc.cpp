@@ -212,37 +212,6 @@ bool isPlainWithInnerBlanks(std::string_view utf8)
     return true;
 }
 
-// Whether the short runs of bytes are equal, with no call into the library: the names the
-// writer checks are a few bytes long. Sizes 1 to 16 are compared by two overlapping loads.
-[[gnu::always_inline]] inline bool sameShortBytes(const char* left, const char* right, std::size_t count)
-{
-    if (count >= 8 && count <= 16) {
-        std::uint64_t a[2];
-        std::uint64_t b[2];
-        std::memcpy(&a[0], left, 8);
-        std::memcpy(&a[1], left + count - 8, 8);
-        std::memcpy(&b[0], right, 8);
-        std::memcpy(&b[1], right + count - 8, 8);
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-    }
-    if (count >= 4 && count < 8) {
-        std::uint32_t a[2];
-        std::uint32_t b[2];
-        std::memcpy(&a[0], left, 4);
-        std::memcpy(&a[1], left + count - 4, 4);
-        std::memcpy(&b[0], right, 4);
-        std::memcpy(&b[1], right + count - 4, 4);
-        return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
-    }
-    if (count < 4) {
-        for (std::size_t at = 0; at < count; ++at)
-            if (left[at] != right[at])
-                return false;
-        return true;
-    }
-    return std::memcmp(left, right, count) == 0;
-}
-
 // Every byte below 0x80: each is a code point of its own, and valid UTF-8.
 bool isAscii(std::string_view utf8)
 {
@@ -664,7 +633,7 @@ void XmlDoc::setNameFromUtf8(XmlNodeIndex node, std::string_view utf8)
     NameByAddress& known = m_namesByAddress[static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - NameAddressBits))];
     if (known.data == utf8.data() && known.span.length == utf8.size() && !utf8.empty()) {
         if (const std::string_view stored = contiguousView(known.span);
-            stored.size() == utf8.size() && sameShortBytes(stored.data(), utf8.data(), utf8.size())) {
+            stored.size() == utf8.size() && bytesEqual(stored.data(), utf8.data(), utf8.size())) {
             setName(node, known.span);
             return;
         }
