@@ -5,7 +5,8 @@
 //   pause MS        sleeps MS milliseconds
 //   segv            dies of SIGSEGV
 //   raise-term      dies of SIGTERM
-//   term-exit N     from now on SIGTERM ends the program with exit code N
+//   term-exit N     from now on SIGTERM ends the program with exit code N (before the next
+//                   command, or within a wait)
 //   term-ignore     from now on SIGTERM is ignored
 //   wait            waits for a signal forever
 //   args            writes every later argument followed by a NUL byte, then ends with 0
@@ -61,11 +62,20 @@ void writePattern(int fd, std::size_t size)
     std::_Exit(121);
 }
 
-volatile sig_atomic_t termExitCode = 0;
+int termExitCode = 0;
+volatile sig_atomic_t termArrived = 0;
 
-void exitOnTerm(int)
+// The handler only notes the signal; the program ends from its own flow. Ending inside the
+// handler runs a sanitizer runtime's exit work in signal context, where it may never finish.
+void noteTerm(int)
 {
-    ::_exit(termExitCode);
+    termArrived = 1;
+}
+
+void endIfTermArrived()
+{
+    if (termArrived)
+        ::_exit(termExitCode);
 }
 
 void setTermHandler(void (*handler)(int))
@@ -86,6 +96,7 @@ std::size_t count(const char* text)
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
+        endIfTermArrived();
         const std::string command = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "0";
         if (command == "exit")
@@ -105,7 +116,7 @@ int main(int argc, char** argv)
             dieOf(SIGTERM);
         } else if (command == "term-exit") {
             termExitCode = std::atoi(value);
-            setTermHandler(exitOnTerm);
+            setTermHandler(noteTerm);
             ++i;
         } else if (command == "term-ignore") {
             setTermHandler(SIG_IGN);
@@ -113,8 +124,10 @@ int main(int argc, char** argv)
             // Short sleeps, not pause(): a sanitizer runtime may hold a signal back until the
             // program's next call it watches. A program asleep in pause() makes none, and the
             // signal meant to end it would wait for ever.
-            for (;;)
+            for (;;) {
+                endIfTermArrived();
                 ::usleep(10 * 1000);
+            }
         } else if (command == "args") {
             for (int k = i + 1; k < argc; ++k)
                 writeAll(STDOUT_FILENO, argv[k], std::strlen(argv[k]) + 1);
@@ -129,5 +142,6 @@ int main(int argc, char** argv)
             return 125;
         }
     }
+    endIfTermArrived();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,7 +76,7 @@ std::size_t firstDifference(const std::string& a, const std::string& b)
 // What a process reported, as its owner's slots saw it.
 struct Reports
 {
-    explicit Reports(Process& process)
+    explicit Reports(Process& process) : watched(process)
     {
         process.finished.connect([this](int code, ProcessStatus status) {
             ++finishedCount;
@@ -95,6 +96,7 @@ struct Reports
         return outputNotifications;
     }
 
+    Process& watched;
     int finishedCount = 0;
     std::uint32_t exitCode = 0;
     ProcessStatus finalStatus = ProcessStatus::NotStarted;
@@ -104,9 +106,27 @@ struct Reports
     std::thread::id notifiedOn;
 };
 
-bool finishedOnce(Reports& reports)
+// The state letter the kernel shows for a process (R, S, Z ...), or why there is none.
+std::string kernelState(int pid)
 {
-    return runEventLoopUntil([&reports] { return reports.finishedCount > 0; });
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return "gone";
+    // The name in parentheses may hold blanks and parentheses: the state follows the last one.
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? "unreadable" : line.substr(close + 2, 1);
+}
+
+// A missing end says which side failed: a child still running or sleeping never ended; a
+// zombie ended and its end was not noticed.
+testing::AssertionResult finishedOnce(Reports& reports)
+{
+    const int pid = reports.watched.childProcessId();
+    if (runEventLoopUntil([&reports] { return reports.finishedCount > 0; }))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "no end reported; the child " << pid << " is in state "
+                                       << (pid > 0 ? kernelState(pid) : "none");
 }
 
 // Collects standard output until text has arrived.
