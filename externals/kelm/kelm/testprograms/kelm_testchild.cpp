@@ -5,8 +5,7 @@
 //   pause MS        sleeps MS milliseconds
 //   segv            dies of SIGSEGV
 //   raise-term      dies of SIGTERM
-//   term-exit N     from now on SIGTERM ends the program with exit code N (before the next
-//                   command, or within a wait)
+//   term-exit N     from now on SIGTERM ends the program with exit code N
 //   term-ignore     from now on SIGTERM is ignored
 //   wait            waits for a signal forever
 //   args            writes every later argument followed by a NUL byte, then ends with 0
@@ -62,20 +61,11 @@ void writePattern(int fd, std::size_t size)
     std::_Exit(121);
 }
 
-int termExitCode = 0;
-volatile sig_atomic_t termArrived = 0;
+volatile sig_atomic_t termExitCode = 0;
 
-// The handler only notes the signal; the program ends from its own flow. Ending inside the
-// handler runs a sanitizer runtime's exit work in signal context, where it may never finish.
-void noteTerm(int)
+void exitOnTerm(int)
 {
-    termArrived = 1;
-}
-
-void endIfTermArrived()
-{
-    if (termArrived)
-        ::_exit(termExitCode);
+    ::_exit(termExitCode);
 }
 
 void setTermHandler(void (*handler)(int))
@@ -96,7 +86,6 @@ std::size_t count(const char* text)
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        endIfTermArrived();
         const std::string command = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "0";
         if (command == "exit")
@@ -116,7 +105,7 @@ int main(int argc, char** argv)
             dieOf(SIGTERM);
         } else if (command == "term-exit") {
             termExitCode = std::atoi(value);
-            setTermHandler(noteTerm);
+            setTermHandler(exitOnTerm);
             ++i;
         } else if (command == "term-ignore") {
             setTermHandler(SIG_IGN);
@@ -124,10 +113,8 @@ int main(int argc, char** argv)
             // Short sleeps, not pause(): a sanitizer runtime may hold a signal back until the
             // program's next call it watches. A program asleep in pause() makes none, and the
             // signal meant to end it would wait for ever.
-            for (;;) {
-                endIfTermArrived();
+            for (;;)
                 ::usleep(10 * 1000);
-            }
         } else if (command == "args") {
             for (int k = i + 1; k < argc; ++k)
                 writeAll(STDOUT_FILENO, argv[k], std::strlen(argv[k]) + 1);
@@ -142,6 +129,5 @@ int main(int argc, char** argv)
             return 125;
         }
     }
-    endIfTermArrived();
     return 0;
 }

@@ -125,8 +125,20 @@ testing::AssertionResult finishedOnce(Reports& reports)
     const int pid = reports.watched.childProcessId();
     if (runEventLoopUntil([&reports] { return reports.finishedCount > 0; }))
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "no end reported; the child " << pid << " is in state "
-                                       << (pid > 0 ? kernelState(pid) : "none");
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "no end reported; the child " << pid << " is in state " << (pid > 0 ? kernelState(pid) : "none");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Sig", 0) == 0 || line.rfind("ShdPnd", 0) == 0 || line.rfind("Threads", 0) == 0)
+            failure << "; " << line;
+    }
+    for (const char* file : {"wchan", "syscall"}) {
+        std::ifstream text("/proc/" + std::to_string(pid) + "/" + file);
+        std::string line;
+        std::getline(text, line);
+        failure << "; " << file << ": " << line;
+    }
+    return failure;
 }
 
 // Collects standard output until text has arrived.
