@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include <sys/stat.h>
@@ -184,13 +185,62 @@ std::string configEnvironment()
     return key;
 }
 
+// What a configuration answers to one request: the file and face, and the family of the file
+// taken for the note that a family was substituted.
+struct MatchAnswer
+{
+    FontFileMatch match;
+    std::string firstFamily;
+};
+
+// The file and face the configuration takes for a family, weight and slant; nothing when it
+// holds no font.
+std::optional<MatchAnswer> matchNow(FcConfig* config, const std::string& family, std::int32_t weight, bool italic)
+{
+    // The face is a family name and nothing else: built from parts, never parsed, so ":" or
+    // "=" in a setup's face name cannot add properties.
+    const PatternPtr pattern(FcPatternCreate(), &FcPatternDestroy);
+    if (!pattern)
+        return std::nullopt;
+    if (!family.empty())
+        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    // Faces are scaled to any cell height.
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+
+    FcResult result = FcResultNoMatch;
+    const PatternPtr font(FcFontMatch(config, pattern.get(), &result), &FcPatternDestroy);
+    FcChar8* file = nullptr;
+    if (!font || FcPatternGetString(font.get(), FC_FILE, 0, &file) != FcResultMatch)
+        return std::nullopt;
+    MatchAnswer answer;
+    answer.match.path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(font.get(), FC_INDEX, 0, &answer.match.faceIndex) != FcResultMatch)
+        answer.match.faceIndex = 0;
+    answer.match.familyMatched = family.empty() || hasFamily(font.get(), family);
+    if (!answer.match.familyMatched)
+        answer.firstFamily = firstFamily(font.get());
+    return answer;
+}
+
 } // namespace
 
 // One loaded configuration and the stamps of its files when it was loaded. fontconfig's
 // matching is not promised to be safe on one configuration from two threads at once, so the
 // resolvers that share it take turns.
+//
+// A loaded configuration never changes (a changed file makes the next resolver load a new
+// one), so the same request always matches the same file: every setup makes its fonts anew,
+// and substituting and matching one request costs far more than making the font, so each
+// answer is kept with the configuration for every resolver that shares it.
 struct NativeFontResolver::SharedConfig
 {
+    // What a pattern is built from: the family, the weight asked for and the slant.
+    using Request = std::tuple<std::string, std::int32_t, bool>;
+
     explicit SharedConfig(FcConfig* loaded) : config(loaded), stamps(stampsOf(loaded)) {}
     ~SharedConfig() { FcConfigDestroy(config); }
     SharedConfig(const SharedConfig&) = delete;
@@ -199,6 +249,8 @@ struct NativeFontResolver::SharedConfig
     FcConfig* const config;
     const std::vector<FileStamp> stamps;
     std::mutex mutex;
+    // Under the mutex.
+    std::map<Request, MatchAnswer> answers;
 };
 
 namespace {
@@ -239,40 +291,25 @@ std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
     if (!m_config)
         return std::nullopt;
     const std::lock_guard configLock(m_config->mutex);
-    FcConfig* const config = m_config->config;
-    // The face is a family name and nothing else: built from parts, never parsed, so ":" or
-    // "=" in a setup's face name cannot add properties.
-    const PatternPtr pattern(FcPatternCreate(), &FcPatternDestroy);
-    if (!pattern)
-        return std::nullopt;
     const std::string family = logFont.faceName.toUtf8();
-    if (!family.empty())
-        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     // A weight of 0 leaves the choice to the font system, which takes the normal weight.
     const std::int32_t weight = logFont.weight <= 0 ? FW_NORMAL : std::min(logFont.weight, 1000);
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern.get(), FC_SLANT, logFont.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    // Faces are scaled to any cell height.
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-
-    FcResult result = FcResultNoMatch;
-    const PatternPtr font(FcFontMatch(config, pattern.get(), &result), &FcPatternDestroy);
-    FcChar8* file = nullptr;
-    if (!font || FcPatternGetString(font.get(), FC_FILE, 0, &file) != FcResultMatch)
-        return std::nullopt;
-    FontFileMatch match;
-    match.path = reinterpret_cast<const char*>(file);
-    if (FcPatternGetInteger(font.get(), FC_INDEX, 0, &match.faceIndex) != FcResultMatch)
-        match.faceIndex = 0;
-    match.familyMatched = family.empty() || hasFamily(font.get(), family);
-    if (!match.familyMatched && m_substitutedFamilies.insert(family).second) {
+    SharedConfig::Request request(family, weight, logFont.italic);
+    auto known = m_config->answers.find(request);
+    if (known == m_config->answers.end()) {
+        std::optional<MatchAnswer> answer = matchNow(m_config->config, family, weight, logFont.italic);
+        if (!answer)
+            return std::nullopt;
+        known = m_config->answers.emplace(std::move(request), std::move(*answer)).first;
+    }
+    const MatchAnswer& answer = known->second;
+    // Each resolver notes a substituted family once, whoever matched it first.
+    if (!answer.match.familyMatched && m_substitutedFamilies.insert(family).second) {
         if (const auto logger = kelm::logging::Logger::instance())
             logger->log(kelm::logging::Level::Info, "Font family \"", logFont.faceName, "\" not found, using \"",
-                        kelm::String::fromUtf8(firstFamily(font.get())), "\"");
+                        kelm::String::fromUtf8(answer.firstFamily), "\"");
     }
-    return match;
+    return answer.match;
 }
 
 std::shared_ptr<NativeFontResolver::SharedConfig> NativeFontResolver::sharedConfig()

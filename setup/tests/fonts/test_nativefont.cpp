@@ -435,6 +435,63 @@ TEST_F(NativeFontResolverConfigTest, ASharedConfigurationOutlivesTheResolverThat
     EXPECT_GT(font.textExtent(L"Shared")->width, 0);
 }
 
+// Resolvers sharing a configuration take the answers the first of them was given: each must be
+// the answer a configuration loaded afresh gives, for every part of a request (family, its
+// letter case, weight, slant, an unknown family), and each resolver still notes a substituted
+// family once.
+TEST_F(NativeFontResolverConfigTest, SharedAnswersAreTheAnswersOfAFreshConfiguration)
+{
+    struct Case
+    {
+        const wchar_t* face;
+        std::uint32_t style;
+    } cases[] = {
+        {L"DejaVu Sans", 0}, {L"DejaVu Sans", Bold},         {L"DejaVu Sans", Italic}, {L"dejavu sans", Bold | Italic},
+        {L"DejaVu Serif", 0}, {L"DejaVu Sans Mono", Italic}, {L"No Such Family", 0},   {L"No Such Family", Bold},
+        {L"", 0},
+    };
+    const auto matchAll = [&](NativeFontResolver& resolver) {
+        std::vector<std::optional<FontFileMatch>> answers;
+        for (const Case& c : cases)
+            answers.push_back(resolver.match(makeLogFont(c.face, 20, c.style, 6)));
+        return answers;
+    };
+    const auto same = [](const std::optional<FontFileMatch>& a, const std::optional<FontFileMatch>& b) {
+        if (!a || !b)
+            return !a && !b;
+        return a->path == b->path && a->faceIndex == b->faceIndex && a->familyMatched == b->familyMatched;
+    };
+
+    writeConfig({DejaVuFolder});
+    std::vector<std::optional<FontFileMatch>> fresh;
+    {
+        // Another environment: a configuration of its own, whose every answer is new.
+        const testsupport::ScopedEnv env("FONTCONFIG_FILE", configFile().string());
+        const testsupport::ScopedEnv otherHome("XDG_CACHE_HOME", (m_folder / "other").string());
+        NativeFontResolver alone;
+        fresh = matchAll(alone);
+    }
+    const testsupport::ScopedEnv env("FONTCONFIG_FILE", configFile().string());
+    NativeFontResolver first;
+    std::vector<std::vector<std::optional<FontFileMatch>>> rounds{matchAll(first), matchAll(first)};
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    {
+        testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+        NativeFontResolver second;
+        rounds.push_back(matchAll(second));
+        rounds.push_back(matchAll(second));
+    }
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            EXPECT_TRUE(same(rounds[round][i], fresh[i]))
+                << "round " << round << ": " << kelm::String(cases[i].face).toUtf8() << " style " << cases[i].style;
+        }
+    }
+    EXPECT_EQ(std::filesystem::path(rounds.back()[1]->path).filename(), "DejaVuSans-Bold.ttf");
+    ASSERT_EQ(log->lines.size(), 1u) << "the second resolver notes the unknown family once";
+    EXPECT_NE(log->lines[0].find("No Such Family"), std::string::npos) << log->lines[0];
+}
+
 // A file comes back byte for byte whatever its size says: none, less than one read buffer, more
 // than several, and a file whose reported size (0) is not its length; a missing one is null.
 TEST(NativeFontResolverFiles, FileBytesAreTheWholeFile)
