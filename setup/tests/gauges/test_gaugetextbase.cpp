@@ -6,6 +6,7 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "document/setup_checkmodel.h"
 #include "document/setup_colourmap.h"
+#include "fonts/setup_fontmanager.h"
 
 #include "gauges/test_gaugetextsupport.h"
 
@@ -217,6 +218,52 @@ TEST_F(TextBaseTest, TheExtentFollowsTheDirection)
         m_gauge->setDirection(static_cast<kelm::GaugeDirection>(c.direction));
         EXPECT_EQ(m_gauge->textExtent(), c.extent) << int(c.direction);
         EXPECT_EQ(m_gauge->size(), c.extent) << int(c.direction);
+    }
+}
+
+// The measures of a font are kept: after every change of the text (back to one measured
+// before, or past the texts a font keeps), of the font (its size, face or crop) and after its
+// undo and redo (which load the gauge again), the gauge's extent and size are what a font
+// manager made afresh measures.
+TEST_F(TextBaseTest, TheExtentIsAFreshMeasureAfterEveryChange)
+{
+    const auto fresh = [&] {
+        FontManagerWx fonts(nullptr, FontManagerWx::Mode::Screen);
+        const TextExtent e = fonts.metrics(m_gauge->font())->textExtent(m_gauge->text());
+        return GaugeSize{e.width, e.height};
+    };
+    const auto check = [&](const std::string& what) {
+        EXPECT_EQ(m_gauge->textExtent(), fresh()) << what;
+        EXPECT_EQ(m_gauge->size(), fresh()) << what;
+    };
+    for (const char* text : {"Ab", "Gauge", "Ab", "Gauge", "Wide text", "Ab"}) {
+        m_gauge->show(text);
+        check(text);
+    }
+    for (int i = 0; i < 70; ++i)
+        m_gauge->show(("T" + std::string(static_cast<std::size_t>(i), 'W')).c_str());
+    check("after many texts");
+    m_gauge->show("Ab");
+    check("a text measured before many others");
+
+    kelm::GaugeFont cropped = m_gauge->font();
+    cropped.cropY = 31;
+    kelm::GaugeFont bold = m_gauge->font();
+    bold.style = kelm::GaugeFont::Bold;
+    const kelm::GaugeFont fonts[] = {kelm::GaugeFont(L"DejaVu Sans", 20), kelm::GaugeFont(L"DejaVu Serif", 20), cropped, bold};
+    for (const kelm::GaugeFont& font : fonts) {
+        const std::string what = font.keyText().toUtf8() + " crop " + std::to_string(font.cropY);
+        m_gauge->setFont(font);
+        ASSERT_EQ(m_gauge->font(), font) << what;
+        check(what);
+        m_history.undo();
+        check(what + " undone");
+        m_history.redo();
+        check(what + " redone");
+        m_gauge->show("Gauge");
+        check(what + " another text");
+        m_gauge->show("Ab");
+        check(what + " the text before");
     }
 }
 
