@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <bitset>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +104,50 @@ void writeTextChild(kelm::ArchiveXmlDoc& document, std::string_view name, const 
     document.write(text);
 }
 
+template <class T>
+void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
+{
+    document.serializeChild(name, value);
+}
+
+// The chain's modifiers in input order, as its items() lists them, walked from the first item
+// that its test of emptiness reads: most chains are empty, and a walk after the test would
+// read the first item again. The walk stops where it meets the chain's own item or a
+// modifier it listed before (a stored cycle).
+std::vector<kelm::RCPtr<SetupItem>> modifiersOf(const InputModifierChain& chain)
+{
+    constexpr std::uint16_t NextModifier = 1;
+    std::vector<kelm::RCPtr<SetupItem>> modifiers;
+    kelm::RCPtr<SetupItem> current = chain.firstItem();
+    if (!current || !isModifierItem(*current))
+        return modifiers;
+    const auto listed = [&](const SetupItem* item) {
+        return item == chain.item().get() ||
+               std::any_of(modifiers.begin(), modifiers.end(),
+                           [item](const kelm::RCPtr<SetupItem>& modifier) { return modifier.get() == item; });
+    };
+    if (listed(current.get()))
+        return modifiers;
+    do {
+        modifiers.push_back(current);
+        current = current->getReference(NextModifier);
+    } while (current && !listed(current.get()) && isModifierItem(*current));
+    return modifiers;
+}
+
+// A sensor's own element content, for the kind its record found already.
+void writeSensor(kelm::ArchiveXmlDoc& document, SetupItem& sensor, const SensorKind& kind)
+{
+    if (kind.typeId != 0)
+        writeTextAttribute(document, "type", kind.name);
+    writeTextAttribute(document, "name", sensor.getString(VID_NAME));
+    const kelm::String units = sensor.getString(VID_UNITS);
+    if (!units.empty())
+        writeTextAttribute(document, "units", units);
+    if (kind.properties)
+        kind.properties->serializeSensor(document, sensor);
+}
+
 bool startsWith(const kelm::String& text, const wchar_t* prefix)
 {
     return text.ToStdWstring().rfind(prefix, 0) == 0;
@@ -155,7 +200,13 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             outputType = 1;
         m_document.serializeAttribute("output_type", outputType);
         modifierType = modifierTypeOfItem(*item);
-        exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
+        // Without a stored kind the reading gives no kind or a colour map's: any other kind
+        // is the stored value read whole, which the setting's exchange would read again and
+        // write. The others take the exchange's own rules.
+        if (modifierType != 0 && modifierType != InputModifierChain::ColourMapLevel)
+            writeChild(m_document, "modifier_type", modifierType);
+        else
+            exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
     }
     if (predefined) {
         bool flag = true;
@@ -209,7 +260,7 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
                     m_document.serializeAttribute("library", flag);
                 }
             } else {
-                saveSensor(*sensor);
+                writeSensor(m_document, *sensor, kind);
             }
         }
     }
@@ -262,12 +313,10 @@ void SetupXmlArchive::saveFilterList(const kelm::RCPtr<SetupItem>& item, std::ui
 
 void SetupXmlArchive::saveFilters(const InputModifierChain& chain)
 {
-    if (chain.isEmpty())
-        return;
     // Opened with the first filter written: a chain of colour maps alone writes nothing,
     // which is what an import of it gives back.
     bool open = false;
-    for (const kelm::RCPtr<SetupItem>& modifier : chain.items()) {
+    for (const kelm::RCPtr<SetupItem>& modifier : modifiersOf(chain)) {
         const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(modifier);
         if (!channel || sensorTypeOf(*modifier) == TID_COLOUR_GRADIENT)
             continue;
@@ -308,15 +357,7 @@ void SetupXmlArchive::saveSharedSensors()
 
 void SetupXmlArchive::saveSensor(SetupItem& sensor)
 {
-    const SensorKind& kind = findSensorKind(sensor.typeId());
-    if (kind.typeId != 0)
-        writeTextAttribute(m_document, "type", kind.name);
-    writeTextAttribute(m_document, "name", sensor.getString(VID_NAME));
-    const kelm::String units = sensor.getString(VID_UNITS);
-    if (!units.empty())
-        writeTextAttribute(m_document, "units", units);
-    if (kind.properties)
-        kind.properties->serializeSensor(m_document, sensor);
+    writeSensor(m_document, sensor, findSensorKind(sensor.typeId()));
 }
 
 // ---- load ----

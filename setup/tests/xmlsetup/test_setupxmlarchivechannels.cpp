@@ -690,3 +690,51 @@ TEST_F(SetupXmlChannels, CirclesThroughItselfOrItsFiltersEndTheImport)
         EXPECT_NE(result.report.entries()[0].line, 0);
     }
 }
+
+TEST_F(SetupXmlChannels, AnExportedChainWritesEachFilterOfItsWalkInInputOrder)
+{
+    // The filters a record lists are the chain's modifiers as a walk of it finds them, colour
+    // maps left out, each with its stored kind; a chain without filters writes no list.
+    struct Case { int filters; bool colourMap; } cases[] = {{0, false}, {0, true}, {1, false}, {1, true}, {3, false}, {3, true}};
+    for (const Case& c : cases) {
+        const std::shared_ptr<SetupModel> setup = newSetup();
+        const kelm::RCPtr<SetupItem> source = addChannel(*setup, TID_MATHS, L"Source");
+        const kelm::RCPtr<SetupItem> owner = addChannel(*setup, TID_MATHS, L"Owner");
+        channelOfItem(owner)->setSource(1, channelOfItem(source));
+        {
+            InputModifierChain chain(owner, 1);
+            for (int i = 0; i < c.filters; ++i)
+                chain.addNewChannel(InputModifierChain::FilterKind, nullptr);
+            if (c.colourMap)
+                chain.writeColourMap(ColourMap());
+        }
+        setup->flushNodeEvents();
+        std::vector<std::string> want;
+        for (const kelm::RCPtr<SetupItem>& modifier : InputModifierChain(owner, 1).items())
+            if (modifierTypeOfItem(*modifier) != InputModifierChain::ColourMapLevel)
+                want.push_back(nameOfItem(modifier));
+        ASSERT_EQ(want.size(), static_cast<std::size_t>(c.filters)) << c.filters << " " << c.colourMap;
+
+        // The record's own list: the filters one list deep (each filter's record lists the
+        // filters after it again).
+        const std::string record = recordOf(exported(*setup), "Owner");
+        std::vector<std::string> written;
+        std::size_t lists = 0;
+        int depth = 0;
+        for (std::size_t at = record.find('<'); at != std::string::npos; at = record.find('<', at + 1)) {
+            if (record.compare(at, 8, "<filters") == 0) {
+                lists += depth == 0 ? 1 : 0;
+                ++depth;
+            } else if (record.compare(at, 10, "</filters>") == 0) {
+                --depth;
+            } else if (record.compare(at, 8, "<filter ") == 0 && depth == 1) {
+                const std::size_t name = record.find("<name>", at) + 6;
+                written.push_back(record.substr(name, record.find("</name>", name) - name));
+                const std::size_t kind = record.find("<modifier_type>", at);
+                EXPECT_EQ(record.compare(kind, 32, "<modifier_type>1</modifier_type>"), 0) << record;
+            }
+        }
+        EXPECT_EQ(written, want) << record;
+        EXPECT_EQ(lists, want.empty() ? 0u : 1u) << record;
+    }
+}
