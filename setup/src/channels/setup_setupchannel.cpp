@@ -1003,12 +1003,22 @@ SetupChannel* SetupChannel::owningRoot()
     SetupChannel* current = this;
     MetAlongWalk<SetupChannel> met;
     met.insert(current);
+    // A full relink asks this of every part channel: its table of referrers, collected in one
+    // walk, answers without a search of the records for each step.
+    const Setup* setup = model();
+    const ReferrerTable* table = setup ? currentReferrerTable(*setup) : nullptr;
     while (current->isPartChannel()) {
         kelm::RCPtr<SetupItem> holder;
-        for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*current->m_item)) {
-            if (isInputReference(referenceIdOf(*record)) && isOutputItem(holderOf(record))) {
-                holder = holderOf(record);
-                break;
+        if (table) {
+            const std::vector<kelm::RCPtr<SetupItem>>& holders = table->referringOutputsOf(*current->m_item);
+            if (!holders.empty())
+                holder = holders.front();
+        } else {
+            for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*current->m_item)) {
+                if (isInputReference(referenceIdOf(*record)) && isOutputItem(holderOf(record))) {
+                    holder = holderOf(record);
+                    break;
+                }
             }
         }
         const kelm::GuardedPtr<SetupChannel> next = channelOfItem(holder);
