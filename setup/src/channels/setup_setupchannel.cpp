@@ -839,12 +839,14 @@ bool SetupChannel::refreshLinks()
     if (!changed)
         return ownerChanged;
     std::vector<kelm::GuardedPtr<Channel>> referrers;
+    referrers.reserve(referringItems.size());
     for (const kelm::RCPtr<SetupItem>& holder : referringItems) {
         if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(holder))
             referrers.emplace_back(channel);
     }
     linkReferrers(std::move(referrers));
     m_inputLinks.clear();
+    m_inputLinks.reserve(inputs);
     for (std::size_t i = 0; i < inputs; ++i) {
         if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(m_item))
             m_inputLinks.emplace_back(channel);
@@ -858,7 +860,8 @@ void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrer
     // A channel that gains or loses this one as a source reads its kinds and units through it
     // anew: a source that came back (an undone removal) or went is told by no event on the
     // referrer's own item.
-    std::vector<kelm::GuardedPtr<SetupChannel>> fedAnew;
+    // Mostly a channel gains or loses a few referrers at once: kept without an allocation.
+    boost::container::small_vector<kelm::GuardedPtr<SetupChannel>, 4> fedAnew;
     {
         const auto resolvedOf = [](const kelm::GuardedPtr<Channel>& referrer) {
             return referrer ? referrer->resolved() : nullptr;
