@@ -609,6 +609,10 @@ void SetupChannel::reload()
     if (m_nameHash == 0 && !m_nameReadOnce) {
         m_nameReadOnce = true;
         setCachedName(readText(*m_item, VID_NAME));
+        // A channel an import makes is reloaded again when the import ends: its hash taken
+        // now spares that reload reading the name once more.
+        if (const Setup* setup = model(); setup && setup->importInProgress())
+            m_nameHash = m_item->valueHash(VID_NAME);
     } else if (const std::uint64_t hash = m_item->valueHash(VID_NAME); hash != m_nameHash || m_nameHash == 0) {
         m_nameHash = hash;
         rereadName();

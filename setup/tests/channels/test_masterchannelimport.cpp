@@ -195,3 +195,44 @@ TEST_F(MasterChannelImportTest, ANameReadAgainIsTheStoredOne)
         previous = stored;
     }
 }
+
+// A channel made during an import takes its name's hash at once: the reloads that follow,
+// during the import and at its end, must still read every name written since, and no other.
+TEST_F(MasterChannelImportTest, ANameWrittenDuringAnImportIsTheStoredOne)
+{
+    model().setImportInProgress(true);
+    const kelm::RCPtr<SetupItem> item = output("Oil");
+    const kelm::RCPtr<SetupItem> other = output("Water");
+    channels().applyPendingChanges();
+    const kelm::GuardedPtr<SetupChannel> channel = master().setupChannelOfItem(item);
+    ASSERT_TRUE(channel);
+    struct Round
+    {
+        std::vector<std::string> writes;
+        bool importEnds;   // the import ends after the writes
+    };
+    const std::vector<Round> rounds = {
+        {{}, false}, {{"Fuel"}, false}, {{"Fuek"}, false}, {{"Oil", "Fuel"}, false}, {{"Fuel", "Oil"}, false},
+        {{std::string(200, 'x')}, false}, {{""}, false}, {{"Oil"}, true}, {{"Fuel"}, false},
+    };
+    std::string previous = "Oil";
+    for (const Round& round : rounds) {
+        edit([&] {
+            for (const std::string& name : round.writes)
+                item->setString(VID_NAME, kelm::String::fromUtf8(name));
+        });
+        if (round.importEnds)
+            model().setImportInProgress(false);
+        channels().applyPendingChanges();
+        const std::string stored = nameOf(item);
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(channel->name().toUtf8(), stored);
+        if (!stored.empty())
+            EXPECT_EQ(master().findByName(kelm::String::fromUtf8(stored)).get(), channel.get());
+        if (previous != stored && !previous.empty())
+            EXPECT_FALSE(master().findByName(kelm::String::fromUtf8(previous))) << previous;
+        EXPECT_EQ(master().findByName(L"Water").get(), master().setupChannelOfItem(other).get());
+        expectLookUpsAreScans("round " + stored);
+        previous = stored;
+    }
+}
