@@ -201,6 +201,14 @@ void UnifiedChannel::updateUnitsChannel()
         removeUnitsChannel();
         return;
     }
+    // Outside the override mode the display units are the channel's own units unless unit
+    // preferences wait to be applied: whatever the units, no member is wanted then, and the
+    // units (a walk of the source's chain) need not be read at all. Most channels end here.
+    const int mode = main->unitsMode();
+    if (mode != OverrideMode && !setup.unitPreferencesPending()) {
+        removeUnitsChannel();
+        return;
+    }
     // The units are read in place: most channels show their own units, or none, and end below
     // without a copy. Display units that differ are copied before the writes that may follow,
     // which may change what they refer to; the channel's units are used again only when
@@ -208,7 +216,7 @@ void UnifiedChannel::updateUnitsChannel()
     const kelm::units::UnitID& channelUnits = units();
     std::optional<kelm::units::UnitID> kept;
     const kelm::units::UnitID* displayUnits = &channelUnits;
-    switch (main->unitsMode()) {
+    switch (mode) {
     case OverrideMode:
         displayUnits = &main->unitsOverride();
         break;
@@ -325,6 +333,10 @@ void UnifiedChannel::updateInputConversion()
     kelm::RCPtr<SetupItem> part =
         route.throughModifiers ? InputModifierChain::unitConversionModifierAmong(route.modifierItems()) : nullptr;
     Setup& setup = *setupModel();
+    // Without input units there is no conversion to make, and without a part none to remove:
+    // the source's units (a walk along the sources) would change neither.
+    if (!part && main->inputUnits().isEmpty())
+        return;
     // Read in place: nothing below writes before they are compared, and most channels stop
     // there. The copies are made for the writes, which may change what these refer to.
     const kelm::units::UnitID& sourceRead = main->sourceEffectiveUnits();
