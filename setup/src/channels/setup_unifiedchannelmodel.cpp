@@ -813,7 +813,23 @@ void UnifiedChannelModel::nameChanged(UnifiedChannel& channel)
 
 std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows()
 {
+    // Most flushes flag nothing: they take nothing and make no list.
+    if (m_flagged.empty())
+        return {};
     std::vector<kelm::GuardedPtr<UnifiedChannel>> flagged = std::exchange(m_flagged, {});
+    // The emptied list comes back as the next one: flags arrive one by one, each flush's
+    // first would otherwise allocate again. Nothing here flags a channel meanwhile.
+    const struct GiveBack
+    {
+        std::vector<kelm::GuardedPtr<UnifiedChannel>>& taken;
+        std::vector<kelm::GuardedPtr<UnifiedChannel>>& next;
+        ~GiveBack()
+        {
+            taken.clear();
+            if (next.empty())
+                next.swap(taken);
+        }
+    } giveBack{flagged, m_flagged};
     // Row order, each once: the refresh goes as a pass over the rows would. A load flags its
     // rows in row order, a row again only right after itself: then the list is taken as it
     // stands, and sorted only when a row comes before one flagged earlier.
@@ -1072,7 +1088,9 @@ void UnifiedChannelModel::foldRenamedRows() const
         reindexRowNames();
         return;
     }
-    for (const kelm::GuardedPtr<UnifiedChannel>& entry : std::exchange(m_renamedRows, {})) {
+    // Walked in place and emptied after, keeping its room: a flush renames a few rows at a
+    // time, and a list taken whole would be allocated again for each.
+    for (const kelm::GuardedPtr<UnifiedChannel>& entry : m_renamedRows) {
         // A row gone since reads as null, one taken out of the rows has key 0: both are passed over.
         UnifiedChannel* const renamed = entry.get();
         if (renamed == nullptr || renamed->rowNote().key == 0)
@@ -1084,6 +1102,7 @@ void UnifiedChannelModel::foldRenamedRows() const
             ++m_staleNameEntries;
         }
     }
+    m_renamedRows.clear();
 }
 
 void UnifiedChannelModel::reindexRowNames() const
