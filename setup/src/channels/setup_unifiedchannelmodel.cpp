@@ -871,7 +871,8 @@ std::vector<kelm::GuardedPtr<UnifiedChannel>> UnifiedChannelModel::takeDirtyRows
 
 void UnifiedChannelModel::refreshFlaggedChannels()
 {
-    for (;;) {
+    // Asked at every flush and every bracket's end, which mostly flag nothing.
+    while (!m_flagged.empty()) {
         const std::vector<kelm::GuardedPtr<UnifiedChannel>> dirty = takeDirtyRows();
         if (dirty.empty())
             return;
