@@ -705,8 +705,15 @@ void InputModifierChain::setSource(const ItemPtr& source)
         return;
     requireName(source);
     const kelm::SetupUndoScope scope = editScope(setup(), L"InputModifierChain::setSource");
-    unshare();
-    if (const ItemPtr last = lastModifier())
+    // A chain that needed no copies is still as the walk that found so left it: its last
+    // modifier is that walk's. Copies changed it, and it is walked again.
+    const Items modifiers = items();
+    ItemPtr last;
+    if (unshareWalked(modifiers))
+        last = lastModifier();
+    else if (!modifiers.empty())
+        last = modifiers.back();
+    if (last)
         setOrRemoveReference(*last, NextReference, source.get());
     else
         setFirst(source.get());
@@ -722,7 +729,11 @@ bool InputModifierChain::unshare()
 {
     if (!isLive())
         return false;
-    const Items modifiers = items();
+    return unshareWalked(items());
+}
+
+bool InputModifierChain::unshareWalked(const Items& modifiers)
+{
     if (modifiers.empty())
         return false;
     // Where a stored cycle closes: the modifier the last one links back to (none when it

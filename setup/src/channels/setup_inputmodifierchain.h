@@ -231,6 +231,8 @@ private:
     void link(const ItemPtr& newItem, const ItemPtr& position);
     // link where the chain, walked before, is still as the walk found it.
     void linkWalked(const Walk& chain, const ItemPtr& newItem, const ItemPtr& position);
+    // unshare of a live chain whose modifiers a walk just listed, in input order.
+    bool unshareWalked(const Items& modifiers);
 
     ItemPtr m_item;
     std::uint16_t m_rid;

@@ -856,8 +856,11 @@ void SetupXmlArchive::bindSource(SetupChannel& channel, std::uint16_t index, con
     if (!candidate)
         candidate = source->asKind(ChannelFilterFlag::Raw);
     SetupChannel* target = candidate ? candidate->resolved() : nullptr;
-    const kelm::RCPtr<SetupItem> last = chain.lastModifier();
-    if (!last || chain.sourceItem() || !target || !target->item()) {
+    // The last modifier and the source from one walk of the chain.
+    const InputModifierChain::Route route = chain.route();
+    const InputModifierChain::Items& modifiers = route.modifierItems();
+    const kelm::RCPtr<SetupItem> last = modifiers.empty() ? nullptr : modifiers.back();
+    if (!last || route.source || !target || !target->item()) {
         channel.setSource(index, source);
         return;
     }
