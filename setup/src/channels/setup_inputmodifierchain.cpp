@@ -559,10 +559,15 @@ void InputModifierChain::append(const ItemPtr& channelItem)
 
 InputModifierChain::ListedAppend InputModifierChain::appendListed(const ItemPtr& channelItem)
 {
-    if (!channelItem)
+    if (!channelItem || channelItem == m_item)
         return ListedAppend::Skipped;
+    // A list read again names first the modifier the input leads to first: that one the
+    // chain holds without a walk to find it among the others.
+    if (isLive())
+        if (const ItemPtr first = m_item->getReference(m_rid); first == channelItem && isModifierItem(*first))
+            return ListedAppend::Skipped;
     const Walk chain = walk();
-    if (channelItem == m_item || indexOf(chain.modifiers, channelItem.get()) >= 0)
+    if (indexOf(chain.modifiers, channelItem.get()) >= 0)
         return ListedAppend::Skipped;
     SetupItem* const linkedFrom = chain.modifiers.empty() ? m_item.get() : chain.modifiers.back().get();
     if (linkedFrom && referencesReach(*linkedFrom, *channelItem))
