@@ -302,7 +302,7 @@ namespace {
 
 // A filed name in UTF-8, converted as kelm::String::toUtf8 converts it, without a copy of
 // the name made first.
-std::string utf8Of(const std::wstring& name)
+std::string utf8Of(std::wstring_view name)
 {
     return kelm::wideToCodePage(name.data(), name.size(), kelm::CodePage::Utf8);
 }
@@ -372,7 +372,7 @@ struct SetupGroupImpl::NameIndex
             wideCandidate = whole.ToStdWstring();
         }
 
-        void count(const std::wstring& name, int step)
+        void count(std::wstring_view name, int step)
         {
             if (prefiltered && !name.starts_with(widePrefix) && name != wideCandidate)
                 return;
@@ -388,18 +388,26 @@ struct SetupGroupImpl::NameIndex
     // Each name change costs one match per family, so only a few are kept.
     static constexpr std::size_t MaxFamilies = 4;
 
+    // Nearly every name is held by one item: its holder sits inline.
+    using Holders = boost::container::small_vector<const SetupItemImpl*, 1>;
     // Names as read back: a look-up asks for the stored form of its name.
-    std::unordered_map<std::wstring, std::vector<const SetupItemImpl*>> byName;
-    std::unordered_map<const SetupItemImpl*, std::wstring> nameOf;
+    std::unordered_map<std::wstring, Holders> byName;
+    // Each item's name is the key of its entry in byName, which stays while the item holds
+    // it: a name is stored once however many tables know it, and filing one copies it once.
+    std::unordered_map<const SetupItemImpl*, const std::wstring*> nameOf;
     // Most recently asked for first.
     std::vector<std::unique_ptr<Family>> families;
     // byName's names in order, made when a family is first counted afresh and kept from then
     // on: the names that start with a prefix lie together, so a family asked for once (each
     // channel asks for its own) costs its members, not a pass over every name.
-    std::optional<std::set<std::wstring>> sorted;
+    // The names are byName's keys, and the holders its entries: neither moves while listed.
+    std::optional<std::map<std::wstring_view, const Holders*>> sorted;
     // Room an item's name is read into: most value writes leave the name as it was, and are
     // then answered without a string made for them.
     std::wstring readRoom;
+    // Room a name written or read is filed from, so that the look-up of its entry takes no
+    // string made for it.
+    std::wstring keyRoom;
     // Room for the texts of a family asked about by familyInUse.
     AsciiFamily probe;
 
@@ -444,8 +452,8 @@ struct SetupGroupImpl::NameIndex
         if (sorted)
             return;
         sorted.emplace();
-        for (const auto& [name, items] : byName)
-            sorted->insert(name);
+        for (const auto& [name, holders] : byName)
+            sorted->emplace(name, &holders);
     }
 };
 
@@ -514,14 +522,14 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
         // as many times as items hold it.
         m_names->ensureSorted();
         const std::wstring& prefix = family->widePrefix;
-        for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->starts_with(prefix); ++at)
-            family->count(*at, static_cast<int>(m_names->byName.at(*at).size()));
+        for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->first.starts_with(prefix); ++at)
+            family->count(at->first, static_cast<int>(at->second->size()));
         if (!family->wideCandidate.starts_with(prefix))
             if (const auto found = m_names->byName.find(family->wideCandidate); found != m_names->byName.end())
                 family->count(found->first, static_cast<int>(found->second.size()));
     } else {
         for (const auto& [item, name] : m_names->nameOf)
-            family->count(name, 1);
+            family->count(*name, 1);
     }
     if (families.size() >= NameIndex::MaxFamilies)
         families.pop_back();
@@ -540,13 +548,13 @@ bool SetupGroupImpl::familyInUse(const NamePattern& pattern)
     // The names familyNumbers would count, searched for the first that uses a number, without
     // keeping a family for the pattern: most patterns asked about this way are of a new name,
     // whose family is unused and would only push out one that is asked for again.
-    const auto uses = [&](const std::wstring& name, std::size_t holders) {
+    const auto uses = [&](std::wstring_view name, std::size_t holders) {
         return holders > 0 && familyUseOf(pattern, ascii.candidate, utf8Of(name)).count > 0;
     };
     m_names->ensureSorted();
     const std::wstring& prefix = ascii.widePrefix;
-    for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->starts_with(prefix); ++at) {
-        if (uses(*at, m_names->byName.at(*at).size()))
+    for (auto at = m_names->sorted->lower_bound(prefix); at != m_names->sorted->end() && at->first.starts_with(prefix); ++at) {
+        if (uses(at->first, at->second->size()))
             return true;
     }
     if (ascii.wideCandidate.starts_with(prefix))
@@ -568,20 +576,20 @@ void SetupGroupImpl::indexEmptyName(SetupItemImpl& item)
         fileName(item, std::wstring());
 }
 
-void SetupGroupImpl::fileName(SetupItemImpl& item, std::wstring name)
+void SetupGroupImpl::fileName(SetupItemImpl& item, const std::wstring& name)
 {
-    addHolder(item, name);
-    m_names->nameOf.emplace(&item, std::move(name));
+    m_names->nameOf.emplace(&item, &addHolder(item, name));
 }
 
-void SetupGroupImpl::addHolder(const SetupItemImpl& item, const std::wstring& name)
+const std::wstring& SetupGroupImpl::addHolder(const SetupItemImpl& item, const std::wstring& name)
 {
     for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
         family->count(name, 1);
     const auto [entry, made] = m_names->byName.try_emplace(name);
     if (made && m_names->sorted)
-        m_names->sorted->insert(name);
+        m_names->sorted->emplace(entry->first, &entry->second);
     entry->second.push_back(&item);
+    return entry->first;
 }
 
 void SetupGroupImpl::dropHolder(const SetupItemImpl& item, const std::wstring& name)
@@ -591,7 +599,8 @@ void SetupGroupImpl::dropHolder(const SetupItemImpl& item, const std::wstring& n
     const auto found = m_names->byName.find(name);
     if (found == m_names->byName.end())
         return;
-    std::erase(found->second, &item);
+    NameIndex::Holders& holders = found->second;
+    holders.erase(std::remove(holders.begin(), holders.end(), &item), holders.end());
     // Every new item holds the empty name until it is named: that name keeps its entry, held
     // by none or not, so that making and naming an item makes and drops no entry for it. An
     // entry held by none counts nothing and finds nothing.
@@ -609,7 +618,7 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end())
         return;
-    dropHolder(item, entry->second);
+    dropHolder(item, *entry->second);
     m_names->nameOf.erase(entry);
 }
 
@@ -639,16 +648,18 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item, const wchar_t* writ
 void SetupGroupImpl::refileName(SetupItemImpl& item, std::wstring_view name)
 {
     const auto entry = m_names->nameOf.find(&item);
+    if (entry != m_names->nameOf.end() && *entry->second == name)
+        return;
+    std::wstring& key = m_names->keyRoom;
+    key.assign(name);
     if (entry == m_names->nameOf.end()) {
-        fileName(item, std::wstring(name));
+        fileName(item, key);
         return;
     }
-    if (entry->second == name)
-        return;
-    // The item keeps its entry, the name it holds replaced in place.
-    dropHolder(item, entry->second);
-    entry->second.assign(name);
-    addHolder(item, entry->second);
+    // The item keeps its entry, pointed at the name it now holds; the old name's entry may go
+    // with its last holder.
+    dropHolder(item, *entry->second);
+    entry->second = &addHolder(item, key);
 }
 
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const

@@ -276,13 +276,15 @@ private:
     void ensureNameIndex();
     void indexName(SetupItemImpl& item);
     // indexName for an item not indexed yet, whose name was read already.
-    void fileName(SetupItemImpl& item, std::wstring name);
+    void fileName(SetupItemImpl& item, const std::wstring& name);
     // indexName for a new item, whose stored item holds no values yet: its name is the empty
     // one, and is not read.
     void indexEmptyName(SetupItemImpl& item);
     void unindexName(const SetupItemImpl& item);
-    // The item among the holders of the name, counted in the families, or no longer.
-    void addHolder(const SetupItemImpl& item, const std::wstring& name);
+    // The item among the holders of the name, counted in the families, or no longer. The
+    // name the item is filed under is the key of its entry, which addHolder answers; dropHolder
+    // may erase the entry, and so the name it was given.
+    const std::wstring& addHolder(const SetupItemImpl& item, const std::wstring& name);
     void dropHolder(const SetupItemImpl& item, const std::wstring& name);
     // A value of the item was written or deleted: its name may have changed. written: the text
     // a write of the name just stored as UTF-16, which then need not be read back.
