@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -181,12 +182,13 @@ std::wstring numbered(const std::wstring& name, unsigned number)
     return name + std::to_wstring(number);
 }
 
-std::wstring uniqueSensorNameOf(SetupItem& parent, const std::wstring& name, std::uint16_t typeId)
+// Null when the name itself is free, as nearly every new sensor's is: it is then not copied.
+std::optional<std::wstring> uniqueSensorNameOf(SetupItem& parent, const std::wstring& name, std::uint16_t typeId)
 {
     const kelm::RCPtr<SetupGroup> group = parent.childGroup(typeId, false);
     if (auto* siblings = dynamic_cast<SetupGroupImpl*>(group.get())) {
         if (!siblings->hasItemNamed(name))
-            return name;
+            return std::nullopt;
         for (unsigned number = 0;; ++number) {
             std::wstring candidate = numbered(name, number);
             if (!siblings->hasItemNamed(candidate))
@@ -205,7 +207,7 @@ std::wstring uniqueSensorNameOf(SetupItem& parent, const std::wstring& name, std
         }
     }
     if (taken.count(name) == 0)
-        return name;
+        return std::nullopt;
     // At most one more candidate than there are siblings.
     for (unsigned number = 0;; ++number) {
         std::wstring candidate = numbered(name, number);
@@ -218,7 +220,9 @@ std::wstring uniqueSensorNameOf(SetupItem& parent, const std::wstring& name, std
 
 kelm::String uniqueSensorName(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
 {
-    return kelm::String(uniqueSensorNameOf(parent, name.ToStdWstring(), typeId));
+    const std::wstring wide = name.ToStdWstring();
+    const std::optional<std::wstring> other = uniqueSensorNameOf(parent, wide, typeId);
+    return kelm::String(other ? *other : wide);
 }
 
 SensorItemPtr createSensorItem(SetupItem& parent, const kelm::String& name, std::uint16_t typeId)
@@ -228,11 +232,11 @@ SensorItemPtr createSensorItem(SetupItem& parent, const kelm::String& name, std:
 
 SensorItemPtr createNamedSensorItem(SetupItem& parent, const std::wstring& name, std::uint16_t typeId)
 {
-    const std::wstring unique = uniqueSensorNameOf(parent, name, typeId);
+    const std::optional<std::wstring> other = uniqueSensorNameOf(parent, name, typeId);
     SensorItemPtr sensor = parent.insertChild(typeId, -1);
     if (!sensor)
         return nullptr;
-    sensor->setUtf16(VID_NAME, unique.c_str());
+    sensor->setUtf16(VID_NAME, other ? other->c_str() : name.c_str());
     if (typeId != TID_MATHS)
         sensor->insertValueT(VID_AUTO, std::uint8_t{1});
     if (const auto init = findSensorKind(typeId).initItem)
