@@ -392,9 +392,11 @@ struct SetupGroupImpl::NameIndex
     using Holders = boost::container::small_vector<const SetupItemImpl*, 1>;
     // Names as read back: a look-up asks for the stored form of its name.
     std::unordered_map<std::wstring, Holders> byName;
-    // Each item's name is the key of its entry in byName, which stays while the item holds
-    // it: a name is stored once however many tables know it, and filing one copies it once.
-    std::unordered_map<const SetupItemImpl*, const std::wstring*> nameOf;
+    using Entry = std::unordered_map<std::wstring, Holders>::value_type;
+    // Each item's entry in byName, which stays while the item holds its name: a name is stored
+    // once however many tables know it, and a rename reaches the old name's holders without a
+    // look-up.
+    std::unordered_map<const SetupItemImpl*, Entry*> nameOf;
     // Most recently asked for first.
     std::vector<std::unique_ptr<Family>> families;
     // byName's names in order, made when a family is first counted afresh and kept from then
@@ -410,6 +412,37 @@ struct SetupGroupImpl::NameIndex
     std::wstring keyRoom;
     // Room for the texts of a family asked about by familyInUse.
     AsciiFamily probe;
+
+    // The item among the holders of the name, counted in the families; answers the name's
+    // entry.
+    Entry& add(const SetupItemImpl& item, const std::wstring& name)
+    {
+        for (const std::unique_ptr<Family>& family : families)
+            family->count(name, 1);
+        const auto [entry, made] = byName.try_emplace(name);
+        if (made && sorted)
+            sorted->emplace(entry->first, &entry->second);
+        entry->second.push_back(&item);
+        return *entry;
+    }
+
+    // The item no longer among the holders of the entry's name, nor counted in the families.
+    // Every new item holds the empty name until it is named: that name keeps its entry, held
+    // by none or not, so that making and naming an item makes and drops no entry for it. An
+    // entry held by none counts nothing and finds nothing. Any other entry goes with its last
+    // holder.
+    void drop(const SetupItemImpl& item, Entry& entry)
+    {
+        for (const std::unique_ptr<Family>& family : families)
+            family->count(entry.first, -1);
+        Holders& holders = entry.second;
+        holders.erase(std::remove(holders.begin(), holders.end(), &item), holders.end());
+        if (!holders.empty() || entry.first.empty())
+            return;
+        if (sorted)
+            sorted->erase(entry.first);
+        byName.erase(byName.find(entry.first));
+    }
 
     // The item's VID_NAME as a read gives it back, into readRoom; empty when absent.
     const std::wstring& readName(SetupItemImpl& item)
@@ -528,8 +561,8 @@ const SetupGroupImpl::FamilyCounts& SetupGroupImpl::familyNumbers(const NamePatt
             if (const auto found = m_names->byName.find(family->wideCandidate); found != m_names->byName.end())
                 family->count(found->first, static_cast<int>(found->second.size()));
     } else {
-        for (const auto& [item, name] : m_names->nameOf)
-            family->count(*name, 1);
+        for (const auto& [item, entry] : m_names->nameOf)
+            family->count(entry->first, 1);
     }
     if (families.size() >= NameIndex::MaxFamilies)
         families.pop_back();
@@ -578,37 +611,7 @@ void SetupGroupImpl::indexEmptyName(SetupItemImpl& item)
 
 void SetupGroupImpl::fileName(SetupItemImpl& item, const std::wstring& name)
 {
-    m_names->nameOf.emplace(&item, &addHolder(item, name));
-}
-
-const std::wstring& SetupGroupImpl::addHolder(const SetupItemImpl& item, const std::wstring& name)
-{
-    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
-        family->count(name, 1);
-    const auto [entry, made] = m_names->byName.try_emplace(name);
-    if (made && m_names->sorted)
-        m_names->sorted->emplace(entry->first, &entry->second);
-    entry->second.push_back(&item);
-    return entry->first;
-}
-
-void SetupGroupImpl::dropHolder(const SetupItemImpl& item, const std::wstring& name)
-{
-    for (const std::unique_ptr<NameIndex::Family>& family : m_names->families)
-        family->count(name, -1);
-    const auto found = m_names->byName.find(name);
-    if (found == m_names->byName.end())
-        return;
-    NameIndex::Holders& holders = found->second;
-    holders.erase(std::remove(holders.begin(), holders.end(), &item), holders.end());
-    // Every new item holds the empty name until it is named: that name keeps its entry, held
-    // by none or not, so that making and naming an item makes and drops no entry for it. An
-    // entry held by none counts nothing and finds nothing.
-    if (found->second.empty() && !found->first.empty()) {
-        if (m_names->sorted)
-            m_names->sorted->erase(found->first);
-        m_names->byName.erase(found);
-    }
+    m_names->nameOf.emplace(&item, &m_names->add(item, name));
 }
 
 void SetupGroupImpl::unindexName(const SetupItemImpl& item)
@@ -618,7 +621,7 @@ void SetupGroupImpl::unindexName(const SetupItemImpl& item)
     const auto entry = m_names->nameOf.find(&item);
     if (entry == m_names->nameOf.end())
         return;
-    dropHolder(item, *entry->second);
+    m_names->drop(item, *entry->second);
     m_names->nameOf.erase(entry);
 }
 
@@ -648,7 +651,7 @@ void SetupGroupImpl::nameMayHaveChanged(SetupItemImpl& item, const wchar_t* writ
 void SetupGroupImpl::refileName(SetupItemImpl& item, std::wstring_view name)
 {
     const auto entry = m_names->nameOf.find(&item);
-    if (entry != m_names->nameOf.end() && *entry->second == name)
+    if (entry != m_names->nameOf.end() && entry->second->first == name)
         return;
     std::wstring& key = m_names->keyRoom;
     key.assign(name);
@@ -658,8 +661,8 @@ void SetupGroupImpl::refileName(SetupItemImpl& item, std::wstring_view name)
     }
     // The item keeps its entry, pointed at the name it now holds; the old name's entry may go
     // with its last holder.
-    dropHolder(item, *entry->second);
-    entry->second = &addHolder(item, key);
+    m_names->drop(item, *entry->second);
+    entry->second = &m_names->add(item, key);
 }
 
 std::int32_t SetupGroupImpl::indexOf(const SetupItemImpl* item) const

@@ -281,11 +281,6 @@ private:
     // one, and is not read.
     void indexEmptyName(SetupItemImpl& item);
     void unindexName(const SetupItemImpl& item);
-    // The item among the holders of the name, counted in the families, or no longer. The
-    // name the item is filed under is the key of its entry, which addHolder answers; dropHolder
-    // may erase the entry, and so the name it was given.
-    const std::wstring& addHolder(const SetupItemImpl& item, const std::wstring& name);
-    void dropHolder(const SetupItemImpl& item, const std::wstring& name);
     // A value of the item was written or deleted: its name may have changed. written: the text
     // a write of the name just stored as UTF-16, which then need not be read back.
     void nameMayHaveChanged(SetupItemImpl& item, const wchar_t* written = nullptr);
