@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,21 @@ inline std::vector<std::string> namesOf(const Items& items)
     for (const ItemPtr& item : items)
         names.push_back(nameOf(item));
     return names;
+}
+
+// The steps a list reader took before the chain answered in one call: the oracle of
+// appendListed.
+inline InputModifierChain::ListedAppend appendInSteps(InputModifierChain& chain, const ItemPtr& modifier)
+{
+    using Outcome = InputModifierChain::ListedAppend;
+    const Items held = chain.items();
+    if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
+        return Outcome::Skipped;
+    const ItemPtr linkedFrom = held.empty() ? chain.item() : held.back();
+    if (linkedFrom && referencesReach(*linkedFrom, *modifier))
+        return Outcome::WouldLoop;
+    chain.append(modifier);
+    return Outcome::Appended;
 }
 
 class InputModifierChainTest : public ::testing::Test

@@ -23,19 +23,6 @@ using Outcome = InputModifierChain::ListedAppend;
 
 namespace {
 
-// The steps a list reader took before the chain answered in one call.
-Outcome appendInSteps(InputModifierChain& chain, const ItemPtr& modifier)
-{
-    const Items held = chain.items();
-    if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
-        return Outcome::Skipped;
-    const ItemPtr linkedFrom = held.empty() ? chain.item() : held.back();
-    if (linkedFrom && referencesReach(*linkedFrom, *modifier))
-        return Outcome::WouldLoop;
-    chain.append(modifier);
-    return Outcome::Appended;
-}
-
 const char* outcomeName(Outcome outcome)
 {
     switch (outcome) {

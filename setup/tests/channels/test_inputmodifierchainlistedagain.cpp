@@ -21,18 +21,6 @@ using Outcome = InputModifierChain::ListedAppend;
 
 namespace {
 
-Outcome appendInSteps(InputModifierChain& chain, const ItemPtr& modifier)
-{
-    const Items held = chain.items();
-    if (modifier == chain.item() || std::find(held.begin(), held.end(), modifier) != held.end())
-        return Outcome::Skipped;
-    const ItemPtr linkedFrom = held.empty() ? chain.item() : held.back();
-    if (linkedFrom && referencesReach(*linkedFrom, *modifier))
-        return Outcome::WouldLoop;
-    chain.append(modifier);
-    return Outcome::Appended;
-}
-
 int outcomeCode(Outcome outcome)
 {
     return static_cast<int>(outcome);

@@ -79,6 +79,20 @@ protected:
         }
     }
 
+    // The channel's name is its item's stored name, the name index answers it, and the name
+    // left before no longer finds anything. Gives the stored name.
+    std::string expectNameFollowsItem(const kelm::GuardedPtr<SetupChannel>& channel, const kelm::RCPtr<SetupItem>& item,
+                                      const std::string& previous)
+    {
+        const std::string stored = nameOf(item);
+        EXPECT_EQ(channel->name().toUtf8(), stored);
+        if (!stored.empty())
+            EXPECT_EQ(master().findByName(kelm::String::fromUtf8(stored)).get(), channel.get());
+        if (previous != stored && !previous.empty())
+            EXPECT_FALSE(master().findByName(kelm::String::fromUtf8(previous))) << previous;
+        return stored;
+    }
+
     ScopedChannelCompanion m_companion;
 };
 
@@ -185,14 +199,8 @@ TEST_F(MasterChannelImportTest, ANameReadAgainIsTheStoredOne)
                 item->setString(VID_NAME, kelm::String::fromUtf8(name));
         });
         channels().applyPendingChanges();
-        const std::string stored = nameOf(item);
-        SCOPED_TRACE(stored);
-        EXPECT_EQ(channel->name().toUtf8(), stored);
-        if (!stored.empty())
-            EXPECT_EQ(master().findByName(kelm::String::fromUtf8(stored)).get(), channel.get());
-        if (previous != stored && !previous.empty())
-            EXPECT_FALSE(master().findByName(kelm::String::fromUtf8(previous))) << previous;
-        previous = stored;
+        SCOPED_TRACE(nameOf(item));
+        previous = expectNameFollowsItem(channel, item, previous);
     }
 }
 
@@ -224,15 +232,9 @@ TEST_F(MasterChannelImportTest, ANameWrittenDuringAnImportIsTheStoredOne)
         if (round.importEnds)
             model().setImportInProgress(false);
         channels().applyPendingChanges();
-        const std::string stored = nameOf(item);
-        SCOPED_TRACE(stored);
-        EXPECT_EQ(channel->name().toUtf8(), stored);
-        if (!stored.empty())
-            EXPECT_EQ(master().findByName(kelm::String::fromUtf8(stored)).get(), channel.get());
-        if (previous != stored && !previous.empty())
-            EXPECT_FALSE(master().findByName(kelm::String::fromUtf8(previous))) << previous;
+        SCOPED_TRACE(nameOf(item));
+        previous = expectNameFollowsItem(channel, item, previous);
         EXPECT_EQ(master().findByName(L"Water").get(), master().setupChannelOfItem(other).get());
-        expectLookUpsAreScans("round " + stored);
-        previous = stored;
+        expectLookUpsAreScans("round " + previous);
     }
 }

@@ -72,6 +72,20 @@ using FixedBuffer = std::array<char, 512>;
 // does not fit (none does) takes fixedText itself.
 std::string_view fixedView(double value, int decimals, FixedBuffer& buffer, std::string& fallback)
 {
+    // Most reals a document holds are whole numbers: below 2^53 their fixed text (every caller
+    // asks for decimals) is the integer's digits and ".0", without the decimals formatted and
+    // cut off again. Negative
+    // zero keeps its sign through the general path.
+    constexpr double ExactWholeNumbers = 9007199254740992.0;
+    if (value > -ExactWholeNumbers && value < ExactWholeNumbers && (value != 0 || !std::signbit(value))) {
+        const auto whole = static_cast<long long>(value);
+        if (static_cast<double>(whole) == value) {
+            char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size() - 2, whole).ptr;
+            *end++ = '.';
+            *end++ = '0';
+            return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+        }
+    }
     const auto written =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
     if (written.ec != std::errc()) {
@@ -1054,21 +1068,6 @@ void ArchiveXmlDoc::write(float value)
 
 void ArchiveXmlDoc::write(double value)
 {
-    // Most doubles a document holds are whole numbers: below 2^53 their fixed text is the
-    // integer's digits and ".0", without the sixteen decimals formatted and cut off again.
-    // Negative zero keeps its sign through the general path.
-    constexpr double ExactWholeNumbers = 9007199254740992.0;
-    if (value > -ExactWholeNumbers && value < ExactWholeNumbers && (value != 0 || !std::signbit(value))) {
-        const auto whole = static_cast<long long>(value);
-        if (static_cast<double>(whole) == value) {
-            char digits[24];
-            char* end = std::to_chars(digits, digits + sizeof digits - 2, whole).ptr;
-            *end++ = '.';
-            *end++ = '0';
-            writeValue(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-            return;
-        }
-    }
     FixedBuffer buffer;
     std::string fallback;
     writeValue(fixedView(value, DoubleDecimals, buffer, fallback));

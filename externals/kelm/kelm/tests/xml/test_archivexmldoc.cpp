@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <filesystem>
@@ -140,56 +139,6 @@ TEST(ArchiveXmlDoc, ScalarTextForms)
     double big = 0;
     loaded->serializeChild(L"d4", big);
     EXPECT_EQ(big, 1e120);
-}
-
-TEST(ArchiveXmlDoc, DoublesWriteTheirFixedTextWithTrailingZerosCut)
-{
-    // The fixed text with sixteen decimals, cut after the last nonzero decimal (one zero kept
-    // after the point): what every double is written as, whole numbers included.
-    const auto fixedText = [](double value) {
-        char buffer[512];
-        char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 16).ptr;
-        std::string text(buffer, end);
-        if (text.find('.') == std::string::npos)
-            return text;
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.')
-            text += '0';
-        return text;
-    };
-    const auto written = [](double value) {
-        ArchiveXmlDoc saving(Archive::Save);
-        {
-            kelm::ArchiveElementScope scope(saving, saving.beginElement(L"v"));
-            saving.write(value);
-        }
-        const std::string body = bodyOf(saving);
-        const std::size_t open = body.find("<v>") + 3;
-        return body.substr(open, body.find("</v>") - open);
-    };
-    struct Case { double value; const char* text; } cases[] = {
-        {0.0, "0.0"}, {-0.0, "-0.0"}, {1.0, "1.0"}, {-12.0, "-12.0"}, {100.0, "100.0"}, {0.5, "0.5"},
-        {-2.25, "-2.25"}, {9007199254740991.0, "9007199254740991.0"}, {-9007199254740991.0, "-9007199254740991.0"},
-        {9007199254740992.0, "9007199254740992.0"}, {1e20, "100000000000000000000.0"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(written(c.value), c.text) << c.text;
-
-    std::vector<double> values;
-    for (int whole = -200; whole <= 200; ++whole)
-        values.insert(values.end(), {double(whole), whole + 0.5, whole * 0.1});
-    for (int bits = 0; bits <= 63; ++bits) {
-        const double power = std::ldexp(1.0, bits);
-        values.insert(values.end(), {power, -power, power - 1, power + 1, -power + 1, std::nextafter(power, 0.0)});
-    }
-    std::mt19937_64 random(7);
-    for (int i = 0; i < 200; ++i)
-        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
-    for (const double value : values)
-        EXPECT_EQ(written(value), fixedText(value)) << value;
-    EXPECT_EQ(written(std::numeric_limits<double>::quiet_NaN()), fixedText(std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_EQ(written(-std::numeric_limits<double>::infinity()), fixedText(-std::numeric_limits<double>::infinity()));
 }
 
 TEST(ArchiveXmlDoc, ScalarReadingRules)

@@ -260,7 +260,58 @@ std::string fixedRule(double value, int decimals)
     return text;
 }
 
+// The value's text as the content of a saved element.
+template <class T>
+std::string elementText(T value)
+{
+    kelm::ArchiveXmlDoc archive(kelm::Archive::Save);
+    archive.beginElement("v");
+    archive.write(value);
+    archive.endElement();
+    std::string text;
+    archive.toUtf8(text);
+    const std::size_t open = text.find("<v>") + 3;
+    return text.substr(open, text.find("</v>") - open);
+}
+
 } // namespace
+
+TEST(XmlDocWriting, WholeRealsAndTheirNeighboursAreWrittenAsTheirFixedText)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    } const cases[] = {
+        {0.0, "0.0"}, {-0.0, "-0.0"}, {1.0, "1.0"}, {-12.0, "-12.0"}, {100.0, "100.0"}, {0.5, "0.5"},
+        {-2.25, "-2.25"}, {9007199254740991.0, "9007199254740991.0"}, {-9007199254740991.0, "-9007199254740991.0"},
+        {9007199254740992.0, "9007199254740992.0"}, {1e20, "100000000000000000000.0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(elementText(c.value), c.text) << c.text;
+        EXPECT_EQ(savedText(c.value), c.text) << c.text;
+    }
+
+    // Whole numbers, halves and tenths, powers of two and their neighbours up to 2^63 and
+    // beyond the whole-number range, and random values of ordinary size.
+    std::vector<double> values;
+    for (int whole = -200; whole <= 200; ++whole)
+        values.insert(values.end(), {double(whole), whole + 0.5, whole * 0.1});
+    for (int bits = 0; bits <= 63; ++bits) {
+        const double power = std::ldexp(1.0, bits);
+        values.insert(values.end(), {power, -power, power - 1, power + 1, -power + 1, std::nextafter(power, 0.0)});
+    }
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200; ++i)
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60)));
+    values.push_back(std::numeric_limits<double>::quiet_NaN());
+    values.push_back(-std::numeric_limits<double>::infinity());
+    for (const double value : values) {
+        EXPECT_EQ(elementText(value), fixedRule(value, 16)) << value;
+        EXPECT_EQ(elementText(static_cast<float>(value)), fixedRule(static_cast<float>(value), 9)) << value;
+        EXPECT_EQ(elementText(static_cast<long double>(value)), fixedRule(value, 16)) << value;
+    }
+}
 
 TEST(XmlDocWriting, RealsAreWrittenAsTheirFixedTextWithoutTrailingZeros)
 {
