@@ -88,6 +88,49 @@ bool isMaths(SetupItem& item)
     return sensor && sensor->typeId() == TID_MATHS;
 }
 
+// What one walk found loggable. A channel's walk meets a few items, and a hash map made for
+// each of a thousand channels costs more than the walk: the first answers sit in a short list,
+// and a walk that meets more items moves them into a map.
+class LoggableAnswers
+{
+public:
+    std::optional<bool> find(const SetupItem* item) const
+    {
+        if (m_many.empty()) {
+            for (const auto& [known, answer] : m_few)
+                if (known == item)
+                    return answer;
+            return std::nullopt;
+        }
+        const auto known = m_many.find(item);
+        return known != m_many.end() ? std::optional<bool>(known->second) : std::nullopt;
+    }
+
+    void set(const SetupItem* item, bool answer)
+    {
+        if (m_many.empty()) {
+            for (auto& [known, value] : m_few) {
+                if (known == item) {
+                    value = answer;
+                    return;
+                }
+            }
+            if (m_few.size() < FewItems) {
+                m_few.emplace_back(item, answer);
+                return;
+            }
+            m_many.insert(m_few.begin(), m_few.end());
+            m_few.clear();
+        }
+        m_many[item] = answer;
+    }
+
+private:
+    static constexpr std::size_t FewItems = 16;
+    std::vector<std::pair<const SetupItem*, bool>> m_few;
+    std::unordered_map<const SetupItem*, bool> m_many;
+};
+
 // One walk over the sources of an item. Items shared by several inputs are visited once, and
 // an item met again while its own walk runs is not loggable.
 class SourceWalk
@@ -97,17 +140,16 @@ public:
     {
         if (isDirectSource(item.typeId()))
             return true;
-        const auto known = m_loggable.find(&item);
-        if (known != m_loggable.end())
-            return known->second;
+        if (const std::optional<bool> known = m_loggable.find(&item))
+            return *known;
         if (depth >= MaxWalkDepth)
             return false;
-        m_loggable[&item] = false;
+        m_loggable.set(&item, false);
         const std::vector<kelm::RCPtr<SetupItem>> inputs = rateInputsOf(item);
         const bool result = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [&](const auto& input) {
             return loggable(*input, depth + 1);
         });
-        m_loggable[&item] = result;
+        m_loggable.set(&item, result);
         return result;
     }
 
@@ -149,7 +191,7 @@ public:
     }
 
 private:
-    std::unordered_map<const SetupItem*, bool> m_loggable;
+    LoggableAnswers m_loggable;
     std::unordered_set<const SetupItem*> m_visited;
 };
 

@@ -257,6 +257,51 @@ TEST_F(LoggerSetupTest, AReferenceLoopIsNotLoggable)
     EXPECT_FALSE(LoggerChannel::fromChannel(channelOfItem(a)).item());
 }
 
+// Chains of maths channels around the length where the walk's answers move from its short list
+// into its map: a chain ending at a source is loggable, one whose end reads an earlier link is
+// not, and the end met again through each link's second input keeps its answer.
+TEST_F(LoggerSetupTest, LongChainsKeepTheirAnswersAcrossTheWalk)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = sourceChannels();
+    ASSERT_GE(sources.size(), 1u);
+    struct Case
+    {
+        int links;
+        int endReads; // the link the last one reads; -1: the source
+        bool loggable;
+    } cases[] = {
+        {1, -1, true},  {15, -1, true}, {16, -1, true}, {17, -1, true}, {40, -1, true},
+        {2, 0, false},  {17, 0, false}, {17, 16, false}, {40, 3, false}, {40, 30, false},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        std::vector<kelm::RCPtr<SetupItem>> links;
+        for (int index = 0; index < c.links; ++index)
+            links.push_back(channelItem(kelm::String(L"Link " + std::to_wstring(made++)).c_str()));
+        {
+            const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"chain"));
+            for (std::size_t index = 0; index + 1 < links.size(); ++index) {
+                links[index]->setReference(1, VID_NAME, *links[index + 1]);
+                // A second input that meets the chain's end again.
+                if (c.endReads < 0 && index + 2 < links.size())
+                    links[index]->setReference(2, VID_NAME, *links.back());
+            }
+        }
+        if (c.endReads < 0) {
+            channelOfItem(links.back())->setSource(1, sources[0]);
+        } else {
+            const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"loop"));
+            links.back()->setReference(1, VID_NAME, *links[static_cast<std::size_t>(c.endReads)]);
+        }
+        m_setup->flushNodeEvents();
+        const std::string label = std::to_string(c.links) + " links, end reads " + std::to_string(c.endReads);
+        EXPECT_EQ(isLoggableItem(*links.front()), c.loggable) << label;
+        EXPECT_EQ(isLoggableItem(*links.back()), c.loggable) << label;
+        EXPECT_EQ(static_cast<bool>(LoggerChannel::fromChannel(channelOfItem(links.front())).item()), c.loggable)
+            << label;
+    }
+}
+
 // Reading the XML form onto a logger that already holds values: the file's elements apply
 // with the exclusions, in the order on/off, start, stop.
 TEST_F(LoggerSetupTest, ReadingOntoASetLoggerAppliesTheFilesValues)
