@@ -110,31 +110,6 @@ void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
     document.serializeChild(name, value);
 }
 
-// The chain's modifiers in input order, as its items() lists them, walked from the first item
-// that its test of emptiness reads: most chains are empty, and a walk after the test would
-// read the first item again. The walk stops where it meets the chain's own item or a
-// modifier it listed before (a stored cycle).
-std::vector<kelm::RCPtr<SetupItem>> modifiersOf(const InputModifierChain& chain)
-{
-    constexpr std::uint16_t NextModifier = 1;
-    std::vector<kelm::RCPtr<SetupItem>> modifiers;
-    kelm::RCPtr<SetupItem> current = chain.firstItem();
-    if (!current || !isModifierItem(*current))
-        return modifiers;
-    const auto listed = [&](const SetupItem* item) {
-        return item == chain.item().get() ||
-               std::any_of(modifiers.begin(), modifiers.end(),
-                           [item](const kelm::RCPtr<SetupItem>& modifier) { return modifier.get() == item; });
-    };
-    if (listed(current.get()))
-        return modifiers;
-    do {
-        modifiers.push_back(current);
-        current = current->getReference(NextModifier);
-    } while (current && !listed(current.get()) && isModifierItem(*current));
-    return modifiers;
-}
-
 // A sensor's own element content, for the kind its record found already.
 void writeSensor(kelm::ArchiveXmlDoc& document, SetupItem& sensor, const SensorKind& kind)
 {
@@ -316,7 +291,7 @@ void SetupXmlArchive::saveFilters(const InputModifierChain& chain)
     // Opened with the first filter written: a chain of colour maps alone writes nothing,
     // which is what an import of it gives back.
     bool open = false;
-    for (const kelm::RCPtr<SetupItem>& modifier : modifiersOf(chain)) {
+    for (const kelm::RCPtr<SetupItem>& modifier : chain.items()) {
         const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(modifier);
         if (!channel || sensorTypeOf(*modifier) == TID_COLOUR_GRADIENT)
             continue;

@@ -121,6 +121,28 @@ protected:
 
     std::vector<std::uint8_t> stored() { return setuptest::memorySave(model().session().handle()); }
 
+    // What a list reader's separate steps did to owner's input from the store as it stands:
+    // their outcome, the bytes and the history they left. The store is put back after, with an
+    // empty history, for the one call to be checked against them.
+    struct ListedSteps
+    {
+        InputModifierChain::ListedAppend outcome;
+        std::vector<std::uint8_t> stored;
+        std::vector<std::string> history;
+    };
+    void appendBySteps(const ItemPtr& owner, const ItemPtr& modifier, ListedSteps& steps)
+    {
+        const std::vector<std::uint8_t> before = stored();
+        InputModifierChain chain(owner, SourceInput);
+        steps.outcome = appendInSteps(chain, modifier);
+        steps.stored = stored();
+        steps.history = setuptest::historyRows(m_history);
+        if (steps.history.size() > 1)
+            m_history.undo();
+        ASSERT_EQ(stored(), before);
+        model().clearUndo();
+    }
+
     std::shared_ptr<SetupModel> m_model;
     kelm::CommandHistory m_history;
 };

@@ -106,24 +106,17 @@ TEST_F(ListedAppendTest, OneCallLeavesWhatTheStepsLeftAndUndoesAsOneStep)
         if (c.modifier() == half)
             build([&] { setOrRemoveReference(c.held == 0 ? *rpm : *five[c.held - 1], 1, half.get()); });
         const std::vector<std::uint8_t> before = stored();
-
-        InputModifierChain stepsChain(rpm, SourceInput);
-        const Outcome byTheSteps = appendInSteps(stepsChain, c.modifier());
-        const std::vector<std::uint8_t> afterTheSteps = stored();
-        const std::vector<std::string> stepsHistory = setuptest::historyRows(m_history);
-        if (stepsHistory.size() > 1)
-            m_history.undo();
-        ASSERT_EQ(stored(), before);
-        model().clearUndo();
+        ListedSteps steps;
+        ASSERT_NO_FATAL_FAILURE(appendBySteps(rpm, c.modifier(), steps));
 
         InputModifierChain chain(rpm, SourceInput);
         const Outcome outcome = chain.appendListed(c.modifier());
         EXPECT_STREQ(outcomeName(outcome), outcomeName(c.want));
-        EXPECT_STREQ(outcomeName(outcome), outcomeName(byTheSteps));
+        EXPECT_STREQ(outcomeName(outcome), outcomeName(steps.outcome));
         EXPECT_EQ(namesOf(chain.items()), c.chainAfter);
         const std::vector<std::uint8_t> after = stored();
-        EXPECT_EQ(after, afterTheSteps);
-        EXPECT_EQ(setuptest::historyRows(m_history), stepsHistory);
+        EXPECT_EQ(after, steps.stored);
+        EXPECT_EQ(setuptest::historyRows(m_history), steps.history);
         if (outcome == Outcome::Appended) {
             EXPECT_EQ(c.modifier()->getValueOr<std::uint8_t>(VID_AUTO, 0), 1);
             EXPECT_EQ(c.modifier()->getValueOr<std::uint8_t>(VID_HIDDEN, 0), 1);

@@ -80,22 +80,15 @@ TEST_F(ListedAgainTest, TheFirstItemIsHeldOnlyAsAModifier)
         SCOPED_TRACE(c.name);
         build(c.link);
         const std::vector<std::uint8_t> before = stored();
-
-        InputModifierChain stepsChain(rpm, SourceInput);
-        const Outcome byTheSteps = appendInSteps(stepsChain, c.appended());
-        const std::vector<std::uint8_t> afterTheSteps = stored();
-        const std::vector<std::string> stepsHistory = setuptest::historyRows(m_history);
-        if (stepsHistory.size() > 1)
-            m_history.undo();
-        ASSERT_EQ(stored(), before);
-        model().clearUndo();
+        ListedSteps steps;
+        ASSERT_NO_FATAL_FAILURE(appendBySteps(rpm, c.appended(), steps));
 
         InputModifierChain chain(rpm, SourceInput);
         const Outcome outcome = chain.appendListed(c.appended());
         EXPECT_EQ(outcomeCode(outcome), outcomeCode(c.want));
-        EXPECT_EQ(outcomeCode(outcome), outcomeCode(byTheSteps));
-        EXPECT_EQ(stored(), afterTheSteps);
-        EXPECT_EQ(setuptest::historyRows(m_history), stepsHistory);
+        EXPECT_EQ(outcomeCode(outcome), outcomeCode(steps.outcome));
+        EXPECT_EQ(stored(), steps.stored);
+        EXPECT_EQ(setuptest::historyRows(m_history), steps.history);
         EXPECT_EQ(namesOf(chain.items()), c.chainAfter);
         if (outcome == Outcome::Appended) {
             const std::vector<std::uint8_t> after = stored();
