@@ -778,34 +778,72 @@ kelm::RCPtr<SetupItemImpl> SetupChannel::sensorRecord() const
 
 void SetupChannel::refresh()
 {
-    // A stored cycle of references makes the referrers refer back here.
-    if (m_refreshing)
+    // Already in a refresh under way: it reaches this channel in its own order. A stored
+    // cycle of references comes back here the same way.
+    if (m_refreshMark != RefreshMark::Idle)
         return;
-    m_refreshing = true;
+    // Every channel downstream once, each after the channels it reads in the walk: a channel
+    // reached by many paths (maths channels each reading the next ones) is not walked once
+    // per path, and it reloads after its sources have. Most walks are short: kept without an
+    // allocation.
+    using Order = boost::container::small_vector<kelm::GuardedPtr<SetupChannel>, 8>;
+    Order order;
+    if (m_referrers.empty()) {
+        order.emplace_back(this);
+    } else {
+        struct Frame
+        {
+            SetupChannel* channel;
+            std::size_t next;
+        };
+        boost::container::small_vector<Frame, 8> stack{{this, m_referrers.size()}};
+        m_refreshMark = RefreshMark::Pending;
+        // Referrers are taken last first: for a tree, the reversed finishing order is then the
+        // referrers' own order, depth first.
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == 0) {
+                order.emplace_back(top.channel);
+                stack.pop_back();
+                continue;
+            }
+            const kelm::GuardedPtr<Channel>& referrer = top.channel->m_referrers[--top.next];
+            SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
+            if (channel && channel->m_refreshMark == RefreshMark::Idle) {
+                channel->m_refreshMark = RefreshMark::Pending;
+                stack.push_back({channel, channel->m_referrers.size()});
+            }
+        }
+        std::reverse(order.begin(), order.end());
+    }
     const struct Reset
     {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_refreshing};
-    if (m_dirty) {
-        reload();
-        UnifiedChannelHooks& hooks = unifiedChannelHooks();
-        if (UnifiedChannel* owner = m_owner.get(); owner && hooks.markDirty)
+        Order& channels;
+        ~Reset()
+        {
+            for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
+                if (channel)
+                    channel->m_refreshMark = RefreshMark::Idle;
+        }
+    } reset{order};
+    UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    for (const kelm::GuardedPtr<SetupChannel>& guarded : order) {
+        SetupChannel* current = guarded.get();
+        if (!current)
+            continue;
+        current->m_refreshMark = RefreshMark::Done;
+        if (!current->m_dirty)
+            continue;
+        current->reload();
+        if (UnifiedChannel* owner = current->m_owner.get(); owner && hooks.markDirty)
             hooks.markDirty(*owner);
-        for (const kelm::GuardedPtr<Channel>& referrer : m_referrers) {
-            // A referrer still refreshing feeds this channel through a stored circle: it has
-            // just reloaded, and marking it again would keep the circle refreshing for ever.
+        for (const kelm::GuardedPtr<Channel>& referrer : current->m_referrers) {
+            // A referrer already done feeds this channel through a stored circle: it has just
+            // reloaded, and marking it again would keep the circle refreshing for ever.
             SetupChannel* channel = referrer ? referrer->resolved() : nullptr;
-            if (channel && !channel->m_refreshing)
+            if (channel && channel->m_refreshMark != RefreshMark::Done)
                 channel->setDirty();
         }
-    }
-    // A copy: a referrer's refresh may rebuild links. Most channels feed a few: the copy then
-    // takes no allocation.
-    const boost::container::small_vector<kelm::GuardedPtr<Channel>, 4> referrers(m_referrers.begin(), m_referrers.end());
-    for (const kelm::GuardedPtr<Channel>& referrer : referrers) {
-        if (referrer)
-            referrer->refresh();
     }
 }
 
@@ -921,8 +959,9 @@ void SetupChannel::linkReferrers(std::vector<kelm::GuardedPtr<Channel>> referrer
             channel->m_linkedSources.emplace_back(this);
     }
     for (const kelm::GuardedPtr<SetupChannel>& channel : fedAnew) {
-        // One still refreshing feeds this channel through a stored circle and has just reloaded.
-        if (channel && channel.get() != this && !channel->m_refreshing)
+        // One a refresh has already reached feeds this channel through a stored circle and has
+        // just reloaded.
+        if (channel && channel.get() != this && channel->m_refreshMark != RefreshMark::Done)
             channel->sourceLinkChanged();
     }
 }

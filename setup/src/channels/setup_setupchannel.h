@@ -382,7 +382,15 @@ private:
     std::unique_ptr<ChannelScaling> m_scaling;
     bool m_bound = false;
     bool m_dirty = true;
-    bool m_refreshing = false;
+    // Where the refresh under way stands with this channel: reached by its walk, or reloaded
+    // (when dirty) and so no longer marked again by its sources.
+    enum class RefreshMark : std::uint8_t
+    {
+        Idle,
+        Pending,
+        Done
+    };
+    RefreshMark m_refreshMark = RefreshMark::Idle;
     std::int64_t m_linkRevision = 0;
     std::vector<kelm::GuardedPtr<Channel>> m_referrers;
     std::vector<kelm::GuardedPtr<Channel>> m_inputLinks;

@@ -431,3 +431,85 @@ TEST_F(MasterChannelLinksTest, ARenameHandsAReferenceByNameToTheNextChannelOfTha
     EXPECT_EQ(master().findByName(L"Twin").get(), first->mainChannel().get());
     expectLinksEqualARecompute("undone");
 }
+
+namespace {
+
+// Maths channels L0 … Ln-1, each reading the next two: every channel but the last two is
+// reached from the far end by more paths than the one before it, as many as the Fibonacci
+// numbers, so a refresh must reach each channel once rather than once per path.
+std::vector<kelm::RCPtr<SetupItem>> addLattice(SetupModel& model, int count)
+{
+    std::vector<kelm::RCPtr<SetupItem>> items;
+    const kelm::SetupUndoScope scope(model, kelm::String(L"lattice"));
+    for (int i = 0; i < count; ++i)
+        items.push_back(model.addChannelWithTID(TID_MATHS, kelm::String::fromUtf8("L" + std::to_string(i))));
+    for (int i = 0; i + 1 < count; ++i) {
+        items[i]->setReference(1, VID_NAME, *items[i + 1]);
+        if (i + 2 < count)
+            items[i]->setReference(2, VID_NAME, *items[i + 2]);
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(MasterChannelLinksTest, ALatticeOfChannelsEachReadingTheNextTwoRefreshesToWhatARecomputeGives)
+{
+    constexpr int Count = 60;
+    const std::vector<kelm::RCPtr<SetupItem>> items = addLattice(model(), Count);
+    master().applyPendingChanges();
+    const auto expectAllFresh = [&](const std::string& step) {
+        expectLinksEqualARecompute(step);
+        for (const kelm::RCPtr<SetupItem>& item : items) {
+            const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item);
+            ASSERT_TRUE(channel) << step;
+            EXPECT_FALSE(channel->isDirty()) << step << ": " << channel->name().toUtf8() << " left stale";
+        }
+    };
+    const auto sourceItem = [](const kelm::RCPtr<SetupItem>& item, std::uint16_t input) -> const SetupItem* {
+        const kelm::GuardedPtr<Channel> source = channelOfItem(item)->source(input);
+        SetupChannel* channel = source ? source->resolved() : nullptr;
+        return channel ? channel->item().get() : nullptr;
+    };
+    expectAllFresh("made");
+    ASSERT_EQ(sourceItem(items[0], 2), items[2].get());
+
+    // Every channel is downstream of the far end and of the middle.
+    for (const int at : {Count - 1, Count / 2}) {
+        const std::string name = "Renamed " + std::to_string(at);
+        channels().renameChannel(kelm::GuardedPtr<Channel>(channelOfItem(items[at])), kelm::String::fromUtf8(name));
+        master().applyPendingChanges();
+        expectAllFresh(name);
+        EXPECT_EQ(sourceItem(items[at - 1], 1), items[at].get());
+        m_history.undo();
+        master().applyPendingChanges();
+        expectAllFresh(name + " undone");
+        m_history.redo();
+        master().applyPendingChanges();
+        expectAllFresh(name + " redone");
+    }
+}
+
+// A stored circle of references (A reads B, B reads A, C reads both) refreshes to an end and
+// leaves every channel in it clean.
+TEST_F(MasterChannelLinksTest, AStoredCircleOfReferencesRefreshesToAnEndWithEveryChannelClean)
+{
+    std::vector<kelm::RCPtr<SetupItem>> items;
+    edit([&] {
+        for (const char* name : {"A", "B", "C"})
+            items.push_back(model().addChannelWithTID(TID_MATHS, kelm::String::fromUtf8(name)));
+        items[0]->setReference(1, VID_NAME, *items[1]);
+        items[1]->setReference(1, VID_NAME, *items[0]);
+        items[2]->setReference(1, VID_NAME, *items[0]);
+        items[2]->setReference(2, VID_NAME, *items[1]);
+    });
+    master().applyPendingChanges();
+    for (const char* renamed : {"A2", "B2"}) {
+        const kelm::RCPtr<SetupItem>& item = items[renamed[0] == 'A' ? 0 : 1];
+        channels().renameChannel(kelm::GuardedPtr<Channel>(channelOfItem(item)), kelm::String::fromUtf8(renamed));
+        master().applyPendingChanges();
+        expectLinksEqualARecompute(renamed);
+        for (const kelm::RCPtr<SetupItem>& each : items)
+            EXPECT_FALSE(channelOfItem(each)->isDirty()) << renamed << ": " << channelOfItem(each)->name().toUtf8();
+    }
+}
