@@ -874,8 +874,11 @@ bool SetupChannel::refreshLinks()
     }
     const ReferenceIds& ids = referenceRecordIds();
     const auto inputs = static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), isInputReference));
+    // An input cleared or added changes the count alone: the referrers stay as they were.
+    if (!changed)
+        changed = m_inputLinks.size() != inputs;
     if (!changed && inputs > 0) {
-        SetupChannel* first = m_inputLinks.empty() || !m_inputLinks.front() ? nullptr : m_inputLinks.front()->resolved();
+        SetupChannel* first = !m_inputLinks.front() ? nullptr : m_inputLinks.front()->resolved();
         changed = first == nullptr || first->m_item != m_item;
     }
     if (!changed)
