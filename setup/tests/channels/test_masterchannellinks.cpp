@@ -115,6 +115,19 @@ protected:
             SCOPED_TRACE(channel->name().toUtf8());
             ASSERT_EQ(channel->source(1).get(), InputModifierChain(channel->item(), 1).sourceReference().get());
         }
+        // One input link per input record the item holds: a relink of the live channel alone
+        // could keep a stale count.
+        for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
+            SCOPED_TRACE(channel->name().toUtf8());
+            std::size_t stored = 0;
+            const kelm::RCPtr<SetupGroup> records = channel->item()->childGroup(TID_REFERENCE, true);
+            for (std::int32_t i = 0; records && i < records->size(); ++i)
+                if (kelm::RCPtr<SetupItem> record = records->itemAt(i)) {
+                    std::uint16_t id = 0;
+                    stored += record->getValue(VID_RID, &id, sizeof id) && isInputReference(id) ? 1 : 0;
+                }
+            ASSERT_EQ(followed[channel.get()].inputs, stored);
+        }
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels)
             channel->refreshLinks();
         for (const kelm::GuardedPtr<SetupChannel>& channel : channels) {
