@@ -134,6 +134,7 @@ void installUnifiedChannelHooks()
     hooks.asChannel = [](UnifiedChannel& owner) -> Channel& { return owner; };
     hooks.markDirty = [](UnifiedChannel& owner) { owner.markDirty(); };
     hooks.addOnChangeRevertChannel = [](UnifiedChannel& owner) { owner.addOnChangeRevertChannel(); };
+    hooks.mainSensorReplaced = [](UnifiedChannel& owner, const SetupChannel& member) { owner.mainSensorReplaced(member); };
 }
 
 // ---- construction and membership ----
@@ -446,6 +447,16 @@ kelm::RCPtr<SetupItem> UnifiedChannel::sensorItem() const
 {
     const SetupChannel* main = live(MainMember);
     return main ? main->sensorItem() : nullptr;
+}
+
+void UnifiedChannel::mainSensorReplaced(const SetupChannel& member)
+{
+    // Only the main member's sensor decides the structure; the raw member's own sensor is set
+    // while the structure is being made.
+    if (live(MainMember) != &member)
+        return;
+    kelm::SetupUndoScope scope(*setupModel());
+    updateStructure(scope);
 }
 
 void UnifiedChannel::setLibrarySensor(OB5_Item entry)

@@ -2,25 +2,12 @@
 // it reads, and ends on stored circles. What the channels and rows hold after each edit, its
 // undo and its redo must equal what the same setup saved and opened afresh holds, with nothing
 // left dirty, whichever order the channels were made in.
-#include "channels/setup_masterchannelmodel.h"
-#include "channels/setup_unifiedchannelmodel.h"
-#include "channels/setup_unitpreferences.h"
-#include "channels/test_channelpicture.h"
-#include "model/setup_setupfactory.h"
-#include "support/test_channelcompanionfixture.h"
-#include "support/test_setupchannelfixture.h"
-
-#include "storage_ids.h"
+#include "channels/test_channelasopenedfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,153 +16,8 @@ namespace {
 const kelm::units::UnitID Bar(L"pressure:bar");
 const kelm::units::UnitID Psi(L"pressure:psi");
 
-std::string nameOrDash(const kelm::GuardedPtr<Channel>& channel)
+class ChannelRefreshOrderTest : public ChannelAsOpenedTest
 {
-    return channel ? channel->name().toUtf8() : std::string("-");
-}
-
-// Who reads what: the reader's input takes the source.
-struct Wire
-{
-    std::string reader;
-    std::uint16_t input;
-    std::string source;
-};
-
-class ChannelRefreshOrderTest : public SetupChannelTest
-{
-protected:
-    ChannelRefreshOrderTest()
-    {
-        // Again, now that the companion makes the unified channels.
-        useSetup(newSetupModel(DisplayType));
-        model().unitPreferences()->setAutoApply(false);
-        master().applyPendingChanges();
-        for (const kelm::GuardedPtr<SetupChannel>& channel : master().channels()) {
-            if (channel)
-                m_builtIn.insert(channel->name().toUtf8());
-        }
-        m_history.clearUndo();
-    }
-
-    ~ChannelRefreshOrderTest() override { m_model.reset(); }
-
-    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
-    MasterChannelModel& master() { return channels().master(); }
-
-    // Channels of the names, made in that order (which orders the referrer lists), then wired,
-    // as one step: scalar outputs, which show their input 1's units, or maths channels.
-    void make(const std::vector<std::string>& names, const std::vector<Wire>& wires, bool maths = false)
-    {
-        edit([&] {
-            std::map<std::string, kelm::RCPtr<SetupItem>> made;
-            for (const std::string& name : names) {
-                const kelm::String text = kelm::String::fromUtf8(name);
-                made[name] = maths ? model().addChannelWithTID(TID_MATHS, text)
-                                   : kelm::RCPtr<SetupItem>(model().addChannel(6, text).get());
-            }
-            for (const Wire& wire : wires)
-                made.at(wire.reader)->setReference(wire.input, VID_NAME, *made.at(wire.source));
-        });
-    }
-
-    kelm::RCPtr<SetupItem> itemNamed(const std::string& name)
-    {
-        const kelm::GuardedPtr<SetupChannel> channel = master().findByName(kelm::String::fromUtf8(name));
-        if (!channel)
-            throw std::runtime_error("no channel " + name);
-        return channel->item();
-    }
-
-    UnifiedChannel& rowNamed(const std::string& name)
-    {
-        const kelm::GuardedPtr<UnifiedChannel> row = channels().findByName(kelm::String::fromUtf8(name));
-        if (!row)
-            throw std::runtime_error("no row " + name);
-        return *row;
-    }
-
-    void rename(const std::string& from, const std::string& to)
-    {
-        channels().renameChannel(kelm::GuardedPtr<Channel>(&rowNamed(from)), kelm::String::fromUtf8(to));
-    }
-
-    // What each channel and row the test made holds, one sorted line each and by names only,
-    // so that a model opened afresh compares with the live one.
-    std::string picture(UnifiedChannelModel& model) const
-    {
-        std::vector<std::string> lines;
-        for (const kelm::GuardedPtr<SetupChannel>& channel : model.master().channels()) {
-            if (!channel || channel->isDetached() || m_builtIn.count(channel->name().toUtf8()))
-                continue;
-            std::vector<std::string> readers;
-            for (const kelm::GuardedPtr<Channel>& referrer : channel->referrers())
-                readers.push_back(nameOrDash(referrer));
-            std::sort(readers.begin(), readers.end());
-            std::string line = "channel " + channel->name().toUtf8() + " #" + std::to_string(channel->kindFlags().word())
-                               + " sensor " + std::to_string(channel->sensorType()) + " units "
-                               + channel->units().toString().toUtf8() + " shown "
-                               + channel->effectiveUnits().toString().toUtf8() + " from "
-                               + nameOrDash(channel->source(1)) + "," + nameOrDash(channel->source(2)) + " inputs "
-                               + std::to_string(channel->inputLinks().size()) + " owner "
-                               + nameOrDash(kelm::GuardedPtr<Channel>(channel->unifiedChannel())) + " read by";
-            for (const std::string& reader : readers)
-                line += " " + reader;
-            lines.push_back(line);
-        }
-        for (const auto& row : model.rows()) {
-            if (m_builtIn.count(row->name().toUtf8()))
-                continue;
-            lines.push_back("row " + rowPicture(*row) + " units " + row->units().toString().toUtf8() + " in "
-                            + row->inputUnits().toString().toUtf8() + " shown "
-                            + row->effectiveUnits().toString().toUtf8() + " from " + row->sourceName().toUtf8()
-                            + " label " + row->nameWithUnits().toUtf8());
-        }
-        std::sort(lines.begin(), lines.end());
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
-    }
-
-    // The live model once the edit is applied, against the same setup saved and opened on its
-    // own: the live one goes on, with its history, to the edits that follow.
-    void expectCleanAndAsOpened(const std::string& step)
-    {
-        SCOPED_TRACE(step);
-        master().applyPendingChanges();
-        for (const kelm::GuardedPtr<SetupChannel>& channel : master().channels()) {
-            if (channel && !channel->isDetached()) {
-                EXPECT_FALSE(channel->isDirty()) << channel->name().toUtf8() << " left dirty";
-            }
-        }
-        for (const auto& row : channels().rows())
-            EXPECT_FALSE(row->isDirty()) << row->name().toUtf8() << " left dirty";
-        const std::string followed = picture(channels());
-        const std::filesystem::path path =
-            tempDir() / ("step" + std::to_string(++m_saves) + "." + setupExtension(DisplayType).toUtf8());
-        ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
-        const std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
-        ASSERT_TRUE(opened);
-        opened->unifiedChannelModel()->master().applyPendingChanges();
-        EXPECT_EQ(followed, picture(*opened->unifiedChannelModel()));
-    }
-
-    // The edit, its undo and its redo, each against a fresh open; the edit stays made.
-    void expectEditUndoAndRedoAsOpened(const std::string& step, const std::function<void()>& change)
-    {
-        change();
-        expectCleanAndAsOpened(step);
-        ASSERT_TRUE(m_history.canUndo()) << step;
-        m_history.undo();
-        expectCleanAndAsOpened(step + " undone");
-        m_history.redo();
-        expectCleanAndAsOpened(step + " redone");
-    }
-
-    std::set<std::string> m_builtIn;
-    int m_saves = 0;
-    ScopedChannelCompanion m_companion;
 };
 
 } // namespace
