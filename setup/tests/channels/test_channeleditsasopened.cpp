@@ -3,6 +3,7 @@
 // leave the live channels and rows as the same setup saved and opened afresh shows them, with
 // nothing left dirty.
 #include "channels/test_channelasopenedfixture.h"
+#include "channels/test_unitsvalues.h"
 
 #include "channels/setup_inputmodifierchain.h"
 #include "document/setup_fatalerror.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-const kelm::units::UnitID Bar(L"pressure:bar");
-const kelm::units::UnitID Psi(L"pressure:psi");
-const kelm::units::UnitID KilometresPerHour(L"speed:km/h");
-const kelm::units::UnitID MetresPerSecond(L"speed:m/s");
-
-constexpr int PlainMode = 0;
-constexpr int OverrideMode = 1;
-constexpr int PassthroughMode = 3;
+using namespace unitstest;
 
 // One edit on a setup made for it.
 struct EditCase

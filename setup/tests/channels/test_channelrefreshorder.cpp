@@ -3,6 +3,7 @@
 // undo and its redo must equal what the same setup saved and opened afresh holds, with nothing
 // left dirty, whichever order the channels were made in.
 #include "channels/test_channelasopenedfixture.h"
+#include "channels/test_unitsvalues.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@
 
 namespace {
 
-const kelm::units::UnitID Bar(L"pressure:bar");
-const kelm::units::UnitID Psi(L"pressure:psi");
+using namespace unitstest;
 
 class ChannelRefreshOrderTest : public ChannelAsOpenedTest
 {

@@ -6,6 +6,7 @@
 #include "channels/setup_unitpreferences.h"
 #include "channels/test_channelpicture.h"
 #include "channels/test_unifiedchannelfixture.h"
+#include "channels/test_unitsvalues.h"
 #include "support/test_channelcompanionfixture.h"
 #include "support/test_randomuserchannel.h"
 
@@ -25,15 +26,7 @@
 
 namespace {
 
-const kelm::units::UnitID NoUnits;
-const kelm::units::UnitID Bar(L"pressure:bar");
-const kelm::units::UnitID Psi(L"pressure:psi");
-const kelm::units::UnitID KilometresPerHour(L"speed:km/h");
-const kelm::units::UnitID MetresPerSecond(L"speed:m/s");
-
-constexpr int PlainMode = 0;
-constexpr int OverrideMode = 1;
-constexpr int PassthroughMode = 3;
+using namespace unitstest;
 
 class UnifiedUnitsModesTest : public UnifiedChannelTest
 {
