@@ -3,6 +3,7 @@
 // own holds, with nothing left dirty.
 #pragma once
 
+#include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "channels/setup_unitpreferences.h"
@@ -24,6 +25,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline std::string nameOrDash(const kelm::GuardedPtr<Channel>& channel)
@@ -76,12 +78,19 @@ protected:
         });
     }
 
-    kelm::RCPtr<SetupItem> itemNamed(const std::string& name)
+    SetupChannel& channelNamed(const std::string& name)
     {
         const kelm::GuardedPtr<SetupChannel> channel = master().findByName(kelm::String::fromUtf8(name));
         if (!channel)
             throw std::runtime_error("no channel " + name);
-        return channel->item();
+        return *channel;
+    }
+
+    kelm::RCPtr<SetupItem> itemNamed(const std::string& name) { return channelNamed(name).item(); }
+
+    InputModifierChain inputOf(const std::string& name, std::uint16_t input)
+    {
+        return InputModifierChain(itemNamed(name), input);
     }
 
     UnifiedChannel& rowNamed(const std::string& name)
@@ -91,6 +100,8 @@ protected:
             throw std::runtime_error("no row " + name);
         return *row;
     }
+
+    kelm::GuardedPtr<Channel> row(const std::string& name) { return kelm::GuardedPtr<Channel>(&rowNamed(name)); }
 
     void rename(const std::string& from, const std::string& to)
     {
@@ -136,11 +147,7 @@ protected:
                             + row->effectiveUnits().toString().toUtf8() + " from " + row->sourceName().toUtf8()
                             + " label " + row->nameWithUnits().toUtf8());
         }
-        std::sort(lines.begin(), lines.end());
-        std::string text;
-        for (const std::string& line : lines)
-            text += line + "\n";
-        return text;
+        return sortedLines(std::move(lines));
     }
 
     // The live model once the edit is applied, against the same setup saved and opened on its
@@ -157,25 +164,72 @@ protected:
         for (const auto& row : channels().rows())
             EXPECT_FALSE(row->isDirty()) << row->name().toUtf8() << " left dirty";
         const std::string followed = picture(channels());
-        const std::filesystem::path path =
-            tempDir() / ("step" + std::to_string(++m_saves) + "." + setupExtension(DisplayType).toUtf8());
-        ASSERT_TRUE(model().saveAs(kelm::String(path.wstring())));
-        const std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
+        const std::shared_ptr<SetupModel> opened = savedAndOpened();
         ASSERT_TRUE(opened);
-        opened->unifiedChannelModel()->master().applyPendingChanges();
         EXPECT_EQ(followed, picture(*opened->unifiedChannelModel()));
     }
 
-    // The edit, its undo and its redo, each against a fresh open; the edit stays made.
-    void expectEditUndoAndRedoAsOpened(const std::string& step, const std::function<void()>& change)
+    // The setup as it stands, saved and opened on its own with its channels linked; null (and a
+    // failure) when either fails.
+    std::shared_ptr<SetupModel> savedAndOpened()
+    {
+        const std::filesystem::path path =
+            tempDir() / ("step" + std::to_string(++m_saves) + "." + setupExtension(DisplayType).toUtf8());
+        if (!model().saveAs(kelm::String(path.wstring()))) {
+            ADD_FAILURE() << "could not save " << path;
+            return nullptr;
+        }
+        std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
+        if (!opened) {
+            ADD_FAILURE() << "could not open " << path;
+            return nullptr;
+        }
+        opened->unifiedChannelModel()->master().applyPendingChanges();
+        return opened;
+    }
+
+    // Lines of a picture in one order, so that two models list alike whatever their order.
+    static std::string sortedLines(std::vector<std::string> lines)
+    {
+        std::sort(lines.begin(), lines.end());
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+
+    // The edit, its undo and its redo, each checked; the edit stays made.
+    void expectEditUndoAndRedo(const std::string& step, const std::function<void()>& change,
+                               const std::function<void(const std::string&)>& check)
     {
         change();
-        expectCleanAndAsOpened(step);
+        check(step);
         ASSERT_TRUE(m_history.canUndo()) << step;
         m_history.undo();
-        expectCleanAndAsOpened(step + " undone");
+        check(step + " undone");
         m_history.redo();
-        expectCleanAndAsOpened(step + " redone");
+        check(step + " redone");
+    }
+
+    // The edit, its undo and its redo, each against a fresh open.
+    void expectEditUndoAndRedoAsOpened(const std::string& step, const std::function<void()>& change)
+    {
+        expectEditUndoAndRedo(step, change, [this](const std::string& at) { expectCleanAndAsOpened(at); });
+    }
+
+    // Each case (a name and a change) on a setup that start makes for it, its edit, undo and
+    // redo checked.
+    template <class Case>
+    void expectEachCase(const std::vector<Case>& cases, const std::function<void(const Case&)>& start,
+                        const std::function<void(const std::string&)>& check)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            start(c);
+            expectEditUndoAndRedo(c.name, c.change, check);
+            if (HasFatalFailure())
+                return;
+        }
     }
 
     std::set<std::string> m_builtIn;

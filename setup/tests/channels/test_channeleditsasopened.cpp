@@ -50,32 +50,14 @@ protected:
     // Each case on a setup of the channels made for it.
     void expectEachAsOpened(const std::vector<std::string>& names, const std::vector<EditCase>& cases)
     {
-        for (const EditCase& c : cases) {
-            SCOPED_TRACE(c.name);
-            start(names, c.wires, c.build);
-            expectEditUndoAndRedoAsOpened(c.name, c.change);
-            if (HasFatalFailure())
-                return;
-        }
+        expectEachCase<EditCase>(
+            cases, [&](const EditCase& c) { start(names, c.wires, c.build); },
+            [this](const std::string& step) { expectCleanAndAsOpened(step); });
     }
 
-    SetupChannel& channelNamed(const std::string& name)
-    {
-        const kelm::GuardedPtr<SetupChannel> channel = master().findByName(kelm::String::fromUtf8(name));
-        if (!channel)
-            throw std::runtime_error("no channel " + name);
-        return *channel;
-    }
-
-    kelm::GuardedPtr<Channel> row(const std::string& name) { return kelm::GuardedPtr<Channel>(&rowNamed(name)); }
     kelm::GuardedPtr<UnifiedChannel> unified(const std::string& name)
     {
         return kelm::GuardedPtr<UnifiedChannel>(&rowNamed(name));
-    }
-
-    InputModifierChain inputOf(const std::string& name, std::uint16_t input)
-    {
-        return InputModifierChain(itemNamed(name), input);
     }
 
     // The units mode, whether the sensor is shared and the sensor's name are stored too, and
