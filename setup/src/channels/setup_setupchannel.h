@@ -66,9 +66,9 @@ struct UnifiedChannelHooks
     std::function<void(UnifiedChannel& owner)> markDirty;
     // Creates the on-change-revert member when the main member's sensor is now TID_ON_CHANGE.
     std::function<void(UnifiedChannel& owner)> addOnChangeRevertChannel;
-    // The member's sensor was replaced (shared, pasted, taken from the library): when it is the
-    // owner's main member, the raw member follows a turn to text or back in the same step.
-    std::function<void(UnifiedChannel& owner, const SetupChannel& member)> mainSensorReplaced;
+    // The member wrote its output type after a sensor edit: when it is the owner's main member,
+    // the raw member follows a turn to text or back in the same step.
+    std::function<void(UnifiedChannel& owner, const SetupChannel& member)> outputTypeWritten;
 };
 
 UnifiedChannelHooks& unifiedChannelHooks();
@@ -373,8 +373,6 @@ private:
     void makeLibrarySensor();
     void attachLibrarySensor(SetupItem& sensor);
     void writeOutputTypeAndReload(std::uint16_t sensorTypeId);
-    // After a sensor replaced within this channel's step: the owner's structure may follow.
-    void tellOwnerSensorReplaced();
 
     std::uint64_t m_nameHash = 0;
     // Set by the first reload, which reads the name without taking its hash.

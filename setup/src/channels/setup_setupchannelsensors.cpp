@@ -376,6 +376,12 @@ void SetupChannel::writeOutputTypeAndReload(std::uint16_t sensorTypeId)
 {
     m_item->insertValueT(VID_OUTPUT_TYPE, findSensorKind(sensorTypeId).outputType);
     reload();
+    // Every sensor edit (a type, a shared, pasted or library sensor) writes the output type
+    // here: a main member turned to text or back takes its owner's raw member along, in the
+    // edit's own step.
+    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
+    if (UnifiedChannel* owner = m_owner.get(); owner && hooks.outputTypeWritten)
+        hooks.outputTypeWritten(*owner, *this);
 }
 
 void SetupChannel::makeLibrarySensor()
@@ -433,7 +439,6 @@ void SetupChannel::setLibrarySensor(OB5_Item entry)
     sensor->setUuid(kelm::Uuid(kelm::Uuid::Create));
     library->insertValueT(VID_REF, sensor->typeId());
     attachLibrarySensor(*sensor);
-    tellOwnerSensorReplaced();
 }
 
 void SetupChannel::setSharedSensor(const kelm::GuardedPtr<Channel>& other)
@@ -456,7 +461,6 @@ void SetupChannel::setSharedSensorItem(const kelm::RCPtr<SetupItem>& sensor)
     if (previous && hadOwnSensor && previous != sensor)
         previous->removeFromParent();
     rebindSensor();
-    tellOwnerSensorReplaced();
 }
 
 void SetupChannel::pasteSensor(OB5_Item storageItem)
@@ -466,36 +470,25 @@ void SetupChannel::pasteSensor(OB5_Item storageItem)
     const kelm::SetupUndoScope scope =
         kelm::SetupUndoScope::beginEdit(*model(), kelm::translate(L"Paste sensor on channel %0").arg(displayName()));
     setSensorType(OB5_getTid(storageItem, nullptr));
-    const auto copyContent = [this, storageItem] {
-        if (sensorIsCalculated())
-            return;
-        const kelm::RCPtr<SetupItem> own = ownSensorItem();
-        if (!own)
-            return;
-        std::vector<std::uint8_t> name;
-        std::vector<std::uint8_t> uuid;
-        const bool hadName = own->getBytes(VID_NAME, name);
-        const bool hadUuid = own->getBytes(VID_UUID_STR, uuid);
-        implOf(own.get())->clear();
-        own->copyContentFrom(storageItem);
-        const auto restore = [&own](std::uint16_t vid, bool had, const std::vector<std::uint8_t>& bytes) {
-            if (had)
-                own->setValue(vid, bytes.data(), bytes.size());
-            else
-                own->deleteValue(vid);
-        };
-        restore(VID_NAME, hadName, name);
-        restore(VID_UUID_STR, hadUuid, uuid);
+    if (sensorIsCalculated())
+        return;
+    const kelm::RCPtr<SetupItem> own = ownSensorItem();
+    if (!own)
+        return;
+    std::vector<std::uint8_t> name;
+    std::vector<std::uint8_t> uuid;
+    const bool hadName = own->getBytes(VID_NAME, name);
+    const bool hadUuid = own->getBytes(VID_UUID_STR, uuid);
+    implOf(own.get())->clear();
+    own->copyContentFrom(storageItem);
+    const auto restore = [&own](std::uint16_t vid, bool had, const std::vector<std::uint8_t>& bytes) {
+        if (had)
+            own->setValue(vid, bytes.data(), bytes.size());
+        else
+            own->deleteValue(vid);
     };
-    copyContent();
-    tellOwnerSensorReplaced();
-}
-
-void SetupChannel::tellOwnerSensorReplaced()
-{
-    const UnifiedChannelHooks& hooks = unifiedChannelHooks();
-    if (UnifiedChannel* owner = m_owner.get(); owner && hooks.mainSensorReplaced)
-        hooks.mainSensorReplaced(*owner, *this);
+    restore(VID_NAME, hadName, name);
+    restore(VID_UUID_STR, hadUuid, uuid);
 }
 
 // ---- units ----

@@ -134,7 +134,7 @@ void installUnifiedChannelHooks()
     hooks.asChannel = [](UnifiedChannel& owner) -> Channel& { return owner; };
     hooks.markDirty = [](UnifiedChannel& owner) { owner.markDirty(); };
     hooks.addOnChangeRevertChannel = [](UnifiedChannel& owner) { owner.addOnChangeRevertChannel(); };
-    hooks.mainSensorReplaced = [](UnifiedChannel& owner, const SetupChannel& member) { owner.mainSensorReplaced(member); };
+    hooks.outputTypeWritten = [](UnifiedChannel& owner, const SetupChannel& member) { owner.outputTypeWritten(member); };
 }
 
 // ---- construction and membership ----
@@ -449,7 +449,7 @@ kelm::RCPtr<SetupItem> UnifiedChannel::sensorItem() const
     return main ? main->sensorItem() : nullptr;
 }
 
-void UnifiedChannel::mainSensorReplaced(const SetupChannel& member)
+void UnifiedChannel::outputTypeWritten(const SetupChannel& member)
 {
     // Only the main member's sensor decides the structure; the raw member's own sensor is set
     // while the structure is being made.

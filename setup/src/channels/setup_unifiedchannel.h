@@ -131,9 +131,9 @@ public:
     void updateUnitsChannel();
     // A new revert member while the sensor type is TID_ON_CHANGE.
     void addOnChangeRevertChannel();
-    // The member's sensor was replaced inside the member's own step: the structure follows
-    // when it is the main member.
-    void mainSensorReplaced(const SetupChannel& member);
+    // A member wrote its output type inside its own step: the structure follows when it is
+    // the main member.
+    void outputTypeWritten(const SetupChannel& member);
 
     // ---- Channel ----
     Setup* setup() const override;

@@ -145,8 +145,8 @@ kelm::RCPtr<SetupItem> UnifiedChannel::setSensorType(std::uint16_t sensorTypeId)
         return main->sensorItem();
     kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*setupModel(), kelm::translate(L"Change sensor type"));
     const ChannelFilterFlags before = main->kindFlags();
+    // The main member's new output type brings the raw member along (outputTypeWritten).
     const kelm::RCPtr<SetupItem> sensor = main->setSensorType(sensorTypeId);
-    updateStructure(scope);
     const ChannelFilterFlags after = main->kindFlags();
     // Gauges that showed the number keep showing a number now that the channel gives text.
     SetupChannel* raw = live(RawMember);

@@ -240,6 +240,17 @@ TEST_F(ChannelEditsAsOpenedTest, SensorAndUnitsEditsLeaveWhatAnOpenGives)
         {"a function sensor", wires, [&] { rowNamed("B").setSensorType(TID_FUNCTION); }, speedAtA},
         {"a text sensor", wires, [&] { rowNamed("B").setSensorType(TID_BIT_STRING); }, speedAtA},
         {"an on-change sensor", wires, [&] { rowNamed("B").setSensorType(TID_ON_CHANGE); }, speedAtA},
+        {"a text sensor, on the setup channel",
+         wires,
+         [&] { channelNamed("B").setSensorType(TID_BIT_STRING); },
+         speedAtA},
+        {"back to a scalar from text, on the setup channel",
+         wires,
+         [&] { channelNamed("B").setSensorType(TID_SCALAR); },
+         [&] {
+             speedAtA();
+             rowNamed("B").setSensorType(TID_BIT_STRING);
+         }},
         {"a freeze sensor, on the setup channel",
          wires,
          [&] { channelNamed("B").setSensorType(TID_FREEZE); },

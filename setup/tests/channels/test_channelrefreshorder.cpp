@@ -85,7 +85,7 @@ TEST_F(ChannelRefreshOrderTest, ACircleWithReadersOffItRefreshesToAnEndAsAnOpenL
         bool maths;
         bool reversed;
     };
-    const std::vector<Case> cases{{2, false, false}, {3, false, true}, {3, true, false}, {5, false, false},
+    const std::vector<Case> cases{{2, false, false}, {2, true, false}, {3, false, true}, {3, true, false}, {5, false, false},
                                   {5, true, true}};
     for (const Case& shape : cases) {
         const std::string trace = std::to_string(shape.length) + (shape.maths ? " maths" : " scalar")
@@ -138,12 +138,15 @@ TEST_F(ChannelRefreshOrderTest, WideAndDeepShapesRefreshFromTheFarEndToWhatAnOpe
         const char* end;
         const char* middle;
         bool lattice;
+        bool maths = false;
     };
     const std::vector<Shape> shapes{
         // F0 … F199 read S; T reads the first and last of them.
         {"a fan of 200", 200, "S", "F100", false},
         // L0 … L59, each reading the next two, scalars that show their input 1's units.
         {"a lattice of 60", 60, "L59", "L30", true},
+        // The same of maths channels, which read both inputs.
+        {"a lattice of 60 maths channels", 60, "L59", "L30", true, true},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -169,7 +172,7 @@ TEST_F(ChannelRefreshOrderTest, WideAndDeepShapesRefreshFromTheFarEndToWhatAnOpe
             wires.push_back({"T", 1, names[1]});
             wires.push_back({"T", 2, names[shape.count]});
         }
-        make(names, wires);
+        make(names, wires, shape.maths);
         m_history.clearUndo();
         expectCleanAndAsOpened("made");
         expectEditUndoAndRedoAsOpened("units at the far end", [&] { rowNamed(shape.end).setUnits(Bar); });
