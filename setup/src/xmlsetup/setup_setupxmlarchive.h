@@ -15,6 +15,9 @@
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
+#include "xml/kelm_xmldoc.h"
+
+#include <boost/container/small_vector.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -158,6 +161,20 @@ public:
     // A channel's lists (inputs 1 to 64, 67, 68), or with gaugeInputs a gauge's (66, 75, 76).
     void loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool gaugeInputs = false);
     void loadFilters(InputModifierChain& chain);
+    // Whether the current element's filter lists are, node for node, the lists the last
+    // loadFilterLists read into the same item, with nothing written since and nothing
+    // reported then: a CAN signal's own lists repeat its channel record's, and reading them
+    // again would write what they wrote.
+    bool repeatsLastFilterLists(const SetupItem& item) const;
+    // While one lives, lists that repeat are read again, for the tests that compare the two.
+    class RereadRepeatedLists
+    {
+    public:
+        RereadRepeatedLists() { ++s_rereadRepeatedLists; }
+        ~RereadRepeatedLists() { --s_rereadRepeatedLists; }
+        RereadRepeatedLists(const RereadRepeatedLists&) = delete;
+        RereadRepeatedLists& operator=(const RereadRepeatedLists&) = delete;
+    };
     void loadSharedSensors();
     kelm::RCPtr<SetupItem> loadSensor();
     kelm::RCPtr<SetupItem> findSharedSensor(std::uint16_t typeId, const kelm::String& name) const;
@@ -328,6 +345,17 @@ private:
     bool m_inRecordRun = false;
     // GUI thread only, like the setup.
     static inline int s_perRecordFlush = 0;
+    static inline int s_rereadRepeatedLists = 0;
+    // What the last loadFilterLists read: its "filters" elements, into which item, the store's
+    // revision after it, and whether it reported nothing.
+    struct ReadLists
+    {
+        const SetupItem* item = nullptr;
+        boost::container::small_vector<kelm::XmlNodeIndex, 2> lists;
+        std::int64_t revision = 0;
+        bool quiet = false;
+    };
+    ReadLists m_lastLists;
     // The element of the input being bound; null outside the binding.
     const kelm::ArchiveXmlDoc* m_bindingPlace = nullptr;
     int bindingLine() const;

@@ -554,7 +554,9 @@ void SetupXmlArchive::loadCanSignalRecords(CanSetupSignal& signal)
             if (m_document.beginElement("output"))
                 loadChannelDetails(item);
         }
-        loadFilterLists(item);
+        // The full form carries the chain twice, the second time as the record wrote it.
+        if (!repeatsLastFilterLists(*item))
+            loadFilterLists(item);
     }
     // The next signal's name is asked of the channel model, and its creation reads the model
     // as current only with nothing pending. The source alone was left to a later flush before.

@@ -850,8 +850,12 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool g
 {
     if (!item)
         return;
+    m_lastLists.item = nullptr;
+    const std::size_t reported = m_report.addedCount();
+    decltype(m_lastLists.lists) lists;
     kelm::ArchiveXmlChildElementCursor cursor("filters", m_document);
     while (cursor.nextChildElement()) {
+        lists.push_back(m_document.cursor().current());
         std::uint16_t id = FirstInput;
         m_document.serializeAttribute("id", id);
         // As for inputs: a chain on 65 would take the place of the sensor reference.
@@ -863,6 +867,29 @@ void SetupXmlArchive::loadFilterLists(const kelm::RCPtr<SetupItem>& item, bool g
         InputModifierChain chain(item, id);
         loadFilters(chain);
     }
+    // Noted after the lists' own records, which may read lists of their own.
+    m_lastLists.item = item.get();
+    m_lastLists.lists = std::move(lists);
+    m_lastLists.revision = m_setup.storage().revision();
+    m_lastLists.quiet = m_report.addedCount() == reported;
+}
+
+bool SetupXmlArchive::repeatsLastFilterLists(const SetupItem& item) const
+{
+    if (s_rereadRepeatedLists != 0 || m_lastLists.item != &item || !m_lastLists.quiet || m_lastLists.lists.empty() ||
+        m_lastLists.revision != m_setup.storage().revision())
+        return false;
+    const kelm::XmlDoc& document = *m_document.document();
+    std::size_t matched = 0;
+    for (kelm::XmlNodeIndex child = document.firstChild(m_document.cursor().current()); child != 0;
+         child = document.nextSibling(child)) {
+        if (document.kind(child) != kelm::XmlNodeKind::Element || !document.nameEquals(child, "filters"))
+            continue;
+        if (matched == m_lastLists.lists.size() || !document.sameSubtree(child, m_lastLists.lists[matched]))
+            return false;
+        ++matched;
+    }
+    return matched == m_lastLists.lists.size();
 }
 
 void SetupXmlArchive::loadFilters(InputModifierChain& chain)

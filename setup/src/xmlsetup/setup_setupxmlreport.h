@@ -41,6 +41,8 @@ public:
     const std::vector<SetupXmlReportEntry>& entries() const { return m_entries; }
     bool empty() const { return m_entries.empty(); }
     std::size_t size() const { return m_entries.size(); }
+    // Every entry added, those left out too: it grows with each add.
+    std::size_t addedCount() const { return m_entries.size() + m_leftOut; }
     std::size_t countOf(std::int32_t level) const;
     bool hasErrors() const { return countOf(Error) != 0; }
 

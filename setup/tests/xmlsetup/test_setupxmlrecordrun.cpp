@@ -89,14 +89,8 @@ ImportEnd importEnd(const std::string& file)
     return end;
 }
 
-void expectSameEnd(const std::string& file)
+void expectSameEnds(const ImportEnd& run, const ImportEnd& each)
 {
-    const ImportEnd run = importEnd(file);
-    ImportEnd each;
-    {
-        const SetupXmlArchive::PerRecordFlush perRecord;
-        each = importEnd(file);
-    }
     ASSERT_EQ(run.made, each.made);
     EXPECT_EQ(run.report, each.report);
     EXPECT_EQ(run.channels, each.channels);
@@ -104,6 +98,22 @@ void expectSameEnd(const std::string& file)
     if (run.store && each.store) {
         EXPECT_TRUE(setuptest::sameStores(*run.store, *each.store));
     }
+}
+
+void expectSameEnd(const std::string& file)
+{
+    const ImportEnd run = importEnd(file);
+    const SetupXmlArchive::PerRecordFlush perRecord;
+    expectSameEnds(run, importEnd(file));
+}
+
+// A signal's own filter lists that repeat its channel record's are not read a second time;
+// the import must end as reading them again ends.
+void expectSameEndAsReadAgain(const std::string& file)
+{
+    const ImportEnd once = importEnd(file);
+    const SetupXmlArchive::RereadRepeatedLists again;
+    expectSameEnds(once, importEnd(file));
 }
 
 std::string filter(const std::string& name, const std::string& more = "")
@@ -274,5 +284,52 @@ TEST_F(SetupXmlRecordRun, CrowdedNamesEndAsReadOneByOne)
         channels += "</channels>";
         SCOPED_TRACE(channels);
         expectSameEnd(xmlFile(channels));
+    }
+}
+
+TEST_F(SetupXmlRecordRun, RepeatedCanFilterListsEndAsReadAgain)
+{
+    struct Case
+    {
+        const char* what;
+        std::string body;
+    };
+    const std::string one = filters(filter("One:M"));
+    const std::string three = filters(filter("One:A") + filter("One:B") + filter("One:C"));
+    const std::string withInputs = filters(filter("One:M", "<inputs><input id=\"2\">Two</input></inputs>"));
+    const std::string unknown = filters("<filter type=\"Nope\"><name>G</name></filter>" + filter("One:M"));
+    const Case cases[] = {
+        {"one filter", port(signal("One", one, one) + signal("Two", ""))},
+        {"three filters", port(signal("One", three, three))},
+        {"the list again with a filter fewer", port(signal("One", three, filters(filter("One:A") + filter("One:B"))))},
+        {"the list again in another order",
+         port(signal("One", three, filters(filter("One:C") + filter("One:A") + filter("One:B"))))},
+        {"the list again with another filter", port(signal("One", one, filters(filter("One:N"))))},
+        {"the list again with another modifier type",
+         port(signal("One", one, filters("<filter type=\"RateFilter\" output_type=\"1\"><name>One:M</name>"
+                                          "<modifier_type>2</modifier_type></filter>")))},
+        {"the list again with its filter renaming its sensor",
+         port(signal("One", one, filters(filter("One:M", "<sensor type=\"RateFilter\" name=\"Other\"/>"))))},
+        {"the list again for another input", port(signal("One", one, one + "<filters id=\"2\">" + filter("One:M") +
+                                                                      "</filters>"))},
+        {"the list again and an empty list", port(signal("One", one, one + "<filters id=\"1\"/>"))},
+        {"a modifier shared by two signals", port(signal("One", one, one) + signal("Two", one, one))},
+        {"a filter named as a signal", port(signal("One", filters(filter("Two")), filters(filter("Two"))) +
+                                            signal("Two", ""))},
+        {"a filter named as its own signal", port(signal("One", filters(filter("One")), filters(filter("One"))))},
+        {"a filter with inputs", port(signal("Two", "") + signal("One", withInputs, withInputs))},
+        {"an unknown filter reported twice", port(signal("One", unknown, unknown))},
+        {"units on the channel record",
+         port(signal("One", "<input_units>Pressure:kPa</input_units><units_mode>Override</units_mode>"
+                            "<display_units>Pressure:bar</display_units>" + one, one, "<units>Pressure:kPa</units>"))},
+        {"signals and then the channel list naming their filters",
+         port(signal("One", one, one)) + "<channels><channel type=\"Maths\"><name>A</name>" + one +
+             "</channel><channel type=\"Maths\"><name>One:M</name></channel></channels>"},
+        {"a channel list naming the filters first",
+         "<channels><channel type=\"Maths\"><name>One:M</name></channel></channels>" + port(signal("One", one, one))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectSameEndAsReadAgain(xmlFile(c.body));
     }
 }

@@ -798,14 +798,63 @@ XmlNodeIndex XmlDoc::findAttribute(XmlNodeIndex owner, std::string_view utf8Name
 
 bool XmlDoc::nameEquals(XmlNodeIndex node, XmlSpan span) const
 {
-    const XmlSpan own = nameSpan(node);
-    if (own.length != span.length)
+    return spansEqual(nameSpan(node), span);
+}
+
+bool XmlDoc::spansEqual(XmlSpan a, XmlSpan b) const
+{
+    if (a.length != b.length)
         return false;
-    if (own.offset == span.offset)
+    if (a.offset == b.offset || a.length == 0)
         return true;
-    if (const std::string_view bytes = contiguousView(span); bytes.size() == span.length)
-        return spanEquals(own, bytes);
-    return spanEquals(own, spanBytes(span));
+    if (const std::string_view bytes = contiguousView(b); bytes.size() == b.length)
+        return spanEquals(a, bytes);
+    return spanEquals(a, spanBytes(b));
+}
+
+bool XmlDoc::sameSubtree(XmlNodeIndex a, XmlNodeIndex b) const
+{
+    const auto sameNode = [this](XmlNodeIndex x, XmlNodeIndex y) {
+        const Record& left = record(x);
+        const Record& right = record(y);
+        if (left.kind != right.kind || left.flags != right.flags)
+            return false;
+        switch (left.kind) {
+        case XmlNodeKind::Text:
+        case XmlNodeKind::CData:
+        case XmlNodeKind::Comment:
+            return spansEqual(textSpan(x), textSpan(y));
+        case XmlNodeKind::Attribute:
+            return spansEqual(nameSpan(x), nameSpan(y)) && spansEqual(attributeValueSpan(x), attributeValueSpan(y));
+        default:
+            return spansEqual(nameSpan(x), nameSpan(y));
+        }
+    };
+    // A list of pairs still to compare: a deep tree costs no stack frame per level.
+    std::vector<std::pair<XmlNodeIndex, XmlNodeIndex>> pending{{a, b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x == y)
+            continue;
+        if (!sameNode(x, y))
+            return false;
+        XmlNodeIndex left = firstAttribute(x);
+        XmlNodeIndex right = firstAttribute(y);
+        for (; left != 0 && right != 0; left = nextSibling(left), right = nextSibling(right)) {
+            if (!sameNode(left, right))
+                return false;
+        }
+        if (left != right)
+            return false;
+        left = firstChild(x);
+        right = firstChild(y);
+        for (; left != 0 && right != 0; left = nextSibling(left), right = nextSibling(right))
+            pending.emplace_back(left, right);
+        if (left != right)
+            return false;
+    }
+    return true;
 }
 
 bool XmlDoc::piecesEqual(XmlSpan span, std::string_view bytes) const

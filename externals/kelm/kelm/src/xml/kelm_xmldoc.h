@@ -156,6 +156,10 @@ public:
     bool nameEquals(XmlNodeIndex node, std::string_view bytes) const;
     bool nameEquals(XmlNodeIndex node, XmlSpan span) const;
     bool spanEquals(XmlSpan span, std::string_view bytes) const;
+    // Whether the two nodes hold the same: kinds, flags, names, texts and attribute values
+    // byte for byte, attributes and children in the same orders, all the way down. A text
+    // written another way (an entity for a character, other quotes) differs.
+    bool sameSubtree(XmlNodeIndex a, XmlNodeIndex b) const;
     // Whether count bytes at a and b are the same. Names are a few bytes long: compared by
     // whole words that may overlap, they cost no call into the library's comparison.
     static bool bytesEqual(const char* a, const char* b, std::size_t count) noexcept;
@@ -220,6 +224,7 @@ private:
     template <class Char>
     XmlSpan appendEscapedText(XmlNodeIndex node, std::basic_string_view<Char> text);
     void checkParent(XmlNodeIndex parent) const;
+    bool spansEqual(XmlSpan a, XmlSpan b) const;
     // spanEquals for a span whose bytes do not lie in one block.
     bool piecesEqual(XmlSpan span, std::string_view bytes) const;
     char byteAt(std::uint64_t offset) const;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <span>
 #include <string>
@@ -1362,4 +1363,124 @@ TEST(XmlDoc, WriterGivesThePlainWritersBytes)
             EXPECT_EQ(out, "held" + expected + expected);
         }
     }
+}
+
+namespace {
+
+// The two children of the parsed text's root, as sameSubtree sees them.
+bool sameChildren(const std::string& text)
+{
+    XmlDoc doc;
+    EXPECT_TRUE(parse(doc, text).ok) << text;
+    const XmlNodeIndex first = doc.firstChild(doc.firstChild(0));
+    const XmlNodeIndex second = doc.nextSibling(first);
+    EXPECT_NE(second, 0u) << text;
+    return second != 0 && doc.sameSubtree(first, second) && doc.sameSubtree(second, first);
+}
+
+} // namespace
+
+TEST(XmlDoc, SameSubtreeComparesEveryByteAndOrder)
+{
+    struct Case
+    {
+        const char* text;
+        bool same;
+    };
+    const Case cases[] = {
+        {"<r><x/><x/></r>", true},
+        {"<r><x a=\"1\" b=\"2\"><y>t</y><z/></x><x a=\"1\" b=\"2\"><y>t</y><z/></x></r>", true},
+        {"<r>\n\t<x>\n\t\t<y>t</y>\n\t</x>\n<x><y>t</y></x></r>", true},
+        {"<r><x/><y/></r>", false},
+        {"<r><x/><xx/></r>", false},
+        {"<r><x>t</x><x>u</x></r>", false},
+        {"<r><x>t</x><x>tt</x></r>", false},
+        {"<r><x>t</x><x/></r>", false},
+        {"<r><x a=\"1\"/><x a=\"2\"/></r>", false},
+        {"<r><x a=\"1\"/><x b=\"1\"/></r>", false},
+        {"<r><x a=\"1\" b=\"2\"/><x b=\"2\" a=\"1\"/></r>", false},
+        {"<r><x a=\"1\"/><x a=\"1\" b=\"2\"/></r>", false},
+        {"<r><x a=\"1\"/><x a='1'/></r>", false},
+        {"<r><x/><x></x></r>", true},
+        {"<r><x><y/><z/></x><x><z/><y/></x></r>", false},
+        {"<r><x><y/></x><x><y/><y/></x></r>", false},
+        {"<r><x><y><z>1</z></y></x><x><y><z>2</z></y></x></r>", false},
+        {"<r><x>A</x><x>&#65;</x></r>", false},
+        {"<r><x>t</x><x><![CDATA[t]]></x></r>", false},
+        {"<r><x><!--c--></x><x><!--d--></x></r>", false},
+        {"<r><x><!--c--></x><x/></r>", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameChildren(c.text), c.same) << c.text;
+}
+
+// Never the same where the trees differ: a false answer only reads a list again, a true one
+// would leave it unread.
+TEST(XmlDoc, SameSubtreeOfRandomTreesAgreesWithTheirDumps)
+{
+    std::mt19937 random(20270101);
+    const auto pick = [&random](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    const std::function<std::string(int)> tree = [&](int depth) {
+        const std::string name = pick(4) == 0 ? "b" : "a";
+        std::string out = "<" + name;
+        for (int attribute = pick(3); attribute > 0; --attribute)
+            out += std::string(" ") + "pq"[pick(2)] + std::to_string(attribute) + "=\"" + "01"[pick(2)] + "\"";
+        out += ">";
+        for (int child = depth > 0 ? pick(3) : 0; child > 0; --child)
+            out += pick(3) == 0 ? std::string(pick(2) ? "t" : "&#116;") : tree(depth - 1);
+        return out + "</" + name + ">";
+    };
+    int same = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const std::string left = tree(3);
+        const std::string right = pick(3) == 0 ? left : tree(3);
+        XmlDoc doc;
+        ASSERT_TRUE(parse(doc, "<r>" + left + right + "</r>").ok) << left << right;
+        const XmlNodeIndex first = doc.firstChild(doc.firstChild(0));
+        const XmlNodeIndex second = doc.nextSibling(first);
+        const bool answer = doc.sameSubtree(first, second);
+        if (left == right)
+            EXPECT_TRUE(answer) << left;
+        if (answer)
+            EXPECT_EQ(dumpNode(doc, first), dumpNode(doc, second)) << left << " " << right;
+        same += answer ? 1 : 0;
+    }
+    EXPECT_GT(same, 500);
+}
+
+TEST(XmlDoc, SameSubtreeAcrossBlocksAndDeepTrees)
+{
+    XmlDoc doc;
+    const auto build = [&doc](XmlNodeIndex parent) {
+        const XmlNodeIndex x = doc.addChild(parent, Kind::Element);
+        doc.setNameFromUtf8(x, "x");
+        const XmlNodeIndex text = doc.addChild(x, Kind::Text);
+        doc.setName(text, doc.appendEscapedUtf8(text, "abcdef"));
+        return x;
+    };
+    const XmlNodeIndex root = doc.addChild(0, Kind::Element);
+    doc.setNameFromUtf8(root, "r");
+    const XmlNodeIndex near = build(root);
+    const XmlNodeIndex filler = doc.addChild(root, Kind::Element);
+    doc.setName(filler, doc.appendRaw(std::string(XmlDoc::BytesPerBlock - 2 - doc.byteCount() % XmlDoc::BytesPerBlock, 'n')));
+    const XmlNodeIndex across = build(root);
+    ASSERT_TRUE(doc.spanView(doc.firstChild(across), doc.textSpan(doc.firstChild(across))).empty());
+    EXPECT_TRUE(doc.sameSubtree(near, across));
+    EXPECT_TRUE(doc.sameSubtree(across, near));
+
+    // Built deeper than any parse allows: the comparison takes no stack frame per level.
+    XmlNodeIndex left = root;
+    XmlNodeIndex right = root;
+    std::array<XmlNodeIndex, 2> tops{};
+    for (int level = 0; level < 100000; ++level) {
+        left = doc.addChild(left, Kind::Element);
+        doc.setNameFromUtf8(left, "d");
+        right = doc.addChild(right == root ? filler : right, Kind::Element);
+        doc.setNameFromUtf8(right, "d");
+        if (level == 0)
+            tops = {left, right};
+    }
+    EXPECT_TRUE(doc.sameSubtree(tops[0], tops[1]));
+    doc.setNameFromUtf8(doc.addChild(right, Kind::Element), "e");
+    EXPECT_FALSE(doc.sameSubtree(tops[0], tops[1]));
 }
