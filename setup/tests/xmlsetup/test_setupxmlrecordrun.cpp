@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,5 +332,46 @@ TEST_F(SetupXmlRecordRun, RepeatedCanFilterListsEndAsReadAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         expectSameEndAsReadAgain(xmlFile(c.body));
+    }
+}
+
+// Random ports of signals whose own lists repeat their records' lists, or nearly do (a filter
+// more or less, another order, another name, a name of another signal's filter or of a signal).
+TEST_F(SetupXmlRecordRun, RandomRepeatedCanFilterListsEndAsReadAgain)
+{
+    std::uint32_t state = 20270101;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    const char* const names[] = {"S0:M", "S1:M", "S0", "S2", "F", "F1", "S1:M2"};
+    constexpr std::size_t NameCount = sizeof names / sizeof names[0];
+    for (int round = 0; round < 12; ++round) {
+        std::string channels;
+        for (int signalIndex = 0; signalIndex < 4; ++signalIndex) {
+            std::vector<std::string> list;
+            for (std::uint32_t count = next(4); count > 0; --count)
+                list.push_back(names[next(NameCount)]);
+            std::vector<std::string> again = list;
+            switch (next(5)) {
+            case 0: again.push_back(names[next(NameCount)]); break;
+            case 1:
+                if (!again.empty())
+                    again.pop_back();
+                break;
+            case 2: std::reverse(again.begin(), again.end()); break;
+            default: break;
+            }
+            const auto joined = [](const std::vector<std::string>& filterNames) {
+                std::string out;
+                for (const std::string& name : filterNames)
+                    out += filter(name);
+                return out.empty() ? std::string() : filters(out);
+            };
+            channels += signal("S" + std::to_string(signalIndex), joined(list), joined(again));
+        }
+        const std::string body = port(channels);
+        SCOPED_TRACE(body);
+        expectSameEndAsReadAgain(xmlFile(body));
     }
 }
