@@ -17,6 +17,7 @@
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
+#include "core/kelm_scopedflag.h"
 #include "units/kelm_units.h"
 
 #include <cstdint>
@@ -126,13 +127,10 @@ public:
     // ---- multiplex upkeep ----
     // While one lives, the upkeep below does nothing: a caller that edits many signals of a
     // port runs updateMultiplexedSignals once afterwards instead of once per edit.
-    class DeferredUpkeep
+    class DeferredUpkeep : kelm::ScopedCount
     {
     public:
-        DeferredUpkeep() { ++s_deferred; }
-        ~DeferredUpkeep() { --s_deferred; }
-        DeferredUpkeep(const DeferredUpkeep&) = delete;
-        DeferredUpkeep& operator=(const DeferredUpkeep&) = delete;
+        DeferredUpkeep() : ScopedCount(s_deferred) {}
     };
     static bool isUpkeepDeferred() { return s_deferred > 0; }
 

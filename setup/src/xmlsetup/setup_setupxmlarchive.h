@@ -15,6 +15,7 @@
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
+#include "core/kelm_scopedflag.h"
 #include "xml/kelm_xmldoc.h"
 
 #include <boost/container/small_vector.hpp>
@@ -146,13 +147,10 @@ public:
     kelm::RCPtr<SetupItem> loadChannelDetails(const kelm::RCPtr<SetupItem>& item);
     // While one lives, every record's channel is read into the channel model as the record is
     // read, as outside a run: the state a run must end in, for the tests that compare the two.
-    class PerRecordFlush
+    class PerRecordFlush : kelm::ScopedCount
     {
     public:
-        PerRecordFlush() { ++s_perRecordFlush; }
-        ~PerRecordFlush() { --s_perRecordFlush; }
-        PerRecordFlush(const PerRecordFlush&) = delete;
-        PerRecordFlush& operator=(const PerRecordFlush&) = delete;
+        PerRecordFlush() : ScopedCount(s_perRecordFlush) {}
     };
     // Inputs 1 to 64, and for a channel also 67 and 68; any other "id" is a warning and is
     // not kept (65 would replace a channel's sensor reference).
@@ -167,13 +165,10 @@ public:
     // again would write what they wrote.
     bool repeatsLastFilterLists(const SetupItem& item) const;
     // While one lives, lists that repeat are read again, for the tests that compare the two.
-    class RereadRepeatedLists
+    class RereadRepeatedLists : kelm::ScopedCount
     {
     public:
-        RereadRepeatedLists() { ++s_rereadRepeatedLists; }
-        ~RereadRepeatedLists() { --s_rereadRepeatedLists; }
-        RereadRepeatedLists(const RereadRepeatedLists&) = delete;
-        RereadRepeatedLists& operator=(const RereadRepeatedLists&) = delete;
+        RereadRepeatedLists() : ScopedCount(s_rereadRepeatedLists) {}
     };
     void loadSharedSensors();
     kelm::RCPtr<SetupItem> loadSensor();

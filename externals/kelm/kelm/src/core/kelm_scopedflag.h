@@ -1,5 +1,6 @@
 // A bool set for a scope and put back afterwards: the guard against re-entering an
-// operation (a dialog's end that its own signals may request again).
+// operation (a dialog's end that its own signals may request again). A count for switches
+// that nest.
 #pragma once
 
 namespace kelm {
@@ -25,6 +26,20 @@ public:
 private:
     bool* m_flag;
     bool m_old;
+};
+
+// A count raised for a scope and lowered afterwards: a switch that nested scopes may each
+// turn on, off again only when the outermost ends.
+class ScopedCount
+{
+public:
+    explicit ScopedCount(int& count) noexcept : m_count(count) { ++m_count; }
+    ~ScopedCount() { --m_count; }
+    ScopedCount(const ScopedCount&) = delete;
+    ScopedCount& operator=(const ScopedCount&) = delete;
+
+private:
+    int& m_count;
 };
 
 } // namespace kelm
