@@ -686,8 +686,8 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
         }
         // A value channel the model has not read yet (a new CAN signal's) whose record names
         // no units and no display units override: the units mode is all its channel would
-        // write, and with no units member (an import applies no unit preferences) the
-        // channel's primary member, which takes the filter lists, is the item's own.
+        // write, and the channel's main member, which takes the filter lists, is the item's
+        // own.
         if (deferred && !channelOfItem(item) && item->isAttached() && inputUnits.empty() && outputUnits.empty() &&
             displayUnits.empty() && mode != OverrideMode) {
             setUnitsModeOf(*item, mode);
@@ -712,9 +712,13 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
                 readUnitsAndMode(*unified, inputUnits, outputUnits, displayUnits, mode);
         }
         loadInputs(item, inputUnits);
+        // The record's lists are its main member's chains, as the export writes them: a units
+        // member, which the display units override adds after the main member, has a chain of
+        // its own, and a list read into it would hold modifiers the main member's lists hold
+        // again (a CAN signal's own list), a circle.
         if (unified)
-            if (const kelm::GuardedPtr<SetupChannel> primary = unified->primaryChannel())
-                loadFilterLists(primary->item());
+            if (const kelm::GuardedPtr<SetupChannel> main = unified->mainChannel())
+                loadFilterLists(main->item());
     }
     // What the units, inputs and filter lists changed reaches the channels at the next
     // record's flush or at the binding's: the channel itself is known since the flush above.

@@ -482,6 +482,48 @@ TEST_F(SetupXmlChannels, FilterChainsComeBackInTheirOrderAndShared)
     EXPECT_EQ(sourceName(*result.setup, secondBack), "Source");
 }
 
+// A record's filter lists are its main member's chain, as the export writes them, in every
+// units mode: the display units override adds a units member after the main member, which
+// takes the channel's name and has a chain of its own.
+TEST_F(SetupXmlChannels, FilterChainsComeBackOnTheMainMemberInEveryUnitsMode)
+{
+    // Disallowed, override, preferences, match the output.
+    constexpr int Override = 1;
+    for (const int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE("units mode " + std::to_string(mode));
+        const std::shared_ptr<SetupModel> setup = newSetup();
+        const kelm::RCPtr<SetupItem> source = addChannel(*setup, TID_MATHS, L"Source");
+        const kelm::RCPtr<SetupItem> reader = addChannel(*setup, TID_MATHS, L"Reader");
+        channelOfItem(reader)->setSource(1, channelOfItem(source));
+        {
+            InputModifierChain chain(reader, 1);
+            chain.addNewChannel(InputModifierChain::FilterKind, nullptr);
+            chain.addNewChannel(InputModifierChain::FilterKind, nullptr);
+        }
+        setup->flushNodeEvents();
+        const kelm::GuardedPtr<UnifiedChannel> unified = setup->unifiedChannelOfItem(reader);
+        ASSERT_TRUE(unified);
+        unified->setInputUnits(kelm::units::UnitID(L"Pressure:kPa"));
+        unified->setUnits(kelm::units::UnitID(L"Pressure:psi"));
+        if (mode == Override)
+            unified->setUnitsIfAllowed(kelm::units::UnitID(L"Pressure:bar"));
+        unified->setUnitsMode(mode);
+        setup->flushNodeEvents();
+        const std::vector<std::string> chain = chainNames(reader);
+        ASSERT_EQ(chain.size(), 2u);
+
+        const std::string text = exported(*setup);
+        const SetupXmlImportResult result = setupxml::importSetupXmlText(text);
+        ASSERT_TRUE(result.setup);
+        EXPECT_TRUE(result.report.empty()) << displayTextsOf(result.report).front();
+        const kelm::RCPtr<SetupItem> readerBack = mainItem(*result.setup, "Reader");
+        ASSERT_TRUE(readerBack);
+        EXPECT_EQ(chainNames(readerBack), chain);
+        EXPECT_EQ(sourceName(*result.setup, readerBack), "Source");
+        EXPECT_EQ(exported(*result.setup), text);
+    }
+}
+
 TEST_F(SetupXmlChannels, AStandaloneModifierRecordIsLinkedOnceByItsChain)
 {
     const SetupXmlImportResult result =

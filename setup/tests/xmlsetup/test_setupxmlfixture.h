@@ -7,6 +7,7 @@
 
 #include "catalogue/setup_displaytypes.h"
 #include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
 #include "document/setup_companions.h"
 #include "graphics/setup_graphicmodels.h"
 #include "leds/setup_ledsetup.h"
@@ -61,6 +62,18 @@ inline std::vector<std::string> displayTextsOf(const SetupXmlReport& report)
 inline kelm::RCPtr<SetupItem> outputItem(SetupModel& setup, const std::string& name)
 {
     return setup.setupItem()->findLocalUtf16(TID_OUTPUT, VID_NAME, kelm::String::fromUtf8(name).wc_str());
+}
+
+// The main member's item of the channel that bears the name: a display units override gives
+// the name to a units member after the main member. The named item when it has no channel.
+inline kelm::RCPtr<SetupItem> mainItem(SetupModel& setup, const std::string& name)
+{
+    const kelm::RCPtr<SetupItem> named = outputItem(setup, name);
+    if (!named)
+        return named;
+    const kelm::GuardedPtr<UnifiedChannel> unified = setup.unifiedChannelOfItem(named);
+    const kelm::GuardedPtr<SetupChannel> main = unified ? unified->mainChannel() : nullptr;
+    return main && main->item() ? main->item() : named;
 }
 
 inline std::string nameOfItem(const kelm::RCPtr<SetupItem>& item)
