@@ -5,16 +5,9 @@
 // same lines, the same file written back.
 #include "xmlsetup/setup_setupxmlarchive.h"
 
-#include "xmlsetup/test_setupxmlfixture.h"
-#include "support/test_storecopy.h"
+#include "xmlsetup/test_setupxmlimportend.h"
 
 #include "channels/setup_inputmodifierchain.h"
-#include "channels/setup_unifiedchannel.h"
-#include "channels/setup_unifiedchannelmodel.h"
-
-#include "storage_items.h"
-
-#include <obsidia5/obsidia5.h>
 
 #include <gtest/gtest.h>
 
@@ -25,81 +18,7 @@
 
 namespace {
 
-// Everything the tests compare of one import.
-struct ImportEnd
-{
-    bool made = false;
-    std::vector<std::string> report;
-    std::vector<std::string> channels;
-    std::string text;
-    std::unique_ptr<Obsidia5::LegacySession> store;
-};
-
-std::string itemName(const kelm::GuardedPtr<SetupChannel>& channel)
-{
-    return channel && channel->item() ? nameOfItem(channel->item()) : std::string("-");
-}
-
-// Per row of the channel list: its name, kind, units, mode, members and the chain and source of
-// each member's first input.
-std::vector<std::string> channelsOf(SetupModel& setup)
-{
-    std::vector<std::string> rows;
-    UnifiedChannelModel* model = setup.unifiedChannelModel();
-    if (!model)
-        return rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const kelm::GuardedPtr<UnifiedChannel> channel = model->channelAt(row);
-        if (!channel) {
-            rows.push_back("<gone>");
-            continue;
-        }
-        std::string line = channel->name().toUtf8() + " kind " + std::to_string(channel->kindFlags().word()) +
-                           " units " + channel->units().toString().toUtf8() + " input " +
-                           channel->inputUnits().toString().toUtf8() + " shown " +
-                           channel->effectiveUnits().toString().toUtf8() + " mode " +
-                           std::to_string(channel->unitsMode()) + " primary " + itemName(channel->primaryChannel());
-        for (std::size_t place = 0; place < UnifiedChannel::MemberCount; ++place) {
-            const kelm::GuardedPtr<SetupChannel>& member = channel->member(static_cast<UnifiedChannel::Member>(place));
-            line += " | " + itemName(member);
-            if (!member || !member->item())
-                continue;
-            line += " <-";
-            for (const kelm::RCPtr<SetupItem>& modifier : InputModifierChain(member->item(), 1).items())
-                line += " " + nameOfItem(modifier);
-            const kelm::GuardedPtr<Channel> source = member->source(1);
-            line += " from " + (source ? source->name().toUtf8() : std::string("-"));
-        }
-        rows.push_back(std::move(line));
-    }
-    return rows;
-}
-
-ImportEnd importEnd(const std::string& file)
-{
-    SetupXmlImportResult result = setupxml::importSetupXmlText(file);
-    ImportEnd end;
-    for (const SetupXmlReportEntry& entry : result.report.entries())
-        end.report.push_back(std::to_string(entry.level) + " " + std::to_string(entry.line) + " " + entry.text.toUtf8());
-    if (!result.setup)
-        return end;
-    end.made = true;
-    end.channels = channelsOf(*result.setup);
-    end.text = exported(*result.setup);
-    end.store = setuptest::storeOf(*result.setup, setuptest::StoreUuids::Dropped);
-    return end;
-}
-
-void expectSameEnds(const ImportEnd& run, const ImportEnd& each)
-{
-    ASSERT_EQ(run.made, each.made);
-    EXPECT_EQ(run.report, each.report);
-    EXPECT_EQ(run.channels, each.channels);
-    EXPECT_TRUE(run.text == each.text);
-    if (run.store && each.store) {
-        EXPECT_TRUE(setuptest::sameStores(*run.store, *each.store));
-    }
-}
+using namespace importend;
 
 void expectSameEnd(const std::string& file)
 {
@@ -115,33 +34,6 @@ void expectSameEndAsReadAgain(const std::string& file)
     const ImportEnd once = importEnd(file);
     const SetupXmlArchive::RereadRepeatedLists again;
     expectSameEnds(once, importEnd(file));
-}
-
-std::string filter(const std::string& name, const std::string& more = "")
-{
-    return "<filter type=\"RateFilter\" output_type=\"1\"><name>" + name + "</name><modifier_type>1</modifier_type>" +
-           more + "</filter>";
-}
-
-std::string filters(const std::string& list)
-{
-    return "<filters id=\"1\">" + list + "</filters>";
-}
-
-// A full-form signal; output and filters are the records that follow its layout.
-std::string signal(const std::string& name, const std::string& output, const std::string& after = "",
-                   const std::string& form = "")
-{
-    return "<can_channel><name>" + name + ":Source</name><id>#100</id><bit>0</bit><length>16</length>"
-           "<dbc_type>unsigned</dbc_type><endian>msb_first</endian>" + form + "<output type=\"Scalar\" output_type=\"1\">"
-           "<name>" + name + "</name><sensor type=\"Scalar\" name=\"" + name + "\"/>" + output + "</output>" + after +
-           "</can_channel>";
-}
-
-std::string port(const std::string& channels)
-{
-    return "<can_ports><can_port><index>0</index><bitrate>500k</bitrate><can_channels>" + channels +
-           "</can_channels></can_port></can_ports>";
 }
 
 class SetupXmlRecordRun : public ::testing::Test
