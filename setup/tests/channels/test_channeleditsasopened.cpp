@@ -236,6 +236,13 @@ TEST_F(ChannelEditsAsOpenedTest, SensorAndUnitsEditsLeaveWhatAnOpenGives)
 {
     const std::vector<Wire> wires{{"B", 1, "A"}, {"C", 1, "B"}, {"D", 1, "B"}};
     const auto speedAtA = [&] { rowNamed("A").setUnits(KilometresPerHour); };
+    // Units at A, then a row made of another sensor type before the edit.
+    const auto speedAtAAnd = [&](const char* name, std::uint16_t sensorType) {
+        return [&, name, sensorType] {
+            speedAtA();
+            rowNamed(name).setSensorType(sensorType);
+        };
+    };
     const std::vector<EditCase> cases{
         {"a function sensor", wires, [&] { rowNamed("B").setSensorType(TID_FUNCTION); }, speedAtA},
         {"a text sensor", wires, [&] { rowNamed("B").setSensorType(TID_BIT_STRING); }, speedAtA},
@@ -247,10 +254,7 @@ TEST_F(ChannelEditsAsOpenedTest, SensorAndUnitsEditsLeaveWhatAnOpenGives)
         {"back to a scalar from text, on the setup channel",
          wires,
          [&] { channelNamed("B").setSensorType(TID_SCALAR); },
-         [&] {
-             speedAtA();
-             rowNamed("B").setSensorType(TID_BIT_STRING);
-         }},
+         speedAtAAnd("B", TID_BIT_STRING)},
         {"a freeze sensor, on the setup channel",
          wires,
          [&] { channelNamed("B").setSensorType(TID_FREEZE); },
@@ -258,46 +262,28 @@ TEST_F(ChannelEditsAsOpenedTest, SensorAndUnitsEditsLeaveWhatAnOpenGives)
         {"back to a scalar from text",
          wires,
          [&] { rowNamed("B").setSensorType(TID_SCALAR); },
-         [&] {
-             speedAtA();
-             rowNamed("B").setSensorType(TID_BIT_STRING);
-         }},
+         speedAtAAnd("B", TID_BIT_STRING)},
         {"the sensor of another shared", wires, [&] { rowNamed("C").setSharedSensor(row("B")); }, speedAtA},
         {"a function sensor of another shared",
          wires,
          [&] { rowNamed("C").setSharedSensor(row("B")); },
-         [&] {
-             speedAtA();
-             rowNamed("B").setSensorType(TID_FUNCTION);
-         }},
+         speedAtAAnd("B", TID_FUNCTION)},
         {"a text sensor of another shared",
          wires,
          [&] { rowNamed("C").setSharedSensor(row("B")); },
-         [&] {
-             speedAtA();
-             rowNamed("B").setSensorType(TID_BIT_STRING);
-         }},
+         speedAtAAnd("B", TID_BIT_STRING)},
         {"a text sensor shared on the setup channel",
          wires,
          [&] { channelNamed("D").setSharedSensor(row("B")); },
-         [&] {
-             speedAtA();
-             rowNamed("B").setSensorType(TID_BIT_STRING);
-         }},
+         speedAtAAnd("B", TID_BIT_STRING)},
         {"a text sensor pasted",
          wires,
          [&] { rowNamed("C").pasteSensor(rowNamed("B").sensorItem()->storageItem()); },
-         [&] {
-             speedAtA();
-             rowNamed("B").setSensorType(TID_BIT_STRING);
-         }},
+         speedAtAAnd("B", TID_BIT_STRING)},
         {"a number sensor pasted over text, on the setup channel",
          wires,
          [&] { channelNamed("C").pasteSensor(rowNamed("A").sensorItem()->storageItem()); },
-         [&] {
-             speedAtA();
-             rowNamed("C").setSensorType(TID_BIT_STRING);
-         }},
+         speedAtAAnd("C", TID_BIT_STRING)},
         {"the sensor shared on the setup channel",
          wires,
          [&] { channelNamed("D").setSharedSensor(row("C")); },
