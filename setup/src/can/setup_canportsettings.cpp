@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -174,22 +175,66 @@ void CanPortSettings::setObdiiMode(bool on)
         canvalues::erase(*m_item, VID_OBDII_PID);
 }
 
+namespace {
+
+struct ReceiveChannel
+{
+    kelm::GuardedPtr<Channel> channel;
+    kelm::GuardedPtr<Channel> root;
+};
+
+// The CAN channel list with each channel's root, asked once, less the channels whose source
+// an earlier channel of the list already has: one source is one signal. A channel that takes
+// a signal's source through a filter it shares with the signal is fed by that signal, and
+// written as a second signal of the same name it could never be read back.
+std::vector<ReceiveChannel> receiveChannelsOf(Setup& setup)
+{
+    std::vector<ReceiveChannel> result;
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model =
+        setup.channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
+    if (!model)
+        return result;
+    std::unordered_set<const Channel*> sources;
+    const int rows = model->rowCount();
+    result.reserve(static_cast<std::size_t>(std::max(rows, 0)));
+    for (int row = 0; row < rows; ++row) {
+        kelm::GuardedPtr<Channel> channel = model->channelAt(row);
+        if (!channel)
+            continue;
+        kelm::GuardedPtr<Channel> root = channel->rootChannel();
+        if (root && !sources.insert(root.get()).second)
+            continue;
+        result.push_back({std::move(channel), std::move(root)});
+    }
+    return result;
+}
+
+// A channel whose root is gone belongs to every port.
+bool rootOnPort(const kelm::GuardedPtr<Channel>& root, int port)
+{
+    return !root || root->canPort() == port;
+}
+
+} // namespace
+
+std::vector<kelm::GuardedPtr<Channel>> CanPortSettings::receiveSignalChannels(Setup& setup)
+{
+    std::vector<kelm::GuardedPtr<Channel>> result;
+    for (ReceiveChannel& entry : receiveChannelsOf(setup))
+        result.push_back(std::move(entry.channel));
+    return result;
+}
+
 std::vector<kelm::GuardedPtr<Channel>> CanPortSettings::channels() const
 {
     std::vector<kelm::GuardedPtr<Channel>> result;
     Setup* const owner = setup();
     if (!owner)
         return result;
-    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model =
-        owner->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
-    if (!model)
-        return result;
-    const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        kelm::GuardedPtr<Channel> channel = model->channelAt(row);
-        if (channel && ownsChannel(*channel))
-            result.push_back(std::move(channel));
-    }
+    const int port = portIndex();
+    for (ReceiveChannel& entry : receiveChannelsOf(*owner))
+        if (rootOnPort(entry.root, port))
+            result.push_back(std::move(entry.channel));
     return result;
 }
 
@@ -211,35 +256,22 @@ std::vector<std::vector<kelm::GuardedPtr<Channel>>> CanPortSettings::channelsOfP
     }
     if (!owner)
         return result;
-    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model =
-        owner->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
-    if (!model)
-        return result;
     // A record without a setup has no channels; every other port number is fixed for the walk.
     std::vector<std::optional<int>> portIndices;
     portIndices.reserve(ports.size());
     for (const CanPortSettings& port : ports)
         portIndices.push_back(port.setup() ? std::optional<int>(port.portIndex()) : std::nullopt);
-    const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        kelm::GuardedPtr<Channel> channel = model->channelAt(row);
-        if (!channel)
-            continue;
-        const kelm::GuardedPtr<Channel> root = channel->rootChannel();
-        const int rootPort = root ? root->canPort() : 0;
+    for (const ReceiveChannel& entry : receiveChannelsOf(*owner)) {
         for (std::size_t index = 0; index < ports.size(); ++index)
-            if (portIndices[index] && (!root || rootPort == *portIndices[index]))
-                result[index].push_back(channel);
+            if (portIndices[index] && rootOnPort(entry.root, *portIndices[index]))
+                result[index].push_back(entry.channel);
     }
     return result;
 }
 
 bool CanPortSettings::ownsChannel(Channel& channel) const
 {
-    const kelm::GuardedPtr<Channel> root = channel.rootChannel();
-    if (!root)
-        return true;
-    return root->canPort() == portIndex();
+    return rootOnPort(channel.rootChannel(), portIndex());
 }
 
 bool CanPortSettings::hasM800DataSetSupport() const

@@ -53,8 +53,11 @@ public:
     bool isObdiiMode() const;
     void setObdiiMode(bool on);
 
-    // The CAN channels of this port, in the order of the CAN channel list.
+    // The receive signals of this port, in the order of the CAN channel list: of the
+    // channels one CAN source feeds, the first the list holds.
     std::vector<kelm::GuardedPtr<Channel>> channels() const;
+    // The receive signals of every port of the setup, in the same order.
+    static std::vector<kelm::GuardedPtr<Channel>> receiveSignalChannels(Setup& setup);
     // Its root channel is alive and on this port, or its root channel is gone.
     bool ownsChannel(Channel& channel) const;
     // Per port what its channels() gives, from one walk of the CAN channel list that asks

@@ -325,6 +325,11 @@ bool CanSetupSignal::isProtected() const
            item->hasValue(VID_PROTECTED_CAN_DBC_DATA_TYPE) || item->hasValue(VID_PROTECTED_CAN_DBC_LENGTH);
 }
 
+bool CanSetupSignal::isDataSetSignal() const
+{
+    return m_sourceItem && m_sourceItem->typeId() == TID_VIVUR_CAN_SOURCE;
+}
+
 InputModifierChain CanSetupSignal::inputModifiers() const
 {
     if (!m_channelItem || !channelOfItem(m_channelItem))

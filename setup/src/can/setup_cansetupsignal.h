@@ -94,6 +94,8 @@ public:
     CanMultiplexor multiplexor() const { return {multiplexMode(), multiplexValue()}; }
     bool isPredefined() const;
     bool isProtected() const;
+    // Its source is a ViVuR data set's, which the port's data set makes again.
+    bool isDataSetSignal() const;
     // The chain on input 1 of the signal's channel; empty without a live channel object.
     InputModifierChain inputModifiers() const;
     std::uint16_t obdiiPid() const;

@@ -288,6 +288,8 @@ private:
     void checkLoggerChannelNames();
     PendingItem& pendingFor(const kelm::RCPtr<SetupItem>& item);
     kelm::RCPtr<SetupItem> findOutputItem(const kelm::String& name) const;
+    // The raw source of a CAN signal of that name; null for any other channel.
+    kelm::GuardedPtr<Channel> rawCanSource(const kelm::String& name) const;
     kelm::RCPtr<SetupItem> createPredefined(const kelm::String& name, bool& alarmExisted);
     void readPredefinedSensor(SetupItem& item, std::uint16_t kindTypeId);
     void replaceSensor(const kelm::RCPtr<SetupItem>& former, const kelm::RCPtr<SetupItem>& now);

@@ -46,11 +46,6 @@ std::uint8_t multiplexModeOf(const kelm::String& word)
 }
 
 // The signals the port's ViVuR data set makes (and rebuilds when it is applied).
-bool isDataSetSignal(const CanSetupSignal& signal)
-{
-    return signal.sourceItem() && signal.sourceItem()->typeId() == TID_VIVUR_CAN_SOURCE;
-}
-
 template <class T>
 void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
 {
@@ -181,7 +176,7 @@ void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index,
         if (!channel)
             continue;
         CanSetupSignal signal(channel);
-        if (!isDataSetSignal(signal))
+        if (!signal.isDataSetSignal())
             signals.emplace_back(channel, std::move(signal));
     }
 

@@ -4,7 +4,10 @@
 // and binds them once every channel exists.
 #include "xmlsetup/setup_setupxmlarchive.h"
 
+#include "can/setup_canportsettings.h"
+#include "can/setup_cansetupsignal.h"
 #include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <bitset>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -140,13 +144,21 @@ void SetupXmlArchive::saveChannels()
     if (!model)
         return;
     const bool dataSets = m_setup.displayDefinition().hasVivurCAN;
+    // The CAN ports write the receive signals and the data sets make theirs again; a channel
+    // that a signal's source feeds as well is written here, with its route to that source.
+    std::unordered_set<const Channel*> signals;
+    for (const kelm::GuardedPtr<Channel>& channel : CanPortSettings::receiveSignalChannels(m_setup))
+        signals.insert(channel.get());
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         const kelm::GuardedPtr<UnifiedChannel> channel = model->channelAt(row);
         if (!channel)
             continue;
         const ChannelFilterFlags flags = channel->kindFlags();
-        if (flags.has(ChannelFilterFlag::Raw) || flags.has(ChannelFilterFlag::CanSource))
+        if (flags.has(ChannelFilterFlag::Raw))
+            continue;
+        if (flags.has(ChannelFilterFlag::CanSource) &&
+            (signals.contains(channel.get()) || CanSetupSignal(channel).isDataSetSignal()))
             continue;
         // The bit channels of a ViVuR data set: its port's data set makes them again.
         if (dataSets && isDataSetChannel(*channel))
@@ -363,6 +375,19 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::findOutputItem(const kelm::String& name)
     if (SetupGroupImpl* const outputs = channels->findGroup(TID_OUTPUT))
         return outputs->firstItemNamed(std::wstring(name.wc_str()));
     return channels->findLocalUtf16(TID_OUTPUT, VID_NAME, name.wc_str());
+}
+
+kelm::GuardedPtr<Channel> SetupXmlArchive::rawCanSource(const kelm::String& name) const
+{
+    // A CAN signal's source is a row of no channel list: its signal stands for it there. A
+    // channel that the source feeds besides the signal names it as its input's source.
+    UnifiedChannelModel* const model = m_setup.unifiedChannelModel();
+    if (!model)
+        return {};
+    const kelm::GuardedPtr<SetupChannel> channel = model->master().findByName(name);
+    if (!channel || !channel->kindFlags().hasAll(ChannelFilterFlag::Raw | ChannelFilterFlag::CanSource))
+        return {};
+    return kelm::GuardedPtr<Channel>(channel.get());
 }
 
 void SetupXmlArchive::flushRecords()
@@ -790,6 +815,8 @@ void SetupXmlArchive::bindPendingInputs()
             if (!found)
                 if (const kelm::RCPtr<SetupItem> output = findOutputItem(input.name))
                     found = channelOfItem(output);
+            if (!found && input.source)
+                found = rawCanSource(input.name);
             if (!found) {
                 addError(kelm::translate(L"%0: Input not found: %1").arg(itemName).arg(input.name));
                 continue;
