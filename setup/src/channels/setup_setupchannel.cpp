@@ -440,6 +440,30 @@ int referringChannelCount(SetupItem& item)
     return count;
 }
 
+bool feedsAnotherChannel(SetupItem& source, SetupItem& removed)
+{
+    std::unordered_set<const SetupItem*> chain;
+    for (const kelm::RCPtr<SetupItem>& modifier : InputModifierChain(kelm::RCPtr<SetupItem>(&removed), FirstInput).items())
+        chain.insert(modifier.get());
+    std::vector<SetupItem*> work{&source};
+    std::unordered_set<const SetupItem*> met{&source, &removed};
+    while (!work.empty()) {
+        SetupItem* const at = work.back();
+        work.pop_back();
+        for (const kelm::RCPtr<SetupItem>& record : dependentsOf(*at)) {
+            if (!isInputReference(referenceIdOf(*record)))
+                continue;
+            const kelm::RCPtr<SetupItem> reader = holderOf(record);
+            if (!isOutputItem(reader) || !met.insert(reader.get()).second)
+                continue;
+            if (!chain.contains(reader.get()))
+                return true;
+            work.push_back(reader.get());
+        }
+    }
+    return false;
+}
+
 kelm::GuardedPtr<SetupChannel> channelOfItem(const kelm::RCPtr<SetupItem>& item)
 {
     if (!item)
@@ -477,7 +501,7 @@ void removeChannelItem(SetupItem& item)
         kelm::RCPtr<SetupItem> next;
         if (kindFlagsOf(*current).has(ChannelFilterFlag::CanSource)) {
             kelm::RCPtr<SetupItem> source = inputSourceItem(*current);
-            if (source && source.get() != current.get() && referringChannelCount(*source) == 1)
+            if (source && source.get() != current.get() && !feedsAnotherChannel(*source, *current))
                 next = std::move(source);
         }
         line.push_back(std::move(current));
@@ -1352,13 +1376,9 @@ void SetupChannel::remove()
         if (current->m_kindFlags.has(ChannelFilterFlag::CanSource)) {
             const kelm::GuardedPtr<Channel> sourceChannel = current->source(FirstInput);
             SetupChannel* rawSource = sourceChannel ? sourceChannel->resolved() : nullptr;
-            if (rawSource && rawSource != current) {
-                // The referrers are compared afresh: a channel that never met a new revision
-                // would otherwise count none.
-                rawSource->refreshLinks();
-                if (rawSource->m_referrers.size() == 1)
-                    next = rawSource;
-            }
+            if (rawSource && rawSource != current && !rawSource->isDetached() &&
+                !feedsAnotherChannel(*rawSource->m_item, *current->m_item))
+                next = rawSource;
         }
         line.emplace_back(current);
         current = next;

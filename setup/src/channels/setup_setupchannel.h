@@ -457,6 +457,10 @@ bool isCalculatedSensorType(std::uint16_t sensorTypeId);
 bool isCalculatedItem(SetupItem& item);
 // Input references 1 to 64 of TID_OUTPUT items that point at the item.
 int referringChannelCount(SetupItem& item);
+// Whether a channel other than the one removed takes its input from the source, straight or
+// through modifiers: the modifiers of the removed channel's own chain may be shared with
+// another channel's chain, and then that channel is still fed by the source.
+bool feedsAnotherChannel(SetupItem& source, SetupItem& removed);
 // The source item / channel at the far end of input 1, past the part channels.
 kelm::RCPtr<SetupItem> inputSourceItem(SetupItem& item);
 kelm::GuardedPtr<Channel> inputSource(SetupItem& item);
