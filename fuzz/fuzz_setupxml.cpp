@@ -9,6 +9,8 @@
 #include "catalogue/setup_displaydefinition.h"
 #include "catalogue/setup_displaytypes.h"
 #include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_inputmodifierchain.h"
+#include "channels/setup_setupchannel.h"
 #include "logging/setup_loggersetup.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
@@ -81,6 +83,25 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         little.setDataType(0);
         canFd->flushNodeEvents();
         out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*canFd)));
+    }
+
+    // A signal whose source feeds two channels more: one through the signal's filter, one
+    // straight.
+    {
+        const std::shared_ptr<SetupModel> shared = newSetupModel(9);
+        CanSetupSignal signal = CanSetupSignal::createNamed(*shared, CanSetupSignal(), 0);
+        shared->flushNodeEvents();
+        const kelm::RCPtr<SetupItem> filter =
+            InputModifierChain(signal.channelItem(), 1).addNewChannel(InputModifierChain::FilterKind, nullptr);
+        const kelm::RCPtr<SetupItem> through = shared->addChannelWithTID(TID_MATHS, L"Through");
+        const kelm::RCPtr<SetupItem> straight = shared->addChannelWithTID(TID_SCALAR, L"Straight");
+        shared->flushNodeEvents();
+        if (filter && through)
+            InputModifierChain(through, 1).appendListed(filter);
+        if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(straight))
+            channel->setSource(1, channelOfItem(signal.sourceItem()));
+        shared->flushNodeEvents();
+        out.push_back(fuzz::bytesOf(fuzz::setupXmlText(*shared)));
     }
 
     // LED assignments with two rule groups on the first display type with LED rules, and the

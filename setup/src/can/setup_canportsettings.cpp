@@ -194,9 +194,10 @@ std::vector<ReceiveChannel> receiveChannelsOf(Setup& setup)
         setup.channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::CanSource));
     if (!model)
         return result;
-    std::unordered_set<const Channel*> sources;
     const int rows = model->rowCount();
     result.reserve(static_cast<std::size_t>(std::max(rows, 0)));
+    std::unordered_set<const Channel*> sources;
+    sources.reserve(result.capacity());
     for (int row = 0; row < rows; ++row) {
         kelm::GuardedPtr<Channel> channel = model->channelAt(row);
         if (!channel)
@@ -262,8 +263,9 @@ std::vector<std::vector<kelm::GuardedPtr<Channel>>> CanPortSettings::channelsOfP
     for (const CanPortSettings& port : ports)
         portIndices.push_back(port.setup() ? std::optional<int>(port.portIndex()) : std::nullopt);
     for (const ReceiveChannel& entry : receiveChannelsOf(*owner)) {
+        const std::optional<int> rootPort = entry.root ? std::optional<int>(entry.root->canPort()) : std::nullopt;
         for (std::size_t index = 0; index < ports.size(); ++index)
-            if (portIndices[index] && rootOnPort(entry.root, *portIndices[index]))
+            if (portIndices[index] && (!rootPort || *rootPort == *portIndices[index]))
                 result[index].push_back(entry.channel);
     }
     return result;

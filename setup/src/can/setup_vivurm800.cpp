@@ -8,6 +8,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -244,13 +245,37 @@ kelm::String wide(const std::string& utf8)
 
 } // namespace
 
-VivurM800::VivurM800(Setup& setup, std::uint8_t portIndex) : m_setup(setup), m_port(portIndex)
+namespace {
+
+std::array<VivurM800::Scaling, 9> scalingRecords()
 {
+    std::array<VivurM800::Scaling, 9> scalings;
     const std::array<double, 7> factors{1.0, 0.1, 0.01, 0.001, 0.390625, 0.5, 2.0};
     for (std::size_t record = 0; record < factors.size(); ++record)
-        m_scalings[record] = {factors[record], 0, recordName(factors[record]), {}};
-    m_scalings[UpperByte] = {1.0, 9, "Vivur x1.0 Upper Byte", {}};
-    m_scalings[LowerByte] = {1.0, 1, "Vivur x1.0 Lower Byte", {}};
+        scalings[record] = {factors[record], 0, recordName(factors[record]), {}};
+    scalings[UpperByte] = {1.0, 9, "Vivur x1.0 Upper Byte", {}};
+    scalings[LowerByte] = {1.0, 1, "Vivur x1.0 Lower Byte", {}};
+    return scalings;
+}
+
+} // namespace
+
+VivurM800::VivurM800(Setup& setup, std::uint8_t portIndex) : m_setup(setup), m_port(portIndex), m_scalings(scalingRecords())
+{
+}
+
+bool VivurM800::isDataSetOutput(SetupItem& output)
+{
+    const kelm::RCPtr<SetupItem> input = output.getReference(InputReference);
+    if (!input || input->typeId() != TID_VIVUR_CAN_SOURCE)
+        return false;
+    const kelm::RCPtr<SetupItem> sensor = output.getReference(SensorReference);
+    if (!sensor || sensor->typeId() != TID_SCALAR)
+        return false;
+    static const std::array<Scaling, 9> scalings = scalingRecords();
+    std::string name;
+    sensor->getUtf8(VID_NAME, name);
+    return std::any_of(scalings.begin(), scalings.end(), [&name](const Scaling& scaling) { return scaling.name == name; });
 }
 
 std::string VivurM800::suffix() const

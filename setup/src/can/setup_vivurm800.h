@@ -55,6 +55,9 @@ public:
     // VID_CAN_PORT (255 when absent) is this port.
     bool isOnPort(SetupItem& item) const;
 
+    // A channel a data set makes of one of its values, as apply makes the value and duty
+    // channels: fed straight by an M800 source through one of the shared scaling sensors.
+    static bool isDataSetOutput(SetupItem& output);
     // "_M800_P" and the port number counted from 1.
     std::string suffix() const;
     const std::vector<Entry>& table() const { return m_table; }

@@ -743,6 +743,12 @@ kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfType(const kelm:
     return firstNamed(name, [typeId](const SetupChannel& channel) { return channel.item()->typeId() == typeId; });
 }
 
+kelm::GuardedPtr<SetupChannel> MasterChannelModel::findChannelOfKinds(const kelm::String& name,
+                                                                      ChannelFilterFlags kinds) const
+{
+    return firstNamed(name, [kinds](const SetupChannel& channel) { return channel.kindFlags().hasAll(kinds); });
+}
+
 kelm::String MasterChannelModel::displayNameOf(const kelm::String& name) const
 {
     const kelm::GuardedPtr<SetupChannel> channel = findByName(name);

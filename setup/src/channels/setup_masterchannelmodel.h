@@ -65,6 +65,8 @@ public:
     // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
     kelm::GuardedPtr<SetupChannel> findByName(const kelm::String& name) const;
     kelm::GuardedPtr<SetupChannel> findChannelOfType(const kelm::String& name, std::uint16_t typeId) const;
+    // The first of the name whose kinds hold all of these.
+    kelm::GuardedPtr<SetupChannel> findChannelOfKinds(const kelm::String& name, ChannelFilterFlags kinds) const;
     // The displayName of findByName, else empty.
     kelm::String displayNameOf(const kelm::String& name) const;
     // The first row holding the channel (for a dead pointer: the first dead row); -1 when none.

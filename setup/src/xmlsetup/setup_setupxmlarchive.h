@@ -31,6 +31,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -400,6 +401,9 @@ private:
         std::uint32_t element = 0;
     };
     RecordFilters m_recordFilters;
+    // The receive signals the CAN ports wrote, for the channel list to pass over; unset until
+    // the ports are written.
+    std::optional<std::unordered_set<const Channel*>> m_receiveSignals;
     // The page whose too deep gauge groups were reported.
     const ScreenPage* m_depthReported = nullptr;
 };

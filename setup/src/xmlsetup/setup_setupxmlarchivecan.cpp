@@ -150,6 +150,14 @@ void SetupXmlArchive::saveCanPorts()
         return;
     std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
     const std::vector<std::vector<kelm::GuardedPtr<Channel>>> signals = CanPortSettings::channelsOfPorts(ports);
+    m_receiveSignals.emplace();
+    std::size_t signalCount = 0;
+    for (const std::vector<kelm::GuardedPtr<Channel>>& portSignals : signals)
+        signalCount += portSignals.size();
+    m_receiveSignals->reserve(signalCount);
+    for (const std::vector<kelm::GuardedPtr<Channel>>& portSignals : signals)
+        for (const kelm::GuardedPtr<Channel>& channel : portSignals)
+            m_receiveSignals->insert(channel.get());
     for (std::size_t index = 0; index < ports.size(); ++index) {
         kelm::ArchiveElementScope element(m_document, true);
         m_document.beginElement("can_port");

@@ -6,6 +6,7 @@
 
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
+#include "can/setup_vivurm800.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "channels/setup_masterchannelmodel.h"
 #include "channels/setup_setupchannel.h"
@@ -55,13 +56,16 @@ SetupChannel* setupChannelOf(Channel& channel)
     return channel.mainChannel().get();
 }
 
-// A bit of a data-set word: a bitmask over a value channel of an M800 CAN source.
+// What a port's data set makes again: a value or duty channel of an M800 CAN source, or a bit
+// of a data-set word (a bitmask over a value channel).
 bool isDataSetChannel(Channel& channel)
 {
     SetupChannel* setupChannel = setupChannelOf(channel);
     const kelm::RCPtr<SetupItem> item = setupChannel ? setupChannel->item() : nullptr;
     if (!item)
         return false;
+    if (VivurM800::isDataSetOutput(*item))
+        return true;
     const kelm::RCPtr<SetupItem> sensor = item->getReference(SensorReference);
     const kelm::RCPtr<SetupItem> word = item->getReference(FirstInput);
     const kelm::RCPtr<SetupItem> source = word ? word->getReference(FirstInput) : nullptr;
@@ -146,9 +150,12 @@ void SetupXmlArchive::saveChannels()
     const bool dataSets = m_setup.displayDefinition().hasVivurCAN;
     // The CAN ports write the receive signals and the data sets make theirs again; a channel
     // that a signal's source feeds as well is written here, with its route to that source.
-    std::unordered_set<const Channel*> signals;
-    for (const kelm::GuardedPtr<Channel>& channel : CanPortSettings::receiveSignalChannels(m_setup))
-        signals.insert(channel.get());
+    if (!m_receiveSignals) {
+        m_receiveSignals.emplace();
+        for (const kelm::GuardedPtr<Channel>& channel : CanPortSettings::receiveSignalChannels(m_setup))
+            m_receiveSignals->insert(channel.get());
+    }
+    const std::unordered_set<const Channel*>& signals = *m_receiveSignals;
     const int rows = model->rowCount();
     for (int row = 0; row < rows; ++row) {
         const kelm::GuardedPtr<UnifiedChannel> channel = model->channelAt(row);
@@ -157,10 +164,11 @@ void SetupXmlArchive::saveChannels()
         const ChannelFilterFlags flags = channel->kindFlags();
         if (flags.has(ChannelFilterFlag::Raw))
             continue;
-        if (flags.has(ChannelFilterFlag::CanSource) &&
-            (signals.contains(channel.get()) || CanSetupSignal(channel).isDataSetSignal()))
+        // A data set's signals are written by no port: its own channels it makes again, and a
+        // channel of the user's on its source is written here.
+        if (flags.has(ChannelFilterFlag::CanSource) && signals.contains(channel.get()) &&
+            !(dataSets && CanSetupSignal(channel).isDataSetSignal()))
             continue;
-        // The bit channels of a ViVuR data set: its port's data set makes them again.
         if (dataSets && isDataSetChannel(*channel))
             continue;
         kelm::ArchiveElementScope record(m_document, true);
@@ -384,10 +392,9 @@ kelm::GuardedPtr<Channel> SetupXmlArchive::rawCanSource(const kelm::String& name
     UnifiedChannelModel* const model = m_setup.unifiedChannelModel();
     if (!model)
         return {};
-    const kelm::GuardedPtr<SetupChannel> channel = model->master().findByName(name);
-    if (!channel || !channel->kindFlags().hasAll(ChannelFilterFlag::Raw | ChannelFilterFlag::CanSource))
-        return {};
-    return kelm::GuardedPtr<Channel>(channel.get());
+    const kelm::GuardedPtr<SetupChannel> channel =
+        model->master().findChannelOfKinds(name, ChannelFilterFlags(ChannelFilterFlag::Raw) | ChannelFilterFlag::CanSource);
+    return channel ? kelm::GuardedPtr<Channel>(channel.get()) : kelm::GuardedPtr<Channel>();
 }
 
 void SetupXmlArchive::flushRecords()
@@ -812,11 +819,13 @@ void SetupXmlArchive::bindPendingInputs()
             m_bindingPlace = static_cast<const kelm::ArchiveXmlDoc*>(input.place.get());
             kelm::GuardedPtr<Channel> found =
                 m_setup.findChannel(input.name, input.source ? ChannelFilterFlag::Raw : ChannelFilterFlag::Output);
+            // A raw source named so is a signal's before an output of the same name: a signal
+            // made in the designer gives its source and its value channel one name.
+            if (!found && input.source)
+                found = rawCanSource(input.name);
             if (!found)
                 if (const kelm::RCPtr<SetupItem> output = findOutputItem(input.name))
                     found = channelOfItem(output);
-            if (!found && input.source)
-                found = rawCanSource(input.name);
             if (!found) {
                 addError(kelm::translate(L"%0: Input not found: %1").arg(itemName).arg(input.name));
                 continue;
