@@ -4,7 +4,7 @@
 // 1 000 CAN receive signals on two ports (half of them multiplexed, each with a one-filter
 // chain). Beside them the bare tokenizer over the same text: the ratios tell how much the
 // file's own work costs over reading its markup. Goal: export plus import of the large setup
-// under 200 ms (release build, one core). Each import is timed up to the setup it returns; dropping
+// under 200 ms, of its channels alone under 100 ms (release build, one core). Each import is timed up to the setup it returns; dropping
 // that setup again is timed apart (teardown_ms), as the open benchmarks leave closing out.
 #include "bench_largesetup.h"
 
@@ -74,27 +74,45 @@ std::vector<std::uint16_t> fileGaugeKinds()
     return kinds;
 }
 
-// The large store saved once and opened as a setup model, as the designer opens a file.
-const std::shared_ptr<SetupModel>& source()
+// A store of these sizes saved once and opened as a setup model, as the designer opens a file.
+std::shared_ptr<SetupModel> openedStore(const bench::LargeStoreSizes& sizes)
 {
     installCompanions();
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("bench-setupxml-" + std::to_string(::getpid()) + "." + setupExtension(LargeDisplayType).toUtf8());
+    {
+        Obsidia5::Session session;
+        bench::fillLargeStore(OB5_getRoot(session.handle()), sizes);
+        session.saveToFile(path.wstring());
+    }
+    std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return opened;
+}
+
+// The large setup: its channels and its pages.
+const std::shared_ptr<SetupModel>& source()
+{
     static const std::shared_ptr<SetupModel> setup = [] {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() /
-            ("bench-setupxml-" + std::to_string(::getpid()) + "." +
-             setupExtension(LargeDisplayType).toUtf8());
-        {
-            Obsidia5::Session session;
-            bench::LargeStoreSizes sizes;
-            sizes.channels = Channels;
-            sizes.gaugeKinds = fileGaugeKinds();
-            bench::fillLargeStore(OB5_getRoot(session.handle()), sizes);
-            session.saveToFile(path.wstring());
-        }
-        std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return opened;
+        bench::LargeStoreSizes sizes;
+        sizes.channels = Channels;
+        sizes.gaugeKinds = fileGaugeKinds();
+        return openedStore(sizes);
+    }();
+    return setup;
+}
+
+// The large setup's channels alone, without pages or keypad events.
+const std::shared_ptr<SetupModel>& channelsSource()
+{
+    static const std::shared_ptr<SetupModel> setup = [] {
+        bench::LargeStoreSizes sizes;
+        sizes.channels = Channels;
+        sizes.pages = 0;
+        sizes.keypadEvents = 0;
+        return openedStore(sizes);
     }();
     return setup;
 }
@@ -277,6 +295,21 @@ void BM_SetupXmlExportPlusImport(benchmark::State& state)
     }
 }
 
+// The channels alone. Goal: under 100 ms (release build, one core).
+void BM_SetupXmlChannelsExportPlusImport(benchmark::State& state)
+{
+    SetupModel& setup = *channelsSource();
+    for (auto _ : state) {
+        std::string text;
+        setupxml::exportSetupXmlText(setup, text);
+        SetupXmlImportResult result = setupxml::importSetupXmlText(text);
+        benchmark::DoNotOptimize(result.setup.get());
+        dropUntimed(state, result);
+    }
+    state.counters["channels"] = Channels;
+    state.counters["goal_ms"] = 100;
+}
+
 // Prints import time / tokenizer time and export time / tokenizer time once.
 void BM_SetupXmlAgainstTheTokenizer(benchmark::State& state)
 {
@@ -432,5 +465,6 @@ BENCHMARK(BM_SetupXmlCanAgainstTheTokenizer)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_SetupXmlExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlExportPlusImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupXmlChannelsExportPlusImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupXmlAgainstTheTokenizer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupXmlWholeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
