@@ -4,8 +4,9 @@
 // 1 000 CAN receive signals on two ports (half of them multiplexed, each with a one-filter
 // chain). Beside them the bare tokenizer over the same text: the ratios tell how much the
 // file's own work costs over reading its markup. Goal: export plus import of the large setup
-// under 200 ms, of its channels alone under 100 ms (release build, one core). Each import is timed up to the setup it returns; dropping
-// that setup again is timed apart (teardown_ms), as the open benchmarks leave closing out.
+// under 200 ms, of its channels alone under 100 ms (release build, one core). Each import is
+// timed up to the setup it returns; dropping that setup again is timed apart (teardown_ms), as
+// the open benchmarks leave closing out.
 #include "bench_largesetup.h"
 
 #include "can/setup_cansetupsignal.h"
