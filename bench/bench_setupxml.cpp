@@ -284,9 +284,9 @@ void BM_SetupXmlImport(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(text.size());
 }
 
-void BM_SetupXmlExportPlusImport(benchmark::State& state)
+// Each iteration exports the setup and imports the text.
+void exportPlusImport(benchmark::State& state, SetupModel& setup)
 {
-    SetupModel& setup = *source();
     for (auto _ : state) {
         std::string text;
         setupxml::exportSetupXmlText(setup, text);
@@ -296,17 +296,15 @@ void BM_SetupXmlExportPlusImport(benchmark::State& state)
     }
 }
 
+void BM_SetupXmlExportPlusImport(benchmark::State& state)
+{
+    exportPlusImport(state, *source());
+}
+
 // The channels alone. Goal: under 100 ms (release build, one core).
 void BM_SetupXmlChannelsExportPlusImport(benchmark::State& state)
 {
-    SetupModel& setup = *channelsSource();
-    for (auto _ : state) {
-        std::string text;
-        setupxml::exportSetupXmlText(setup, text);
-        SetupXmlImportResult result = setupxml::importSetupXmlText(text);
-        benchmark::DoNotOptimize(result.setup.get());
-        dropUntimed(state, result);
-    }
+    exportPlusImport(state, *channelsSource());
     state.counters["channels"] = Channels;
     state.counters["goal_ms"] = 100;
 }
@@ -390,14 +388,7 @@ void BM_SetupXmlWholeFile(benchmark::State& state)
 
 void BM_SetupXmlCanExportPlusImport(benchmark::State& state)
 {
-    SetupModel& setup = *canSource();
-    for (auto _ : state) {
-        std::string text;
-        setupxml::exportSetupXmlText(setup, text);
-        SetupXmlImportResult result = setupxml::importSetupXmlText(text);
-        benchmark::DoNotOptimize(result.setup.get());
-        dropUntimed(state, result);
-    }
+    exportPlusImport(state, *canSource());
     state.counters["signals"] = CanSignals;
 }
 
