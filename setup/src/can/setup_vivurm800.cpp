@@ -267,10 +267,15 @@ VivurM800::VivurM800(Setup& setup, std::uint8_t portIndex) : m_setup(setup), m_p
 bool VivurM800::isDataSetOutput(SetupItem& output)
 {
     const kelm::RCPtr<SetupItem> input = output.getReference(InputReference);
-    if (!input || input->typeId() != TID_VIVUR_CAN_SOURCE)
-        return false;
     const kelm::RCPtr<SetupItem> sensor = output.getReference(SensorReference);
-    if (!sensor || sensor->typeId() != TID_SCALAR)
+    if (!input || !sensor)
+        return false;
+    // A bit of a diagnostic or status word: a bitmask over the word's value channel.
+    if (sensor->typeId() == TID_BITMASK && input->typeId() == TID_OUTPUT) {
+        const kelm::RCPtr<SetupItem> source = input->getReference(InputReference);
+        return source && source->typeId() == TID_VIVUR_CAN_SOURCE;
+    }
+    if (input->typeId() != TID_VIVUR_CAN_SOURCE || sensor->typeId() != TID_SCALAR)
         return false;
     static const std::array<Scaling, 9> scalings = scalingRecords();
     std::string name;

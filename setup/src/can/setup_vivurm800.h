@@ -55,8 +55,9 @@ public:
     // VID_CAN_PORT (255 when absent) is this port.
     bool isOnPort(SetupItem& item) const;
 
-    // A channel a data set makes of one of its values, as apply makes the value and duty
-    // channels: fed straight by an M800 source through one of the shared scaling sensors.
+    // A channel apply makes and would make again: a value or duty channel (fed straight by
+    // an M800 source through one of the shared scaling sensors) or a bit channel (a bitmask
+    // over the value channel of an M800 source).
     static bool isDataSetOutput(SetupItem& output);
     // "_M800_P" and the port number counted from 1.
     std::string suffix() const;

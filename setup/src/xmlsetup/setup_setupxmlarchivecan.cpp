@@ -45,7 +45,6 @@ std::uint8_t multiplexModeOf(const kelm::String& word)
     return 0;
 }
 
-// The signals the port's ViVuR data set makes (and rebuilds when it is applied).
 template <class T>
 void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
 {
@@ -151,10 +150,6 @@ void SetupXmlArchive::saveCanPorts()
     std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
     const std::vector<std::vector<kelm::GuardedPtr<Channel>>> signals = CanPortSettings::channelsOfPorts(ports);
     m_receiveSignals.emplace();
-    std::size_t signalCount = 0;
-    for (const std::vector<kelm::GuardedPtr<Channel>>& portSignals : signals)
-        signalCount += portSignals.size();
-    m_receiveSignals->reserve(signalCount);
     for (const std::vector<kelm::GuardedPtr<Channel>>& portSignals : signals)
         for (const kelm::GuardedPtr<Channel>& channel : portSignals)
             m_receiveSignals->insert(channel.get());

@@ -56,21 +56,12 @@ SetupChannel* setupChannelOf(Channel& channel)
     return channel.mainChannel().get();
 }
 
-// What a port's data set makes again: a value or duty channel of an M800 CAN source, or a bit
-// of a data-set word (a bitmask over a value channel).
+// What a port's data set makes again.
 bool isDataSetChannel(Channel& channel)
 {
     SetupChannel* setupChannel = setupChannelOf(channel);
     const kelm::RCPtr<SetupItem> item = setupChannel ? setupChannel->item() : nullptr;
-    if (!item)
-        return false;
-    if (VivurM800::isDataSetOutput(*item))
-        return true;
-    const kelm::RCPtr<SetupItem> sensor = item->getReference(SensorReference);
-    const kelm::RCPtr<SetupItem> word = item->getReference(FirstInput);
-    const kelm::RCPtr<SetupItem> source = word ? word->getReference(FirstInput) : nullptr;
-    return sensor && sensor->typeId() == TID_BITMASK && word && word->typeId() == TID_OUTPUT && source &&
-           source->typeId() == TID_VIVUR_CAN_SOURCE;
+    return item && VivurM800::isDataSetOutput(*item);
 }
 
 // The plain input ids that the item's reference records carry, read as the engine reads a

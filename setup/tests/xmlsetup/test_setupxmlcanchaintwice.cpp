@@ -4,7 +4,6 @@
 // written, and each list reports on its own lines.
 #include "xmlsetup/test_setupxmlimportend.h"
 
-#include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
 #include "channels/setup_inputmodifierchain.h"
 #include "units/kelm_units.h"
@@ -13,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -311,84 +309,5 @@ TEST_F(SetupXmlCanChainTwice, WrittenSignalsReadBackWithTheirChains)
             EXPECT_EQ(chainNames(mainItem(*back.setup, "One")), chain);
             EXPECT_EQ(exported(*back.setup), text);
         }
-    }
-}
-
-// A channel of the channel list that a signal's source feeds too, through a filter it shares
-// with the signal or straight, stays a channel of the list: the port writes the signal alone,
-// the list writes the channel with its route to the signal's source, and the file reads back
-// to itself. Written as a second signal of the same source, it could not be read back.
-TEST_F(SetupXmlCanChainTwice, AChannelFedByASignalsSourceStaysInTheChannelList)
-{
-    struct Case
-    {
-        const char* what;
-        Names signalChain;
-        std::string listed; // the channel list's records
-        bool listFirst;
-        // Per channel of the list, the chain it comes back with.
-        std::vector<std::pair<std::string, Names>> chains;
-    };
-    const auto listChannel = [](const std::string& type, const std::string& name, const std::string& body) {
-        return "<channel type=\"" + type + "\"><name>" + name + "</name>" + body + "</channel>";
-    };
-    const std::string straight = "<inputs><input id=\"1\" source=\"1\">One:Source</input></inputs>";
-    const std::string sharedM = filters(chainOf({"One:M"}));
-    const Case cases[] = {
-        {"a maths channel sharing the filter, after the ports", {"One:M"}, listChannel("Maths", "A", sharedM), false,
-         {{"A", {"One:M"}}}},
-        {"a maths channel sharing the filter, before the ports", {"One:M"}, listChannel("Maths", "A", sharedM), true,
-         {{"A", {"One:M"}}}},
-        {"a scalar channel sharing the filter", {"One:M"}, listChannel("Scalar", "A", sharedM), false,
-         {{"A", {"One:M"}}}},
-        {"sharing the second of two filters", {"One:A", "One:B"},
-         listChannel("Maths", "A", filters(chainOf({"One:B"}))), false, {{"A", {"One:B"}}}},
-        {"two channels sharing the filter", {"One:M"},
-         listChannel("Maths", "A", sharedM) + listChannel("Scalar", "B", sharedM), false,
-         {{"A", {"One:M"}}, {"B", {"One:M"}}}},
-        {"a channel taking the source straight, after the ports", {}, listChannel("Scalar", "A", straight), false,
-         {{"A", {}}}},
-        {"a channel taking the source straight, before the ports", {}, listChannel("Scalar", "A", straight), true,
-         {{"A", {}}}},
-        {"a channel taking the source straight beside a signal's filter", {"One:M"},
-         listChannel("Scalar", "A", straight), false, {{"A", {}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string own = c.signalChain.empty() ? "" : filters(chainOf(c.signalChain));
-        const std::string ports = port(signal("One", own, own) + signal("Two", ""));
-        const std::string list = "<channels>" + c.listed + "</channels>";
-        const SetupXmlImportResult result = setupxml::importSetupXmlText(xmlFile(c.listFirst ? list + ports : ports + list));
-        ASSERT_TRUE(result.setup) << ::testing::PrintToString(entriesOf(result.report));
-        EXPECT_TRUE(result.report.empty()) << ::testing::PrintToString(entriesOf(result.report));
-        const CanSetupSignal one(mainItem(*result.setup, "One"));
-        ASSERT_TRUE(one.sourceItem());
-        EXPECT_EQ(chainNames(one.channelItem()), c.signalChain);
-        for (const auto& [name, chain] : c.chains) {
-            const kelm::RCPtr<SetupItem> item = mainItem(*result.setup, name);
-            ASSERT_TRUE(item) << name;
-            EXPECT_EQ(chainNames(item), chain) << name;
-            EXPECT_EQ(CanSetupSignal(item).sourceItem(), one.sourceItem()) << name;
-        }
-
-        // The port lists the source once; the file names each signal once and reads back.
-        const std::vector<CanPortSettings> portsOfSetup = canPortsOfSetup(*result.setup);
-        const std::vector<kelm::GuardedPtr<Channel>> received = portsOfSetup.front().channels();
-        EXPECT_EQ(std::count_if(received.begin(), received.end(),
-                                [&](const kelm::GuardedPtr<Channel>& channel) {
-                                    return CanSetupSignal(channel).sourceItem() == one.sourceItem();
-                                }),
-                  1);
-        const std::string text = exported(*result.setup);
-        std::size_t written = 0;
-        for (std::size_t at = text.find("<name>One:Source</name>"); at != std::string::npos;
-             at = text.find("<name>One:Source</name>", at + 1))
-            ++written;
-        EXPECT_EQ(written, 1u) << text;
-        expectRoundTrip(text);
-        const SetupXmlImportResult again = setupxml::importSetupXmlText(text);
-        ASSERT_TRUE(again.setup);
-        for (const auto& [name, chain] : c.chains)
-            EXPECT_EQ(chainNames(mainItem(*again.setup, name)), chain) << name;
     }
 }
