@@ -188,6 +188,18 @@ CanSetupSignal::CanSetupSignal(const kelm::GuardedPtr<Channel>& channel)
         *this = CanSetupSignal(*channel);
 }
 
+CanSetupSignal::CanSetupSignal(const kelm::GuardedPtr<SetupChannel>& main, kelm::RCPtr<SetupItem> sourceItem)
+    : m_channel(main)
+{
+    if (!m_channel)
+        return;
+    m_channelItem = m_channel->item();
+    if (!m_channelItem)
+        return;
+    m_sourceItem = std::move(sourceItem);
+    m_sensorItem = m_channelItem->getReference(SensorReference);
+}
+
 void CanSetupSignal::resolveFrom(const kelm::RCPtr<SetupItem>& channelItem)
 {
     m_channelItem = channelItem;
