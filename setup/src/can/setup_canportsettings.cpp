@@ -1,12 +1,10 @@
 #include "can/setup_canportsettings.h"
 
-#include "can/setup_cansetupsignal.h"
 #include "can/setup_canvalues.h"
 #include "can/setup_vivurm800.h"
 #include "catalogue/setup_displaydefinition.h"
 #include "channels/setup_channel.h"
 #include "channels/setup_channelfiltermodel.h"
-#include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "document/setup_setup.h"
 
@@ -183,36 +181,13 @@ struct ReceiveChannel
 {
     kelm::GuardedPtr<Channel> channel;
     kelm::GuardedPtr<Channel> root;
-    // The channel's signal, when the walk was asked for it.
-    CanSetupSignal signal;
 };
-
-// The root of a list channel and, when asked for, its signal. A unified channel's root and
-// its signal's source both end its main member's input chain: that chain is walked once, where
-// a cold walk of the store costs more than the rest of the signal together.
-ReceiveChannel receiveChannelOf(kelm::GuardedPtr<Channel> channel, bool withSignal)
-{
-    ReceiveChannel entry;
-    const kelm::GuardedPtr<SetupChannel> main = channel->resolved() ? nullptr : channel->mainChannel();
-    if (withSignal && main && !main->isDetached()) {
-        const kelm::RCPtr<SetupItem>& item = main->item();
-        kelm::RCPtr<SetupItem> source = rootSourceItem(*item);
-        entry.root = source == item ? kelm::GuardedPtr<Channel>(main.get()) : channelOfItem(source);
-        entry.signal = CanSetupSignal(main, std::move(source));
-    } else {
-        entry.root = channel->rootChannel();
-        if (withSignal)
-            entry.signal = CanSetupSignal(*channel);
-    }
-    entry.channel = std::move(channel);
-    return entry;
-}
 
 // The CAN channel list with each channel's root, asked once, less the channels whose source
 // an earlier channel of the list already has: one source is one signal. A channel that takes
 // a signal's source through a filter it shares with the signal is fed by that signal, and
 // written as a second signal of the same name it could never be read back.
-std::vector<ReceiveChannel> receiveChannelsOf(Setup& setup, bool withSignals = false)
+std::vector<ReceiveChannel> receiveChannelsOf(Setup& setup)
 {
     std::vector<ReceiveChannel> result;
     const kelm::RefCountedGuardedPtr<ChannelFilterModel> model =
@@ -227,10 +202,10 @@ std::vector<ReceiveChannel> receiveChannelsOf(Setup& setup, bool withSignals = f
         kelm::GuardedPtr<Channel> channel = model->channelAt(row);
         if (!channel)
             continue;
-        ReceiveChannel entry = receiveChannelOf(std::move(channel), withSignals);
-        if (entry.root && !sources.insert(entry.root.get()).second)
+        kelm::GuardedPtr<Channel> root = channel->rootChannel();
+        if (root && !sources.insert(root.get()).second)
             continue;
-        result.push_back(std::move(entry));
+        result.push_back({std::move(channel), std::move(root)});
     }
     return result;
 }
@@ -264,23 +239,18 @@ std::vector<kelm::GuardedPtr<Channel>> CanPortSettings::channels() const
     return result;
 }
 
-namespace {
-
-// Per port the entries of one walk of the setup's CAN channel list that fall to it; ports of
-// several setups walk their own lists.
-template <class Entry, class OwnWalk, class Take>
-std::vector<std::vector<Entry>> entriesOfPorts(const std::vector<CanPortSettings>& ports, bool withSignals,
-                                               OwnWalk ownWalk, Take take)
+std::vector<std::vector<kelm::GuardedPtr<Channel>>> CanPortSettings::channelsOfPorts(const std::vector<CanPortSettings>& ports)
 {
-    std::vector<std::vector<Entry>> result(ports.size());
+    std::vector<std::vector<kelm::GuardedPtr<Channel>>> result(ports.size());
     Setup* owner = nullptr;
     for (const CanPortSettings& port : ports) {
         Setup* const portSetup = port.setup();
         if (!portSetup)
             continue;
         if (owner && portSetup != owner) {
+            // Ports of several setups walk their own lists.
             for (std::size_t index = 0; index < ports.size(); ++index)
-                result[index] = ownWalk(ports[index]);
+                result[index] = ports[index].channels();
             return result;
         }
         owner = portSetup;
@@ -292,37 +262,13 @@ std::vector<std::vector<Entry>> entriesOfPorts(const std::vector<CanPortSettings
     portIndices.reserve(ports.size());
     for (const CanPortSettings& port : ports)
         portIndices.push_back(port.setup() ? std::optional<int>(port.portIndex()) : std::nullopt);
-    for (const ReceiveChannel& entry : receiveChannelsOf(*owner, withSignals)) {
+    for (const ReceiveChannel& entry : receiveChannelsOf(*owner)) {
         const std::optional<int> rootPort = entry.root ? std::optional<int>(entry.root->canPort()) : std::nullopt;
         for (std::size_t index = 0; index < ports.size(); ++index)
             if (portIndices[index] && (!rootPort || *rootPort == *portIndices[index]))
-                result[index].push_back(take(entry));
+                result[index].push_back(entry.channel);
     }
     return result;
-}
-
-} // namespace
-
-std::vector<std::vector<kelm::GuardedPtr<Channel>>> CanPortSettings::channelsOfPorts(const std::vector<CanPortSettings>& ports)
-{
-    return entriesOfPorts<kelm::GuardedPtr<Channel>>(
-        ports, false, [](const CanPortSettings& port) { return port.channels(); },
-        [](const ReceiveChannel& entry) { return entry.channel; });
-}
-
-std::vector<std::vector<CanPortSettings::ReceiveSignal>> CanPortSettings::receiveSignalsOfPorts(const std::vector<CanPortSettings>& ports)
-{
-    return entriesOfPorts<ReceiveSignal>(
-        ports, true,
-        [](const CanPortSettings& port) {
-            std::vector<ReceiveSignal> signals;
-            for (kelm::GuardedPtr<Channel>& channel : port.channels()) {
-                CanSetupSignal signal(channel);
-                signals.push_back({std::move(channel), std::move(signal)});
-            }
-            return signals;
-        },
-        [](const ReceiveChannel& entry) { return ReceiveSignal{entry.channel, entry.signal}; });
 }
 
 bool CanPortSettings::ownsChannel(Channel& channel) const

@@ -4,7 +4,6 @@
 // manager once it has been asked for.
 #pragma once
 
-#include "can/setup_cansetupsignal.h"
 #include "document/setup_node.h"
 
 #include "base/kelm_string.h"
@@ -64,14 +63,6 @@ public:
     // Per port what its channels() gives, from one walk of the CAN channel list that asks
     // each channel for its root once, however many ports there are.
     static std::vector<std::vector<kelm::GuardedPtr<Channel>>> channelsOfPorts(const std::vector<CanPortSettings>& ports);
-    // A receive signal with the list channel it was found as.
-    struct ReceiveSignal
-    {
-        kelm::GuardedPtr<Channel> channel;
-        CanSetupSignal signal;
-    };
-    // channelsOfPorts with each channel's signal, from the same walk of each channel's chain.
-    static std::vector<std::vector<ReceiveSignal>> receiveSignalsOfPorts(const std::vector<CanPortSettings>& ports);
 
     // Display type 8.
     bool hasM800DataSetSupport() const;
@@ -81,10 +72,8 @@ public:
     std::int32_t m800DataSetNumber();
     void setM800DataSet(std::int32_t number, std::uint32_t identifier);
 
-    // The setup of the port's item; null without item.
-    Setup* setup() const;
-
 private:
+    Setup* setup() const;
 
     kelm::RCPtr<SetupItem> m_item;
     std::shared_ptr<VivurM800> m_m800;

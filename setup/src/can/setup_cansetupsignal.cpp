@@ -188,25 +188,13 @@ CanSetupSignal::CanSetupSignal(const kelm::GuardedPtr<Channel>& channel)
         *this = CanSetupSignal(*channel);
 }
 
-CanSetupSignal::CanSetupSignal(const kelm::GuardedPtr<SetupChannel>& main, kelm::RCPtr<SetupItem> sourceItem)
-    : m_channel(main)
-{
-    if (!m_channel)
-        return;
-    m_channelItem = m_channel->item();
-    if (!m_channelItem)
-        return;
-    m_sourceItem = std::move(sourceItem);
-    m_sensorItem = m_channelItem->getReference(SensorReference);
-}
-
 void CanSetupSignal::resolveFrom(const kelm::RCPtr<SetupItem>& channelItem)
 {
     m_channelItem = channelItem;
     if (!channelItem)
         return;
-    // A chain that runs in a circle has no source.
-    m_sourceItem = rootSourceItem(*channelItem);
+    // A chain that runs in a circle has no source. The channel keeps what it found last.
+    m_sourceItem = m_channel && m_channel->item() == channelItem ? m_channel->rootSourceItem() : rootSourceItem(*channelItem);
     m_sensorItem = channelItem->getReference(SensorReference);
 }
 

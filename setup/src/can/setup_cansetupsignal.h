@@ -63,8 +63,6 @@ public:
     explicit CanSetupSignal(Channel& channel);
     // Empty when the pointer is dead.
     explicit CanSetupSignal(const kelm::GuardedPtr<Channel>& channel);
-    // A main member whose source the caller walked to already: rootSourceItem of its item.
-    CanSetupSignal(const kelm::GuardedPtr<SetupChannel>& main, kelm::RCPtr<SetupItem> sourceItem);
 
     bool isEmpty() const { return !m_channelItem && !m_sourceItem && !m_sensorItem && !m_channel; }
 

@@ -1318,7 +1318,7 @@ kelm::GuardedPtr<Channel> SetupChannel::rootChannel()
 {
     if (isDetached())
         return {};
-    const kelm::RCPtr<SetupItem> root = ::rootSourceItem(*m_item);
+    const kelm::RCPtr<SetupItem> root = rootSourceItem();
     if (root == m_item)
         return kelm::GuardedPtr<Channel>(this);
     // A stored cycle of inputs has no root: channelOfItem answers null for it.

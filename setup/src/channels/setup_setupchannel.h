@@ -294,6 +294,7 @@ public:
     bool isTextOutput() const { return m_kindFlags.has(ChannelFilterFlag::TextOutput); }
     bool isTimer() const { return m_kindFlags.has(ChannelFilterFlag::Timer); }
     // The item at the end of input 1's references from the channel's item; null for a circle.
+    // Kept while the store stays at the revision it was read at.
     kelm::RCPtr<SetupItem> rootSourceItem() const;
 
     // ---- sensors and units ----
@@ -426,6 +427,9 @@ private:
     mutable std::int64_t m_keptRevision = -1;
     mutable InputModifierChain::Route m_keptSource;
     mutable std::int64_t m_keptSourceRevision = -1;
+    // rootSourceItem as read at the revision beside it; -1 for none read.
+    mutable kelm::RCPtr<SetupItem> m_keptRoot;
+    mutable std::int64_t m_keptRootRevision = -1;
     mutable ReferenceIds m_referenceIds;
     mutable std::int64_t m_referenceIdsRevision = 0;
     mutable bool m_referenceIdsKept = false;

@@ -566,7 +566,19 @@ std::optional<std::uint8_t> SetupChannel::dbcDataType() const
     return std::nullopt;
 }
 
+// The walk reads the records of every item on the way, cold in a large setup, and a read-only
+// pass such as an export asks it of one channel several times (its port, its signal, its
+// logging). What it found holds while the store stays at the revision it was read at, as the
+// kept route of input 1 does.
 kelm::RCPtr<SetupItem> SetupChannel::rootSourceItem() const
 {
-    return ::rootSourceItem(*m_item);
+    const Setup* setup = model();
+    if (!setup)
+        return ::rootSourceItem(*m_item);
+    const std::int64_t revision = setup->storage().revision();
+    if (m_keptRootRevision != revision) {
+        m_keptRoot = ::rootSourceItem(*m_item);
+        m_keptRootRevision = revision;
+    }
+    return m_keptRoot;
 }

@@ -7,7 +7,6 @@
 // an item. Import fills a new setup that nobody else sees yet.
 #pragma once
 
-#include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
 #include "channels/setup_channel.h"
 #include "document/setup_node.h"
@@ -237,7 +236,7 @@ private:
         std::vector<PendingInput> inputs;
     };
 
-    void saveCanPort(CanPortSettings& port, std::uint32_t index, std::vector<CanPortSettings::ReceiveSignal> receiveSignals);
+    void saveCanPort(CanPortSettings& port, std::uint32_t index, const std::vector<kelm::GuardedPtr<Channel>>& channels);
     void saveCanChannel(const kelm::GuardedPtr<Channel>& channel, const CanSetupSignal& signal, bool obdii);
     void saveCanSignalForm(const CanSetupSignal& signal);
     void loadCanChannels(CanPortSettings& port, bool obdii);

@@ -148,20 +148,20 @@ void SetupXmlArchive::saveCanPorts()
     if (!channels || channels->childCount(TID_CONNECTION) == 0)
         return;
     std::vector<CanPortSettings> ports = canPortsOfSetup(m_setup);
-    std::vector<std::vector<CanPortSettings::ReceiveSignal>> signals = CanPortSettings::receiveSignalsOfPorts(ports);
+    const std::vector<std::vector<kelm::GuardedPtr<Channel>>> signals = CanPortSettings::channelsOfPorts(ports);
     m_receiveSignals.emplace();
-    for (const std::vector<CanPortSettings::ReceiveSignal>& portSignals : signals)
-        for (const CanPortSettings::ReceiveSignal& signal : portSignals)
-            m_receiveSignals->insert(signal.channel.get());
+    for (const std::vector<kelm::GuardedPtr<Channel>>& portSignals : signals)
+        for (const kelm::GuardedPtr<Channel>& channel : portSignals)
+            m_receiveSignals->insert(channel.get());
     for (std::size_t index = 0; index < ports.size(); ++index) {
         kelm::ArchiveElementScope element(m_document, true);
         m_document.beginElement("can_port");
-        saveCanPort(ports[index], static_cast<std::uint32_t>(index), std::move(signals[index]));
+        saveCanPort(ports[index], static_cast<std::uint32_t>(index), signals[index]);
     }
 }
 
 void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index,
-                                  std::vector<CanPortSettings::ReceiveSignal> receiveSignals)
+                                  const std::vector<kelm::GuardedPtr<Channel>>& channels)
 {
     const DisplayDefinition& definition = m_setup.displayDefinition();
     writeChild(m_document, "index", index);
@@ -173,11 +173,14 @@ void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index,
     if (obdii)
         writeFlag(m_document, "obdii");
 
-    // Each signal was resolved once by the walk, for the test and for its record.
-    std::vector<CanPortSettings::ReceiveSignal> signals;
-    for (CanPortSettings::ReceiveSignal& signal : receiveSignals) {
-        if (signal.channel && !signal.signal.isDataSetSignal())
-            signals.push_back(std::move(signal));
+    // Each signal is resolved once, for the test and for its record.
+    std::vector<std::pair<kelm::GuardedPtr<Channel>, CanSetupSignal>> signals;
+    for (const kelm::GuardedPtr<Channel>& channel : channels) {
+        if (!channel)
+            continue;
+        CanSetupSignal signal(channel);
+        if (!signal.isDataSetSignal())
+            signals.emplace_back(channel, std::move(signal));
     }
 
     // Every port of a display with data sets has the settings; only one that carries a data
@@ -195,10 +198,10 @@ void SetupXmlArchive::saveCanPort(CanPortSettings& port, std::uint32_t index,
 
     kelm::ArchiveElementScope list(m_document, true);
     m_document.beginElement("can_channels");
-    for (const CanPortSettings::ReceiveSignal& signal : signals) {
+    for (const auto& [channel, signal] : signals) {
         kelm::ArchiveElementScope element(m_document, true);
         m_document.beginElement("can_channel");
-        saveCanChannel(signal.channel, signal.signal, obdii);
+        saveCanChannel(channel, signal, obdii);
     }
 }
 

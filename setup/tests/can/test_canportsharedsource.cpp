@@ -62,24 +62,11 @@ protected:
     {
         const std::vector<CanPortSettings> ports = canPortsOfSetup(model());
         const std::vector<std::vector<kelm::GuardedPtr<Channel>>> walked = CanPortSettings::channelsOfPorts(ports);
-        const std::vector<std::vector<CanPortSettings::ReceiveSignal>> signals = CanPortSettings::receiveSignalsOfPorts(ports);
         std::vector<std::vector<std::string>> lists;
         std::vector<std::string> together;
         for (std::size_t port = 0; port < ports.size(); ++port) {
             lists.push_back(namesOf(ports[port].channels()));
             EXPECT_EQ(namesOf(walked.at(port)), lists.back()) << "port " << port;
-            // The signals the export writes come from the same walk, each resolved as the
-            // signal's own constructor resolves it.
-            std::vector<kelm::GuardedPtr<Channel>> signalChannels;
-            for (const CanPortSettings::ReceiveSignal& entry : signals.at(port)) {
-                signalChannels.push_back(entry.channel);
-                const CanSetupSignal own(entry.channel);
-                EXPECT_EQ(entry.signal.channel(), own.channel()) << "port " << port;
-                EXPECT_EQ(entry.signal.channelItem(), own.channelItem()) << "port " << port;
-                EXPECT_EQ(entry.signal.sourceItem(), own.sourceItem()) << "port " << port;
-                EXPECT_EQ(entry.signal.sensorItem(), own.sensorItem()) << "port " << port;
-            }
-            EXPECT_EQ(namesOf(signalChannels), lists.back()) << "port " << port;
             together.insert(together.end(), lists.back().begin(), lists.back().end());
         }
         std::vector<std::string> all = namesOf(CanPortSettings::receiveSignalChannels(model()));
