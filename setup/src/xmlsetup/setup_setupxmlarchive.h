@@ -136,7 +136,7 @@ public:
     void saveChannelInput(Channel& channel, std::uint16_t index, InputsScope& inputs);
     void saveItemInput(SetupItem& item, std::uint16_t index, InputsScope& inputs);
     void saveFilterList(const kelm::RCPtr<SetupItem>& item, std::uint16_t index);
-    void saveFilters(const InputModifierChain& chain);
+    void saveFilters(std::uint16_t id, const InputModifierChain::Items& modifiers);
     void saveSharedSensors();
     void saveSensor(SetupItem& sensor);
 

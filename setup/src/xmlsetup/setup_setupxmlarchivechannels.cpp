@@ -294,21 +294,28 @@ void SetupXmlArchive::saveItemInput(SetupItem& item, std::uint16_t index, Inputs
 
 void SetupXmlArchive::saveFilterList(const kelm::RCPtr<SetupItem>& item, std::uint16_t index)
 {
-    saveFilters(InputModifierChain(item, index));
+    // Input 1's modifiers as the item's channel keeps them: the export reads only, so the one
+    // walk of the chain that found the channel's kinds and units finds its filters too.
+    if (index == FirstInput) {
+        if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item)) {
+            saveFilters(index, channel->inputRoute().modifierItems());
+            return;
+        }
+    }
+    saveFilters(index, InputModifierChain(item, index).items());
 }
 
-void SetupXmlArchive::saveFilters(const InputModifierChain& chain)
+void SetupXmlArchive::saveFilters(std::uint16_t id, const InputModifierChain::Items& modifiers)
 {
     // Opened with the first filter written: a chain of colour maps alone writes nothing,
     // which is what an import of it gives back.
     bool open = false;
-    for (const kelm::RCPtr<SetupItem>& modifier : chain.items()) {
+    for (const kelm::RCPtr<SetupItem>& modifier : modifiers) {
         const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(modifier);
         if (!channel || sensorTypeOf(*modifier) == TID_COLOUR_GRADIENT)
             continue;
         if (!open) {
             m_document.beginElement("filters");
-            std::uint16_t id = chain.rid();
             m_document.serializeAttribute("id", id);
             open = true;
         }
