@@ -17,6 +17,15 @@ namespace {
 class KeptInputRouteTest : public InputModifierChainTest
 {
 protected:
+    // One step back or forward in the history, where there is one.
+    void stepHistory(bool back)
+    {
+        if (back && m_history.canUndo())
+            m_history.undo();
+        else if (!back && m_history.canRedo())
+            m_history.redo();
+    }
+
     // The kept walk, read through the channel, and a fresh one of the same chain.
     void expectKeptMatchesFresh(const SetupChannel& channel, const ItemPtr& item, const std::string& what)
     {
@@ -73,12 +82,10 @@ TEST_F(KeptInputRouteTest, KeptWalkAnswersAsAFreshOneAfterRandomEditsUndoAndRedo
             }
             break;
         case 4:
-            if (m_history.canUndo())
-                m_history.undo();
+            stepHistory(true);
             break;
         default:
-            if (m_history.canRedo())
-                m_history.redo();
+            stepHistory(false);
             break;
         }
         expectKeptMatchesFresh(kept, rpm, what);
@@ -153,12 +160,10 @@ TEST_F(KeptInputRouteTest, KeptRootAnswersAsAFreshWalkAfterRandomEditsRenamesUnd
         }
         case 5:
         case 6:
-            if (m_history.canUndo())
-                m_history.undo();
+            stepHistory(true);
             break;
         default:
-            if (m_history.canRedo())
-                m_history.redo();
+            stepHistory(false);
             break;
         }
         expectRoot(what);
