@@ -298,7 +298,10 @@ void SetupXmlArchive::saveFilterList(const kelm::RCPtr<SetupItem>& item, std::ui
     // walk of the chain that found the channel's kinds and units finds its filters too.
     if (index == FirstInput) {
         if (const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(item)) {
-            saveFilters(index, channel->inputRoute().modifierItems());
+            // Held by the copy: the records written on the way do not depend on the channel
+            // keeping it.
+            const InputModifierChain::Route route = channel->inputRoute();
+            saveFilters(index, route.modifierItems());
             return;
         }
     }
