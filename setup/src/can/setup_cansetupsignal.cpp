@@ -194,7 +194,8 @@ void CanSetupSignal::resolveFrom(const kelm::RCPtr<SetupItem>& channelItem)
     if (!channelItem)
         return;
     // A chain that runs in a circle has no source. The channel keeps what it found last.
-    m_sourceItem = m_channel && m_channel->item() == channelItem ? m_channel->rootSourceItem() : rootSourceItem(*channelItem);
+    m_sourceItem = m_channel && m_channel->item() == channelItem ? m_channel->rootSourceItem()
+                                                                : rootSourceItem(*channelItem);
     m_sensorItem = channelItem->getReference(SensorReference);
 }
 

@@ -1397,7 +1397,7 @@ int SetupChannel::canPort() const
 {
     if (isDetached())
         return -1;
-    const kelm::RCPtr<SetupItem> root = ::rootSourceItem(*m_item);
+    const kelm::RCPtr<SetupItem> root = rootSourceItem();
     if (!root || !isCanSourceItem(*root))
         return -1;
     std::uint8_t port = 0;
