@@ -215,6 +215,27 @@ function(screenmill_library name)
     endif()
 endfunction()
 
+# screenmill_test_fixtures(<area> [SOURCES <files>...] DEPS <targets>...)
+# The fixtures of an area's tests that benchmarks and fuzz harnesses build on too, as the target
+# <area>_testfixtures: the area's tests/ folder as its include folder (a fixture is named as the
+# tests name it) and the fixture sources named, relative to tests/. Defined in every tree,
+# whatever is configured, so that nothing outside the tests depends on an include path that only
+# the test tree sets. The area's own test program compiles those sources itself.
+function(screenmill_test_fixtures area)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    set(target ${area}_testfixtures)
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/)
+        add_library(${target} STATIC EXCLUDE_FROM_ALL ${ARG_SOURCES})
+        target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+        target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
 # screenmill_tests(<area> [TOOLKIT | GUI] [FOLDERS <folders>...] [EXCLUDE <folders>...]
 #                  DEPS <targets>... [PCH <headers>...])
 # One GoogleTest executable <area>_tests of every .cpp under tests/, registered with CTest;
@@ -345,6 +366,16 @@ function(screenmill_layer_check name readme)
                  COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check-layers
                          ${readme} ${CMAKE_CURRENT_SOURCE_DIR}/src)
     endif()
+endfunction()
+
+# screenmill_benchmark(<target> <sources>...)
+# A Google Benchmark executable (with the library's main), listed for `make bench`: the
+# top-level CMakeLists.txt writes every one into <build>/benchmarks.txt, which
+# scripts/run-benchmarks reads, so a new benchmark is run without being named anywhere else.
+function(screenmill_benchmark name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+    set_property(GLOBAL APPEND PROPERTY SCREENMILL_BENCHMARK_TARGETS ${name})
 endfunction()
 
 # screenmill_program_folder(<target> [SIMULATOR])
