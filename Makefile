@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
 .PHONY: test run deps configure-test configure-release build-test build-release bench clean \
-        configure-fuzz build-fuzz fuzz fuzz-smoke
+        configure-fuzz build-fuzz fuzz fuzz-smoke smoke-run
 .PHONY: tsan configure-tsan build-tsan
 
 deps:
@@ -44,12 +44,17 @@ build-release: configure-release
 run: build-release
 	build/release/bin/ScreenMill
 
-# RigHost's benchmark is an executable of its own: it links the host's build of the foundation.
-# The start-up benchmark starts the program on the virtual display of xvfb-run.
+# The start check CI makes of what a user runs: the release ScreenMill shown on a virtual display
+# of its own and closed by SIGTERM, and RigHost started (scripts/smoke-run).
+smoke-run: build-release
+	scripts/smoke-run build/release
+
+# Every benchmark executable of the release tree (the list CMake writes, scripts/run-benchmarks),
+# or one of them: make bench BENCH=channel_model_bench. The window benchmarks and the start-up one
+# need a display: all run on the virtual one of xvfb-run.
+BENCH ?=
 bench: build-release
-	build/release/bench/screenmill_bench
-	build/release/simulator/host/righost_bench
-	xvfb-run -a -s "-screen 0 1600x1200x24" build/release/bench/screenmill_startup_bench
+	xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" scripts/run-benchmarks build/release $(BENCH)
 
 # The libFuzzer harnesses of fuzz/, built by clang in their own tree and each run for
 # FUZZ_TIME seconds, FUZZ_JOBS at once (0: all at once). fuzz-smoke is the short run CI makes.
