@@ -2,9 +2,9 @@
 // after every action changed its label, a state pass after every action changed its enabled
 // state, and findAction over them. Needs a display (the bench target runs on a virtual one).
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "bench_toolkit.h"
 
 #include <wx/app.h>

@@ -3,8 +3,8 @@
 // button into a memory bitmap, and a wrapping label resized to new widths and to one width.
 // Needs a display (run it under xvfb-run).
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 #include "bench_toolkit.h"
 
 #include <wx/app.h>

@@ -4,8 +4,8 @@
 // is the data's cost, not the chart's: BM_ChartSineAlone calls it for the same parameters, so
 // that the chart's share is the difference. Needs a display (run it under xvfb-run).
 
-#include "gui/kelm_gui_wx_chart2d.h"
-#include "gui/kelm_gui_wx_chartrenderer.h"
+#include "gui/charts/kelm_gui_wx_chart2d.h"
+#include "gui/charts/kelm_gui_wx_chartrenderer.h"
 #include "bench_toolkit.h"
 
 #include <wx/bitmap.h>

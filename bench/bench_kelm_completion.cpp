@@ -3,7 +3,7 @@
 // 100 000-row list wrapped into 7 columns.
 
 #include "bench_toolkit.h"
-#include "gui/kelm_gui_wx_autocompletehandler.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
 #include "model/kelm_modelproxyreflow.h"
 #include "model/kelm_standarditemmodel.h"
 

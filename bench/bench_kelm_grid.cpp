@@ -3,8 +3,8 @@
 // scrolls that repaint only the row coming into view, counted by a recording renderer. The grid
 // needs a display (the bench target runs on a virtual one).
 
-#include "gui/kelm_gui_wx_abstractgrid.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/grid/kelm_gui_wx_abstractgrid.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 #include "bench_toolkit.h"
 
 #include <wx/app.h>

@@ -3,7 +3,7 @@
 // cumulative ends, the weighted axis sums its weights, both from the first entry, so the cost
 // grows with the position; the benchmark spreads its positions over the whole axis.
 
-#include "gui/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
 
 #include <benchmark/benchmark.h>
 

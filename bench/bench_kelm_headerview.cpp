@@ -3,8 +3,8 @@
 // and hit testing at the last column. The repaint needs a display (the bench target runs on a
 // virtual one).
 
-#include "gui/kelm_gui_wx_headerctrl.h"
-#include "gui/kelm_gui_wx_headerview.h"
+#include "gui/header/kelm_gui_wx_headerctrl.h"
+#include "gui/header/kelm_gui_wx_headerview.h"
 #include "model/kelm_model.h"
 #include "bench_toolkit.h"
 

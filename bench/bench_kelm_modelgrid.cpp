@@ -3,7 +3,7 @@
 // Down keys, Shift+End and a range selection of every row. The grid needs a display (the bench
 // target runs on a virtual one).
 
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_model.h"
 #include "bench_toolkit.h"
 

@@ -1,7 +1,7 @@
 // Scroll-bar skin geometry and hit testing as a grid of 100 000 rows uses it on every mouse
 // motion: a range of 10 million pixels on a 1 000-pixel track. Plain arithmetic, no display.
 
-#include "gui/kelm_gui_wx_scrollbarskin.h"
+#include "gui/layout/kelm_gui_wx_scrollbarskin.h"
 
 #include <benchmark/benchmark.h>
 

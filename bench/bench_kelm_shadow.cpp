@@ -1,8 +1,8 @@
 // The shadow's pixel work without a display: the blur of a popup-sized image, the template a
 // style builds once (size 16, as a popup's at 96 dpi) and the nine-slice plan of one draw.
 
-#include "gui/kelm_gui_wx_pixelimage.h"
-#include "gui/kelm_gui_wx_shadowframe.h"
+#include "gui/paint/kelm_gui_wx_pixelimage.h"
+#include "gui/popups/kelm_gui_wx_shadowframe.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // all while this thread drains. After the first round the pool holds what a round needs, so
 // later rounds allocate no nodes: "nodes" stays at its warm-up value.
 
-#include "gui/kelm_gui_wx_signalqueue.h"
+#include "gui/app/kelm_gui_wx_signalqueue.h"
 
 #include <benchmark/benchmark.h>
 

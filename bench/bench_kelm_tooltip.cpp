@@ -2,8 +2,8 @@
 // motion events it sees for every pointer move, the tick while the pointer moves, the body
 // text of a new tip and the placement a resting tip repeats on every tick.
 
-#include "gui/kelm_gui_popuplayout.h"
-#include "gui/kelm_gui_wx_tooltipservice.h"
+#include "gui/popups/kelm_gui_popuplayout.h"
+#include "gui/popups/kelm_gui_wx_tooltipservice.h"
 #include "system/kelm_clock.h"
 
 #include <benchmark/benchmark.h>

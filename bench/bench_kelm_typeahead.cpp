@@ -2,7 +2,7 @@
 // by edit distance, so a long list of long rows is the case that matters (10 000 rows of
 // 200 characters), with the short buffers people type and with a whole row typed.
 
-#include "gui/kelm_gui_choicelogic.h"
+#include "gui/edits/kelm_gui_choicelogic.h"
 
 #include <benchmark/benchmark.h>
 

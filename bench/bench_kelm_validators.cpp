@@ -1,6 +1,6 @@
 // The number validators over typed and pasted texts: a keystroke's validation and a pasted
 // text of 100 000 characters, which the edits validate in one go.
-#include "gui/kelm_gui_wx_validator.h"
+#include "gui/edits/kelm_gui_wx_validator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // icon drawn at the six display scales, and a large document read in one pass. The icons are
 // generated, the same on every run: the program's own icon set takes their place once its
 // files ship.
-#include "gui/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,9 +14,9 @@
 
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveexception.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_archivexml.h"
 #include "xml/kelm_settingsstore.h"

@@ -6,7 +6,7 @@
 #include "fuzz_text.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_canidlogic.h"
+#include "gui/edits/kelm_gui_canidlogic.h"
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 // xvfb-run.
 #include "fuzz_support.h"
 
-#include "gui/kelm_gui_wx_axistickgen.h"
-#include "gui/kelm_gui_wx_chart2d.h"
+#include "gui/charts/kelm_gui_wx_axistickgen.h"
+#include "gui/charts/kelm_gui_wx_chart2d.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

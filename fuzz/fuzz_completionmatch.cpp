@@ -6,7 +6,7 @@
 #include "fuzz_support.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_completionmatch.h"
+#include "gui/choosers/kelm_gui_completionmatch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,9 +6,9 @@
 
 #include "base/kelm_string.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_genericeditorlogic.h"
-#include "gui/kelm_gui_gridaxis.h"
-#include "gui/kelm_gui_wx_gridcolumnwidths.h"
+#include "gui/grid/kelm_gui_genericeditorlogic.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelproxysort.h"
 

@@ -4,7 +4,7 @@
 #include "fuzz_support.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_geometrysetting.h"
+#include "gui/app/kelm_gui_wx_geometrysetting.h"
 
 #include <string>
 

@@ -6,8 +6,8 @@
 
 #include "base/kelm_string.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_gridaxis.h"
-#include "gui/kelm_gui_wx_gridcolumnwidths.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 #include "base/kelm_narrowcast.h"
 #include "cache/kelm_pngfile.h"
 #include "codec/kelm_base64.h"
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include <wx/image.h>

@@ -6,7 +6,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_narrowcast.h"
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_wx_icoreader.h"
+#include "gui/icons/kelm_gui_wx_icoreader.h"
 
 #include <wx/image.h>
 #include <wx/mstream.h>

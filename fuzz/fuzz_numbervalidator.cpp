@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_validator.h"
+#include "gui/edits/kelm_gui_wx_validator.h"
 #include "text/kelm_stringconvert.h"
 
 #include <string>

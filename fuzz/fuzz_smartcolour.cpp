@@ -6,10 +6,10 @@
 #include "fuzz_support.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <exception>
 

@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_splitter.h"
+#include "gui/layout/kelm_gui_wx_splitter.h"
 
 #include <string>
 

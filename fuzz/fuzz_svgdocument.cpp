@@ -5,7 +5,7 @@
 #include "fuzz_support.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
 
 #include <cstdint>
 #include <exception>

@@ -3,8 +3,8 @@
 // way, and the document draws.
 #include "fuzz_support.h"
 
-#include "gui/kelm_gui_svgdocument.h"
-#include "gui/kelm_gui_svgexception.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgexception.h"
 
 #include <cstdint>
 #include <exception>

@@ -9,7 +9,7 @@
 #include "docking_testsupport.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "xml/kelm_archivexmldoc.h"
 #include "xml/kelm_settingsstore.h"
 

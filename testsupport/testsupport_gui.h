@@ -7,7 +7,7 @@
 // never compare the native theme's pixels; screenshots are for people to look at.
 #pragma once
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "xml/kelm_settingsstore.h"
 
 #include <wx/gdicmn.h>

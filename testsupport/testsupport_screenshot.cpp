@@ -5,7 +5,7 @@
 #include "testsupport_showscreenshot.h"
 
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_wx_snapshot.h"
+#include "gui/paint/kelm_gui_wx_snapshot.h"
 #include "system/kelm_path.h"
 
 #include <wx/image.h>

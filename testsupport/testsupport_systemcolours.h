@@ -2,7 +2,7 @@
 // rule gives; whatever override was there before comes back at the scope's end.
 #pragma once
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <initializer_list>
 #include <utility>

@@ -10,7 +10,7 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 
 #include <memory>
 #include <optional>

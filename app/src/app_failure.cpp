@@ -3,7 +3,7 @@
 #include "app_constants.h"
 
 #include "base/kelm_logging.h"
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 
 #include <wx/msgdlg.h>
 

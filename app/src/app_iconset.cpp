@@ -2,7 +2,7 @@
 
 #include "app_icons.h"
 
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "app_logfile.h"
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "system/kelm_path.h"
 #include "system/kelm_scanfolder.h"
 

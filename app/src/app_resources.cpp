@@ -3,8 +3,8 @@
 #include "app_embedded.h"
 #include "setup_resources.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 #include "screens/setup_screengraphics.h"
 #include "logdata/vlx_samplecachestore.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <optional>
 

@@ -2,9 +2,9 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_splash.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_splash.h"
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>

@@ -3,12 +3,12 @@
 #include "gauges/setup_gaugehelp.h"
 
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_genericmodeleditor.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_imageresources.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/grid/kelm_gui_wx_genericmodeleditor.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_helpid.h"
 

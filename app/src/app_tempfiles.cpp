@@ -9,9 +9,9 @@
 
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
 

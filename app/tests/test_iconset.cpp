@@ -4,10 +4,10 @@
 #include "app_iconset.h"
 
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_svgdocument.h"
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 
 #include "testsupport.h"
 #include "testsupport_gui.h"

@@ -4,7 +4,7 @@
 
 #include "app_resources.h"
 
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 
 #include "testsupport_gui.h"
 

@@ -6,7 +6,7 @@
 #include "test_programpictures.h"
 
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_wx_splash.h"
+#include "gui/app/kelm_gui_wx_splash.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

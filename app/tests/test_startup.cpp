@@ -21,7 +21,7 @@
 
 #include "logdata/vlx_samplecachestore.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"

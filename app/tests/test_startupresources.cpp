@@ -8,9 +8,9 @@
 #include "channels/setup_channelfilterkinds.h"
 #include "gauges/setup_gaugehelp.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_genericmodeleditor.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/grid/kelm_gui_wx_genericmodeleditor.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_helpid.h"
 

@@ -8,11 +8,11 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_taskbutton.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"

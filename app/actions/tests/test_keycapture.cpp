@@ -4,9 +4,9 @@
 #include "dialogs/actions_keycapturedialog.h"
 #include "dialogs/actions_shortcutdecisions.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "support/actions_testresources.h"
 

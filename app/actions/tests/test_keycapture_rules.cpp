@@ -5,7 +5,7 @@
 #include "dialogs/actions_keycapturedialog.h"
 #include "dialogs/actions_shortcutdecisions.h"
 
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 
 #include "support/actions_testkeys.h"
 #include "support/actions_testresources.h"

@@ -8,10 +8,10 @@
 
 #include "app_icons.h"
 
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_frame.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/app/kelm_gui_wx_frame.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 
 #include "support/actions_testresources.h"
 

@@ -8,9 +8,9 @@
 #include "schemes/actions_userfile.h"
 
 #include "data/kelm_archiveexception.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 #include "model/kelm_model.h"
 #include "system/kelm_path.h"
 

@@ -8,9 +8,9 @@
 
 
 #include "data/kelm_archiveexception.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 #include "system/kelm_path.h"
 
 #include "support/actions_testresources.h"

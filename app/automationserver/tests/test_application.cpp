@@ -14,8 +14,8 @@
 
 #include "catalogue/setup_displaytypes.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"

@@ -14,8 +14,8 @@
 
 #include "registry/actions_registry.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include <gtest/gtest.h>
 

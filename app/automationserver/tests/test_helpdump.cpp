@@ -10,7 +10,7 @@
 #include "catalogue/setup_driverinfo.h"
 #include "document/setup_setup.h"
 
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "xml/kelm_jsonwriter.h"
 
 #include "testsupport.h"

@@ -19,9 +19,9 @@
 #include "sensors/setup_channelkinds.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_helpid.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "xml/kelm_helpid.h"
 #include "xml/kelm_jsonvalue.h"
 

@@ -16,12 +16,12 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_combobox.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_spinbox.h"
-#include "gui/kelm_gui_wx_tabcontrol.h"
+#include "gui/edits/kelm_gui_wx_combobox.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 #include "model/kelm_modelselection.h"
 #include "model/kelm_propertycategory.h"
 #include "model/kelm_propertymodel.h"

@@ -13,9 +13,9 @@
 
 #include "tree/docking_panel.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dialog.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"

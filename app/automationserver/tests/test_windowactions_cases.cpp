@@ -21,12 +21,12 @@
 #include "tab/mainframe_configureitem.h"
 #include "tab/mainframe_configuretab.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_tabcontrol.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 #include "system/kelm_automationvalue.h"
 
 #include "testsupport.h"

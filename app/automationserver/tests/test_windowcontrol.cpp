@@ -8,7 +8,7 @@
 
 #include "options/automation_optionsmap.h"
 
-#include "gui/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
 
 #include "testsupport_eventloop.h"
 

@@ -9,7 +9,7 @@
 
 #include "options/automation_optionsmap.h"
 
-#include "gui/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "docking_testsupport.h"
 
 #include "app_icons.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 

@@ -1,6 +1,6 @@
 // Checks every docking test program makes after each test (not part of the shared support,
 // which the workspace fuzz harness compiles too).
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 
 #include <gtest/gtest.h>
 

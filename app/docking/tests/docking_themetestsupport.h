@@ -3,10 +3,10 @@
 #pragma once
 
 #include "app_icons.h"
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_coloursourcekinds.h"
+#include "gui/theme/kelm_gui_wx_gradientgroup.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 #include "testsupport_gui.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // event hook, and the panel's lifetime against destroyed nodes, reading and destruction.
 #include "docked/docking_dockedwindowpanel.h"
 #include "drag/docking_dragframe.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 #include "main/docking_autohidepanel.h"
 #include "main/docking_autohidestrip.h"
 #include "main/docking_droptracker.h"

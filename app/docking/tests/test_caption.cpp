@@ -2,9 +2,9 @@
 #include "docked/docking_dockedwindow.h"
 #include "windows/docking_dockbutton.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_ellipsis.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/paint/kelm_gui_wx_ellipsis.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

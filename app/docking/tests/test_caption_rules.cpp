@@ -3,14 +3,14 @@
 #include "layout/docking_captionlayout.h"
 #include "windows/docking_dockbutton.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_smartgradient.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_coloursourcekinds.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_gradientgroup.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartgradient.h"
 
 #include "testsupport_gui.h"
 

@@ -8,9 +8,9 @@
 #include "docked/docking_dockedwindowpanel.h"
 #include "docked/docking_tabstrip.h"
 #include "drag/docking_dragframe.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 #include "tree/docking_mainpanel.h"
 #include "windows/docking_events.h"
 

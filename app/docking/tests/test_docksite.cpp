@@ -2,8 +2,8 @@
 #include "drag/docking_docksite.h"
 
 #include "app_icons.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 
 #include "docking_dragtestsupport.h"
 #include "docking_testsupport.h"

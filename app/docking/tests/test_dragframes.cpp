@@ -3,12 +3,12 @@
 #include "docked/docking_tabstrip.h"
 #include "drag/docking_dragframe.h"
 
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_coloursourcekinds.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_gradientgroup.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "docking_testsupport.h"
 #include "testsupport_eventloop.h"

@@ -1,7 +1,7 @@
 #include "drag/docking_drophint.h"
 #include "drag/docking_hintframe.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "docking_testsupport.h"
 #include "testsupport_eventloop.h"

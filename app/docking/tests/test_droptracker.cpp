@@ -2,7 +2,7 @@
 
 #include "docked/docking_dockedwindowpanel.h"
 #include "drag/docking_hintframe.h"
-#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
 #include "main/docking_autohidestrip.h"
 #include "main/docking_maindockpanel.h"
 

@@ -4,7 +4,7 @@
 #include "drag/docking_docksite.h"
 #include "drag/docking_dragframe.h"
 #include "drag/docking_hintframe.h"
-#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
 #include "main/docking_autohidestrip.h"
 #include "main/docking_droptracker.h"
 #include "main/docking_maindockpanel.h"

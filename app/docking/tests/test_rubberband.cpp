@@ -1,7 +1,7 @@
 #include "drag/docking_rubberband.h"
 #include "layout/docking_bandrect.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "docking_dragtestsupport.h"
 

@@ -9,15 +9,15 @@
 #include "layout/docking_bandrect.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "app_icons.h"
 #include "docking_dragtestsupport.h"
 #include "docking_testsupport.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 

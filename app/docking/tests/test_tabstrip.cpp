@@ -1,9 +1,9 @@
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_tabstrip.h"
 #include "drag/docking_dragframe.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "docking_testsupport.h"
 #include "testsupport_eventloop.h"

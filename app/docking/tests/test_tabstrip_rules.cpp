@@ -4,10 +4,10 @@
 #include "layout/docking_tablayout.h"
 #include "windows/docking_windowlist.h"
 
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include "docking_testsupport.h"
 #include "testsupport_gui.h"

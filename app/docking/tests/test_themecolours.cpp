@@ -1,13 +1,13 @@
 #include "layout/docking_themecolours.h"
 #include "tree/docking_sash.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_smartgradient.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_coloursourcekinds.h"
+#include "gui/theme/kelm_gui_wx_gradientgroup.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartgradient.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 #include "filebrowser_shellnode.h"
 
 #include "base/kelm_logging.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_autocompletehandler.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
-#include "gui/kelm_gui_wx_scrolledmenu.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/popups/kelm_gui_wx_scrolledmenu.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/image.h>

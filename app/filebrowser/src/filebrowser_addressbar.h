@@ -11,7 +11,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 #include <wx/bitmap.h>
 

@@ -1,9 +1,9 @@
 #include "filebrowser_addressbarlists.h"
 
 #include "base/kelm_logging.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 
 #include <wx/settings.h>
 #include <wx/sizer.h>

@@ -7,7 +7,7 @@
 #include "filebrowser_addressbarthread.h"
 
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_transientwindow.h"
+#include "gui/app/kelm_gui_wx_transientwindow.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelindex.h"

@@ -9,7 +9,7 @@
 #include "filebrowser_shellpath.h"
 
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 namespace kelm {
 class Archive;

@@ -7,14 +7,14 @@
 
 #include "base/kelm_stringarg.h"
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_combobox.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_modelcombobox.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/edits/kelm_gui_wx_combobox.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/choosers/kelm_gui_wx_modelcombobox.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
 
 #include <wx/dcclient.h>

@@ -7,8 +7,8 @@
 #include "filebrowser_favourites.h"
 
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_auitoolbar.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
 
 #include <vector>
 

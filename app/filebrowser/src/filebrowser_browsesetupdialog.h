@@ -8,7 +8,7 @@
 
 #include "filebrowser_shellpath.h"
 
-#include "gui/kelm_gui_wx_dialog.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 #include "xml/kelm_settingsproperty.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "filebrowser_shellnamespace.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_filename.h"
 #include "system/kelm_path.h"

@@ -3,7 +3,7 @@
 #include "filebrowser_shellnamespace.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_iconsources.h"
+#include "gui/icons/kelm_gui_wx_iconsources.h"
 #include "system/kelm_mounttable.h"
 
 #include <wx/artprov.h>

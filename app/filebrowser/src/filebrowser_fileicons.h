@@ -6,7 +6,7 @@
 #include "filebrowser_idlist.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 
 #include <wx/bitmap.h>
 

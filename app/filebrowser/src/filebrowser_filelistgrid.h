@@ -10,10 +10,10 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_bitmapcellrenderer.h"
-#include "gui/kelm_gui_wx_headerview.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/grid/kelm_gui_wx_bitmapcellrenderer.h"
+#include "gui/header/kelm_gui_wx_headerview.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_modelproxysort.h"
 
 

@@ -5,7 +5,7 @@
 #include "filebrowser_shellnode.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_directorywatcher.h"
+#include "gui/app/kelm_gui_wx_directorywatcher.h"
 #include "system/kelm_path.h"
 
 #include <wx/bitmap.h>

@@ -4,8 +4,8 @@
 #include "filebrowser_updatingscope.h"
 
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 #include "model/kelm_model.h"
 
 #include <wx/dataobj.h>

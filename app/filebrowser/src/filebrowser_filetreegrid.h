@@ -9,7 +9,7 @@
 #include "filebrowser_shellpath.h"
 
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_treegrid.h"
+#include "gui/grid/kelm_gui_wx_treegrid.h"
 #include "model/kelm_modelrenderer.h"
 
 

@@ -9,7 +9,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 #include "model/kelm_treemodel.h"
 #include "system/kelm_clock.h"
 

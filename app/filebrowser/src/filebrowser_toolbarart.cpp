@@ -1,6 +1,6 @@
 #include "filebrowser_toolbarart.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dc.h>
 

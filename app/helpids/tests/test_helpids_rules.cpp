@@ -6,7 +6,7 @@
 #include "setup_resources.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_helpid.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
 #include "xml/kelm_dom.h"
 #include "xml/kelm_helpid.h"
 

@@ -4,9 +4,9 @@
 // pictures with it. The screenshot "aboutbox" shows it as a user sees it.
 #include "dialogs/mainframe_aboutbox.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_imageresources.h"
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"

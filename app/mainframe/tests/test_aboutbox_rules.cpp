@@ -5,10 +5,10 @@
 #include "dialogs/mainframe_aboutbox.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"

@@ -13,8 +13,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

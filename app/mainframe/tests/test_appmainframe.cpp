@@ -20,11 +20,11 @@
 #include "model/setup_setupmodel.h"
 
 #include "cache/kelm_cachecontext.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_auitoolbar.h"
-#include "gui/kelm_gui_wx_notification.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
+#include "gui/popups/kelm_gui_wx_notification.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include "testsupport.h"

@@ -15,10 +15,10 @@
 #include "docked/docking_dockedwindowpanel.h"
 #include "windows/docking_windowinfo.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_settingsevent.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_propertymodel.h"
 #include "xml/kelm_archivexmldoc.h"
 

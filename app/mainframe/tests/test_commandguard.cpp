@@ -9,7 +9,7 @@
 #include "testsupport_logging.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include "testsupport_eventloop.h"
 

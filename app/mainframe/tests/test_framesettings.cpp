@@ -15,7 +15,7 @@
 
 #include "data/kelm_settings.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"

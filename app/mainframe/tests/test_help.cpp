@@ -8,7 +8,7 @@
 #include "support/mainframe_recordingprogram.h"
 #include "support/mainframe_testframe.h"
 
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_path.h"
 
 #include "testsupport.h"

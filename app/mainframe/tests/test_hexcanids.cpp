@@ -7,9 +7,9 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_settingsevent.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
 
 #include "testsupport_eventloop.h"
 

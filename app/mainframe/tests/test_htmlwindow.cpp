@@ -2,7 +2,7 @@
 // then follows the window's scrolling with it; a lost capture ends a press on a bar.
 #include "html/mainframe_htmlwindow.h"
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 
 #include "testsupport.h"
 #include "testsupport_gui.h"

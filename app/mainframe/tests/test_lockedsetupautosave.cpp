@@ -10,12 +10,12 @@
 #include "export/setup_lockedsetup.h"
 
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_notification.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/popups/kelm_gui_wx_notification.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"

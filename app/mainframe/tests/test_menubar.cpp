@@ -16,11 +16,11 @@
 #include "settings_recentfilelist.h"
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_auitoolbar.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include "testsupport.h"

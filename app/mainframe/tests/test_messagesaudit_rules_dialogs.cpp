@@ -19,9 +19,9 @@
 #include "testsupport_logging.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_panel.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_panel.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "system/kelm_path.h"
 
 #include <gmock/gmock.h>

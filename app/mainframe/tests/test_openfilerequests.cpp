@@ -17,8 +17,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "model/kelm_commandhistory.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shutdownchecker.h"

@@ -9,11 +9,11 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_propertygrid.h"
-#include "gui/kelm_gui_wx_settingsevent.h"
-#include "gui/kelm_gui_wx_tabcontrol.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/properties/kelm_gui_wx_propertygrid.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

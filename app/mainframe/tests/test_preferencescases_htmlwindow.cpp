@@ -2,7 +2,7 @@
 // window made in the dark theme, kept or left out whatever the theme becomes later.
 #include "html/mainframe_htmlwindow.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

@@ -15,10 +15,10 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

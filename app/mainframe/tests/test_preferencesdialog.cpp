@@ -10,10 +10,10 @@
 
 #include "export/setup_autosavelockedsetup.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_propertygrid.h"
-#include "gui/kelm_gui_wx_settingsevent.h"
-#include "gui/kelm_gui_wx_tabcontrol.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/properties/kelm_gui_wx_propertygrid.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 #include "model/kelm_property.h"
 #include "model/kelm_propertymodel.h"
 

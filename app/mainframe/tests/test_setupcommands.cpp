@@ -18,8 +18,8 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_commandhistory.h"
 
 #include "testsupport.h"

@@ -2,8 +2,8 @@
 // when it closes, and closes it itself for the start-up question and when the frame goes.
 #include "frame/mainframe_appmainframe.h"
 
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_splash.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/app/kelm_gui_wx_splash.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include "testsupport.h"

@@ -18,7 +18,7 @@
 #include "model/setup_setupmodel.h"
 
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_path.h"
 
 #include "testsupport_eventloop.h"

@@ -12,7 +12,7 @@
 
 #include "model/setup_setupfactory.h"
 
-#include "gui/kelm_gui_wx_signalqueue.h"
+#include "gui/app/kelm_gui_wx_signalqueue.h"
 #include "model/kelm_commandhistory.h"
 
 #include "testsupport.h"

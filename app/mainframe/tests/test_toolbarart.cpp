@@ -3,9 +3,9 @@
 // and a clone that draws the same.
 #include "menus/mainframe_toolbarart.h"
 
-#include "gui/kelm_gui_selfpaint.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>

@@ -4,7 +4,7 @@
 
 #include "menus/mainframe_toolbarart.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "testsupport_eventloop.h"
 

@@ -20,11 +20,11 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_modelselection.h"
 

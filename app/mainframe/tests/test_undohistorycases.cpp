@@ -11,7 +11,7 @@
 #include "document/setup_windowregistry.h"
 #include "docked/docking_dockedwindow.h"
 
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_modelselection.h"
 

@@ -9,11 +9,11 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "model/kelm_commandhistory.h"
 
 #include "testsupport.h"

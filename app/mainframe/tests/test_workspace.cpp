@@ -18,8 +18,8 @@
 #include "tree/docking_mainpanel.h"
 #include "tree/docking_splitter.h"
 
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_fileinfo.h"
 
 #include "testsupport.h"

@@ -19,10 +19,10 @@
 #include "xmlsetup/setup_setupxmlreport.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_taskbutton.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"

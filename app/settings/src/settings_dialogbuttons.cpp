@@ -1,8 +1,8 @@
 #include "settings_dialogbuttons.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 
 kelm::gui::wx::Button* createOkButtonWithIcon(wxWindow* dialog)
 {

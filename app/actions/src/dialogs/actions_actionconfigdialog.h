@@ -7,8 +7,8 @@
 #include "schemes/actions_groupmodel.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 
 #include <functional>
 #include <optional>

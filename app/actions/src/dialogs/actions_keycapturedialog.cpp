@@ -1,11 +1,11 @@
 #include "dialogs/actions_keycapturedialog.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/event.h>
 #include <wx/sizer.h>

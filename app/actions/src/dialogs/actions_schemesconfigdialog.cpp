@@ -1,9 +1,9 @@
 #include "dialogs/actions_schemesconfigdialog.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_gridinput.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_gridinput.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_modelselection.h"
 
 #include <wx/sizer.h>

@@ -5,7 +5,7 @@
 
 #include "dialogs/actions_shortcutdecisions.h"
 
-#include "gui/kelm_gui_wx_dialog.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 
 namespace kelm::gui::wx {
 class Button;

@@ -2,9 +2,9 @@
 
 #include "settings_recentfilelist.h"
 
-#include "gui/kelm_gui_wx_frame.h"
-#include "gui/kelm_gui_wx_helpid.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/app/kelm_gui_wx_frame.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "xml/kelm_helpid.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "registry/actions_hooks.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 
 #include <wx/defs.h>
 

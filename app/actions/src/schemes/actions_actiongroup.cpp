@@ -2,8 +2,8 @@
 
 #include "base/kelm_stringarg.h"
 #include "data/kelm_archive.h"
-#include "gui/kelm_gui_actionlabels.h"
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_actionlabels.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 
 #include <wx/log.h>
 

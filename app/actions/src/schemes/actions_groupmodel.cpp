@@ -6,7 +6,7 @@
 #include "base/kelm_stringarg.h"
 #include "data/kelm_archive.h"
 #include "data/kelm_archiveexception.h"
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 #include "system/kelm_fileinfo.h"
 #include "xml/kelm_archivexml.h"
 

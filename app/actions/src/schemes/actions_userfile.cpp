@@ -2,7 +2,7 @@
 
 #include "schemes/actions_groupmodel.h"
 
-#include "gui/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
 #include "system/kelm_path.h"
 
 namespace actions {

@@ -7,8 +7,8 @@
 #include "registry/actions_registry.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 
 #include <deque>
 

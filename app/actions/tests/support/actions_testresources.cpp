@@ -4,7 +4,7 @@
 #include "setup_resources.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_imageresources.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
 #include "xml/kelm_helpid.h"
 
 #include "testsupport.h"

@@ -3,7 +3,7 @@
 // load would only merge the same texts and pictures).
 #pragma once
 
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 
 #include <utility>
 

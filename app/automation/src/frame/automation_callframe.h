@@ -5,7 +5,7 @@
 
 #include "options/automation_fileoptions.h"
 
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include <optional>
 

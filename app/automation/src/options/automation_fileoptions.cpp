@@ -2,7 +2,7 @@
 
 #include "system/kelm_dispatch.h"
 
-#include "gui/kelm_gui_wx_fileconflict.h"
+#include "gui/messages/kelm_gui_wx_fileconflict.h"
 
 #include <atomic>
 

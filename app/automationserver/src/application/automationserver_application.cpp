@@ -19,9 +19,9 @@
 #include "core/kelm_messagedelegate.h"
 #include "core/kelm_messagedelegateserver.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_fileconflict.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/messages/kelm_gui_wx_fileconflict.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_comregistration.h"
 #include "system/kelm_dispatch.h"
 

@@ -19,10 +19,10 @@
 #include "core/kelm_messagedelegate.h"
 #include "core/kelm_messagedelegateserver.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_snapshot.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/paint/kelm_gui_wx_snapshot.h"
 #include "system/kelm_dispatch.h"
 
 #include <wx/app.h>

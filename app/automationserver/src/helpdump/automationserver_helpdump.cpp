@@ -12,8 +12,8 @@
 
 #include "base/kelm_stringarg.h"
 #include "data/kelm_classregistry.h"
-#include "gui/kelm_gui_wx_helpid.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "system/kelm_filehandle.h"
 #include "xml/kelm_helpid.h"
 #include "xml/kelm_uidescription.h"

@@ -1,6 +1,6 @@
 #include "windowcontrol/automationserver_inputrequests.h"
 
-#include "gui/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
 #include "system/kelm_dispatch.h"
 
 #include <wx/event.h>

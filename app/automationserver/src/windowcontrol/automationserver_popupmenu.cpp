@@ -1,6 +1,6 @@
 #include "windowcontrol/automationserver_popupmenu.h"
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>

@@ -3,7 +3,7 @@
 #include "windowcontrol/automationserver_displayserver.h"
 #include "windowcontrol/automationserver_screenshotmatte.h"
 
-#include "gui/kelm_gui_wx_snapshot.h"
+#include "gui/paint/kelm_gui_wx_snapshot.h"
 
 #include <wx/cursor.h>
 #include <wx/filename.h>

@@ -3,13 +3,13 @@
 #include "docked/docking_dockedwindow.h"
 #include "layout/docking_themecolours.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_bufferedpaintdc.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_ellipsis.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_smartgradient.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/paint/kelm_gui_wx_bufferedpaintdc.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/paint/kelm_gui_wx_ellipsis.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartgradient.h"
 
 #include <wx/brush.h>
 #include <wx/dc.h>

@@ -7,7 +7,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 #include "layout/docking_captionlayout.h"
 #include "windows/docking_dockbutton.h"
 

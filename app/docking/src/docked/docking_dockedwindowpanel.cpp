@@ -2,8 +2,8 @@
 
 #include "core/kelm_scopedflag.h"
 #include "docked/docking_dockedwindow.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_windowshape.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/paint/kelm_gui_wx_windowshape.h"
 
 #include <wx/dcclient.h>
 #include <wx/sizer.h>

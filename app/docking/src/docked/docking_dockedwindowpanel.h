@@ -3,8 +3,8 @@
 // With the border hidden the frame is clipped away by the window's shape.
 #pragma once
 
-#include "gui/kelm_gui_wx_panel.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/app/kelm_gui_wx_panel.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 
 class wxContextMenuEvent;

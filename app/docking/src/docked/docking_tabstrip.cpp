@@ -1,9 +1,9 @@
 #include "docked/docking_tabstrip.h"
 
 #include "docked/docking_dockedwindow.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 #include "layout/docking_tablayout.h"
 #include "tree/docking_mainpanel.h"
 #include "windows/docking_windowlist.h"

@@ -5,7 +5,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 #include "tree/docking_component.h"
 #include "tree/docking_dragsource.h"
 #include "windows/docking_windowinfo.h"

@@ -1,7 +1,7 @@
 #include "drag/docking_docksite.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "tree/docking_component.h"
 #include "tree/docking_panel.h"
 

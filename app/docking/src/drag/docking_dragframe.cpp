@@ -1,9 +1,9 @@
 #include "drag/docking_dragframe.h"
 
 #include "docked/docking_caption.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "layout/docking_types.h"
 #include "tree/docking_panel.h"
 

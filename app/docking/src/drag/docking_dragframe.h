@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 
 #include <wx/frame.h>
 

@@ -3,7 +3,7 @@
 // the drop gives. Headless: no window is made.
 #pragma once
 
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "layout/docking_types.h"
 
 namespace docking {

@@ -1,6 +1,6 @@
 #include "drag/docking_hintframe.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "layout/docking_types.h"
 
 #include <wx/settings.h>

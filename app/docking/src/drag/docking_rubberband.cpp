@@ -1,6 +1,6 @@
 #include "drag/docking_rubberband.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "layout/docking_bandrect.h"
 #include "layout/docking_types.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 
 #include <wx/frame.h>
 #include <wx/weakref.h>

@@ -1,8 +1,8 @@
 #include "layout/docking_themecolours.h"
 
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
-#include "gui/kelm_gui_wx_preferencefallback.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_gradientgroup.h"
+#include "gui/app/kelm_gui_wx_preferencefallback.h"
 
 #include <wx/settings.h>
 

@@ -3,9 +3,9 @@
 // theme in use, so captions, borders and sashes never draw black.
 #pragma once
 
-#include "gui/kelm_gui_wx_gradient.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_smartgradient.h"
+#include "gui/theme/kelm_gui_wx_gradient.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartgradient.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "docked/docking_dockedwindow.h"
 #include "docked/docking_dockedwindowpanel.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "layout/docking_autohidelayout.h"
 #include "main/docking_maindockpanel.h"
 

@@ -1,8 +1,8 @@
 #include "main/docking_autohidestrip.h"
 
 #include "docked/docking_dockedwindow.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "layout/docking_autohidelayout.h"
 #include "main/docking_autohidepanel.h"
 #include "main/docking_maindockpanel.h"

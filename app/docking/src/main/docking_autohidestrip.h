@@ -5,7 +5,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "windows/docking_windowinfo.h"
 
 #include <wx/bitmap.h>

@@ -4,7 +4,7 @@
 #include "drag/docking_dragframe.h"
 #include "drag/docking_drophint.h"
 #include "drag/docking_hintframe.h"
-#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
 #include "layout/docking_sitelayout.h"
 #include "tree/docking_dragsource.h"
 #include "tree/docking_mainpanel.h"

@@ -5,7 +5,7 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "layout/docking_types.h"
 
 #include <wx/gdicmn.h>

@@ -2,7 +2,7 @@
 
 #include "docked/docking_dockedwindow.h"
 #include "drag/docking_dragframe.h"
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "layout/docking_autohidelayout.h"
 #include "main/docking_autohidepanel.h"
 #include "main/docking_autohidestrip.h"

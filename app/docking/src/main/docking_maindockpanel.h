@@ -7,7 +7,7 @@
 // inner one moves back by it, so the docked windows keep their place on screen.
 #pragma once
 
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "tree/docking_mainpanel.h"
 
 #include <wx/timer.h>

@@ -6,8 +6,8 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "data/kelm_archive.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 #include "layout/docking_types.h"
 #include "windows/docking_windowinfo.h"
 

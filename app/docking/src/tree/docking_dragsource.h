@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "layout/docking_types.h"
 
 #include <wx/gdicmn.h>

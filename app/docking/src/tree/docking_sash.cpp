@@ -1,6 +1,6 @@
 #include "tree/docking_sash.h"
 
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 #include "layout/docking_themecolours.h"
 #include "layout/docking_types.h"
 

@@ -3,8 +3,8 @@
 // when the button is released.
 #pragma once
 
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 #include <wx/frame.h>
 

@@ -1,6 +1,6 @@
 #include "windows/docking_dockbutton.h"
 
-#include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
 
 #include <wx/brush.h>
 #include <wx/dc.h>

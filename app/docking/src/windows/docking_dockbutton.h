@@ -6,7 +6,7 @@
 
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>

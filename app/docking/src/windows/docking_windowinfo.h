@@ -8,7 +8,7 @@
 #include "data/kelm_archive.h"
 #include "data/kelm_classregistry.h"
 #include "data/kelm_enumnametable.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 #include "layout/docking_types.h"
 #include "windows/docking_dockbutton.h"
 

@@ -6,9 +6,9 @@
 #include "filebrowser_filelistgrid.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_customdialog.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_customdialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "testsupport_eventloop.h"
 
 #include <gtest/gtest.h>

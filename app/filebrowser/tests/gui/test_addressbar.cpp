@@ -8,12 +8,12 @@
 
 #include "console/shellfixture.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_autocompletehandler.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_scrolledmenu.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/popups/kelm_gui_wx_scrolledmenu.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

@@ -10,9 +10,9 @@
 #include "console/shellfixture.h"
 #include "gui/browsertestsupport.h"
 
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_splitter.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/layout/kelm_gui_wx_splitter.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_modelselection.h"
 #include "system/kelm_path.h"
 #include "testsupport_eventloop.h"

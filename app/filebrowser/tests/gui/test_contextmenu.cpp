@@ -5,10 +5,10 @@
 
 #include "console/shellfixture.h"
 
-#include "gui/kelm_gui_wx_customdialog.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_customdialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "system/kelm_winapiexception.h"
 
 #include <wx/clipbrd.h>

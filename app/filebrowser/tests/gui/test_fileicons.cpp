@@ -4,7 +4,7 @@
 
 #include "console/shellfixture.h"
 
-#include "gui/kelm_gui_wx_iconsources.h"
+#include "gui/icons/kelm_gui_wx_iconsources.h"
 
 #include <wx/bitmap.h>
 

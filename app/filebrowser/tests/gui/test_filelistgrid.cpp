@@ -8,9 +8,9 @@
 #include "console/shellfixture.h"
 #include "gui/test_recordingdrags.h"
 
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_showscreenshot.h"
 

@@ -3,7 +3,7 @@
 // label under a narrow control or without text below the tools, and an unframed background.
 #include "filebrowser_toolbarart.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>

@@ -5,7 +5,7 @@
 
 #include "filebrowser_toolbarart.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "testsupport_eventloop.h"
 

@@ -1,10 +1,10 @@
 #include "dialogs/mainframe_aboutbox.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shell.h"
 

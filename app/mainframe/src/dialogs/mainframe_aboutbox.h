@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_fileversioninfo.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/app/kelm_gui_wx_fileversioninfo.h"
 
 #include <vector>
 

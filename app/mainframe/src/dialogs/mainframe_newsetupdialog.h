@@ -5,7 +5,7 @@
 #include "dialogs/mainframe_newsetupitems.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_dialog.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 #include "model/kelm_modelproxysort.h"
 #include "xml/kelm_settingsproperty.h"
 

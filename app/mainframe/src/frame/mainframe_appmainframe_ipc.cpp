@@ -6,7 +6,7 @@
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
 #include "core/kelm_messagedelegateserver.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_fileinfo.h"
 
 #include <wx/app.h>

@@ -6,11 +6,11 @@
 
 #include "settings_recentfilelist.h"
 
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_auitoolbar.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_windowupdatelock.h"
 
 #include <wx/app.h>
 

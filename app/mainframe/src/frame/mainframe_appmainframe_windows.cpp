@@ -14,7 +14,7 @@
 
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 
 namespace {
 

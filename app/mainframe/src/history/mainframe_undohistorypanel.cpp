@@ -2,9 +2,9 @@
 
 #include "document/setup_windowregistry.h"
 
-#include "gui/kelm_gui_gridinput.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "gui/grid/kelm_gui_gridinput.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_windowupdatelock.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_modelselection.h"
 

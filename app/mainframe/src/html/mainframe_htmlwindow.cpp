@@ -1,6 +1,6 @@
 #include "html/mainframe_htmlwindow.h"
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 
 HtmlWindow::HtmlWindow(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
                        const wxString& name)

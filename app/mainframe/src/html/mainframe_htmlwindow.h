@@ -8,7 +8,7 @@
 // window remembers of them.
 #pragma once
 
-#include "gui/kelm_gui_wx_scrollbar.h"
+#include "gui/layout/kelm_gui_wx_scrollbar.h"
 
 #include <wx/html/htmlwin.h>
 

@@ -8,7 +8,7 @@
 #include "document/setup_setup.h"
 #include "model/setup_setupmodel.h"
 
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 #include "settings_recentfilelist.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/app/kelm_gui_wx_windowupdatelock.h"
 
 #include <wx/app.h>
 #include <wx/aui/auibar.h>

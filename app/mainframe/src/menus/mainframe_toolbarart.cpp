@@ -1,8 +1,8 @@
 #include "menus/mainframe_toolbarart.h"
 
-#include "gui/kelm_gui_selfpaint.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // behind checked tools, so a toggled tool stands out from a hovered one.
 #pragma once
 
-#include "gui/kelm_gui_wx_auitoolbar.h"
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
 
 #include <wx/colour.h>
 

@@ -1,6 +1,6 @@
 #include "menus/mainframe_toolbarlink.h"
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/dcclient.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_richtextedit.h"
+#include "gui/edits/kelm_gui_wx_richtextedit.h"
 
 class wxAuiToolBar;
 class wxDC;

@@ -9,7 +9,7 @@
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 #include <cstdint>
 #include <functional>

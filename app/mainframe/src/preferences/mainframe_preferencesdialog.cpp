@@ -5,12 +5,12 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_propertygrid.h"
-#include "gui/kelm_gui_wx_settingsevent.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_tabcontrol.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/properties/kelm_gui_wx_propertygrid.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>

@@ -8,8 +8,8 @@
 #include "settings_usersettings.h"
 
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 
 #include <memory>
 #include <vector>

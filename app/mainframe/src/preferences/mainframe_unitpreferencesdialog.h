@@ -4,9 +4,9 @@
 #pragma once
 
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "xml/kelm_settingsproperty.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 namespace mainframe {
 

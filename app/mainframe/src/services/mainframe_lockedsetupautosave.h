@@ -7,7 +7,7 @@
 
 #include "base/kelm_string.h"
 #include "data/kelm_autosaveoptions.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 
 // Run after every save of a setup by the main window. With "auto_save_locked_setup" On Save
 // (UserSettings::autoSaveLockedSetupOption, the rule the service reads by too) the path goes

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 
 #include <string>
 #include <vector>

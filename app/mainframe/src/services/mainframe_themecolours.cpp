@@ -1,6 +1,6 @@
 #include "services/mainframe_themecolours.h"
 
-#include "gui/kelm_gui_wx_preferencefallback.h"
+#include "gui/app/kelm_gui_wx_preferencefallback.h"
 
 #include <string_view>
 

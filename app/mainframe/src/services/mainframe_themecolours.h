@@ -4,7 +4,7 @@
 // source's black.
 #pragma once
 
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_helpid.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
 
 #include <wx/window.h>
 

@@ -1,6 +1,6 @@
 #include "statusbar/mainframe_attacheddisplaypanel.h"
 
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 
 #include <optional>
 

@@ -6,11 +6,11 @@
 #include "services/mainframe_windowhelp.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_panel.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/app/kelm_gui_wx_panel.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>

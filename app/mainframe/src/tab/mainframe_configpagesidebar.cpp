@@ -7,14 +7,14 @@
 
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_animtimer.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_bitmapbutton.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "gui/app/kelm_gui_wx_animtimer.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/buttons/kelm_gui_wx_bitmapbutton.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_windowupdatelock.h"
 #include "model/kelm_modelselection.h"
 
 #include <wx/dcclient.h>

@@ -10,8 +10,8 @@
 
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "model/kelm_modelproxyhide.h"
 
 #include <wx/gdicmn.h>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
 

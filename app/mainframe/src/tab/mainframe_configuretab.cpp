@@ -12,10 +12,10 @@
 #include "document/setup_windowregistry.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_tabcontrol.h"
-#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
+#include "gui/app/kelm_gui_wx_windowupdatelock.h"
 
 #include <wx/sizer.h>
 #include <wx/toplevel.h>

@@ -7,12 +7,12 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_helpid.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "system/kelm_shell.h"
 
 #include <wx/sizer.h>

@@ -10,11 +10,11 @@
 
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_filedialog.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/dialogs/kelm_gui_wx_filedialog.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 
 #include <wx/app.h>
 #include <wx/filedlg.h>

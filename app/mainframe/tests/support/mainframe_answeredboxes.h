@@ -2,9 +2,9 @@
 // by its text and ends with the answer given, whichever theme draws it.
 #pragma once
 
-#include "gui/kelm_gui_wx_customdialog.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_customdialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 
 #include <wx/control.h>
 #include <wx/defs.h>

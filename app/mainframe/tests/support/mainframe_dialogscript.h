@@ -6,13 +6,13 @@
 #include "filebrowser_browsesetupdialog.h"
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_customdialog.h"
-#include "gui/kelm_gui_wx_filedialog.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_taskbutton.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/messages/kelm_gui_wx_customdialog.h"
+#include "gui/dialogs/kelm_gui_wx_filedialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "filebrowser_browserpanel.h"
 
 #include <wx/msgdlg.h>

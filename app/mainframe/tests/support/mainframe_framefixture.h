@@ -6,10 +6,10 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_taskbutton.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include "testsupport.h"

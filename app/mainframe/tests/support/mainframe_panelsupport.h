@@ -9,8 +9,8 @@
 #include "docked/docking_dockedwindow.h"
 #include "tree/docking_panel.h"
 
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

@@ -12,7 +12,7 @@
 
 
 #include "base/kelm_string.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shutdownchecker.h"
 

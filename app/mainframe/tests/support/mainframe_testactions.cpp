@@ -3,8 +3,8 @@
 #include "support/actions_testresources.h"
 #include "support/mainframe_testframe.h"
 
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"

@@ -6,7 +6,7 @@
 #include "registry/actions_hooks.h"
 #include "registry/actions_registry.h"
 
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 
 #include <wx/menu.h>
 

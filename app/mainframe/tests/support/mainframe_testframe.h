@@ -8,7 +8,7 @@
 #include "settings_usersettings.h"
 
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_shutdownchecker.h"
 
 #include "testsupport.h"

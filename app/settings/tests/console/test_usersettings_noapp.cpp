@@ -2,7 +2,7 @@
 // application object is gone.
 #include "settings_usersettings.h"
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "system/kelm_path.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 
 #include "base/kelm_exception.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_settingsstore.h"
 

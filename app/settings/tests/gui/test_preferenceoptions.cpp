@@ -5,8 +5,8 @@
 
 #include "export/setup_autosavelockedsetup.h"
 
-#include "gui/kelm_gui_wx_settingsevent.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_property.h"
 #include "model/kelm_propertymodel.h"
 

@@ -5,8 +5,8 @@
 
 #include "document/setup_tempfolder.h"
 
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "system/kelm_path.h"
 #include "xml/kelm_settingsstore.h"
 

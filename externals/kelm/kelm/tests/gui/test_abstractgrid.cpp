@@ -2,7 +2,7 @@
 // spans in hit testing, row heights as scroll units and the update lock.
 #include "test_abstractgrid_support.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
 
 #include <wx/dcclient.h>
 #include <wx/textctrl.h>

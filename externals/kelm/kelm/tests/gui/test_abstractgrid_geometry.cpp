@@ -1,7 +1,7 @@
 // Cell, row and grid-line rectangles, hit testing with spans and the stretch column's width,
 // over stored-size axes.
-#include "gui/kelm_gui_gridgeometry.h"
-#include "gui/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_gridgeometry.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
 
 #include <gtest/gtest.h>
 

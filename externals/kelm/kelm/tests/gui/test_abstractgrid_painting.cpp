@@ -3,9 +3,9 @@
 // colours selected and disabled cells get.
 #include "test_abstractgrid_support.h"
 
-#include "gui/kelm_gui_gridgeometry.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/grid/kelm_gui_gridgeometry.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcgraph.h>

@@ -4,8 +4,8 @@
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_abstractgrid.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/grid/kelm_gui_wx_abstractgrid.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>

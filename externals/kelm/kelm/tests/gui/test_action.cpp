@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_action.h"
 
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include <wx/frame.h>
 

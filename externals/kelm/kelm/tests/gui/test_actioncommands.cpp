@@ -1,13 +1,13 @@
 // Commands, tool presses and keys reaching actions through the handler, and actions shown in
 // AUI tool bars and menus.
-#include "gui/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
 
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_keyfilter.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_keyfilter.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>

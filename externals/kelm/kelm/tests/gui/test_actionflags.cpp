@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_actionflags.h"
+#include "gui/commands/kelm_gui_actionflags.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Key presses through GTK's own dispatch, as the X server's would arrive: the window's
 // accelerator table comes first, and a key the handler leaves unprocessed reaches the
 // focused control.
-#include "gui/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
 
 #include "test_gui_buttonsupport.h"
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_keyfilter.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_keyfilter.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_actionlabels.h"
+#include "gui/commands/kelm_gui_actionlabels.h"
 
 #include <gtest/gtest.h>
 

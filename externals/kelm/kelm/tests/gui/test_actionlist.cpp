@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_actionlist.h"
+#include "gui/commands/kelm_gui_actionlist.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_frame.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/app/kelm_gui_wx_frame.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/sizer.h>

@@ -2,16 +2,16 @@
 // the drop-down arrows made again at a new scale or after a system colour change, and the
 // toolkit's tool bar wearing the art.
 
-#include "gui/kelm_gui_wx_auitoolbar.h"
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_selfpaint.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_bitmapcellrenderer.h"
+#include "gui/grid/kelm_gui_wx_bitmapcellrenderer.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_gradient.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_gradient.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modelindex.h"
 #include "test_abstractgrid_support.h"

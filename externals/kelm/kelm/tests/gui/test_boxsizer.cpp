@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_boxsizer.h"
+#include "gui/layout/kelm_gui_wx_boxsizer.h"
 
 #include "test_gui_app.h"
 
@@ -361,7 +361,7 @@ TEST_F(PageContainerSizerTest, ShowItemsAndEnablingReachThePages)
 
 // ---- Screenshots for people; nothing compares pixels.
 
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "test_gui_buttonsupport.h"
 
 #include <wx/button.h>

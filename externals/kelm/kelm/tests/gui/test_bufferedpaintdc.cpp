@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_bufferedpaintdc.h"
+#include "gui/paint/kelm_gui_wx_bufferedpaintdc.h"
 
 #include "test_gui_app.h"
 

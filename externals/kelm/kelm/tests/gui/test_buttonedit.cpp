@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_wx_buttonedit.h"
+#include "gui/edits/kelm_gui_wx_buttonedit.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_editframe.h"
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_editframe.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/frame.h>

@@ -4,12 +4,12 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_canidlogic.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_canidedit.h"
-#include "gui/kelm_gui_wx_settingsevent.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/edits/kelm_gui_canidlogic.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/edits/kelm_gui_wx_canidedit.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

@@ -5,7 +5,7 @@
 #include "test_chartsupport.h"
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_chart2d.h"
+#include "gui/charts/kelm_gui_wx_chart2d.h"
 
 #include <gtest/gtest.h>
 

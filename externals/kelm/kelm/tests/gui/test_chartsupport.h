@@ -2,8 +2,8 @@
 // character and 13 pixels high, so chart layout tests never depend on fonts.
 #pragma once
 
-#include "gui/kelm_gui_wx_axistickgen.h"
-#include "gui/kelm_gui_wx_chartrenderer.h"
+#include "gui/charts/kelm_gui_wx_axistickgen.h"
+#include "gui/charts/kelm_gui_wx_chartrenderer.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "test_chartsupport.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_axistickgen.h"
+#include "gui/charts/kelm_gui_wx_axistickgen.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_chart2dview.h"
-#include "gui/kelm_gui_wx_chartrenderer.h"
+#include "gui/charts/kelm_gui_wx_chart2dview.h"
+#include "gui/charts/kelm_gui_wx_chartrenderer.h"
 
 #include "testsupport.h"
 #include "testsupport_gui.h"

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
 
 #include "test_gui_app.h"
 

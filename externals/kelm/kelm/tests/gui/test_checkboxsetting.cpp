@@ -1,6 +1,6 @@
 // The check-box setting as the signals see it, and saving a window's settings after its box
 // went.
-#include "gui/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
 
 #include "test_gui_app.h"
 

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_chooserlogic.h"
+#include "gui/choosers/kelm_gui_chooserlogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The code editor in a window: its configuration by theme, the keys it keeps from the frame's
 // accelerators, fold clicks, its change and focus signals, the completion list and call tips.
-#include "gui/kelm_gui_wx_codeeditor.h"
+#include "gui/code/kelm_gui_wx_codeeditor.h"
 
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
@@ -8,12 +8,12 @@
 #include "testsupport_eventloop.h"
 #include "testsupport_showscreenshot.h"
 
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_autocompletehandler.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_transientwindow.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_transientwindow.h"
 #include "model/kelm_standarditemmodel.h"
 
 #include <wx/clipbrd.h>

@@ -1,8 +1,8 @@
 // The code editor's window-free decisions: kept keys, palettes, the completion anchor and
 // insertion, the call tip's colours.
-#include "gui/kelm_gui_codeeditorrules.h"
+#include "gui/code/kelm_gui_codeeditorrules.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/defs.h>
 

@@ -1,8 +1,8 @@
 // Colours as the colour-choosing tests name them, and the recent list as its group shows it.
 #pragma once
 
-#include "gui/kelm_gui_colourmodels.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/colours/kelm_gui_colourmodels.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include <string>
 #include <vector>

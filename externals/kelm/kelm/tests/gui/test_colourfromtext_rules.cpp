@@ -1,7 +1,7 @@
-#include "gui/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
 
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
 
 #include "base/kelm_miscexceptions.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_coloursourcekinds.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "test_gui_colours.h"
 #include "testsupport_kelm.h"

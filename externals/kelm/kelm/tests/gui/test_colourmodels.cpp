@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_colourmodels.h"
+#include "gui/colours/kelm_gui_colourmodels.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_coloursourcekinds.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_coloursourcekinds.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include "test_colourchoice.h"
 #include "test_gui_colours.h"

@@ -1,9 +1,9 @@
 // Colours taken from the code editor's style texts: hash texts fix the colour, names follow a
 // source of their group, and whatever happened the colour's default is then what it shows.
-#include "gui/kelm_gui_wx_colourgroup.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_smartcolour.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_colourgroup.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "test_gui_colours.h"
 

@@ -1,14 +1,14 @@
 // The column editor slot of traits grids: the write, report and close steps of each form,
 // when the editor closes, what a failing or model-ending setter leaves, and the spin box and
 // CAN identifier edit wired through it.
-#include "gui/kelm_gui_wx_columneditorslot.h"
+#include "gui/grid/kelm_gui_wx_columneditorslot.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_abstractgrid.h"
-#include "gui/kelm_gui_wx_canidedit.h"
-#include "gui/kelm_gui_wx_numberedit.h"
-#include "gui/kelm_gui_wx_spinbox.h"
+#include "gui/grid/kelm_gui_wx_abstractgrid.h"
+#include "gui/edits/kelm_gui_wx_canidedit.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelselection.h"
 

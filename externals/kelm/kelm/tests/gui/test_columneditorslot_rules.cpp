@@ -4,13 +4,13 @@
 // flag reads meanwhile and after, and how a setter that throws, a grid without a host and
 // traits that do not close on commit change that.
 
-#include "gui/kelm_gui_wx_columneditorslot.h"
+#include "gui/grid/kelm_gui_wx_columneditorslot.h"
 
 #include "data/kelm_canid.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_abstractgrid.h"
-#include "gui/kelm_gui_wx_canidedit.h"
-#include "gui/kelm_gui_wx_spinbox.h"
+#include "gui/grid/kelm_gui_wx_abstractgrid.h"
+#include "gui/edits/kelm_gui_wx_canidedit.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelselection.h"

@@ -4,9 +4,9 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_choicelogic.h"
-#include "gui/kelm_gui_wx_combobox.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_choicelogic.h"
+#include "gui/edits/kelm_gui_wx_combobox.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>

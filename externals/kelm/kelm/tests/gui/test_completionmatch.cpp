@@ -1,6 +1,6 @@
 // The completion list's rules and type-to-find's prefix and search order, without windows.
-#include "gui/kelm_gui_completionmatch.h"
-#include "gui/kelm_gui_kbdfind.h"
+#include "gui/choosers/kelm_gui_completionmatch.h"
+#include "gui/grid/kelm_gui_kbdfind.h"
 
 #include <gtest/gtest.h>
 

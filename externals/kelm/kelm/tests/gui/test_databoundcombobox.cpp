@@ -4,8 +4,8 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_databoundcombobox.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_wx_databoundcombobox.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_enumnames.h"
 
 #include <wx/frame.h>

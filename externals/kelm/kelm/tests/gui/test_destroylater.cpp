@@ -6,7 +6,7 @@
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>

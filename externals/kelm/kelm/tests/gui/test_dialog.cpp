@@ -1,9 +1,9 @@
-#include "gui/kelm_gui_wx_dialog.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 
 #include "test_gui_app.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/display.h>
 #include <wx/frame.h>

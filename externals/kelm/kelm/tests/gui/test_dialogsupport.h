@@ -3,8 +3,8 @@
 // a search of a dialog's window tree for the windows of one type.
 #pragma once
 
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"

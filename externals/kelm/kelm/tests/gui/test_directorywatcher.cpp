@@ -1,5 +1,5 @@
 // The directory watcher on a temporary folder with the event loop running.
-#include "gui/kelm_gui_wx_directorywatcher.h"
+#include "gui/app/kelm_gui_wx_directorywatcher.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"

@@ -1,11 +1,11 @@
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 
 #include "test_dragtracker.h"
 #include "test_fakeclock.h"
 #include "test_gui_app.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_dragstart.h"
+#include "gui/dragdrop/kelm_gui_dragstart.h"
 
 #include <wx/app.h>
 #include <wx/dataobj.h>

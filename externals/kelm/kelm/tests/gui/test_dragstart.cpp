@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_dragstart.h"
+#include "gui/dragdrop/kelm_gui_dragstart.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // test that failed half-way left (a drag, the mouse capture) is gone before the next test.
 #pragma once
 
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "test_fakeclock.h"
 
 #include <wx/window.h>

@@ -1,11 +1,11 @@
-#include "gui/kelm_gui_wx_dragvalue.h"
+#include "gui/edits/kelm_gui_wx_dragvalue.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_numberedit.h"
-#include "gui/kelm_gui_wx_spinbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>

@@ -3,7 +3,7 @@
 // What a window draws, read back without the screen: tests share one display, and a window
 // another test opens over ours would change what a screen capture shows.
 
-#include "gui/kelm_gui_wx_snapshot.h"
+#include "gui/paint/kelm_gui_wx_snapshot.h"
 
 #include <wx/bitmap.h>
 #include <wx/image.h>

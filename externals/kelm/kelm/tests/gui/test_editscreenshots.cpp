@@ -3,13 +3,13 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_buttonedit.h"
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_numberedit.h"
-#include "gui/kelm_gui_wx_spinbox.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/edits/kelm_gui_wx_buttonedit.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>

@@ -1,7 +1,7 @@
 // What a user does to a text edit, sent straight to its handlers.
 #pragma once
 
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/event.h>
 

@@ -1,12 +1,12 @@
 // How the number edits are put together: which texts reach their value signals, that text set
 // through any base is the validated programmatic set, that their own bindings cannot call a
 // destroyed edit, and that they come apart whole from any base.
-#include "gui/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_coloursource.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/theme/kelm_gui_wx_coloursource.h"
 #include "test_editsupport.h"
 
 #include <wx/frame.h>

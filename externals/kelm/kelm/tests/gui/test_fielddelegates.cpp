@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_fielddelegates.h"
+#include "gui/grid/kelm_gui_wx_fielddelegates.h"
 
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_numberedit.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_listmodel.h"
 #include "test_editsupport.h"
 #include "test_gui_app.h"

@@ -3,7 +3,7 @@
 // again by Enter or focus loss), a committed text chooses the folder the next browse opens in, a
 // cancelled browse changes nothing, an edit destroyed under its dialog is left alone, and its
 // drop target answers links and takes only the first of the files dropped.
-#include "gui/kelm_gui_wx_filebrowseedit.h"
+#include "gui/edits/kelm_gui_wx_filebrowseedit.h"
 
 #include "test_editsupport.h"
 #include "test_gui_app.h"

@@ -2,18 +2,18 @@
 // choices, notes, check box and answer, and the overwrite check under automation options;
 // neither ever writes a file.
 
-#include "gui/kelm_gui_wx_fileconflict.h"
+#include "gui/messages/kelm_gui_wx_fileconflict.h"
 
 #include "test_dialogsupport.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_taskbutton.h"
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "system/kelm_filename.h"
 #include "testsupport.h"
 

@@ -2,7 +2,7 @@
 // filter gives back, what runFileDialog writes into the options for a single and a multiple
 // choice and leaves alone when cancelled (the runner seam stands in for the user), and the
 // real dialog keeping the application's other windows disabled while it runs.
-#include "gui/kelm_gui_wx_filedialog.h"
+#include "gui/dialogs/kelm_gui_wx_filedialog.h"
 
 #include "test_gui_app.h"
 

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_fileversioninfo.h"
+#include "gui/app/kelm_gui_wx_fileversioninfo.h"
 
 #include "system/kelm_path.h"
 

@@ -2,7 +2,7 @@
 // measured on a real device.
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_fontfit.h"
+#include "gui/paint/kelm_gui_wx_fontfit.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_fontfit.h"
+#include "gui/paint/kelm_gui_wx_fontfit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Font face rows: where the sample column starts and how fonts are fitted to a row.
-#include "gui/kelm_gui_wx_fontfacetraits.h"
+#include "gui/grid/kelm_gui_wx_fontfacetraits.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 #include "test_drawnimage.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"

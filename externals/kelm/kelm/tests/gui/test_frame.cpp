@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 
 #include "test_gui_app.h"
 #include "test_gui_colours.h"
 
 #include "core/kelm_guardedobject.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <gtest/gtest.h>
 

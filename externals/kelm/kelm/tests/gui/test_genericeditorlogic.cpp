@@ -1,7 +1,7 @@
-#include "gui/kelm_gui_genericeditorlogic.h"
+#include "gui/grid/kelm_gui_genericeditorlogic.h"
 
-#include "gui/kelm_gui_gridaxis.h"
-#include "gui/kelm_gui_wx_gridcolumnwidths.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "gui/kelm_gui_wx_geometrysetting.h"
+#include "gui/app/kelm_gui_wx_geometrysetting.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_frame.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/app/kelm_gui_wx_frame.h"
 #include "xml/kelm_settingsproperty.h"
 #include "xml/kelm_settingsstore.h"
 

@@ -1,6 +1,6 @@
-#include "gui/kelm_gui_wx_gradient.h"
+#include "gui/theme/kelm_gui_wx_gradient.h"
 
-#include "gui/kelm_gui_wx_smartcolour.h"
+#include "gui/theme/kelm_gui_wx_smartcolour.h"
 
 #include "test_gui_colours.h"
 

@@ -1,10 +1,10 @@
 // Type-to-find and the completion popup on real windows, driven by key events with chosen
 // time stamps and by the popup's mouse hook.
-#include "gui/kelm_gui_wx_autocompletehandler.h"
-#include "gui/kelm_gui_wx_gridkbdfindcontroller.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_transientwindow.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
+#include "gui/grid/kelm_gui_wx_gridkbdfindcontroller.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_transientwindow.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_standarditemmodel.h"
 #include "model/kelm_treemodel.h"
 #include "test_drawnimage.h"

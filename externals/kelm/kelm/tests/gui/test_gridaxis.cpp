@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
 
 #include <gtest/gtest.h>
 

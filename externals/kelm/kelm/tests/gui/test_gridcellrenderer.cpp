@@ -3,10 +3,10 @@
 #include "test_abstractgrid_support.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_gridgeometry.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_ellipsis.h"
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/grid/kelm_gui_gridgeometry.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/paint/kelm_gui_wx_ellipsis.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 
 #include <wx/dcmemory.h>
 #include <wx/renderer.h>

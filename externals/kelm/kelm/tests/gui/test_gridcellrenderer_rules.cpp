@@ -1,9 +1,9 @@
 // A new basic cell renderer: margins of 2 and 2 that narrow the content rectangle by as much
 // on every side, the default pen and brush, and no reference held by anyone yet.
 
-#include "gui/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 
 #include "test_gui_app.h"
 

@@ -1,9 +1,9 @@
-#include "gui/kelm_gui_wx_gridcolumnwidths.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 
 #include "data/kelm_archive.h"
-#include "gui/kelm_gui_gridaxis.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modelindex.h"
 #include "xml/kelm_archivexml.h"

@@ -1,9 +1,9 @@
 // Header grids beside a model-bound grid: where the header panel sits, the coupled scrolling in
 // both directions, resizing from either grid, a growing header row, a model change, the
 // adapter's lifetime, and screenshots in both themes.
-#include "gui/kelm_gui_wx_gridheader.h"
+#include "gui/grid/kelm_gui_wx_gridheader.h"
 
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_model.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"

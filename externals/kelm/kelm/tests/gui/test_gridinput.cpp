@@ -1,6 +1,6 @@
-#include "gui/kelm_gui_gridinput.h"
+#include "gui/grid/kelm_gui_gridinput.h"
 
-#include "gui/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modelindex.h"
 #include "model/kelm_modelselection.h"

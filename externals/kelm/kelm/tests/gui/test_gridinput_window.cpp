@@ -1,5 +1,5 @@
 // The abstract grid's mouse, key and editing handling, driven by synthesised events.
-#include "gui/kelm_gui_wx_abstractgrid.h"
+#include "gui/grid/kelm_gui_wx_abstractgrid.h"
 
 #include "test_gui_app.h"
 

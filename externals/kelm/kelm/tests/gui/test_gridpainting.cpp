@@ -1,5 +1,5 @@
 // The colour rules of cells and what a render repaints after scrolls, resizes and dirty cells.
-#include "gui/kelm_gui_gridgeometry.h"
+#include "gui/grid/kelm_gui_gridgeometry.h"
 
 #include <gtest/gtest.h>
 

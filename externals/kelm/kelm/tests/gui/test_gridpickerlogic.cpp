@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_gridpickerlogic.h"
+#include "gui/choosers/kelm_gui_gridpickerlogic.h"
 
 #include <gtest/gtest.h>
 

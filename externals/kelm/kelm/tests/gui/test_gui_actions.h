@@ -1,8 +1,8 @@
 // Shared helpers of the action tests: an action that lives for a scope, and small icons.
 #pragma once
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>

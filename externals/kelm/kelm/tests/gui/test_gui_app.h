@@ -3,7 +3,7 @@
 // that go away with the test.
 #pragma once
 
-#include "gui/kelm_gui_wx_app.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 #include "testsupport_logging.h"

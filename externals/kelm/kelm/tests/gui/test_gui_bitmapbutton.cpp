@@ -1,16 +1,16 @@
 // Icon buttons: which bitmap each state shows, clicks and where they go, the held state of a
 // momentary button and the steps of a toggle button.
 
-#include "gui/kelm_gui_wx_bitmapbutton.h"
+#include "gui/buttons/kelm_gui_wx_bitmapbutton.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/sizer.h>
 

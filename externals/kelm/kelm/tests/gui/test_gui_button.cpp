@@ -1,16 +1,16 @@
 // Push buttons in a shown dialog: clicks by mouse and keyboard, where they go, the default
 // button and Enter, mnemonics, the standard OK and Cancel buttons, and screenshots.
 
-#include "gui/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_wx_bitmapbutton.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/buttons/kelm_gui_wx_bitmapbutton.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/checkbox.h>
 #include <wx/combobox.h>

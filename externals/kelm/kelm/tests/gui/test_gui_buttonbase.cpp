@@ -1,15 +1,15 @@
 // The button base's decisions without a window (colours for a state, best size, placement,
 // state bitmap) and its own dark-theme drawing against small PNG fixtures.
 
-#include "gui/kelm_gui_wx_buttonbase.h"
+#include "gui/buttons/kelm_gui_wx_buttonbase.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/panel.h>

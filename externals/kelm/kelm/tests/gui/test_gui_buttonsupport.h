@@ -3,8 +3,8 @@
 // comparison of our own drawing with a PNG fixture.
 #pragma once
 
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/bitmap.h>
 #include <wx/event.h>

@@ -3,8 +3,8 @@
 // are told.
 #pragma once
 
-#include "gui/kelm_gui_wx_coloursource.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_coloursource.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Labels, section dividers, image widgets and icon labels: wrapping and the deferred layout,
 // the painting (text colour, divider line, back buffer), and clicks.
 
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 
 #include "test_gui_app.h"
 #include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>

@@ -2,7 +2,7 @@
 // press on any of its three windows emits clicked once and goes on to that window's own
 // handling; colours passed on to label and icon; the font to the label only.
 
-#include "gui/kelm_gui_wx_label.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"

@@ -6,10 +6,10 @@
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_frame.h"
-#include "gui/kelm_gui_wx_panel.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/app/kelm_gui_wx_frame.h"
+#include "gui/app/kelm_gui_wx_panel.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,12 +1,12 @@
-#include "gui/kelm_gui_wx_headerctrl.h"
+#include "gui/header/kelm_gui_wx_headerctrl.h"
 
 #include "test_gui_app.h"
 #include "test_drawnimage.h"
 #include "test_gui_colours.h"
 #include "test_headersupport.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/imaglist.h>
 #include <wx/log.h>

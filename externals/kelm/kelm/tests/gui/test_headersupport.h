@@ -2,7 +2,7 @@
 // it as the toolkit would deliver them, and the screen's pixels of a window.
 #pragma once
 
-#include "gui/kelm_gui_wx_headerctrl.h"
+#include "gui/header/kelm_gui_wx_headerctrl.h"
 #include "test_gui_app.h"
 
 #include <wx/frame.h>

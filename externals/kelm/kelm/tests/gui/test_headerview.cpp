@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_wx_headerview.h"
+#include "gui/header/kelm_gui_wx_headerview.h"
 
 #include "test_gui_app.h"
 #include "test_gui_colours.h"
 #include "test_headersupport.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_model.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The header view as a grid's column header: the panel around it, the model and widths it
 // follows both ways, scrolling along with the cells, sorting through a proxy, its lifetime,
 // and screenshots of a sorted grid.
-#include "gui/kelm_gui_wx_headerviewgridadapter.h"
+#include "gui/grid/kelm_gui_wx_headerviewgridadapter.h"
 
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modeleditorfactory.h"
 #include "model/kelm_modelproxysort.h"

@@ -1,11 +1,11 @@
-#include "gui/kelm_gui_wx_helpid.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
 
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
 
 #include <wx/button.h>
 #include <wx/frame.h>

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_htmlprintframe.h"
+#include "gui/html/kelm_gui_wx_htmlprintframe.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_htmlview.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/html/kelm_gui_wx_htmlview.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 

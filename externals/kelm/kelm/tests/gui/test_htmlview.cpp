@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_htmlview.h"
+#include "gui/html/kelm_gui_wx_htmlview.h"
 
 #include "test_gui_app.h"
 

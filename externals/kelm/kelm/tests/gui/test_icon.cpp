@@ -1,16 +1,16 @@
 // The icon value and its sources: caching per scale, the list and fit rules, equality, the
 // pixel rules of the derived kinds, HSL, and the bitmap cache that follows a window's scale.
 
-#include "gui/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 
 #include "base/kelm_exception.h"
 #include "cache/kelm_pngfile.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_svgdocument.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_iconsources.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/icons/kelm_gui_wx_iconsources.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include "test_gui_app.h"
 #include "test_gui_colours.h"

@@ -2,16 +2,16 @@
 // missing-name log and its limit, the dark theme's counterparts and derived forms, SVG
 // documents by name, and the XML form of icons. Writes a strip of looked-up icons for people.
 
-#include "gui/kelm_gui_wx_iconlookup.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 
 #include "base/kelm_exception.h"
 #include "cache/kelm_pngfile.h"
 #include "codec/kelm_base64.h"
-#include "gui/kelm_gui_svgdocument.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_iconsources.h"
-#include "gui/kelm_gui_wx_imageresources.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/icons/kelm_gui_wx_iconsources.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "xml/kelm_archivexmldoc.h"
 
 #include "test_gui_app.h"

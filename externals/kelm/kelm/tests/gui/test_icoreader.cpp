@@ -1,11 +1,11 @@
 // ICO reading over fixtures built here: one PNG entry and two DIB entries, and the ways a file
 // can lie about itself.
 
-#include "gui/kelm_gui_wx_icoreader.h"
+#include "gui/icons/kelm_gui_wx_icoreader.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_narrowcast.h"
-#include "gui/kelm_gui_wx_iconsources.h"
+#include "gui/icons/kelm_gui_wx_iconsources.h"
 
 #include "test_icofixture.h"
 

@@ -1,13 +1,13 @@
 // The item selector strip: its sizes, hit test and drag walk, toggling in both modes, the
 // mouse and keys, and the enumeration strip's signals.
-#include "gui/kelm_gui_wx_itemselectorstrip.h"
+#include "gui/buttons/kelm_gui_wx_itemselectorstrip.h"
 
 #include "test_drawnimage.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_enumnames.h"
 #include "testsupport_showscreenshot.h"
 

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_keyfilter.h"
+#include "gui/commands/kelm_gui_wx_keyfilter.h"
 
 #include <wx/defs.h>
 

@@ -1,6 +1,6 @@
-#include "gui/kelm_gui_gfx_knobrenderer.h"
+#include "gui/edits/kelm_gui_gfx_knobrenderer.h"
 
-#include "gui/kelm_gui_selfpaint.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_knobedit.h"
-#include "gui/kelm_gui_wx_realpropertyeditortarget.h"
-#include "gui/kelm_gui_wx_spinbox.h"
+#include "gui/edits/kelm_gui_wx_knobedit.h"
+#include "gui/edits/kelm_gui_wx_realpropertyeditortarget.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "model/kelm_property2.h"
 #include "model/kelm_propertyaccessor.h"
 #include "model/kelm_propertydescription.h"

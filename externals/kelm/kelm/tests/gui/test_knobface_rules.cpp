@@ -4,8 +4,8 @@
 // probed, so anti-aliasing cannot make a rule look kept.
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_gfx_knobrenderer.h"
-#include "gui/kelm_gui_selfpaint.h"
+#include "gui/edits/kelm_gui_gfx_knobrenderer.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
 
 #include <gtest/gtest.h>
 

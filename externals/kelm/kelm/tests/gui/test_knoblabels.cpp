@@ -1,6 +1,6 @@
 // The knob scale's label spacing and label decimals, over made-up tick positions and label
 // sizes.
-#include "gui/kelm_gui_wx_knoblabels.h"
+#include "gui/edits/kelm_gui_wx_knoblabels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_knoblabels.h"
+#include "gui/edits/kelm_gui_wx_knoblabels.h"
 
 #include <gtest/gtest.h>
 

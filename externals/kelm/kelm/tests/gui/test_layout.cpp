@@ -2,12 +2,12 @@
 // and borders, the uncentred variants, null windows, the window's own sizer, spacers of
 // each shape, the spacer builder and the right-aligned row.
 
-#include "gui/kelm_gui_wx_layout.h"
+#include "gui/layout/kelm_gui_wx_layout.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_boxsizer.h"
-#include "gui/kelm_gui_wx_metrics.h"
+#include "gui/layout/kelm_gui_wx_boxsizer.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>

@@ -1,10 +1,10 @@
 // The long text field and its dialog kept in step, and the event proxy's bindings.
-#include "gui/kelm_gui_wx_longtextedit.h"
+#include "gui/edits/kelm_gui_wx_longtextedit.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_richtextedit.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/edits/kelm_gui_wx_richtextedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/frame.h>
 

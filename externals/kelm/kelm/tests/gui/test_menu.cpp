@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include "test_gui_actions.h"
 #include "test_gui_app.h"

@@ -1,6 +1,6 @@
-#include "gui/kelm_gui_wx_modelcombobox.h"
+#include "gui/choosers/kelm_gui_wx_modelcombobox.h"
 
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_listmodel.h"
 #include "model/kelm_modelproxysort.h"
 #include "test_gui_app.h"

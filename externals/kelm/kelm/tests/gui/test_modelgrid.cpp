@@ -1,12 +1,12 @@
 // The model-bound grid over a small list model: binding, selection and the user's presses,
 // keys and check boxes, driven by synthesised events.
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 
 #include "base/kelm_exception.h"
 #include "data/kelm_variant.h"
-#include "gui/kelm_gui_gridaxis.h"
-#include "gui/kelm_gui_gridgeometry.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
+#include "gui/grid/kelm_gui_gridgeometry.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"

@@ -1,8 +1,8 @@
 // Row drag and drop on a model grid: the zones of a row as a plain table, then a shown grid
 // whose drag calls are made the way the drag tracker makes them.
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_modelgriddragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgriddragdrop.h"
 #include "model/kelm_standarditemmodel.h"
 #include "test_gui_app.h"
 #include "testsupport_eventloop.h"

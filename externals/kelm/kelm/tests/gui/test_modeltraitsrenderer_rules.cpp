@@ -3,11 +3,11 @@
 // (the "no column" bit, the two top bits, columns past the last); and only icons and bitmaps
 // as pictures, whatever else a decoration answers.
 
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 
-#include "gui/kelm_gui_gridgeometry.h"
-#include "gui/kelm_gui_wx_icon.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_gridgeometry.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
 

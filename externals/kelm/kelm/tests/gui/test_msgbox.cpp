@@ -2,20 +2,20 @@
 // button groups), the suppression under automation and its scope, and the boxes themselves
 // answered by a presenter: the themed box, the native box and the detailed box.
 
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include "test_dialogsupport.h"
 #include "test_editsupport.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_customdialog.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_richtextedit.h"
-#include "gui/kelm_gui_wx_textedit.h"
-#include "gui/kelm_gui_wx_textstyles.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/messages/kelm_gui_wx_customdialog.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/edits/kelm_gui_wx_richtextedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
+#include "gui/paint/kelm_gui_wx_textstyles.h"
 
 #include <wx/frame.h>
 #include <wx/msgdlg.h>

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
 #include "xml/kelm_settingsproperty.h"
 #include "test_editsupport.h"
 

@@ -1,10 +1,10 @@
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 
 #include "test_gui_app.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>

@@ -8,7 +8,7 @@
 #include "core/kelm_command.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_propertyeditors.h"
+#include "gui/properties/kelm_gui_propertyeditors.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_property2.h"
 #include "model/kelm_propertydescription.h"

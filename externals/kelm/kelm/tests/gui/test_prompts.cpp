@@ -1,18 +1,18 @@
 // The text and password prompts: what each way of ending gives, the masking and its "Show"
 // box, the preselected default, the title, the parent and the splash, and bad input.
 
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include "test_dialogsupport.h"
 #include "test_editsupport.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_customdialog.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/messages/kelm_gui_wx_customdialog.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/frame.h>
 

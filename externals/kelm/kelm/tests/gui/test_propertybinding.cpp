@@ -1,10 +1,10 @@
 // The bindings between a property and its editor: edits stored once through the set path and
 // its undo step, updates shown without bouncing back, mixed selections edited as one step,
 // and controls and properties that die while the other still refers to them.
-#include "gui/kelm_gui_propertybinding.h"
+#include "gui/properties/kelm_gui_propertybinding.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_propertyeditors.h"
+#include "gui/properties/kelm_gui_propertyeditors.h"
 #include "model/kelm_enumnames.h"
 #include "test_policyproperties.h"
 

@@ -1,10 +1,10 @@
 // The editors the library's value policies make: which control, its choice list and current
 // value, the mixed display over a selection whose values differ, the cell form inside grids,
 // and the screenshots of a property grid over every library policy.
-#include "gui/kelm_gui_propertyeditors.h"
+#include "gui/properties/kelm_gui_propertyeditors.h"
 
-#include "gui/kelm_gui_wx_propertygrid.h"
-#include "gui/kelm_gui_wx_propertygridcellrenderer.h"
+#include "gui/properties/kelm_gui_wx_propertygrid.h"
+#include "gui/grid/kelm_gui_wx_propertygridcellrenderer.h"
 #include "model/kelm_enumnames.h"
 #include "model/kelm_propertycategory.h"
 #include "model/kelm_propertymodel.h"

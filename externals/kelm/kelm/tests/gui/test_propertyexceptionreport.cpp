@@ -1,13 +1,13 @@
 // The report of a failed property set to the user: an error box with the decoded text over
 // the top window, the last error text while boxes are suppressed, and only the log line while
 // there is no window to put a box over.
-#include "gui/kelm_gui_wx_propertyexceptionreport.h"
+#include "gui/messages/kelm_gui_wx_propertyexceptionreport.h"
 
 #include "test_dialogsupport.h"
 #include "test_gui_app.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "model/kelm_propertyexception.h"
 
 #include <wx/frame.h>

@@ -3,9 +3,9 @@
 // the last error text instead while boxes are suppressed, and only the log line while there
 // is no top window, suppressed or not.
 
-#include "gui/kelm_gui_wx_propertyexceptionreport.h"
+#include "gui/messages/kelm_gui_wx_propertyexceptionreport.h"
 
-#include "gui/kelm_gui_wx_msgbox.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "model/kelm_propertyexception.h"
 
 #include "test_dialogsupport.h"

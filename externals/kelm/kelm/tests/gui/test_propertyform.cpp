@@ -1,11 +1,11 @@
 // The property form over test properties: its plan, rows, editors, states, width, guards and
 // tool tips, with the window-free plan and row look checked on their own.
-#include "gui/kelm_gui_wx_propertyform.h"
+#include "gui/properties/kelm_gui_wx_propertyform.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_propertyrules.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_tooltipservice.h"
+#include "gui/properties/kelm_gui_propertyrules.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/popups/kelm_gui_wx_tooltipservice.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_propertysupport.h"

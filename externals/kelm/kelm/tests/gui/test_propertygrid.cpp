@@ -2,11 +2,11 @@
 // the model, the sheet's keys, the description, the remembered expanded states, the sash in
 // the workspace archive, the renderer's bold value, and models, properties and editors that
 // die while the grid still refers to them.
-#include "gui/kelm_gui_wx_propertygrid.h"
+#include "gui/properties/kelm_gui_wx_propertygrid.h"
 
-#include "gui/kelm_gui_wx_propertygridcellrenderer.h"
-#include "gui/kelm_gui_wx_richtextedit.h"
-#include "gui/kelm_gui_wx_splitter.h"
+#include "gui/grid/kelm_gui_wx_propertygridcellrenderer.h"
+#include "gui/edits/kelm_gui_wx_richtextedit.h"
+#include "gui/layout/kelm_gui_wx_splitter.h"
 #include "model/kelm_propertycategory.h"
 #include "test_drawnimage.h"
 #include "test_gui_app.h"

@@ -2,8 +2,8 @@
 // edit, a check box or a wide control, with switches for the states a row shows.
 #pragma once
 
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_property.h"
 #include "model/kelm_propertycategory.h"
 #include "model/kelm_propertymodel.h"

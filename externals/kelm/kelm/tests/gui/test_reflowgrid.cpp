@@ -1,8 +1,8 @@
 // The reflow grid and the standard item grid on real windows: widths that change the number of
 // columns, the selection across a reflow, and the item grid's own list.
-#include "gui/kelm_gui_wx_modeltraitsrenderer.h"
-#include "gui/kelm_gui_wx_reflowgrid.h"
-#include "gui/kelm_gui_wx_standarditemgrid.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
+#include "gui/grid/kelm_gui_wx_reflowgrid.h"
+#include "gui/grid/kelm_gui_wx_standarditemgrid.h"
 #include "model/kelm_standarditemmodel.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_richtextedit.h"
+#include "gui/edits/kelm_gui_wx_richtextedit.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_multiproperty.h"
 
 #include <wx/button.h>
@@ -318,7 +318,7 @@ TEST(HyperlinkThemeTest, DarkColours)
 
 // ---- Screenshots for people; nothing compares pixels.
 
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "test_gui_buttonsupport.h"
 
 namespace {

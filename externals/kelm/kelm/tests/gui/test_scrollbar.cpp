@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_scrollbar.h"
+#include "gui/layout/kelm_gui_wx_scrollbar.h"
 
 #include "test_gui_app.h"
 

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_scrolledmenu.h"
+#include "gui/popups/kelm_gui_wx_scrolledmenu.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_scrolledmenulogic.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/layout/kelm_gui_wx_scrolledmenulogic.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "test_gui_app.h"
 #include "test_drawnimage.h"
 #include "test_gui_buttonsupport.h"

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_scrolledwindow.h"
+#include "gui/layout/kelm_gui_wx_scrolledwindow.h"
 
-#include "gui/kelm_gui_wx_scrollbar.h"
-#include "gui/kelm_gui_wx_scrollbarskin.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/layout/kelm_gui_wx_scrollbar.h"
+#include "gui/layout/kelm_gui_wx_scrollbarskin.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 

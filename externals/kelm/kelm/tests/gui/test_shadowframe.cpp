@@ -1,6 +1,6 @@
-#include "gui/kelm_gui_wx_shadowframe.h"
+#include "gui/popups/kelm_gui_wx_shadowframe.h"
 
-#include "gui/kelm_gui_wx_pixelimage.h"
+#include "gui/paint/kelm_gui_wx_pixelimage.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +178,7 @@ TEST(ShadowTemplateTest, OpacityIsClampedAndSizeZeroIsEmpty)
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>

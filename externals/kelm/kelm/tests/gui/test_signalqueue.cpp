@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_signalqueue.h"
+#include "gui/app/kelm_gui_wx_signalqueue.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_choicelogic.h"
-#include "gui/kelm_gui_wx_numberedit.h"
-#include "gui/kelm_gui_wx_slider.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_choicelogic.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_slider.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

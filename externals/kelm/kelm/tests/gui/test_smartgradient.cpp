@@ -1,7 +1,7 @@
-#include "gui/kelm_gui_wx_smartgradient.h"
+#include "gui/theme/kelm_gui_wx_smartgradient.h"
 
 #include "base/kelm_miscexceptions.h"
-#include "gui/kelm_gui_wx_gradientgroup.h"
+#include "gui/theme/kelm_gui_wx_gradientgroup.h"
 
 #include "test_gui_colours.h"
 #include "testsupport_kelm.h"

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_snapshot.h"
+#include "gui/paint/kelm_gui_wx_snapshot.h"
 
 #include "test_gui_app.h"
 #include "testsupport.h"

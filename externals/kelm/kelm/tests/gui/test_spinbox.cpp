@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_spinbox.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 
 #include "test_gui_app.h"
 #include "test_editsupport.h"

@@ -1,10 +1,10 @@
 // The bindings inside the spin boxes: the arrow buttons' clicks, the edit's commit and Enter,
 // each guarded on the spin box, and how the boxes come apart.
-#include "gui/kelm_gui_wx_spinbox.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_coloursource.h"
+#include "gui/theme/kelm_gui_wx_coloursource.h"
 #include "test_editsupport.h"
 
 #include <wx/frame.h>

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_splash.h"
+#include "gui/app/kelm_gui_wx_splash.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_animtimer.h"
+#include "gui/app/kelm_gui_wx_animtimer.h"
 
 #include "screenmill_version.h"
 

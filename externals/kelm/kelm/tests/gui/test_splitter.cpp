@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_splitter.h"
+#include "gui/layout/kelm_gui_wx_splitter.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +169,8 @@ TEST(SplitModelTest, PositionsChangeIsReportedOncePerChange)
 
 // ---- The splitter window
 
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_splitterlayout.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/layout/kelm_gui_wx_splitterlayout.h"
 #include "xml/kelm_settingsproperty.h"
 #include "data/kelm_variant.h"
 #include "xml/kelm_archivexmldoc.h"

@@ -3,7 +3,7 @@
 // A failed comparison leaves the actual and the expected image in the screenshot folder.
 
 #include "cache/kelm_pngfile.h"
-#include "gui/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
 #include "system/kelm_path.h"
 #include "testsupport.h"
 

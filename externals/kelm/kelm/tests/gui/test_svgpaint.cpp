@@ -1,6 +1,6 @@
 // Gradient paints as documents write them: the line or circle of the gradient element, its
 // gradientTransform, the painted path's own transform and 24-bit targets.
-#include "gui/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
 
 #include "test_svgsupport.h"
 

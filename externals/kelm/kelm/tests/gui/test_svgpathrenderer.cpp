@@ -1,7 +1,7 @@
-#include "gui/kelm_gui_svgpathrenderer.h"
+#include "gui/icons/kelm_gui_svgpathrenderer.h"
 
-#include "gui/kelm_gui_svgexception.h"
-#include "gui/kelm_gui_svgpathtokenizer.h"
+#include "gui/icons/kelm_gui_svgexception.h"
+#include "gui/icons/kelm_gui_svgpathtokenizer.h"
 
 #include "test_svgsupport.h"
 

@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_svgreader.h"
+#include "gui/icons/kelm_gui_svgreader.h"
 
 #include "base/kelm_exception.h"
-#include "gui/kelm_gui_svgdocument.h"
-#include "gui/kelm_gui_svgexception.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgexception.h"
 
 #include "test_svgsupport.h"
 

@@ -1,8 +1,8 @@
 // Pixel buffers for the SVG model's tests: row-major RGBA, drawn into without a display.
 #pragma once
 
-#include "gui/kelm_gui_svgdocument.h"
-#include "gui/kelm_gui_svgpathrenderer.h"
+#include "gui/icons/kelm_gui_svgdocument.h"
+#include "gui/icons/kelm_gui_svgpathrenderer.h"
 
 #include <agg_renderer_base.h>
 #include <agg_scanline_u.h>

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_tabbar.h"
+#include "gui/tabs/kelm_gui_tabbar.h"
 #include "test_fakeclock.h"
 
 #include <gtest/gtest.h>

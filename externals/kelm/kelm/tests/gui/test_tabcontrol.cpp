@@ -1,7 +1,7 @@
-#include "gui/kelm_gui_wx_tabcontrol.h"
+#include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 
-#include "gui/kelm_gui_wx_boxsizer.h"
-#include "gui/kelm_gui_wx_tabbar.h"
+#include "gui/layout/kelm_gui_wx_boxsizer.h"
+#include "gui/tabs/kelm_gui_wx_tabbar.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "testsupport_gui.h"

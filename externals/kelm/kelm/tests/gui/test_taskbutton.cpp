@@ -1,16 +1,16 @@
 // The task button: its size from measured texts, its note lines, its colour table and frame
 // drawing (as small golden images), and the shown button's reaction to the mouse and focus.
 
-#include "gui/kelm_gui_wx_taskbutton.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
 
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_selfpaint.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>

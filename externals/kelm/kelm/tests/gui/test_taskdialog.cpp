@@ -2,21 +2,21 @@
 // the footer switched off, the colours of both themes with the darkened separator, the
 // check box and the default button; the HSV conversions the separator is made with.
 
-#include "gui/kelm_gui_wx_taskdialog.h"
+#include "gui/messages/kelm_gui_wx_taskdialog.h"
 
 #include "test_dialogsupport.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_colourtext.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_panel.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_taskbutton.h"
-#include "gui/kelm_gui_wx_textstyles.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/app/kelm_gui_wx_panel.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/buttons/kelm_gui_wx_taskbutton.h"
+#include "gui/paint/kelm_gui_wx_textstyles.h"
 
 #include <wx/frame.h>
 #include <wx/stockitem.h>

@@ -1,9 +1,9 @@
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include "test_gui_app.h"
 
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_validator.h"
+#include "gui/edits/kelm_gui_wx_validator.h"
 
 #include <wx/clipbrd.h>
 #include <wx/frame.h>

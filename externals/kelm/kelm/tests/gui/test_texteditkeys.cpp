@@ -1,14 +1,14 @@
 // Accelerators and a focused text edit, with keys through GTK's own dispatch: the edit keeps
 // Ctrl+A (select all) and the text-entry keys, while other accelerators still run.
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include "test_gui_buttonsupport.h"
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_action.h"
-#include "gui/kelm_gui_wx_actionhandler.h"
-#include "gui/kelm_gui_wx_menu.h"
+#include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_actionhandler.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

@@ -1,6 +1,6 @@
 // The heading font and colour of task and message dialogs.
 
-#include "gui/kelm_gui_wx_textstyles.h"
+#include "gui/paint/kelm_gui_wx_textstyles.h"
 
 #include "test_gui_app.h"
 

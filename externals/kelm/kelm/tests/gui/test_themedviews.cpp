@@ -1,8 +1,8 @@
-#include "gui/kelm_gui_wx_themedviews.h"
+#include "gui/edits/kelm_gui_wx_themedviews.h"
 
 #include "test_gui_app.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>

@@ -2,17 +2,17 @@
 // golden image), the redraw pacing on the animation clock with the time injected, and the
 // progress bar's state.
 
-#include "gui/kelm_gui_wx_throbber.h"
+#include "gui/buttons/kelm_gui_wx_throbber.h"
 
 #include "test_fakeclock.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 #include "test_gui_colours.h"
 
-#include "gui/kelm_gui_selfpaint.h"
-#include "gui/kelm_gui_wx_animtimer.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
+#include "gui/paint/kelm_gui_selfpaint.h"
+#include "gui/app/kelm_gui_wx_animtimer.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>

@@ -1,9 +1,9 @@
-#include "gui/kelm_gui_wx_toaster.h"
+#include "gui/popups/kelm_gui_wx_toaster.h"
 
-#include "gui/kelm_gui_toastlayout.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_richtextedit.h"
+#include "gui/popups/kelm_gui_toastlayout.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/edits/kelm_gui_wx_richtextedit.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 

@@ -1,11 +1,11 @@
-#include "gui/kelm_gui_wx_tooltip.h"
+#include "gui/popups/kelm_gui_wx_tooltip.h"
 
-#include "gui/kelm_gui_popuplayout.h"
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_htmlview.h"
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/popups/kelm_gui_popuplayout.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/html/kelm_gui_wx_htmlview.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 

@@ -1,6 +1,6 @@
-#include "gui/kelm_gui_wx_tooltipservice.h"
+#include "gui/popups/kelm_gui_wx_tooltipservice.h"
 
-#include "gui/kelm_gui_wx_tooltip.h"
+#include "gui/popups/kelm_gui_wx_tooltip.h"
 #include "system/kelm_clock.h"
 #include "test_fakeclock.h"
 #include "test_gui_app.h"

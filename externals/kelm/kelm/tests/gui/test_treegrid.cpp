@@ -1,8 +1,8 @@
 // The tree grid over a property tree: indentation and expander geometry, presses on the
 // expander, scrolling to shown children, double clicks and Left/Right, driven by handlers.
-#include "gui/kelm_gui_wx_treegrid.h"
+#include "gui/grid/kelm_gui_wx_treegrid.h"
 
-#include "gui/kelm_gui_treegeometry.h"
+#include "gui/grid/kelm_gui_treegeometry.h"
 #include "model/kelm_modelproxy.h"
 #include "model/kelm_propertymodel.h"
 #include "test_gui_app.h"

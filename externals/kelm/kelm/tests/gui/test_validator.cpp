@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_validator.h"
+#include "gui/edits/kelm_gui_wx_validator.h"
 
 #include "core/kelm_rcobject.h"
 

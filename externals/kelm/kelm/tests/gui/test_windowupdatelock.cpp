@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_windowupdatelock.h"
+#include "gui/app/kelm_gui_wx_windowupdatelock.h"
 
 #include "test_gui_app.h"
 

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_zoomedwindowgeometry.h"
+#include "gui/layout/kelm_gui_wx_zoomedwindowgeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "gui/kelm_gui_wx_zoomscrollbar.h"
+#include "gui/layout/kelm_gui_wx_zoomscrollbar.h"
 
-#include "gui/kelm_gui_wx_dpi.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "test_drawnimage.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"

@@ -1,4 +1,4 @@
-#include "gui/kelm_gui_wx_zoomscrollbargeometry.h"
+#include "gui/layout/kelm_gui_wx_zoomscrollbargeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,67 @@
+// Menus whose items run a plain function when chosen. GTK draws them natively in its theme
+// (the dark variant in the dark theme), so the items carry icons but draw nothing themselves.
+#pragma once
+
+#include "base/kelm_string.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
+
+#include <wx/menu.h>
+
+#include <functional>
+#include <string>
+
+namespace kelm::gui::wx {
+
+class MenuItem : public wxMenuItem
+{
+public:
+    MenuItem(wxMenu* parent, int id, const String& label, const String& help);
+
+    // Also the item's bitmap while it is a normal item: GTK check items take no image.
+    void setIcon(const Icon& icon);
+    void setCheckedIcon(const Icon& icon);
+    void setActionId(const std::string& id) { actionId = id; }
+
+    std::function<void()> handler;
+    Icon icon;
+    Icon checkedIcon;
+    Icon disabledIcon;
+    Icon disabledCheckedIcon;
+    std::string actionId;   // help id of the action shown, UTF-8
+};
+
+class MenuPopup : public wxMenu
+{
+public:
+    explicit MenuPopup(const String& title = {});
+
+    MenuItem* append(int id, const String& label, const String& help, std::function<void()> handler);
+    MenuItem* append(const String& label, std::function<void()> handler);
+    MenuItem* append(const String& label, const String& help, const Icon& icon, std::function<void()> handler);
+    MenuItem* append(const String& label, const Icon& icon, std::function<void()> handler);
+    // The item is stored in *place when given.
+    MenuPopup* appendSubMenu(const String& label, const Icon& icon, MenuItem** place = nullptr);
+    MenuItem* appendSeparator();
+    MenuItem* appendItem(MenuItem* item);
+
+    // A title item and its separator at positions 0 and 1; an empty title removes both.
+    void setTitle(const String& title);
+
+    // Runs the chosen MenuItem's handler and ends the event; anything else is skipped.
+    void onMenu(wxCommandEvent& event);
+
+    int lastSelectedId = -1;
+    bool adding = false;
+    MenuItem* titleItem = nullptr;   // owned by the menu
+};
+
+class MenuBar : public wxMenuBar
+{
+public:
+    MenuBar() = default;
+
+    // Bound by the main window on itself: a MenuItem ends the event, with or without handler.
+    void onMenu(wxCommandEvent& event);
+};
+
+} // namespace kelm::gui::wx
