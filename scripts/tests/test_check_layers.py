@@ -225,8 +225,8 @@ class TableTest(unittest.TestCase):
 
 
 class KelmLikeReadmeTest(unittest.TestCase):
-    # The shape of externals/kelm/README.md: a table split by a blank line, a table of later
-    # folders without "may use", other sections with tables of their own.
+    # The shape of externals/kelm/README.md: a table of later folders without "may use", other
+    # sections with tables of their own.
     README = textwrap.dedent("""\
         # kelm: the foundation library
 
@@ -241,7 +241,6 @@ class KelmLikeReadmeTest(unittest.TestCase):
         | `base/` | the string type | nothing |
         | `core/` | signals, the arena | `base` |
         | `text/` | conversions | `base`, `core` |
-
         | `xml/` | the XML tokenizer | every folder above |
         | `units/` | units | every folder above |
 
@@ -283,6 +282,75 @@ class KelmLikeReadmeTest(unittest.TestCase):
                  "gui/kelm_widget.h": ""}
         self.assertEqual(run_checker(self.README, files),
                          (1, ["src/gui/: a folder the layer table does not list"]))
+
+    def test_a_table_split_by_a_blank_line_is_a_fault(self):
+        split = self.README.replace("| `text/` | conversions | `base`, `core` |\n",
+                                    "| `text/` | conversions | `base`, `core` |\n\n")
+        allowed, faults = checker.parse_layers(split, "README.md")
+        self.assertEqual(faults, ["README.md:15: table rows without a header row"])
+        self.assertNotIn("xml", allowed)
+
+
+class NestedReadmeTest(unittest.TestCase):
+    # A folder of the area with concern folders and a README of its own, as gui/ of the
+    # foundation: the outer README lists it once, its own orders the folders inside it.
+    OUTER = textwrap.dedent("""\
+        ## Folders
+
+        | folder | what it holds | may use |
+        |---|---|---|
+        | `base/` | strings | nothing |
+        | `gui/` | the toolkit | every folder above |
+        """)
+    INNER = textwrap.dedent("""\
+        ## Folders
+
+        | folder | what it holds | may use |
+        |---|---|---|
+        | `gui/theme/` | colours | nothing |
+        | `gui/app/` | the application | every folder above |
+        """)
+
+    def run_both(self, files):
+        with tempfile.TemporaryDirectory() as folder:
+            write_tree(folder, self.OUTER, files)
+            with open(os.path.join(folder, "src", "gui", "README.md"), "w", encoding="utf-8") as f:
+                f.write(self.INNER)
+            outer = checker.check_area(os.path.join(folder, "README.md"), os.path.join(folder, "src"),
+                                       "README.md", "src")
+            inner = checker.check_area(os.path.join(folder, "src", "gui", "README.md"),
+                                       os.path.join(folder, "src"), "gui/README.md", "src")
+        return outer, inner
+
+    def test_each_readme_checks_its_own_order(self):
+        files = {
+            "base/base.h": "",
+            "gui/theme/colour.h": '#include "base/base.h"\n',
+            "gui/app/app.h": '#include "gui/theme/colour.h"\n#include "base/base.h"\n',
+        }
+        self.assertEqual(self.run_both(files), ([], []))
+        cases = [
+            ("inner folder upwards", {"gui/theme/colour.h": '#include "gui/app/app.h"\n'},
+             [], ["src/gui/theme/colour.h:1: gui/theme/ may not use gui/app/"]),
+            ("an inner folder the inner table lacks", {"gui/grid/grid.h": '#include "gui/app/app.h"\n'},
+             [], ["src/gui/grid/: a folder the layer table does not list"]),
+            ("a file directly in the nested folder", {"gui/loose.h": ""},
+             [], ["src/gui/: a folder the layer table does not list"]),
+            ("the outer order still holds", {"base/base.h": '#include "gui/app/app.h"\n'},
+             ["src/base/base.h:1: base/ may not use gui/"], []),
+        ]
+        for name, changed, outer_faults, inner_faults in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_both({**files, **changed}), (outer_faults, inner_faults))
+
+    def test_the_repository_is_found_whole(self):
+        repository = os.path.normpath(os.path.join(os.path.dirname(SCRIPT), ".."))
+        areas = {os.path.relpath(readme, repository): os.path.relpath(root, repository)
+                 for readme, root in checker.find_areas(repository)}
+        self.assertEqual(areas["externals/kelm/README.md"], "externals/kelm/kelm/src")
+        self.assertEqual(areas["externals/kelm/kelm/src/gui/README.md"], "externals/kelm/kelm/src")
+        self.assertEqual(areas["setup/README.md"], "setup/src")
+        self.assertEqual(areas["app/mainframe/README.md"], "app/mainframe/src")
 
 
 if __name__ == "__main__":

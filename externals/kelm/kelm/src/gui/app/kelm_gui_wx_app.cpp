@@ -9,7 +9,6 @@
 #include "gui/app/kelm_gui_wx_animtimer.h"
 #include "gui/theme/kelm_gui_wx_colourgroup.h"
 #include "gui/app/kelm_gui_wx_fileversioninfo.h"
-#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 #include "gui/app/kelm_gui_wx_settingsevent.h"
 #include "gui/app/kelm_gui_wx_signalqueue.h"
 #include "gui/app/kelm_gui_wx_versionrecord.h"
@@ -35,6 +34,15 @@
 #include <mutex>
 #include <new>
 #include <typeinfo>
+
+namespace kelm::gui::wx {
+
+// The toolkit's half of the models' renderer seam (traits renderers and icon pictures), defined
+// beside the traits renderer among the grids: the application installs it as it starts, without
+// its base depending on the grids above it.
+void installModelToolkit();
+
+}
 
 namespace kelm::gui::wx {
 
