@@ -144,6 +144,23 @@ class FolderFaultTest(unittest.TestCase):
         ]))
 
 
+class FlatAreaTest(unittest.TestCase):
+    # An area without concern folders: its one row names the src root itself.
+    README = "## Folders\n\n| folder | what it holds | may use |\n|---|---|---|\n| `src/` | all of it | nothing |\n"
+
+    def test_files_in_the_root_belong_to_its_row(self):
+        files = {"lib_model.h": "#pragma once\n#include <string>\n",
+                 "lib_reader.cpp": '#include "lib_model.h"\n#include "kelm/kelm_string.h"\n'}
+        self.assertEqual(run_checker(self.README, files), (0, []))
+
+    def test_subfolders_are_still_unlisted(self):
+        files = {"lib_model.h": '#include "extra/lib_extra.h"\n', "extra/lib_extra.h": ""}
+        self.assertEqual(run_checker(self.README, files), (1, [
+            "src/extra/: a folder the layer table does not list",
+            "src/lib_model.h:1: src/ may not use extra/",
+        ]))
+
+
 class TableTest(unittest.TestCase):
     def parse(self, rows, before="| folder | what | may use |\n|---|---|---|\n"):
         return checker.parse_layers("## Folders\n\n" + before + rows, "README.md")
