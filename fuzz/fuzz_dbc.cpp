@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 #include "sdb_dbcreader.h"
+#include "sdb_dbcsyntax.h"
 #include "sdb_dbcwriter.h"
 #include "sdb_narrowcast.h"
 

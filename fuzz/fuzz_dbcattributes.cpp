@@ -1,7 +1,8 @@
 // A script of attribute operations on a small signal database, decoded from the input:
 // definitions of every type with enumerator lists, stored values, frame formats, the bit-rate
 // switch, cycle times and parsed value texts. A refused value leaves its list as it was; a
-// frame format set is the one stored, with the standard enumerators completed.
+// frame format set is the one stored, with the standard enumerators completed when it was not
+// among them yet.
 #include "fuzz_support.h"
 
 #include "sdb_database.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace sdb::dbc;
@@ -135,9 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const AttributeEntry* entry = message.attributes().find(*def);
             FUZZ_CHECK(entry && entry->value.text == name, name);
             FUZZ_CHECK(def->hasEnumValue(name), name);
+            // A name not yet listed completes the list: every standard name is then in it
+            // ("reserved" only holds places, and stays out when the positions were taken).
             if (!listed) {
-                for (const char* standard : StandardFrameFormats)
-                    FUZZ_CHECK(def->hasEnumValue(standard), standard);
+                for (const char* standard : StandardFrameFormats) {
+                    if (std::string_view(standard) != ReservedFrameFormat)
+                        FUZZ_CHECK(def->hasEnumValue(standard), standard);
+                }
             }
             break;
         }
