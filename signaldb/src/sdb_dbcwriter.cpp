@@ -68,8 +68,10 @@ std::string enumeratorList(const Names& names)
 std::string multiplexIndicator(const SignalInfo& info)
 {
     std::string out;
-    if (info.isMultiplexed)
-        out = "m" + std::to_string(info.multiplexValue);
+    if (info.isMultiplexed) {
+        out.push_back('m');
+        out += std::to_string(info.multiplexValue);
+    }
     if (info.isMultiplexer)
         out.push_back('M');
     return out;
