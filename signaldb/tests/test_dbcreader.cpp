@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -503,4 +504,22 @@ TEST(DbcReader, NumbersIgnoreTheProcessLocale)
     EXPECT_EQ(info.offset, -1.25);
     EXPECT_EQ(info.maximum, 1000.0);
     EXPECT_EQ(r.message(0).attributes().at(0).value, AttributeValue::fromFloat(2.5));
+}
+
+TEST(DbcReader, LongLinesAndRunsOfQuotesAndBackslashes)
+{
+    // A 10 MB name, a 10 MB comment of backslashes and quotes, and a number of 10 000 digits.
+    const std::string name(10 * 1024 * 1024, 'A');
+    std::string runs;
+    for (int i = 0; i < 1024 * 1024; ++i)
+        runs += i % 3 == 0 ? "\\\"" : "\\\\\"\\";
+    const std::string digits(10000, '9');
+    const std::string text = "BO_ 1 " + name + ": 8 X\n SG_ S : 0|8@1+ (" + digits + ",0." + digits + ")\nCM_ BO_ 1 \"" + runs +
+                             "\";\nCM_ \"" + runs + "\n";
+    const auto r = readText(text);
+    EXPECT_FALSE(r.ok) << "the last comment is never closed";
+    ASSERT_EQ(r.network().messageCount(), 1u);
+    EXPECT_EQ(r.message(0).name().size(), name.size());
+    EXPECT_EQ(r.message(0).signalAt(0).info().factor, std::numeric_limits<double>::infinity());
+    EXPECT_NEAR(r.message(0).signalAt(0).info().offset, 1.0, 1e-12);
 }

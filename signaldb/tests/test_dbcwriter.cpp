@@ -306,6 +306,10 @@ TEST(DbcWriter, Latin1OutputConvertsEveryLine)
     EXPECT_NE(text.find(" SG_ S\xE4 : 0|0@1+ (1,0) [0|0] \"\xE9__\" Vector__XXX\n"), std::string::npos) << text;
     EXPECT_EQ(written(db, true).find("\xE4"), std::string::npos) << "kept as UTF-8";
 
+    // A Latin-1 byte read as UTF-8 is written as that byte again.
+    const auto latin1 = readText("BO_ 1 M: 8 X\n SG_ S : 0|8@1+ (1,0) [0|1] \"\xE9\" X\n");
+    EXPECT_NE(written(*latin1.database, false).find(" [0|1] \"\xE9\" Vector__XXX\n"), std::string::npos);
+
     // Read back as the import reads: Latin-1 to UTF-8.
     const auto back = readText(text);
     EXPECT_EQ(back.message(0).name(), "M\xC3\xA4");
