@@ -66,6 +66,8 @@ public:
         }
         // Like CI: no runtime folder, so the fallbacks are what the tests exercise.
         unsetenv("XDG_RUNTIME_DIR");
+        // No test process, and no program a test starts, searches a real network for displays.
+        setenv("SCREENMILL_DISCOVERY", "off", 1);
         sandboxStorage() = m_root.path;
     }
 

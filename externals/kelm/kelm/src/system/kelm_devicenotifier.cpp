@@ -3,6 +3,7 @@
 #include "base/kelm_logging.h"
 #include "core/kelm_postsignal.h"
 #include "text/kelm_stringconvert.h"
+#include "system/kelm_libusb.h"
 #include "system/kelm_thread.h"
 #include "system/kelm_winapiexception.h"
 
@@ -79,14 +80,15 @@ std::string sanitisedSerial(const char* serial)
     return text;
 }
 
-// libusb-0.1 keeps one process-wide device list, so every call goes through one lock.
+// libusb-0.1 keeps one process-wide device list, shared with every other user in the
+// process, so every call goes through the process-wide lock.
 class SystemDeviceSource final : public DeviceSource
 {
 public:
     int open() override
     {
-        const std::lock_guard lock(usbMutex());
-        initialise();
+        const std::lock_guard lock(libUsbBusListLock());
+        initialiseLibUsb();
         const int found = usb_find_busses();
         return found < 0 ? -found : 0;
     }
@@ -100,22 +102,10 @@ public:
     }
 
 private:
-    static std::mutex& usbMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-
-    static void initialise()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { usb_init(); });
-    }
-
     std::optional<std::vector<String>> listUsb()
     {
-        const std::lock_guard lock(usbMutex());
-        initialise();
+        const std::lock_guard lock(libUsbBusListLock());
+        initialiseLibUsb();
         if (usb_find_busses() < 0 || usb_find_devices() < 0)
             return std::nullopt;
         std::map<std::string, String> seen;
@@ -167,7 +157,7 @@ private:
         return parseMountTable(text.str());
     }
 
-    std::map<std::string, String> m_instances;   // by "<bus>-<device>"; under usbMutex
+    std::map<std::string, String> m_instances;   // by "<bus>-<device>"; under libUsbBusListLock
 };
 
 } // namespace
