@@ -158,7 +158,7 @@ int FakeLibUsb::getStringDescriptor(usb_dev_handle* handle, int index, int langu
     if (found == device->spec.strings.end())
         return NoSuchString;
     const std::vector<std::uint8_t>& bytes = found->second.bytes;
-    std::memcpy(buffer, bytes.data(), std::min(bytes.size(), size));
+    std::copy_n(bytes.begin(), std::min(bytes.size(), size), static_cast<std::uint8_t*>(buffer));
     return found->second.returned;
 }
 
@@ -186,7 +186,7 @@ int FakeLibUsb::bulkRead(usb_dev_handle*, int endpoint, char* bytes, int size, i
     if (next.result <= 0)
         return next.result;
     const int count = std::min({next.result, size, static_cast<int>(next.bytes.size())});
-    std::memcpy(bytes, next.bytes.data(), static_cast<std::size_t>(count));
+    std::copy_n(next.bytes.begin(), count, bytes);
     return count;
 }
 
