@@ -84,13 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Scripted serial = scripted(input);
 
     displaytest::FakeLibUsb usb;
-    displaytest::FakeUsbDeviceSpec spec;
-    spec.vendorId = otherVendor ? 0x0403 : kelm::LibUsbDisplayVendorId;
-    spec.strings[0] = displaytest::languageList();
-    spec.strings[spec.productIndex] = product.descriptor;
-    spec.strings[spec.manufacturerIndex] = manufacturer.descriptor;
-    spec.strings[spec.serialIndex] = serial.descriptor;
-    usb.addDevice(spec);
+    displaytest::FakeUsbDeviceScript script;
+    script.vendorId = otherVendor ? 0x0403 : kelm::LibUsbDisplayVendorId;
+    script.strings[0] = displaytest::languageList();
+    script.strings[script.productIndex] = product.descriptor;
+    script.strings[script.manufacturerIndex] = manufacturer.descriptor;
+    script.strings[script.serialIndex] = serial.descriptor;
+    usb.addDevice(script);
 
     const std::vector<kelm::LibUsbDeviceRecord> found = kelm::LibUsbPort::enumerate(usb);
 

@@ -17,7 +17,7 @@ constexpr std::uint8_t StringType = 3;
 struct FakeLibUsb::Device
 {
     struct usb_device entry{};
-    FakeUsbDeviceSpec spec;
+    FakeUsbDeviceScript script;
 };
 
 struct FakeLibUsb::Handle
@@ -44,16 +44,16 @@ FakeStringDescriptor languageList(std::uint16_t language)
     return {{4, StringType, static_cast<std::uint8_t>(language & 0xFF), static_cast<std::uint8_t>(language >> 8)}, 4};
 }
 
-FakeUsbDeviceSpec displaySpec(std::uint16_t vendorId, std::u16string_view manufacturer, std::u16string_view product,
+FakeUsbDeviceScript displayScript(std::uint16_t vendorId, std::u16string_view manufacturer, std::u16string_view product,
                               std::u16string_view serial)
 {
-    FakeUsbDeviceSpec spec;
-    spec.vendorId = vendorId;
-    spec.strings[0] = languageList();
-    spec.strings[spec.manufacturerIndex] = textDescriptor(manufacturer);
-    spec.strings[spec.productIndex] = textDescriptor(product);
-    spec.strings[spec.serialIndex] = textDescriptor(serial);
-    return spec;
+    FakeUsbDeviceScript script;
+    script.vendorId = vendorId;
+    script.strings[0] = languageList();
+    script.strings[script.manufacturerIndex] = textDescriptor(manufacturer);
+    script.strings[script.productIndex] = textDescriptor(product);
+    script.strings[script.serialIndex] = textDescriptor(serial);
+    return script;
 }
 
 FakeBulkRead FakeBulkRead::data(std::vector<std::uint8_t> bytes)
@@ -74,19 +74,19 @@ FakeLibUsb::FakeLibUsb()
 
 FakeLibUsb::~FakeLibUsb() = default;
 
-struct usb_device* FakeLibUsb::addDevice(const FakeUsbDeviceSpec& spec)
+struct usb_device* FakeLibUsb::addDevice(const FakeUsbDeviceScript& script)
 {
     Device& device = m_devices.emplace_back();
-    device.spec = spec;
+    device.script = script;
     struct usb_device& entry = device.entry;
-    std::snprintf(entry.filename, sizeof entry.filename, "%s", spec.fileName.c_str());
+    std::snprintf(entry.filename, sizeof entry.filename, "%s", script.fileName.c_str());
     entry.bus = &m_bus;
     entry.descriptor.bDescriptorType = USB_DT_DEVICE;
-    entry.descriptor.idVendor = spec.vendorId;
-    entry.descriptor.idProduct = spec.productId;
-    entry.descriptor.iManufacturer = spec.manufacturerIndex;
-    entry.descriptor.iProduct = spec.productIndex;
-    entry.descriptor.iSerialNumber = spec.serialIndex;
+    entry.descriptor.idVendor = script.vendorId;
+    entry.descriptor.idProduct = script.productId;
+    entry.descriptor.iManufacturer = script.manufacturerIndex;
+    entry.descriptor.iProduct = script.productIndex;
+    entry.descriptor.iSerialNumber = script.serialIndex;
     // Appended at the end of the bus's list.
     struct usb_device** link = &m_bus.devices;
     struct usb_device* previous = nullptr;
@@ -128,7 +128,7 @@ usb_dev_handle* FakeLibUsb::open(struct usb_device* device)
     opened.push_back(device);
     const auto found = std::find_if(m_devices.begin(), m_devices.end(),
                                     [&](const Device& candidate) { return &candidate.entry == device; });
-    if (found == m_devices.end() || found->spec.openFails)
+    if (found == m_devices.end() || found->script.openFails)
         return nullptr;
     Handle& handle = m_handles.emplace_back();
     handle.device = &*found;
@@ -154,8 +154,8 @@ int FakeLibUsb::getStringDescriptor(usb_dev_handle* handle, int index, int langu
     const Device* device = deviceOf(handle);
     if (device == nullptr)
         return -1;
-    const auto found = device->spec.strings.find(index);
-    if (found == device->spec.strings.end())
+    const auto found = device->script.strings.find(index);
+    if (found == device->script.strings.end())
         return NoSuchString;
     const std::vector<std::uint8_t>& bytes = found->second.bytes;
     std::copy_n(bytes.begin(), std::min(bytes.size(), size), static_cast<std::uint8_t*>(buffer));

@@ -31,7 +31,7 @@ FakeStringDescriptor textDescriptor(std::u16string_view text);
 // Descriptor 0: the one language the device speaks.
 FakeStringDescriptor languageList(std::uint16_t language = 0x0409);
 
-struct FakeUsbDeviceSpec
+struct FakeUsbDeviceScript
 {
     std::uint16_t vendorId = 0x1B5E;
     std::uint16_t productId = 0x0001;
@@ -45,7 +45,7 @@ struct FakeUsbDeviceSpec
 };
 
 // A device of the given vendor with the usual three texts and a language list.
-FakeUsbDeviceSpec displaySpec(std::uint16_t vendorId, std::u16string_view manufacturer, std::u16string_view product,
+FakeUsbDeviceScript displayScript(std::uint16_t vendorId, std::u16string_view manufacturer, std::u16string_view product,
                               std::u16string_view serial);
 
 // One bulk read: the bytes handed over (as many as fit) and their count, or a negative result.
@@ -67,7 +67,7 @@ public:
     FakeLibUsb& operator=(const FakeLibUsb&) = delete;
 
     // Appends a device to the bus; the entry stays valid as long as the table.
-    struct usb_device* addDevice(const FakeUsbDeviceSpec& spec);
+    struct usb_device* addDevice(const FakeUsbDeviceScript& script);
     // Takes a device off the bus list, as a refresh does when it was unplugged.
     void unplug(struct usb_device* device);
 

@@ -23,8 +23,8 @@ namespace {
 using displaytest::FakeBulkRead;
 using displaytest::FakeLibUsb;
 using displaytest::FakeStringDescriptor;
-using displaytest::FakeUsbDeviceSpec;
-using displaytest::displaySpec;
+using displaytest::FakeUsbDeviceScript;
+using displaytest::displayScript;
 using displaytest::textDescriptor;
 using kelm::CommsError;
 using kelm::LibUsbPort;
@@ -66,10 +66,10 @@ TEST(LibUsbEnumeration, ListsDisplaysByVendorOrByTheExactManufacturerText)
     };
     for (const Case& c : cases) {
         FakeLibUsb usb;
-        FakeUsbDeviceSpec spec = displaySpec(c.vendor, c.manufacturer, u"PX4-68", u"A1234");
-        spec.productId = 0x0042;
-        spec.fileName = "007";
-        struct usb_device* const device = usb.addDevice(spec);
+        FakeUsbDeviceScript script = displayScript(c.vendor, c.manufacturer, u"PX4-68", u"A1234");
+        script.productId = 0x0042;
+        script.fileName = "007";
+        struct usb_device* const device = usb.addDevice(script);
 
         const std::vector<kelm::LibUsbDeviceRecord> found = LibUsbPort::enumerate(usb);
 
@@ -89,16 +89,16 @@ TEST(LibUsbEnumeration, ListsDisplaysByVendorOrByTheExactManufacturerText)
 TEST(LibUsbEnumeration, DevicesWithoutManufacturerOrProductTextAreNeverOpened)
 {
     FakeLibUsb usb;
-    FakeUsbDeviceSpec noProduct = displaySpec(Kelm, u"KELM Ltd.", u"X", u"1");
+    FakeUsbDeviceScript noProduct = displayScript(Kelm, u"KELM Ltd.", u"X", u"1");
     noProduct.productIndex = 0;
-    FakeUsbDeviceSpec noManufacturer = displaySpec(Kelm, u"KELM Ltd.", u"Y", u"2");
+    FakeUsbDeviceScript noManufacturer = displayScript(Kelm, u"KELM Ltd.", u"Y", u"2");
     noManufacturer.manufacturerIndex = 0;
-    FakeUsbDeviceSpec unopenable = displaySpec(Kelm, u"KELM Ltd.", u"Z", u"3");
+    FakeUsbDeviceScript unopenable = displayScript(Kelm, u"KELM Ltd.", u"Z", u"3");
     unopenable.openFails = true;
     struct usb_device* const withoutProduct = usb.addDevice(noProduct);
     struct usb_device* const withoutManufacturer = usb.addDevice(noManufacturer);
     struct usb_device* const failing = usb.addDevice(unopenable);
-    struct usb_device* const good = usb.addDevice(displaySpec(Kelm, u"KELM Ltd.", u"PX2", u"4"));
+    struct usb_device* const good = usb.addDevice(displayScript(Kelm, u"KELM Ltd.", u"PX2", u"4"));
 
     const std::vector<kelm::LibUsbDeviceRecord> found = LibUsbPort::enumerate(usb);
 
@@ -113,9 +113,9 @@ TEST(LibUsbEnumeration, DevicesWithoutManufacturerOrProductTextAreNeverOpened)
 TEST(LibUsbEnumeration, StringsAreReadInTheDevicesFirstLanguage)
 {
     FakeLibUsb usb;
-    FakeUsbDeviceSpec spec = displaySpec(Kelm, u"KELM Ltd.", u"PX4", u"9");
-    spec.strings[0] = {{6, 3, 0x07, 0x04, 0x09, 0x04}, 6};
-    usb.addDevice(spec);
+    FakeUsbDeviceScript script = displayScript(Kelm, u"KELM Ltd.", u"PX4", u"9");
+    script.strings[0] = {{6, 3, 0x07, 0x04, 0x09, 0x04}, 6};
+    usb.addDevice(script);
 
     ASSERT_EQ(LibUsbPort::enumerate(usb).size(), 1u);
     // Descriptor 0 with language 0, then the three texts with the first language listed.
@@ -150,9 +150,9 @@ TEST(LibUsbEnumeration, BrokenStringDescriptorsSkipTheDeviceAndOddCountsReadWhol
     };
     for (const Case& c : cases) {
         FakeLibUsb usb;
-        FakeUsbDeviceSpec spec = displaySpec(Kelm, u"KELM Ltd.", u"", u"1");
-        spec.strings[spec.productIndex] = c.product;
-        usb.addDevice(spec);
+        FakeUsbDeviceScript script = displayScript(Kelm, u"KELM Ltd.", u"", u"1");
+        script.strings[script.productIndex] = c.product;
+        usb.addDevice(script);
 
         const std::vector<kelm::LibUsbDeviceRecord> found = LibUsbPort::enumerate(usb);
 
@@ -167,11 +167,11 @@ TEST(LibUsbEnumeration, BrokenStringDescriptorsSkipTheDeviceAndOddCountsReadWhol
 TEST(LibUsbEnumeration, ASerialNumberThatCannotBeReadIsEmptyAndTheLanguageListMustHoldOne)
 {
     FakeLibUsb usb;
-    FakeUsbDeviceSpec brokenSerial = displaySpec(Kelm, u"KELM Ltd.", u"A", u"1");
+    FakeUsbDeviceScript brokenSerial = displayScript(Kelm, u"KELM Ltd.", u"A", u"1");
     brokenSerial.strings[brokenSerial.serialIndex] = raw({9, 3}, 2);
-    FakeUsbDeviceSpec noSerial = displaySpec(Kelm, u"KELM Ltd.", u"B", u"2");
+    FakeUsbDeviceScript noSerial = displayScript(Kelm, u"KELM Ltd.", u"B", u"2");
     noSerial.serialIndex = 0;
-    FakeUsbDeviceSpec shortLanguages = displaySpec(Kelm, u"KELM Ltd.", u"C", u"3");
+    FakeUsbDeviceScript shortLanguages = displayScript(Kelm, u"KELM Ltd.", u"C", u"3");
     shortLanguages.strings[0] = raw({2, 3, 9}, 3);
     usb.addDevice(brokenSerial);
     usb.addDevice(noSerial);
@@ -209,7 +209,7 @@ class LibUsbPortTest : public testing::Test
 protected:
     LibUsbPortTest()
     {
-        m_device = m_usb.addDevice(displaySpec(Kelm, u"KELM Ltd.", u"PX4", u"1"));
+        m_device = m_usb.addDevice(displayScript(Kelm, u"KELM Ltd.", u"PX4", u"1"));
         const auto found = LibUsbPort::enumerate(m_usb);
         EXPECT_EQ(found.size(), 1u);
         m_record = found.at(0);
@@ -253,10 +253,10 @@ TEST_F(LibUsbPortTest, FailuresToOpenOrClaimLeaveThePortClosed)
     EXPECT_EQ(m_usb.openHandles, 0);
 
     FakeLibUsb other;
-    FakeUsbDeviceSpec spec = displaySpec(Kelm, u"KELM Ltd.", u"PX4", u"1");
-    spec.openFails = true;
+    FakeUsbDeviceScript script = displayScript(Kelm, u"KELM Ltd.", u"PX4", u"1");
+    script.openFails = true;
     LibUsbPort otherPort(other);
-    EXPECT_EQ(otherPort.open(other.addDevice(spec)), PortStatus(CommsError::OpenFailed));
+    EXPECT_EQ(otherPort.open(other.addDevice(script)), PortStatus(CommsError::OpenFailed));
     EXPECT_FALSE(otherPort.isOpen());
 }
 
@@ -271,7 +271,7 @@ TEST_F(LibUsbPortTest, ADeviceThatLeftTheBusListIsNotOpened)
 
     // A record whose entry now holds another device is not opened either.
     FakeLibUsb usb;
-    struct usb_device* const device = usb.addDevice(displaySpec(Kelm, u"KELM Ltd.", u"PX4", u"1"));
+    struct usb_device* const device = usb.addDevice(displayScript(Kelm, u"KELM Ltd.", u"PX4", u"1"));
     kelm::LibUsbDeviceRecord stale = LibUsbPort::enumerate(usb).at(0);
     stale.fileName = L"012";
     LibUsbPort other(usb);
@@ -452,7 +452,7 @@ TEST_F(LibUsbPortTest, APortWithoutASinkTransfersByteForByteAsOneWithASink)
         LibUsbPort port(usb);
         if (monitored)
             port.setMonitor(std::make_shared<displaytest::RecordingSink>());
-        EXPECT_EQ(port.open(usb.addDevice(displaySpec(Kelm, u"KELM Ltd.", u"PX4", u"1"))), PortStatus());
+        EXPECT_EQ(port.open(usb.addDevice(displayScript(Kelm, u"KELM Ltd.", u"PX4", u"1"))), PortStatus());
         usb.reads = {FakeBulkRead::data(counting(5, 10)), FakeBulkRead::data(counting(3, 40)), FakeBulkRead::failure(-110)};
         usb.writeResults = {6, -1};
         std::vector<std::uint8_t> buffer(16, 0);
