@@ -141,8 +141,10 @@ void PropertyModel::serializeNode(Archive& archive, const PropertyNode& node)
         const String name = property->name();
         if (name.empty())
             continue;
-        ArchiveElementScope element(archive, archive.beginElement(name.wc_str()));
-        if (!element.isOpen())
+        // endElement follows a missing element too: the XML archives count it, and every
+        // later element would read as missing.
+        ArchiveElementScope element(archive, true);
+        if (!archive.beginElement(name.wc_str()))
             continue;
         property->serialize(archive);
         serializeNode(archive, *child);
@@ -161,8 +163,8 @@ void PropertyModel::serializeTopLevel(Archive& archive)
             continue;
         }
         const String name = property->name();
-        ArchiveElementScope element(archive, archive.beginElement(name.wc_str()));
-        if (element.isOpen())
+        ArchiveElementScope element(archive, true);
+        if (archive.beginElement(name.wc_str()))
             property->serialize(archive);
     }
 }

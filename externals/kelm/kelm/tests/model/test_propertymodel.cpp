@@ -202,6 +202,32 @@ TEST(PropertyModel, SavesWhatDiffersAndLoadsWhatIsThere)
         kelm::Exception);
 }
 
+// A property the text leaves out is passed over, and the properties after it still read.
+TEST(PropertyModel, AMissingElementLeavesTheNextOnesReadable)
+{
+    PanelSet panel;
+    load(panel.set.model(), "<properties><layout><title value=\"Yes\"/></layout>"
+                            "<extra><depth value=\"3\"/></extra></properties>");
+    EXPECT_EQ(panel.panel.width(), 10.0);
+    EXPECT_TRUE(panel.panel.visible());
+    EXPECT_EQ(panel.other.width(), 3.0);
+
+    // At the top level, too.
+    Panel first;
+    Panel second;
+    kelm::Properties set;
+    set.addProperty(&first, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"a", nullptr));
+    set.addProperty(&second, &Panel::width, &Panel::setWidth, widthPolicy(), described(L"b", nullptr));
+    const std::string text = "<?xml version=\"1.0\"?><condition><b value=\"7\"/></condition>";
+    kelm::ArchiveXmlDoc loading(kelm::Archive::Load);
+    loading.parse(text.data(), text.data() + text.size());
+    ASSERT_TRUE(loading.beginElement(L"condition"));
+    set.model().serializeTopLevel(loading);
+    loading.endElement();
+    EXPECT_EQ(first.width(), 10.0);
+    EXPECT_EQ(second.width(), 7.0);
+}
+
 TEST(PropertyModel, TopLevelCategoriesAreTransparent)
 {
     PanelSet panel;
