@@ -32,6 +32,7 @@ class GraphicSource;
 class SetupChannel;
 class SetupGraphicInputModel;
 class SetupGraphicModel;
+class SetupLedSetup;
 
 namespace kelm {
 class UndoHandler;
@@ -170,6 +171,9 @@ public:
     virtual bool unitPreferencesPending() const = 0;
     // The preferred unit of the quantity; the unit itself when there is no preference.
     virtual kelm::units::UnitID preferredUnit(const kelm::units::UnitID& units) const = 0;
+    // The LED companion; kelm::InternalException "LED setup not created yet." while the setup
+    // has none.
+    virtual SetupLedSetup& ledSetup() const = 0;
     // The graphic companions; null while the setup has none.
     virtual SetupGraphicModel* graphicModelOrNull() const = 0;
     virtual SetupGraphicInputModel* graphicInputModelOrNull() const = 0;

@@ -167,10 +167,21 @@ LEDSetup::LEDSetup(Setup& setup) : m_setup(setup), m_page(setup.page(0))
 {
     // Without a set the copy offers no LED gauge type either.
     m_leds.gauge_type = 0;
-    const auto& leds = setup.displayDefinition().leds;
-    if (!m_page || !leds)
+    if (const auto& leds = setup.displayDefinition().leds)
+        adopt(*leds);
+}
+
+LEDSetup::LEDSetup(Setup& setup, const DisplayLEDs& leds) : m_setup(setup), m_page(setup.page(0))
+{
+    m_leds.gauge_type = 0;
+    adopt(leds);
+}
+
+void LEDSetup::adopt(const DisplayLEDs& leds)
+{
+    if (!m_page)
         return;
-    m_leds = *leds;
+    m_leds = leds;
     m_ledGauge = implOf(childNamed(*m_page, TID_GAUGE, kelm::String::fromUtf8(m_leds.gauge_name)));
     if (!m_ledGauge)
         return;
@@ -185,6 +196,21 @@ LEDSetup::LEDSetup(Setup& setup) : m_setup(setup), m_page(setup.page(0))
 LEDSetup::~LEDSetup()
 {
     unregisterListeners();
+}
+
+const kelm::RCPtr<SetupItemImpl>& LEDSetup::ledGauge() const
+{
+    if (m_ledGauge && !m_ledGauge->isAttached()) {
+        const kelm::RCPtr<SetupItemImpl> page = m_setup.page(0);
+        m_ledGauge = page ? implOf(childNamed(*page, TID_GAUGE, kelm::String::fromUtf8(m_leds.gauge_name)))
+                          : kelm::RCPtr<SetupItemImpl>();
+        if (!m_ledGauge)
+            m_lostGauge = true;
+    } else if (!m_ledGauge && m_lostGauge) {
+        if (const kelm::RCPtr<SetupItemImpl> page = m_setup.page(0))
+            m_ledGauge = implOf(childNamed(*page, TID_GAUGE, kelm::String::fromUtf8(m_leds.gauge_name)));
+    }
+    return m_ledGauge;
 }
 
 kelm::RCPtr<SetupItem> LEDSetup::ledGaugeOfType(std::uint16_t typeCode) const
@@ -219,9 +245,9 @@ bool LEDSetup::setLedSetupType(std::uint16_t typeCode)
 
 kelm::RCPtr<SetupItem> LEDSetup::ledChannelItem(std::size_t position) const
 {
-    if (!m_ledGauge || position >= m_leds.items.size())
+    if (!ledGauge() || position >= m_leds.items.size())
         return {};
-    return m_ledGauge->getReference(referenceIdOf(m_leds.items[position]));
+    return ledGauge()->getReference(referenceIdOf(m_leds.items[position]));
 }
 
 kelm::RCPtr<SetupItem> LEDSetup::ledAlarmSensor(std::size_t position) const
@@ -248,7 +274,7 @@ kelm::RCPtr<SetupItem> LEDSetup::setShiftLightAlarm(const DisplayLED& led, doubl
                                                     const kelm::RCPtr<SetupItem>& source)
 {
     // An LED without a channel name has no shift-light channel to build or remove.
-    if (!m_ledGauge || led.output_name.empty())
+    if (!ledGauge() || led.output_name.empty())
         return {};
     const kelm::String name = kelm::String::fromUtf8(led.output_name);
     if (!source) {
@@ -277,7 +303,7 @@ kelm::RCPtr<SetupItem> LEDSetup::setShiftLightAlarm(const DisplayLED& led, doubl
     condition->insertValueT(VID_COMPARATOR, std::uint8_t{2});
     condition->insertValueT(VID_DOUBLE, threshold);
 
-    m_ledGauge->setReference(referenceIdOf(led), VID_NAME, *channel);
+    ledGauge()->setReference(referenceIdOf(led), VID_NAME, *channel);
     return channel;
 }
 
@@ -320,7 +346,7 @@ bool LEDSetup::isAlarmLedInput(int id, const kelm::GuardedPtr<Channel>& channel)
 void LEDSetup::setAlarmLedInput(int id, const kelm::GuardedPtr<Channel>& channel, bool on)
 {
     const kelm::RCPtr<SetupItemImpl> input = inputItemOf(channel);
-    if (!input || !isAlarmLedId(id) || !m_ledGauge)
+    if (!input || !isAlarmLedId(id) || !ledGauge())
         return;
     const kelm::SetupUndoScope scope(m_setup, kelm::String(L"Edit LED Triggers"));
     if (!m_alarmLeds[id])
@@ -343,7 +369,7 @@ void LEDSetup::setAlarmLedInput(int id, const kelm::GuardedPtr<Channel>& channel
 
 void LEDSetup::ensureAlarmLed(int id)
 {
-    if (!isAlarmLedId(id) || !m_ledGauge)
+    if (!isAlarmLedId(id) || !ledGauge())
         return;
     const kelm::SetupUndoScope scope(m_setup, kelm::SetupUndoScope::JoinPriorMode);
     if (!m_alarmLeds[id])
@@ -432,10 +458,10 @@ void LEDSetup::onSetupUpdateEnd(bool changed)
 
 bool LEDSetup::isLedGaugeChannel(const kelm::RCPtr<SetupItemImpl>& channel) const
 {
-    if (!m_ledGauge || !channel || !channel->isAttached())
+    if (!ledGauge() || !channel || !channel->isAttached())
         return false;
     for (const kelm::RCPtr<SetupItem>& record : channel->collectDependents()) {
-        if (record && record->parentItem().get() == m_ledGauge.get())
+        if (record && record->parentItem().get() == ledGauge().get())
             return true;
     }
     return false;
@@ -470,9 +496,9 @@ kelm::RCPtr<SetupItemImpl> LEDSetup::linkAlarmLed(const kelm::String& name, std:
     if (!channel)
         return {};
     validateAlarmChannel(channel, name);
-    const kelm::RCPtr<SetupItem> old = m_ledGauge->getReference(referenceId);
+    const kelm::RCPtr<SetupItem> old = ledGauge()->getReference(referenceId);
     if (old.get() != channel.get()) {
-        m_ledGauge->setReference(referenceId, VID_NAME, *channel);
+        ledGauge()->setReference(referenceId, VID_NAME, *channel);
         // A channel the gauge drove the LED with directly becomes the alarm LED's input.
         if (old)
             addAlarmInput(*channel, *old);
@@ -482,7 +508,7 @@ kelm::RCPtr<SetupItemImpl> LEDSetup::linkAlarmLed(const kelm::String& name, std:
 
 kelm::RCPtr<SetupItemImpl> LEDSetup::alarmLedChannel(int id)
 {
-    if (!m_ledGauge || !isAlarmLedId(id))
+    if (!ledGauge() || !isAlarmLedId(id))
         return {};
     return linkAlarmLed(alarmLedName(id), alarmReferenceOf(id));
 }
@@ -507,8 +533,8 @@ void LEDSetup::removeAlarmLedIfUnused(int id)
     holdAlarmLed(id, nullptr);
     // The gauge's record names the channel; left behind, it would take a later user channel of
     // that name for the alarm LED and rebuild it as one.
-    if (m_ledGauge && m_ledGauge->getReference(alarmReferenceOf(id)).get() == channel.get())
-        m_ledGauge->removeReference(alarmReferenceOf(id));
+    if (ledGauge() && ledGauge()->getReference(alarmReferenceOf(id)).get() == channel.get())
+        ledGauge()->removeReference(alarmReferenceOf(id));
     channel->removeFromParent();
 }
 

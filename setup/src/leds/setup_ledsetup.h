@@ -51,13 +51,18 @@ public:
     // channels are checked in the undo scope "Validate LED Setup", and one without inputs is
     // not kept.
     explicit LEDSetup(Setup& setup);
+    // The same over another LED set than the display's (the set of a display being edited);
+    // without page 0 the copy stays empty.
+    LEDSetup(Setup& setup, const DisplayLEDs& leds);
     ~LEDSetup() override;
     LEDSetup(const LEDSetup&) = delete;
     LEDSetup& operator=(const LEDSetup&) = delete;
 
     // The copied LED set; empty when the display has none or the setup has no page 0.
     const DisplayLEDs& ledSet() const { return m_leds; }
-    const kelm::RCPtr<SetupItemImpl>& ledGauge() const { return m_ledGauge; }
+    // Found again by its name when the node held is no longer part of the setup: undo that
+    // brings a removed gauge back makes a new node for it. Null without the gauge.
+    const kelm::RCPtr<SetupItemImpl>& ledGauge() const;
     // The TID_GAUGE child of the All Screens page whose VID_GAUGE is the code; null for code 0
     // or without the page.
     kelm::RCPtr<SetupItem> ledGaugeOfType(std::uint16_t typeCode) const;
@@ -128,6 +133,8 @@ private:
     void revalidateAlarmLed(int id);
     // Holds the item in the slot, listening to it once the listeners are registered.
     void holdAlarmLed(int id, kelm::RCPtr<SetupItemImpl> item);
+    // Takes the set and finds its LED gauge on page 0, checking the alarm LED channels.
+    void adopt(const DisplayLEDs& leds);
     void registerListeners();
     void unregisterListeners();
     static bool isAlarmLedId(int id) { return id == AlarmLedLeft || id == AlarmLedRight; }
@@ -135,7 +142,9 @@ private:
 
     Setup& m_setup;
     kelm::RCPtr<SetupItemImpl> m_page;
-    kelm::RCPtr<SetupItemImpl> m_ledGauge;
+    mutable kelm::RCPtr<SetupItemImpl> m_ledGauge;
+    // The gauge held was taken out of the setup; an undo may bring it back.
+    mutable bool m_lostGauge = false;
     DisplayLEDs m_leds;
     std::array<kelm::RCPtr<SetupItemImpl>, 2> m_alarmLeds;
     bool m_listening = false;

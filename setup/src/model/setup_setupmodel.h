@@ -245,7 +245,7 @@ public:
     SetupGraphicInputModel& graphicInputModel() const;
     SetupGraphicModel* graphicModelOrNull() const override { return m_graphics.get(); }
     SetupGraphicInputModel* graphicInputModelOrNull() const override { return m_graphicInputs.get(); }
-    SetupLedSetup& ledSetup() const;
+    SetupLedSetup& ledSetup() const override;
     SetupAlarmTriggerModel& alarmTriggerModel() const;
     std::shared_ptr<SetupScreenGraphics> screenGraphics() const;
     // Made on first use.
