@@ -6,10 +6,14 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
+#include "text/kelm_stringconvert.h"
 #include "xml/kelm_archivexmldoc.h"
+#include "xml/kelm_jsonvalue.h"
 #include "xml/kelm_xmldoc.h"
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -33,6 +37,47 @@ bool holdsElements(const kelm::ArchiveXmlDoc& archive)
         if (document.kind(child) == kelm::XmlNodeKind::Element)
             return true;
     return false;
+}
+
+constexpr std::uint64_t LastScreen = 0xFFFF;
+
+// The screen number of one element of "pages"; none for an element that names none.
+std::optional<std::uint16_t> screenOf(const kelm::JsonValue& element)
+{
+    switch (element.kind()) {
+    case kelm::JsonValue::Kind::Boolean:
+        return static_cast<std::uint16_t>(element.asBool() ? 1 : 0);
+    case kelm::JsonValue::Kind::Number: {
+        const kelm::JsonNumber& number = element.asNumber();
+        switch (number.kind()) {
+        case kelm::JsonNumber::Signed:
+            if (number.asSigned() >= 0 && static_cast<std::uint64_t>(number.asSigned()) <= LastScreen)
+                return static_cast<std::uint16_t>(number.asSigned());
+            return std::nullopt;
+        case kelm::JsonNumber::Unsigned:
+            if (number.asUnsigned() <= LastScreen)
+                return static_cast<std::uint16_t>(number.asUnsigned());
+            return std::nullopt;
+        case kelm::JsonNumber::Double: {
+            const double value = number.asDouble();
+            if (value >= 0.0 && value <= static_cast<double>(LastScreen) && std::trunc(value) == value)
+                return static_cast<std::uint16_t>(value);
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    case kelm::JsonValue::Kind::String: {
+        bool ok = false;
+        const std::int64_t value = kelm::StringToInt64(kelm::String::fromUtf8(element.asString()), &ok);
+        if (ok && value >= 0 && static_cast<std::uint64_t>(value) <= LastScreen)
+            return static_cast<std::uint16_t>(value);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 template <class T>
@@ -150,4 +195,41 @@ void LEDRulesModel::loadRule(kelm::ArchiveXmlDoc& archive, SetupItem& group, con
         hook(*rule, m_leds, archive);
     else if (holdsElements(archive) && warning)
         warning(kelm::translate(L"LED rule \"%0\": its conditions were not imported").arg(name));
+}
+
+std::set<std::uint16_t> LEDRulesModel::groupScreens(SetupItem& group)
+{
+    std::string json;
+    group.getUtf8(VID_CONNECTOR_JSON, json);
+    return screensOfJson(json);
+}
+
+std::set<std::uint16_t> LEDRulesModel::screensOfJson(std::string_view json)
+{
+    std::set<std::uint16_t> screens;
+    kelm::JsonValue document;
+    document.parse(json);
+    if (document.kind() != kelm::JsonValue::Kind::Object)
+        return screens;
+    const kelm::JsonValue* pages = document.asObject().find("pages");
+    if (pages == nullptr || pages->kind() != kelm::JsonValue::Kind::Array)
+        return screens;
+    for (const kelm::JsonValue& element : pages->asArray()) {
+        if (const std::optional<std::uint16_t> screen = screenOf(element))
+            screens.insert(*screen);
+    }
+    return screens;
+}
+
+kelm::String LEDRulesModel::screensText(const std::set<std::uint16_t>& screens)
+{
+    kelm::String text = kelm::translate(L"Screens: ");
+    bool first = true;
+    for (const std::uint16_t screen : screens) {
+        if (!first)
+            text += L", ";
+        first = false;
+        text += screen == 0 ? kelm::translate(L"All Screens") : kelm::String::number(screen);
+    }
+    return text;
 }

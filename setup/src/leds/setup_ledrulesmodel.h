@@ -10,7 +10,10 @@
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 
+#include <cstdint>
 #include <functional>
+#include <set>
+#include <string_view>
 
 class Setup;
 
@@ -41,6 +44,17 @@ public:
     void serialize(kelm::ArchiveXmlDoc& archive, const Warning& warning = {});
 
     const kelm::RCPtr<SetupGroup>& groups() const { return m_groups; }
+
+    // The screens of a group, from the array "pages" of the JSON object in its
+    // VID_CONNECTOR_JSON: a boolean is 0 or 1, a number or a numeric string (any base marker)
+    // the screen of that number, 0 standing for all screens. An element that is none of them,
+    // or no whole number from 0 to 65535, is passed over: a group's screens are read by its
+    // tooltip and by every save, and one bad element must not stop either.
+    static std::set<std::uint16_t> groupScreens(SetupItem& group);
+    static std::set<std::uint16_t> screensOfJson(std::string_view json);
+    // "Screens: " and the screens in ascending order, separated by ", ", 0 as "All Screens".
+    static kelm::String screensText(const std::set<std::uint16_t>& screens);
+    static kelm::String groupScreensText(SetupItem& group) { return screensText(groupScreens(group)); }
 
 private:
     void saveGroup(kelm::ArchiveXmlDoc& archive, SetupItem& group, const Warning& warning);

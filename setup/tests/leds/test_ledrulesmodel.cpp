@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,4 +148,54 @@ TEST(LEDRulesModel, ASetupWithoutLedGroupsIsRefusedAndLeftAsItWas)
     EXPECT_EQ(channels->childGroup(TID_LED_GROUP, false), nullptr);
     EXPECT_EQ(channels->childTypeIds(), kinds);
     EXPECT_EQ(setup->revision(), revision);
+}
+
+// ---- the screens of a group ----
+
+TEST(LEDRulesModel, AGroupsScreensAreTheNumbersItsPagesArrayNames)
+{
+    struct Case
+    {
+        const char* json;
+        std::set<std::uint16_t> screens;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"{pages:[0]}", {0}, "Screens: All Screens"},
+        {"{\"pages\":[3,1]}", {1, 3}, "Screens: 1, 3"},
+        {"{pages:[2,2,0]}", {0, 2}, "Screens: All Screens, 2"},
+        // Booleans, and strings in any base notation.
+        {"{pages:[true,false,\"0x10\",\"$11\",\"b101\",\"12\",4.0,65535]}", {0, 1, 4, 5, 12, 16, 17, 65535},
+         "Screens: All Screens, 1, 4, 5, 12, 16, 17, 65535"},
+        // What names no screen number is passed over.
+        {"{pages:[-1,65536,1.5,\"x\",\"\",\"-2\",null,[1],{pages:[2]},7,1e300]}", {7}, "Screens: 7"},
+        {"{screens:[1]}", {}, "Screens: "},
+        {"{pages:3}", {}, "Screens: "},
+        {"{pages:[]}", {}, "Screens: "},
+        {"[1,2]", {}, "Screens: "},
+        {"{pages:[1,2", {}, "Screens: "},
+        {"", {}, "Screens: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::set<std::uint16_t> screens = LEDRulesModel::screensOfJson(c.json);
+        EXPECT_EQ(screens, c.screens);
+        EXPECT_EQ(LEDRulesModel::screensText(screens).toUtf8(), c.text);
+    }
+}
+
+TEST(LEDRulesModel, TheAllScreensGroupOfANewSetupAppliesEverywhere)
+{
+    XmlSetupCompanions companions;
+    const std::uint16_t type = ruleDisplayType();
+    ASSERT_NE(type, 0);
+    const std::shared_ptr<SetupModel> setup = newSetupModel(type);
+    const kelm::RCPtr<SetupItem> all = setup->setupItem()->childAt(TID_LED_GROUP, 0);
+    EXPECT_EQ(LEDRulesModel::groupScreens(*all), std::set<std::uint16_t>{0});
+    EXPECT_EQ(LEDRulesModel::groupScreensText(*all).toUtf8(), "Screens: All Screens");
+    {
+        const kelm::SetupUndoScope scope(*setup, kelm::String(L"pages"));
+        all->deleteValue(VID_CONNECTOR_JSON);
+    }
+    EXPECT_TRUE(LEDRulesModel::groupScreens(*all).empty());
 }
