@@ -4,14 +4,13 @@
 
 find_program(SCREENMILL_CCACHE ccache)
 if(SCREENMILL_CCACHE)
-    # Precompiled headers are only cacheable with these sloppiness settings. Paths inside the
-    # checkout are hashed relative to it, and the working folder not at all, so that a second
-    # checkout of the same sources (a work tree beside this one) finds the objects already made.
-    set(screenmill_ccache_env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true)
+    # Precompiled headers are only cacheable with these sloppiness settings. Objects are not
+    # shared between checkouts: a precompiled header records its headers' times, and one made
+    # in another checkout (or cached under other paths) lets a header of this one be read twice.
     set(CMAKE_CXX_COMPILER_LAUNCHER env
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-        ${screenmill_ccache_env} ${SCREENMILL_CCACHE})
-    set(CMAKE_C_COMPILER_LAUNCHER env ${screenmill_ccache_env} ${SCREENMILL_CCACHE})
+        ${SCREENMILL_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${SCREENMILL_CCACHE})
 endif()
 
 add_compile_options(-Wall -Wextra)
