@@ -10,13 +10,30 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelm {
 
 class JsonWriterBase;
 class Model;
+
+// What a reader without a model knows of the grid it reads for: its rows and columns.
+struct SelectionTextExtent
+{
+    int rows = 0;
+    int columns = 0;
+};
+// The cells a range may span when neither a model nor an extent bounds it.
+inline constexpr long long MaxUnboundedRangeCells = 4096;
+
+struct SelectionTextResult
+{
+    bool ok = false;
+    std::string error;
+};
 
 class ModelSelection
 {
@@ -67,6 +84,20 @@ public:
     // level down. Written as an element of whatever the writer has open.
     void toJson(JsonWriterBase& writer, const Model& model) const;
     std::string toJsonText(const Model& model) const;
+
+    // The text form read back. The text is an array of indices, each selected, or an object
+    // whose "range" holds two indices (the cells from the first to the second, which become
+    // anchor and current) and whose "indices" holds indices each selected; other keys are
+    // skipped. An index is [row] or [row, column] (the column defaults to the whole row), or a
+    // path of [row, column] pairs from the top level down, each resolved below the one before.
+    // With a model every index must lie inside it; without one, inside the extent when one is
+    // given, else the numbers are kept as they stand and a range spans at most
+    // MaxUnboundedRangeCells cells. On failure the selection is left as it was and the result
+    // says why.
+    static SelectionTextResult readJsonText(const Model* model, std::string_view utf8, ModelSelection& selection,
+                                            std::optional<SelectionTextExtent> extent = std::nullopt);
+    // readJsonText against a model: the selection, or none when the text does not read.
+    static std::optional<ModelSelection> fromJsonText(const Model& model, std::string_view utf8);
 
     // Appends index unless it is the invalid index or an entry covers it.
     bool add(const ModelIndex& index);

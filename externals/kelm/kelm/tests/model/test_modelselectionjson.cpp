@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using kelm::ModelIndex;
@@ -62,6 +63,41 @@ TEST(ModelSelectionJson, WritesIntoAnOpenDocument)
     ModelSelection(ModelIndex(0, 0)).toJson(writer, list);
     writer.endArray();
     EXPECT_EQ(text, R"([{"indices": [[0,0]]}])");
+}
+
+TEST(ModelSelectionJson, TheWrittenTextReadsBackAgainstTheSameModel)
+{
+    testsupport::NamedTree tree;
+    testsupport::NamedNode& a = tree.root().add(L"A");
+    a.add(L"A.0");
+    testsupport::NamedNode& leaf = a.add(L"A.1");
+    testsupport::NamedNode& b = tree.root().add(L"B");
+    ModelSelection written;
+    written.select(tree.indexOf(b));
+    written.select(tree.indexOf(leaf));
+    const std::optional<ModelSelection> read = ModelSelection::fromJsonText(tree, written.toJsonText(tree));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, written);
+    EXPECT_EQ(read->current(), tree.indexOf(leaf)) << "the last entry is current";
+    EXPECT_EQ(tree.parent(read->at(1)), tree.indexOf(a)) << "the path resolved below its parent";
+}
+
+TEST(ModelSelectionJson, ATextTheModelCannotHoldIsRefusedAndChangesNothing)
+{
+    testsupport::NamedTree tree;
+    tree.root().add(L"A").add(L"A.0");
+    for (const char* text : {R"({"indices": [[1,0]]})", R"({"indices": [[[0,0],[1,0]]]})", R"({"indices": [[0,1]]})",
+                             R"({"indices": [[0,0]]} x)", "", "[[0,", R"({"indices": [["0",0]]})"}) {
+        EXPECT_FALSE(ModelSelection::fromJsonText(tree, text).has_value()) << text;
+        ModelSelection kept(ModelIndex(0, 0));
+        const kelm::SelectionTextResult result = ModelSelection::readJsonText(&tree, text, kept);
+        EXPECT_FALSE(result.ok) << text;
+        EXPECT_FALSE(result.error.empty()) << text;
+        EXPECT_EQ(kept.size(), 1u) << text;
+    }
+    const std::optional<ModelSelection> nested = ModelSelection::fromJsonText(tree, R"({"indices": [[[0,0],[0,0]]]})");
+    ASSERT_TRUE(nested.has_value());
+    EXPECT_EQ(nested->size(), 1u);
 }
 
 } // namespace
