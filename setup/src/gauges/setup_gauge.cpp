@@ -223,13 +223,29 @@ std::uint16_t Gauge::depthOrderNext() const
     return static_cast<std::uint16_t>(m_depthOrder + 1);
 }
 
+GaugeCopyData::GroupScope::GroupScope(GaugeCopyData& data) : m_data(data), m_uncaught(std::uncaught_exceptions())
+{
+    m_data.beginGroup();
+}
+
+GaugeCopyData::GroupScope::~GroupScope() noexcept(false)
+{
+    if (std::uncaught_exceptions() > m_uncaught) {
+        try {
+            m_data.endGroup();
+        } catch (...) {
+        }
+        return;
+    }
+    m_data.endGroup();
+}
+
 void Gauge::copyToClipboard(GaugeCopyData& data)
 {
     if (!m_item)
         return;
-    data.beginGroup();
+    const GaugeCopyData::GroupScope group(data);
     data.addItem(m_item);
-    data.endGroup();
 }
 
 void Gauge::reload()

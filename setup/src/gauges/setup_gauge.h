@@ -105,7 +105,8 @@ class SetupCheckModel;
 // The drawing context handed to draw and drawOverlay (gauges/setup_gaugerenderer.h).
 class GaugeRenderer;
 
-// What copyToClipboard hands a gauge's items to.
+// What copyToClipboard hands a gauge's items to. A gauge (or a group with its members) goes
+// in between beginGroup and endGroup; GroupScope pairs them, also when the copy fails.
 class GaugeCopyData
 {
 public:
@@ -113,6 +114,23 @@ public:
     virtual void beginGroup() = 0;
     virtual void addItem(const kelm::RCPtr<SetupItem>& item) = 0;
     virtual void endGroup() = 0;
+    // The copied gauges take new identities, so that pasting them never makes a second gauge
+    // of the same UUID.
+    virtual void regenerateObsidiaUuids() = 0;
+
+    class GroupScope
+    {
+    public:
+        explicit GroupScope(GaugeCopyData& data);
+        GroupScope(const GroupScope&) = delete;
+        GroupScope& operator=(const GroupScope&) = delete;
+        // The failure in flight is the one the caller hears of.
+        ~GroupScope() noexcept(false);
+
+    private:
+        GaugeCopyData& m_data;
+        int m_uncaught;
+    };
 };
 
 // The colour of gauge settings, as the property grid edits it.
@@ -212,6 +230,8 @@ public:
     void setParent(Gauge* group);
     bool isDetached() const { return m_item && !m_item->isAttached(); }
     bool isSelected() const;
+    // Whether the editor may change the gauge's size.
+    bool isResizable() const { return m_resizable; }
     bool isLoading() const { return m_loading; }
     // True while the gauge loads what an undo or redo gave back: the item holds what the step
     // left, which the load takes as it is instead of deriving it again.

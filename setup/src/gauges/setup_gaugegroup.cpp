@@ -192,11 +192,10 @@ std::uint16_t GaugeGroup::depthOrderNext() const
 
 void GaugeGroup::copyToClipboard(GaugeCopyData& data)
 {
-    data.beginGroup();
+    const GaugeCopyData::GroupScope group(data);
     Gauge::copyToClipboard(data);
     for (const std::shared_ptr<Gauge>& child : m_children)
         child->copyToClipboard(data);
-    data.endGroup();
 }
 
 kelm::Uuid GaugeGroup::readUuid() const

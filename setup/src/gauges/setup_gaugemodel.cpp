@@ -4,6 +4,7 @@
 #include "gauges/setup_gaugefactory.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugepropertyhold.h"
+#include "gauges/setup_gaugeselection.h"
 #include "gauges/setup_unknowngauge.h"
 #include "model/setup_setupmodel.h"
 
@@ -104,6 +105,11 @@ GaugeModel::GaugeModel(GaugePage& page) : m_page(page)
 
 GaugeModel::~GaugeModel()
 {
+    // Whoever still holds a selection of this page holds an empty, unattached one.
+    const std::vector<GaugeSelection*> attached = std::exchange(m_attachedSelections, {});
+    for (GaugeSelection* selection : attached)
+        selection->detachFromModel();
+    m_selection.reset();
     setup().removeUpdateListener(this);
     setup().withdrawFromDeliveryEnd(this);
     // A gauge that outlives the model must not wait for a reload nobody runs.
@@ -403,12 +409,12 @@ void GaugeModel::unregisterGroup(Gauge& gauge)
     std::erase_if(m_groupsByUuid, [&](const auto& entry) { return entry.second.get() == &gauge; });
 }
 
-void GaugeModel::loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position)
+std::shared_ptr<Gauge> GaugeModel::loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position)
 {
     try {
         const std::shared_ptr<Gauge> gauge = makeGauge(item);
         if (!gauge)
-            return;
+            return nullptr;
         gauge->refresh();
         if (!gauge->name().empty())
             m_names.insert(gauge->name());
@@ -422,12 +428,14 @@ void GaugeModel::loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t posit
                 parent = found->second.get();
         }
         parent->append(gauge);
+        return gauge;
     } catch (const kelm::Exception& e) {
         postAppLogError(kelm::translate(L"Failed to load Gauge %0 on page %1 due to error: %2")
                             .arg(position)
                             .arg(m_page.number())
                             .arg(e.message()));
     }
+    return nullptr;
 }
 
 void GaugeModel::reload()
@@ -1056,4 +1064,140 @@ bool GaugeModel::canLower(const kelm::ModelSelection& selection) const
     return !gauges.empty() && std::none_of(gauges.begin(), gauges.end(), [](const std::shared_ptr<Gauge>& g) {
         return g->parent() == nullptr || !g->parent()->canLower(*g);
     });
+}
+
+// ---- copy, paste and drop ----
+
+std::shared_ptr<Gauge> GaugeModel::insertPastedItem(OB5_Item item)
+{
+    if (item == nullptr || OB5_getTid(item, nullptr) != TID_GAUGE)
+        throw kelm::Exception(kelm::translate(L"Pasted item is not a Gauge."));
+    if (!m_gaugeGroup)
+        return nullptr;
+    UpdateScope scope(*this);
+    const kelm::RCPtr<SetupItem> copy = m_gaugeGroup->insertCopy(item);
+    if (!copy)
+        return nullptr;
+    if (std::shared_ptr<Gauge> made = m_root->sharedFromItem(copy); made && made != m_root)
+        return made;
+    std::shared_ptr<Gauge> gauge = loadItem(copy, copy->indexInGroup());
+    if (gauge)
+        markStructureChanged();
+    return gauge;
+}
+
+void GaugeModel::copyGauges(const kelm::ModelSelection& selection, GaugeCopyData& copyData)
+{
+    for (const std::shared_ptr<Gauge>& gauge : gaugesOf(selection))
+        gauge->copyToClipboard(copyData);
+    copyData.regenerateObsidiaUuids();
+}
+
+bool GaugeModel::dropIndexes(int mode, const kelm::ModelIndex& target, const kelm::ModelSelection& selection,
+                             kelm::ModelSelection* newSelection)
+{
+    if (mode != DropBefore && mode != DropAfter && mode != DropInto)
+        return false;
+    kelm::SetupUndoScope undo = kelm::SetupUndoScope::beginEdit(setup(), kelm::translate(L"Insert Gauge Selection"));
+    UpdateScope scope(*this);
+    std::shared_ptr<Gauge> targetGauge = sharedGaugeAt(target);
+    if (!targetGauge) {
+        if (!target.isInvalid() || mode != DropInto)
+            return false;
+        targetGauge = m_root;
+    }
+    if (mode == DropInto && targetGauge->asGroup() == nullptr)
+        return false;
+    // A gauge inside another moved one travels with it.
+    std::vector<std::shared_ptr<Gauge>> moved = gaugesOf(selection);
+    const auto inside = [](const Gauge& gauge, const Gauge& other) {
+        for (const Gauge* p = gauge.parentGauge(); p != nullptr; p = p->parentGauge()) {
+            if (p == &other)
+                return true;
+        }
+        return false;
+    };
+    std::erase_if(moved, [&](const std::shared_ptr<Gauge>& gauge) {
+        return std::any_of(moved.begin(), moved.end(),
+                           [&](const std::shared_ptr<Gauge>& other) { return other != gauge && inside(*gauge, *other); });
+    });
+    for (const std::shared_ptr<Gauge>& gauge : moved) {
+        if (gauge == targetGauge || inside(*targetGauge, *gauge) || gauge == m_root)
+            return false;
+    }
+    for (const std::shared_ptr<Gauge>& gauge : moved)
+        detach(gauge);
+    if (mode == DropInto) {
+        GaugeGroup& group = *targetGauge->asGroup();
+        for (const std::shared_ptr<Gauge>& gauge : moved)
+            insertAt(gauge, group, group.childCount());
+    } else {
+        const std::shared_ptr<Gauge> before = mode == DropBefore ? targetGauge : nextRowGauge(*targetGauge);
+        if (before) {
+            for (const std::shared_ptr<Gauge>& gauge : moved)
+                insertGauge(before, gauge);
+        } else {
+            GaugeGroup* const parent = targetGauge->parent();
+            if (parent == nullptr)
+                throw kelm::Exception(kelm::translate(L"GaugeGroup::insertImpl: Invalid insert position"));
+            for (const std::shared_ptr<Gauge>& gauge : moved)
+                insertAt(gauge, *parent, parent->childCount());
+        }
+    }
+    renumberDepthOrder(true);
+    markStructureChanged();
+    if (newSelection != nullptr) {
+        newSelection->clear();
+        for (const std::shared_ptr<Gauge>& gauge : moved)
+            newSelection->select(indexOf(*gauge));
+    }
+    return true;
+}
+
+bool GaugeModel::duplicatesExisting(const std::vector<std::shared_ptr<Gauge>>& gauges) const
+{
+    const auto twin = [&gauges](const Gauge& candidate) {
+        return std::any_of(gauges.begin(), gauges.end(), [&candidate](const std::shared_ptr<Gauge>& gauge) {
+            return gauge && gauge.get() != &candidate && gauge->typeCode() == candidate.typeCode() &&
+                   gauge->position() == candidate.position() && gauge->name() == candidate.name();
+        });
+    };
+    // Depth first: each group's members right after the group.
+    std::vector<const Gauge*> pending;
+    for (int i = m_root->childCount() - 1; i >= 0; --i)
+        pending.push_back(m_root->childAt(i).get());
+    while (!pending.empty()) {
+        const Gauge* const node = pending.back();
+        pending.pop_back();
+        if (node == nullptr)
+            continue;
+        if (twin(*node))
+            return true;
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            pending.push_back(node->childAt(i).get());
+    }
+    return false;
+}
+
+// ---- the selection ----
+
+std::shared_ptr<GaugeSelection> GaugeModel::selection()
+{
+    if (!m_selection) {
+        auto made = std::make_shared<GaugeSelection>();
+        m_selection = made;
+        made->setModel(this);
+    }
+    return m_selection;
+}
+
+void GaugeModel::rememberSelection(GaugeSelection& selection)
+{
+    if (std::find(m_attachedSelections.begin(), m_attachedSelections.end(), &selection) == m_attachedSelections.end())
+        m_attachedSelections.push_back(&selection);
+}
+
+void GaugeModel::forgetSelection(GaugeSelection& selection)
+{
+    std::erase(m_attachedSelections, &selection);
 }

@@ -25,8 +25,10 @@
 #include <vector>
 
 class Gauge;
+class GaugeCopyData;
 class GaugeGroup;
 class GaugeRoot;
+class GaugeSelection;
 class SetupItem;
 struct GaugePoint;
 struct GaugeRect;
@@ -186,14 +188,46 @@ public:
     bool canRaiseToTop(const kelm::ModelSelection& selection) const { return canRaise(selection); }
     bool canLowerToBottom(const kelm::ModelSelection& selection) const { return canLower(selection); }
 
+    // ---- copy, paste and drop ----
+    // A copy of a TID_GAUGE item of copy data appended to the page, and its gauge: the one
+    // the setup's insert notification made, else loaded here (null when the item makes no
+    // gauge of the tree). kelm::Exception "Pasted item is not a Gauge." for another type id.
+    std::shared_ptr<Gauge> insertPastedItem(OB5_Item item);
+    // Each gauge of the rows writes itself (a group with its members), then the copies take
+    // new UUIDs.
+    void copyGauges(const kelm::ModelSelection& selection, GaugeCopyData& copyData);
+    // Modes of dropIndexes: above the target row, below it, into the target group (the root
+    // for the invalid index).
+    static constexpr int DropBefore = 0;
+    static constexpr int DropAfter = 1;
+    static constexpr int DropInto = 2;
+    // Moves the gauges of the rows (a gauge inside another of them travels with it) to the
+    // target, one step "Insert Gauge Selection"; newSelection, when given, gets their new rows
+    // in order. False, with nothing moved, for another mode, a missing target, a drop into a
+    // gauge that is no group, or a target that is one of the gauges or lies inside one.
+    bool dropIndexes(int mode, const kelm::ModelIndex& target, const kelm::ModelSelection& selection,
+                     kelm::ModelSelection* newSelection = nullptr);
+    // One of the gauges has a twin on the page: another gauge of the same type code, position
+    // (justification included) and name.
+    bool duplicatesExisting(const std::vector<std::shared_ptr<Gauge>>& gauges) const;
+
+    // ---- the selection ----
+    // The page's selection, made and attached on first request; the model owns it (shared).
+    std::shared_ptr<GaugeSelection> selection();
+    // The selection once made; null before.
+    GaugeSelection* existingSelection() const { return m_selection.get(); }
+    // The selections attached to this model, which it detaches when it goes.
+    void rememberSelection(GaugeSelection& selection);
+    void forgetSelection(GaugeSelection& selection);
+
     // A storage event says the gauge belongs under the group of groupItem (null: the root):
     // announced through regroupRequested, and a gauge of the tree moves there.
     void moveUnderGroup(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem);
 
-    // ---- selection membership (the editor's selection comes later) ----
-    bool isSelected(const Gauge& gauge) const { return m_selection.count(&gauge) != 0; }
-    void select(const Gauge& gauge) { m_selection.insert(&gauge); }
-    void deselect(const Gauge& gauge) { m_selection.erase(&gauge); }
+    // ---- selection membership: what the gauges read, kept by the page's selection ----
+    bool isSelected(const Gauge& gauge) const { return m_selectedGauges.count(&gauge) != 0; }
+    void select(const Gauge& gauge) { m_selectedGauges.insert(&gauge); }
+    void deselect(const Gauge& gauge) { m_selectedGauges.erase(&gauge); }
 
     kelm::Signal<Gauge*> gaugeChanged;
     kelm::Signal<Gauge*> gaugeRemoved;
@@ -225,7 +259,8 @@ private:
     std::shared_ptr<Gauge> makeGauge(const kelm::RCPtr<SetupItem>& item);
     // Erases the name from the used ones; a candidate of uniqueName's searches is free again.
     void forgetName(const kelm::String& name);
-    void loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position);
+    // The gauge loaded into the tree; null when the item makes none or its load failed.
+    std::shared_ptr<Gauge> loadItem(const kelm::RCPtr<SetupItem>& item, std::int32_t position);
     void registerGroup(GaugeGroup& group);
     void unregisterGroup(Gauge& gauge);
     // collectRow: the row joins the changed rows of the open scope instead of its own signal.
@@ -255,7 +290,9 @@ private:
     // In the order the gauges first asked.
     std::vector<kelm::GuardedPtr<Gauge>> m_deferredReloads;
     std::map<Gauge*, std::shared_ptr<Gauge>> m_changedGauges;
-    std::set<const Gauge*> m_selection;
+    std::set<const Gauge*> m_selectedGauges;
+    std::shared_ptr<GaugeSelection> m_selection;
+    std::vector<GaugeSelection*> m_attachedSelections;
     std::size_t m_changeReports = 0;
     bool m_listening = false;
     bool m_savingDepthOrder = false;

@@ -40,6 +40,12 @@ bool isFilterKind(std::uint16_t typeId);
 // Kinds whose sensor exists once per setup, as a child of the setup item, shared by the
 // channels of that kind.
 bool isSetupWideSensorKind(std::uint16_t typeId);
+// The same kinds under the name copy and paste know them by: a pasted channel of one of these
+// takes the target setup's sensor of that type instead of bringing its own.
+inline bool isSharedSensorType(std::uint16_t typeId)
+{
+    return isSetupWideSensorKind(typeId);
+}
 // Kinds whose channels the setup channel marks with kind flag 0x100000.
 bool isFlag100000Kind(std::uint16_t typeId);
 

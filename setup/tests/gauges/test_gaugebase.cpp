@@ -610,6 +610,7 @@ public:
         items.push_back(item.get());
     }
     void endGroup() override { calls.push_back("end"); }
+    void regenerateObsidiaUuids() override { calls.push_back("uuids"); }
 
     std::vector<std::string> calls;
     std::vector<SetupItem*> items;

@@ -282,6 +282,7 @@ public:
     void beginGroup() override { log += "("; }
     void addItem(const kelm::RCPtr<SetupItem>& item) override { log += setuptest::nameOf(*item); }
     void endGroup() override { log += ")"; }
+    void regenerateObsidiaUuids() override { log += "!"; }
     std::string log;
 };
 

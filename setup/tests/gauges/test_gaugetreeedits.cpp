@@ -4,6 +4,8 @@
 
 #include "gauges/test_gaugetree.h"
 
+#include "storage_session.h"
+
 #include "base/kelm_exception.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +264,156 @@ TEST_F(GaugeTreeEdits, AGroupCannotGoInsideItselfOrItsMembers)
     EXPECT_THROW(inner->insertImpl(0, outer), kelm::Exception);
     EXPECT_EQ(shape(outer.operator*()), "A H[B]");
     EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeTreeEdits, DroppingRowsBeforeAfterAndIntoATarget)
+{
+    struct Case
+    {
+        int mode;
+        std::vector<std::string> moved;
+        std::string target;   // empty: the invalid index
+        std::string shape;
+        std::size_t count;
+    };
+    const std::vector<Case> cases{
+        {GaugeModel::DropBefore, {"A"}, "D", "G[B C] A D", 1},
+        {GaugeModel::DropAfter, {"D"}, "A", "A D G[B C]", 1},
+        {GaugeModel::DropAfter, {"A"}, "C", "G[B C A] D", 1},   // after the last row of a group
+        {GaugeModel::DropInto, {"D", "A"}, "G", "G[B C D A]", 2},
+        {GaugeModel::DropInto, {"B"}, "", "A G[C] D B", 1},     // into the root: on top of the page
+        {GaugeModel::DropBefore, {"G", "B"}, "A", "G[B C] A D", 1},  // B travels with G
+    };
+    addItem(SwatchGauge::Code, "A");
+    const auto g = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "B"), g);
+    join(addItem(SwatchGauge::Code, "C"), g);
+    addItem(SwatchGauge::Code, "D");
+    makeModel();
+    for (const Case& c : cases) {
+        ASSERT_EQ(shape(), "A G[B C] D");
+        const auto node = [this](const std::string& name) {
+            for (int i = 0; i < root().childCount(); ++i) {
+                if (top(i)->name().toUtf8() == name)
+                    return top(i);
+                for (int j = 0; j < top(i)->childCount(); ++j) {
+                    if (top(i)->childAt(j)->name().toUtf8() == name)
+                        return top(i)->childAt(j);
+                }
+            }
+            return std::shared_ptr<Gauge>();
+        };
+        kelm::ModelSelection selection;
+        for (const std::string& name : c.moved)
+            selection.select(m_gauges->indexOf(*node(name)));
+        const kelm::ModelIndex target = c.target.empty() ? kelm::ModelIndex::invalid() : m_gauges->indexOf(*node(c.target));
+        kelm::ModelSelection moved;
+        ASSERT_TRUE(m_gauges->dropIndexes(c.mode, target, selection, &moved)) << c.shape;
+        EXPECT_EQ(shape(), c.shape);
+        EXPECT_EQ(lastStep(), "Insert Gauge Selection") << c.shape;
+        EXPECT_EQ(moved.size(), c.count) << c.shape;
+        EXPECT_EQ(moved.at(0), m_gauges->indexOf(*node(c.moved[0]))) << "the new rows, in order";
+        undo();
+        EXPECT_EQ(shape(), "A G[B C] D") << c.shape;
+        EXPECT_EQ(itemOrder(), "A G B C D") << c.shape;
+    }
+}
+
+TEST_F(GaugeTreeEdits, ADropThatCannotBeMadeMovesNothing)
+{
+    addItem(SwatchGauge::Code, "A");
+    const auto g = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "B"), g);
+    addItem(SwatchGauge::Code, "D");
+    makeModel();
+    const kelm::ModelIndex a = m_gauges->indexOf(*top(0));
+    const kelm::ModelIndex grp = m_gauges->indexOf(*top(1));
+    const kelm::ModelIndex b = m_gauges->indexOf(*top(1)->childAt(0));
+    const std::uint32_t steps = m_history.undoPosition();
+    struct Case
+    {
+        int mode;
+        kelm::ModelIndex target;
+        kelm::ModelIndex moved;
+        const char* what;
+    };
+    const std::vector<Case> cases{
+        {GaugeModel::DropInto, a, m_gauges->indexOf(*top(2)), "into a gauge that is no group"},
+        {3, grp, a, "an unknown mode"},
+        {GaugeModel::DropAfter, kelm::ModelIndex::invalid(), a, "after no target"},
+        {GaugeModel::DropBefore, kelm::ModelIndex(7, 0, a.node()), a, "a row that does not exist"},
+        {GaugeModel::DropBefore, grp, grp, "onto one of the moved gauges"},
+        {GaugeModel::DropInto, b, grp, "inside one of them"},
+    };
+    for (const Case& c : cases) {
+        kelm::ModelSelection moved;
+        moved.select(c.moved);
+        EXPECT_FALSE(m_gauges->dropIndexes(c.mode, c.target, moved)) << c.what;
+        EXPECT_EQ(shape(), "A G[B] D") << c.what;
+    }
+    EXPECT_TRUE(m_gauges->dropIndexes(GaugeModel::DropInto, grp, kelm::ModelSelection())) << "nothing to move";
+    EXPECT_EQ(m_history.undoPosition(), steps);
+    EXPECT_EQ(m_gauges->updateDepth(), 0);
+}
+
+TEST_F(GaugeTreeEdits, TwinsShareKindPositionAndName)
+{
+    addItem(SwatchGauge::Code, "A", rect(10, 10, 10, 10));
+    const auto g = addGroupItem("G");
+    join(addItem(SwatchGauge::Code, "B", rect(30, 30, 10, 10)), g);
+    makeModel();
+    struct Case
+    {
+        const char* name;
+        std::uint16_t code;
+        GaugeRect where;
+        bool twin;
+    };
+    const std::vector<Case> cases{
+        {"A", SwatchGauge::Code, rect(10, 10, 40, 40), true},   // the size does not count
+        {"B", SwatchGauge::Code, rect(30, 30, 10, 10), true},   // a member is found too
+        {"A", SwatchGauge::Code, rect(11, 10, 10, 10), false},
+        {"Other", SwatchGauge::Code, rect(10, 10, 10, 10), false},
+        {"A", 99, rect(10, 10, 10, 10), false},
+    };
+    for (const Case& c : cases) {
+        // In one bracket, so that the model meets the item with its values.
+        m_setup->beginInsert();
+        const auto item = addItem(c.code, c.name, c.where);
+        m_setup->endInsert();
+        const std::shared_ptr<Gauge> probe = root().sharedFromItem(item);
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(m_gauges->duplicatesExisting({probe}), c.twin) << c.name << " " << c.where.position.x;
+        item->removeFromParent();
+        ASSERT_EQ(shape(), "A G[B]");
+    }
+    EXPECT_FALSE(m_gauges->duplicatesExisting({top(0)})) << "a gauge is no twin of itself";
+    EXPECT_FALSE(m_gauges->duplicatesExisting({}));
+}
+
+TEST_F(GaugeTreeEdits, APastedItemJoinsThePageAsAGauge)
+{
+    addItem(SwatchGauge::Code, "A");
+    makeModel();
+    Obsidia5::Session copies;
+    const OB5_Item gauge = setuptest::addChild(OB5_getRoot(copies.handle()), TID_GAUGE);
+    const std::uint16_t code = SwatchGauge::Code;
+    OB5_setValue(gauge, VID_GAUGE, &code, sizeof code);
+    OB5_setUtf8(gauge, VID_NAME, "Pasted");
+    const std::shared_ptr<Gauge> pasted = m_gauges->insertPastedItem(gauge);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(shape(), "A Pasted");
+    EXPECT_EQ(itemOrder(), "A Pasted");
+    EXPECT_NE(pasted->item()->storageItem(), gauge) << "a copy in the setup";
+
+    const OB5_Item channel = setuptest::addChild(OB5_getRoot(copies.handle()), TID_OUTPUT);
+    try {
+        m_gauges->insertPastedItem(channel);
+        FAIL() << "no throw";
+    } catch (const kelm::Exception& e) {
+        EXPECT_EQ(e.message().toUtf8(), "Pasted item is not a Gauge.");
+    }
+    EXPECT_EQ(itemOrder(), "A Pasted");
 }
 
 } // namespace
