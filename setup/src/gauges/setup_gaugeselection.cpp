@@ -457,16 +457,28 @@ void GaugeSelection::refreshIndexes()
     GaugeModel* const model = m_model.get();
     if (model == nullptr)
         return;
+    // Once the model has reshaped its tree, a selected gauge that is no longer in it (the tree
+    // was built again from the items) is gone for good.
+    std::vector<const Gauge*> gone;
     bool moved = false;
     for (std::size_t i = 0; i < m_gauges.size(); ++i) {
         const kelm::ModelIndex row = model->indexOf(*m_gauges[i]);
-        if (row.isValid() && !(row == m_rows[i])) {
+        if (row.isInvalid()) {
+            gone.push_back(m_gauges[i].get());
+        } else if (!(row == m_rows[i])) {
             m_rows[i] = row;
             moved = true;
         }
     }
     if (moved)
         rebuildIndexes(m_rows);
+    if (gone.empty())
+        return;
+    NotifyScope scope(*this);
+    for (const Gauge* gauge : gone)
+        removeMember(gauge);
+    markChange();
+    scope.end();
 }
 
 void GaugeSelection::recomputeBox()

@@ -172,6 +172,13 @@ TEST_F(GaugeSelectionTest, TheModelsMembershipFollowsEveryChange)
     EXPECT_EQ(m_announced, announced + 2);
     EXPECT_EQ(lastStep(), "Delete C");
 
+    // A tree built again from the items has other gauges: the old ones leave the selection.
+    const int beforeReload = m_announced;
+    m_gauges->reload();
+    EXPECT_TRUE(m_selection->isEmpty());
+    EXPECT_EQ(m_announced, beforeReload + 1);
+    m_selection->select(named("D"));
+
     m_selection->clear();
     EXPECT_EQ(members(), "");
 
@@ -303,6 +310,19 @@ TEST_F(GaugeSelectionTest, SnappedMovesBringTheMovedEdgeOntoTheGrid)
         EXPECT_EQ(m_selection->currentBox().position.x, c.x);
         EXPECT_FALSE(m_setup->isInserting()) << "the move's bracket closed";
     }
+}
+
+TEST_F(GaugeSelectionTest, AnEdgeLeftOfTheOriginSnapsDownwardsToo)
+{
+    // Wider than the display: nothing keeps it on the display, so its left edge stays at -12.
+    addItem(SwatchGauge::Code, "Wide", rect(-12, 0, 900, 10));
+    makeModel();
+    attach();
+    ASSERT_EQ(top(0)->position().x, -12);
+    m_selection->select(top(0));
+    m_selection->beginMove();
+    EXPECT_EQ(m_selection->moveBy({3, 0}), (GaugePoint{2, 0})) << "-9 snaps to -10, not to -5";
+    EXPECT_EQ(top(0)->position().x, -10);
 }
 
 TEST_F(GaugeSelectionTest, AGaugeAtTheDisplaysEdgeShortensTheMoveForTheOthers)
