@@ -39,6 +39,12 @@ void ChannelFilterModel::setSystemColourLookup(SystemColourLookup lookup)
     systemColourLookup() = std::move(lookup);
 }
 
+std::optional<kelm::ModelColour> ChannelFilterModel::systemColour(int number)
+{
+    const SystemColourLookup& lookup = systemColourLookup();
+    return lookup ? lookup(number) : std::nullopt;
+}
+
 ChannelFilterModel::ChannelFilterModel(ChannelFilterFlags filter) : m_filter(filter) {}
 
 ChannelFilterModel::~ChannelFilterModel()
@@ -354,8 +360,7 @@ std::optional<kelm::ModelColour> ChannelFilterModel::attribute(const kelm::Model
     const kelm::GuardedPtr<UnifiedChannel> channel = channelAt(index.row());
     if (!channel || !channel->kindFlags().has(ChannelFilterFlag::Predefined))
         return kelm::Model::attribute(index, role);
-    const std::optional<kelm::ModelColour> text = systemColourLookup() ? systemColourLookup()(WindowTextColour)
-                                                                        : std::nullopt;
+    const std::optional<kelm::ModelColour> text = systemColour(WindowTextColour);
     if (!text)
         return kelm::Model::attribute(index, role);
     return blendTowardsBlue(*text, PredefinedBlend);

@@ -36,6 +36,8 @@ public:
     // Answers a system colour by its number; the toolkit installs the platform's.
     using SystemColourLookup = std::function<std::optional<kelm::ModelColour>(int)>;
     static void setSystemColourLookup(SystemColourLookup lookup);
+    // The installed lookup's answer; the views over channel lists colour their own rows by it.
+    static std::optional<kelm::ModelColour> systemColour(int number);
 
     explicit ChannelFilterModel(ChannelFilterFlags filter);
     ~ChannelFilterModel() override;
@@ -44,6 +46,8 @@ public:
 
     // Follows the model's resets from now on and rebuilds at once, without a reset of its own.
     void setSourceModel(UnifiedChannelModel* source);
+    // The unified model filtered; null without one or once it is gone.
+    UnifiedChannelModel* unifiedModel() const { return m_source.get(); }
     void rebuild();
 
     kelm::GuardedPtr<UnifiedChannel> channelAt(int row) const;
