@@ -21,6 +21,8 @@
 #include "transfer/mainframe_setupxmlhooks.h"
 #include "settings_usersettings.h"
 
+#include "install/channeleditors_install.h"
+
 #include "application/automationserver_application.h"
 #include "registration/automationserver_registration.h"
 #include "contract/automation_contract.h"
@@ -149,6 +151,8 @@ bool App::OnInit()
     kelm::gui::wx::installPropertyEditors();
     // The text gauges' colour mode is the one choice of the application's own enumerations.
     kelm::gui::wx::installPropertyEditor<kelm::EnumChoicePolicy<TextColourMode>>();
+    // Channel-valued settings are edited with the channel picker.
+    channeleditors::installChannelEditors();
     // A failed property edit is shown to the user from now on; until the main window exists
     // the report is still the log line.
     kelm::gui::wx::installPropertyExceptionReport();
