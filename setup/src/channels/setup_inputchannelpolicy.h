@@ -1,7 +1,7 @@
 // The value policy of a channel-valued property: the channel that feeds an input (of a gauge,
 // a filter, an LED, a notification). Its text and variant form are the channel's name; a name
 // is looked up exactly among the channels the policy's filter admits, and a name that none of
-// them has means no channel. The picker that edits it comes with the widget toolkit.
+// them has means no channel. Its editor, a channel picker, is the channel editors' library's.
 #pragma once
 
 #include "channels/setup_channel.h"

@@ -1,0 +1,172 @@
+// The channel lists over a setup of 5 000 channels: one keystroke of the list panel's search
+// (patterns, refilter, sorted view), the picker's completion for a typed prefix, opening the
+// "Channel Selection" dialog on the general channels (its models, proxies and the sort by name)
+// against sorting the 5 000 names alone, and a rebuild of the list panel that keeps 200
+// selected channels selected. Each needs the display.
+#include "bench_toolkit.h"
+
+#include "lists/channeleditors_channellistpanel.h"
+#include "lists/channeleditors_channelpicker.h"
+#include "lists/channeleditors_channelselectiondialog.h"
+
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "channels/setup_unitpreferences.h"
+#include "document/setup_companions.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+
+#include "data/kelm_enumnametable.h"
+#include "gui/kelm_gui_wx_autocompletehandler.h"
+#include "gui/kelm_gui_wx_modelgrid.h"
+#include "model/kelm_setupundoscope.h"
+#include "units/kelm_units.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/frame.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Channels = 5000;
+constexpr int Selected = 200;
+
+kelm::String numbered(const char* base, int number)
+{
+    return kelm::String::fromUtf8(std::string(base) + " " + std::to_string(number));
+}
+
+// Made once, as an import would make it: plain channels, a fifth of them with units.
+const std::shared_ptr<SetupModel>& largeSetup()
+{
+    static const std::shared_ptr<SetupModel> setup = [] {
+        const SetupCompanionFactories saved = setupCompanionFactories();
+        installUnifiedChannelModelCompanion();
+        std::shared_ptr<SetupModel> made = newSetupModel(9);
+        setupCompanionFactories() = saved;
+        made->unitPreferences()->setAutoApply(false);
+        UnifiedChannelModel& channels = *made->unifiedChannelModel();
+        const kelm::units::UnitID bar(L"pressure:bar");
+        kelm::SetupUndoScope scope(*made, kelm::String(L"fill"));
+        for (int i = 0; i < Channels; ++i) {
+            const kelm::GuardedPtr<UnifiedChannel> channel =
+                channels.addChannel(6, numbered(i % 5 == 0 ? "Oil Pressure" : "Channel", i));
+            if (i % 5 == 0)
+                channel->setUnits(bar);
+        }
+        scope.end();
+        return made;
+    }();
+    return setup;
+}
+
+// A frame of the run, for the windows measured.
+wxFrame* frame()
+{
+    static wxFrame* const made = new wxFrame(nullptr, wxID_ANY, L"bench");   // the toolkit's, for the run
+    return made;
+}
+
+bool ready(benchmark::State& state)
+{
+    if (!benchsupport::toolkitReady()) {
+        state.SkipWithError("skipped: no display");
+        return false;
+    }
+    return true;
+}
+
+void BM_ChannelListSearchKeystroke(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    ChannelListPanel panel(frame(), ChannelFilterFlags());
+    panel.setSetup(largeSetup());
+    const kelm::String searches[] = {kelm::String(L"oil 1"), kelm::String(L"oil 12")};
+    int keystroke = 0;
+    for (auto _ : state) {
+        panel.setSearchText(searches[keystroke++ % 2]);
+        benchmark::DoNotOptimize(panel.shownModel().rowCount());
+        // The sorted view orders its rows when first asked.
+        benchmark::DoNotOptimize(panel.shownModel().index(0, 0, kelm::ModelIndex::invalid()));
+        benchmark::DoNotOptimize(panel.grid()->cellText(0, 0));
+    }
+    state.counters["shown"] = static_cast<double>(panel.shownModel().rowCount());
+}
+BENCHMARK(BM_ChannelListSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_ChannelPickerCompletion(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    ChannelPicker picker(frame());
+    picker.setModel(largeSetup()->channelFilterModel(ChannelFilterFlags()));
+    const kelm::String prefixes[] = {kelm::String(L"Oil Pressure 1"), kelm::String(L"Oil Pressure 12")};
+    int keystroke = 0;
+    for (auto _ : state) {
+        picker.completion().update(prefixes[keystroke++ % 2], picker.GetScreenRect(), 3);
+        benchmark::DoNotOptimize(picker.completion().isPopupShown());
+    }
+    picker.completion().hidePopup();
+}
+BENCHMARK(BM_ChannelPickerCompletion)->Unit(benchmark::kMillisecond);
+
+void BM_ChannelSelectionDialogOpens(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> general =
+        largeSetup()->channelFilterModel(ChannelFilterFlag::GeneralOnly);
+    for (auto _ : state) {
+        auto* dialog = new ChannelSelectionDialog(frame(), general, ChannelSelectionDialog::NoneRow);
+        // The first rows' texts make the sorted view order every row.
+        benchmark::DoNotOptimize(dialog->grid()->cellText(1, 0));
+        state.PauseTiming();
+        dialog->Destroy();
+        benchsupport::runPostedUntil([] { return true; });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChannelSelectionDialogOpens)->Unit(benchmark::kMillisecond);
+
+// What the dialog's sort is measured against: the names alone, sorted the same way.
+void BM_SortFiveThousandNames(benchmark::State& state)
+{
+    std::vector<kelm::String> names;
+    for (int i = 0; i < Channels; ++i)
+        names.push_back(numbered(i % 5 == 0 ? "Oil Pressure" : "Channel", (i * 7919) % Channels));
+    const kelm::EnumNameLess less;
+    for (auto _ : state) {
+        std::vector<kelm::String> sorted = names;
+        std::sort(sorted.begin(), sorted.end(), less);
+        benchmark::DoNotOptimize(sorted.front());
+    }
+}
+BENCHMARK(BM_SortFiveThousandNames)->Unit(benchmark::kMillisecond);
+
+void BM_ChannelListRebuildKeepingTheSelection(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    ChannelListPanel panel(frame(), ChannelFilterFlags());
+    panel.setSetup(largeSetup());
+    std::vector<kelm::GuardedPtr<Channel>> chosen;
+    ChannelFilterModel& shown = *panel.filterModel();
+    for (int row = 0; row < shown.rowCount() && static_cast<int>(chosen.size()) < Selected; row += 7)
+        chosen.emplace_back(shown.channelAt(row));
+    panel.selectChannels(chosen);
+    for (auto _ : state) {
+        panel.rebuild();
+        benchmark::DoNotOptimize(panel.grid()->selection().size());
+    }
+    state.counters["selected"] = static_cast<double>(panel.selectedChannels().size());
+}
+BENCHMARK(BM_ChannelListRebuildKeepingTheSelection)->Unit(benchmark::kMillisecond);
+
+} // namespace
