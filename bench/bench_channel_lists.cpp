@@ -3,8 +3,6 @@
 // "Channel Selection" dialog on the general channels (its models, proxies and the sort by name)
 // against sorting the 5 000 names alone, and a rebuild of the list panel that keeps 200
 // selected channels selected. Each needs the display.
-#include "bench_toolkit.h"
-
 #include "lists/channeleditors_channellistpanel.h"
 #include "lists/channeleditors_channelpicker.h"
 #include "lists/channeleditors_channelselectiondialog.h"
@@ -18,14 +16,18 @@
 #include "model/setup_setupmodel.h"
 
 #include "data/kelm_enumnametable.h"
+#include "gui/kelm_gui_wx_app.h"
 #include "gui/kelm_gui_wx_autocompletehandler.h"
 #include "gui/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_setupundoscope.h"
 #include "units/kelm_units.h"
+#include "xml/kelm_settingsstore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/init.h>
 
 #include <algorithm>
 #include <memory>
@@ -69,17 +71,51 @@ const std::shared_ptr<SetupModel>& largeSetup()
 // A frame of the run, for the windows measured.
 wxFrame* frame()
 {
-    static wxFrame* const made = new wxFrame(nullptr, wxID_ANY, L"bench");   // the toolkit's, for the run
+    static wxFrame* const made = [] {
+        auto* shown = new wxFrame(nullptr, wxID_ANY, L"bench");   // the toolkit's, for the run
+        shown->Show();
+        return shown;
+    }();
     return made;
 }
 
+// The windows look their icons up through the toolkit's application object, so the run gets
+// one of those (unless another benchmark of the run started a plain one before).
+class BenchApp : public kelm::gui::wx::App
+{
+public:
+    kelm::ISettings& userSettings() override { return m_settings; }
+    kelm::String tempFileName(const kelm::String& stem) override { return stem; }
+
+private:
+    kelm::Settings m_settings;
+};
+
 bool ready(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    static const bool started = [] {
+        if (wxTheApp != nullptr)
+            return kelm::gui::wx::App::instance() != nullptr;
+        static int argc = 1;
+        static char name[] = "channel_lists_bench";
+        static char* argv[] = {name, nullptr};
+        wxApp::SetInstance(new BenchApp());   // the toolkit owns its application object
+        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    }();
+    if (!started) {
+        state.SkipWithError("skipped: no display, or no application object of the toolkit");
         return false;
     }
     return true;
+}
+
+// Handles what the windows posted.
+void settle()
+{
+    wxAppConsole& app = *wxAppConsole::GetInstance();
+    while (app.HasPendingEvents())
+        app.ProcessPendingEvents();
+    app.ProcessIdle();
 }
 
 void BM_ChannelListSearchKeystroke(benchmark::State& state)
@@ -88,7 +124,7 @@ void BM_ChannelListSearchKeystroke(benchmark::State& state)
         return;
     ChannelListPanel panel(frame(), ChannelFilterFlags());
     panel.setSetup(largeSetup());
-    const kelm::String searches[] = {kelm::String(L"oil 1"), kelm::String(L"oil 12")};
+    const kelm::String searches[] = {kelm::String(L"pressure 1"), kelm::String(L"pressure 12")};
     int keystroke = 0;
     for (auto _ : state) {
         panel.setSearchText(searches[keystroke++ % 2]);
@@ -98,6 +134,7 @@ void BM_ChannelListSearchKeystroke(benchmark::State& state)
         benchmark::DoNotOptimize(panel.grid()->cellText(0, 0));
     }
     state.counters["shown"] = static_cast<double>(panel.shownModel().rowCount());
+    state.counters["listed"] = panel.filterModel() != nullptr ? panel.filterModel()->rowCount() : -1;
 }
 BENCHMARK(BM_ChannelListSearchKeystroke)->Unit(benchmark::kMillisecond);
 
@@ -129,7 +166,7 @@ void BM_ChannelSelectionDialogOpens(benchmark::State& state)
         benchmark::DoNotOptimize(dialog->grid()->cellText(1, 0));
         state.PauseTiming();
         dialog->Destroy();
-        benchsupport::runPostedUntil([] { return true; });
+        settle();
         state.ResumeTiming();
     }
 }
