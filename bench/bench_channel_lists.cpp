@@ -16,9 +16,9 @@
 #include "model/setup_setupmodel.h"
 
 #include "data/kelm_enumnametable.h"
-#include "gui/kelm_gui_wx_app.h"
-#include "gui/kelm_gui_wx_autocompletehandler.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_app.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_setupundoscope.h"
 #include "units/kelm_units.h"
 #include "xml/kelm_settingsstore.h"

@@ -8,7 +8,7 @@
 
 #include "base/kelm_exception.h"
 #include "data/kelm_archive.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "xml/kelm_archivexml.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"
 

@@ -5,7 +5,7 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "document/setup_setup.h"
 
-#include "gui/kelm_gui_propertybinding.h"
+#include "gui/properties/kelm_gui_propertybinding.h"
 
 #include <memory>
 

@@ -11,8 +11,8 @@
 
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
-#include "gui/kelm_gui_wx_dialog.h"
-#include "gui/kelm_gui_wx_gridkbdfindcontroller.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
+#include "gui/grid/kelm_gui_wx_gridkbdfindcontroller.h"
 #include "model/kelm_modelproxyhide.h"
 #include "model/kelm_modelproxysort.h"
 

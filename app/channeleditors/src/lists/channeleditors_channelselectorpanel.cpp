@@ -5,14 +5,14 @@
 #include "channels/setup_channelselectorinterface.h"
 
 #include "base/kelm_stringarg.h"
-#include "gui/kelm_gui_gridinput.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_helpid.h"
-#include "gui/kelm_gui_wx_iconlookup.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_layout.h"
-#include "gui/kelm_gui_wx_metrics.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_gridinput.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/layout/kelm_gui_wx_layout.h"
+#include "gui/app/kelm_gui_wx_metrics.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_modelselection.h"
 
 namespace gui = kelm::gui::wx;

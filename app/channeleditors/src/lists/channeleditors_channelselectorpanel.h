@@ -5,7 +5,7 @@
 // rows, an empty one as it is.
 #pragma once
 
-#include "gui/kelm_gui_wx_panel.h"
+#include "gui/app/kelm_gui_wx_panel.h"
 #include "model/kelm_modelproxysort.h"
 
 class ChannelSelectorInterface;

@@ -1,6 +1,6 @@
 #include "rules/channeleditors_dialogplacement.h"
 
-#include "gui/kelm_gui_wx_dialog.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 
 namespace channeleditors {
 

@@ -6,13 +6,13 @@
 
 #include "test_channellistsfixture.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_checkbox.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_menu.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_msgbox.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_modelproxy.h"
 
 #include <wx/clipbrd.h>

@@ -9,14 +9,14 @@
 
 #include "test_channellistsfixture.h"
 
-#include "gui/kelm_gui_wx_autocompletehandler.h"
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_dragdrop.h"
-#include "gui/kelm_gui_wx_modalpresenter.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
-#include "gui/kelm_gui_wx_systemcolour.h"
-#include "gui/kelm_gui_wx_textedit.h"
-#include "gui/kelm_gui_wx_transientwindow.h"
+#include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
+#include "gui/app/kelm_gui_wx_transientwindow.h"
 
 #include <wx/dataobj.h>
 

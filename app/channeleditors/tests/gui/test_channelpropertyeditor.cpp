@@ -9,8 +9,8 @@
 
 #include "channels/setup_inputchannelpolicy.h"
 
-#include "gui/kelm_gui_wx_propertyform.h"
-#include "gui/kelm_gui_wx_textedit.h"
+#include "gui/properties/kelm_gui_wx_propertyform.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_property2.h"
 #include "model/kelm_propertydescription.h"
 #include "model/kelm_propertymodel.h"

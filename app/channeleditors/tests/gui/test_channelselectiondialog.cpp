@@ -6,9 +6,9 @@
 
 #include "test_channellistsfixture.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_headerview.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/header/kelm_gui_wx_headerview.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "model/kelm_modelselection.h"
 
 #include <wx/display.h>

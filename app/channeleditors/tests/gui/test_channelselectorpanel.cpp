@@ -8,10 +8,10 @@
 
 #include "channels/setup_channelselectorinterface.h"
 
-#include "gui/kelm_gui_wx_button.h"
-#include "gui/kelm_gui_wx_helpid.h"
-#include "gui/kelm_gui_wx_label.h"
-#include "gui/kelm_gui_wx_modelgrid.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
+#include "gui/commands/kelm_gui_wx_helpid.h"
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 
 #include <string>
 #include <vector>
