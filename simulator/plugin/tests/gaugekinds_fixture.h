@@ -6,6 +6,7 @@
 #include "lcd_fixture.h"
 #include "text_fixture.h"
 
+#include "base/vzve9_picture.h"
 #include "channels/vzve9_gauge.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace gaugekinds {
 
@@ -56,6 +58,32 @@ inline void text(vzve9::Gauge& gauge, std::uint16_t id, const std::string& value
 {
     gauge.setRecord(id, value.c_str());
 }
+
+// A picture as a channel owns it: its bytes, announced while it lives, so that receivers take it.
+class HeldPicture
+{
+public:
+    // Pixels of one colour (0x00RRGGBB), blue first; a size of 0 x 0 leaves it as raw pixels.
+    HeldPicture(std::size_t bytes, std::uint32_t colour, int width = 0, int height = 0) : m_bytes(bytes)
+    {
+        for (std::size_t i = 0; i + 2 < m_bytes.size(); i += 3) {
+            m_bytes[i] = static_cast<std::uint8_t>(colour);
+            m_bytes[i + 1] = static_cast<std::uint8_t>(colour >> 8);
+            m_bytes[i + 2] = static_cast<std::uint8_t>(colour >> 16);
+        }
+        m_picture = {m_bytes.data(), m_bytes.size(), width, height};
+        vzve9::announcePicture(&m_picture);
+    }
+    ~HeldPicture() { vzve9::withdrawPicture(&m_picture); }
+    HeldPicture(const HeldPicture&) = delete;
+    HeldPicture& operator=(const HeldPicture&) = delete;
+
+    const vzve9::Picture* get() const { return &m_picture; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    vzve9::Picture m_picture;
+};
 
 // The font records of DejaVu Sans, anti-aliased, at a pixel size.
 inline void sansFont(vzve9::Gauge& gauge, std::uint16_t size)

@@ -1,7 +1,7 @@
 #include "lcd_fixture.h"
 
 #include "plugin/vzve9_simplugin.h"
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "vzve9_fakehost.h"
 

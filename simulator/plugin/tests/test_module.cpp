@@ -85,18 +85,20 @@ TEST(PluginModule, LivesInTheSimulatorFolderUnderItsName)
     EXPECT_TRUE(path.ends_with("/bin/sim/VZVE9.10x43.so")) << path;
 }
 
-TEST(PluginModule, ExportsOnlyItsTwoFunctionsAndNeedsOnlyTheRunTimesAndFreeType)
+TEST(PluginModule, ExportsOnlyItsTwoFunctionsAndNeedsOnlyTheRunTimesFreeTypeAndLibpng)
 {
     const DynamicTable table = readDynamicTable(fileBytes(PluginPath));
     EXPECT_EQ(table.defined, (std::set<std::string>{"SIM_simulator_init", "SIM_simulator_close"}));
-    // The C and C++ run-times, FreeType (AGG is linked in), and the sanitizers' run-times in a
-    // sanitizer build.
-    const std::set<std::string> allowed = {"libc.so.6",    "libm.so.6",     "libstdc++.so.6", "libgcc_s.so.1",
-                                           "libfreetype.so.6", "libasan.so.8", "libubsan.so.1", "libtsan.so.2"};
+    // The C and C++ run-times, FreeType (AGG is linked in), libpng with its zlib for the
+    // setup's pictures, and the sanitizers' run-times in a sanitizer build.
+    const std::set<std::string> allowed = {"libc.so.6",        "libm.so.6",      "libstdc++.so.6", "libgcc_s.so.1",
+                                           "libfreetype.so.6", "libpng16.so.16", "libz.so.1",      "libasan.so.8",
+                                           "libubsan.so.1",    "libtsan.so.2"};
     for (const std::string& library : table.needed)
         EXPECT_TRUE(allowed.count(library)) << library;
     EXPECT_TRUE(table.needed.count("libc.so.6"));
     EXPECT_TRUE(table.needed.count("libfreetype.so.6"));
+    EXPECT_TRUE(table.needed.count("libpng16.so.16"));
 }
 
 class LoadedPlugin : public testing::Test

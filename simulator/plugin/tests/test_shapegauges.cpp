@@ -322,7 +322,7 @@ TEST_F(ShapeGaugeTest, ShapesDrawTheirOutlineAndFill)
 TEST_F(ShapeGaugeTest, PicturesAreBlitByTheirTagAndCutToTheLayer)
 {
     // A picture of the whole screen plus a margin: the blit reads only what lands on the layer.
-    std::vector<std::uint8_t> picture(std::size_t(800) * 480 * 3, 0x7F);
+    const gaugekinds::HeldPicture picture(std::size_t(800) * 480 * 3, 0x7F7F7F);
     vzve9::BitmapGauge fixed(0, 9), chosen(0, 9);
     for (vzve9::BitmapGauge* gauge : {&fixed, &chosen}) {
         u16(*gauge, 1022, 700);
@@ -332,8 +332,8 @@ TEST_F(ShapeGaugeTest, PicturesAreBlitByTheirTagAndCutToTheLayer)
         u16(*gauge, 1020, 801);   // refused
         EXPECT_EQ(gauge->width, 800);
     }
-    fixed.setData(picture.data(), vzve9::BitmapGauge::FixedPicture);
-    chosen.setData(picture.data(), vzve9::BitmapGauge::RunTimePicture);
+    fixed.setData(picture.get(), vzve9::BitmapGauge::FixedPicture);
+    chosen.setData(picture.get(), vzve9::BitmapGauge::RunTimePicture);
     chosen.setData(nullptr, vzve9::BitmapGauge::FixedPicture);   // ignored
     EXPECT_EQ(staticPixels(fixed).size(), std::size_t(100) * 80);
     EXPECT_TRUE(dynamicPixels(fixed).empty());
@@ -342,7 +342,7 @@ TEST_F(ShapeGaugeTest, PicturesAreBlitByTheirTagAndCutToTheLayer)
 
     vzve9::XHairGauge hair(0, 15);
     u16(hair, 1022, 750);
-    hair.setData(picture.data(), 2);
+    hair.setData(picture.get(), 2);
     EXPECT_EQ(staticPixels(hair).size(), std::size_t(50) * 100);
 }
 
@@ -350,7 +350,7 @@ TEST_F(ShapeGaugeTest, PicturesAreBlitByTheirTagAndCutToTheLayer)
 // other tag is kept but shown by neither pass, and a later picture of a known tag replaces it.
 TEST_F(ShapeGaugeTest, PicturesUnderTagsThatDoNotExistAreNotDrawn)
 {
-    std::vector<std::uint8_t> picture(std::size_t(20) * 10 * 3, 0x7F);
+    const gaugekinds::HeldPicture picture(std::size_t(20) * 10 * 3, 0x7F7F7F);
     for (std::uint32_t tag : {0u, 3u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(tag);
         vzve9::BitmapGauge gauge(0, 9);
@@ -358,10 +358,10 @@ TEST_F(ShapeGaugeTest, PicturesUnderTagsThatDoNotExistAreNotDrawn)
         u16(gauge, 1023, 10);
         u16(gauge, 1020, 20);
         u16(gauge, 1021, 10);
-        gauge.setData(picture.data(), tag);
+        gauge.setData(picture.get(), tag);
         EXPECT_TRUE(staticPixels(gauge).empty());
         EXPECT_TRUE(dynamicPixels(gauge).empty());
-        gauge.setData(picture.data(), vzve9::BitmapGauge::RunTimePicture);
+        gauge.setData(picture.get(), vzve9::BitmapGauge::RunTimePicture);
         EXPECT_EQ(dynamicPixels(gauge).size(), std::size_t(20) * 10);
     }
 }

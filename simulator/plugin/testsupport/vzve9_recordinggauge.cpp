@@ -1,7 +1,7 @@
 #include "vzve9_recordinggauge.h"
 
 #include "base/vzve9_numbers.h"
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_gaugelist.h"

@@ -6,6 +6,7 @@
 #include "channels/vzve9_conditions.h"
 #include "channels/vzve9_filters.h"
 #include "channels/vzve9_maths.h"
+#include "channels/vzve9_pictures.h"
 #include "channels/vzve9_scaling.h"
 #include "channels/vzve9_statistics.h"
 #include "channels/vzve9_systemvalues.h"
@@ -24,9 +25,9 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 38> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  15,  16,  18,  19,
-                                                      20, 21, 22, 23, 24, 25, 27, 28, 30, 31,  32,  35,  40,
-                                                      41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238};
+constexpr std::array<std::uint16_t, 41> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,   9,   15,  16,  17,  18,  19,
+                                                      20, 21, 22, 23, 24, 25, 27, 28,  30,  31,  32,  34,  35,  40,
+                                                      41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -79,6 +80,8 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<ECUStrOutput>(channelIndex);
     case 16:
         return make<BitOutput>(channelIndex);
+    case BitmapOutput::TypeCode:
+        return make<BitmapOutput>(channelIndex);
     case 18:
         return make<MathOutput>(channelIndex);
     case CanOutput::TypeCode:
@@ -110,6 +113,8 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<IntegratorOutput>(channelIndex);
     case 32:
         return make<IfOutput>(channelIndex);
+    case BMSelectOutput::TypeCode:
+        return make<BMSelectOutput>(channelIndex);
     case 35:
         return make<CaseOutput>(channelIndex);
     case CanTxOutput::TypeCode:
@@ -138,6 +143,8 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<OnChangeOutput>(channelIndex);
     case DisplayInfoOutput::TypeCode:
         return make<DisplayInfoOutput>(channelIndex);
+    case ColourGradientOutput::TypeCode:
+        return make<ColourGradientOutput>(channelIndex);
     default:
         // The other kinds of the table come with their own channels; code 39 would hand out
         // the existing events channel.

@@ -393,7 +393,10 @@ void lcd_draw_mask(int x, int y, int, std::uint32_t colour, int pitchBits, int s
     }
 }
 
-void lcd_blit(int x, int y, int w, int h, const std::uint8_t* pixels) noexcept
+namespace {
+
+// h rows of w pixels whose rows lie pitch bytes apart in the source, cut to the layer.
+void blitRows(int x, int y, std::int64_t w, std::int64_t h, const std::uint8_t* pixels, std::size_t pitch) noexcept
 {
     const LcdLayer& layer = lcd_current_layer();
     if (!layer.buffer || !pixels || w <= 0 || h <= 0)
@@ -406,9 +409,37 @@ void lcd_blit(int x, int y, int w, int h, const std::uint8_t* pixels) noexcept
         return;
     const std::size_t bytes = static_cast<std::size_t>(lastColumn - firstColumn + 1) * 3;
     for (std::int64_t r = firstRow; r <= lastRow; ++r) {
-        const std::uint8_t* source = pixels + static_cast<std::size_t>(r * w + firstColumn) * 3;
+        const std::uint8_t* source = pixels + static_cast<std::size_t>(r) * pitch + static_cast<std::size_t>(firstColumn) * 3;
         std::memcpy(pixelAt(layer, x + firstColumn, y + r), source, bytes);
     }
+}
+
+}   // namespace
+
+void lcd_blit(int x, int y, int w, int h, const std::uint8_t* pixels) noexcept
+{
+    if (w <= 0)
+        return;
+    blitRows(x, y, w, h, pixels, static_cast<std::size_t>(w) * 3);
+}
+
+void lcd_blit_picture(int x, int y, int w, int h, const Picture* picture) noexcept
+{
+    // A receiver may outlive a picture whose owner a failed registration discarded.
+    picture = asPicture(picture);
+    if (!picture || picture->empty() || w <= 0 || h <= 0)
+        return;
+    if (picture->knowsSize()) {
+        // Its own rows, as many as its length holds, cut to the rectangle.
+        const std::size_t pitch = static_cast<std::size_t>(picture->width) * 3;
+        const std::int64_t rows = std::min<std::int64_t>(picture->height, static_cast<std::int64_t>(picture->length / pitch));
+        blitRows(x, y, std::min<std::int64_t>(w, picture->width), std::min<std::int64_t>(h, rows), picture->pixels, pitch);
+        return;
+    }
+    // Raw pixels take the rectangle's width; only whole rows the length holds are drawn.
+    const std::size_t pitch = static_cast<std::size_t>(w) * 3;
+    const std::int64_t rows = std::min<std::int64_t>(h, static_cast<std::int64_t>(picture->length / pitch));
+    blitRows(x, y, w, rows, picture->pixels, pitch);
 }
 
 void lcd_draw_text(std::uint16_t y, const char* text, std::uint32_t colour) noexcept

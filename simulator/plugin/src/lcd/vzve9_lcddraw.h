@@ -9,6 +9,8 @@
 // screen in a way that shows), which bounds the work of every curve.
 #pragma once
 
+#include "base/vzve9_picture.h"
+
 #include <cstdint>
 
 namespace vzve9 {
@@ -58,6 +60,11 @@ void lcd_draw_mask(int x, int y, int unused, std::uint32_t colour, int pitchBits
                    const std::uint8_t* mask, int unused2) noexcept;
 // h rows of w packed 3-byte pixels copied to (x, y).
 void lcd_blit(int x, int y, int w, int h, const std::uint8_t* pixels) noexcept;
+// A picture into the rectangle of w x h pixels at (x, y), never reading past its length: one
+// that knows its size from its own rows, cut to min(w, width) x min(h, height); raw pixels in
+// rows of w pixels, as many whole rows as the length holds (at most h). Nothing for w <= 0,
+// and nothing for a picture that is not announced (asPicture) or no longer is.
+void lcd_blit_picture(int x, int y, int w, int h, const Picture* picture) noexcept;
 
 // The built-in font, centred: x = (layer width / 2) - 4 x length, as a 16-bit number.
 void lcd_draw_text(std::uint16_t y, const char* text, std::uint32_t colour) noexcept;

@@ -4,7 +4,7 @@
 
 #include "base/vzve9_numbers.h"
 #include "base/vzve9_payload.h"
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
 
 #include <cstddef>
 #include <cstdint>

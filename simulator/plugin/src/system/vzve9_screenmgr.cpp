@@ -1,6 +1,6 @@
 #include "system/vzve9_screenmgr.h"
 
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_gaugelist.h"

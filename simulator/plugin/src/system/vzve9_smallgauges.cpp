@@ -2,7 +2,7 @@
 
 #include "base/vzve9_gradient.h"
 #include "base/vzve9_numbers.h"
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_gaugepayload.h"
@@ -184,14 +184,14 @@ int XHairGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 
 void XHairGauge::setData(const void* data, std::uint32_t) noexcept
 {
-    if (data)
-        picture = static_cast<const std::uint8_t*>(data);
+    if (const Picture* given = asPicture(data))
+        picture = given;
 }
 
 void XHairGauge::drawStatic() noexcept
 {
     if (picture)
-        lcd_blit(x, y, width, height, picture);
+        lcd_blit_picture(x, y, width, height, picture);
     staticDrawn = 1;
 }
 
@@ -430,23 +430,24 @@ int BitmapGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 
 void BitmapGauge::setData(const void* data, std::uint32_t pictureTag) noexcept
 {
-    if (!data)
+    const Picture* given = asPicture(data);
+    if (!given)
         return;
-    picture = static_cast<const std::uint8_t*>(data);
+    picture = given;
     tag = pictureTag;
 }
 
 void BitmapGauge::drawStatic() noexcept
 {
     if (picture && tag == FixedPicture)
-        lcd_blit(x, y, width, height, picture);
+        lcd_blit_picture(x, y, width, height, picture);
     staticDrawn = 1;
 }
 
 void BitmapGauge::drawDynamic() noexcept
 {
     if (picture && tag == RunTimePicture)
-        lcd_blit(x, y, width, height, picture);
+        lcd_blit_picture(x, y, width, height, picture);
 }
 
 int EventGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept

@@ -3,6 +3,7 @@
 // that raises a key event on each rising edge of its input.
 #pragma once
 
+#include "base/vzve9_picture.h"
 #include "channels/vzve9_gauge.h"
 
 #include <cstdint>
@@ -77,7 +78,8 @@ public:
     double lastY = 0.0;
     std::uint8_t style = 0;
     std::uint8_t lineWidth = 2;
-    const std::uint8_t* picture = nullptr;
+    // The channel's; it outlives the gauge, whose input keeps the channel.
+    const Picture* picture = nullptr;
 };
 
 class BitGauge : public Gauge
@@ -125,7 +127,7 @@ public:
     std::int16_t y = 0;
     std::int16_t width = 0;
     std::int16_t height = 0;
-    const std::uint8_t* picture = nullptr;
+    const Picture* picture = nullptr;
     std::uint32_t tag = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "system/vzve9_textgauges.h"
 
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
+#include "channels/vzve9_channelcolour.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_firmware.h"
@@ -45,7 +46,7 @@ bool ColourInput::take(double value) noexcept
     if (value == lastValue)
         return false;
     if (colourCode) {
-        currentColour = rgb565_to_rgb(colourWord(value));
+        currentColour = colourOfChannelValue(value).value_or(rgb565_to_rgb(colourWord(value)));
     } else if (value == 0) {
         currentColour = normalColour;
         alarm = 0;
@@ -252,7 +253,7 @@ void WarningGauge::setValue(double value, std::uint32_t, std::uint16_t) noexcept
 {
     // A colour code is the 24-bit colour itself, not an RGB565 word.
     const std::uint32_t fill = colourCode
-        ? static_cast<std::uint32_t>(truncateSaturating<std::int64_t>(value)) & 0xFFFFFFu
+        ? colourOfChannelValue(value).value_or(static_cast<std::uint32_t>(truncateSaturating<std::int64_t>(value)) & 0xFFFFFFu)
         : (value == 0 ? offColour : onColour);
     const bool repaint = !hasValue || (colourCode ? value != lastValue : (value != 0) != (lastValue != 0));
     if (repaint) {

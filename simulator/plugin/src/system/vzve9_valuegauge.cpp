@@ -1,6 +1,7 @@
 #include "system/vzve9_valuegauge.h"
 
-#include "lcd/vzve9_colour.h"
+#include "base/vzve9_colour.h"
+#include "channels/vzve9_channelcolour.h"
 #include "system/vzve9_gaugepayload.h"
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_firmware.h"
@@ -78,7 +79,7 @@ void ValueGauge::setValue(double value, std::uint32_t time, std::uint16_t rid) n
         if (value == lastColourInput)
             return;
         if (colourCodeInput) {
-            currentColour = rgb565_to_rgb(colourWord(value));
+            currentColour = colourOfChannelValue(value).value_or(rgb565_to_rgb(colourWord(value)));
         } else if (value == 0) {
             currentColour = normalColour;
             alarm = 0;
