@@ -42,8 +42,9 @@ TEST_F(GaugeListTest, FactoryMakesRegisteredKindsAndNothingForOtherCodes)
         {Dynamic, true, 0, false}, {Order1, true, 1, false}, {Order3, true, 3, false}, {Ticking, true, 0, true},
         // Built kinds of the table with their orders; 37 makes the same kind as 10.
         {1, true, 3, false}, {6, true, 0, true}, {9, true, 1, false}, {12, true, 2, false}, {37, true, 0, false},
+        {11, true, 3, false}, {28, true, 3, false},
         // Codes of the table whose kinds are not built, gaps of the table, codes beyond it.
-        {5, false, 0, false}, {11, false, 0, false}, {17, false, 0, false}, {22, false, 0, false},
+        {5, false, 0, false}, {23, false, 0, false}, {17, false, 0, false}, {22, false, 0, false},
         {0, false, 0, false}, {40, false, 0, false}, {-1, false, 0, false}, {Ticking + 1, false, 0, false},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "system/vzve9_limitergauge.h"
+#include "system/vzve9_roundtacho.h"
 #include "system/vzve9_smallgauges.h"
 
 #include "system/vzve9_bargauges.h"
@@ -473,12 +474,14 @@ TEST_F(RecordPayloadTest, EveryKindReadsNoMoreThanARecordsPayload)
         {"Hidden", vzve9::makeHiddenGauge, 10},   {"Warning", vzve9::makeWarningGauge, 12},
         {"ECUText", vzve9::makeECUTextGauge, 13}, {"Shape", vzve9::makeShapeGauge, 14},
         {"XHair", vzve9::makeXHairGauge, 15},     {"Event", vzve9::makeEventGauge, 16},
-        {"Bit", vzve9::makeBitGauge, 39},
+        {"Bit", vzve9::makeBitGauge, 39},         {"RoundTacho", vzve9::makeRoundTacho, 11},
+        {"RTachoBMP", vzve9::makeRTachoBMP, 28},
     };
     const std::uint16_t ids[] = {1005, 1006, 1007, 1016, 1020, 1021, 1022, 1023, 1032, 1033, 1034, 1035,
-                                 1037, 1041, 1043, 1044, 1045, 1046, 1061, 1100, 1101, 1102, 1103, 1105,
-                                 1107, 1139, 1141, 6012, 6013, 6028, 6029, 6039, 6049, 6088, 6098, 6106,
-                                 6107, 8001, 8044, 8045, 8046, 10012, 10016, 10046, 10047, 10061};
+                                 1036, 1037, 1041, 1043, 1044, 1045, 1046, 1061, 1075, 1100, 1101, 1102,
+                                 1103, 1105, 1107, 1139, 1141, 6012, 6013, 6028, 6029, 6039, 6049, 6086,
+                                 6088, 6098, 6106, 6107, 8001, 8010, 8011, 8012, 8013, 8014, 8022, 8044,
+                                 8045, 8046, 10012, 10016, 10046, 10047, 10061};
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.kind);
         std::unique_ptr<vzve9::Gauge> gauge = kind.make(0, kind.typeCode);
@@ -514,6 +517,7 @@ TEST_F(RecordPayloadTest, GeometryAndValuesPastTheLayerStayInsideIt)
         {"Limiter", vzve9::makeLimiterGauge, 8},  {"Warning", vzve9::makeWarningGauge, 12},
         {"ECUText", vzve9::makeECUTextGauge, 13}, {"Shape", vzve9::makeShapeGauge, 14},
         {"XHair", vzve9::makeXHairGauge, 15},     {"Bit", vzve9::makeBitGauge, 39},
+        {"RoundTacho", vzve9::makeRoundTacho, 11}, {"RTachoBMP", vzve9::makeRTachoBMP, 28},
     };
     const struct
     {
@@ -545,6 +549,13 @@ TEST_F(RecordPayloadTest, GeometryAndValuesPastTheLayerStayInsideIt)
             u16(*gauge, 1021, static_cast<std::uint16_t>(place.height));
             u16(*gauge, 1044, static_cast<std::uint16_t>(place.size));
             u16(*gauge, 8044, static_cast<std::uint16_t>(place.size));
+            // The needle's pivot, start, angles and width.
+            u16(*gauge, 8010, static_cast<std::uint16_t>(place.width));
+            u16(*gauge, 8011, static_cast<std::uint16_t>(place.height));
+            u16(*gauge, 8012, static_cast<std::uint16_t>(place.y));
+            u16(*gauge, 8013, static_cast<std::uint16_t>(place.x));
+            u16(*gauge, 8014, static_cast<std::uint16_t>(place.y));
+            u16(*gauge, 8022, static_cast<std::uint16_t>(place.size));
             u8(*gauge, 6013, place.size & 1);   // round lamps, colour codes, centre-zero
             u8(*gauge, 6107, 1);
             u8(*gauge, 6028, static_cast<std::uint8_t>(place.x & 0xFF));

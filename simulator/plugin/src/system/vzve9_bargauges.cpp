@@ -41,25 +41,37 @@ std::unique_ptr<Gauge> make(std::int16_t screen, std::int16_t typeCode) noexcept
 
 }   // namespace
 
+bool takeScaleLowest(double value, double step, double& lowest, double& highest) noexcept
+{
+    if (!std::isfinite(value))
+        return false;
+    lowest = value;
+    if (lowest >= highest)
+        highest = lowest + step;
+    return true;
+}
+
+bool takeScaleHighest(double value, double step, double& lowest, double& highest) noexcept
+{
+    if (!std::isfinite(value))
+        return false;
+    highest = value;
+    if (highest <= lowest)
+        lowest = highest - step;
+    return true;
+}
+
 int Bar::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
     // Scale ends and steps that are no finite number would leave no scale: they are refused.
     case 1005:
-        if (!std::isfinite(payload::f64(payload)))
-            break;
-        lowest = payload::f64(payload);
-        if (lowest >= highest)
-            highest = lowest + step;
-        centreValue = lowest + (highest - lowest) * 0.5;
+        if (takeScaleLowest(payload::f64(payload), step, lowest, highest))
+            centreValue = lowest + (highest - lowest) * 0.5;
         break;
     case 1006:
-        if (!std::isfinite(payload::f64(payload)))
-            break;
-        highest = payload::f64(payload);
-        if (highest <= lowest)
-            lowest = highest - step;
-        centreValue = lowest + (highest - lowest) * 0.5;
+        if (takeScaleHighest(payload::f64(payload), step, lowest, highest))
+            centreValue = lowest + (highest - lowest) * 0.5;
         break;
     case 1020: {
         const std::int16_t value = payload::i16(payload);

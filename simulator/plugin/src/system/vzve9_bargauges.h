@@ -11,6 +11,12 @@
 
 namespace vzve9 {
 
+// A scale end as the scaled gauges take it from the setup: a value that is no finite number
+// is refused (false, nothing changed); an end that would meet or cross the other moves that
+// other end one step away.
+bool takeScaleLowest(double value, double step, double& lowest, double& highest) noexcept;
+bool takeScaleHighest(double value, double step, double& lowest, double& highest) noexcept;
+
 class Bar : public Gauge
 {
 public:

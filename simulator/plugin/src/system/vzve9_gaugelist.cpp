@@ -7,6 +7,7 @@
 #include "system/vzve9_limitergauge.h"
 #include "system/vzve9_menugauge.h"
 #include "system/vzve9_outputmgr.h"
+#include "system/vzve9_roundtacho.h"
 #include "system/vzve9_setupreader.h"
 #include "system/vzve9_smallgauges.h"
 #include "system/vzve9_sweeptacho.h"
@@ -51,7 +52,7 @@ constexpr std::array<KindRow, 26> FactoryTable = {{
     {8, 3, makeLimiterGauge},   // limiter
     {9, 1, makeBitmapGauge},    // bitmap
     {10, 0, makeHiddenGauge},   // hidden
-    {11, 3, nullptr},           // round tacho
+    {11, 3, makeRoundTacho},    // round tacho
     {12, 2, makeWarningGauge},  // warning
     {13, 0, makeECUTextGauge},  // ECU text
     {14, 3, makeShapeGauge},    // shape
@@ -59,7 +60,7 @@ constexpr std::array<KindRow, 26> FactoryTable = {{
     {16, 0, makeEventGauge},    // event
     {23, 3, nullptr},           // graph
     {26, 0, nullptr},           // light
-    {28, 3, nullptr},           // bitmap round tacho
+    {28, 3, makeRTachoBMP},     // needle over a picture
     {30, 0, nullptr},           // logger
     {31, 3, makeAggMenuGauge},  // menu
     {32, 0, nullptr},           // LED

@@ -2,18 +2,10 @@
 
 #include "base/vzve9_numbers.h"
 #include "channels/vzve9_channelclock.h"
+#include "lcd/vzve9_aafill.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "text/vzve9_textfont.h"
-
-#include <agg_alpha_mask_u8.h>
-#include <agg_gamma_functions.h>
-#include <agg_pixfmt_rgb.h>
-#include <agg_rasterizer_scanline_aa.h>
-#include <agg_renderer_base.h>
-#include <agg_renderer_scanline.h>
-#include <agg_rendering_buffer.h>
-#include <agg_scanline_u.h>
 
 #include <algorithm>
 #include <array>
@@ -48,9 +40,6 @@ constexpr double TickLength = 5;
 constexpr double LabelDistance = 14;
 // A box fill reaches at most this many box lengths past its start, however far the scale goes.
 constexpr double MaxBoxFraction = 64;
-
-using PixelFormat = agg::pixfmt_bgr24;
-using BaseRenderer = agg::renderer_base<PixelFormat>;
 
 // sqrt of an argument that rounding or a far point may push below 0, read as 0 there.
 double rootOrZero(double argument) noexcept
@@ -89,28 +78,6 @@ void slideY(double& px, double& py, double qx, double qy, double t) noexcept
     px = std::trunc(px + (t - py) * (qx - px) / (qy - py));
     py = t;
 }
-
-class Polygons
-{
-public:
-    explicit Polygons(agg::rasterizer_scanline_aa<>& rasterizer) noexcept : m_rasterizer(rasterizer) {}
-
-    void add(std::initializer_list<std::array<double, 2>> points) noexcept
-    {
-        bool first = true;
-        for (const auto& p : points) {
-            if (first)
-                m_rasterizer.move_to_d(p[0], p[1]);
-            else
-                m_rasterizer.line_to_d(p[0], p[1]);
-            first = false;
-        }
-        m_rasterizer.close_polygon();
-    }
-
-private:
-    agg::rasterizer_scanline_aa<>& m_rasterizer;
-};
 
 }   // namespace
 
@@ -206,23 +173,10 @@ void AggBarTacho::drawDynamic() noexcept
         return;
     double v = shownValue(channelClockNow());
 
-    agg::rendering_buffer rows(layer.buffer, layer.width, layer.height, layer.stride);
-    PixelFormat pixels(rows);
-    BaseRenderer base(pixels);
-    agg::rendering_buffer maskRows(m_mask.get(), MaskWidth, MaskHeight, MaskWidth);
-    agg::alpha_mask_gray8 alpha(maskRows);
-    agg::scanline_u8_am<agg::alpha_mask_gray8> scanline(alpha);
-    agg::rasterizer_scanline_aa<> rasterizer;
-    rasterizer.gamma(agg::gamma_none());
+    const AaCoverageMask coverage{m_mask.get(), MaskWidth, MaskHeight};
     // The shapes overlap: the even-odd rule would punch holes where they do.
-    rasterizer.filling_rule(agg::fill_non_zero);
-    rasterizer.clip_box(0, 0, MaskWidth - 1, MaskHeight - 1);
-    Polygons polygons(rasterizer);
-    const auto fill = [&](std::uint32_t colour) {
-        agg::render_scanlines_aa_solid(rasterizer, scanline, base,
-                                       agg::rgba8((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-        rasterizer.reset();
-    };
+    AaFill polygons(0, 0, MaskWidth - 1, MaskHeight - 1, &coverage);
+    const auto fill = [&polygons](std::uint32_t colour) { polygons.fill(colour); };
 
     // Above the high threshold: the last box's own region, whether or not the high zone is on.
     const double t = highThreshold;
@@ -232,12 +186,12 @@ void AggBarTacho::drawDynamic() noexcept
         const double part = std::min((v - t) / span, MaxBoxFraction);
         const double m = std::trunc((box.x1 - box.x0) * part);
         const double xm = box.x0 + m;
-        polygons.add({{{box.x0 + 9.0, double(box.y0)}}, {{box.x0 - 2.0, double(box.y1)}}, {{xm, double(box.y1)}},
-                      {{xm, double(box.y0)}}});
+        polygons.polygon({{box.x0 + 9.0, double(box.y0)}, {box.x0 - 2.0, double(box.y1)}, {xm, double(box.y1)},
+                      {xm, double(box.y0)}});
         const double ye = ellipseY(xm);
         const double a = std::atan(0.8 - 0.2 * part);
-        polygons.add({{{xm, ye}}, {{std::trunc(a * (ye + box.y1)) + xm, double(box.y0)}},
-                      {{double(box.x0), double(box.y0)}}});
+        polygons.polygon({{xm, ye}, {std::trunc(a * (ye + box.y1)) + xm, double(box.y0)},
+                      {double(box.x0), double(box.y0)}});
         fill(currentHighColour);
         v = t;
     }
@@ -255,8 +209,8 @@ void AggBarTacho::drawDynamic() noexcept
     for (; b <= 5 && Boxes[b].to < v; ++b) {
         const SweepBox& box = Boxes[b];
         const double e = inset(box);
-        polygons.add({{{box.x0 - e, double(box.y0)}}, {{box.x0 - e, double(box.y1)}}, {{double(box.x1), double(box.y1)}},
-                      {{double(box.x1), double(box.y0)}}});
+        polygons.polygon({{box.x0 - e, double(box.y0)}, {box.x0 - e, double(box.y1)}, {double(box.x1), double(box.y1)},
+                      {double(box.x1), double(box.y0)}});
     }
     const SweepBox& box = Boxes[b];
     const double e = inset(box);
@@ -265,19 +219,19 @@ void AggBarTacho::drawDynamic() noexcept
     if (box.vertical) {
         const double dy = std::trunc((box.y0 - box.y1) * part);
         const double top = box.y0 - dy;
-        polygons.add({{{double(box.x0), double(box.y0)}}, {{double(box.x0), top}}, {{double(box.x1), top}},
-                      {{double(box.x1), double(box.y0)}}});
+        polygons.polygon({{double(box.x0), double(box.y0)}, {double(box.x0), top}, {double(box.x1), top},
+                      {double(box.x1), double(box.y0)}});
         const double xe = ellipseX(top);
-        polygons.add({{{double(box.x0), top}}, {{double(box.x0), box.y0 - std::trunc(a * (xe - box.x0)) - dy}},
-                      {{xe, top}}});
+        polygons.polygon({{double(box.x0), top}, {double(box.x0), box.y0 - std::trunc(a * (xe - box.x0)) - dy},
+                      {xe, top}});
     } else {
         const double dx = std::trunc((box.x1 - box.x0) * part);
         const double right = box.x0 + dx;
-        polygons.add({{{box.x0 - e, double(box.y0)}}, {{box.x0 - e, double(box.y1)}}, {{right, double(box.y1)}},
-                      {{right, double(box.y0)}}});
+        polygons.polygon({{box.x0 - e, double(box.y0)}, {box.x0 - e, double(box.y1)}, {right, double(box.y1)},
+                      {right, double(box.y0)}});
         const double ye = ellipseY(right);
-        polygons.add({{{right, ye}}, {{std::trunc(a * (ye + box.y1)) + right, double(box.y0)}},
-                      {{double(box.x0), double(box.y0)}}});
+        polygons.polygon({{right, ye}, {std::trunc(a * (ye + box.y1)) + right, double(box.y0)},
+                      {double(box.x0), double(box.y0)}});
     }
     fill(currentNormalColour);
 }
