@@ -5,21 +5,25 @@
 // builds channel sections of records from the input and reads them back unchanged; a first
 // byte of 1 makes gauges of the factory's kinds and feeds them records, values, texts,
 // pictures, ticks and drawing passes from the input, on full-size layers fenced by guards; a
-// first byte of 2 makes the channels that read the firmware's own figures and the clocks, and
-// feeds them records, values, times, events, periodic calls and passes.
+// first byte of 2 makes the channels that read the firmware's own figures, the clocks and the
+// picture and colour channels, and feeds them records, picture data, pictures, values, times,
+// events, periodic calls and passes.
 #include "fuzz_support.h"
 
+#include "vzve9_dialpage.h"
 #include "vzve9_fakehost.h"
 #include "vzve9_recordinggauge.h"
 #include "vzve9_setupimage.h"
 
 #include "base/vzve9_clocktime.h"
+#include "base/vzve9_picture.h"
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_channelscreen.h"
 #include "channels/vzve9_channelsystem.h"
 #include "channels/vzve9_gauge.h"
 #include "channels/vzve9_output.h"
+#include "channels/vzve9_pictures.h"
 #include "host/vzve9_host.h"
 #include "lcd/vzve9_lcdlayers.h"
 #include "system/vzve9_gaugelist.h"
@@ -333,18 +337,31 @@ fuzz::Bytes fontPageSeed()
 // bytes that no drawing may touch.
 void gaugeKinds(fuzz::Input& input)
 {
-    static constexpr std::int16_t Codes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 31, 36, 37, 39};
+    static constexpr std::int16_t Codes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 28, 31, 36, 37, 39};
     static constexpr std::uint16_t Ids[] = {
         1005, 1006, 1007, 1016, 1020, 1021, 1022, 1023, 1029, 1032, 1033, 1034, 1035, 1036, 1037, 1041,
         1043, 1044, 1045, 1046, 1060, 1061, 1067, 1075, 1100, 1101, 1102, 1103, 1105, 1107, 1139, 1141,
         6012, 6013, 6028, 6029, 6036, 6037, 6038, 6039, 6048, 6049, 6087, 6088, 6098, 6101, 6106, 6107,
-        6113, 6115, 6116, 8001, 8005, 8023, 8044, 10012, 10016, 10041, 10046, 10047, 12000, 12004, 12006};
+        6113, 6115, 6116, 8001, 8005, 8023, 8044, 10012, 10016, 10041, 10046, 10047, 12000, 12004, 12006,
+        1036, 1075, 6086, 8010, 8011, 8012, 8013, 8014, 8022};
     static constexpr std::uint16_t Rids[] = {0, 1, 2, 22, 23, 24, 75, 76, 100, 101, 200, 301, 302};
     constexpr std::size_t Guard = 4096;
     constexpr std::size_t LayerBytes = std::size_t(800) * 3 * 480;
     constexpr std::uint8_t GuardByte = 0xA5;
-    // A picture as large as the screen: the gauges take width x height pixels from it.
-    static const fuzz::Bytes picture(LayerBytes, 0x3C);
+    // Pictures as channels hand them out: raw pixels as large as the screen, a short raw block
+    // and one of a size of its own; gauges larger than a picture read only what it holds.
+    static const fuzz::Bytes pixels(LayerBytes, 0x3C);
+    static vzve9::Picture pictures[] = {
+        {pixels.data(), pixels.size(), 0, 0},
+        {pixels.data(), 10, 0, 0},
+        {pixels.data(), std::size_t(37) * 23 * 3, 37, 23},
+    };
+    static const bool announced = [] {
+        for (const vzve9::Picture& picture : pictures)
+            vzve9::announcePicture(&picture);
+        return true;
+    }();
+    static_cast<void>(announced);
     static std::vector<fuzz::Bytes> layers(3, fuzz::Bytes(LayerBytes + 2 * Guard, GuardByte));
     vzve9::lcd_reset_state();
     const std::uint8_t indices[] = {0, 2, 3};
@@ -385,7 +402,7 @@ void gaugeKinds(fuzz::Input& input)
                 break;
             }
             case 3:
-                gauge->setData(picture.data(), 1 + static_cast<std::uint32_t>(input.below(2)));
+                gauge->setData(&pictures[input.below(std::size(pictures))], 1 + static_cast<std::uint32_t>(input.below(2)));
                 break;
             case 4: {
                 vzve9::ClockTime time = input.value<vzve9::ClockTime>();
@@ -418,11 +435,12 @@ void gaugeKinds(fuzz::Input& input)
 // of their own, with a gauge and a consumer on each.
 void systemChannels(fuzz::Input& input)
 {
-    static constexpr std::uint16_t Codes[] = {3, 20, 21, 22, 23, 24, 25, 27, 28, 41, 47, 49, 216, 217, 238};
-    static constexpr std::uint16_t Ids[] = {1005, 1006, 1009, 1011, 1029, 1050, 1056, 1067, 1068, 1069, 1070,
-                                            1089, 1140, 1145, 1148, 6006, 6010, 6011, 6013, 6035, 6084, 6099,
-                                            6103, 8025, 10036};
-    static constexpr std::uint16_t Rids[] = {0, 1, 2, 3, 4, 32000};
+    static constexpr std::uint16_t Codes[] = {3, 17, 20, 21, 22, 23, 24, 25, 27, 28, 34, 41, 47, 49, 216, 217, 238, 242};
+    static constexpr std::uint16_t Ids[] = {1005, 1006, 1009, 1011, 1029, 1041, 1050, 1056, 1066, 1067, 1068, 1069,
+                                            1070, 1089, 1140, 1145, 1148, 6006, 6010, 6011, 6013, 6035, 6084,
+                                            6099, 6103, 8025, 10004, 10036, 10045, 10050, 12000, 12001, 12002,
+                                            12007, 13512};
+    static constexpr std::uint16_t Rids[] = {0, 1, 2, 3, 4, 69, 999, 1000, 1001, 1002, 32000};
     vzve9::SystemState state;
     vzve9::DataMgr data;
     vzve9::SerialDataSource serial(0);
@@ -448,7 +466,7 @@ void systemChannels(fuzz::Input& input)
         }
         for (int op = 0; op < 128 && !input.empty(); ++op) {
             vzve9::Output& channel = *channels[input.below(channels.size())];
-            switch (input.below(8)) {
+            switch (input.below(10)) {
             case 0: {
                 const std::uint16_t id = Ids[input.below(std::size(Ids))];
                 const auto bits = input.value<std::uint64_t>();
@@ -481,6 +499,26 @@ void systemChannels(fuzz::Input& input)
                 for (int slot = 0; slot < state.periodicCount; ++slot)
                     state.periodicChannels[slot]->setInteger(0, state.millisecondCounter, 0);
                 break;
+            case 7: {
+                // Picture data as the reader hands it out: the block exactly as long as its
+                // length record says.
+                const std::span<const std::uint8_t> taken = input.take(input.below(600));
+                const fuzz::Bytes block(taken.begin(), taken.end());
+                const auto length = static_cast<std::uint32_t>(block.size());
+                channel.setRecord(1066, &length);
+                channel.setRecord(1063, block.data());
+                break;
+            }
+            case 8: {
+                // A picture of another channel, or a text, under a picture RID or another.
+                vzve9::Output& other = *channels[input.below(channels.size())];
+                const vzve9::Picture* picture =
+                    dynamic_cast<vzve9::BitmapOutput*>(&other) ? static_cast<vzve9::BitmapOutput&>(other).picture() : nullptr;
+                const std::string text = input.text(16);
+                channel.setData(picture ? static_cast<const void*>(picture) : text.c_str(), input.value<std::uint32_t>(),
+                                Rids[input.below(std::size(Rids))]);
+                break;
+            }
             default:
                 channels.front()->updateNow();
                 break;
@@ -582,6 +620,19 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     eta.reference(1, 1).reference(0, 2);
     figures.count(105, 1).count(107, 3).section(figureScreen).section(stopwatch).section(distance).section(eta);
     out.push_back(figures.build());
+    // The page of dials: both tachos, the picture channels with a PNG and raw pixels, the
+    // selector and the gradient.
+    std::ifstream sans("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    out.push_back(dialpage::image(fuzz::Bytes((std::istreambuf_iterator<char>(sans)), std::istreambuf_iterator<char>())));
+    // Picture and colour channels in a chain, given records, picture data, pictures and passes.
+    fuzz::Bytes pictureChannels{2, 3, 1, 10, 17};
+    for (std::uint8_t op = 0; op < 60; ++op) {
+        pictureChannels.push_back(op % 4);
+        pictureChannels.push_back(static_cast<std::uint8_t>(op % 10));
+        for (int b = 0; b < 8; ++b)
+            pictureChannels.push_back(static_cast<std::uint8_t>(op * 23 + b * 5));
+    }
+    out.push_back(pictureChannels);
     return out;
 }
 
