@@ -1,7 +1,9 @@
 // A setup designed in code, exported to the display's binary and run through the host program
 // with the real plug-in, as the designer uploads it.
+#include "e2e_design.h"
 #include "e2e_designer.h"
 #include "e2e_frame.h"
+#include "e2e_run.h"
 
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
@@ -34,7 +36,6 @@
 #include "data/kelm_gaugefont.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_setupundoscope.h"
-#include "system/kelm_process.h"
 #include "xml/kelm_archivexmldoc.h"
 #include "xml/kelm_helpid.h"
 
@@ -43,18 +44,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -63,19 +60,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const HostPath = RIGHOST_PATH;
-const char* const PluginPath = VZVE9_PLUGIN_PATH;
-const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// The largest FileData block the designer sends.
-constexpr std::size_t BlockSize = 32768;
-
 constexpr std::uint32_t CanA = 0x123;
 constexpr std::uint32_t CanB = 0x12345678 | CanIdentifier::ExtendedMark;
 constexpr std::uint32_t CanSum = 0x456;
 // The transmit rate code of 100 ms.
 constexpr int Every100Ms = 6;
-constexpr std::uint8_t UnsignedSignal = 1;
 
 constexpr std::uint16_t SegmentedBarKind = 3;
 constexpr std::uint16_t ValueKind = 6;
@@ -89,92 +78,29 @@ const GaugeColour Warning{0xF0, 0x30, 0x30, 0xFF};
 const GaugeRect ValueBox{{120, 40}, {240, 60}};
 const GaugeRect TextBox{{120, 140}, {240, 40}};
 
-std::vector<std::uint8_t> readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The setup binary as FileData blocks for the setup memory; the first carries the file's
-// size, little-endian, in bytes 10 to 13 over what the file holds there.
-std::vector<Message::FileData> uploadBlocks(const std::vector<std::uint8_t>& binary)
-{
-    std::vector<Message::FileData> blocks;
-    std::size_t at = 0;
-    do
-    {
-        Message::FileData block;
-        block.target = 0;
-        block.offset = at;
-        const std::size_t length = std::min(BlockSize, binary.size() - at);
-        block.data.assign(binary.begin() + static_cast<std::ptrdiff_t>(at),
-                          binary.begin() + static_cast<std::ptrdiff_t>(at + length));
-        blocks.push_back(std::move(block));
-        at += length;
-    } while (at < binary.size());
-    std::vector<std::uint8_t>& first = blocks.front().data;
-    if (first.size() >= 14)
-    {
-        const auto size = static_cast<std::uint32_t>(binary.size());
-        for (int i = 0; i < 4; ++i)
-            first[10 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    }
-    return blocks;
-}
-
-class EndToEndPage0 : public testing::Test
+class EndToEndPage0 : public e2e::DesignedSetupTest
 {
 protected:
-    EndToEndPage0() : m_env("XDG_CONFIG_HOME", m_folder.path().string()), m_factories(setupCompanionFactories())
-    {
-        // As the designer does at start-up: setups answer their channel look-ups.
-        installUnifiedChannelModelCompanion();
-    }
-    ~EndToEndPage0() override { setupCompanionFactories() = m_factories; }
-
-    std::string pipeName() const { return "righost-page0-" + std::to_string(::getpid()); }
-
     // The display-type-15 setup: one 500 kbit/s CAN connection with the receive channels A
     // (standard 0x123, byte 0) and B (extended 0x12345678, byte 0), the maths channel
     // "A + B * 2", a transmit channel sending it as 0x456 every 100 ms, the embedded font and
     // the five gauges of page 0, saved and exported. Returns the binary.
     std::vector<std::uint8_t> designAndExport()
     {
-        static const bool helpLoaded = [] {
-            kelm::loadHelpTexts(builtInHelpDocument(), kelm::String(L"/nonexistent/help-folder"));
-            return true;
-        }();
-        static_cast<void>(helpLoaded);
-
-        // Declared first: the setup reaches its undo handler while it goes.
-        kelm::CommandHistory history;
-        std::shared_ptr<SetupModel> setup = newSetupModel(15);
-        setup->setUndoHandler(&history);
-
-        const kelm::RCPtr<SetupItemImpl> setupItem = setup->setupItem();
-        EXPECT_TRUE(setupItem);
-        if (!setupItem)
+        SetupModel* const setup = &newSetup();
+        if (testing::Test::HasFailure())
             return {};
-        EXPECT_GE(setupItem->childCount(TID_CONNECTION), 1);
-        if (setupItem->childCount(TID_CONNECTION) >= 1)
-        {
-            EXPECT_TRUE(CanPortSettings(setupItem->childAt(TID_CONNECTION, 0)).setBitRateText(L"500k"));
-        }
 
         const kelm::RCPtr<SetupItem> a = receiveChannel(*setup, L"A", CanA);
         const kelm::RCPtr<SetupItem> b = receiveChannel(*setup, L"B", CanB);
         const kelm::RCPtr<SetupItem> sum = mathsChannel(*setup, L"Sum", L"'A' + 'B' * 2", {a, b});
         const kelm::RCPtr<SetupItem> transmit = transmitChannel(*setup, L"Tx");
         setup->flushNodeEvents();
-        const kelm::RCPtr<SetupItem> fontDefinition = setup->embedFont(kelm::String::fromUtf8(FontPath));
-        EXPECT_TRUE(fontDefinition);
-        if (!fontDefinition)
+        const std::optional<kelm::GaugeFont> embedded = embeddedFont(*setup, 24);
+        if (!embedded)
             return {};
         // The embedded face, drawn anti-aliased.
-        kelm::GaugeFont font(fontDefinition->getString(VID_FONT), 24);
-        font.embedded = true;
-        font.antiAliasing = kelm::GaugeFont::AntiAliasingOn;
-        EXPECT_EQ(font.name.toUtf8().rfind("DejaVuSans", 0), 0u) << font.name.toUtf8();
+        const kelm::GaugeFont& font = *embedded;
 
         {
             kelm::RCPtr<SetupItemImpl> pageItem = setup->page(0);
@@ -256,37 +182,7 @@ protected:
             setup->addMonitorChannel(transmit);
         setup->flushNodeEvents();
 
-        const fs::path saved = m_folder.path() / "page0.vzve9.vqt";
-        EXPECT_TRUE(setup->saveAs(kelm::String(saved.wstring())));
-
-        Display::ExportSetupParams params;
-        params.path = kelm::String(saved.wstring());
-        const Display::ExportResult result = Display::exportSetup(params);
-        EXPECT_TRUE(result.first.succeeded()) << result.first.text().toUtf8();
-        const fs::path binaryPath(result.second.binaryPath.toStdWString());
-        std::vector<std::uint8_t> binary = readBytes(binaryPath);
-        std::error_code ignored;
-        fs::remove(binaryPath, ignored);
-        EXPECT_EQ(binary.size(), result.second.binarySize);
-        return binary;
-    }
-
-    // A CAN receive signal on port 0 that reads the whole first byte, unsigned.
-    static kelm::RCPtr<SetupItem> receiveChannel(SetupModel& setup, const wchar_t* name, std::uint32_t identifier)
-    {
-        CanSetupSignal signal = CanSetupSignal::create(setup, 0, name);
-        signal.setCanId(identifier);
-        signal.setByteOrder(false);
-        signal.setDataType(UnsignedSignal);
-        signal.setStartBit(0);
-        signal.setBitLength(8);
-        EXPECT_EQ(signal.canId(), identifier);
-        EXPECT_EQ(signal.startBit(), 0);
-        EXPECT_EQ(signal.bitLength(), 8);
-        setup.flushNodeEvents();
-        kelm::RCPtr<SetupItem> item = setup.findChannelItemByName(kelm::String(name).toUtf8());
-        EXPECT_TRUE(item) << kelm::String(name).toUtf8();
-        return item;
+        return saveAndExport(*setup, "page0.vzve9.vqt");
     }
 
     // The script compiled as display maths with channel names; its inputs, in the order the
@@ -352,23 +248,10 @@ protected:
         return channel;
     }
 
-    void start()
-    {
-        const std::vector<kelm::String> argv = {
-            kelm::String::fromUtf8(pipeName()), kelm::String::fromUtf8(PluginPath),
-            kelm::String::fromUtf8("--fsroot=" + (m_folder.path() / "fs").string())};
-        m_process.startAsync(kelm::String::fromUtf8(HostPath), argv);
-    }
-
-    kelm::Process m_process;
     // Where the gauges that draw text lie once the designer has laid them out.
     std::vector<GaugeRect> m_textBoxes;
     std::map<std::uint16_t, GaugeRect> m_laidOut;
 
-private:
-    testsupport::TempDir m_folder;
-    testsupport::ScopedEnv m_env;
-    SetupCompanionFactories m_factories;
 };
 
 } // namespace
@@ -390,7 +273,7 @@ TEST(EndToEndUpload, BlocksCoverTheBinaryAndOnlyTheFirstCarriesItsSize)
         std::vector<std::uint8_t> binary(c.size);
         for (std::size_t i = 0; i < binary.size(); ++i)
             binary[i] = static_cast<std::uint8_t>(i * 7 + 1);
-        const std::vector<Message::FileData> blocks = uploadBlocks(binary);
+        const std::vector<Message::FileData> blocks = e2e::uploadBlocks(binary);
         ASSERT_EQ(blocks.size(), c.lengths.size()) << c.size;
         std::uint64_t offset = 0;
         for (std::size_t b = 0; b < blocks.size(); ++b)
@@ -417,63 +300,24 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
     ASSERT_FALSE(testing::Test::HasFailure());
     ASSERT_GE(binary.size(), 14u);
 
-    e2e::Designer designer(pipeName());
-    start();
-    ASSERT_TRUE(designer.waitFor([](const auto& messages) { return messages.size() >= 2; }));
-    const std::vector<e2e::ReceivedMessage> startup = designer.received();
-    ASSERT_EQ(startup[0].id, static_cast<std::uint16_t>(MessageId::SharedMemoryName));
-    std::string memoryName(startup[0].body.begin(), startup[0].body.end());
-    if (!memoryName.empty() && memoryName.back() == '\0')
-        memoryName.pop_back();
-    SharedFrameReader reader(memoryName);
-
-    for (const Message::FileData& block : uploadBlocks(binary))
-        designer.send([block](HostIO<PipeServer>& link) { link.sendFileData(block); });
-    designer.send([](HostIO<PipeServer>& link) { link.sendBackgroundColour(0); });
-    designer.send([](HostIO<PipeServer>& link) { link.sendStart(); });
-
-    SharedFrame frame;
+    e2e::Run run(pipeName("page0"), e2e::HostPath, e2e::PluginPath, hostFolder());
+    ASSERT_TRUE(run.start(binary));
     // The frames drawn before the values arrived do not count.
-    auto written = std::make_shared<std::promise<void>>();
-    std::future<void> valuesWritten = written->get_future();
-    designer.send([written](HostIO<PipeServer>& link) {
-        link.sendCanFrame({0, 8, CanA, {10}});
-        link.sendCanFrame({0, 8, CanB, {3}}, [written](const boost::system::error_code&, std::size_t) {
-            written->set_value();
-        });
-    });
-    ASSERT_EQ(valuesWritten.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // The count starts at a frame copied now: a copy that found the lock held would leave the
-    // counter at 0, and frames drawn before the values would count.
-    while (reader.copyFrame(frame) != SharedFrameReader::Result::Copied && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(frame.pixels.empty()) << "no frame to start counting from";
-    const std::uint32_t baseline = frame.counter;
-    while (frame.counter - baseline < 4 && std::chrono::steady_clock::now() < deadline)
-    {
-        if (reader.copyFrame(frame) != SharedFrameReader::Result::Copied)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(frame.counter - baseline, 4u) << "frames presented after the values arrived";
+    ASSERT_TRUE(run.send({{0, 8, CanA, {10}}, {0, 8, CanB, {3}}}));
+    const std::optional<SharedFrame> frame = run.frameAfter();
+    ASSERT_TRUE(frame);
     // Long enough for the 100 ms transmit period to come round more than once.
-    ASSERT_TRUE(designer.waitFor([](const std::vector<e2e::ReceivedMessage>& messages) {
+    ASSERT_TRUE(run.designer().waitFor([](const std::vector<e2e::ReceivedMessage>& messages) {
         return std::count_if(messages.begin(), messages.end(), [](const e2e::ReceivedMessage& m) {
                    return m.id == static_cast<std::uint16_t>(MessageId::CanFrame);
                }) >= 2;
     }));
-    designer.send([](HostIO<PipeServer>& link) { link.sendStop(); });
-    // Bounded: a host that does not end on Stop fails the run instead of hanging it.
-    bool ended = false;
-    for (int poll = 0; poll < 50 && !ended; ++poll)
-        ended = m_process.pollEnd();
-    ASSERT_TRUE(ended) << "RigHost still running 10 s after Stop";
-    EXPECT_EQ(m_process.exitCode(), 0u);
+    ASSERT_TRUE(run.stop());
 
     // Every transmit of the sum carries 16 = 10 + 3 x 2, least significant byte first: the
     // precedence survived the export and the display's left-to-right evaluation.
     std::size_t transmits = 0;
-    for (const e2e::ReceivedMessage& message : designer.received())
+    for (const e2e::ReceivedMessage& message : run.designer().received())
     {
         if (message.id != static_cast<std::uint16_t>(MessageId::CanFrame))
             continue;
@@ -488,12 +332,15 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
     }
     EXPECT_GE(transmits, 1u);
 
-    const e2e::Picture picture = e2e::pictureOf(frame);
-    const fs::path folder(E2E_FRAME_FOLDER);
-    fs::create_directories(folder);
-    const fs::path copied = folder / "e2e_page0.png";
-    ASSERT_TRUE(e2e::writePicture(picture, copied)) << copied;
-    std::cout << "frame written to " << copied.string() << std::endl;
+    const e2e::Picture picture = e2e::pictureOf(*frame);
+    // A few pixels round each box for the glyphs' anti-aliased edges.
+    constexpr int Margin = 4;
+    ASSERT_EQ(m_textBoxes.size(), 2u);
+    std::vector<e2e::Box> textBoxes;
+    for (const GaugeRect& box : m_textBoxes)
+        textBoxes.push_back({box.position.x - Margin, box.position.y - Margin, box.size.width + 2 * Margin,
+                             box.size.height + 2 * Margin});
+    EXPECT_TRUE(e2e::matchesGolden(picture, "e2e_page0.png", textBoxes, 24, 0.995));
 
     // The lamps and the warning show the values themselves, whatever the golden holds: with
     // lamps from 5 in steps of 5, A = 10 lights two of three; B = 3 lights the warning.
@@ -541,29 +388,4 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
     EXPECT_TRUE(near({warning.position.x + warning.size.width / 2, warning.position.y + warning.size.height / 2},
                      Warning));
 
-    const fs::path golden = fs::path(E2E_DATA_FOLDER) / "e2e_page0.png";
-    if (std::getenv("E2E_WRITE_GOLDEN"))
-    {
-        ASSERT_TRUE(e2e::writePicture(picture, golden)) << golden;
-    }
-    const std::optional<e2e::Picture> expected = e2e::readPicture(golden);
-    ASSERT_TRUE(expected) << golden;
-    // A few pixels round each box for the glyphs' anti-aliased edges.
-    constexpr int Margin = 4;
-    ASSERT_EQ(m_textBoxes.size(), 2u);
-    std::vector<e2e::Box> textBoxes;
-    for (const GaugeRect& box : m_textBoxes)
-        textBoxes.push_back({box.position.x - Margin, box.position.y - Margin, box.size.width + 2 * Margin,
-                             box.size.height + 2 * Margin});
-    const e2e::Comparison comparison = e2e::compare(*expected, picture, textBoxes, 24);
-    EXPECT_TRUE(comparison.sameSize) << expected->width << " x " << expected->height << " against "
-                                     << picture.width << " x " << picture.height;
-    EXPECT_EQ(comparison.exactMismatches, 0u) << "pixels outside the text boxes";
-    EXPECT_GE(comparison.looseFraction(), 0.995) << "pixels inside the text boxes within 24";
-    if (!comparison.passes(0.995) && comparison.sameSize)
-    {
-        const fs::path diff = folder / "e2e_page0_diff.png";
-        e2e::writePicture(comparison.diff, diff);
-        std::cout << "differences written to " << diff.string() << std::endl;
-    }
 }

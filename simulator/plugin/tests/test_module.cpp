@@ -1,6 +1,9 @@
 // The shared object itself, as the host program loads it.
 #include "simplugin_abi.h"
+#include "vzve9_dialpage.h"
 #include "vzve9_fakehost.h"
+#include "vzve9_setupimage.h"
+#include "vzve9_sumpage.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +117,14 @@ protected:
         ASSERT_NE(close, nullptr);
     }
 
-    void TearDown() override
+    void TearDown() override { unload(); }
+
+    // The library unloaded now, its static objects destroyed.
+    void unload()
     {
         if (m_library)
             dlclose(m_library);
+        m_library = nullptr;
     }
 
     SimSimulatorInitFunction init = nullptr;
@@ -175,6 +182,23 @@ TEST_F(LoadedPlugin, OneHostAtATime)
         plugin->vtbl->update(plugin);
     EXPECT_EQ(second.presents(), 1u);
     close();
+}
+
+// A host may unload the library without closing it first: the firmware's managers then go with
+// the library's static objects, and their pictures with them, in an order that works.
+TEST_F(LoadedPlugin, UnloadingARunningFirmwareTearsItsPicturesDown)
+{
+    FakeRigHost fake;
+    const setupimage::Bytes face = sumpage::readFile(VZVE9_DEJAVU_SANS);
+    ASSERT_FALSE(face.empty());
+    setupimage::placeBytes(fake, dialpage::image(face));
+    SimPlugin* plugin = init(fake.host());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->vtbl->start(plugin));
+    for (int i = 0; i < 3; ++i)
+        plugin->vtbl->update(plugin);
+    EXPECT_GE(fake.presents(), 1u);
+    unload();
 }
 
 TEST_F(LoadedPlugin, CanNotificationBeforeBootAnswersZero)

@@ -1,18 +1,31 @@
 #include "base/vzve9_picture.h"
 
 #include <algorithm>
-#include <new>
-#include <vector>
+#include <array>
 
 namespace vzve9 {
 
 namespace {
 
-// One entry per bitmap channel of the loaded setup: a few hundred at most, so a plain list.
-std::vector<const Picture*>& announced() noexcept
+// As many as a setup can have channels. A plain table: the firmware's managers, which own
+// the pictures, are torn down when the library unloads, after any table with a destructor
+// of its own could already be gone.
+constexpr std::size_t MaxPictures = 0x7FFF;
+
+struct Announced
 {
-    static std::vector<const Picture*> pictures;
-    return pictures;
+    std::array<const Picture*, MaxPictures> pictures;
+    std::size_t count;
+};
+static_assert(std::is_trivially_destructible_v<Announced>);
+
+Announced g_announced{};
+
+const Picture** find(const Picture* picture) noexcept
+{
+    const auto end = g_announced.pictures.begin() + static_cast<std::ptrdiff_t>(g_announced.count);
+    const auto at = std::find(g_announced.pictures.begin(), end, picture);
+    return at == end ? nullptr : &*at;
 }
 
 }   // namespace
@@ -21,34 +34,28 @@ bool announcePicture(const Picture* picture) noexcept
 {
     if (!picture)
         return false;
-    std::vector<const Picture*>& pictures = announced();
-    if (std::find(pictures.begin(), pictures.end(), picture) != pictures.end())
+    if (find(picture))
         return true;
-    try {
-        pictures.push_back(picture);
-    } catch (const std::bad_alloc&) {
+    if (g_announced.count >= MaxPictures)
         return false;
-    }
+    g_announced.pictures[g_announced.count++] = picture;
     return true;
 }
 
 void withdrawPicture(const Picture* picture) noexcept
 {
-    std::vector<const Picture*>& pictures = announced();
-    const auto at = std::find(pictures.begin(), pictures.end(), picture);
-    if (at == pictures.end())
+    const Picture** at = picture ? find(picture) : nullptr;
+    if (!at)
         return;
-    *at = pictures.back();
-    pictures.pop_back();
+    *at = g_announced.pictures[--g_announced.count];
 }
 
 const Picture* asPicture(const void* data) noexcept
 {
     if (!data)
         return nullptr;
-    const std::vector<const Picture*>& pictures = announced();
-    const auto at = std::find(pictures.begin(), pictures.end(), static_cast<const Picture*>(data));
-    return at == pictures.end() ? nullptr : *at;
+    const Picture** at = find(static_cast<const Picture*>(data));
+    return at ? *at : nullptr;
 }
 
 }   // namespace vzve9

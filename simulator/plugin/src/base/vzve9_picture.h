@@ -28,8 +28,8 @@ struct Picture
     bool knowsSize() const noexcept { return width > 0 && height > 0; }
 };
 
-// The owner announces its picture for as long as it lives; false (not announced) when memory
-// runs out, and the picture is then shown by nobody.
+// The owner announces its picture for as long as it lives; false (not announced) when 32767
+// pictures are announced already, and the picture is then shown by nobody.
 bool announcePicture(const Picture* picture) noexcept;
 void withdrawPicture(const Picture* picture) noexcept;
 // The data as a picture when it is an announced one, else null.
