@@ -1,7 +1,7 @@
 // The display's frame with every gauge kind, against the floor of any frame.
 //
 // BM_AggClearFill: an 800 x 480 blue-first 24-bit surface cleared and filled with AGG's base
-// renderer, about what one frame's layers cost before anything is drawn on them.
+// renderer, the floor of any frame.
 //
 // BM_MixedFrame/60: 60 gauges on screen 0 as BM_FrameRender runs them (one iteration: a new CAN
 // frame for every input, then update passes until one frame is presented into the host's
@@ -210,7 +210,7 @@ void BM_MixedFrame(benchmark::State& state)
         image.section(picture);
     }
     for (const std::uint16_t input : selectorInputs) {
-        // The CAN value's low bit chooses: entries for 0 and 1.
+        // Entries for 0 and 1: a CAN value of 1 chooses the second picture, any other the first.
         Section select = setupimage::channel(34);
         select.value(1041, 2).real(1056, 0).real(1056, 1);
         select.reference(input, 1, "can").reference(channels.firstPicture, 69, "first")
@@ -229,6 +229,7 @@ void BM_MixedFrame(benchmark::State& state)
         return;
     }
     std::uint8_t turn = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ++turn;
         for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -242,13 +243,13 @@ void BM_MixedFrame(benchmark::State& state)
         benchmark::DoNotOptimize(host.frame());
         benchmark::ClobberMemory();
     }
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                         / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     const double floor = clearFillSeconds();
     state.counters["agg_clear_fill_us"] = floor * 1e6;
-    // Frame time over the floor's, with the benchmark's own timer (one thread).
-    state.counters["ratio_to_agg_clear_fill"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * floor, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ratio_to_agg_clear_fill"] = frame / floor;
     FirmwareShutdown();
     simulatorClose();
 }

@@ -341,6 +341,23 @@ TEST(BitmapOutput, GivesItsPictureToEachGaugeAndConsumerAsItRegistersAndFreesItO
     EXPECT_EQ(bitmap.picture, nullptr);
 }
 
+// The setup may wire a picture channel to a text or frame receiver: it passes no text there.
+TEST(BitmapOutput, TextAndFrameReceiversTakeNoPicture)
+{
+    auto channel = bitmapOf(rawPixels({0x07E0, 0x07E0}));
+    const Picture* picture = channel->picture();
+    ASSERT_NE(picture, nullptr);
+    vzve9::ValueGauge value(0, 6);
+    value.setData("12", 0);
+    value.setData(picture, 2);
+    EXPECT_STREQ(value.text, "12");
+    vzve9::ECUTextGauge text(0, 13);
+    text.setData(picture, 2);
+    EXPECT_EQ(text.hasText, 0);
+    text.setData("HOT", 2);
+    EXPECT_STREQ(text.text, "HOT");
+}
+
 TEST(BitmapOutput, TheFactoryBuildsThePictureAndColourKinds)
 {
     for (std::uint16_t code : {std::uint16_t{17}, std::uint16_t{34}, std::uint16_t{242}}) {

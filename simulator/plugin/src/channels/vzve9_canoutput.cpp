@@ -1,6 +1,7 @@
 #include "channels/vzve9_canoutput.h"
 
 #include "base/vzve9_payload.h"
+#include "base/vzve9_picture.h"
 #include "channels/vzve9_gauge.h"
 
 #include <algorithm>
@@ -273,7 +274,8 @@ bool CanOutput::multiplexorMatches(const std::uint8_t* data) const noexcept
 
 void CanOutput::setData(const void* data, std::uint32_t time, std::uint16_t) noexcept
 {
-    if (!data)
+    // A picture channel wired here by the setup passes no frame.
+    if (!data || asPicture(data))
         return;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (m_signalMode && !multiplexorMatches(bytes))
@@ -529,7 +531,7 @@ bool ECUStrOutput::init() noexcept
 
 void ECUStrOutput::setData(const void* data, std::uint32_t time, std::uint16_t) noexcept
 {
-    if (!m_waiting || !data || !m_text || m_length == 0)
+    if (!m_waiting || !data || !m_text || m_length == 0 || asPicture(data))
         return;
     m_waiting = 0;
     const auto* frame = static_cast<const std::uint8_t*>(data);

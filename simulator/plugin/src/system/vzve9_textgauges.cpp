@@ -1,6 +1,7 @@
 #include "system/vzve9_textgauges.h"
 
 #include "base/vzve9_colour.h"
+#include "base/vzve9_picture.h"
 #include "channels/vzve9_channelcolour.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
@@ -165,6 +166,9 @@ int ECUTextGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
 
 void ECUTextGauge::setData(const void* data, std::uint32_t) noexcept
 {
+    // A picture channel wired here by the setup passes no text.
+    if (asPicture(data))
+        return;
     hasText = 1;
     payload::copyText(text, sizeof text, data);
 }

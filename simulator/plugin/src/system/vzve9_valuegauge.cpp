@@ -1,6 +1,7 @@
 #include "system/vzve9_valuegauge.h"
 
 #include "base/vzve9_colour.h"
+#include "base/vzve9_picture.h"
 #include "channels/vzve9_channelcolour.h"
 #include "system/vzve9_gaugepayload.h"
 #include "system/vzve9_screenmgr.h"
@@ -128,6 +129,9 @@ void ValueGauge::setValue(double value, std::uint32_t time, std::uint16_t rid) n
 
 void ValueGauge::setData(const void* data, std::uint32_t) noexcept
 {
+    // A picture channel wired here by the setup passes no text.
+    if (asPicture(data))
+        return;
     // A text channel's text may be longer than the field: it is cut.
     payload::copyText(text, sizeof text, data);
     hasText = 1;
