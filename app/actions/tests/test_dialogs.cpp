@@ -719,8 +719,11 @@ TEST_F(SchemesDialogTest, RenameMovesTheFileAskingOnlyBeforeReplacingAnotherSche
         const wchar_t* rowAfter;
     } cases[] = {
         {"letter case only", L"track", nullptr, {}, false, {"Other.kelmsmact", "track.kelmsmact"}, L"track"},
-        // Where the file system tells the cases apart, the other-case file is replaced unasked.
-        {"letter case only, both there", L"track", "track.kelmsmact", {}, false,
+        // Where the file system tells the cases apart, the other-case file is another scheme's:
+        // it is replaced only after a Yes.
+        {"letter case only, both there, No", L"track", "track.kelmsmact", {wxID_NO}, true,
+         {"Other.kelmsmact", "Track.kelmsmact", "track.kelmsmact"}, L"Track"},
+        {"letter case only, both there, Yes", L"track", "track.kelmsmact", {wxID_YES}, true,
          {"Other.kelmsmact", "track.kelmsmact"}, L"track"},
         {"free name", L"Lap", nullptr, {}, false, {"Lap.kelmsmact", "Other.kelmsmact"}, L"Lap"},
         {"taken, No", L"Other", nullptr, {wxID_NO}, true, {"Other.kelmsmact", "Track.kelmsmact"}, L"Track"},
@@ -752,7 +755,18 @@ TEST_F(SchemesDialogTest, RenameMovesTheFileAskingOnlyBeforeReplacingAnotherSche
         std::vector<std::string> files = schemeFiles();
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, c.filesAfter);
-        const actions::ActionScheme& renamed = schemes.schemes().rowAt(track);
+        // The scheme replaced by a Yes loses its row with its file: the renamed row is found by
+        // its name.
+        const auto& rows = schemes.schemes().rows();
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const actions::ActionScheme& row) {
+            return row.name == c.rowAfter;
+        });
+        ASSERT_NE(found, rows.end());
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const actions::ActionScheme& row) {
+                      return row.name.Lower() == String(c.rowAfter).Lower();
+                  }),
+                  c.alsoThere != nullptr && c.answers == std::vector<int>{wxID_NO} ? 2 : 1);
+        const actions::ActionScheme& renamed = *found;
         EXPECT_EQ(renamed.name, c.rowAfter);
         EXPECT_EQ(fs::path(renamed.path.ToStdWstring()).filename(), fs::path(std::wstring(c.rowAfter) + L".kelmsmact"));
         // The row's file is the renamed scheme's, wherever it went.

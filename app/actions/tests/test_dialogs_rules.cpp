@@ -512,13 +512,72 @@ TEST_F(DecisionRules, SaveNewWritesTheNamedFileAndAddsItsRow)
     EXPECT_TRUE(recorder.questions.empty());
 }
 
-TEST_F(DecisionRules, SaveNewReplacesAFileOfThatNameWithoutAsking)
+// A save never replaces another scheme's file without a Yes; after one the file and its row
+// are the new scheme's, and the list holds one row for it.
+TEST_F(DecisionRules, SaveNewOverAnotherSchemeAsksFirst)
+{
+    ActionSchemeList list = listOf({"Track", "Race"});
+    const auto before = tree(folders.data());
+    for (const int answer : {int(wxID_NO), int(wxID_CANCEL)}) {
+        recorder.texts = {L"Track"};
+        recorder.replies = {answer};
+        EXPECT_FALSE(decisions.saveNew(list).has_value());
+        EXPECT_EQ(tree(folders.data()), before);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"Track", "Race"}));
+    }
+    ASSERT_EQ(recorder.questions.size(), 2u);
+    EXPECT_EQ(recorder.questions[0].message, "A scheme called \"Track\" already exists.  Overwrite?");
+    EXPECT_EQ(recorder.questions[0].flags, YesNoWarning);
+
+    recorder.texts = {L"Track"};
+    recorder.replies = {wxID_YES};
+    EXPECT_EQ(decisions.saveNew(list), std::optional<int>(0));
+    EXPECT_EQ(testsupport::describeXmlFile(schemeFolder / "Track.kelmsmact"), "actions(name=Track)[" + SevenEmptyGroups + "]");
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Track", "Race"}));
+}
+
+// Two schemes whose names differ only in letter case are two files here: a save or rename of
+// one onto the other's name asks, and No keeps both.
+TEST_F(DecisionRules, ANameInOtherLetterCaseOfAnotherSchemeAsksFirst)
+{
+    ActionSchemeList list = listOf({"Track", "TRACK"});
+    const std::string other = testsupport::readFile(schemeFolder / "TRACK.kelmsmact");
+    const auto before = tree(folders.data());
+
+    recorder.texts = {L"TRACK"};
+    recorder.replies = {wxID_NO};
+    EXPECT_FALSE(decisions.rename(list, 0));
+    recorder.texts = {L"TRACK"};
+    recorder.replies = {wxID_NO};
+    EXPECT_FALSE(decisions.saveNew(list).has_value());
+    ASSERT_EQ(recorder.questions.size(), 2u);
+    for (const auto& question : recorder.questions)
+        EXPECT_EQ(question.message, "A scheme called \"TRACK\" already exists.  Overwrite?");
+    EXPECT_EQ(tree(folders.data()), before);
+    EXPECT_EQ(testsupport::readFile(schemeFolder / "TRACK.kelmsmact"), other);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Track", "TRACK"}));
+
+    // Yes: the renamed scheme takes the file, and the replaced one's row goes with its file.
+    const std::string track = testsupport::readFile(schemeFolder / "Track.kelmsmact");
+    recorder.texts = {L"TRACK"};
+    recorder.replies = {wxID_YES};
+    EXPECT_TRUE(decisions.rename(list, 0));
+    EXPECT_EQ(testsupport::folderEntries(schemeFolder), std::vector<std::string>{"TRACK.kelmsmact"});
+    EXPECT_EQ(testsupport::readFile(schemeFolder / "TRACK.kelmsmact"), track);
+    EXPECT_EQ(names(list), std::vector<std::string>{"TRACK"});
+}
+
+// Where the file system takes both names for one file (a FAT stick; here a second link of the
+// file), the rename is the scheme's own and asks nothing.
+TEST_F(DecisionRules, ANameTheFileSystemTakesForTheSchemesOwnFileAsksNothing)
 {
     ActionSchemeList list = listOf({"Track"});
-    recorder.texts = {L"Track"};
-    decisions.saveNew(list);
+    fs::create_hard_link(schemeFolder / "Track.kelmsmact", schemeFolder / "TRACK.kelmsmact");
+    recorder.texts = {L"TRACK"};
+    EXPECT_TRUE(decisions.rename(list, 0));
     EXPECT_TRUE(recorder.questions.empty());
-    EXPECT_EQ(testsupport::describeXmlFile(schemeFolder / "Track.kelmsmact"), "actions(name=Track)[" + SevenEmptyGroups + "]");
+    EXPECT_EQ(names(list), std::vector<std::string>{"TRACK"});
+    EXPECT_TRUE(fs::exists(pathOf(list.rowAt(0).path)));
 }
 
 TEST_F(DecisionRules, SaveNewAnsweredEmptyDoesNothing)

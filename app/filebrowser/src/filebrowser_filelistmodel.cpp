@@ -6,6 +6,7 @@
 
 #include "base/kelm_stringarg.h"
 #include "gui/app/kelm_gui_wx_directorywatcher.h"
+#include "system/kelm_fileidentity.h"
 #include "system/kelm_path.h"
 
 #include <wx/bitmap.h>
@@ -75,6 +76,10 @@ bool renameShellItem(const IdList& absolute, const String& text)
     if (text == decodeNameBytes(from.substr(cut)))
         return true;
     const std::string to = from.substr(0, cut) + text.toUtf8();
+    // A name the file system takes for the item itself (another letter case on a case-blind
+    // stick) replaces nothing: the plain rename gives it the new spelling.
+    if (fileIdentityAt(to) && !replacesOtherFile(to, from))
+        return std::rename(from.c_str(), to.c_str()) == 0;
     // A plain rename would replace an existing entry of that name, and its contents with it.
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;

@@ -11,6 +11,7 @@
 #include "core/kelm_messagedelegateserver.h"
 #include "data/kelm_enumnametable.h"
 #include "data/kelm_variant.h"
+#include "system/kelm_fileidentity.h"
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_fileio.h"
 #include "system/kelm_fileops.h"
@@ -321,7 +322,9 @@ void AutoSaveLockedSetupService::finishSave(const std::shared_ptr<LockedSetup>& 
     const kelm::AutoSaveLockedSetup currentMode = mode();
     const kelm::OverwriteAutoSave rule = overwriteRule();
     const kelm::String target = lockedSetupPath(setupPath, locked->binaryChecksum(), naming());
-    if (target == setupPath)
+    // The locked copy never takes the setup's own file, also where the file system takes the
+    // copy's name for the setup's ("Car.SMS" and "Car.sms" on a case-blind stick).
+    if (target == setupPath || kelm::namesSameFile(target.toUtf8(), setupPath.toUtf8()))
         return;
     if (kelm::PathExists(target)) {
         if (rule == kelm::OverwriteAutoSave::Never)

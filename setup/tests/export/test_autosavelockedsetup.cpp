@@ -307,6 +307,20 @@ TEST_F(AutoSaveTest, TheSourceIsNeverReplacedAndHelpGenerationAlwaysOverwrites)
     EXPECT_TRUE(m_prompt.asked.empty());
 }
 
+// Whether the copy's name is the setup's own file is the file system's answer: on a case-blind
+// stick "CAR.KSMP" and "CAR.ksmp" are one file (here two links of it), and the setup stays.
+TEST_F(AutoSaveTest, ANameTheFileSystemTakesForTheSourceNeverReplacesIt)
+{
+    setting(AutoSaveLockedSetupService::OverwriteKey, L"AlwaysOverwrite");
+    const std::filesystem::path source = m_folder / "CAR.KSMP";
+    lockedtest::writeFile(source, {5, 5});
+    std::filesystem::create_hard_link(source, m_folder / "CAR.ksmp");
+    auto [locked, temporary] = built();
+    m_service.finishSave(locked, kelm::String(source.wstring()), temporary);
+    EXPECT_EQ(lockedtest::readFile(source), (Bytes{5, 5}));
+    EXPECT_TRUE(m_notifications.explored.empty());
+}
+
 TEST_F(AutoSaveTest, AFailedMoveIsAnErrorNotificationAndTheTemporaryFileStays)
 {
     setting(AutoSaveLockedSetupService::OverwriteKey, L"AlwaysOverwrite");

@@ -8,8 +8,10 @@
 #include "base/kelm_stringarg.h"
 #include "gui/commands/kelm_gui_actionlabels.h"
 #include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "system/kelm_fileidentity.h"
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
@@ -50,6 +52,16 @@ String schemeNameOf(const String& path)
     if (file.size() >= extension.size() && file.Right(extension.size()).IsSameAs(extension, false))
         return String(file.Left(file.size() - extension.size()));
     return file;
+}
+
+// The row whose file is path, or -1.
+int rowOfFile(const ActionSchemeList& list, const String& path)
+{
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.rowAt(row).path == path)
+            return row;
+    }
+    return -1;
 }
 
 // The user's text of an error met while reading a scheme file.
@@ -226,7 +238,16 @@ std::optional<int> ShortcutDecisions::saveNew(ActionSchemeList& list)
         return std::nullopt;
     }
     const String path = schemePath(name);
+    if (kelm::replacesOtherFile(path.toUtf8(), std::string()) && !allowReplacing(name))
+        return std::nullopt;
     m_workingCopy.save(path, name);
+    // A scheme saved over another takes its row: one file, one row.
+    const int replaced = rowOfFile(list, path);
+    if (replaced >= 0) {
+        list.rowAt(replaced) = ActionScheme{name, path};
+        list.emitChanged(kelm::ModelSelection(list.index(replaced, 0, kelm::ModelIndex::invalid())));
+        return replaced;
+    }
     list.rows().push_back(ActionScheme{name, path});
     const int row = list.rowCount() - 1;
     list.rowsInserted.emit(kelm::ModelIndex::invalid(), row, row);
@@ -260,13 +281,9 @@ bool ShortcutDecisions::rename(ActionSchemeList& list, int row)
         return false;
     }
     const String path = schemePath(name);
-    // A change of letter case alone names the same scheme: on a file system that ignores case
-    // the "existing" file is the scheme's own.
-    if (kelm::PathExists(path) && name.Lower() != old.name.Lower()) {
-        const String question = translate(L"A scheme called \"%1\" already exists.  Overwrite?").arg(name);
-        if (m_answers.ask(question, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)
-            return false;
-    }
+    // Whether "track" is the scheme's own file or another's is the file system's answer.
+    if (kelm::replacesOtherFile(path.toUtf8(), old.path.toUtf8()) && !allowReplacing(name))
+        return false;
     // The row keeps the old file while the file stays where it was.
     if (!kelm::FileMove(old.path, path, false))
         return false;
@@ -274,7 +291,18 @@ bool ShortcutDecisions::rename(ActionSchemeList& list, int row)
         m_workingCopy.schemeName = name;
     list.rowAt(row) = ActionScheme{name, path};
     list.emitChanged(kelm::ModelSelection(list.index(row, 0, kelm::ModelIndex::invalid())));
+    // The scheme replaced has no file left: its row goes.
+    for (int other = list.rowCount() - 1; other >= 0; --other) {
+        if (other != row && list.rowAt(other).path == path)
+            list.removeRow(other);
+    }
     return true;
+}
+
+bool ShortcutDecisions::allowReplacing(const String& name)
+{
+    const String question = translate(L"A scheme called \"%1\" already exists.  Overwrite?").arg(name);
+    return m_answers.ask(question, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) == wxID_YES;
 }
 
 bool ShortcutDecisions::remove(ActionSchemeList& list, int row)
@@ -325,7 +353,7 @@ bool ShortcutDecisions::importFrom(const String& path)
         return false;
     }
     const String target = schemePath(name);
-    if (kelm::PathExists(target) &&
+    if (kelm::replacesOtherFile(target.toUtf8(), std::string()) &&
         m_answers.ask(translate(L"A scheme with the same name is already installed.  Overwite?"),
                       wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)
         return false;

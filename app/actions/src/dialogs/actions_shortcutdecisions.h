@@ -144,7 +144,8 @@ public:
 
     // The schemes dialog's buttons. Each returns whether the list or a file changed.
     // Asks for a name; the scheme file of that name gets the working copy and a new row
-    // (returned), a file of that name being replaced.
+    // (returned). Another file of that name is replaced only after a Yes, and its row is
+    // then the one returned.
     std::optional<int> saveNew(ActionSchemeList& list);
     bool save(ActionSchemeList& list, int row);
     bool rename(ActionSchemeList& list, int row);
@@ -159,6 +160,8 @@ public:
 private:
     // The chosen file's folder becomes the remembered one, and the settings are saved.
     void rememberFolder(const kelm::String& chosenPath);
+    // The question before a scheme file of that name is replaced: true for Yes.
+    bool allowReplacing(const kelm::String& name);
     // Import's steps after the file dialog; the archive's errors pass.
     bool importFrom(const kelm::String& path);
 

@@ -231,6 +231,28 @@ TEST_F(FileListModelTest, RenamesStayInTheFolderAndNeverReplace)
     EXPECT_GE(model->rowOfPath(model->pathAt(rowNamed(L"third.txt"))).row(), 0);
 }
 
+// Which names are one file is the file system's answer. Where it takes the new name for the
+// item's own (a case-blind stick; here a second link of the file) the rename goes through, and
+// two files whose names differ only in letter case stay two.
+TEST_F(FileListModelTest, ARenameOntoANameOfTheSameFileReplacesNothing)
+{
+    const fs::path f = home / "cases";
+    fs::create_directories(f);
+    write(f / "car.sms", "car");
+    write(f / "CAR2.sms", "other");
+    write(f / "car2.sms", "second");
+    fs::create_hard_link(f / "car.sms", f / "CAR.sms");
+    show(f);
+    EXPECT_TRUE(model->renamePath(model->pathAt(rowNamed(L"car.sms")), L"CAR.sms"));
+    waitForListing();
+    EXPECT_FALSE(model->renamePath(model->pathAt(rowNamed(L"car2.sms")), L"CAR2.sms"));
+    waitForListing();
+    for (const auto& [name, text] : {std::pair{"CAR.sms", "car"}, std::pair{"CAR2.sms", "other"}, std::pair{"car2.sms", "second"}}) {
+        std::ifstream in(f / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << name;
+    }
+}
+
 // A name that is not UTF-8 is shown and edited with replacement characters: committing the
 // edit unchanged must leave the file's name as it is on disk, while a real change renames.
 TEST_F(FileListModelTest, AnUnchangedEditOfAnUndecodableNameRenamesNothing)

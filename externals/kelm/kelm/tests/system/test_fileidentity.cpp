@@ -57,4 +57,37 @@ TEST(FileIdentity, ALinkIsItselfNotItsTarget)
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
+// What a write to a name would replace is decided by the file system, not by the names: two
+// names of one file (what a case-blind file system makes of "Track" and "TRACK", here a hard
+// link) replace nothing of another's, two files that differ only in letter case are two.
+TEST(FileIdentity, ReplacingAnotherFileIsTheFileSystemsAnswer)
+{
+    const testsupport::TempDir dir;
+    const fs::path own = dir / "Track";
+    const fs::path other = dir / "TRACK";
+    makeFile(own);
+    const fs::path sameFile = dir / "track";
+    fs::create_hard_link(own, sameFile);
+    const fs::path link = dir / "link";
+    fs::create_symlink(own, link);
+    struct Case
+    {
+        fs::path target;
+        fs::path own;
+        bool replaces;
+    } cases[] = {
+        {dir / "nothing", own, false},
+        {own, own, false},
+        {sameFile, own, false},
+        {other, own, false},   // not made yet
+        {link, own, true},     // the link itself would go
+        {own, fs::path(), true},
+        {own, dir / "gone", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::replacesOtherFile(c.target.string(), c.own.string()), c.replaces) << c.target << " " << c.own;
+    makeFile(other);
+    EXPECT_TRUE(kelm::replacesOtherFile(other.string(), own.string()));
+}
+
 } // namespace
