@@ -12,6 +12,8 @@
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
+#include "data/kelm_storedrange.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -488,6 +490,50 @@ TEST(MainDockPanelAutoHideReading, ReadingEmptiesTheStripsFirstAndAnAutoHiddenNo
     EXPECT_EQ(reading.left().groupCount(), 1u);
     for (int edge : {DockTop, DockRight, DockBottom})
         EXPECT_EQ(reading.panel->strip(edge).groupCount(), 0u) << edge;
+}
+
+// A workspace file's extents beyond the stored range read as the defaults: the panel that
+// opens from them adds them up, and an extent of 2147483647 overflowed there.
+TEST(MainDockPanelAutoHideReading, ExtentsBeyondTheStoredRangeReadAsTheDefaults)
+{
+    docking_test::WindowArchiveScope archiveScope;
+    std::string text;
+    {
+        DockingFrame source;
+        source.a = source.docked(L"A");
+        source.panel->add(source.a, DockInside, nullptr);
+        auto document = makeDockNode<DockDocument>(new docking_test::TestPanel(source.panel->innerPanel()));
+        source.panel->add(document, DockRight, source.a.get());
+        source.panel->layout();
+        source.panel->setAutoHide(source.a.get(), true, false);
+        source.panel->closeAutoHidePanel(false);
+        text = docking_test::writeLayout([&](kelm::Archive& archive) { source.panel->serialize(archive); });
+    }
+    // Every number of the size records made hostile.
+    for (const char* name : {"autohide", "min", "position", "size", "best"}) {
+        const std::string key = std::string(" ") + name + "=\"";
+        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+            const std::size_t end = text.find('"', at + key.size());
+            text.replace(at + key.size(), end - at - key.size(), "2147483647");
+        }
+    }
+    ASSERT_NE(text.find("autohide=\"2147483647\""), std::string::npos) << text;
+
+    DockingFrame reading;
+    docking_test::LayoutReader reader(text);
+    reading.panel->serialize(reader.archive);
+    auto* root = dynamic_cast<DockSplitter*>(reading.panel->root());
+    ASSERT_NE(root, nullptr);
+    DockedWindow* read = root->first() != nullptr ? root->first()->asDockedWindow() : nullptr;
+    ASSERT_NE(read, nullptr);
+    for (const DockAxisInfo* axis : {&read->sizeInfo.horz, &read->sizeInfo.vert}) {
+        for (const int value : {axis->autohide, axis->min, axis->position, axis->size, axis->best})
+            EXPECT_LE(value, kelm::stored::MaxExtent);
+    }
+    reading.panel->openAutoHidePanel(read, DockLeft, false);
+    ASSERT_NE(reading.panel->autoHidePanel(), nullptr);
+    EXPECT_LE(reading.panel->autoHidePanel()->GetSize().x, reading.panel->availableRect().width);
+    reading.panel->closeAutoHidePanel(false);
 }
 
 TEST(MainDockPanelScreenshots, AnAutoHidePanelOpenOnTheLeftOverThreeDockedWindowsWithStripsOnThreeEdges)

@@ -200,6 +200,50 @@ TEST(WorkspaceLayout, AbsentFieldsKeepTheirValuesAndWindowsNeedTheInstalledFunct
     EXPECT_EQ(empty->documentWindow(), nullptr) << "no function installed: no window";
 }
 
+// Every number of a size record and a splitter is read within its range; beyond it (or NaN)
+// it keeps the value it had, as an absent one does.
+TEST(WorkspaceLayout, NumbersBeyondTheirRangeKeepTheirValues)
+{
+    auto node = dummyNode(33, 44);
+    node->sizeInfo.horz.frac1 = 0.5;
+    LayoutReader reader("<layout><size priority=\"2147483647\"><horz position=\"-2147483648\" size=\"2147483647\" "
+                        "min=\"1048577\" max=\"-1048577\" autohide=\"2147483647\" best=\"999999999\" frac1=\"1e300\" "
+                        "frac2=\"nan\" priority=\"70000\"/><vert position=\"-1048576\" size=\"1048576\" min=\"-1\" "
+                        "autohide=\"150\" frac1=\"0.25\"/></size></layout>");
+    node->serialize(reader.archive);
+    const DockAxisInfo defaults;
+    EXPECT_EQ(node->sizeInfo.priority, 0);
+    EXPECT_EQ(node->sizeInfo.horz.position, defaults.position);
+    EXPECT_EQ(node->sizeInfo.horz.size, defaults.size);
+    EXPECT_EQ(node->sizeInfo.horz.min, 33);
+    EXPECT_EQ(node->sizeInfo.horz.max, defaults.max);
+    EXPECT_EQ(node->sizeInfo.horz.autohide, defaults.autohide);
+    EXPECT_EQ(node->sizeInfo.horz.best, 44);
+    EXPECT_EQ(node->sizeInfo.horz.frac1, 0);
+    EXPECT_EQ(node->sizeInfo.horz.frac2, 0);
+    EXPECT_EQ(node->sizeInfo.horz.priority, 0);
+    // The ends of the range are in it.
+    EXPECT_EQ(node->sizeInfo.vert.position, -1048576);
+    EXPECT_EQ(node->sizeInfo.vert.size, 1048576);
+    EXPECT_EQ(node->sizeInfo.vert.min, -1);
+    EXPECT_EQ(node->sizeInfo.vert.autohide, 150);
+    EXPECT_EQ(node->sizeInfo.vert.frac1, 0.25);
+
+    DockComponentFactory::instance().registerClass<FailingNode>(L"TestNode");
+    for (const char* proportion : {"1.5", "-0.1", "nan", "inf"}) {
+        Workspace w;
+        LayoutReader splitter(std::string("<layout><component class=\"DockSplitter\" split=\"Horizontal\" proportion=\"") +
+                              proportion + "\"><component class=\"TestNode\"/><component class=\"TestNode\"/>"
+                              "</component></layout>");
+        w.panel->setLayoutEnabled(false);
+        w.panel->serialize(splitter.archive);
+        auto* root = dynamic_cast<DockSplitter*>(w.panel->root());
+        ASSERT_NE(root, nullptr) << proportion;
+        EXPECT_GE(root->proportion(), 0) << proportion;
+        EXPECT_LE(root->proportion(), 1) << proportion;
+    }
+}
+
 // Every window below window, the sashes and documents included, has no negative size.
 void expectNoNegativeSizes(wxWindow& window, const char* what)
 {

@@ -1,6 +1,7 @@
 #include "tree/docking_component.h"
 
 #include "data/kelm_archiveconvert.h"
+#include "data/kelm_storedrange.h"
 #include "layout/docking_lengths.h"
 #include "tree/docking_componentfactory.h"
 #include "tree/docking_mainpanel.h"
@@ -159,15 +160,20 @@ void serializeAxis(kelm::Archive& archive, DockAxisInfo& axis)
         axis.frac1 = 0;
         axis.frac2 = 0;
     }
-    archive.serializeAttribute(L"position", axis.position);
-    archive.serializeAttribute(L"size", axis.size);
-    archive.serializeAttribute(L"min", axis.min);
-    archive.serializeAttribute(L"max", axis.max);
-    archive.serializeAttribute(L"autohide", axis.autohide);
-    archive.serializeAttribute(L"best", axis.best);
-    archive.serializeAttribute(L"frac1", axis.frac1);
-    archive.serializeAttribute(L"frac2", axis.frac2);
-    archive.serializeAttribute(L"priority", axis.priority);
+    // The layout adds and multiplies these: each is read within its range, or left as it
+    // was. Negative extents keep their meaning of "none".
+    constexpr int extent = kelm::stored::MaxExtent;
+    constexpr double fraction = kelm::stored::MaxExtent;
+    using kelm::stored::serializeAttributeInRange;
+    serializeAttributeInRange(archive, L"position", axis.position, -extent, extent);
+    serializeAttributeInRange(archive, L"size", axis.size, -extent, extent);
+    serializeAttributeInRange(archive, L"min", axis.min, -extent, extent);
+    serializeAttributeInRange(archive, L"max", axis.max, -extent, extent);
+    serializeAttributeInRange(archive, L"autohide", axis.autohide, -extent, extent);
+    serializeAttributeInRange(archive, L"best", axis.best, -extent, extent);
+    serializeAttributeInRange(archive, L"frac1", axis.frac1, -fraction, fraction);
+    serializeAttributeInRange(archive, L"frac2", axis.frac2, -fraction, fraction);
+    serializeAttributeInRange(archive, L"priority", axis.priority, -kelm::stored::MaxCount, kelm::stored::MaxCount);
 }
 
 void serializeStateAttribute(kelm::Archive& archive, const wchar_t* name, DockState& state)
@@ -187,7 +193,8 @@ void DockComponent::serializeBase(kelm::Archive& archive)
     {
         kelm::ArchiveElementScope size(archive, true);
         if (archive.beginElement(L"size") || !loading) {
-            archive.serializeAttribute(L"priority", sizeInfo.priority);
+            kelm::stored::serializeAttributeInRange(archive, L"priority", sizeInfo.priority,
+                                                    -kelm::stored::MaxCount, kelm::stored::MaxCount);
             for (auto [name, axis] : {std::pair{L"horz", &sizeInfo.horz}, std::pair{L"vert", &sizeInfo.vert}}) {
                 kelm::ArchiveElementScope scope(archive, true);
                 if (archive.beginElement(name) || !loading)

@@ -1,6 +1,7 @@
 #include "tree/docking_splitter.h"
 
 #include "data/kelm_archiveconvert.h"
+#include "data/kelm_storedrange.h"
 #include "tree/docking_mainpanel.h"
 #include "tree/docking_panel.h"
 
@@ -273,9 +274,10 @@ void DockSplitter::serialize(kelm::Archive& archive)
             m_split = split;
         }
     }
-    archive.serializeAttribute(L"proportion", m_proportion);
-    archive.serializeAttribute(L"size1", m_lengths.size1);
-    archive.serializeAttribute(L"size2", m_lengths.size2);
+    using kelm::stored::serializeAttributeInRange;
+    serializeAttributeInRange(archive, L"proportion", m_proportion, 0.0, 1.0);
+    serializeAttributeInRange(archive, L"size1", m_lengths.size1, 0, kelm::stored::MaxExtent);
+    serializeAttributeInRange(archive, L"size2", m_lengths.size2, 0, kelm::stored::MaxExtent);
     DockComponentPtr first = m_first;
     DockComponentPtr second = m_second;
     serializeChild(archive, first, dockPanel(), this);

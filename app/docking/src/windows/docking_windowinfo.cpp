@@ -1,6 +1,7 @@
 #include "windows/docking_windowinfo.h"
 
 #include "data/kelm_archiveconvert.h"
+#include "data/kelm_storedrange.h"
 #include "windows/docking_events.h"
 #include "windows/docking_windowarchive.h"
 
@@ -238,8 +239,9 @@ void DockedWindowInfo::serialize(kelm::Archive& archive, wxWindow* parent)
     }
     kelm::ArchiveElementScope scope(archive, true);
     if (archive.beginElement(L"best_size") || !archive.isLoading()) {
-        archive.serializeAttribute(L"width", bestSize.x);
-        archive.serializeAttribute(L"height", bestSize.y);
+        constexpr int extent = kelm::stored::MaxExtent;
+        kelm::stored::serializeAttributeInRange(archive, L"width", bestSize.x, -extent, extent);
+        kelm::stored::serializeAttributeInRange(archive, L"height", bestSize.y, -extent, extent);
     }
 }
 

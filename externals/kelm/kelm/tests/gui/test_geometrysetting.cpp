@@ -1,5 +1,7 @@
 #include "gui/app/kelm_gui_wx_geometrysetting.h"
 
+#include "data/kelm_storedrange.h"
+
 #include "test_gui_app.h"
 
 #include "gui/dialogs/kelm_gui_wx_dialog.h"
@@ -86,6 +88,10 @@ TEST(GeometryText, FieldsOfTextsGoodAndBad)
         {L"-10,-20,-300,-400", {-10, -20, -300, -400, 0, 0, 0, -1, 0}},
         {L",,,,,,,,", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {L"12px,7", {12, 7, -1, -1, 0, 0, 0, -1, 0}},
+        // Beyond its range a field keeps its default: placement adds and scales them.
+        {L"2147483647,-2147483648,1048577,-1048577,65537,-9,9,-65537,1001",
+         {0, 0, -1, -1, 0, -9, 9, -1, 0}},
+        {L"1048576,-1048576,1048576,-1048576,65536,0,1,-65536,-1000", {1048576, -1048576, 1048576, -1048576, 65536, 0, 1, -65536, -1000}},
     };
     for (const Case& c : cases) {
         const GeometryFields got = parseGeometryText(c.text);
@@ -236,6 +242,20 @@ TEST(GeometryPlacement, NoTextPutsAWindowOutsideEveryWorkArea)
         EXPECT_TRUE(area.Contains(p.rect.GetPosition())) << fieldsText << " " << text(p.rect);
         EXPECT_GE(p.rect.width, 0) << fieldsText;
         EXPECT_GE(p.rect.height, 0) << fieldsText;
+    }
+}
+
+// A stored text of the largest numbers is placed without overflow (the work-area test adds
+// position and size) and lands inside the work area.
+TEST(GeometryPlacement, TheLargestStoredNumbersPlaceInsideTheWorkArea)
+{
+    for (const wchar_t* stored : {L"2147483647,2147483647,2147483647,2147483647,0,0,0,-1,100",
+                                  L"2147483000,100,600,400,0,0,0,-1,100", L"100,100,2147483000,400,0,0,0,-1,1"}) {
+        const Placement p = placeFromGeometry(parseGeometryText(stored), scene());
+        if (!p.place)
+            continue;
+        EXPECT_TRUE(LeftDisplay.Contains(p.rect.GetPosition())) << String(stored).ToStdString() << " " << text(p.rect);
+        EXPECT_LE(p.rect.width, kelm::stored::MaxExtent) << String(stored).ToStdString();
     }
 }
 

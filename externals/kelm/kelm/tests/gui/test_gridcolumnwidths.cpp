@@ -498,6 +498,38 @@ TEST(GridColumnWidths, HostileTotalsNeverThrow)
     }
 }
 
+// A stored total or width beyond the stored range keeps what the axis had: the layout sums
+// and scales them.
+TEST(GridColumnWidths, NumbersBeyondTheStoredRangeKeepTheAxisOwn)
+{
+    struct Case
+    {
+        const char* what;
+        String text;
+        bool tagged = false;
+    };
+    const std::vector<Case> cases = {
+        {"a total", colsText(L"<total>2147483647</total><widths>70;70</widths>")},
+        {"a dip total", colsText(L"<total_dp>2000000</total_dp><widths_dp>70;70</widths_dp>")},
+        {"a tagged total", L"<tagged_cols><total>-2147483648</total><w>\"A\":70</w></tagged_cols>", true},
+    };
+    for (const Case& c : cases) {
+        GridAxisAutoVariable axis;
+        axis.setCount(2);
+        axis.setAvailable(300);
+        if (c.tagged) {
+            TaggedGridColumnWidths widths;
+            widths.fromText(axis, {Variant(L"A"), Variant(L"B")}, c.text);
+        } else {
+            columnWidthsFromText(axis, 100, c.text);
+        }
+        EXPECT_EQ(axis.total(), 300) << c.what;
+    }
+    auto axis = columns({50, 50});
+    columnWidthsFromText(*axis, 100, colsText(L"<widths>1048577;60</widths>"));
+    EXPECT_EQ(sizesOf(*axis), (std::vector<int>{50, 60}));
+}
+
 TEST(GridColumnWidths, UnreadableDipTotalFallsBackToTheSavedPixels)
 {
     // The pixel total is already in pixels: it must not be scaled a second time.

@@ -1,6 +1,7 @@
 #include "gui/app/kelm_gui_wx_geometrysetting.h"
 
 #include "base/kelm_stringarg.h"
+#include "data/kelm_storedrange.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "text/kelm_stringconvert.h"
 #include "xml/kelm_settingsproperty.h"
@@ -78,6 +79,16 @@ GeometryFields parseGeometryText(const String& text)
     int* const targets[FieldCount] = {&fields.x,        &fields.y,         &fields.width,
                                       &fields.height,   &fields.display,   &fields.iconized,
                                       &fields.maximized, &fields.parentDisplay, &fields.scalePercent};
+    // Placement adds and scales the numbers: each is read within its range, else it keeps its
+    // default. The two flags only count as set or not.
+    constexpr int extent = stored::MaxExtent;
+    constexpr int count = stored::MaxCount;
+    constexpr int scale = stored::MaxScalePercent;
+    constexpr int limits[FieldCount] = {extent, extent, extent, extent, count, INT_MAX, INT_MAX, count, scale};
+    const GeometryFields defaults;
+    const int* const fallbacks[FieldCount] = {&defaults.x,        &defaults.y,         &defaults.width,
+                                              &defaults.height,   &defaults.display,   &defaults.iconized,
+                                              &defaults.maximized, &defaults.parentDisplay, &defaults.scalePercent};
     std::size_t index = 0;
     std::size_t start = 0;
     while (index < FieldCount && start <= text.length()) {
@@ -86,7 +97,9 @@ GeometryFields parseGeometryText(const String& text)
             end = text.length();
         bool ok = true;
         const std::int32_t value = StringToInt32(text.substr(start, end - start), &ok, 10);
-        *targets[index++] = ok ? value : 0;
+        const int limit = limits[index];
+        *targets[index] = !ok ? 0 : stored::inRangeOr<int>(value, -limit, limit, *fallbacks[index]);
+        ++index;
         start = end + 1;
     }
     return fields;

@@ -41,7 +41,8 @@ struct GeometryState
 // The nine fields; the normal rectangle when maximised or iconized, else the current one.
 String geometryTextOf(const GeometryState& state);
 
-// The fields of a text; a missing field keeps its default, one that is not a number reads 0.
+// The fields of a text; a missing field keeps its default, one that is not a number reads 0,
+// one beyond its stored range (kelm_storedrange.h) keeps its default.
 struct GeometryFields
 {
     int x = 0;

@@ -1,6 +1,7 @@
 #include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 
 #include "data/kelm_archive.h"
+#include "data/kelm_storedrange.h"
 #include "data/kelm_varianttext.h"
 #include "gui/grid/kelm_gui_gridaxis.h"
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
@@ -31,28 +32,26 @@ int effectivePercent(int percent)
     return percent == 0 ? 100 : percent;
 }
 
-// An extent from a stored number: NaN and overflow keep the fallback.
+// An extent from a stored number: NaN and a value beyond the stored range keep the fallback.
 int toExtent(double value, int fallback)
 {
-    if (!std::isfinite(value))
-        return fallback;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
+    constexpr double limit = stored::MaxExtent;
+    return stored::within(value, -limit, limit) ? static_cast<int>(value) : fallback;
 }
 
-// A stored width the axes can take: finite, not negative, within float range.
+// A stored width the axes can take: not negative and within the stored range.
 bool toWidth(double value, float& width)
 {
-    if (!std::isfinite(value) || value < 0.0)
+    if (!stored::within(value, 0.0, static_cast<double>(stored::MaxExtent)))
         return false;
-    const float f = static_cast<float>(value);
-    if (!std::isfinite(f))
-        return false;
-    width = f;
+    width = static_cast<float>(value);
     return true;
+}
+
+// A stored total read over current: one beyond the stored range keeps current.
+int storedTotal(int read, int current)
+{
+    return stored::inRangeOr(read, -stored::MaxExtent, stored::MaxExtent, current);
 }
 
 std::vector<String> splitAt(const String& text, wchar_t separator)
@@ -168,7 +167,8 @@ void serializeColumnWidths(GridAxis& axis, int percent, Archive& archive)
     ArchiveElementScope group(archive, true);
     if (!archive.beginElement(L"cols"))
         return;
-    int total = axis.total();
+    const int current = axis.total();
+    int total = current;
     double totalDp = pixelsToDip(total, percent);
     String widths;
     String widthsDp;
@@ -189,6 +189,7 @@ void serializeColumnWidths(GridAxis& axis, int percent, Archive& archive)
     archive.serializeChild(L"widths_dp", widthsDp);
     if (!archive.isLoading())
         return;
+    total = storedTotal(total, current);
 
     const std::vector<String> pixelList = splitAt(widths, L';');
     const std::vector<String> dipList = splitAt(widthsDp, L';');
@@ -385,7 +386,8 @@ void TaggedGridColumnWidths::readWidthsText(const String& text)
 
 void TaggedGridColumnWidths::serializeWidths(GridAxis& axis, Archive& archive)
 {
-    int total = axis.total();
+    const int current = axis.total();
+    int total = current;
     String w;
     if (!archive.isLoading())
         w = widthsText();
@@ -394,7 +396,7 @@ void TaggedGridColumnWidths::serializeWidths(GridAxis& axis, Archive& archive)
     if (!archive.isLoading())
         return;
     // Auto-sizing axes lay out against the saved total.
-    axis.setAvailable(total);
+    axis.setAvailable(storedTotal(total, current));
     readWidthsText(w);
 }
 
