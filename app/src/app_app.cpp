@@ -41,6 +41,7 @@
 #include "system/kelm_shutdownchecker.h"
 
 #include <wx/tooltip.h>
+#include <wx/weakref.h>
 
 #include <exception>
 #include <iostream>
@@ -307,10 +308,15 @@ void App::createMainFrame()
     SetTopWindow(frame);
     if (!m_startedByAutomation)
         app::deleteTempFiles(*m_instanceLock);
+    // The temporary folder's question is a box of its own: the session may end while it is up,
+    // and a frame closed meanwhile (or already destroyed) starts nothing more.
+    const wxWeakRef<AppMainFrame> alive(frame);
     app::runTemporaryFolderCheck(frame);
-    frame->setStartOptions({m_startedByAutomation, fileArguments(arguments()), helpGenerationMode});
-    frame->startup();
-    if (AppMainFrame::instance() == nullptr) {
+    if (alive && !alive->closedForGood()) {
+        alive->setStartOptions({m_startedByAutomation, fileArguments(arguments()), helpGenerationMode});
+        alive->startup();
+    }
+    if (!alive || alive->closedForGood()) {
         // Closed while it started (the user's choice, or the session's end): its going came
         // before the main loop that would have ended with it, so the loop is ended once it runs.
         CallAfter([this] { ExitMainLoop(); });
@@ -350,14 +356,14 @@ bool App::ProcessIdle()
 
 void App::OnEventLoopEnter(wxEventLoopBase* loop)
 {
-    AppMainFrame::enterEventLoop();
+    AppMainFrame::enterEventLoop(loop);
     kelm::gui::wx::App::OnEventLoopEnter(loop);
 }
 
 void App::OnEventLoopExit(wxEventLoopBase* loop)
 {
     kelm::gui::wx::App::OnEventLoopExit(loop);
-    AppMainFrame::leaveEventLoop();
+    AppMainFrame::leaveEventLoop(loop);
 }
 
 void App::closeSplash()

@@ -15,6 +15,7 @@
 #include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
 
+#include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/weakref.h>
 
@@ -41,6 +42,13 @@ kelm::String chooseTempFolder(wxWindow* parent)
     if (kelm::gui::wx::presentModal(chooser) != wxID_OK)
         return {};
     return kelm::String(chooser.GetPath());
+}
+
+// A window destroyed, or closed and waiting for its destruction, while a box was up (the
+// session's end): no box is shown over it any more.
+bool gone(const wxWeakRef<wxWindow>& window)
+{
+    return !window || window->IsBeingDeleted() || (wxTheApp != nullptr && wxTheApp->IsScheduledForDestruction(window.get()));
 }
 
 } // namespace
@@ -124,17 +132,23 @@ bool showTemporaryFolderProblem(wxWindow* parent, const kelm::String& folder, co
     // The splash stays on top: it would hide the dialog.
     if (kelm::gui::wx::App* const app = kelm::gui::wx::App::instance())
         app->closeSplash();
+    const wxWeakRef<wxWindow> owner(parent);
     const wxWeakRef<kelm::gui::wx::TaskDialog> dialog(new kelm::gui::wx::TaskDialog(parent, config));
     const int id = kelm::gui::wx::presentModal(*dialog);
     const bool dontShowAgain = dialog && dialog->checkBoxValue();
     if (dialog)
         dialog->Destroy();
+    if (gone(owner))
+        return false;
     return applyTemporaryFolderChoice(id, dontShowAgain, [parent] { return chooseTempFolder(parent); });
 }
 
 void runTemporaryFolderCheck(wxWindow* frame)
 {
+    const wxWeakRef<wxWindow> owner(frame);
     for (;;) {
+        if (frame != nullptr && gone(owner))
+            return;
         const kelm::String problems = checkTemporaryFolder();
         if (problems.empty())
             return;

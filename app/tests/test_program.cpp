@@ -29,6 +29,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -584,6 +586,122 @@ TEST_F(ProgramRun, ASessionEndDuringTheFirstQuestionClosesTheBuiltFrame)
     ASSERT_TRUE(child.wait(StartTimeout))
         << child.standardError() << (m_home.logs().empty() ? std::string() : fileText(m_home.logs().back()));
     EXPECT_TRUE(child.exitedWith(0)) << "status " << child.rawStatus() << "\n" << child.standardError();
+}
+
+// The first mapped dialog window of the process, or None.
+Window shownDialog(pid_t pid)
+{
+    for (const TopWindow& window : mappedTopWindows(pid)) {
+        if (window.dialog)
+            return window.id;
+    }
+    return None;
+}
+
+// The session ending while start-up shows the damaged workspace file's box closes the frame;
+// once the box is answered, start-up goes no further (it built the start-up choice over the
+// destroyed frame and crashed) and the run ends as designed. The previous run did not end
+// cleanly, so start-up would go on to its choice dialog.
+TEST_F(ProgramRun, ASessionEndDuringTheWorkspaceBoxEndsStartUpQuietly)
+{
+    fs::create_directories(m_home.configFolder());
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    testsupport::writeFile(m_home.configFolder() / "workspace2.xml", noise);
+    testsupport::writeFile(m_home.configFolder() / "shutdown_check.txt", "a-run-that-crashed\n");
+    Child child(m_home, {});
+    ASSERT_TRUE(programtest::waitFor([&] { return child.ended() || shownDialog(child.pid()) != None; }, StartTimeout));
+    ASSERT_FALSE(child.ended()) << child.standardError();
+    child.signal(SIGTERM);
+    programtest::waitFor([&] { return child.ended(); }, std::chrono::milliseconds(500));
+    ASSERT_FALSE(child.ended()) << "the box is the user's to answer\n" << child.standardError();
+    askToClose(shownDialog(child.pid()));
+    // Any later box would be start-up going on over the closed frame: it is counted and closed.
+    int later = 0;
+    programtest::waitFor(
+        [&] {
+            if (const Window box = shownDialog(child.pid()); box != None) {
+                ++later;
+                askToClose(box);
+            }
+            return child.ended();
+        },
+        StartTimeout);
+    ASSERT_TRUE(child.wait(StartTimeout));
+    EXPECT_TRUE(child.exitedWith(0)) << "status " << child.rawStatus() << "\n" << child.standardError();
+    EXPECT_EQ(later, 0);
+    const std::string log = m_home.logs().empty() ? std::string() : fileText(m_home.logs().back());
+    EXPECT_THAT(log, HasSubstr("Could not load the workspace layout"));
+    EXPECT_THAT(log, Not(HasSubstr("startupChoiceDialog")));
+    EXPECT_THAT(log, HasSubstr("App::OnExit"));
+}
+
+// An open-file request over the frame's socket, as a second start sends it.
+bool requestOpen(const fs::path& socket, const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    std::string frame;
+    const auto put32 = [&frame](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            frame.push_back(static_cast<char>((value >> shift) & 0xFF));
+    };
+    put32(1226);
+    put32(static_cast<std::uint32_t>(path.size() * 2));
+    for (const char c : path) {   // ASCII paths: one UTF-16LE unit each
+        frame.push_back(c);
+        frame.push_back('\0');
+    }
+    bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+    // The server closes its end once it has handed the request on.
+    char byte = 0;
+    sent = sent && ::recv(fd, &byte, 1, 0) == 0;
+    ::close(fd);
+    return sent;
+}
+
+// Each modal box ended its loop and the toolkit entered the main loop again, which was
+// counted as one more loop: after the first box every open-file request (and every drop) was
+// refused as "a dialog is open". Three boxes in a row, then a request that is acted on, then
+// a box closed by the session's end.
+TEST_F(ProgramRun, OpenFileRequestsAreActedOnAfterEveryDialog)
+{
+    auto child = startToMainFrame();
+    ASSERT_FALSE(HasFailure());
+    const fs::path socket = m_home.runtimeFolder() / "KELM-ScreenMill" / "KelmScreenMill-IPCFrame.sock";
+    ASSERT_TRUE(programtest::waitFor([&] { return fs::exists(socket); }, StartTimeout));
+    const std::string missing = (m_dir.path() / "gone.ksm").string();
+    for (int box = 0; box < 3; ++box) {
+        ASSERT_TRUE(requestOpen(socket, missing)) << box;
+        Window shown = None;
+        ASSERT_TRUE(programtest::waitFor([&] { return (shown = shownDialog(child->pid())) != None || child->ended(); },
+                                         StartTimeout))
+            << "box " << box << " never came\n" << fileText(m_runLog);
+        askToClose(shown);
+        ASSERT_TRUE(programtest::waitFor([&] { return shownDialog(child->pid()) == None; }, StartTimeout)) << box;
+    }
+    const fs::path notes = m_dir.path() / "notes.ksm";
+    testsupport::writeFile(notes, "not a setup");
+    ASSERT_TRUE(requestOpen(socket, notes.string()));
+    ASSERT_TRUE(programtest::waitFor(
+        [&] {
+            const std::string log = fileText(m_runLog);
+            return log.find("openSetup_i: " + notes.string()) != std::string::npos ||
+                   log.find("not opened: a dialog is open") != std::string::npos;
+        },
+        StartTimeout));
+    EXPECT_THAT(fileText(m_runLog), Not(HasSubstr("not opened: a dialog is open")));
+
+    // A box up when the session ends closes with the frame.
+    ASSERT_TRUE(requestOpen(socket, missing));
+    ASSERT_TRUE(programtest::waitFor([&] { return shownDialog(child->pid()) != None || child->ended(); }, StartTimeout));
+    endWithSigterm(*child);
 }
 
 TEST_F(ProgramRun, TheUserSettingsTurnTheUpdateCheckOff)

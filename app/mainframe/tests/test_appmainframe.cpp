@@ -436,11 +436,16 @@ TEST_F(AppMainFrameTest, ADropIsHandedOverAfterTheDropReturns)
 TEST(AppMainFrameLoops, TheNestingDepthCountsRunningLoops)
 {
     const int before = AppMainFrame::nestingDepth();
-    AppMainFrame::enterEventLoop();
-    AppMainFrame::enterEventLoop();
+    const int main = 0;
+    const int dialog = 0;
+    AppMainFrame::enterEventLoop(&main);
+    AppMainFrame::enterEventLoop(&dialog);
     EXPECT_EQ(AppMainFrame::nestingDepth(), before + 2);
-    AppMainFrame::leaveEventLoop();
-    AppMainFrame::leaveEventLoop();
+    AppMainFrame::leaveEventLoop(&dialog);
+    // The toolkit makes the outer loop the active one again: it was counted already.
+    AppMainFrame::enterEventLoop(&main);
+    EXPECT_EQ(AppMainFrame::nestingDepth(), before + 1);
+    AppMainFrame::leaveEventLoop(&main);
     EXPECT_EQ(AppMainFrame::nestingDepth(), before);
 }
 

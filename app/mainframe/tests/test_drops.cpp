@@ -38,14 +38,15 @@ protected:
         explicit Depth(int levels) : m_levels(levels)
         {
             for (int i = 0; i < m_levels; ++i)
-                AppMainFrame::enterEventLoop();
+                AppMainFrame::enterEventLoop(&m_loops[i]);
         }
         ~Depth()
         {
-            for (int i = 0; i < m_levels; ++i)
-                AppMainFrame::leaveEventLoop();
+            for (int i = m_levels - 1; i >= 0; --i)
+                AppMainFrame::leaveEventLoop(&m_loops[i]);
         }
         int m_levels;
+        char m_loops[8] = {};   // one address per loop
     };
 
     AppMainFrame* m_frame = nullptr;

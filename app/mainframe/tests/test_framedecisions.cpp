@@ -64,6 +64,50 @@ TEST(SetupFileTypes, AreTheOpenFiltersExtensionsInLowerCase)
     EXPECT_EQ(types.size(), static_cast<std::size_t>(setupOpenFilter().Freq(L';') + 1));
 }
 
+// What the toolkit tells of its loops, as the application hears it: a modal loop's end makes
+// the loop around it the active one again, which comes as another "entered" of that loop.
+TEST(RunningLoops, CountWhatIsOpenNotTheEvents)
+{
+    enum Step : char { Enter, Leave };
+    struct Event
+    {
+        Step step;
+        int loop;   // 0 the main loop, 1 and on dialogs' loops
+        int depth;  // after it
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Event> events;
+    } cases[] = {
+        {"three dialogs in a row",
+         {{Enter, 0, 1}, {Enter, 1, 2}, {Leave, 1, 1}, {Enter, 0, 1}, {Enter, 2, 2}, {Leave, 2, 1}, {Enter, 0, 1},
+          {Enter, 3, 2}, {Leave, 3, 1}, {Enter, 0, 1}}},
+        {"nested dialogs",
+         {{Enter, 0, 1}, {Enter, 1, 2}, {Enter, 2, 3}, {Leave, 2, 2}, {Enter, 1, 2}, {Leave, 1, 1}, {Enter, 0, 1}}},
+        // A dialog closed with its frame (the session's end): its loop ends like any other.
+        {"a dialog's loop ends before the main loop's",
+         {{Enter, 0, 1}, {Enter, 1, 2}, {Leave, 1, 1}, {Enter, 0, 1}, {Leave, 0, 0}}},
+        // Loops whose end went untold (a loop the toolkit made only to be active) are over
+        // once an outer loop is entered again or left.
+        {"an untold end", {{Enter, 0, 1}, {Enter, 1, 2}, {Enter, 2, 3}, {Enter, 0, 1}, {Enter, 3, 2}, {Leave, 0, 0}}},
+        {"a loop left that never ran", {{Enter, 0, 1}, {Leave, 5, 1}}},
+    };
+    for (const Case& c : cases) {
+        mainframe::RunningLoops loops;
+        const char addresses[8] = {};
+        int at = 0;
+        for (const Event& event : c.events) {
+            if (event.step == Enter)
+                loops.entered(&addresses[event.loop]);
+            else
+                loops.left(&addresses[event.loop]);
+            EXPECT_EQ(loops.depth(), event.depth) << c.what << ", event " << at;
+            ++at;
+        }
+    }
+}
+
 TEST(DropRouting, EachFileKindGoesItsWay)
 {
     const struct

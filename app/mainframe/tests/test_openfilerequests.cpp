@@ -395,11 +395,13 @@ TEST_F(OpenFileRequests, UnderADialogAnExistingSetupIsNotOpened)
     const std::shared_ptr<SetupModel> current = modifiedCurrent();
     m_answer = 5104;   // "Discard", were it asked
 
-    AppMainFrame::enterEventLoop();   // the main loop
-    AppMainFrame::enterEventLoop();   // a dialog's
+    const char mainLoop = 0;
+    const char dialogLoop = 0;
+    AppMainFrame::enterEventLoop(&mainLoop);
+    AppMainFrame::enterEventLoop(&dialogLoop);
     m_frame->onOpenFileRequest({1226, String::fromUtf8(file.string())});
-    AppMainFrame::leaveEventLoop();
-    AppMainFrame::leaveEventLoop();
+    AppMainFrame::leaveEventLoop(&dialogLoop);
+    AppMainFrame::leaveEventLoop(&mainLoop);
     EXPECT_EQ(m_frame->raised, 1);
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(m_frame->currentSetup(), current);

@@ -88,7 +88,12 @@ constexpr int ButtonFaceColour = wxSYS_COLOUR_BTNFACE;          // 15
 constexpr int ButtonTextColour = wxSYS_COLOUR_BTNTEXT;          // 18
 
 AppMainFrame* g_mainFrame = nullptr;
-int g_eventLoopDepth = 0;
+
+mainframe::RunningLoops& runningLoops()
+{
+    static mainframe::RunningLoops loops;
+    return loops;
+}
 
 template <typename... Args>
 void logLine(kelm::logging::Level level, const Args&... args)
@@ -320,15 +325,26 @@ void AppMainFrame::setStartOptions(StartOptions options)
     m_startOptions = std::move(options);
 }
 
+bool AppMainFrame::startupStopped(const kelm::GuardedPtr<AppMainFrame>& self)
+{
+    // The frame may have been destroyed at an idle pass of a box's own loop: only self is
+    // looked at until it says the frame is there.
+    const AppMainFrame* const frame = self.get();
+    return frame == nullptr || frame->closedForGood() || frame->m_quitting;
+}
+
 void AppMainFrame::startup()
 {
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup");
     // Every event pass from here may close the frame (a close asked for while it was built
-    // comes at the first); each step after one looks whether it is still there.
+    // comes at the first, the session's end may come while any box is up): each step after
+    // one looks whether the frame still lives, and start-up stops quietly when it does not.
     const kelm::GuardedPtr<AppMainFrame> self(this);
+    if (startupStopped(self))
+        return;
     Refresh(true);
     wxSafeYield(this, false);
-    if (!self)
+    if (startupStopped(self))
         return;
     Update();
     logLine(kelm::logging::Level::Info, "AppMainFrame::startup (2)");
@@ -341,9 +357,14 @@ void AppMainFrame::startup()
             updateRecentFilesMenu(false);
             actions::loadUserActions(*m_actions);
             loadWorkspace();
+            if (startupStopped(self))
+                return;
 
-            if (m_startedWithFiles)
+            if (m_startedWithFiles) {
                 dropFiles(0, 0, {m_startOptions.arguments.front()});
+                if (startupStopped(self))
+                    return;
+            }
 
             if (!m_startOptions.startedByAutomation) {
                 const String title = kelm::translate(L"Select Display Setup");
@@ -351,11 +372,13 @@ void AppMainFrame::startup()
                     startupChoiceDialog(
                         title, kelm::translate(L"It looks like %0 did not shut down correctly last time it was used")
                                    .arg(applicationDisplayName()));
-                    if (!self || m_quitting)
+                    if (startupStopped(self))
                         return;
                 } else {
                     const bool firstRun = RecentFileList::instance().count() == 0;
                     const bool demoOpened = firstRun && openDemoSetup();
+                    if (startupStopped(self))
+                        return;
                     if (!firstRun || !demoOpened) {
                         const bool openLast =
                             UserSettings::instance().value(L"open_last_file_at_startup", kelm::Variant(true)).toBool();
@@ -364,21 +387,26 @@ void AppMainFrame::startup()
                                 openLastSetup();
                             else
                                 startupChoiceDialog(title, kelm::translate(L"Select from the following options"));
+                            if (startupStopped(self))
+                                return;
                         }
                     }
                 }
             }
         } catch (const kelm::Exception& e) {
-            if (!self)
+            if (startupStopped(self))
                 return;
             msgbox::showWarningBox(kelm::translate(L"An error occured during startup:\n%1").arg(e.message()), wxOK,
                                    this);
         }
     }
-    if (!self || m_quitting)
+    if (startupStopped(self))
         return;
-    if (!m_setup && !m_startOptions.startedByAutomation)
+    if (!m_setup && !m_startOptions.startedByAutomation) {
         newSetup(displayTypeForNew());
+        if (startupStopped(self))
+            return;
+    }
     m_startupDone = true;
     if (m_configureTab)
         m_configureTab->showScreensPage();
@@ -396,6 +424,8 @@ bool AppMainFrame::openDemoSetup()
 
 void AppMainFrame::startupChoiceDialog(const String& title, const String& message)
 {
+    if (startupStopped(kelm::GuardedPtr<AppMainFrame>(this)))
+        return;
     destroySplash();
     if (msgbox::messageBoxSuppression() > 0) {
         if (!openLastSetup())
@@ -422,6 +452,10 @@ void AppMainFrame::startupChoiceDialog(const String& title, const String& messag
 
     const kelm::GuardedPtr<AppMainFrame> self(this);
     for (;;) {
+        // A frame closed meanwhile (the session's end while a box was up) gets no new box, and
+        // the answer of one it had up is no longer acted on.
+        if (startupStopped(self))
+            return;
         int answer = wxID_CANCEL;
         {
             const wxWeakRef<kelm::gui::wx::TaskDialog> dialog(new kelm::gui::wx::TaskDialog(this, config));
@@ -429,6 +463,8 @@ void AppMainFrame::startupChoiceDialog(const String& title, const String& messag
             if (dialog)
                 dialog->Destroy();
         }
+        if (startupStopped(self))
+            return;
         bool done = false;
         switch (mainframe::startupActionFor(answer)) {
         case mainframe::StartupAction::LoadLastSetup:
@@ -588,18 +624,17 @@ void AppMainFrame::onSettingsChanged(kelm::gui::wx::SettingsChangedEvent& event)
 
 int AppMainFrame::nestingDepth() noexcept
 {
-    return g_eventLoopDepth;
+    return runningLoops().depth();
 }
 
-void AppMainFrame::enterEventLoop() noexcept
+void AppMainFrame::enterEventLoop(const void* loop)
 {
-    ++g_eventLoopDepth;
+    runningLoops().entered(loop);
 }
 
-void AppMainFrame::leaveEventLoop() noexcept
+void AppMainFrame::leaveEventLoop(const void* loop)
 {
-    if (g_eventLoopDepth > 0)
-        --g_eventLoopDepth;
+    runningLoops().left(loop);
 }
 
 std::uint16_t AppMainFrame::currentDisplayType() const

@@ -102,10 +102,11 @@ public:
     void dropFiles(int x, int y, const std::vector<kelm::String>& paths);
 
     // The event loops running on the GUI thread: 1 in the main loop, more under a modal
-    // dialog. The application object counts them.
+    // dialog. The application object tells of every loop entered (again) and left
+    // (mainframe::RunningLoops counts what is open).
     static int nestingDepth() noexcept;
-    static void enterEventLoop() noexcept;
-    static void leaveEventLoop() noexcept;
+    static void enterEventLoop(const void* loop);
+    static void leaveEventLoop(const void* loop);
 
     // The current setup's display type, 0 without one; for a new setup that, else the first
     // offered type.
@@ -293,6 +294,8 @@ private:
     void onSettingsChanged(kelm::gui::wx::SettingsChangedEvent& event);
     void onSplashDestroyed();
     void placeInitially();
+    // Start-up goes no further: the frame is gone (self null), closed for good or quitting.
+    static bool startupStopped(const kelm::GuardedPtr<AppMainFrame>& self);
     void createCacheContext();
     bool openDemoSetup();
     // The recent-files list's last file while it exists; else empty.

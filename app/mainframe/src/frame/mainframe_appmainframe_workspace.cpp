@@ -174,6 +174,7 @@ void AppMainFrame::loadWorkspace()
     const wxBusyCursor busy;
     const String path = mainframe::workspaceFilePath();
     bool loaded = false;
+    const kelm::GuardedPtr<AppMainFrame> self(this);
     docking::MainDockPanelDocking* const dockPanel = m_dockPanel.get();
     if (dockPanel != nullptr && kelm::PathExists(path)) {
         try {
@@ -191,6 +192,9 @@ void AppMainFrame::loadWorkspace()
         } catch (const kelm::Exception& e) {
             reportWithDetails(kelm::translate(L"Could not load the workspace layout.\r\nSetting to default."),
                               e.message());
+            // The session may have ended while the box was up: a closed frame lays out nothing.
+            if (!self || closedForGood())
+                return;
             doResetWorkspace();
         }
     }

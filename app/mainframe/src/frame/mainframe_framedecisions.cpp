@@ -50,6 +50,22 @@ const std::vector<kelm::String>& setupFileTypes()
     return types;
 }
 
+void RunningLoops::entered(const void* loop)
+{
+    const auto found = std::find(m_loops.begin(), m_loops.end(), loop);
+    if (found == m_loops.end())
+        m_loops.push_back(loop);
+    else
+        m_loops.erase(found + 1, m_loops.end());
+}
+
+void RunningLoops::left(const void* loop)
+{
+    const auto found = std::find(m_loops.begin(), m_loops.end(), loop);
+    if (found != m_loops.end())
+        m_loops.erase(found, m_loops.end());
+}
+
 DropRoute routeDrop(const std::vector<kelm::String>& paths, int nestingDepth, const ShortcutResolver& resolveShortcut)
 {
     DropRoute route;

@@ -27,6 +27,24 @@ inline constexpr int NarrowestPlacedWidth = 1024;
 // area; the whole area when that width is below 1024 or wider than the area.
 wxRect initialPlacement(const wxRect& area);
 
+// ---- Event loops
+
+// The event loops that run on the GUI thread, counted by what is open. The toolkit tells of a
+// loop entered again when a modal loop inside it ends (the outer loop becomes the active one
+// anew), so a count of enter and exit events grows with every dialog. A loop entered again
+// while loops entered after it are still listed has seen them end: they go.
+class RunningLoops
+{
+public:
+    void entered(const void* loop);
+    void left(const void* loop);
+    // 1 in the main loop, more under a modal dialog.
+    int depth() const noexcept { return static_cast<int>(m_loops.size()); }
+
+private:
+    std::vector<const void*> m_loops;   // outermost first
+};
+
 // ---- File drops
 
 enum class DropAction
