@@ -6,6 +6,7 @@
 #include "support/mainframe_workspacetexts.h"
 
 #include "frame/mainframe_appmainframe.h"
+#include "history/mainframe_undohistorypanel.h"
 #include "tab/mainframe_configuretab.h"
 #include "workspace/mainframe_framesettings.h"
 #include "workspace/mainframe_windowarchive.h"
@@ -28,6 +29,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -195,6 +197,38 @@ TEST_F(WorkspaceTest, ADockedPanelComesBackAtItsPlaceWithItsTitle)
     // Written again, the layout is the one read.
     frame->saveWorkspace();
     EXPECT_EQ(fileText(workspaceFile()), saved);
+}
+
+// The undo history docked by its command comes back at the next start, shown and docked in the
+// new frame, as every panel the file names does (or its absence is logged).
+TEST_F(WorkspaceTest, TheDockedUndoHistoryComesBackAtTheNextStart)
+{
+    std::string saved;
+    {
+        auto* const frame = new AppMainFrame;
+        wxTheApp->SetTopWindow(frame);
+        frame->onUndoHistory();
+        ASSERT_NE(UndoHistoryPanel::existing(), nullptr);
+        frame->saveWorkspace();
+        saved = fileText(workspaceFile());
+        EXPECT_THAT(saved, HasSubstr("class=\"UndoHistoryPanel\""));
+        delete frame;
+        wxTheApp->SetTopWindow(nullptr);
+    }
+    ASSERT_EQ(UndoHistoryPanel::existing(), nullptr) << "destroyed with its frame";
+
+    auto* const frame = new AppMainFrame;
+    wxTheApp->SetTopWindow(frame);
+    frame->loadWorkspace();
+    UndoHistoryPanel* const history = UndoHistoryPanel::existing();
+    ASSERT_NE(history, nullptr) << saved;
+    const std::vector<wxWindow*> shown = shownWindows(*frame);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), history), shown.end()) << saved;
+    EXPECT_TRUE(history->IsShownOnScreen() || !frame->IsShown());
+    EXPECT_NE(frame->dockPanel()->findDockComponent(history), nullptr);
+    EXPECT_FALSE(logged("left out")) << saved;
+    delete frame;
+    wxTheApp->SetTopWindow(nullptr);
 }
 
 TEST_F(WorkspaceTest, ATitlePropertyInTheFileOutranksTheCaption)
