@@ -514,7 +514,7 @@ TEST_F(ShortcutDialogTest, ClearAfterChoosingASchemeKeepsItsNameForTheUserFile)
     EXPECT_EQ(dialog.workingCopy().schemeName, L"Track");
 
     selectRow(EditGroup, "actions/selectAll");
-    EXPECT_EQ(dialog.shortcutLabel()->fullText(), L"Ctrl+Shift+A");
+    EXPECT_EQ(dialog.shortcutLabel()->fullText(), L"Shift+Ctrl+A");
     press(dialog.clearButton());
     EXPECT_EQ(keysOf("actions/selectAll"), (CapturedKeys{0, 0}));
     EXPECT_TRUE(dialog.shortcutLabel()->fullText().empty());

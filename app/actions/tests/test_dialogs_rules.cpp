@@ -10,6 +10,7 @@
 #include "schemes/actions_groupmodel.h"
 #include "schemes/actions_userfile.h"
 
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/edits/kelm_gui_wx_combobox.h"
 #include "gui/app/kelm_gui_wx_frame.h"
@@ -390,7 +391,9 @@ TEST_F(ShortcutConflict, QuestionNamesTheGroupAndThePlainLabel)
         decisions.assignShortcut(row(model, c.target), CapturedKeys{c.held.first, c.held.second});
         ASSERT_EQ(recorder.questions.size(), before + 1) << c.holder;
         const std::string& message = recorder.questions.back().message;
-        const std::string wantText = wxAcceleratorEntry(c.held.first, c.held.second).ToString().ToStdString();
+        // The shortcut as the menus show it.
+        const std::string wantText =
+            kelm::gui::wx::acceleratorDisplayText(wxAcceleratorEntry(c.held.first, c.held.second)).ToStdString();
         EXPECT_NE(message.find("\"" + wantText + "\""), std::string::npos) << message;
         EXPECT_NE(message.find("in use by the action: " + std::string(c.named)), std::string::npos) << message;
         EXPECT_EQ(message.find('&'), std::string::npos) << message;
@@ -1266,7 +1269,7 @@ TEST_F(ShortcutDialogRules, TheSelectedRowAndItsLabelFollowAChosenEntry)
     {
         int entry;
         const wchar_t* label;
-    } steps[] = {{2, L"Ctrl+Shift+F5"}, {0, L"Ctrl+Shift+F5"}, {1, L"Ctrl+S"}};
+    } steps[] = {{2, L"Shift+Ctrl+F5"}, {0, L"Shift+Ctrl+F5"}, {1, L"Ctrl+S"}};
     for (const auto& step : steps) {
         d.onSchemeSelected(step.entry);
         ASSERT_NE(d.selectedAction(), nullptr) << step.entry;
@@ -1373,7 +1376,7 @@ TEST_F(ShortcutDialogRules, ClearAfterASchemeKeepsItsNameAndOkStoresIt)
 
     selectInGrids(0, 2);   // File > Save, Ctrl+Shift+F5 from the scheme
     ASSERT_EQ(d.selectedAction()->action, &registry->fileSave);
-    EXPECT_EQ(d.shortcutLabel()->GetLabel(), wxString(L"Ctrl+Shift+F5"));
+    EXPECT_EQ(d.shortcutLabel()->GetLabel(), wxString(L"Shift+Ctrl+F5"));
     d.onClear();
     EXPECT_EQ(keys(*d.selectedAction()), NoKeys);
     EXPECT_EQ(actionCell(2, 1), "");

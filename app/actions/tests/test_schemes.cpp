@@ -203,7 +203,7 @@ TEST_F(SchemeTest, TheRowColumnsShowThePlainLabelAndTheShortcut)
     } cases[] = {
         {"File", L"actions/fileSave", L"Save Setup", L"Ctrl+S"},
         {"File", L"actions/fileSaveAs", L"Save Setup As...", L""},
-        {"Edit", L"actions/ungroup", L"Ungroup", L"Ctrl+Shift+G"},
+        {"Edit", L"actions/ungroup", L"Ungroup", L"Shift+Ctrl+G"},
         {"Edit", L"actions/editDelete", L"Delete", L"Delete"},
         {"Context Menu", L"actions/context/screenShot", L"Copy Screenshot & Data", L""},
     };

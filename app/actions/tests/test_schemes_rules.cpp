@@ -211,7 +211,7 @@ TEST_F(SchemeRules, TheColumnsShowThePlainLabelAndTheRowsShortcut)
     };
     const Case cases[] = {
         {"actions/fileSave", L"Save Setup", L"Ctrl+S"},
-        {"actions/fileSaveAs", L"Save Setup As...", L"Ctrl+Shift+S"},
+        {"actions/fileSaveAs", L"Save Setup As...", L"Shift+Ctrl+S"},
         {"actions/editCut", L"Cut", L"Ctrl+X"},
         {"actions/exit", L"Exit", L""},
         {"actions/selectPrevious", L"Select Previous", L"Alt+Left"},
@@ -542,7 +542,7 @@ TEST_F(SchemeRules, ApplyGivesEachGroupedActionItsRowsKeysAndTheRegistryTheName)
     Action& save = action("actions/fileSave");
     EXPECT_EQ(keysOf(save.accelerator), (Keys{Ctrl | Shift, WXK_F2}));
     EXPECT_EQ(save.accelerator.GetCommand(), save.id);
-    EXPECT_EQ(kelm::gui::wx::actionAcceleratorText(save), L"Ctrl+Shift+F2");
+    EXPECT_EQ(kelm::gui::wx::actionAcceleratorText(save), L"Shift+Ctrl+F2");
     EXPECT_EQ(keysOf(save.defaultAccelerator), (Keys{Ctrl, 'S'}));
     EXPECT_EQ(kelm::gui::wx::actionAcceleratorText(action("actions/undo")), L"");
     EXPECT_EQ(keysOf(action("actions/undo").accelerator), NoKeys);

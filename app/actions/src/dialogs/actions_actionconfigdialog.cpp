@@ -11,6 +11,7 @@
 #include "gui/commands/kelm_gui_actionlabels.h"
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
 #include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/commands/kelm_gui_wx_actionhandler.h"
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/edits/kelm_gui_wx_combobox.h"
@@ -277,7 +278,7 @@ void ActionConfigDialog::onGroupSelected()
 void ActionConfigDialog::onActionSelected()
 {
     const ActionInfo* const row = selectedAction();
-    m_shortcutLabel->SetLabel(row != nullptr ? gui::acceleratorText(row->accelerator) : String());
+    m_shortcutLabel->SetLabel(row != nullptr ? gui::acceleratorDisplayText(row->accelerator) : String());
     m_setup->Enable(row != nullptr);
     m_clear->Enable(row != nullptr);
 }

@@ -200,7 +200,7 @@ bool ShortcutDecisions::assignShortcut(ActionInfo& selected, const CapturedKeys&
         const String question =
             translate(L"The shortcut \"%1\" is in use by the action: %2 > %3.\n\n"
                       L"Clear the existing entry and set up this item?")
-                .arg(kelm::gui::wx::acceleratorText(wxAcceleratorEntry(keys.flags, keys.keyCode)))
+                .arg(kelm::gui::wx::acceleratorDisplayText(wxAcceleratorEntry(keys.flags, keys.keyCode)))
                 .arg(found.group->name())
                 .arg(kelm::gui::wx::plainLabelText(found.row->action->label));
         if (m_answers.ask(question, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) != wxID_YES)

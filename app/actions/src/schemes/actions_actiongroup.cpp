@@ -4,6 +4,7 @@
 #include "data/kelm_archive.h"
 #include "gui/commands/kelm_gui_actionlabels.h"
 #include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 
 #include <wx/log.h>
 
@@ -42,9 +43,16 @@ String actionText(const ActionInfo& row)
     return kelm::gui::wx::plainLabelText(row.action->label);
 }
 
+// As the file holds it: the toolkit's form, which it parses back.
 String shortcutText(const ActionInfo& row)
 {
     return kelm::gui::wx::acceleratorText(row.accelerator);
+}
+
+// As the menus show it.
+String shortcutDisplayText(const ActionInfo& row)
+{
+    return kelm::gui::wx::acceleratorDisplayText(row.accelerator);
 }
 
 } // namespace
@@ -71,12 +79,12 @@ ActionFieldTraits::ActionFieldTraits()
     action.displayText = actionText;
     auto& shortcut = addColumn(String());
     shortcut.titleFunction = [] { return kelm::translate(L"Shortcut"); };
-    shortcut.displayText = shortcutText;
+    shortcut.displayText = shortcutDisplayText;
 }
 
 String ActionFieldTraits::getDisplayText(const ActionInfo& row, int column) const
 {
-    return column == ActionColumn ? actionText(row) : shortcutText(row);
+    return column == ActionColumn ? actionText(row) : shortcutDisplayText(row);
 }
 
 void ActionGroup::serialize(kelm::Archive& archive)

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gdk/gdk.h>
@@ -136,6 +139,75 @@ TEST_F(ActionKeysTest, KeysOfDisabledActionsAndKeysTheFocusKeepsReachTheFocusedW
     wxCommandEvent choose(wxEVT_MENU, selectAll->id);
     EXPECT_TRUE(m_menu->ProcessEvent(choose));
     EXPECT_EQ(selectAllFired, 1);
+}
+
+// The keys GTK bound to a menu item's widget, as its accelerator label shows them.
+std::vector<std::string> boundKeys(wxMenuItem* item)
+{
+    std::vector<std::string> keys;
+    GtkWidget* const widget = item != nullptr ? item->GetMenuItem() : nullptr;
+    if (widget == nullptr)
+        return keys;
+    GList* const closures = gtk_widget_list_accel_closures(widget);
+    for (GList* entry = closures; entry != nullptr; entry = entry->next) {
+        auto* const closure = static_cast<GClosure*>(entry->data);
+        GtkAccelGroup* const group = gtk_accel_group_from_accel_closure(closure);
+        const GtkAccelKey* const key =
+            group == nullptr ? nullptr
+                             : gtk_accel_group_find(
+                                   group, [](GtkAccelKey*, GClosure* found, gpointer wanted) { return found == wanted ? TRUE : FALSE; },
+                                   closure);
+        if (key == nullptr)
+            continue;
+        gchar* const label = gtk_accelerator_get_label(key->accel_key, key->accel_mods);
+        keys.emplace_back(label);
+        g_free(label);
+    }
+    g_list_free(closures);
+    return keys;
+}
+
+// A command of a stock id (New, Open, Exit, Close) whose action has no key has none in the
+// menu either: GTK's own stock keys (Ctrl+N, Ctrl+O, Ctrl+Q, Ctrl+W) were shown beside the
+// item and bound, though no action had them. Every key shown is the action's, in the same text
+// the toolkit gives everywhere else.
+TEST_F(ActionKeysTest, StockIdsBringNoKeysOfTheirOwn)
+{
+    struct Case
+    {
+        int id;
+        const wchar_t* label;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {wxID_NEW, L"&New Setup...", {}},
+        {wxID_OPEN, L"&Open Setup...", {}},
+        {wxID_EXIT, L"E&xit", {}},
+        {wxID_CLOSE, L"&Close Setup", {}},
+        {wxID_SAVE, L"&Save Setup\tCtrl+S", {"Ctrl+S"}},
+        {wxID_SAVEAS, L"Save Setup &As...\tCtrl+Shift+S", {"Shift+Ctrl+S"}},
+        {wxID_HELP, L"&Help...\tF1", {"F1"}},
+        {wxID_ANY, L"&Delete\tDel", {"Delete"}},
+        {wxID_ANY, L"&Next\tCtrl+PgDn", {"Ctrl+Page Down"}},
+    };
+    std::vector<std::unique_ptr<ScopedAction>> actions;
+    std::vector<int> fired(std::size(cases), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        actions.push_back(std::make_unique<ScopedAction>(cases[i].id));
+        addAction(*actions.back(), cases[i].label, fired[i]);
+    }
+    showWithFocusOn(m_window);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const ScopedAction& action = *actions[i];
+        Action* const shown = const_cast<ScopedAction&>(action).get();
+        EXPECT_EQ(boundKeys(m_menu->FindItem(shown->id)), c.shown) << kelm::String(c.label).ToStdString();
+        EXPECT_EQ(actionAcceleratorText(*shown).ToStdString(), c.shown.empty() ? std::string() : c.shown.front())
+            << kelm::String(c.label).ToStdString();
+    }
+    for (const guint key : {GDK_KEY_n, GDK_KEY_o, GDK_KEY_q, GDK_KEY_w})
+        pressKey(m_frame.get(), key, GDK_CONTROL_MASK);
+    EXPECT_EQ(fired, std::vector<int>(std::size(cases), 0));
 }
 
 // A drop-down action's command is consumed without firing; its key is still the focused

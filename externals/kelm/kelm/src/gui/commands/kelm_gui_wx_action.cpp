@@ -183,7 +183,7 @@ const String& actionPlainLabel(Action& action)
 
 String actionAcceleratorText(const Action& action)
 {
-    return acceleratorText(action.accelerator);
+    return acceleratorDisplayText(action.accelerator);
 }
 
 const String& actionToolLabel(Action& action)

@@ -105,7 +105,7 @@ void triggerAction(Action& action, ActionEventArgs& arguments);
 
 // The label before its tab; of its "&" the first, third, ... are dropped.
 const String& actionPlainLabel(Action& action);
-// The toolkit's localized text of the accelerator; empty without one.
+// The accelerator as the menus show it (acceleratorDisplayText); empty without one.
 String actionAcceleratorText(const Action& action);
 // "Open (Ctrl+O)", or the plain label alone.
 const String& actionToolLabel(Action& action);

@@ -44,6 +44,8 @@ void MenuItem::setCheckedIcon(const Icon& newIcon)
 
 MenuPopup::MenuPopup(const String& title) : wxMenu(title)
 {
+    // Before the first item: a stock id's item would otherwise get GTK's key for it.
+    clearStockAccelerators();
     Bind(wxEVT_MENU, &MenuPopup::onMenu, this);
 }
 

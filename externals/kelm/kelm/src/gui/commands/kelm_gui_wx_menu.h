@@ -5,12 +5,26 @@
 #include "base/kelm_string.h"
 #include "gui/icons/kelm_gui_wx_icon.h"
 
+#include <wx/accel.h>
 #include <wx/menu.h>
 
 #include <functional>
 #include <string>
 
 namespace kelm::gui::wx {
+
+// GTK gives a menu item of a stock id (New, Open, Quit, Close, Save, ...) the stock item's own
+// key whenever its label names none, shown and bound beside every action's key. The stock items
+// keep their labels and pictures and lose their keys, so that every key a menu shows is an
+// action's (kelm_gui_wx_menukeys_gtk.cpp). Done once per process, by the first menu made while
+// a display is open (GTK's stock table asks the display for its keymap); every menu of this
+// file makes sure of it. True once done.
+bool clearStockAccelerators();
+
+// The text a menu shows for the accelerator: GTK's own key names in its modifier order
+// ("Shift+Ctrl+S"). Everything else that shows a shortcut to the user shows this text, so that
+// a shortcut reads the same everywhere; empty without one (key code 0).
+String acceleratorDisplayText(const wxAcceleratorEntry& accelerator);
 
 class MenuItem : public wxMenuItem
 {
