@@ -332,12 +332,15 @@ void App::createMainFrame()
     }
     // Last: a client that started the designer waits until the frame is ready.
     automation::registerClassObject();
+    if (m_startedByAutomation)
+        m_firstClientWatch = std::make_unique<automation::FirstClientWatch>(automation::AutomatedClientWait);
     checkForUpdates();
 }
 
 int App::OnExit()
 {
     logLine(kelm::logging::Level::Info, "App::OnExit");
+    m_firstClientWatch.reset();
     // Before the list goes: a post from now on is a log line again.
     removeAppMessageHooks();
     closeSplash();

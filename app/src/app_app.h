@@ -79,4 +79,6 @@ private:
     // Started by a user: the designer's own automation object, so that scripts attaching later
     // share it and their releases never end the designer.
     automation::HeldApplication m_ownAutomationObject;
+    // Started for a script: ends the run when no client comes.
+    std::unique_ptr<automation::FirstClientWatch> m_firstClientWatch;
 };

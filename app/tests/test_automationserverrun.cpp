@@ -187,6 +187,31 @@ TEST_F(ServerRun, AnAutomatedRunServesAScriptAndEndsAtItsLastRelease)
     EXPECT_FALSE(fs::exists(socketPath()));
 }
 
+// The type information is the program's own: a designer that was never registered serves
+// every call (each answered TYPE_E_CANTLOADLIBRARY before).
+TEST_F(ServerRun, AnUnregisteredDesignerServesItsScripts)
+{
+    Child server(m_home, {"-automated"});
+    TestClient client;
+    const bool connected = programtest::waitFor(
+        [&] { return server.ended() || (fs::exists(socketPath()) && client.connect(socketPath().string())); },
+        RunTimeout);
+    ASSERT_TRUE(connected && !server.ended()) << server.rawStatus() << "\n" << server.standardError();
+    const std::optional<Answer> created = client.create("KelmScreenMill.Application");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->hr, kelm::S_OK);
+    const std::optional<Answer> ids = client.getIDsOfNames(created->handle, {"Version"});
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->hr, kelm::S_OK);
+    ASSERT_FALSE(ids->ids.empty());
+    const std::optional<Answer> got = client.invoke(created->handle, ids->ids.front(), kelm::DISPATCH_PROPERTYGET, {});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->hr, kelm::S_OK);
+    client.release(created->handle);
+    ASSERT_TRUE(server.wait(RunTimeout));
+    EXPECT_TRUE(server.exitedWith(0)) << server.rawStatus() << "\n" << server.standardError();
+}
+
 TEST_F(ServerRun, AUserStartedDesignerOutlivesItsScriptsAndRevokesAtItsEnd)
 {
     ASSERT_EQ(runToEnd({"-regserver"}).status, 0);

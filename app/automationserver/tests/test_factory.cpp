@@ -96,6 +96,27 @@ TEST_F(ClassObject, ASecondRegistrationFailsWhileAnotherServerAnswers)
     EXPECT_TRUE(automation::classRegistration().registered);
 }
 
+// A designer started for a script waits for its first client: none within the wait ends it
+// as a last release does; one that came (the fixture's script) keeps it.
+TEST_F(ClassObject, ADesignerThatNoClientReachesEndsAfterTheWait)
+{
+    {
+        const automation::FirstClientWatch watch(std::chrono::milliseconds(50));
+        Script late;
+        ASSERT_TRUE(late.connect(automation::classObjectSocketPath().toUtf8()));
+        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+        late.close();
+    }
+    EXPECT_EQ(m_server.ends, 0);
+    EXPECT_TRUE(automation::classRegistration().registered);
+
+    const automation::FirstClientWatch watch(std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::runEventLoopUntil([this] { return m_server.ends > 0; }));
+    EXPECT_EQ(m_server.ends, 1);
+    EXPECT_FALSE(automation::classRegistration().registered);
+    EXPECT_TRUE(logged("No automation client connected within 50 ms: ending"));
+}
+
 TEST(ApplicationFactory, AggregationLockingAndInterfaces)
 {
     ComApplicationFactory fresh;

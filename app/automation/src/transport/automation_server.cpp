@@ -399,6 +399,19 @@ bool AutomationServer::State::readRequests(const std::shared_ptr<Connection>& co
     std::vector<char> chunk(64 * 1024);
     bool open = true;
     while (open) {
+        // Part of a frame is here and the rest must follow: a peer silent for the limit is
+        // dropped, as a reader waiting for ever would hold the connection's objects for ever.
+        if (!buffer.empty()) {
+            pollfd ready{fd, POLLIN, 0};
+            const int waited = ::poll(&ready, 1, static_cast<int>(settings.silenceLimit.count()));
+            if (waited < 0 && errno == EINTR)
+                continue;
+            if (waited == 0) {
+                warn("Automation connection closed: a frame cut off, then nothing for " +
+                     std::to_string(settings.silenceLimit.count()) + " ms");
+                break;
+            }
+        }
         const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -544,16 +557,21 @@ void AutomationServer::State::acceptLoop()
         }
         auto connection = std::make_shared<Connection>();
         connection->socket = std::move(accepted);
-        std::lock_guard lock(mutex);
-        if (stopping)
-            return;
-        try {
-            connection->reader = std::thread([self = shared_from_this(), connection] { self->serve(connection); });
-        } catch (const std::system_error& e) {
-            warn(std::string("Automation connection dropped: no thread for it: ") + e.what());
-            continue;
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return;
+            try {
+                connection->reader = std::thread([self = shared_from_this(), connection] { self->serve(connection); });
+            } catch (const std::system_error& e) {
+                warn(std::string("Automation connection dropped: no thread for it: ") + e.what());
+                continue;
+            }
+            connections.push_back(std::move(connection));
         }
-        connections.push_back(std::move(connection));
+        // Outside the lock: the listener may ask the server anything.
+        if (settings.connected)
+            settings.connected();
     }
 }
 

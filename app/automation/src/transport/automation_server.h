@@ -9,6 +9,7 @@
 
 #include "core/kelm_messagedelegate.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,11 +28,18 @@ public:
     // Who is at the other end of an accepted socket; by default kelm::peerCredentials.
     using PeerCheck = std::function<std::optional<kelm::PeerCredentials>(int fd)>;
 
+    // A client that stops in the middle of a frame is dropped after this long without a byte,
+    // as the open-file socket drops a silent peer; between frames a client may wait for ever.
+    static constexpr std::chrono::milliseconds DefaultSilenceLimit{2000};
+
     struct Settings
     {
         kelm::String folder;   // empty: PrivateRuntimeFolder(automationFolderName)
         Poster post;
         PeerCheck peer;
+        std::chrono::milliseconds silenceLimit = DefaultSilenceLimit;
+        // Told on the accepting thread of every connection served (not of one refused).
+        std::function<void()> connected;
     };
 
     AutomationServer();

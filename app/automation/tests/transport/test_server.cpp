@@ -477,6 +477,29 @@ TEST_F(AutomationServerTest, BadFramesCloseOnlyTheirConnection)
     }
 }
 
+// A frame cut off midway (a script stopped in a debugger, a peer that hung) closes its
+// connection once the peer has been silent for the limit, and gives back what it held; a
+// client quiet between frames stays connected.
+TEST_F(AutomationServerTest, AFrameCutOffClosesItsConnectionAfterTheSilenceLimit)
+{
+    AutomationServer::Settings quick = settings();
+    quick.silenceLimit = std::chrono::milliseconds(200);
+    m_server = std::make_unique<AutomationServer>(quick);
+    ASSERT_EQ(m_server->listen(m_factory), kelm::S_OK);
+
+    TestClient idle;
+    const std::uint64_t kept = connectAndCreate(idle);
+    for (const std::string& part : {std::string("\x10\x00", 2), automation::makeFrame(R"({"id":9,"op":"release","handle":1})").substr(0, 12)}) {
+        TestClient client;
+        connectAndCreate(client);
+        ASSERT_TRUE(client.sendRaw(part));
+        EXPECT_TRUE(client.closedByServer(std::chrono::seconds(30))) << part.size() << " bytes";
+    }
+    EXPECT_FALSE(idle.closedByServer(std::chrono::milliseconds(600))) << "no frame begun: no limit";
+    const std::optional<Answer> still = idle.invoke(kept, AddId, kelm::DISPATCH_METHOD, {VARIANT::fromI4(2), VARIANT::fromI4(3)});
+    EXPECT_TRUE(still && still->hr == kelm::S_OK);
+}
+
 TEST_F(AutomationServerTest, ServesOnlyPeersOfThisUser)
 {
     const uid_t ours = ::geteuid();

@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -27,9 +28,17 @@ void logLine(kelm::logging::Level level, const Args&... args)
 // is destroyed first: its last revoke still releases the factory it served.
 struct Serving
 {
-    Serving() { ComApplicationFactory::instance(); }
+    Serving() : server(serverSettings(*this)) { ComApplicationFactory::instance(); }
     ~Serving() { revokeClassObject(); }
 
+    static AutomationServer::Settings serverSettings(Serving& state)
+    {
+        AutomationServer::Settings settings;
+        settings.connected = [&state] { ++state.clientConnections; };
+        return settings;
+    }
+
+    std::atomic<std::uint64_t> clientConnections{0};
     std::mutex mutex;
     AutomationServer server;
     ComClassRegistration registration;
@@ -136,6 +145,32 @@ void revokeClassObject()
 kelm::String classObjectSocketPath()
 {
     return serving().server.socketPath();
+}
+
+std::uint64_t clientConnections()
+{
+    return serving().clientConnections;
+}
+
+FirstClientWatch::FirstClientWatch(std::chrono::milliseconds wait)
+    : m_wait(wait), m_connectionsBefore(clientConnections()), m_timer(this)
+{
+    Bind(wxEVT_TIMER, &FirstClientWatch::onTimer, this);
+    m_timer.StartOnce(static_cast<int>(wait.count()));
+}
+
+FirstClientWatch::~FirstClientWatch()
+{
+    m_timer.Stop();
+}
+
+void FirstClientWatch::onTimer(wxTimerEvent& /*event*/)
+{
+    if (clientConnections() != m_connectionsBefore)
+        return;
+    logLine(kelm::logging::Level::Info, "No automation client connected within ", m_wait.count(), " ms: ending");
+    revokeClassObject();
+    endServer();
 }
 
 ServerEndHook setServerEndHook(ServerEndHook hook)

@@ -8,6 +8,11 @@
 
 #include "contract/automation_contract.h"
 
+#include <wx/event.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -64,6 +69,31 @@ void registerClassObject();
 void revokeClassObject();
 // The socket file while registered, else empty.
 kelm::String classObjectSocketPath();
+
+// How many clients have connected to the class object since the process started.
+std::uint64_t clientConnections();
+
+// A designer started for a script ("-automated") that no client reaches within this long ends
+// as a last release ends it: nobody is coming to use it.
+inline constexpr std::chrono::milliseconds AutomatedClientWait{60'000};
+
+// From its making, waits for the first client: when none has connected within wait, logs it,
+// revokes the class object and ends the server. Going first cancels the wait. GUI thread.
+class FirstClientWatch : public wxEvtHandler
+{
+public:
+    explicit FirstClientWatch(std::chrono::milliseconds wait);
+    ~FirstClientWatch() override;
+    FirstClientWatch(const FirstClientWatch&) = delete;
+    FirstClientWatch& operator=(const FirstClientWatch&) = delete;
+
+private:
+    void onTimer(wxTimerEvent& event);
+
+    std::chrono::milliseconds m_wait;
+    std::uint64_t m_connectionsBefore;
+    wxTimer m_timer;
+};
 
 // What the last release of the application object does after revoking: asks the GUI event
 // loop to end, which runs the application's exit sequence. Tests replace it; an empty

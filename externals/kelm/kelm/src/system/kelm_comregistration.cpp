@@ -295,6 +295,12 @@ HRESULT getTypeInfo(const IID& iid, std::shared_ptr<const TypeInfo>& field)
 {
     field.reset();
 
+    // The running program's own table is its to serve: no registration stands between its
+    // objects and their type information (registration is for what a desktop needs).
+    if (const std::shared_ptr<const TypeLibrary> own = boundLibrary(ComModule::program().fileName());
+        own && own->id == ApplicationTypeLibraryId)
+        return TypeLibrary::typeInfoOfGuid(own, iid, field);
+
     const String win32Key = typeLibraryKey(ApplicationTypeLibraryId) + "\\" + RegisteredVersionKey + "\\" +
                             RegisteredLocaleKey + "\\win32";
     String path;

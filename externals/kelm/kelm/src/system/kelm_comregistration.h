@@ -67,8 +67,9 @@ HRESULT ComUnRegisterTypeLib(const ComModule& module);
 HRESULT loadTypeLib(const ComModule& module, const String& index, String& path,
                     std::shared_ptr<const TypeLibrary>* library);
 
-// Replaces field with the type information of iid from the registered application type
-// library (version 1.0, neutral locale); on failure the field stays null.
+// Replaces field with the type information of iid from the application type library bound
+// to the running program (no registration needed), else from the registered one (version 1.0,
+// neutral locale); on failure the field stays null.
 HRESULT getTypeInfo(const IID& iid, std::shared_ptr<const TypeInfo>& field);
 
 } // namespace kelm

@@ -385,6 +385,21 @@ TEST_F(ComRegistration, RegisteredLibraryGivesTypeInfo)
     EXPECT_EQ(kelm::getTypeInfo(FakeJobId, info), kelm::TYPE_E_CANTLOADLIBRARY);
 }
 
+// The running program serves its own objects from the table bound to it, registered or not:
+// a designer started before (or without) the registration answers every call.
+TEST_F(ComRegistration, TheProgramsOwnTableNeedsNoRegistration)
+{
+    std::shared_ptr<const kelm::TypeInfo> info;
+    ASSERT_EQ(kelm::getTypeInfo(FakeJobId, info), kelm::TYPE_E_LIBNOTREGISTERED);
+    ASSERT_TRUE(kelm::bindTypeLibrary(ComModule::program(), fakeLibrary()));
+    ASSERT_EQ(kelm::getTypeInfo(FakeJobId, info), kelm::S_OK);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->name, String("IFakeJob"));
+    EXPECT_EQ(classesRoot(), Rows{}) << "nothing was registered for it";
+    kelm::resetTypeLibraryBindings();
+    EXPECT_EQ(kelm::getTypeInfo(FakeJobId, info), kelm::TYPE_E_LIBNOTREGISTERED);
+}
+
 TEST(ComTypeInfo, NamesMatchWithoutCase)
 {
     const auto library = fakeLibrary();
