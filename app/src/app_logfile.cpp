@@ -85,7 +85,7 @@ String openLogFile()
 
     fs::path path;
     do {
-        path = folder / logFileName(std::chrono::system_clock::now(), std::rand()).toUtf8();
+        path = folder / logFileName(std::chrono::system_clock::now(), drawLogNameNumber()).toUtf8();
     } while (pathTaken(path));
 
     const String pathText = fromFsPath(path);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/kelm_logging.h"
+#include "base/kelm_lognumber.h"
 #include "base/kelm_string.h"
 
 #include <wx/log.h>
@@ -14,6 +15,12 @@ namespace app {
 // "yyyyMMddThhmmss-N.log" from the UTC time: the foundation's name, shared with the host
 // program.
 using kelm::logging::logFileName;
+
+// The number drawn for a run's log name, and its test seam: the foundation's, shared with
+// the host program.
+using kelm::logging::drawLogNameNumber;
+using kelm::logging::LogNameDraw;
+using kelm::logging::setLogNameDraw;
 
 // Opens a new log file in the folder "log" of the per-user data folder, installs the
 // process-wide logger on it (errors flushed at once), adds the file to crash reports, writes

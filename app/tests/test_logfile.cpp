@@ -6,6 +6,7 @@
 #include "testsupport_logging.h"
 
 #include <gtest/gtest.h>
+
 #include <wx/log.h>
 
 #include <algorithm>
@@ -15,9 +16,13 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -301,9 +306,10 @@ TEST_F(LogFileTest, OpenLogFileDrawsAgainWhileTheNameIsTaken)
     const fs::path folder = fs::path(config) / "KELM" / "ScreenMill" / "log";
     fs::create_directories(folder);
 
-    // The same seed makes openLogFile draw this number first.
-    std::srand(20240305);
-    const int firstDraw = std::rand();
+    // openLogFile draws this number five times first, then others.
+    const int firstDraw = 0x2710;
+    int draws = 0;
+    const app::LogNameDraw previous = app::setLogNameDraw([&draws] { return draws++ < 5 ? 0x2710 : 0x10; });
     std::vector<fs::path> taken;
     const auto now = std::chrono::system_clock::now();
     for (int s = 0; s < 5; ++s) {
@@ -314,12 +320,38 @@ TEST_F(LogFileTest, OpenLogFileDrawsAgainWhileTheNameIsTaken)
             fs::create_directory(taken.back());
     }
 
-    std::srand(20240305);
     const fs::path path = app::openLogFile().toUtf8();
+    app::setLogNameDraw(previous);
     EXPECT_TRUE(std::find(taken.begin(), taken.end(), path) == taken.end()) << path;
     for (std::size_t i = 0; i < taken.size(); i += 2)
         EXPECT_EQ(testsupport::readFile(taken[i]), "keep");
     EXPECT_TRUE(fs::exists(path));
+}
+
+// Two runs in one second name their logs apart: each run draws its own number (every run
+// drew the C library's first unseeded number, and every log name ended in -1280). A forked
+// child stands for a run that starts from the same state.
+TEST(LogFileName, EachRunDrawsItsOwnNumber)
+{
+    std::set<int> suffixes;
+    for (int run = 0; run < 8; ++run) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int drawn = app::drawLogNameNumber() & 0x2710;
+            [[maybe_unused]] const ssize_t written = ::write(fds[1], &drawn, sizeof drawn);
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        int drawn = -1;
+        EXPECT_EQ(::read(fds[0], &drawn, sizeof drawn), static_cast<ssize_t>(sizeof drawn));
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        suffixes.insert(drawn);
+    }
+    EXPECT_GT(suffixes.size(), 1u);
 }
 
 TEST_F(LogFileTest, OpenLogFileFailsCleanlyWhenTheFolderCannotBeMade)

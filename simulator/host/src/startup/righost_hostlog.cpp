@@ -1,6 +1,7 @@
 #include "startup/righost_hostlog.h"
 
 #include "base/kelm_logging.h"
+#include "base/kelm_lognumber.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
 
@@ -38,7 +39,7 @@ kelm::String logFileName()
     const kelm::String folder = logFolder();
     kelm::String path;
     do {
-        path = kelm::JoinPath(folder, kelm::logging::logFileName(std::chrono::system_clock::now(), std::rand()));
+        path = kelm::JoinPath(folder, kelm::logging::logFileName(std::chrono::system_clock::now(), kelm::logging::drawLogNameNumber()));
     } while (pathTaken(path));
     return path;
 }

@@ -1,9 +1,11 @@
 #include "base/kelm_logging.h"
+#include "base/kelm_lognumber.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <locale>
+#include <random>
 #include <stdexcept>
 #include <utility>
 
@@ -56,6 +58,29 @@ constexpr int CounterWidth = 7;
 constexpr int LogNameRandomMask = 0x2710;
 
 } // namespace
+
+namespace {
+
+LogNameDraw& logNameDraw()
+{
+    static LogNameDraw draw;
+    return draw;
+}
+
+} // namespace
+
+int drawLogNameNumber()
+{
+    if (const LogNameDraw& draw = logNameDraw())
+        return draw();
+    std::random_device source;
+    return static_cast<int>(source() & 0x7FFFFFFFU);
+}
+
+LogNameDraw setLogNameDraw(LogNameDraw draw)
+{
+    return std::exchange(logNameDraw(), std::move(draw));
+}
 
 String logFileName(std::chrono::system_clock::time_point now, int random)
 {
