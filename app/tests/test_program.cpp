@@ -313,6 +313,19 @@ protected:
     fs::path m_runLog;
 };
 
+// "View Licenses" opens the folder beside the program: it is there, with our note and a licence
+// file for the libraries the program links (the button opened a folder that did not exist).
+TEST(ProgramFolder, TheLicencesLieBesideTheProgram)
+{
+    const fs::path folder = programtest::programPath().parent_path() / "licenses";
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    EXPECT_THAT(fileText(folder / "README.txt"), HasSubstr("wxWidgets"));
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files += entry.is_regular_file() && entry.path().extension() == ".txt" ? 1 : 0;
+    EXPECT_GT(files, 1u);
+}
+
 TEST(ProgramWithoutDisplay, OneLineOnStandardErrorAndStatusOne)
 {
     testsupport::TempDir dir;
@@ -692,11 +705,14 @@ TEST_F(ProgramRun, OpenFileRequestsAreActedOnAfterEveryDialog)
     ASSERT_TRUE(programtest::waitFor(
         [&] {
             const std::string log = fileText(m_runLog);
-            return log.find("openSetup_i: " + notes.string()) != std::string::npos ||
+            return log.find("was not opened") != std::string::npos ||
                    log.find("not opened: a dialog is open") != std::string::npos;
         },
         StartTimeout));
     EXPECT_THAT(fileText(m_runLog), Not(HasSubstr("not opened: a dialog is open")));
+    // Told in the message list: no box waits for the user.
+    EXPECT_THAT(fileText(m_runLog), HasSubstr("onOpenFileRequest: " + notes.string()));
+    EXPECT_EQ(shownDialog(child->pid()), Window{None});
 
     // A box up when the session ends closes with the frame.
     ASSERT_TRUE(requestOpen(socket, missing));

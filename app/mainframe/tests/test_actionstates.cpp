@@ -7,6 +7,7 @@
 #include "frame/mainframe_appmainframe.h"
 #include "panel/mainframe_apppanel.h"
 #include "support/mainframe_dialogscript.h"
+#include "support/mainframe_recordingprogram.h"
 #include "support/mainframe_setupfixture.h"
 #include "support/mainframe_testactions.h"
 
@@ -21,6 +22,7 @@
 
 #include <wx/menu.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -469,6 +471,34 @@ TEST_F(FrameActionStatesTest, TheFileCommandsFollowTheCurrentSetupsKind)
         EXPECT_FALSE(isOn(registry.exportLoggerSetup)) << c.name;
         EXPECT_FALSE(isOn(registry.fileConvertSetup)) << c.name;
     }
+}
+
+// A command whose target is not there is off, as the held ones are: Edit Obsidia without its
+// editor beside the program, and the Export Raw submenu while both of its exports are held.
+TEST_F(FrameActionStatesTest, CommandsWithoutTheirTargetAreOff)
+{
+    ASSERT_TRUE(m_frame->newSetup(mainframetest::offeredType()));
+    const testsupport::TempDir program;
+    const mainframe::test::ProgramFolder folder(program.path());
+    actions::ActionRegistry& registry = m_frame->actions();
+    const auto exportRawOn = [this] {
+        const wxMenuBar* const bar = m_frame->GetMenuBar();
+        wxMenuItem* const item = bar != nullptr ? bar->FindItem(bar->FindMenuItem(L"File", L"Export Raw")) : nullptr;
+        EXPECT_NE(item, nullptr);
+        return item != nullptr && item->IsEnabled();
+    };
+
+    m_frame->updateActionStates();
+    EXPECT_FALSE(isOn(registry.editObsidia));
+    EXPECT_FALSE(exportRawOn());
+
+    std::filesystem::create_directories(program.path() / "KELM" / "TQH");
+    testsupport::writeFile(program.path() / "KELM" / "TQH" / "tqh", "#!/bin/sh\n");
+    m_frame->updateActionStates();
+    EXPECT_TRUE(isOn(registry.editObsidia)) << "with its editor installed";
+    m_frame->setSetup(nullptr);
+    m_frame->updateActionStates();
+    EXPECT_FALSE(isOn(registry.editObsidia)) << "without a setup";
 }
 
 } // namespace

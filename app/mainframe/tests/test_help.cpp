@@ -118,7 +118,9 @@ TEST_F(HelpTest, WithoutThePageTheUserIsTold)
 {
     const mainframe::test::AnsweredBoxes boxes;
     m_frame->onHelp();
-    EXPECT_THAT(boxes.texts, testing::ElementsAre("Help file not found."));
+    // Which file, and where it was looked for.
+    EXPECT_THAT(boxes.texts,
+                testing::ElementsAre("Help file not found.\n\nIt is looked for at:\n" + helpPage().string()));
     EXPECT_THAT(m_log->lines, testing::Contains(testing::HasSubstr("AppMainFrame::onHelp")));
     EXPECT_EQ(m_frame->findHelpFile(), String());
 }
@@ -129,7 +131,8 @@ TEST_F(HelpTest, UnderAutomationTheScriptIsToldInstead)
     const kelm::gui::wx::msgbox::AutomationScope automation;
     EXPECT_FALSE(m_frame->showHelp());
     EXPECT_TRUE(boxes.texts.empty());
-    EXPECT_EQ(kelm::gui::wx::msgbox::lastErrorText(), L"Help file not found.");
+    EXPECT_EQ(kelm::gui::wx::msgbox::lastErrorText().toUtf8(),
+              "Help file not found.\n\nIt is looked for at:\n" + helpPage().string());
 }
 
 TEST_F(HelpTest, ThePageGoesToTheDesktopsOpenerAsOneArgument)

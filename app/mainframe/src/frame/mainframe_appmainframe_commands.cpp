@@ -287,7 +287,7 @@ bool AppMainFrame::showHelp()
 {
     const kelm::String path = findHelpFile();
     if (path.empty()) {
-        msgbox::showErrorBox(kelm::translate(L"Help file not found."), this);
+        msgbox::showErrorBox(mainframe::helpFileMissingText(kelm::DefaultFolder()), this);
         return false;
     }
     return kelm::OpenWithShell(path);

@@ -1,5 +1,6 @@
 #include "frame/mainframe_appmainframe.h"
 
+#include "frame/mainframe_commanddecisions.h"
 #include "menus/mainframe_actionstates.h"
 #include "menus/mainframe_menubuilders.h"
 #include "panel/mainframe_apppanel.h"
@@ -11,6 +12,7 @@
 #include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "gui/app/kelm_gui_wx_windowupdatelock.h"
+#include "system/kelm_path.h"
 
 #include <wx/app.h>
 
@@ -122,11 +124,15 @@ void AppMainFrame::updateActionStates()
 {
     if (!m_actions)
         return;
-    const mainframe::ActionStates states =
-        mainframe::actionStates(mainframe::enablingInputs(m_setup.get(), focusedPanel()));
+    mainframe::EnablingInputs inputs = mainframe::enablingInputs(m_setup.get(), focusedPanel());
+    inputs.setupEditorFound = !mainframe::tqhToolIn(kelm::DefaultFolder()).empty();
+    const mainframe::ActionStates states = mainframe::actionStates(inputs);
     mainframe::applyActionStates(*m_actions, states);
     enableTopMenu(m_screenMenu, states.screenMenu);
     gui::flushStates();
+    // A submenu none of whose commands can run (Export Raw while both exports are held) is off.
+    if (m_fileMenu != nullptr)
+        mainframe::enableSubMenusByTheirItems(*m_fileMenu, m_recentFilesMenu);
 }
 
 void AppMainFrame::updateMainFrameActionStates()

@@ -46,6 +46,12 @@ kelm::String tqhToolIn(const kelm::String& programFolder)
     return regularFileIn(programFolder, TqhToolName);
 }
 
+kelm::String helpFileMissingText(const kelm::String& programFolder)
+{
+    return kelm::translate(L"Help file not found.\n\nIt is looked for at:\n%0")
+        .arg(kelm::JoinPath(programFolder, HelpFileName));
+}
+
 kelm::String fullScreenNotice(const kelm::String& accelerator)
 {
     return kelm::translate(L"<b>Fullscreen Mode</b><p>Press '%0' to exit full screen mode.</p>").arg(accelerator);

@@ -20,6 +20,8 @@ kelm::String windowTitle(bool hasSetup, const kelm::String& fileName, bool modif
 // The help start page of the program folder; empty when it is not a regular file there. A
 // path that cannot be looked at counts as missing: never throws.
 kelm::String helpFileIn(const kelm::String& programFolder);
+// What the user is told when it is not there: which file, and where it was looked for.
+kelm::String helpFileMissingText(const kelm::String& programFolder);
 
 // The storage-file editor of the program folder; empty when it is not a regular file there.
 // No other folder is searched: a tool is only ever taken from where the program itself was

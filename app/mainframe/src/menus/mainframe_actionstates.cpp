@@ -105,6 +105,8 @@ ActionStates actionStates(const EnablingInputs& inputs)
         {"actions/exportLockedSetup", open},
         {"actions/exportLoggerSetup", open && inputs.hasLogging},
         {"actions/exportXml", open},
+        // Without its editor the command would do nothing.
+        {"actions/editObsidia", open && inputs.setupEditorFound},
         // Replaces whatever is open, as opening a file does.
         {"actions/importXml", true},
     };

@@ -68,6 +68,8 @@ struct EnablingInputs
     bool hasLogging = false;
     // No answers without a focused panel.
     std::optional<PanelAnswers> panel;
+    // The external editor Edit Obsidia starts is installed beside the program.
+    bool setupEditorFound = false;
 };
 
 struct ActionState

@@ -96,6 +96,20 @@ gui::Hyperlink* fillMainToolBar(wxAuiToolBar& toolBar, ActionRegistry& registry,
     return link;
 }
 
+void enableSubMenusByTheirItems(wxMenu& menu, const wxMenu* except)
+{
+    for (wxMenuItem* const item : menu.GetMenuItems()) {
+        wxMenu* const sub = item->GetSubMenu();
+        if (sub == nullptr || sub == except)
+            continue;
+        bool any = false;
+        for (const wxMenuItem* const inner : sub->GetMenuItems())
+            any = any || (!inner->IsSeparator() && inner->IsEnabled());
+        if (item->IsEnabled() != any)
+            item->Enable(any);
+    }
+}
+
 MenuPopup* fillFileMenu(MenuPopup& menu, ActionRegistry& registry, const MenuOptions& options)
 {
     gui::ActionHandler::instance().forgetMenu(&menu);

@@ -43,6 +43,9 @@ kelm::gui::wx::Hyperlink* fillMainToolBar(wxAuiToolBar& toolBar, actions::Action
 // The label of the File menu's submenu of recent files, by which the help dump knows it.
 inline constexpr const wchar_t* recentFilesMenuLabel = L"Recent Files";
 
+// Each submenu of menu but except is enabled exactly while one of its items is.
+void enableSubMenusByTheirItems(wxMenu& menu, const wxMenu* except = nullptr);
+
 // Empties menu and fills it with the File items; answers the new "Recent Files" submenu.
 kelm::gui::wx::MenuPopup* fillFileMenu(kelm::gui::wx::MenuPopup& menu, actions::ActionRegistry& registry,
                                        const MenuOptions& options);
