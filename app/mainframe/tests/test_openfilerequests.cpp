@@ -8,6 +8,7 @@
 #include "frame/mainframe_appmainframe.h"
 #include "ipc/mainframe_openfileserver.h"
 #include "ipc/mainframe_openfilesteps.h"
+#include "messages/mainframe_appmessagelist.h"
 
 #include "support/mainframe_dialogscript.h"
 #include "support/mainframe_lockedlog.h"
@@ -471,15 +472,17 @@ TEST_F(OpenFileRequestsOverAModifiedSetup, ARefusedOrFailedOpenKeepsTheModifiedS
         std::vector<int> answers;   // the save prompt first
         std::size_t boxes;          // the prompt included; 0: not counted
     } cases[] = {
+        // A file that does not open is told in the message list: only the prompt is a box.
         {"Cancel at the save prompt", ordinary, {wxID_CANCEL}, 1},
-        {"a screen package", package, {5104, wxID_OK}, 2},
-        {"a damaged file", corrupt, {5104, wxID_OK}, 2},
+        {"a screen package", package, {5104, wxID_OK}, 1},
+        {"a damaged file", corrupt, {5104, wxID_OK}, 1},
         // Whether a folder counts as missing or as a file that cannot be opened, it is no setup.
         {"a folder", folder, {5104, wxID_OK}, 0},
     };
     for (const Case& c : cases) {
         const std::shared_ptr<SetupModel> before = modifiedCurrent();
         mainframetest::DialogScript script(c.answers);
+        const int messages = appMessageList().rowCount();
         m_frame->onOpenFileRequest({mainframe::OpenFileRequestId, c.path});
         EXPECT_EQ(m_frame->currentSetup(), before) << c.name;
         EXPECT_TRUE(before->isModified()) << c.name;
@@ -487,8 +490,16 @@ TEST_F(OpenFileRequestsOverAModifiedSetup, ARefusedOrFailedOpenKeepsTheModifiedS
             EXPECT_EQ(script.shown.size(), c.boxes) << c.name;
         }
         EXPECT_FALSE(script.shown.empty()) << c.name;
-        if (c.path == package && script.shown.size() == 2) {
-            EXPECT_EQ(script.shown[1].text, L"\"p.ksmp\" is not an editable display setup.") << c.name;
+        if (c.path == package || c.path == corrupt) {
+            ASSERT_EQ(appMessageList().rowCount(), messages + 1) << c.name;
+            const AppLogMessage& told = appMessageList().rowAt(messages);
+            EXPECT_EQ(told.level(), AppLogMessage::Error) << c.name;
+            EXPECT_TRUE(told.text().StartsWith(L"\"" + c.path + L"\" was not opened: ")) << told.text().toUtf8();
+        }
+        if (c.path == package) {
+            EXPECT_TRUE(appMessageList().rowAt(appMessageList().rowCount() - 1).text().EndsWith(
+                L"\"p.ksmp\" is not an editable display setup."))
+                << c.name;
         }
     }
 }

@@ -179,6 +179,8 @@ public:
     bool openSetup() override;
     bool openSetupFile(const kelm::String& path);
     bool openSetup_i(const kelm::String& path);
+    // openSetup_i's steps; what fails throws.
+    bool openSetupOrThrow(const kelm::String& path);
     bool newSetup(std::uint16_t displayType);
     bool newSetupDialog();
     bool onMenuNewSetup() override;

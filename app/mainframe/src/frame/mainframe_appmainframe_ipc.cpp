@@ -2,6 +2,8 @@
 
 #include "ipc/mainframe_openfileserver.h"
 #include "ipc/mainframe_openfilesteps.h"
+#include "messages/mainframe_appmessagelist.h"
+#include "services/mainframe_commandguard.h"
 
 #include "base/kelm_logging.h"
 #include "base/kelm_stringarg.h"
@@ -12,6 +14,7 @@
 #include <wx/app.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 
@@ -65,8 +68,19 @@ void AppMainFrame::onOpenFileRequest(const mainframe::OpenFileRequest& request)
                         "\" not opened: a dialog is open");
     if (steps.reportMissing)
         kelm::gui::wx::msgbox::showWarningBox(kelm::translate(L"Selected file does not exist"), wxOK, this);
-    if (steps.closeAndOpen && doCloseSetup())
-        openSetup_i(request.path);
+    // Asked for by another program, not by the user at this window: a file that does not open
+    // as a setup is told in the message list, not in a box that would stop the frame.
+    if (steps.closeAndOpen && doCloseSetup()) {
+        if (const auto logger = kelm::logging::Logger::instance())
+            logger->log(kelm::logging::Level::Info, "AppMainFrame::onOpenFileRequest: ", request.path.toUtf8());
+        try {
+            openSetupOrThrow(request.path);
+        } catch (...) {
+            postAppError(kelm::translate(L"\"%0\" was not opened: %1")
+                             .arg(request.path)
+                             .arg(mainframe::commandErrorText(std::current_exception())));
+        }
+    }
     if (steps.raise)
         Raise();
 }

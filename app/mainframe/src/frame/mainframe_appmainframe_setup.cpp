@@ -105,18 +105,18 @@ bool AppMainFrame::openSetupFile(const kelm::String& path)
 bool AppMainFrame::openSetup_i(const kelm::String& path)
 {
     logInfo("AppMainFrame::openSetup_i: ", path);
-    return mainframe::runCommandReportingErrors(
-        [&] {
-            const wxBusyCursor busy;
-            const std::shared_ptr<SetupModel> model = openSetupModel(path);
-            if (!mainframe::isEditableSetupKind(model->setupKind()))
-                throw kelm::Exception(
-                    kelm::translate(L"\"%0\" is not an editable display setup.").arg(kelm::FileNameOf(path)));
-            setSetup(model);
-            addRecentFile(path);
-            return true;
-        },
-        this);
+    return mainframe::runCommandReportingErrors([&] { return openSetupOrThrow(path); }, this);
+}
+
+bool AppMainFrame::openSetupOrThrow(const kelm::String& path)
+{
+    const wxBusyCursor busy;
+    const std::shared_ptr<SetupModel> model = openSetupModel(path);
+    if (!mainframe::isEditableSetupKind(model->setupKind()))
+        throw kelm::Exception(kelm::translate(L"\"%0\" is not an editable display setup.").arg(kelm::FileNameOf(path)));
+    setSetup(model);
+    addRecentFile(path);
+    return true;
 }
 
 bool AppMainFrame::newSetup(std::uint16_t displayType)
