@@ -449,6 +449,19 @@ TEST_F(NewSetupDialogTest, EnterNumpadEnterDoubleClickAndOkAcceptOnlyWithASelect
     }
 }
 
+// Shown, the list holds the keyboard: Enter takes the type selected at start without a click.
+TEST_F(NewSetupDialogTest, ShownTheListHoldsTheKeysForEnter)
+{
+    NewSetupDialog& dialog = makeWithThree();
+    dialog.selectDisplayType(5);
+    dialog.Show();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&dialog] { return dialog.IsShownOnScreen(); }));
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&dialog] { return wxWindow::FindFocus() == dialog.grid()->viewport(); }))
+        << "the focus is on " << (wxWindow::FindFocus() != nullptr ? wxWindow::FindFocus()->GetName().ToStdString() : "nothing");
+    dialog.Destroy();
+    testsupport::runEventLoopUntil([this] { return !m_dialog; });
+}
+
 TEST_F(NewSetupDialogTest, ConversionControlsAreHiddenUntilShown)
 {
     NewSetupDialog& dialog = makeWithThree();

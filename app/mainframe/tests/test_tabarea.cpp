@@ -634,6 +634,22 @@ TEST_F(TabPageSidebar, MotionOverTheListAndButtonsStartsTheWait)
     }
 }
 
+// A window too low for every page cuts the list, never puts a page under the buttons: they
+// sit below the list's cells.
+TEST_F(TabPageSidebar, NoPageLiesUnderTheButtonsInALowWindow)
+{
+    frame().SetSize(wxSize(frame().GetSize().x, 300));
+    frame().Layout();
+    testsupport::runPendingEvents();
+    const wxRect cells = sidebar().list()->viewport()->GetScreenRect();
+    for (wxWindow* const button : {static_cast<wxWindow*>(sidebar().expandButton()),
+                                   static_cast<wxWindow*>(sidebar().lockButton())}) {
+        EXPECT_FALSE(cells.Intersects(button->GetScreenRect())) << button->GetClassInfo()->GetClassName();
+        EXPECT_TRUE(button->IsShown());
+    }
+    EXPECT_LE(sidebar().lockButton()->GetScreenRect().GetBottom(), sidebar().flyout()->GetScreenRect().GetBottom());
+}
+
 TEST_F(TabPageSidebar, FlyoutKeepsItsWidthWhenTheTabIsResized)
 {
     popOutByHovering();

@@ -261,6 +261,21 @@ TEST(TabRulesStatusFields, ChildrenSitInTheirFields)
     EXPECT_EQ(places.setupCheck, wxRect(629, 3, 104, 18));
 }
 
+// At the frame's smallest the toolkit reports fields narrower than nothing: no child is sized
+// below zero (GTK refused the size with a critical message).
+TEST(TabRulesStatusFields, FieldsWithoutRoomGiveNoNegativeSizes)
+{
+    const std::array<wxRect, statusbar::FieldCount> fields = {
+        wxRect(0, 2, -4, 20), wxRect(-2, 2, 110, 20), wxRect(110, 2, -1, -3), wxRect(112, 2, 4, 1)};
+    const statusbar::ChildPlaces places = statusbar::childPlaces(fields, 7);
+    for (const wxRect& rect : {places.label, places.attached, places.setupCheck}) {
+        EXPECT_GE(rect.width, 0);
+        EXPECT_GE(rect.height, 0);
+    }
+    EXPECT_EQ(places.label, wxRect(7, 2, 0, 20));
+    EXPECT_EQ(places.setupCheck, wxRect(115, 3, 0, 0));
+}
+
 // ---- File info over small stores
 
 // A locked setup's store built value by value, the digests as the export writes them.

@@ -43,6 +43,14 @@ NewSetupDialog::NewSetupDialog(wxWindow* parent, const String& title)
     m_settings.add(geometrySetting(GeometryKey));
     m_settings.add(gui::GridColumnsSetting(*m_grid, ColumnsKey));
     m_settings.loadFromApp();
+
+    // The list holds the keys from the start, so that Enter takes the type selected at start
+    // (the first focusable child was the column header, which hears no Enter).
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] { m_grid->viewport()->SetFocus(); });
+    });
 }
 
 NewSetupDialog::~NewSetupDialog()

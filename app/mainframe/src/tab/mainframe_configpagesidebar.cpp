@@ -121,24 +121,20 @@ ConfigPageSidebar::ConfigPageSidebar(ConfigureTab* tab, ConfigurePageList& pages
     if (!m_pages.rows().empty())
         m_list->setRootSelection(kelm::ModelSelection(m_pages.index(0, 0, kelm::ModelIndex::invalid())));
 
-    // The two buttons sit at the bottom of the list's cell area, over the list's own
-    // background.
-    wxWindow* const cells = m_list->viewport();
-    m_expandButton = new gui::BitmapButton(cells, gui::findIcon("expand-right.png"));   // the cell area's child
-    m_lockButton = new gui::BitmapButton(cells, gui::findIcon("lock.png"));              // the cell area's child
+    // The two buttons sit below the list, in the list's own background: over its cells they
+    // covered the lowest pages' icons once the window was too low for every page.
+    m_expandButton = new gui::BitmapButton(flyout, gui::findIcon("expand-right.png"));   // the flyout's child
+    m_lockButton = new gui::BitmapButton(flyout, gui::findIcon("lock.png"));              // the flyout's child
     const wxColour listBackground = m_list->backgroundColour();
     for (gui::BitmapButton* const button : {m_expandButton, m_lockButton}) {
         button->SetWindowStyleFlag(button->GetWindowStyleFlag() | wxBORDER_NONE);
         button->SetBackgroundColour(listBackground);
     }
-    auto* const buttons = new wxBoxSizer(wxVERTICAL);   // the cell area owns its sizer
-    buttons->AddStretchSpacer(1);
-    buttons->Add(m_expandButton, 0);
-    buttons->Add(m_lockButton, 0);
-    cells->SetSizer(buttons);
 
     auto* const sizer = new wxBoxSizer(wxVERTICAL);   // the flyout owns its sizer
     sizer->Add(m_list, 1, wxEXPAND);
+    sizer->Add(m_expandButton, 0);
+    sizer->Add(m_lockButton, 0);
     flyout->SetSizer(sizer);
 
     m_lockButton->clicked.connect(this, [this] { setLocked(!isLocked()); });
@@ -218,7 +214,6 @@ void ConfigPageSidebar::layoutPanel()
     const int width = isPoppedOut() ? m_flyout->GetSize().x : own.width;
     m_flyout->SetSize(own.x, own.y, width, own.height);
     m_flyout->Layout();
-    m_list->viewport()->Layout();
 }
 
 void ConfigPageSidebar::relayoutParents()
