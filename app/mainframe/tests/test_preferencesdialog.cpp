@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/weakref.h>
@@ -191,6 +192,27 @@ TEST_F(PreferencesDialogTest, PagesAreSelectedByIndexOrWindowAndOthersChangeNoth
     dialog.selectPage(0);
     EXPECT_EQ(dialog.pages()->currentPage(), dialog.generalPage());
     EXPECT_TRUE(dialog.pageList()->IsSelected(0));
+}
+
+// Every label is shown whole: the name column is as wide as its longest label needs where it
+// is drawn ("Tooltip Dwell Ti…" was cut).
+TEST_F(PreferencesDialogTest, TheLabelsAreShownWhole)
+{
+    m_frame.show();
+    PreferencesDialog& dialog = open();
+    kelm::gui::wx::PropertyGrid& grid = *dialog.generalPage()->grid();
+    grid.setAllExpanded(true);
+    wxClientDC dc(grid.viewport());
+    dc.SetFont(grid.GetFont());
+    int checked = 0;
+    for (int row = 0; row < grid.rowAxis().count(); ++row) {
+        const kelm::String label = grid.cellText(row, 0);
+        if (label.empty())
+            continue;
+        EXPECT_GE(grid.cellGeometry(row).content.width, dc.GetTextExtent(label).x) << label.toUtf8();
+        ++checked;
+    }
+    EXPECT_GE(checked, 6);
 }
 
 TEST_F(PreferencesDialogTest, Screenshot)

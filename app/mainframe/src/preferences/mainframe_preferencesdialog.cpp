@@ -11,10 +11,16 @@
 #include "gui/app/kelm_gui_wx_settingsevent.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "gui/tabs/kelm_gui_wx_tabcontrol.h"
+#include "gui/grid/kelm_gui_treegeometry.h"
+#include "model/kelm_propertymodel.h"
 
+#include <wx/dcclient.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+
+#include <algorithm>
+#include <functional>
 
 int PreferencesDialog::preferencesStartPage = 0;
 
@@ -23,6 +29,34 @@ namespace {
 constexpr int Gap = 5;
 constexpr int WindowColour = wxSYS_COLOUR_WINDOW;          // 5
 constexpr int WindowTextColour = wxSYS_COLOUR_WINDOWTEXT;  // 8
+
+} // namespace
+
+namespace {
+
+// The labels in full: the name column grows to the widest label at the depth it is drawn at
+// ("Tooltip Dwell Time [s]" was cut in the default width).
+void fitNameColumn(kelm::gui::wx::PropertyGrid& grid, const kelm::PropertyModel& model)
+{
+    constexpr int OutsideWidth = 1 << 20;
+    constexpr int NameColumn = 0;
+    const kelm::gui::TreeCellMetrics& metrics = grid.treeMetrics();
+    wxClientDC dc(grid.viewport());
+    dc.SetFont(grid.GetFont().Bold());   // the widest form a label is drawn in
+    int needed = 0;
+    const std::function<void(const kelm::PropertyNode&, int)> walk = [&](const kelm::PropertyNode& node, int depth) {
+        for (const kelm::RCPtr<kelm::PropertyNode>& child : node.children) {
+            if (child->property) {
+                const int left = kelm::gui::treeCellGeometry(wxRect(0, 0, OutsideWidth, 1), depth, metrics).content.x;
+                needed = std::max(needed, left + dc.GetTextExtent(child->property->label()).x + 2 * metrics.contentGap);
+            }
+            walk(*child, depth + 1);
+        }
+    };
+    walk(model.root(), 0);
+    if (static_cast<float>(needed) > grid.colAxis().size(NameColumn))
+        grid.setColWidth(NameColumn, static_cast<float>(needed));
+}
 
 } // namespace
 
@@ -83,6 +117,7 @@ PreferencesDialog::PreferencesDialog(wxWindow* parent, const kelm::String& title
     grid->setModel(nullptr);
     UserSettings::instance().addPreferenceProperties(m_general->model());
     grid->setModel(&m_general->model());
+    fitNameColumn(*grid, m_general->model());
 
     selectPage(preferencesStartPage);
 
