@@ -374,7 +374,8 @@ TEST_F(FullScreenTest, OnShowsHowToLeaveOffClosesTheNotice)
         EXPECT_FALSE(toolBar->IsShown());
     }
     std::vector<String> shown = before;
-    shown.push_back(L"<b>Fullscreen Mode</b><p>Press 'Ctrl+Shift+F' to exit full screen mode.</p>");
+    // The key as the menus write it.
+    shown.push_back(L"<b>Fullscreen Mode</b><p>Press 'Shift+Ctrl+F' to exit full screen mode.</p>");
     EXPECT_EQ(notices(), shown);
 
     m_frame->toggleFullScreen();
