@@ -28,8 +28,26 @@ bool DllHandler::load(const String& path)
         m_lastError = "empty library path";
         return false;
     }
+    return open(m_path.toUtf8());
+}
+
+bool DllHandler::loadByName(const std::string& fileName)
+{
+    free();
+    m_path = String::fromUtf8(fileName);
+    m_lastError.clear();
+    if (fileName.empty() || fileName.find('/') != std::string::npos)
+    {
+        m_lastError = "not a library file name: " + fileName;
+        return false;
+    }
+    return open(fileName);
+}
+
+bool DllHandler::open(const std::string& name)
+{
     dlerror();
-    m_handle = dlopen(m_path.toUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr)
     {
         const char* reason = dlerror();

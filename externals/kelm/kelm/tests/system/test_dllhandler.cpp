@@ -123,3 +123,29 @@ TEST(DllHandler, FailedLoadLeavesItEmptyWithTheLoadersReason)
     EXPECT_FALSE(empty.load(kelm::String()));
     EXPECT_FALSE(empty.lastError().empty());
 }
+
+TEST(DllHandler, LoadByNameUsesTheSystemSearchAndNeverTheWorkingFolder)
+{
+    DllHandler system;
+    ASSERT_TRUE(system.loadByName("libc.so.6")) << system.lastError();
+    EXPECT_NE(system.procAddress("getpid"), nullptr);
+    EXPECT_EQ(system.path(), kelm::String(L"libc.so.6"));
+
+    // A library that lies only in the working folder is not found by its name.
+    testsupport::TempDir working;
+    fs::copy_file(LibraryOne, working / "libkelm_workingfolderonly.so");
+    const ScopedWorkingFolder cwd(working.path());
+    DllHandler planted;
+    EXPECT_FALSE(planted.loadByName("libkelm_workingfolderonly.so"));
+    EXPECT_FALSE(planted.loaded());
+    EXPECT_NE(planted.lastError().find("libkelm_workingfolderonly.so"), std::string::npos) << planted.lastError();
+
+    // Paths are load's business, relative ones included.
+    for (const char* name : {"", "./libkelm_workingfolderonly.so", "sub/libc.so.6", "/lib/x86_64-linux-gnu/libc.so.6"}) {
+        DllHandler handler;
+        ASSERT_TRUE(handler.loadByName("libc.so.6"));
+        EXPECT_FALSE(handler.loadByName(name)) << name;
+        EXPECT_FALSE(handler.loaded()) << name;
+        EXPECT_FALSE(handler.lastError().empty()) << name;
+    }
+}
