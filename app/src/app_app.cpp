@@ -24,6 +24,7 @@
 #include "install/channeleditors_install.h"
 
 #include "application/automationserver_application.h"
+#include "canports/automation_canadapters.h"
 #include "registration/automationserver_registration.h"
 #include "contract/automation_contract.h"
 
@@ -256,6 +257,8 @@ bool App::initialise()
 
     kelm::gui::wx::registerDarkWindowClasses();
     app::installSetupCompanions();
+    // The port lists of scripts and the simulator show the CAN adapters the machine has.
+    kelm::installCanAdapterListings();
 
     m_sessionEnd = std::make_unique<app::SessionEndSignals>([this] {
         if (AppMainFrame* const frame = AppMainFrame::instance())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "core/kelm_rcobject.h"
 #include "data/kelm_portkind.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
@@ -17,6 +18,7 @@
 namespace kelm {
 
 class Archive;
+class CanPort;
 
 // One channel. The memento is the text scripts get back as the channel's identifier.
 struct CanPortID
@@ -47,6 +49,12 @@ struct CanPortID
     static CanPortID fromMemento(const std::string& text);
 
     bool valid() const { return type != static_cast<std::int32_t>(PortKind::None); }
+
+    // The adapter port the record names, not opened: PCAN (its device number narrowed to 8
+    // bits, kelm::narrow_cast_error when it does not fit) and CAN over UDP (the host, or
+    // "localhost" when empty; the remote port, or 26384 when 0; the local port). Null for
+    // any other kind.
+    RefCountedGuardedPtr<CanPort> createPort() const;
     bool operator==(const CanPortID&) const = default;
 };
 
