@@ -1,6 +1,7 @@
 #include "can/display_pcanport.h"
 
 #include "can/display_pcanbackends.h"
+#include "can/display_socketcansystem.h"
 
 #include "base/kelm_codepage.h"
 #include "base/kelm_stringarg.h"
@@ -61,6 +62,8 @@ std::vector<PcanChannelInfo> libraryChannels(const PcanBasicLibrary& library)
 std::vector<PcanChannelInfo> socketCanChannels()
 {
     std::vector<PcanChannelInfo> channels;
+    if (!socketCanSystem().hasCanProtocol())
+        return channels;
     const auto add = [&channels](std::uint8_t first, std::initializer_list<std::string_view> drivers) {
         const std::vector<SocketCanInterface> found = socketCanInterfacesOf(drivers);
         for (std::size_t i = 0; i < found.size() && i < PcanChannelsPerBus; ++i)

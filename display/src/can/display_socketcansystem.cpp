@@ -89,6 +89,15 @@ public:
         return result;
     }
 
+    bool hasCanProtocol() override
+    {
+        const int handle = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+        if (handle < 0)
+            return errno != EAFNOSUPPORT;
+        ::close(handle);
+        return true;
+    }
+
     std::optional<std::uint32_t> bitRate(int interfaceIndex) override
     {
         const int handle = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);

@@ -26,6 +26,9 @@ public:
     virtual SocketCanSocket openRawSocket(int interfaceIndex, bool fdFrames) = 0;
     // The interface's nominal bit rate; none when it cannot be read.
     virtual std::optional<std::uint32_t> bitRate(int interfaceIndex) = 0;
+    // The kernel has the CAN protocol family: without it no interface can be opened, and the
+    // adapter families list none.
+    virtual bool hasCanProtocol() = 0;
 
 protected:
     SocketCanSystem() = default;

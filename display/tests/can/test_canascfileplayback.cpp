@@ -172,6 +172,10 @@ TEST_F(CanAscFilePlaybackTest, StopEndsAWaitAtOnceAndFramesAreCut)
     EXPECT_EQ(first.frame.id, 0x1FFFFFFFu);
     EXPECT_EQ(first.frame.kind, CanFrameKind::Extended);
     EXPECT_EQ(first.frame.length, 64);
+    // Once the frame went, the playback reads on to the next one and waits on its line.
+    const auto deadline = Clock::now() + Plenty;
+    while (playback.currentLine() != 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(playback.currentLine(), 2u) << "the line of the frame it waits to send";
     const Clock::time_point stopping = Clock::now();
     playback.stop();

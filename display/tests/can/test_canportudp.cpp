@@ -7,6 +7,7 @@
 
 #include "ports/test_portmonitorsink.h"
 
+#include "testsupport.h"
 #include "testsupport_logging.h"
 
 #include <gmock/gmock.h>
@@ -302,6 +303,20 @@ TEST(CanPortUdpOpen, AHostThatDoesNotResolveLeavesThePortClosed)
 
     EXPECT_EQ(kelm::resolveIPv4Host("localhost"), Loopback);
     EXPECT_EQ(kelm::resolveIPv4Host("127.0.0.9"), 0x7F000009u);
+}
+
+TEST(CanPortUdpOpen, ASocketThatCannotBeMadeIsAResourceFailure)
+{
+    CanPortUDP port("127.0.0.1", 5000, freeUdpPort());
+    const auto sink = std::make_shared<RecordingSink>();
+    port.setMonitor(sink);
+    {
+        const testsupport::DescriptorLimit noMore(0);
+        EXPECT_EQ(port.open(CanBitTiming::classic(500000)), PcanStatus::Resource);
+    }
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_THAT(sink->entries().back().payload, HasSubstr("Open socket failed - error 24: "));
+    EXPECT_EQ(sink->entries().back().record.kind, PortMonitorKind::ErrorText);
 }
 
 TEST(CanPortUdpOpen, WithoutARemoteThePortAnswersItsFirstPeerOnly)

@@ -416,6 +416,7 @@ TEST_F(PCanPortSocketCan, InterfacesThatCannotBeOpened)
     EXPECT_FALSE(missing.isBusOk());
 
     system.failWith = EAFNOSUPPORT;
+    EXPECT_TRUE(kelm::enumeratePcanChannels().empty()) << "a kernel without CAN lists no interface";
     PCanPort noCan(0x51);
     noCan.setMonitor(sink);
     EXPECT_EQ(noCan.open(CanBitTiming::classic(500000)), PcanStatus::NoDriver);

@@ -471,6 +471,7 @@ TEST(SocketCanKernel, ARawSocketOnARealInterface)
     const kelm::SocketCanSocket probe = kernel.openRawSocket(0, false);
     if (probe.handle >= 0)
         ::close(probe.handle);
+    EXPECT_EQ(kernel.hasCanProtocol(), !(probe.handle < 0 && probe.error == EAFNOSUPPORT));
     if (probe.handle < 0 && probe.error == EAFNOSUPPORT)
         GTEST_SKIP() << "needs the kernel's CAN protocol family (socket() gives EAFNOSUPPORT here)";
     // The loopback interface is no CAN interface: no bit rate, and no hang asking for it.

@@ -99,6 +99,8 @@ public:
         return found != bitRates.end() ? std::optional(found->second) : std::nullopt;
     }
 
+    bool hasCanProtocol() override { return failWith != EAFNOSUPPORT; }
+
     // A frame onto the bus of an interface: size 16 for a classic frame, 72 for an FD one.
     void send(int interfaceIndex, const canfd_frame& frame, std::size_t size = CAN_MTU)
     {
