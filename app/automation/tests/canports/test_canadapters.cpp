@@ -7,6 +7,7 @@
 #include "can/display_pcanbasiclibrary.h"
 #include "can/display_pcanport.h"
 #include "can/display_socketcaninterfaces.h"
+#include "can/display_socketcansystem.h"
 
 #include "base/kelm_narrowcast.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +35,15 @@ CanPortID record(PortKind kind, int dev, std::string host = {}, std::uint16_t re
     return id;
 }
 
+// A kernel with the CAN protocol family, whatever this machine's has; nothing is opened here.
+class KernelWithCan final : public kelm::SocketCanSystem
+{
+public:
+    kelm::SocketCanSocket openRawSocket(int, bool) override { return {-1, ENODEV, false}; }
+    std::optional<std::uint32_t> bitRate(int) override { return std::nullopt; }
+    bool hasCanProtocol() override { return true; }
+};
+
 // No PEAK library, and the CAN interfaces of a folder of the test's.
 class WithoutPeakLibrary : public testing::Test
 {
@@ -41,11 +52,13 @@ protected:
     {
         kelm::setPcanBasicLibraryPath(L"/nonexistent/libpcanbasic.so");
         kelm::setSocketCanSysfsRoot(sysfs.path());
+        previousSystem = kelm::setSocketCanSystem(&kernel);
         previous = kelm::setCanAdapterListings({});
     }
     void TearDown() override
     {
         kelm::setCanAdapterListings(std::move(previous));
+        kelm::setSocketCanSystem(previousSystem);
         kelm::setSocketCanSysfsRoot({});
         kelm::setPcanBasicLibraryPath({});
     }
@@ -72,6 +85,8 @@ protected:
     }
 
     testsupport::TempDir sysfs;
+    KernelWithCan kernel;
+    kelm::SocketCanSystem* previousSystem = nullptr;
     kelm::CanAdapterListings previous;
 };
 
