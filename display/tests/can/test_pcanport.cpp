@@ -307,7 +307,12 @@ TEST_F(PCanPortLibrary, ChannelListFromTheLibrary)
     EXPECT_EQ(kelm::pcanStandardChannelName(0x40), kelm::String());
 }
 
-TEST_F(PCanPortLibrary, PCanPortThreadsWakeEndsAReadAndFramesEndTheWait)
+// A reader blocked on one thread while others wake it, queue frames and write.
+class PCanPortThreads : public PCanPortLibrary
+{
+};
+
+TEST_F(PCanPortThreads, WakeEndsAReadAndFramesEndTheWait)
 {
     const auto port = makeOpenPort();
     std::atomic<kelm::CanStatus> woken{0xFFFFFFFF};
