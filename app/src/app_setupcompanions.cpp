@@ -4,6 +4,7 @@
 
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
+#include "checks/setup_setupchecks.h"
 #include "document/setup_fatalerror.h"
 #include "document/setup_tempfolder.h"
 #include "files/setup_save.h"
@@ -27,6 +28,7 @@ void installSetupCompanions()
     installGraphicModelCompanions();
     installScreenCompanion();
     installScreenGraphicsCompanion();
+    installSetupCheckCompanion();
     installSetupBackupWriter();
     ChannelFilterModel::setSystemColourLookup([](int index) -> std::optional<kelm::ModelColour> {
         const wxColour colour = kelm::gui::wx::systemColour(index);

@@ -106,6 +106,12 @@ class SetupAlarmTriggerModel
 {
 public:
     virtual ~SetupAlarmTriggerModel() = default;
+    // Whether the channel item is one of the setup's alarm page triggers.
+    virtual bool isTrigger(const SetupItem& channel) const
+    {
+        static_cast<void>(channel);
+        return false;
+    }
 };
 
 // Made, inside an undo scope, for displays with lap timing; it makes sure of its data

@@ -7,6 +7,7 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -135,4 +136,30 @@ void removeUserEvent(Setup& setup, int page, std::uint8_t key)
         gauge->removeFromParent();
     if (const kelm::RCPtr<SetupItem> event = firstWithKey(*pageItem, TID_KEYPAD_EVENT, key))
         event->removeFromParent();
+}
+
+bool removeEventGauges(SetupItem& channelItem)
+{
+    if (!channelItem.isAttached())
+        return false;
+    std::vector<kelm::RCPtr<SetupItem>> gauges;
+    for (const kelm::RCPtr<SetupItem>& record : channelItem.collectDependents()) {
+        kelm::RCPtr<SetupItem> gauge = record->parentItem();
+        if (!gauge || !gauge->isAttached() || gauge->typeId() != TID_GAUGE ||
+            storedOr<std::uint16_t>(*gauge, VID_GAUGE, 0) != EventGaugeKind)
+            continue;
+        if (std::find(gauges.begin(), gauges.end(), gauge) == gauges.end())
+            gauges.push_back(std::move(gauge));
+    }
+    for (const kelm::RCPtr<SetupItem>& gauge : gauges) {
+        const std::uint8_t key = storedOr<std::uint8_t>(*gauge, VID_KEY_ID, 0);
+        kelm::RCPtr<SetupItem> page = gauge->parentItem();
+        while (page && page->typeId() != TID_SCREEN_PAGES)
+            page = page->parentItem();
+        if (page)
+            if (const kelm::RCPtr<SetupItem> event = firstWithKey(*page, TID_KEYPAD_EVENT, key))
+                event->removeFromParent();
+        gauge->removeFromParent();
+    }
+    return !gauges.empty();
 }

@@ -39,3 +39,7 @@ void addUserEvent(Setup& setup, SetupItem& source, int page, std::uint8_t effect
                   std::uint16_t priority, std::uint16_t count);
 // The page's first gauge with the key, then its first keypad event with the key.
 void removeUserEvent(Setup& setup, int page, std::uint8_t key);
+// Removes every attached event gauge (VID_GAUGE 16) that holds a reference to the channel
+// item, each after the first keypad event of its key (0 when it has none) on its own page,
+// which the key raised; true when any went. Nothing for a detached item.
+bool removeEventGauges(SetupItem& channelItem);

@@ -50,7 +50,7 @@ void SetupModel::initSetupChecker()
     log(Level::Info, "SetupModel: initSetupChecker");
     const auto& factory = setupCompanionFactories().checkModel;
     std::unique_ptr<SetupCheckModel> checks = factory ? factory(*this) : nullptr;
-    m_checks = checks ? std::move(checks) : std::make_unique<PassiveSetupCheckModel>();
+    m_checks = checks ? std::move(checks) : std::make_unique<PassiveSetupCheckModel>(this);
     m_checks->setEnabled(true);
     m_checks->setEnabled(!isPreview() && setupKind() != 1);
 }

@@ -925,17 +925,25 @@ void Gauge::postCheck(SetupCheckModel& checks, int severity, const kelm::String&
 {
     const kelm::String separator(L": ");
     const kelm::String message = page().messageName() + separator + m_name + separator + text;
+    // Outside the gauge check (a gauge that finds a fault while it loads) the message is a
+    // one-off notice: the ad-hoc owner takes it, and it stays as such notices do.
+    std::optional<SetupCheckScope> adhoc;
+    if (!checks.hasOpenScope())
+        adhoc.emplace(checks, checks.algorithm<SetupCheckAlgorithmAdhoc>());
+    const bool sticky = adhoc.has_value();
     switch (severity) {
     case 1:
-        checks.addError(message, m_item);
+        checks.addError(message, m_item, sticky);
         break;
     case 2:
-        checks.addWarning(message, m_item);
+        checks.addWarning(message, m_item, sticky);
         break;
     default:
         checks.addInfo(message, m_item);
         break;
     }
+    if (adhoc)
+        adhoc->end();
 }
 
 void Gauge::addCheckInfo(SetupCheckModel& checks, const kelm::String& text)

@@ -51,7 +51,7 @@ private:
 } // namespace
 
 SetupModel::SetupModel(Key, const kelm::String& path, LoadMode loadMode)
-    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>()),
+    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>(this)),
       m_loadMode(loadMode)
 {
     log(Level::Info, "SetupModel: open file");
@@ -68,7 +68,7 @@ SetupModel::SetupModel(Key, const kelm::String& path, LoadMode loadMode)
 }
 
 SetupModel::SetupModel(Key, const SetupModel& source, LoadMode loadMode)
-    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>()),
+    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>(this)),
       m_loadMode(loadMode)
 {
     log(Level::Info, "SetupModel: clone");
@@ -79,7 +79,7 @@ SetupModel::SetupModel(Key, const SetupModel& source, LoadMode loadMode)
 }
 
 SetupModel::SetupModel(Key, LoadMode loadMode, std::uint16_t displayType)
-    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>()),
+    : m_storage(std::make_unique<ObsidiaUndoProxy>()), m_checks(std::make_unique<PassiveSetupCheckModel>(this)),
       m_loadMode(loadMode)
 {
     setEditorVersionFromText(applicationVersion());
@@ -99,7 +99,7 @@ SetupModel::SetupModel(Key, LoadMode loadMode, std::uint16_t displayType)
 }
 
 SetupModel::SetupModel(std::unique_ptr<ObsidiaUndoProxy> storage, LoadMode loadMode)
-    : m_storage(std::move(storage)), m_checks(std::make_unique<PassiveSetupCheckModel>()), m_loadMode(loadMode)
+    : m_storage(std::move(storage)), m_checks(std::make_unique<PassiveSetupCheckModel>(this)), m_loadMode(loadMode)
 {
     if (!m_storage)
         m_storage = std::make_unique<ObsidiaUndoProxy>();
@@ -414,6 +414,11 @@ SetupAlarmTriggerModel& SetupModel::alarmTriggerModel() const
     return created(m_alarmTriggers, L"Alarm trigger model");
 }
 
+SetupAlarmTriggerModel* SetupModel::alarmTriggerModelOrNull() const
+{
+    return m_alarmTriggers.get();
+}
+
 std::shared_ptr<SetupScreenGraphics> SetupModel::screenGraphics() const
 {
     if (!m_screenGraphics)
@@ -512,7 +517,7 @@ int SetupModel::setupKind() const
 
 void SetupModel::setSetupCheckModel(std::unique_ptr<SetupCheckModel> checks)
 {
-    m_checks = checks ? std::move(checks) : std::make_unique<PassiveSetupCheckModel>();
+    m_checks = checks ? std::move(checks) : std::make_unique<PassiveSetupCheckModel>(this);
 }
 
 std::uint16_t SetupModel::setupTypeIdFromStorage() const
@@ -555,6 +560,9 @@ template <class Edit>
 auto SetupModel::storageEdit(Edit edit)
 {
     expectUndoMacro();
+    // An edit outside every bracket is heard at once and never checked at a bracket's end.
+    if (m_insertDepth == 0)
+        m_checks->editNotChecked();
     struct RevisionSync
     {
         SetupModel& model;
@@ -925,18 +933,39 @@ void SetupModel::endInsert()
         return;
     }
     const bool changed = std::exchange(m_eventsDelivered, false);
+    // What this bracket reached is handed over whole; the next bracket starts afresh.
+    SetupEditChanges edit = std::exchange(m_editChanges, {});
+    m_editSeen.clear();
     m_updateListeners.forEach([changed](SetupUpdateListener& listener) { listener.onSetupUpdateEnd(changed); });
     if (changed && m_checks->isEnabled())
-        runChecksAfterChange();
+        runChecksAfterChange(edit);
+    else if (changed)
+        m_checks->editNotChecked();
 }
 
-void SetupModel::runChecksAfterChange()
+void SetupModel::runChecksAfterChange(const SetupEditChanges& edit)
 {
     // What the checks change joins the step of the edit they follow.
     kelm::SetupUndoScope scope(*this, kelm::SetupUndoScope::JoinPriorMode);
-    m_checks->runChecks();
-    m_checks->runGaugesCheck();
+    m_checks->runChecksAfterEdit(edit);
     scope.end();
+}
+
+void SetupModel::noteEditChanges(const std::vector<SetupNodeEvent>& events)
+{
+    for (const SetupNodeEvent& event : events) {
+        if (event.has(NODE_INSERTED))
+            m_editChanges.inserted = true;
+        if (event.has(NODE_REMOVED))
+            m_editChanges.removed = true;
+        kelm::RCPtr<SetupItem> item = event.item();
+        if (!item) {
+            const kelm::RCPtr<SetupGroup> group = event.group();
+            item = group ? group->parentItem() : nullptr;
+        }
+        if (item && m_editSeen.insert(item.get()).second)
+            m_editChanges.items.push_back(std::move(item));
+    }
 }
 
 void SetupModel::postNodeEvent(const SetupNodeEvent& event)
@@ -969,6 +998,7 @@ void SetupModel::deliverNodeEvents()
     if (m_pendingEvents.empty())
         return;
     m_eventsDelivered = true;
+    noteEditChanges(m_pendingEvents.events());
     beginInsert();
     try {
         {

@@ -36,6 +36,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct SetupModelFactory;
@@ -247,6 +248,8 @@ public:
     SetupGraphicInputModel* graphicInputModelOrNull() const override { return m_graphicInputs.get(); }
     SetupLedSetup& ledSetup() const override;
     SetupAlarmTriggerModel& alarmTriggerModel() const;
+    // Null while the setup has none.
+    SetupAlarmTriggerModel* alarmTriggerModelOrNull() const;
     std::shared_ptr<SetupScreenGraphics> screenGraphics() const;
     // Made on first use.
     SetupTagDefinitionsModel& tagDefinitionsModel();
@@ -457,7 +460,10 @@ private:
     void endMacro(const std::function<void(kelm::UndoHandler&)>& end);
     // The node at the path from the root item; null from the first missing step on.
     kelm::RCPtr<SetupItemImpl> nodeAtPath(const Obsidia5::ItemPath& path) const;
-    void runChecksAfterChange();
+    // The checks after an edit, told what the edit's bracket reached.
+    void runChecksAfterChange(const SetupEditChanges& edit);
+    // Keeps what the events about to be delivered name, for the checks at the bracket's end.
+    void noteEditChanges(const std::vector<SetupNodeEvent>& events);
     void addFontFaces(SetupItem& item, std::span<const std::uint8_t> file);
     void addFontFacesThroughFile(SetupItem& item, std::span<const std::uint8_t> data);
 
@@ -481,6 +487,9 @@ private:
     std::int32_t m_deliveryDepth = 0;
     SetupListenerList<SetupDeliveryListener> m_deliveryListeners;
     std::unique_ptr<SetupCheckModel> m_checks;
+    // What the events delivered inside the open outermost bracket named, each item once.
+    SetupEditChanges m_editChanges;
+    std::unordered_set<const SetupItem*> m_editSeen;
     SetupListenerList<SetupUpdateListener> m_updateListeners;
     kelm::MacroCommand* m_valueAdjustMacro = nullptr;
     LoadMode m_loadMode;

@@ -467,9 +467,18 @@ TEST_F(DefaultsTest, ScalingWithSignAndItsMessage)
     EXPECT_EQ(builder.ensureScaling("GPS", 0.1, 0.0, true), made);
     EXPECT_THAT(infoTexts(checks), ElementsAre("earlier", "Updated predefined scaling GPS"));
 
-    // The form without a sign leaves VID_SIGNED as it is.
+    // The form without a sign leaves VID_SIGNED as it is. The change is reported again: the
+    // same message, filed anew in its row.
+    const auto postedAt = [this] {
+        for (const auto& row : checks.rows())
+            if (row->text == kelm::String(L"Updated predefined scaling GPS"))
+                return row->generation;
+        return std::uint64_t{0};
+    };
+    const std::uint64_t before = postedAt();
     builder.ensureScaling("GPS", 0.1, 2.0);
     EXPECT_EQ(number<std::uint8_t>(made, VID_SIGNED), 0);
     EXPECT_EQ(number<double>(made, VID_OFFSET), 2.0);
-    EXPECT_EQ(checks.infos().size(), 3u);
+    EXPECT_GT(postedAt(), before);
+    EXPECT_EQ(checks.infos().size(), 2u);
 }

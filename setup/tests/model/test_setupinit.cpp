@@ -47,12 +47,6 @@ class RepairingChecks final : public SetupCheckModel
 {
 public:
     explicit RepairingChecks(::Setup& model, std::vector<std::string>& runs) : m_model(model), m_runs(runs) {}
-    bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override { m_enabled = enabled; }
-    void addAdhocInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
-    void addError(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
-    void addWarning(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
-    void addInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
     void runReferencesCheck() override {}
     void runChecks() override {}
     void runGaugesCheck() override { m_runs.push_back("gauges"); }
@@ -64,7 +58,6 @@ public:
     }
 
 private:
-    bool m_enabled = true;
     ::Setup& m_model;
     std::vector<std::string>& m_runs;
 };

@@ -672,12 +672,6 @@ class FixingCheckModel : public SetupCheckModel
 {
 public:
     explicit FixingCheckModel(std::function<void()> fix) : m_fix(std::move(fix)) {}
-    bool isEnabled() const override { return true; }
-    void setEnabled(bool) override {}
-    void addAdhocInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
-    void addError(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
-    void addWarning(const kelm::String&, const kelm::RCPtr<SetupItem>&, bool) override {}
-    void addInfo(const kelm::String&, const kelm::RCPtr<SetupItem>&) override {}
     void runReferencesCheck() override {}
     void runChecks() override
     {

@@ -180,31 +180,35 @@ class RecordingCheckModel : public SetupCheckModel
 {
 public:
     explicit RecordingCheckModel(CallLog& log) : m_log(log) {}
-    bool isEnabled() const override { return enabled; }
-    void setEnabled(bool on) override { enabled = on; }
-    void addAdhocInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>&) override
-    {
-        m_log.push_back("info " + text.toUtf8());
-    }
-    void addError(const kelm::String& text, const kelm::RCPtr<SetupItem>&, bool sticky) override
-    {
-        m_log.push_back(std::string(sticky ? "sticky " : "") + "error " + text.toUtf8());
-    }
-    void addWarning(const kelm::String& text, const kelm::RCPtr<SetupItem>&, bool sticky) override
-    {
-        m_log.push_back(std::string(sticky ? "sticky " : "") + "warning " + text.toUtf8());
-    }
-    void addInfo(const kelm::String& text, const kelm::RCPtr<SetupItem>&) override
-    {
-        m_log.push_back("check info " + text.toUtf8());
-    }
     void runReferencesCheck() override { m_log.push_back("references check"); }
     void runChecks() override { m_log.push_back("checks"); }
     void runGaugesCheck() override { m_log.push_back("gauges check"); }
     void runLoadChecks() override { m_log.push_back("load checks"); }
     void runOrphanedCheck() override { m_log.push_back("orphaned check"); }
 
-    bool enabled = true;
+protected:
+    // Every post, in the order made: ad-hoc information as "info <text>", the rest by
+    // severity, a sticky one marked so.
+    void messageFiled(const SetupCheckItem& item, bool /*added*/) override
+    {
+        const std::string text = item.text.toUtf8();
+        if (dynamic_cast<const SetupCheckAlgorithmAdhoc*>(item.owner) && item.severity == SetupCheckSeverity::Info) {
+            m_log.push_back("info " + text);
+            return;
+        }
+        const std::string sticky = item.severity != SetupCheckSeverity::Info && item.sticky == 1 ? "sticky " : "";
+        switch (item.severity) {
+        case SetupCheckSeverity::Error:
+            m_log.push_back(sticky + "error " + text);
+            break;
+        case SetupCheckSeverity::Warning:
+            m_log.push_back(sticky + "warning " + text);
+            break;
+        default:
+            m_log.push_back("check info " + text);
+            break;
+        }
+    }
 
 private:
     CallLog& m_log;

@@ -1,0 +1,127 @@
+#include "checks/setup_checkgauges.h"
+
+#include "checks/setup_checkvalues.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugemodel.h"
+#include "model/setup_setupmodel.h"
+#include "screens/setup_screen.h"
+#include "screens/setup_screenpage.h"
+
+#include "storage_ids.h"
+
+#include "base/kelm_exception.h"
+
+#include <memory>
+#include <vector>
+
+using checkvalues::recordId;
+using checkvalues::records;
+
+SetupCheckGauges::SetupCheckGauges(SetupCheckModel& model)
+    : m_checkModel(&model), m_setup(dynamic_cast<SetupModel*>(model.setup()))
+{
+    if (!m_setup)
+        throw kelm::InternalException(L"SetupCheckGauges: the check model has no setup model");
+}
+
+SetupCheckGauges::~SetupCheckGauges() = default;
+
+void SetupCheckGauges::run()
+{
+    m_wholePass = false;
+    m_reads.clear();
+    if (Screen* screen = screenOf(*m_setup)) {
+        const std::vector<std::uint16_t> numbers = screen->pageNumbers();
+        for (const std::uint16_t number : numbers) {
+            if (const std::shared_ptr<ScreenPage> page = screen->screenPage(number))
+                checkPage(*page);
+        }
+    }
+    m_checkModel->dropOldClaims(*this);
+    m_wholePass = true;
+}
+
+void SetupCheckGauges::checkPage(ScreenPage& page)
+{
+    const kelm::RCPtr<SetupItem> item = page.item();
+    if (!item)
+        return;
+    const SetupCheckSubject subject(*m_checkModel, item);
+    const SetupCheckDependencies::Recording recording(m_reads, item);
+    GaugeModel* gauges = page.gaugeModel();
+    if (!gauges)
+        return;
+    // What the page's gauges show: a change of one of those channels can change their checks.
+    std::vector<std::shared_ptr<Gauge>> pending{gauges->root().shared_from_this()};
+    while (!pending.empty()) {
+        const std::shared_ptr<Gauge> gauge = std::move(pending.back());
+        pending.pop_back();
+        if (const auto& gaugeItem = gauge->item()) {
+            for (const kelm::RCPtr<SetupItem>& record : records(gaugeItem.get())) {
+                if (const kelm::RCPtr<SetupItem> shown = gaugeItem->getReference(recordId(*record)))
+                    m_reads.note(shown);
+                else
+                    m_reads.noteMissing();
+            }
+        }
+        for (int child = gauge->childCount() - 1; child >= 0; --child)
+            if (std::shared_ptr<Gauge> next = gauge->childAt(child))
+                pending.push_back(std::move(next));
+    }
+    UnsupportedGaugeWalk walk;
+    walk.displaySupported = &m_setup->displayDefinition().supportedGaugeTypeSet;
+    walk.checks = m_checkModel;
+    gauges->root().collectUnsupportedGauges(walk);
+}
+
+void SetupCheckGauges::runOver(const SetupEditChanges& changes, const std::unordered_set<const SetupItem*>& outputs,
+                               std::unordered_set<const SetupItem*>& examined)
+{
+    std::unordered_set<const SetupItem*> wanted;
+    for (const kelm::RCPtr<SetupItem>& item : changes.items) {
+        m_reads.addReaders(item.get(), wanted);
+        // The page the item lies on.
+        for (kelm::RCPtr<SetupItem> up = item; up && up->isAttached(); up = up->parentItem()) {
+            if (up->typeId() == TID_SCREEN_PAGES) {
+                wanted.insert(up.get());
+                break;
+            }
+            m_reads.addReaders(up.get(), wanted);
+        }
+    }
+    for (const SetupItem* output : outputs)
+        m_reads.addReaders(output, wanted);
+    if (changes.removed)
+        m_reads.addReadersOfDetached(wanted);
+    if (changes.inserted)
+        m_reads.addMissing(wanted);
+    std::size_t count = 0;
+    std::unordered_set<const SetupItem*> live;
+    if (Screen* screen = screenOf(*m_setup)) {
+        const std::vector<std::uint16_t> numbers = screen->pageNumbers();
+        std::vector<std::shared_ptr<ScreenPage>> pages;
+        for (const std::uint16_t number : numbers) {
+            const std::shared_ptr<ScreenPage> page = screen->screenPage(number);
+            // A page never examined (one undo brought back) is looked at too.
+            if (page && page->item() && (wanted.contains(page->item().get()) || !m_reads.isRecorded(page->item().get()))) {
+                pages.push_back(page);
+                live.insert(page->item().get());
+            }
+        }
+        for (const std::shared_ptr<ScreenPage>& page : pages) {
+            examined.insert(page->item().get());
+            checkPage(*page);
+        }
+        count = pages.size();
+    }
+    // A page recorded before that the screen no longer shows: its findings have gone.
+    for (const SetupItem* item : wanted) {
+        if (m_reads.subject(item) && !live.contains(item)) {
+            examined.insert(item);
+            m_reads.forget(item);
+            ++count;
+        }
+    }
+    m_lastExamined = count;
+}

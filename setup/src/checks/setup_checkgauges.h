@@ -1,0 +1,43 @@
+// The gauge check as far as the gauges need it: every page of the setup's screen in turn,
+// each gauge of a type the display supports running its own check (Gauge::checkSetup) under
+// this owner, child groups walked either way. The page is the subject of what its gauges
+// post; the recheck after an edit looks again at the pages the edit can have changed.
+#pragma once
+
+#include "checks/setup_checkdependencies.h"
+#include "document/setup_checkmodel.h"
+
+#include <cstddef>
+#include <unordered_set>
+
+class ScreenPage;
+class SetupModel;
+
+class SetupCheckGauges final : public SetupCheckAlgorithm
+{
+public:
+    explicit SetupCheckGauges(SetupCheckModel& model);
+    ~SetupCheckGauges() override;
+
+    void run() override;
+    // The pages holding an item the edit reached, and the pages whose gauges read an item it
+    // reached or one of the outputs given (the references check's subjects).
+    void runOver(const SetupEditChanges& changes, const std::unordered_set<const SetupItem*>& outputs,
+                 std::unordered_set<const SetupItem*>& examined);
+    std::size_t lastExaminedCount() const { return m_lastExamined; }
+    // Whether a whole pass has completed since the list was last cleared: only then do the
+    // records of what each subject read, and the messages, stand for the whole setup.
+    bool hasWholePass() const { return m_wholePass; }
+    void forgetWholePass() { m_wholePass = false; }
+
+    void checkPage(ScreenPage& page);
+
+    const SetupCheckDependencies& dependencies() const { return m_reads; }
+
+private:
+    SetupCheckModel* m_checkModel;
+    SetupModel* m_setup;
+    SetupCheckDependencies m_reads;
+    std::size_t m_lastExamined = 0;
+    bool m_wholePass = false;
+};

@@ -1,0 +1,56 @@
+// The setup check of an open setup: the message model with every run sequence of the setup
+// model, running the checks that exist in the sequences' order. The recheck after an edit
+// looks again only at what the edit can have changed; the other sequences are whole passes.
+#pragma once
+
+#include "document/setup_checkmodel.h"
+
+#include <cstddef>
+#include <unordered_set>
+
+class Setup;
+
+// How many subjects the latest recheck after an edit examined, per check.
+struct SetupCheckEditStatistics
+{
+    std::size_t references = 0;
+    std::size_t logic = 0;
+    std::size_t pages = 0;
+};
+
+class SetupChecks : public SetupCheckModel
+{
+public:
+    explicit SetupChecks(Setup& setup);
+    ~SetupChecks() override;
+
+    void runReferencesCheck() override;
+    void runLogicCheck() override;
+    void runUnitsCheck() override;
+    void runMonitorCheck() override;
+    void runGaugesCheck() override;
+    void runChecks() override;
+    void runLoadChecks() override;
+    void runOrphanedCheck() override;
+    void runLegacyCheck() override;
+    void runChecksAfterEdit(const SetupEditChanges& changes) override;
+    // The cleared list no longer holds what the checks found: the next recheck after an edit
+    // runs each check whole.
+    void clear() override;
+    // An edit went unchecked: the next recheck runs each check whole.
+    void editNotChecked() override;
+
+    const SetupCheckEditStatistics& lastEditStatistics() const { return m_lastEdit; }
+
+private:
+    // One check after an edit: over the subjects the edit reached, or whole while the check
+    // has no whole pass to build on. examined receives the subjects it looked at.
+    template <class Check, class... Inputs>
+    std::size_t recheck(const SetupEditChanges& changes, bool& whole, std::unordered_set<const SetupItem*>& examined,
+                        const Inputs&... inputs);
+
+    SetupCheckEditStatistics m_lastEdit;
+};
+
+// Registers SetupChecks as the check model of every setup made from now on.
+void installSetupCheckCompanion();
