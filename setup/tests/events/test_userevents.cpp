@@ -105,3 +105,28 @@ TEST_F(UserEvents, TheTriggerChannelsAreMadeOnceAndBound)
     EXPECT_EQ(storedValue<std::uint16_t>(*sensor, VID_MILLISECS, 0), 1000);
     EXPECT_EQ(onChangeSensor(*m_setup, L"On Change Revert Trigger", 1), sensor);
 }
+
+TEST_F(UserEvents, TheEventGaugesOfAChannelGoWithTheKeypadEventsOfTheirKeys)
+{
+    const kelm::RCPtr<SetupItem> source = newSource(L"Src");
+    const kelm::RCPtr<SetupItem> other = newSource(L"Other");
+    EXPECT_FALSE(removeEventGauges(*source)) << "none yet";
+    addUserEvent(*m_setup, *source, 0, 6, 130, 0, 7);
+    addUserEvent(*m_setup, *other, 0, 6, 131, 0, 7);
+    const kelm::RCPtr<SetupItem> page = m_setup->page(0);
+    // A gauge of another kind that shows the channel is no event gauge.
+    const kelm::RCPtr<SetupItem> shown = page->insertChild(TID_GAUGE, -1);
+    shown->insertValueT(VID_GAUGE, std::uint16_t{3});
+    shown->setReference(66, VID_NAME, *source);
+
+    EXPECT_TRUE(removeEventGauges(*source));
+    EXPECT_FALSE(page->findLocalUInt8(TID_GAUGE, VID_KEY_ID, 130));
+    EXPECT_FALSE(page->findLocalUInt8(TID_KEYPAD_EVENT, VID_KEY_ID, 130));
+    EXPECT_TRUE(shown->isAttached());
+    EXPECT_TRUE(page->findLocalUInt8(TID_GAUGE, VID_KEY_ID, 131));
+    EXPECT_TRUE(page->findLocalUInt8(TID_KEYPAD_EVENT, VID_KEY_ID, 131));
+    EXPECT_FALSE(removeEventGauges(*source));
+    // A channel that is gone has none.
+    source->removeFromParent();
+    EXPECT_FALSE(removeEventGauges(*source));
+}
