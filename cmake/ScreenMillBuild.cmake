@@ -1,6 +1,6 @@
 # Shared build settings: compiler flags, sanitizers, ccache, the wxWidgets and
 # library targets, and the helpers that give every area the same shape
-# (a static library from src/, one test executable from tests/).
+# (a library from src/, one test executable from tests/).
 
 find_program(SCREENMILL_CCACHE ccache)
 if(SCREENMILL_CCACHE)
@@ -15,18 +15,25 @@ endif()
 
 add_compile_options(-Wall -Wextra)
 
-# The test programs link every library of their area with its debug information (a sanitized
-# one is over a gigabyte): LLVM's linker links them in a third of the time the default one takes.
+# Sanitized programs and libraries with their debug information are large: LLVM's linker links
+# them in a third of the time the default one takes.
 find_program(SCREENMILL_LLD ld.lld)
 if(SCREENMILL_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
 
+# The sanitizers' run-times are linked into the programs alone: a shared library or plug-in
+# takes them from the program that loads it. A library that named them among its own needs
+# would have the loader finalize them after the libraries, so that the leak check at exit would
+# run after the toolkit's static clean-up and report what the toolkit's start-up allocated in
+# every process that exits without shutting the toolkit down (a death test's child).
+set(screenmill_program_link "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
+
 option(SCREENMILL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(SCREENMILL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+    add_link_options($<${screenmill_program_link}:-fsanitize=address,undefined>)
 endif()
 
 # Coverage for libFuzzer in every library; the harnesses of fuzz/ link the fuzzer itself.
@@ -48,13 +55,35 @@ if(SCREENMILL_TSAN)
     endif()
     # Line tables are all a race report needs (see the fuzz tree).
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
-    add_link_options(-fsanitize=thread)
+    add_link_options($<${screenmill_program_link}:-fsanitize=thread>)
     # What `make tsan` builds: the test programs it runs, not the applications, the plug-in or
     # the window tests, which this tree never runs.
     if(BUILD_TESTING)
         add_custom_target(screenmill_tsan_tests)
     endif()
 endif()
+
+# The trees that run tests build every area library as a shared library, loaded by the test
+# programs from the build tree (their run path): a test program holds only its own tests, and a
+# change to a library links that library again, not every program above it, which loads the new
+# one when it starts. The release tree and the fuzz tree link static libraries.
+if(BUILD_TESTING AND NOT SCREENMILL_FUZZ)
+    set(SCREENMILL_LIBRARY_TYPE SHARED)
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+    set(SCREENMILL_LIBRARY_TYPE STATIC)
+endif()
+
+# screenmill_area_library_properties(<target>)
+# What every area library of SCREENMILL_LIBRARY_TYPE gets: a shared one defines no export macro
+# of its own, so its sources compile exactly as a static one's and reuse the same precompiled
+# headers.
+function(screenmill_area_library_properties target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+        set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+    endif()
+endfunction()
 
 # The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
 # tree registers. Signals and posted calls, guarded and counted objects, threads, the
@@ -200,16 +229,23 @@ function(screenmill_folder_filter files root folders excluded)
     set(${files} ${kept} PARENT_SCOPE)
 endfunction()
 
-# screenmill_library(<target> [TOOLKIT] [FOLDERS <folders>...] [EXCLUDE <folders>...]
+# screenmill_library(<target> [TOOLKIT] [STATIC] [FOLDERS <folders>...] [EXCLUDE <folders>...]
 #                    [DEPS <targets>...])
-# A static library of every .cpp under src/, with src/ as its public include folder.
-# TOOLKIT: its sources use the toolkit, and get its precompiled headers. FOLDERS: only the
-# sources under these folders of src/; EXCLUDE: none under these.
+# A library of every .cpp under src/, with src/ as its public include folder: shared in the
+# trees that run tests, static in the others (SCREENMILL_LIBRARY_TYPE). TOOLKIT: its sources
+# use the toolkit, and get its precompiled headers. STATIC: static in every tree, for a library
+# that goes whole into one shared object of its own. FOLDERS: only the sources under these
+# folders of src/; EXCLUDE: none under these.
 function(screenmill_library name)
-    cmake_parse_arguments(ARG "TOOLKIT" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "TOOLKIT;STATIC" "" "FOLDERS;EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
     screenmill_folder_filter(srcs ${CMAKE_CURRENT_SOURCE_DIR}/src "${ARG_FOLDERS}" "${ARG_EXCLUDE}")
-    add_library(${name} STATIC ${srcs})
+    set(type ${SCREENMILL_LIBRARY_TYPE})
+    if(ARG_STATIC)
+        set(type STATIC)
+    endif()
+    add_library(${name} ${type} ${srcs})
+    screenmill_area_library_properties(${name})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     if(ARG_TOOLKIT)

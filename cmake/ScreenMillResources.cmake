@@ -2,7 +2,7 @@
 # build.
 #
 # screenmill_embed_resources(<target> <files>...)
-# A static library <target> generated at build time from the files (regenerated when one of
+# A library <target> generated at build time from the files (regenerated when one of
 # them changes), with the header "<target>.h":
 #     namespace <target> {
 #     struct Resource { std::string_view name; std::string_view id; std::span<const std::uint8_t> bytes; };
@@ -101,7 +101,10 @@ function(screenmill_embed_resources target)
         DEPENDS ${files} ${SCREENMILL_RESOURCES_SCRIPT}
         COMMENT "Embedding the resources of ${target}"
         VERBATIM)
-    add_library(${target} STATIC ${folder}/${target}.cpp ${folder}/${target}.h)
+    # Of the type of the area libraries (cmake/ScreenMillBuild.cmake): a static one linked into
+    # several shared libraries would leave a copy in each.
+    add_library(${target} ${SCREENMILL_LIBRARY_TYPE} ${folder}/${target}.cpp ${folder}/${target}.h)
+    screenmill_area_library_properties(${target})
     target_include_directories(${target} PUBLIC ${folder})
 endfunction()
 
