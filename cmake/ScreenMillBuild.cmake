@@ -85,6 +85,13 @@ function(screenmill_area_library_properties target)
     endif()
 endfunction()
 
+# Debug information is compressed (zlib) where it is compiled and where it is linked: its
+# sections shrink about fourfold, which takes a sixth off the test tree, and the tools that read
+# it (the sanitizers' symbolizer, gdb, addr2line) read it compressed. The test tree keeps it
+# whole; the ThreadSanitizer and fuzz trees make line tables only.
+add_compile_options(-gz)
+add_link_options(-Wl,--compress-debug-sections=zlib)
+
 # The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
 # tree registers. Signals and posted calls, guarded and counted objects, threads, the
 # asynchronous service, processes, timers, logging, device arrival, the registry store, the
