@@ -20,6 +20,40 @@ add_compile_options(-Wall -Wextra)
 find_program(SCREENMILL_LLD ld.lld)
 if(SCREENMILL_LLD)
     add_link_options(-fuse-ld=lld)
+    # Relative relocations packed into bitmaps (DT_RELR) rather than 24 bytes each: every check
+    # of the undefined-behaviour sanitizer keeps a record of pointers in the data, so that
+    # otherwise a third of a sanitized program or library is relocations. The C library applies
+    # packed relocations only to an object that names its version GLIBC_ABI_DT_RELR, which this
+    # release of LLVM's linker does not add: a small object of ours, linked into every program
+    # and shared library, names it. Used when a program so linked starts on this machine.
+    set(screenmill_relr_dir ${PROJECT_BINARY_DIR}/CMakeFiles/screenmill_relr)
+    set(screenmill_relr_object ${screenmill_relr_dir}/relr_version.o)
+    if(NOT EXISTS ${screenmill_relr_object})
+        file(WRITE ${screenmill_relr_dir}/relr_version.c
+            "extern const char GLIBC_ABI_DT_RELR;\n"
+            "__attribute__((used)) static const void* const relr_version = &GLIBC_ABI_DT_RELR;\n")
+        file(WRITE ${screenmill_relr_dir}/relr_probe.c
+            "static const char* const text = \"relr\";\n"
+            "int main(void) { return text[0] != 'r'; }\n")
+        execute_process(COMMAND ${CMAKE_C_COMPILER} -fPIC -c relr_version.c -o relr_version.o
+                        WORKING_DIRECTORY ${screenmill_relr_dir}
+                        RESULT_VARIABLE screenmill_relr_compiled OUTPUT_QUIET ERROR_QUIET)
+        unset(SCREENMILL_RELR CACHE)
+    endif()
+    if(NOT DEFINED SCREENMILL_RELR)
+        set(SCREENMILL_RELR OFF)
+        if(EXISTS ${screenmill_relr_object})
+            try_run(relr_ran relr_built ${screenmill_relr_dir}/probe ${screenmill_relr_dir}/relr_probe.c
+                    LINK_OPTIONS -fuse-ld=lld -Wl,--pack-dyn-relocs=relr ${screenmill_relr_object})
+            if(relr_built AND relr_ran EQUAL 0)
+                set(SCREENMILL_RELR ON)
+            endif()
+        endif()
+        set(SCREENMILL_RELR ${SCREENMILL_RELR} CACHE INTERNAL "Links pack relative relocations")
+    endif()
+    if(SCREENMILL_RELR)
+        add_link_options(-Wl,--pack-dyn-relocs=relr ${screenmill_relr_object})
+    endif()
 endif()
 
 # The sanitizers' run-times are linked into the programs alone: a shared library or plug-in
