@@ -126,6 +126,17 @@ endfunction()
 add_compile_options(-gz)
 add_link_options(-Wl,--compress-debug-sections=zlib)
 
+# Links wait in a pool of their own, one link for every 4 GB of the machine's memory and at
+# least two: a clean build reaches the links of every test program at about the same time, and
+# each takes up to a few gigabytes. Compiles keep every core.
+cmake_host_system_information(RESULT screenmill_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR screenmill_link_jobs "${screenmill_memory_mb} / 4096")
+if(screenmill_link_jobs LESS 2)
+    set(screenmill_link_jobs 2)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS screenmill_link=${screenmill_link_jobs})
+set(CMAKE_JOB_POOL_LINK screenmill_link)
+
 # The tests of the threaded modules, as a GoogleTest filter: the only tests the ThreadSanitizer
 # tree registers. Signals and posted calls, guarded and counted objects, threads, the
 # asynchronous service, processes, timers, logging, device arrival, the registry store, the
