@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
 .PHONY: test run deps configure-test configure-release build-test build-release bench clean \
-        configure-fuzz build-fuzz fuzz fuzz-smoke smoke-run
+        configure-fuzz build-fuzz fuzz fuzz-smoke smoke-run clean-trees
 .PHONY: tsan configure-tsan build-tsan
 
 deps:
@@ -77,3 +77,15 @@ fuzz-smoke: fuzz
 
 clean:
 	rm -rf build
+
+# The trees a developer no longer needs: every build tree under build/ but those KEEP names
+# (by default the test tree, which every change is built and tested in).
+KEEP ?= test
+clean-trees:
+	@for cache in build/*/CMakeCache.txt; do \
+	    [ -f "$$cache" ] || continue; \
+	    tree=$$(dirname "$$cache"); \
+	    case " $(KEEP) " in *" $${tree#build/} "*) continue;; esac; \
+	    echo "removing $$tree ($$(du -sh "$$tree" | cut -f1))"; \
+	    rm -rf "$$tree"; \
+	done
