@@ -25,8 +25,11 @@ constexpr int MaxCursorDecimals = 15;
 
 // The loops over every sample in versions for wider vectors as well, picked when the program
 // loads. The results are the same bits: AVX2 has no fused multiply-add, so no product is
-// fused into a sum (AVX-512 would bring it in, and C++ lets the compiler contract).
-#if defined(__x86_64__) && defined(__GNUC__)
+// fused into a sum (AVX-512 would bring it in, and C++ lets the compiler contract). Not under
+// ThreadSanitizer: the picker would call the sanitizer's hooks while the loader relocates the
+// shared library, before the sanitizer's own library is relocated, and the program would crash
+// before it starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define KELM_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
 #else
 #define KELM_WIDE_VECTORS
