@@ -125,6 +125,11 @@ endfunction()
 # whole; the ThreadSanitizer and fuzz trees make line tables only.
 add_compile_options(-gz)
 add_link_options(-Wl,--compress-debug-sections=zlib)
+# GCC keeps a name used once in the debug entry that names it rather than in the string table
+# the linker merges: each such reference would otherwise be a 24-byte relocation in the object,
+# which no compression shrinks (a twelfth of a library's objects, for a fortieth more in the
+# linked library).
+add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-fno-merge-debug-strings>)
 
 # Links wait in a pool of their own, one link for every 4 GB of the machine's memory and at
 # least two: a clean build reaches the links of every test program at about the same time, and
