@@ -69,7 +69,9 @@ private:
 };
 
 // Lowers the descriptor limit for a scope so that exactly `free` more descriptors can be
-// opened: the way to make pipe, open and dup calls fail on purpose.
+// opened: the way to make pipe, open and dup calls fail on purpose. UndefinedBehaviorSanitizer
+// needs a pipe to check the type of a virtual call it has not met yet: let such calls of the code
+// under test run once before the scope.
 class DescriptorLimit
 {
 public:

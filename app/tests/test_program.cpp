@@ -271,7 +271,9 @@ protected:
                 return false;
             },
             StartTimeout);
-        EXPECT_TRUE(started()) << "status " << child->rawStatus() << "\n" << child->standardError();
+        if (!m_startGivenUp)
+            EXPECT_TRUE(started()) << "status " << child->rawStatus() << "\n"
+                                   << child->standardError() << "\n" << fileText(m_runLog);
         return child;
     }
 
@@ -311,6 +313,8 @@ protected:
     ChildHome m_home;
     // The log file of the run started last.
     fs::path m_runLog;
+    // Set by a whileStarting that ended the child on purpose: its start is not checked.
+    bool m_startGivenUp = false;
 };
 
 // "View Licenses" opens the folder beside the program: it is there, with our note and a licence
@@ -556,7 +560,15 @@ TEST_F(ProgramRun, CorruptFilesOfTheProfileNeverStopStartUp)
     // The main window tells of the damaged settings file in a box while it is built; closed, the
     // start-up goes on with the defaults.
     int told = 0;
-    auto child = startToMainFrame({}, [&told](Child& starting) {
+    bool temporaryFolderBox = false;
+    auto child = startToMainFrame({}, [&](Child& starting) {
+        // The defaults ask about a temporary folder short of space, and ask again when that box
+        // is closed: on such a machine this run cannot reach its main window unattended.
+        if (!m_runLog.empty() && fileText(m_runLog).find("OnTempDirError") != std::string::npos) {
+            temporaryFolderBox = m_startGivenUp = true;
+            starting.signal(SIGKILL);
+            return;
+        }
         for (const TopWindow& window : mappedTopWindows(starting.pid())) {
             if (window.dialog) {
                 ++told;
@@ -564,6 +576,9 @@ TEST_F(ProgramRun, CorruptFilesOfTheProfileNeverStopStartUp)
             }
         }
     });
+    if (temporaryFolderBox)
+        GTEST_SKIP() << "this machine's temporary folder has a problem the defaults ask about:\n"
+                     << fileText(m_runLog);
     ASSERT_FALSE(HasFailure());
     EXPECT_GT(told, 0);
     endWithSigterm(*child);
@@ -722,15 +737,13 @@ TEST_F(ProgramRun, OpenFileRequestsAreActedOnAfterEveryDialog)
 
 TEST_F(ProgramRun, TheUserSettingsTurnTheUpdateCheckOff)
 {
-    fs::create_directories(m_home.configFolder());
-    testsupport::writeFile(m_home.configFolder() / "user_settings.xml",
-                           "<user_settings><kvp><![CDATA[{\"updates/enabled\":false}]]></kvp></user_settings>");
+    m_home.writeUserSettings("\"updates/enabled\":false");
     auto child = startToMainFrame();
     ASSERT_FALSE(HasFailure());
     endWithSigterm(*child);
     EXPECT_THAT(fileText(m_runLog), HasSubstr("Check for updates is disabled"));
 
-    fs::remove(m_home.configFolder() / "user_settings.xml");
+    m_home.writeUserSettings();
     auto enabled = startToMainFrame();
     ASSERT_FALSE(HasFailure());
     endWithSigterm(*enabled);

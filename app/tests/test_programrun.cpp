@@ -60,6 +60,15 @@ ChildHome::ChildHome(const fs::path& root) : m_root(root)
     // No accessibility bus or session services to wait for.
     environment["NO_AT_BRIDGE"] = "1";
     environment["GTK_A11Y"] = "none";
+    writeUserSettings();
+}
+
+void ChildHome::writeUserSettings(const std::string& members) const
+{
+    fs::create_directories(configFolder());
+    const std::string object = "{\"dont_show_tempdir_problems\":true" + (members.empty() ? "" : "," + members) + "}";
+    std::ofstream(configFolder() / "user_settings.xml", std::ios::binary | std::ios::trunc)
+        << "<user_settings><kvp><![CDATA[" << object << "]]></kvp></user_settings>";
 }
 
 std::vector<fs::path> ChildHome::logs() const

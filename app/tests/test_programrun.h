@@ -29,6 +29,11 @@ public:
     std::filesystem::path runtimeFolder() const { return m_root / "run"; }
     // The log files of the child's runs, oldest first.
     std::vector<std::filesystem::path> logs() const;
+    // Writes the user settings file with these members of its JSON object (`"key":value,...`,
+    // may be empty). The temporary folder's box is always turned off: whether the machine's
+    // temporary folder has 2 GB free is not what a run of the program tests, and the box would
+    // hold start-up until someone answers it.
+    void writeUserSettings(const std::string& members = {}) const;
 
     // Changes to the environment: a value sets, nullopt unsets.
     std::map<std::string, std::optional<std::string>> environment;

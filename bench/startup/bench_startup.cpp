@@ -61,6 +61,11 @@ public:
         fs::create_directories(m_root / "tmp");
         fs::create_directories(runtimeFolder());
         fs::permissions(runtimeFolder(), fs::perms::owner_all, fs::perm_options::replace);
+        // The temporary folder's box would hold start-up on a machine short of disk space.
+        const fs::path config = m_root / ".config" / "KELM" / "ScreenMill";
+        fs::create_directories(config);
+        std::ofstream(config / "user_settings.xml")
+            << "<user_settings><kvp><![CDATA[{\"dont_show_tempdir_problems\":true}]]></kvp></user_settings>";
     }
     ~SandboxHome()
     {

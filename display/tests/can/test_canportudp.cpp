@@ -310,6 +310,10 @@ TEST(CanPortUdpOpen, ASocketThatCannotBeMadeIsAResourceFailure)
     CanPortUDP port("127.0.0.1", 5000, freeUdpPort());
     const auto sink = std::make_shared<RecordingSink>();
     port.setMonitor(sink);
+    // The port opened once before reports to its sink: the sanitizer checks a virtual call's
+    // type through a pipe the first time it meets it, which it cannot make under the limit.
+    ASSERT_EQ(port.open(CanBitTiming::classic(500000)), PcanStatus::Ok);
+    port.close();
     {
         const testsupport::DescriptorLimit noMore(0);
         EXPECT_EQ(port.open(CanBitTiming::classic(500000)), PcanStatus::Resource);
