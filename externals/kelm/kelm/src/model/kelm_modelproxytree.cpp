@@ -378,6 +378,16 @@ bool ModelProxyTree::recordsHold(Model& source, const Node& record) const
     return true;
 }
 
+void ModelProxyTree::adoptHiddenExpansion(const Model& source, Node& record, bool hidden)
+{
+    for (const std::unique_ptr<Node>& c : record.children) {
+        const bool stored = source.isExpanded(c->sourceIndex);
+        if (hidden)
+            c->expanded = stored;
+        adoptHiddenExpansion(source, *c, hidden || !stored);
+    }
+}
+
 void ModelProxyTree::rebuild()
 {
     forgetLocation();
@@ -387,6 +397,7 @@ void ModelProxyTree::rebuild()
         rekey(*live, m_root);
         if (!alive(self))
             return;
+        adoptHiddenExpansion(*live, m_root, false);
         m_busy = wasBusy;
     } else {
         m_root.children.clear();
@@ -548,6 +559,12 @@ void ModelProxyTree::onSourceChanged(const ModelSelection& selection, const Mode
             onSourceStructureChanged();
             return;
         }
+        // A reset: the source may store another expansion now, which rules again, top down,
+        // as when the proxy was attached.
+        rebuild();
+        if (alive(self))
+            ModelProxy::onSourceChanged(selection, changedSource);
+        return;
     }
     recount();
     if (alive(self))

@@ -1,7 +1,8 @@
 // ModelProxyTree: a tree-shaped source shown as a flat list of lines, one per visible node in
 // pre-order, for the tree grids. The proxy keeps a record for every node expanded at least once,
 // so collapsing a node and expanding it again shows its sub-tree as it was, and re-reads the
-// source's stored expansion whenever it is rebuilt. Records name their node by row; when the
+// source's stored expansion whenever it is rebuilt: when attached, after a structure change
+// and after a reset. Records name their node by row; when the
 // source's rows move (a structure change, or a reset after which a record no longer names
 // its node) each record follows its node, where the source's indexes carry nodes.
 #pragma once
@@ -92,7 +93,12 @@ private:
     // Every record below record names the node at its row (a node-less record: a row that
     // exists). A source that moved rows and told only a reset leaves records that do not.
     bool recordsHold(Model& source, const Node& record) const;
-    // Keeps the records that follow their nodes, then reads the source's expansion again.
+    // The records below record that no line shows (under a node the source stores collapsed,
+    // or below one while hidden) take the source's stored expansion as they are: nothing
+    // to announce, and expanding their ancestor then shows what the source stores.
+    void adoptHiddenExpansion(const Model& source, Node& record, bool hidden);
+    // Keeps the records that follow their nodes, then reads the source's expansion again: the
+    // lines shown follow it through expand and collapse, the hidden records take it as is.
     void rebuild();
     void syncExpansion(const ModelIndex& sourceIndex);
     // The record of a source node, following the records of its ancestors; null when one is

@@ -239,6 +239,47 @@ TEST_F(TreeProxyTest, StructureChangedRebuilds)
     EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(0, 0)));
 }
 
+// After a reset the source's stored expansion rules again, top down, as when the proxy is
+// attached: a shown line follows it, and so does a record no line shows, once its ancestor
+// opens.
+TEST_F(TreeProxyTest, AResetTakesTheStoredExpansionAgainTopDown)
+{
+    NamedNode& a0 = *node(0).children[0];
+    ASSERT_TRUE(m_proxy.expand(ModelIndex(0, 0)));
+    ASSERT_TRUE(m_proxy.expand(ModelIndex(1, 0)));
+    ASSERT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.0.x", L"A.1", L"B", L"C"}));
+
+    a0.expanded = false;
+    m_tree.emitReset();
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.1", L"B", L"C"}));
+    EXPECT_FALSE(m_proxy.isRowExpanded(ModelIndex(1, 0)));
+
+    a0.expanded = true;
+    m_tree.emitReset();
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.0.x", L"A.1", L"B", L"C"}));
+    EXPECT_TRUE(m_proxy.isRowExpanded(ModelIndex(1, 0)));
+
+    // Under a collapsed A, A.0's record takes what the source stores while no line shows it.
+    node(0).expanded = false;
+    m_tree.emitReset();
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"B", L"C"}));
+    a0.expanded = false;
+    m_tree.emitReset();
+    node(0).expanded = true;
+    m_tree.emitReset();
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.1", L"B", L"C"}));
+    ASSERT_TRUE(m_proxy.collapse(ModelIndex(0, 0)));
+    a0.expanded = true;
+    m_tree.emitReset();
+    ASSERT_TRUE(m_proxy.expand(ModelIndex(0, 0)));
+    EXPECT_EQ(lines(m_proxy), (std::vector<String>{L"A", L"A.0", L"A.0.x", L"A.1", L"B", L"C"}));
+
+    // The same as a proxy attached to the source as it stands.
+    ModelProxyTree fresh;
+    fresh.setSourceModel(&m_tree);
+    EXPECT_EQ(lines(fresh), lines(m_proxy));
+}
+
 TEST(ModelProxyTree, SourceDestroyedLeavesAPlainModel)
 {
     auto tree = std::make_unique<NamedTree>();
