@@ -362,10 +362,12 @@ TEST_F(LockedSetupAutoSaveTest, NotificationTextIsEscapedBeforeItBecomesMarkup)
 {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
         {L"plain", L"plain"},
-        {L"a\nb", L"a<br>b"},
-        {L"\n\n", L"<br><br>"},
+        {L"a\nb", L"a<br/>b"},
+        {L"\n\n", L"<br/><br/>"},
         {L"<br>", L"&lt;br&gt;"},
-        {L"Tom & \"Jerry's\"", L"Tom &amp; &quot;Jerry&apos;s&quot;"},
+        {L"Tom & \"Jerry's\"", L"Tom &amp; \"Jerry's\""},
+        // Blanks show as typed, those that begin a line too.
+        {L"Saved to:\n  /tmp/a  b", L"Saved to:<br/>&nbsp;&nbsp;/tmp/a &nbsp;b"},
         {L"", L""},
     };
     for (const auto& [text, markup] : cases)

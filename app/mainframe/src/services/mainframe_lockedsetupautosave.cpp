@@ -12,11 +12,11 @@
 #include "gui/layout/kelm_gui_wx_layout.h"
 #include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/popups/kelm_gui_popuplayout.h"
 #include "gui/popups/kelm_gui_wx_notification.h"
 #include "gui/app/kelm_gui_wx_panel.h"
 #include "system/kelm_path.h"
 #include "system/kelm_shell.h"
-#include "xml/kelm_xmlescape.h"
 
 #include <wx/app.h>
 #include <wx/sizer.h>
@@ -152,9 +152,7 @@ AutoSaveOverwritePrompt::Answer TaskDialogOverwritePrompt::ask(const kelm::Strin
 
 kelm::String notificationMarkup(const kelm::String& text)
 {
-    kelm::String markup = kelm::xmlEscape(text);
-    markup.Replace(L"\n", L"<br>");
-    return markup;
+    return kelm::gui::wx::plainTextMarkup(text);
 }
 
 void ToolkitAutoSaveNotifications::show(int level, const kelm::String& text)

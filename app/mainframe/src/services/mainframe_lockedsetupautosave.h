@@ -44,5 +44,5 @@ public:
     void showWithExplore(const kelm::String& text, const kelm::String& path) override;
 };
 
-// A notification shows HTML: text escaped for XML, every line break as "<br>".
+// A notification shows HTML: the plain text as typed, line breaks and blanks included.
 kelm::String notificationMarkup(const kelm::String& text);

@@ -45,6 +45,8 @@ TEST(TipText, PlainTextIsOneEscapedParagraph)
         {L" lead and trail ", L"<p>&nbsp;lead and trail&nbsp;</p>"},
         {L"tab\there \"q\" 'a'", L"<p>tab\there \"q\" 'a'</p>"},
         {L"two\n\nbreaks", L"<p>two<br/><br/>breaks</p>"},
+        // A blank that begins a line stays, as HTML would drop it after the break.
+        {L"a\n b\n  c ", L"<p>a<br/>&nbsp;b<br/>&nbsp;&nbsp;c&nbsp;</p>"},
         // The marker only counts at the start; elsewhere it is text.
         {L"a <!--html--> b", L"<p>a &lt;!--html--&gt; b</p>"},
         {L"", L"<p></p>"},
@@ -202,6 +204,30 @@ TEST_F(ToolTipWindow, ShowsPlainAndHtmlTextsAsTheirCharacters)
         tip->setText(c.text);
         EXPECT_EQ(tip->text(), c.text);
         EXPECT_EQ(tip->htmlView()->ToText().Trim(true).Trim(false), c.shown) << String(c.text);
+    }
+    tip->Destroy();
+}
+
+// A plain text shows as typed: the blanks that begin a line after a break too. An HTML text's
+// reference to no character shows as written, as the XML readers keep it.
+TEST_F(ToolTipWindow, ShowsBlanksAfterLineBreaksAndReferencesToNoCharacterAsWritten)
+{
+    auto* const tip = new ToolTip(m_frame.get());
+    struct Case
+    {
+        const wchar_t* text;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"line\n indented\n  twice\n   thrice", L"line\n indented\n  twice\n   thrice"},
+        {L"a\n b  c", L"a\n b  c"},
+        {L"<!--html-->a&#0;b&#xD800;c&#xFFFF;d&#65;", L"a&#0;b&#xD800;c&#xFFFF;dA"},
+    };
+    for (const Case& c : cases) {
+        tip->setText(c.text);
+        String shown = tip->htmlView()->ToText();
+        shown.Replace(L"\u00A0", L" ");
+        // Each text begins and ends with a letter: the paragraph's own line breaks go.
+        EXPECT_EQ(shown.Trim(true).Trim(false), c.shown) << String(c.text);
     }
     tip->Destroy();
 }

@@ -13,8 +13,12 @@
 #include <wx/tooltip.h>
 
 #include <gtest/gtest.h>
+
 #include <gtk/gtk.h>
 
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 using kelm::String;
@@ -186,6 +190,42 @@ TEST_F(ToolTipServiceTest, EscapeAndAnotherWindowHide)
     EXPECT_EQ(service.hoveredWindow(), nullptr);
     EXPECT_TRUE(tip->shown);
     EXPECT_TRUE(tickAt(4000));
+}
+
+// A tip over a window that is hidden (its dialog closed) or disabled closes at the next tick,
+// long before its show time ends, and does not come back while the window stays so.
+TEST_F(ToolTipServiceTest, HidingOrDisablingItsWindowClosesTheTip)
+{
+    const std::function<void(bool)> steps[] = {
+        [this](bool on) { m_other->Show(on); },
+        [this](bool on) { m_other->Enable(on); },
+        [this](bool on) { m_other->GetParent()->Enable(on); },
+        [this](bool on) { m_frame->Show(on); },
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t rest = clock.now;
+        sendMouse(service, m_other, wxEVT_MOTION, {5, 5});
+        ASSERT_TRUE(tickAt(rest + 600));
+        steps[i](false);
+        runPendingEvents();
+        EXPECT_FALSE(tickAt(rest + 700)) << "closes at the next tick";
+        EXPECT_FALSE(tickAt(rest + 1500));
+        EXPECT_EQ(service.hoveredWindow(), nullptr);
+        steps[i](true);
+        runPendingEvents();
+        EXPECT_FALSE(tickAt(rest + 1600)) << "not back until the pointer rests again";
+        clock.now = rest + 2000;
+        // Rest over it while it is off: no tip either.
+        steps[i](false);
+        runPendingEvents();
+        sendMouse(service, m_other, wxEVT_MOTION, {5, 5});
+        EXPECT_FALSE(tickAt(rest + 2600));
+        steps[i](true);
+        runPendingEvents();
+        clock.now = rest + 3000;
+    }
+    EXPECT_EQ(tip->shows, static_cast<int>(std::size(steps)));
 }
 
 TEST_F(ToolTipServiceTest, ClockCountsAcrossTheTimerWrap)

@@ -11,11 +11,27 @@ bool isHtmlTipText(const String& text)
     return text.StartsWith(TipHtmlMarker);
 }
 
-String plainTipBody(const String& text)
+String plainTextMarkup(const String& text)
 {
     XmlCodec codec;
     codec.setProtectedText(false);
-    return L"<p>" + replaceAll(codec.escape(text), L"\n", L"<br/>") + L"</p>";
+    // Line by line: the display escape keeps a blank visible at the start and end of the text
+    // it is given, which each line then is.
+    String markup;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(L'\n', start);
+        markup += codec.escape(text.substr(start, end == String::npos ? String::npos : end - start));
+        if (end == String::npos)
+            return markup;
+        markup += L"<br/>";
+        start = end + 1;
+    }
+}
+
+String plainTipBody(const String& text)
+{
+    return L"<p>" + plainTextMarkup(text) + L"</p>";
 }
 
 String tipPageHtml(const String& background, const String& textColour, const String& linkColour, const String& body)

@@ -16,8 +16,11 @@ namespace kelm::gui::wx {
 inline constexpr const wchar_t* TipHtmlMarker = L"<!--html-->";
 
 bool isHtmlTipText(const String& text);
-// A plain text as one paragraph: markup characters escaped, runs of blanks kept visible and
-// every "\n" a "<br/>".
+// A plain text as HTML that shows it as typed: markup characters escaped, every "\n" a
+// "<br/>", and each line's blanks kept visible, at its start too (HTML drops a line's
+// leading blanks): its runs, and a blank that begins or ends it, as "&nbsp;".
+String plainTextMarkup(const String& text);
+// plainTextMarkup as one paragraph.
 String plainTipBody(const String& text);
 
 // The page of one tip: the colours (as "#RRGGBB" texts) on the body element around body.

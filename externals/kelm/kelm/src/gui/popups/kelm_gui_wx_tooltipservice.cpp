@@ -177,9 +177,25 @@ int ToolTipService::filterEvent(wxEvent& event)
     return -1;
 }
 
+namespace {
+
+// What a tip may describe: a window the user sees and can use. One hidden or disabled while
+// its tip shows (a dialog closed, a control switched off) takes the tip with it.
+bool usable(const wxWindow* window)
+{
+    return window != nullptr && window->IsShownOnScreen() && window->IsEnabled();
+}
+
+} // namespace
+
 void ToolTipService::onTick()
 {
     advanceClock();
+    if (m_host->tipShown() && !usable(m_host->tipParent())) {
+        m_host->hideTip();
+        m_hoveredWindow = nullptr;
+        return;
+    }
     const double elapsed = static_cast<double>(m_clock - m_lastActivity) / 1000.0;
     if (elapsed > m_dwellTime + m_showTime)
         m_host->hideTip();
@@ -193,7 +209,7 @@ void ToolTipService::update()
     if (hovered == nullptr)
         return;
     wxWindow* const owner = toolTipOwner(hovered);
-    if (owner == nullptr) {
+    if (owner == nullptr || !usable(hovered) || !usable(owner)) {
         m_host->hideTip();
         return;
     }
