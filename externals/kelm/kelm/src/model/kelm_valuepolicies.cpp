@@ -254,8 +254,12 @@ std::optional<double> RealPropertyPolicy::parseText(const String& text) const
 {
     if (allowEmpty && text.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    if (const std::optional<double> plain = policy_detail::plainReal(text))
+    if (const std::optional<double> plain = policy_detail::plainReal(text)) {
+        // The digits as typed round, not the binary value they read as.
+        if (const std::optional<double> typed = roundDecimalText(text.toUtf8(), decimals); typed && decimals >= 0)
+            return *typed;
         return rounded(*plain);
+    }
     bool ok = false;
     const double value = StringToDouble(text, &ok);
     if (!ok)
@@ -267,20 +271,17 @@ std::optional<double> RealPropertyPolicy::parsePlain(std::string_view ascii) con
 {
     if (allowEmpty && ascii.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    if (const std::optional<double> plain = policy_detail::plainRealOf(ascii.data(), ascii.size()))
+    if (const std::optional<double> plain = policy_detail::plainRealOf(ascii.data(), ascii.size())) {
+        if (const std::optional<double> typed = roundDecimalText(ascii, decimals); typed && decimals >= 0)
+            return *typed;
         return rounded(*plain);
+    }
     return std::nullopt;
 }
 
 double RealPropertyPolicy::rounded(double value) const
 {
-    if (decimals < 0 || std::isnan(value))
-        return value;
-    const double scale = std::pow(10.0, decimals);
-    const double product = value * scale;
-    if (!std::isfinite(product))
-        return value;
-    return roundHalfAwayFromZero(product) / scale;
+    return roundToDecimals(value, decimals);
 }
 
 String ColourPropertyPolicy::textOf(const ColourRgba<unsigned char>& value) const

@@ -4,6 +4,9 @@
 
 #include "base/kelm_string.h"
 
+#include <optional>
+#include <string_view>
+
 namespace kelm {
 
 // Format 'f' fixed, 'e'/'E' scientific, 'G' general upper-case, anything else general.
@@ -19,5 +22,15 @@ String doubleToShortestString(double value);
 
 // Halves go away from zero; a result that would be -0 is +0.
 double roundHalfAwayFromZero(double value);
+
+// The number a decimal text stands for, rounded to digits places after the point, halves
+// away from zero, as its digits stand: "1.005" gives 1.01 and "0.285" 0.29 at 2 places, where
+// the doubles nearest to them lie just below the half. The text is an optional sign, digits
+// with at most one point among them, and an optional exponent ("2.5e-1"); nothing for any
+// other text. A negative digits rounds nothing; a result that would be -0 is +0.
+std::optional<double> roundDecimalText(std::string_view text, int digits);
+// The value rounded as roundDecimalText rounds its shortest text (doubleToShortestString):
+// what a user typed or read as 1.005 rounds as that decimal. NaN and the infinities stay.
+double roundToDecimals(double value, int digits);
 
 } // namespace kelm

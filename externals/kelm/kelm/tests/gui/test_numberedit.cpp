@@ -181,6 +181,19 @@ TEST_F(NumberEditTest, DoubleEditRoundingAndFormats)
         EXPECT_FALSE(std::signbit(edit->number()) && edit->number() == 0) << "minus zero from " << c.in;
     }
 
+    // Typed decimals round as typed, halves away from zero, where the doubles they read as lie
+    // just below the half; a value handed over rounds as its shortest text.
+    edit->setRoundDigits(2);
+    const std::pair<const wchar_t*, double> typed[] = {
+        {L"1.005", 1.01}, {L"0.285", 0.29}, {L"-1.005", -1.01}, {L"2.675", 2.68}, {L"1.0049", 1.0}};
+    for (const auto& [text, want] : typed) {
+        retype(*edit, text);
+        enter(*edit);
+        EXPECT_EQ(edit->number(), want) << String(text).ToStdString();
+    }
+    edit->setValue(1.005);
+    EXPECT_EQ(edit->number(), 1.01);
+
     auto* const shown = new DoubleEdit(m_panel, 0);
     shown->setMaxDecimals(3);
     struct Text

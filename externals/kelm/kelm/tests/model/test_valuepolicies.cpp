@@ -453,6 +453,10 @@ TEST(ValuePolicies, RealRoundingFromTextAndVariant)
                                            {1, L"-0.05", -0.1},
                                            {1, L"0.04", 0.0},
                                            {3, L"-1.0625", -1.063},
+                                           // As typed, not as the binary value just below the half.
+                                           {2, L"1.005", 1.01},
+                                           {2, L"0.285", 0.29},
+                                           {2, L"-2.675", -2.68},
                                            {-1, L"1.23456789", 1.23456789}}) {
         SCOPED_TRACE(testing::Message() << c.decimals << " " << String(c.text).ToStdString());
         const auto parsed = real(c.decimals).parseText(c.text);
@@ -461,6 +465,8 @@ TEST(ValuePolicies, RealRoundingFromTextAndVariant)
         EXPECT_FALSE(std::signbit(*parsed) && *parsed == 0.0);
         EXPECT_EQ(*real(c.decimals).parseVariant(Variant(*real(-1).parseText(c.text))), c.value);
     }
+    EXPECT_EQ(real(2).parsePlain("1.005"), std::optional<double>(1.01));
+    EXPECT_EQ(real(2).parsePlain("-0.285"), std::optional<double>(-0.29));
     EXPECT_TRUE(std::isnan(*real(2).parseVariant(Variant(std::numeric_limits<double>::quiet_NaN()))));
     EXPECT_EQ(real(2).variantOf(1.5).kind(), VariantKind::Double);
 

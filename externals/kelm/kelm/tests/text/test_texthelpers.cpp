@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,81 @@ TEST(NumberText, RoundHalfAwayFromZero)
         EXPECT_EQ(kelm::roundHalfAwayFromZero(c.value), c.want) << c.value;
     EXPECT_FALSE(std::signbit(kelm::roundHalfAwayFromZero(-0.3)));
     EXPECT_FALSE(std::signbit(kelm::roundHalfAwayFromZero(-0.0)));
+}
+
+// Decimals round as they are written: the double nearest to 1.005 lies below the half, and
+// scaling it by 100 gives 100.49999999999999, which rounds the wrong way.
+TEST(NumberText, DecimalTextsRoundAsTheirDigitsStand)
+{
+    struct Case
+    {
+        const char* text;
+        int digits;
+        std::optional<double> want;
+    } cases[] = {
+        {"1.005", 2, 1.01},
+        {"0.285", 2, 0.29},
+        {"-1.005", 2, -1.01},
+        {"2.675", 2, 2.68},
+        {"1.0049999", 2, 1.0},
+        {"9.995", 2, 10.0},
+        {"-9.9996", 3, -10.0},
+        {"0.005", 2, 0.01},
+        {"0.0049", 2, 0.0},
+        {"-0.004", 2, 0.0},
+        {"2.5", 0, 3.0},
+        {"-2.5", 0, -3.0},
+        {"0.5", 0, 1.0},
+        {"5e-3", 2, 0.01},
+        {"1.005E0", 2, 1.01},
+        {"100.5e-2", 2, 1.01},
+        {"0.001005e3", 2, 1.01},
+        {"+1.005", 2, 1.01},
+        {"00012.345", 2, 12.35},
+        {".5", 0, 1.0},
+        {"5.", 0, 5.0},
+        {"123", 2, 123.0},
+        {"1e300", 2, 1e300},
+        {"1.23456789", -1, 1.23456789},
+        {"1e-99999999999", 2, 0.0},
+        {"0", 3, 0.0},
+        // Not decimal texts.
+        {"", 2, std::nullopt},
+        {"-", 2, std::nullopt},
+        {".", 2, std::nullopt},
+        {"1.2.3", 2, std::nullopt},
+        {"1e", 2, std::nullopt},
+        {"e5", 2, std::nullopt},
+        {" 1.5", 2, std::nullopt},
+        {"0x1p3", 2, std::nullopt},
+        {"1e400", 2, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> rounded = kelm::roundDecimalText(c.text, c.digits);
+        EXPECT_EQ(rounded, c.want) << c.text << " at " << c.digits;
+        if (rounded)
+            EXPECT_FALSE(std::signbit(*rounded) && *rounded == 0.0) << c.text;
+    }
+}
+
+// A value rounds as its shortest text does: as the decimal a user typed or read.
+TEST(NumberText, ValuesRoundAsTheirShortestTexts)
+{
+    struct Case
+    {
+        double value;
+        int digits;
+        double want;
+    } cases[] = {
+        {1.005, 2, 1.01}, {0.285, 2, 0.29}, {-1.005, 2, -1.01}, {1.23456, 3, 1.235}, {-1.0005, 3, -1.001},
+        {2.5, 0, 3.0},    {1e306, 2, 1e306}, {-1.7976931348623157e308, 2, -1.7976931348623157e308},
+        {0.1 + 0.2, 1, 0.3}, {1.5, -1, 1.5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::roundToDecimals(c.value, c.digits), c.want) << c.value << " at " << c.digits;
+    EXPECT_FALSE(std::signbit(kelm::roundToDecimals(-0.0001, 3)));
+    EXPECT_TRUE(std::isnan(kelm::roundToDecimals(std::nan(""), 2)));
+    EXPECT_EQ(kelm::roundToDecimals(-HUGE_VAL, 2), -HUGE_VAL);
 }
 
 TEST(TextHelpers, ArgHexWithFieldWidth)

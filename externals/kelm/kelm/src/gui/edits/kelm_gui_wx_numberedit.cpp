@@ -156,16 +156,7 @@ double DoubleEdit::roundAndClamp(double value) const
 {
     if (std::isnan(value))
         return value;
-    if (m_roundDigits >= 0) {
-        const double factor = std::pow(10.0, m_roundDigits);
-        const double scaled = factor * value;
-        // From 2^52 on a double has no fraction left to round; scaling further could only
-        // overflow to infinity.
-        if (!(std::fabs(scaled) < 4503599627370496.0))
-            return clamp(value);
-        value = (scaled < 0 ? std::ceil(scaled - 0.5) + 0.0 : std::floor(scaled + 0.5)) / factor;
-    }
-    return clamp(value);
+    return clamp(roundToDecimals(value, m_roundDigits));
 }
 
 double DoubleEdit::clamp(double value) const
@@ -240,7 +231,11 @@ bool DoubleEdit::parseText(const String& text)
     const double value = StringToDouble(text, &ok);
     if (!ok || text.empty())
         return false;
-    m_value = roundAndClamp(value);
+    // The digits as typed round, not the binary value they read as.
+    if (const std::optional<double> typed = roundDecimalText(text.toUtf8(), m_roundDigits); typed && m_roundDigits >= 0)
+        m_value = clamp(*typed);
+    else
+        m_value = roundAndClamp(value);
     return true;
 }
 

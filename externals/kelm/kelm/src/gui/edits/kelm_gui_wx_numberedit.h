@@ -133,7 +133,8 @@ public:
     // Shapes the shown text of a number in place of the decimal rules; empty: those rules.
     void setFormatter(std::function<String(double)> formatter);
 
-    // Half away from zero at roundDigits (when >= 0), then clamp. NaN stays.
+    // Half away from zero at roundDigits (when >= 0), as the value's decimal digits stand
+    // (roundToDecimals), then clamp; a typed text rounds as typed. NaN stays.
     double roundAndClamp(double value) const;
     double clamp(double value) const;
     void reclamp();

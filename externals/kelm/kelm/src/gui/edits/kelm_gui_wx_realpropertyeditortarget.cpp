@@ -1,19 +1,14 @@
 #include "gui/edits/kelm_gui_wx_realpropertyeditortarget.h"
 
+#include "text/kelm_numbertext.h"
+
 #include <cmath>
 
 namespace kelm {
 
 double roundedToDecimals(double value, std::int32_t decimals)
 {
-    if (decimals < 0 || !std::isfinite(value))
-        return value;
-    const double factor = std::pow(10.0, decimals);
-    const double scaled = value * factor;
-    if (!std::isfinite(scaled) || !std::isfinite(factor))
-        return value;
-    const double whole = scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5);
-    return whole / factor;
+    return roundToDecimals(value, decimals);
 }
 
 double clampedToKnob(double minimum, double range, double value)

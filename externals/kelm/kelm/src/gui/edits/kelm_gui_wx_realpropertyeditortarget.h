@@ -45,8 +45,8 @@ namespace kelm {
 // is 0 or more, then clamped to minimum ... minimum + range. A NaN fraction gives minimum.
 double valueOfFraction(double minimum, double range, std::int32_t decimals, double fraction);
 
-// value rounded halves away from zero to decimals places; negative decimals, NaN and values
-// too large to scale are kept as they are.
+// value rounded halves away from zero to decimals places as its decimal digits stand
+// (roundToDecimals); negative decimals, NaN and the infinities are kept as they are.
 double roundedToDecimals(double value, std::int32_t decimals);
 // value clamped to minimum ... minimum + range: below the minimum gives the minimum first.
 double clampedToKnob(double minimum, double range, double value);
