@@ -1463,9 +1463,10 @@ kelm::RCPtr<SetupNode> SetupItemImpl::deliverHere(const SetupNodeEvent& event)
     };
     if (!m_storage) {
         // A detached item hears only of its own removal, and passes nothing on: its former
-        // ancestors learn of the removal through the group event.
+        // ancestors learn of the removal through the group event. A replay's mark stays on
+        // it, as on every event an undo or redo brings about.
         if (event.isItemRemoval() && event.node() == this)
-            deliver(SetupNodeEvent(this, NODE_REMOVED));
+            deliver(SetupNodeEvent(this, event.flags() & (NODE_REMOVED | NODE_REPLAYED)));
         return nullptr;
     }
     deliver(event);

@@ -473,6 +473,43 @@ TEST_F(SetupUndoTest, EventsOfAReplayAreMarkedButEditsAndReactionsAreNot)
     edited->removeListener(&own);
 }
 
+// An item an undo (of its insertion) or a redo (of its removal) takes out hears its own
+// removal marked as replayed, as its group hears its event: a listener that skips the echo
+// of its own edits must take this one.
+TEST_F(SetupUndoTest, AnItemAReplayRemovesHearsItsRemovalMarked)
+{
+    kelm::RCPtr<SetupItemImpl> added;
+    edit(L"Add", [&] { added = channel(0)->appendChild(TID_GROUP); });
+    const kelm::RCPtr<SetupGroupImpl> group = groupsOf(*channel(0));
+    RecordingListener own;
+    RecordingListener ofGroup;
+    added->addListener(&own);
+    group->addListener(&ofGroup);
+    m_history.undo();
+    EXPECT_THAT(own.heard, ElementsAre(Heard{added.get(), NODE_ITEM | NODE_REMOVED | NODE_REPLAYED}));
+    EXPECT_THAT(ofGroup.heard, ElementsAre(Heard{group.get(), NODE_GROUP | NODE_REMOVED | NODE_REPLAYED}));
+    added->removeListener(&own);
+    group->removeListener(&ofGroup);
+
+    edit(L"Remove", [&] { channel(0)->implChildAt(TID_GROUP, 1)->removeFromParent(); });
+    m_history.undo();
+    const kelm::RCPtr<SetupItemImpl> back = channel(0)->implChildAt(TID_GROUP, 1);
+    RecordingListener restored;
+    back->addListener(&restored);
+    m_history.redo();
+    EXPECT_FALSE(back->isAttached());
+    EXPECT_THAT(restored.heard, ElementsAre(Heard{back.get(), NODE_ITEM | NODE_REMOVED | NODE_REPLAYED}));
+    back->removeListener(&restored);
+
+    // Outside a replay the removal carries no mark.
+    const kelm::RCPtr<SetupItemImpl> plain = channel(0)->implChildAt(TID_GROUP, 0);
+    RecordingListener unmarked;
+    plain->addListener(&unmarked);
+    edit(L"Remove again", [&] { plain->removeFromParent(); });
+    EXPECT_THAT(unmarked.heard, ElementsAre(Heard{plain.get(), NODE_ITEM | NODE_REMOVED}));
+    plain->removeListener(&unmarked);
+}
+
 TEST_F(SetupModelTest, ReplaysAddressedToMissingItemsChangeNothing)
 {
     RecordingListener heard;
