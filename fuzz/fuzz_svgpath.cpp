@@ -20,6 +20,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             bytesOf("M 0 0 A 5 5 30 0 1 10 0 a 2 3 45 1 0 -4 -4"),
             bytesOf("M 1 1 c 1 2 3 4 5 6 s 1 1 2 2 q 1 1 2 0 t 3 0 z"),
             bytesOf("M 0 0 L 10 Z"),
+            bytesOf("M 0 10 a5 5 0 0110 0 V 20 S 1 1 2 2 L 4 4 T 3 3"),
             bytesOf("m 1e308 1e308 l 1e308 -1e308 Z")};
 }
 

@@ -100,4 +100,49 @@ INSTANTIATE_TEST_SUITE_P(Documents, SvgGolden,
                              return name;
                          });
 
+// Icons of the installed Adwaita theme, read as the designer reads the desktop's theme, each
+// against our own render stored when it was made and checked against an independent SVG
+// renderer: a path without a viewBox but with a size, smooth curves after lines, arc flags
+// without separators, the opacity attribute and non-zero filling.
+class SvgThemeIcon : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(SvgThemeIcon, MatchesItsReferenceAtTwoSizes)
+{
+    const std::filesystem::path icon = std::filesystem::path("/usr/share/icons/Adwaita/scalable") / GetParam();
+    if (!std::filesystem::exists(icon))
+        GTEST_SKIP() << icon << " is not installed";
+    kelm::EnsurePngHandler();
+    std::string name = icon.stem().string();
+    SvgDocument document;
+    ASSERT_NO_THROW(document.load(testsupport::readFile(icon))) << icon;
+    for (unsigned size : {16u, 32u}) {
+        Pixels pixels(size, size);
+        testsvg::draw(document, pixels);
+        const std::string file = name + "." + std::to_string(size) + ".png";
+        const wxImage expected = kelm::LoadPngImage(kelm::pathFromFs(Fixtures / "theme" / file));
+        const std::string diff = difference(pixels, expected);
+        if (diff.empty())
+            continue;
+        const std::filesystem::path folder = testsupport::screenshotFolder() / "svg";
+        std::filesystem::create_directories(folder);
+        kelm::SavePngImage(toImage(pixels), kelm::pathFromFs(folder / (name + "." + std::to_string(size) + ".actual.png")));
+        ADD_FAILURE() << file << ": " << diff << " (images in " << folder.string() << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adwaita, SvgThemeIcon,
+                         testing::Values("legacy/battery-full-charged-symbolic.svg",
+                                         "legacy/preferences-system-details-symbolic.svg",
+                                         "emotes/face-angel-symbolic.svg",
+                                         "actions/edit-select-all-symbolic.svg"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = std::filesystem::path(info.param).stem().string();
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
 } // namespace

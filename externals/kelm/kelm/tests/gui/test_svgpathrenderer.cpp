@@ -133,6 +133,128 @@ TEST(SvgPathData, CommandsAndImplicitRepeats)
     }
 }
 
+// A smooth curve reflects the previous control point only when the segment before it is a
+// curve of its own kind (S after C or S, T after Q or T); after anything else, a line, a move,
+// a close or the other kind of curve, its first control point is the current point.
+TEST(SvgPathData, SmoothCurvesReflectOnlyAfterACurveOfTheirKind)
+{
+    struct Case
+    {
+        const char* data;
+        std::vector<Vertex> tail;   // the last vertices
+    } cases[] = {
+        {"M 0 0 C 0 5 0 10 0 10 V 20 S 10 20 10 20",
+         {{agg::path_cmd_curve4, 0, 20}, {agg::path_cmd_curve4, 10, 20}, {agg::path_cmd_curve4, 10, 20}}},
+        {"M 0 0 Q 5 5 10 0 S 20 5 20 0",
+         {{agg::path_cmd_curve4, 10, 0}, {agg::path_cmd_curve4, 20, 5}, {agg::path_cmd_curve4, 20, 0}}},
+        {"M 0 0 C 0 5 10 5 10 0 T 20 0", {{agg::path_cmd_curve3, 10, 0}, {agg::path_cmd_curve3, 20, 0}}},
+        {"M 0 0 L 10 0 T 20 0", {{agg::path_cmd_curve3, 10, 0}, {agg::path_cmd_curve3, 20, 0}}},
+        {"M 0 0 Q 5 5 10 0 T 20 0 T 30 0",
+         {{agg::path_cmd_curve3, 15, -5}, {agg::path_cmd_curve3, 20, 0}, {agg::path_cmd_curve3, 25, 5},
+          {agg::path_cmd_curve3, 30, 0}}},
+        {"m 0 0 c 0 5 10 5 10 0 s 10 -5 10 0",
+         {{agg::path_cmd_curve4, 10, -5}, {agg::path_cmd_curve4, 20, -5}, {agg::path_cmd_curve4, 20, 0}}},
+        {"M 0 0 C 0 5 10 5 10 0 Z S 20 5 20 0",
+         {{agg::path_cmd_curve4, 0, 0}, {agg::path_cmd_curve4, 20, 5}, {agg::path_cmd_curve4, 20, 0}}},
+        {"M 5 5 S 10 0 15 5", {{agg::path_cmd_curve4, 5, 5}, {agg::path_cmd_curve4, 10, 0}, {agg::path_cmd_curve4, 15, 5}}},
+    };
+    for (const Case& c : cases) {
+        path_renderer model;
+        addPath(model, c.data);
+        const std::vector<Vertex> got = vertices(model);
+        ASSERT_GE(got.size(), c.tail.size()) << c.data;
+        for (std::size_t i = 0; i < c.tail.size(); ++i) {
+            const Vertex& v = got[got.size() - c.tail.size() + i];
+            EXPECT_EQ(v.cmd, c.tail[i].cmd) << c.data << " vertex " << i;
+            EXPECT_DOUBLE_EQ(v.x, c.tail[i].x) << c.data << " vertex " << i;
+            EXPECT_DOUBLE_EQ(v.y, c.tail[i].y) << c.data << " vertex " << i;
+        }
+    }
+
+    // The outline stays within its 10 x 20 box; reflected after the line it bulged 27
+    // pixels below it.
+    path_renderer outline;
+    outline.push_attr();
+    addPath(outline, "M 0 0 C 0 5 0 10 0 10 V 20 S 10 20 10 20 V 0 Z");
+    Pixels pixels(16, 48);
+    testsvg::render(outline, pixels);
+    for (unsigned y = 21; y < 48; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            ASSERT_EQ(pixels.at(x, y)[3], 0) << x << "," << y;
+    EXPECT_EQ(pixels.at(5, 10)[3], 255);
+}
+
+// An arc's flags are one character each and need no separator after them.
+TEST(SvgPathData, ArcFlagsAreSingleCharacters)
+{
+    const auto verticesOf = [](const char* data) {
+        path_renderer model;
+        addPath(model, data);
+        return vertices(model);
+    };
+    const std::vector<Vertex> spaced = verticesOf("M 0 10 a 5 5 0 0 1 10 0");
+    for (const char* packed : {"M 0 10 a5 5 0 0110 0", "M0 10a5,5,0,0,1,10,0", "M 0 10 a5 5 0 01 10 0",
+                               "M 0 10 a 5 5 0 0 1 10 0 "}) {
+        const std::vector<Vertex> got = verticesOf(packed);
+        ASSERT_EQ(got.size(), spaced.size()) << packed;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].cmd, spaced[i].cmd) << packed;
+            EXPECT_DOUBLE_EQ(got[i].x, spaced[i].x) << packed;
+            EXPECT_DOUBLE_EQ(got[i].y, spaced[i].y) << packed;
+        }
+    }
+    // Two arcs, the second repeated without its letter.
+    EXPECT_EQ(verticesOf("M 0 10 a5 5 0 0110 0 5 5 0 0110 0").back().x, 20.0);
+    EXPECT_EQ(errorOf("M 0 0 a 5 5 0 2 1 10 0"), "parse_path: Command a: bad or missing parameters");
+    EXPECT_EQ(errorOf("M 0 0 A 5 5 0 .5 1 10 0"), "parse_path: Command A: bad or missing parameters");
+    EXPECT_EQ(errorOf("M 0 0 a 5 5 0 1"), "parse_path: Unexpected end of path");
+}
+
+// What one path may cost is bounded: a fill or stroke of more edges than the rasterizer's
+// cell sums can hold where they all cross one pixel (there they overflowed its ints) is left
+// out and counted, the other paths of the render drawn.
+TEST(SvgPathRenderer, APathOfTooManyEdgesIsLeftOut)
+{
+    std::string stroked = "M 0 0";
+    std::string filled;
+    for (int i = 0; i < 20000; ++i) {
+        stroked += i % 2 == 0 ? " L 16 16" : " L 0 0";
+        filled += " M 0 0 L 16 0 L 16 16 Z";
+    }
+    ASSERT_GT(stroked.size(), 100000u);
+    for (const bool stroke : {true, false}) {
+        SCOPED_TRACE(stroke ? "stroke" : "fill");
+        path_renderer model;
+        model.push_attr();
+        if (stroke) {
+            model.fill_none();
+            model.stroke(agg::rgba8(255, 0, 0, 255));
+            model.stroke_width(2.0);
+        }
+        addPath(model, stroke ? stroked : filled);
+        model.fill(agg::rgba8(0, 0, 255, 255));
+        model.stroke_none();
+        addPath(model, "M 0 12 H 4 V 16 H 0 Z");
+        Pixels pixels(16, 16);
+        testsvg::render(model, pixels);
+        EXPECT_EQ(model.refused_paths(), 1u);
+        EXPECT_EQ(pixels.at(12, 8)[3], 0) << "no part of the refused path is drawn";
+        EXPECT_EQ(pixels.at(2, 14), (Pixel{0, 0, 255, 255})) << "the next path still is";
+    }
+
+    // Below the bound the same kind of path draws.
+    path_renderer fewer;
+    fewer.push_attr();
+    fewer.fill_none();
+    fewer.stroke(agg::rgba8(255, 0, 0, 255));
+    fewer.stroke_width(2.0);
+    addPath(fewer, "M 0 0 L 16 16 L 0 0 L 16 16 L 0 0");
+    Pixels drawn(16, 16);
+    testsvg::render(fewer, drawn);
+    EXPECT_EQ(fewer.refused_paths(), 0u);
+    EXPECT_EQ(drawn.at(8, 8)[3], 255);
+}
+
 TEST(SvgPathData, SecondSubPathIsAHoleUnderEvenOdd)
 {
     path_renderer model;
@@ -273,7 +395,8 @@ TEST(SvgPathRenderer, AttributeStackAndDefaults)
     EXPECT_EQ(a.stroke_color.r, 0);
     EXPECT_TRUE(a.fill_flag);
     EXPECT_FALSE(a.stroke_flag);
-    EXPECT_TRUE(a.even_odd_flag);
+    EXPECT_FALSE(a.even_odd_flag) << "SVG's default rule is non-zero";
+    EXPECT_EQ(a.opacity, 1.0);
     EXPECT_EQ(a.line_join, agg::miter_join);
     EXPECT_EQ(a.line_cap, agg::butt_cap);
     EXPECT_EQ(a.miter_limit, 4.0);

@@ -664,6 +664,70 @@ TEST(SvgDocument, FittingIntoTheRectangle)
     EXPECT_EQ(untouched.at(4, 4), (Pixel{1, 2, 3, 4}));
 }
 
+// SVG's defaults: the non-zero fill rule, the opacity attribute scaling what an element (or
+// a group, for everything in it) paints, and the svg element's width and height as the
+// picture's size when it has no viewBox.
+TEST(SvgDocument, TheStandardsDefaults)
+{
+    const auto drawn = [](const std::string& text, unsigned size = 16) {
+        SvgDocument document;
+        document.load(text);
+        Pixels pixels(size, size);
+        testsvg::draw(document, pixels);
+        return pixels;
+    };
+    // A square with a hole running the same way round: filled under non-zero.
+    const std::string square = "<path d=\"M 0 0 H 16 V 16 H 0 Z M 4 4 H 12 V 12 H 4 Z\"";
+    EXPECT_EQ(drawn("<svg viewBox=\"0 0 16 16\">" + square + "/></svg>").at(8, 8)[3], 255);
+    EXPECT_EQ(drawn("<svg viewBox=\"0 0 16 16\">" + square + " fill-rule=\"evenodd\"/></svg>").at(8, 8)[3], 0);
+    EXPECT_EQ(drawn("<svg viewBox=\"0 0 16 16\"><g fill-rule=\"evenodd\">" + square + "/></g></svg>").at(8, 8)[3], 0);
+
+    // Opacity multiplies down the groups and applies to fill and stroke, after the colours.
+    const struct
+    {
+        const char* body;
+        int alpha;
+    } opacities[] = {
+        {"<rect width=\"16\" height=\"16\" opacity=\"0.5\"/>", 128},
+        {"<rect width=\"16\" height=\"16\" opacity=\"0.5\" fill=\"#ff0000\"/>", 128},
+        {"<g opacity=\"0.5\"><rect width=\"16\" height=\"16\" opacity=\"0.5\"/></g>", 64},
+        {"<g opacity=\"0.5\"><rect width=\"16\" height=\"16\" fill-opacity=\"0.5\"/></g>", 64},
+        {"<rect width=\"16\" height=\"16\" style=\"opacity:0.25\"/>", 64},
+        {"<rect width=\"16\" height=\"16\" opacity=\"7\"/>", 255},
+        {"<rect width=\"16\" height=\"16\" opacity=\"-1\"/>", 0},
+        {"<rect width=\"16\" height=\"16\" opacity=\"0.5\" fill=\"none\" stroke=\"black\" stroke-width=\"40\"/>", 128},
+    };
+    for (const auto& o : opacities) {
+        const Pixels pixels = drawn("<svg viewBox=\"0 0 16 16\">" + std::string(o.body) + "</svg>");
+        EXPECT_NEAR(pixels.at(8, 8)[3], o.alpha, 1) << o.body;
+    }
+
+    // Without a viewBox, width and height are the picture: a 4 x 4 square in a 16 x 16 one
+    // stays a quarter of it, where and as large as drawn, not zoomed to fill the target.
+    const struct
+    {
+        const char* svg;
+        SvgRect extent;
+    } sizes[] = {
+        {"<svg width=\"16\" height=\"16\">", {0, 0, 16, 16}},
+        {"<svg width=\"16px\" height=\" 16px \">", {0, 0, 16, 16}},
+        {"<svg width=\"16\" height=\"16\" viewBox=\"4 4 8 8\">", {4, 4, 8, 8}},
+        {"<svg width=\"100%\" height=\"100%\">", {4, 4, 4, 4}},
+        {"<svg width=\"2em\" height=\"16\">", {4, 4, 4, 4}},
+        {"<svg width=\"-16\" height=\"16\">", {4, 4, 4, 4}},
+    };
+    for (const auto& c : sizes) {
+        SvgDocument document;
+        document.load(std::string(c.svg) + "<rect x=\"4\" y=\"4\" width=\"4\" height=\"4\"/></svg>");
+        EXPECT_EQ(document.extent(), c.extent) << c.svg;
+    }
+    const Pixels quarter = drawn("<svg width=\"16\" height=\"16\"><rect x=\"4\" y=\"4\" width=\"4\" height=\"4\"/></svg>", 32);
+    EXPECT_EQ(quarter.at(7, 7)[3], 0);
+    EXPECT_EQ(quarter.at(8, 8)[3], 255);
+    EXPECT_EQ(quarter.at(15, 15)[3], 255);
+    EXPECT_EQ(quarter.at(16, 16)[3], 0);
+}
+
 TEST(SvgDocument, FittingTakesTheViewBoxOriginAndTheRectangleOffset)
 {
     // The view box starts at (8, 4); the rectangle fills it exactly.

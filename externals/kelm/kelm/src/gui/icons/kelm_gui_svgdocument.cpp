@@ -1,6 +1,7 @@
 #include "gui/icons/kelm_gui_svgdocument.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_logging.h"
 #include "data/kelm_aggbitmap.h"
 #include "gui/icons/kelm_gui_svgreader.h"
 
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelm::gui::wx {
@@ -37,6 +40,9 @@ void SvgDocument::load(const std::string& text)
         reader.parse(text);
         const double* box = reader.view_box();
         m_viewBox = {box[0], box[1], box[2], box[3]};
+        // Without a viewBox the svg element's size is the picture, from the origin.
+        if ((m_viewBox.width == 0.0 || m_viewBox.height == 0.0) && reader.width() > 0.0 && reader.height() > 0.0)
+            m_viewBox = {0.0, 0.0, reader.width(), reader.height()};
         m_sourceText = text;
     } catch (const std::exception& e) {
         throw Exception(String(e.what()));
@@ -46,6 +52,7 @@ void SvgDocument::load(const std::string& text)
 void SvgDocument::reset()
 {
     m_viewBox = {};
+    m_refusalLogged = false;
     m_tokenizer = std::make_unique<agg::svg::path_tokenizer>();
     m_renderer = std::make_unique<agg::svg::path_renderer>();
     m_sourceText.clear();
@@ -97,6 +104,12 @@ void SvgDocument::draw(std::uint8_t* pixels, unsigned width, unsigned height, in
         renderInto<agg::pixfmt_rgba32_plain>(*m_renderer, pixels, width, height, stride, mtx, opacity);
     else
         renderInto<agg::pixfmt_rgb24>(*m_renderer, pixels, width, height, stride, mtx, opacity);
+    if (m_renderer->refused_paths() > 0 && !std::exchange(m_refusalLogged, true)) {
+        if (const std::shared_ptr<logging::Logger> logger = logging::Logger::instance())
+            logger->log(logging::Level::Warning, "SvgDocument: ", m_renderer->refused_paths(),
+                        " path(s) left out: more than ", agg::svg::path_renderer::MaxPathEdges,
+                        " edges to draw in one fill or stroke");
+    }
 }
 
 void SvgDocument::draw(wxBitmap& bitmap, const SvgRect& rect, double opacity)

@@ -67,6 +67,8 @@ private:
     std::unique_ptr<agg::svg::path_tokenizer> m_tokenizer = std::make_unique<agg::svg::path_tokenizer>();
     std::unique_ptr<agg::svg::path_renderer> m_renderer = std::make_unique<agg::svg::path_renderer>();
     std::string m_sourceText;
+    // A path the renderer leaves out for its cost is logged once per document.
+    bool m_refusalLogged = false;
 };
 
 // Deletes the held document, its renderer with the gradients, its tokenizer and text.

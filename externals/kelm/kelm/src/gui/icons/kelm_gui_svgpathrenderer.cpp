@@ -27,6 +27,7 @@ namespace {
 constexpr double MaxCoordinate = 1e9;
 constexpr double MaxDeviceStrokeWidth = 1e5;
 constexpr double MaxApproximationScale = 1e6;
+constexpr double CurveFlatteningScale = 4.0;
 // The span interpolator keeps gradient coordinates in integers of 1/256.
 constexpr double MaxLinearGradientCoordinate = 4e6;
 // Beyond either end the end colours continue, so gradient values are clamped well outside
@@ -101,6 +102,39 @@ bool finite_affine(const trans_affine& m)
            std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
+// A vertex source that ends after limit vertices and tells that it did: the rasterizer then
+// holds part of a path, which the renderer throws away.
+template <class Source>
+class bounded_source
+{
+public:
+    bounded_source(Source& source, unsigned limit) : m_source(source), m_limit(limit) {}
+    void rewind(unsigned path_id)
+    {
+        m_count = 0;
+        m_exceeded = false;
+        m_source.rewind(path_id);
+    }
+    unsigned vertex(double* x, double* y)
+    {
+        if (m_count >= m_limit) {
+            m_exceeded = true;
+            return path_cmd_stop;
+        }
+        const unsigned cmd = m_source.vertex(x, y);
+        if (is_vertex(cmd))
+            ++m_count;
+        return cmd;
+    }
+    bool exceeded() const { return m_exceeded; }
+
+private:
+    Source& m_source;
+    unsigned m_limit;
+    unsigned m_count = 0;
+    bool m_exceeded = false;
+};
+
 template <class Renderer, class Interpolator, class GradientFunction>
 void render_gradient_spans(path_renderer::rasterizer& ras, scanline_u8& sl, Renderer& ren, Interpolator& inter,
                            gradient::colour_table& table, double d1, double d2)
@@ -163,6 +197,7 @@ void path_renderer::line_cap(line_cap_e cap) { cur_attr().line_cap = cap; }
 void path_renderer::miter_limit(double limit) { cur_attr().miter_limit = limit; }
 void path_renderer::fill_opacity(double opacity) { cur_attr().fill_color.a = unit_alpha(opacity); }
 void path_renderer::stroke_opacity(double opacity) { cur_attr().stroke_color.a = unit_alpha(opacity); }
+void path_renderer::opacity(double opacity) { cur_attr().opacity *= clamp_opacity(opacity); }
 void path_renderer::fill_gradient_id(const std::string& id) { cur_attr().fill_gradient_id = id; }
 void path_renderer::stroke_gradient_id(const std::string& id) { cur_attr().stroke_gradient_id = id; }
 trans_affine& path_renderer::transform() { return cur_attr().transform; }
@@ -254,12 +289,43 @@ void path_renderer::curve3(double x1, double y1, double x, double y, bool rel)
         m_storage.curve3(x1, y1, x, y);
 }
 
+namespace {
+
+// The first control point of a smooth curve: the one before the current point reflected
+// about it when the segment that ends there is a curve of the kind asked for (its last
+// vertex carries that command), else the current point. Nothing without a current point.
+bool smooth_control(const path_storage& storage, unsigned kind, double& x0, double& y0, double& cx, double& cy)
+{
+    const unsigned last = storage.total_vertices() == 0 ? unsigned(path_cmd_stop) : storage.last_vertex(&x0, &y0);
+    if (!is_vertex(last))
+        return false;
+    cx = x0;
+    cy = y0;
+    if (storage.total_vertices() >= 2 && (last & path_cmd_mask) == kind) {
+        double px = 0.0;
+        double py = 0.0;
+        storage.prev_vertex(&px, &py);
+        cx = x0 + x0 - px;
+        cy = y0 + y0 - py;
+    }
+    return true;
+}
+
+} // namespace
+
 void path_renderer::curve3(double x, double y, bool rel)
 {
-    if (rel)
-        m_storage.curve3_rel(x, y);
-    else
-        m_storage.curve3(x, y);
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double cx = 0.0;
+    double cy = 0.0;
+    if (!smooth_control(m_storage, path_cmd_curve3, x0, y0, cx, cy))
+        return;
+    if (rel) {
+        x += x0;
+        y += y0;
+    }
+    m_storage.curve3(cx, cy, x, y);
 }
 
 void path_renderer::curve4(double x1, double y1, double x2, double y2, double x, double y, bool rel)
@@ -272,10 +338,19 @@ void path_renderer::curve4(double x1, double y1, double x2, double y2, double x,
 
 void path_renderer::curve4(double x2, double y2, double x, double y, bool rel)
 {
-    if (rel)
-        m_storage.curve4_rel(x2, y2, x, y);
-    else
-        m_storage.curve4(x2, y2, x, y);
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double cx = 0.0;
+    double cy = 0.0;
+    if (!smooth_control(m_storage, path_cmd_curve4, x0, y0, cx, cy))
+        return;
+    if (rel) {
+        x2 += x0;
+        y2 += y0;
+        x += x0;
+        y += y0;
+    }
+    m_storage.curve4(cx, cy, x2, y2, x, y);
 }
 
 void path_renderer::arc_to(double rx, double ry, double angle, bool large_arc_flag, bool sweep_flag, double x,
@@ -349,8 +424,13 @@ void path_renderer::parse_path(path_tokenizer& tok)
         case 'A':
         case 'a':
             arg[0] = first();
-            for (int i = 1; i < 7; ++i)
-                arg[i] = tok.next(cmd);
+            arg[1] = tok.next(cmd);
+            arg[2] = tok.next(cmd);
+            // The flags are single characters: "0110" is two flags and a number.
+            arg[3] = tok.next_flag(cmd);
+            arg[4] = tok.next_flag(cmd);
+            arg[5] = tok.next(cmd);
+            arg[6] = tok.next(cmd);
             arc_to(arg[0], arg[1], arg[2], arg[3] != 0.0, arg[4] != 0.0, arg[5], arg[6], cmd == 'a');
             break;
         case 'Z':
@@ -467,7 +547,8 @@ path_renderer::gradient_index path_renderer::index_gradients() const
 
 template <class Renderer>
 void path_renderer::paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& ren, const gradient_index& gradients,
-                                   const std::string& id, const trans_affine& mtx, const rect_d& clip_box)
+                                   const std::string& id, const trans_affine& mtx, const rect_d& clip_box,
+                                   double opacity)
 {
     const auto find = [&](std::string_view name) -> const gradient* {
         const auto found = gradients.find(name);
@@ -497,6 +578,9 @@ void path_renderer::paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& r
         return;
 
     gradient::colour_table table = stops->table();
+    if (opacity < 1.0)
+        for (rgba8& colour : table)
+            colour = with_opacity(colour, opacity);
     const bool radial = g->kind() == gradient::radial;
     const double d1 = radial ? 0.0 : -128.0;
     constexpr double d2 = 128.0;
@@ -538,6 +622,7 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
                                  const rect_d& clip_box, double opacity)
 {
     opacity = clamp_opacity(opacity);
+    m_refused_paths = 0;
     ras.clip_box(clip_box.x1, clip_box.y1, clip_box.x2, clip_box.y2);
     const gradient_index gradients = index_gradients();
 
@@ -546,6 +631,8 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
     conv_stroke<conv_curve<path_storage>> curved_stroked(curved);
     conv_transform<conv_curve<path_storage>> curved_trans(curved, path_mtx);
     conv_transform<conv_stroke<conv_curve<path_storage>>> curved_stroked_trans(curved_stroked, path_mtx);
+    bounded_source<decltype(curved_trans)> fill_source(curved_trans, MaxPathEdges);
+    bounded_source<decltype(curved_stroked_trans)> stroke_source(curved_stroked_trans, MaxPathEdges);
 
     for (std::size_t i = 0; i < m_attr_storage.size(); ++i) {
         const path_attributes& attr = m_attr_storage[i];
@@ -572,17 +659,26 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
         if (!std::isfinite(scl))
             scl = 1.0;
         scl = std::min(scl, MaxApproximationScale);
-        curved.approximation_scale(scl);
+        // Curves flattened to within an eighth of a pixel (AGG's half a pixel over this
+        // scale), about what other SVG renderers keep: a small icon's round edges then
+        // shade as theirs do.
+        curved.approximation_scale(scl * CurveFlatteningScale);
         curved.angle_tolerance(0.0);
 
+        const double path_opacity = opacity * clamp_opacity(attr.opacity);
         if (attr.fill_flag) {
             ras.reset();
             ras.filling_rule(attr.even_odd_flag ? fill_even_odd : fill_non_zero);
-            ras.add_path(curved_trans, attr.index);
-            if (!attr.fill_gradient_id.empty())
-                paint_gradient(ras, sl, ren, gradients, attr.fill_gradient_id, path_mtx, clip_box);
-            else
-                render_scanlines_aa_solid(ras, sl, ren, with_opacity(attr.fill_color, opacity));
+            ras.add_path(fill_source, attr.index);
+            if (fill_source.exceeded()) {
+                ras.reset();
+                ++m_refused_paths;
+            } else if (!attr.fill_gradient_id.empty()) {
+                paint_gradient(ras, sl, ren, gradients, attr.fill_gradient_id, path_mtx, clip_box,
+                               clamp_opacity(attr.opacity));
+            } else {
+                render_scanlines_aa_solid(ras, sl, ren, with_opacity(attr.fill_color, path_opacity));
+            }
         }
 
         if (attr.stroke_flag) {
@@ -601,11 +697,16 @@ void path_renderer::render_paths(rasterizer& ras, scanline_u8& sl, Renderer& ren
                 curved.angle_tolerance(0.2);
             ras.reset();
             ras.filling_rule(fill_non_zero);
-            ras.add_path(curved_stroked_trans, attr.index);
-            if (!attr.stroke_gradient_id.empty())
-                paint_gradient(ras, sl, ren, gradients, attr.stroke_gradient_id, path_mtx, clip_box);
-            else
-                render_scanlines_aa_solid(ras, sl, ren, with_opacity(attr.stroke_color, opacity));
+            ras.add_path(stroke_source, attr.index);
+            if (stroke_source.exceeded()) {
+                ras.reset();
+                ++m_refused_paths;
+            } else if (!attr.stroke_gradient_id.empty()) {
+                paint_gradient(ras, sl, ren, gradients, attr.stroke_gradient_id, path_mtx, clip_box,
+                               clamp_opacity(attr.opacity));
+            } else {
+                render_scanlines_aa_solid(ras, sl, ren, with_opacity(attr.stroke_color, path_opacity));
+            }
         }
     }
 }

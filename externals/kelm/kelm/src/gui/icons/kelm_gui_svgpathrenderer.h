@@ -67,11 +67,15 @@ struct path_attributes
     rgba8 stroke_color{0, 0, 0, 255};
     bool fill_flag = true;
     bool stroke_flag = false;
-    bool even_odd_flag = true;
+    // SVG's default rule is non-zero; a file asks for even-odd with fill-rule.
+    bool even_odd_flag = false;
     line_join_e line_join = miter_join;
     line_cap_e line_cap = butt_cap;
     double miter_limit = 4.0;
     double stroke_width = 1.0;
+    // The opacity attribute of the element and its groups, multiplied: it scales the alpha
+    // of the fill and the stroke alike, gradients included.
+    double opacity = 1.0;
     trans_affine transform;
     // Ids are kept and compared in full, whatever their length.
     std::string stroke_gradient_id;
@@ -118,6 +122,8 @@ public:
     void miter_limit(double limit);
     void fill_opacity(double opacity);
     void stroke_opacity(double opacity);
+    // Multiplies into the current opacity (clamped to 0..1): a group's applies to its content.
+    void opacity(double opacity);
     void fill_gradient_id(const std::string& id);
     void stroke_gradient_id(const std::string& id);
     trans_affine& transform();
@@ -132,6 +138,9 @@ public:
     void hline_to(double x, bool rel = false);
     void vline_to(double y, bool rel = false);
     void curve3(double x1, double y1, double x, double y, bool rel = false);
+    // The smooth forms: the first control point is the previous one reflected about the
+    // current point when the segment before is a curve of the same kind (quadratic for
+    // curve3, cubic for curve4), else the current point itself.
     void curve3(double x, double y, bool rel = false);
     void curve4(double x1, double y1, double x2, double y2, double x, double y, bool rel = false);
     void curve4(double x2, double y2, double x, double y, bool rel = false);
@@ -152,7 +161,9 @@ public:
     std::size_t gradient_count() const { return m_gradients.size(); }
 
     // Draws every path, through its transform and then mtx, clipped to the clip box. The
-    // opacity scales the alpha of solid fills and strokes.
+    // opacity scales the alpha of solid fills and strokes. A fill or stroke that would give
+    // the rasterizer more than MaxPathEdges edges is left out (its cell sums would overflow
+    // where that many edges cross one pixel) and counted in refused_paths().
     void render(rasterizer& ras, scanline_u8& sl, renderer_base<pixfmt_rgba32_plain>& ren, const trans_affine& mtx,
                 const rect_d& clip_box, double opacity = 1.0);
     void render(rasterizer& ras, scanline_u8& sl, renderer_base<pixfmt_rgb24>& ren, const trans_affine& mtx,
@@ -161,6 +172,13 @@ public:
     // Every vertex (control points included) through its path's transform; (1, 1, -1, -1)
     // without vertices.
     rect_xywh bounding_rect() const;
+
+    // Edges of one fill or one stroke after flattening, stroking and clipping: with fewer,
+    // no pixel's area sum (at most 2 x 256 x 256 for each edge that crosses it) can leave
+    // the rasterizer's int, wherever they lie. A few thousand draw the largest icon.
+    static constexpr unsigned MaxPathEdges = 16000;
+    // Fills and strokes the last render left out; cleared when a render begins.
+    std::size_t refused_paths() const { return m_refused_paths; }
 
     std::size_t path_count() const { return m_attr_storage.size(); }
     const path_attributes& path_attr(std::size_t i) const { return m_attr_storage[i]; }
@@ -178,7 +196,7 @@ private:
 
     template <class Renderer>
     void paint_gradient(rasterizer& ras, scanline_u8& sl, Renderer& ren, const gradient_index& gradients,
-                        const std::string& id, const trans_affine& mtx, const rect_d& clip_box);
+                        const std::string& id, const trans_affine& mtx, const rect_d& clip_box, double opacity);
     void rel_base(double& x, double& y) const;
     // The end of the path that begins at vertex first: the next stop, or the end.
     unsigned path_end(unsigned first) const;
@@ -188,6 +206,7 @@ private:
     block_storage<path_attributes> m_attr_stack;
     std::vector<std::unique_ptr<gradient>> m_gradients;
     gradient* m_current_gradient = nullptr;
+    std::size_t m_refused_paths = 0;
 };
 
 } // namespace agg::svg

@@ -95,4 +95,19 @@ double path_tokenizer::next(char cmd)
     return last_number();
 }
 
+double path_tokenizer::next_flag(char cmd)
+{
+    m_number_read = false;
+    m_command_read = false;
+    while (*m_path != 0 && is_separator(static_cast<unsigned char>(*m_path)))
+        ++m_path;
+    if (*m_path == 0)
+        throw exception("parse_path: Unexpected end of path");
+    if (*m_path != '0' && *m_path != '1')
+        throw exception(std::string("parse_path: Command ") + cmd + ": bad or missing parameters");
+    m_last_number = *m_path++ == '1' ? 1.0 : 0.0;
+    m_number_read = true;
+    return m_last_number;
+}
+
 } // namespace agg::svg

@@ -22,6 +22,11 @@ public:
     // more is read, "parse_path: Command cmd: bad or missing parameters" when a command
     // letter (another one or cmd again) stands where a number was expected.
     double next(char cmd);
+    // The next flag of the command cmd (an arc's large-arc and sweep flags): one character,
+    // "0" or "1", after any separators, with no separator needed after it ("a5 5 0 0110 0"
+    // holds the flags 0 and 1, then the end point 10 0). The errors of next(cmd) for the
+    // end of the text and for anything else.
+    double next_flag(char cmd);
 
     char last_command() const { return m_last_command; }
     // Numbers after a move repeat it as a line: the reader sets the command they repeat.

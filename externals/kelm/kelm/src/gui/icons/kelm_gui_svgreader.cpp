@@ -221,6 +221,24 @@ std::string url_id(const char* value)
 
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// A length in user units: a number alone or in "px", blanks around it; 0 for anything else
+// (a percentage or another unit, which would need a viewport to resolve).
+double user_length(const char* text)
+{
+    while (is_space(*text))
+        ++text;
+    const char* end = text + std::strlen(text);
+    double value = 0.0;
+    const char* after = scan_number(text, end, value);
+    if (after == text || !std::isfinite(value) || value < 0.0)
+        return 0.0;
+    if (std::strncmp(after, "px", 2) == 0)
+        after += 2;
+    while (is_space(*after))
+        ++after;
+    return *after == 0 ? value : 0.0;
+}
+
 // ---- Transforms ------------------------------------------------------------------------
 
 bool is_transform_number_char(char c)
@@ -588,9 +606,14 @@ void document_reader::start_element()
         return;
     }
     if (name == "svg") {
-        for (const attribute& attr : m_attributes)
+        for (const attribute& attr : m_attributes) {
             if (attr.name() == "viewBox")
                 parse_view_box(value_of(attr));
+            else if (attr.name() == "width")
+                m_width = user_length(value_of(attr));
+            else if (attr.name() == "height")
+                m_height = user_length(value_of(attr));
+        }
     } else if (name == "g") {
         m_path.push_attr();
         for (const attribute& attr : m_attributes)
@@ -681,6 +704,8 @@ void document_reader::parse_attr(std::string_view name, const char* value)
         m_path.miter_limit(to_number(value));
     } else if (name == "stroke-opacity") {
         m_path.stroke_opacity(to_number(value));
+    } else if (name == "opacity") {
+        m_path.opacity(to_number(value));
     } else if (name == "transform") {
         m_path.transform().premultiply(parse_transform(value));
     } else if (name == "stop-color") {

@@ -84,6 +84,10 @@ public:
 
     // x, y, width and height of the svg element's viewBox; 0 when there is none.
     const double* view_box() const { return m_view_box; }
+    // The svg element's width and height in user units (a number, or one in "px"); 0 for
+    // none, another unit or a percentage. Without a viewBox they give the picture's size.
+    double width() const { return m_width; }
+    double height() const { return m_height; }
 
     static rgba8 parse_color(const char* str);
     static trans_affine parse_transform(const char* str);
@@ -133,6 +137,8 @@ private:
     std::vector<attribute> m_attributes;
     std::string m_scratch;
     double m_view_box[4] = {0.0, 0.0, 0.0, 0.0};
+    double m_width = 0.0;
+    double m_height = 0.0;
     rgba8 m_style_stop_color{0, 0, 0, 0};
     // clipPath elements inside the one whose content is being skipped.
     unsigned m_clip_depth = 0;
