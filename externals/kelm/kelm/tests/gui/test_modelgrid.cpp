@@ -20,6 +20,7 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -400,19 +401,18 @@ TEST_F(ModelGridTest, EnterActivatesOnReleaseAndFlipsTheCheck)
 // ---------------------------------------------------------------------------------------------
 // Editing through a factory
 
-TEST_F(ModelGridTest, FactoryEditorReleasedAfterTheModelDiedThrows)
+// A factory editor still open when its model is destroyed is cancelled quietly when it goes
+// back: destroyed later, the factory (which may have been the model) not asked.
+TEST_F(ModelGridTest, FactoryEditorReleasedAfterTheModelDiedIsCancelledQuietly)
 {
     TextFactory factory;
     grid->setEditorFactory(&factory);
-    wxWindow* const editor = grid->beginEdit(1, 0, 0);
-    ASSERT_NE(editor, nullptr);
+    const wxWeakRef<wxWindow> editor(grid->beginEdit(1, 0, 0));
+    ASSERT_TRUE(editor);
     model.reset();
-    try {
-        grid->releaseEditor(editor, 1, 0);
-        FAIL() << "no exception";
-    } catch (const kelm::Exception& e) {
-        EXPECT_STREQ(e.what(), "Model must not be destroyed before the editor");
-    }
+    EXPECT_NO_THROW(grid->releaseEditor(editor.get(), 1, 0));
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(editor);
     grid->setEditorFactory(nullptr);
     grid->closeEditor(CloseEditorAction::Cancel);
 }
@@ -1018,6 +1018,177 @@ TEST_F(ModelGridTest, OpenEditorStaysInPlaceOnScreenThroughAReSort)
     grid->setModel(nullptr);
     grid->setEditorFactory(nullptr);
     testsupport::runPendingEvents();
+}
+
+// Named items that come and go: removing, inserting and shuffling them as a model does.
+class ItemsModel : public Model
+{
+public:
+    explicit ItemsModel(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_names.push_back(kelm::String::Format(L"i%02d", i));
+    }
+    using Model::rowCount;
+    int rowCount(const ModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_names.size()); }
+    int columnCount(const ModelIndex&) const override { return 1; }
+    kelm::String displayText(const ModelIndex& index, int) const override
+    {
+        return index.row() >= 0 && index.row() < rowCount() ? m_names[index.row()] : kelm::String();
+    }
+    int flags(const ModelIndex&) const override { return kelm::ModelFlag::Default | kelm::ModelFlag::Editable; }
+    void insert(int first, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_names.insert(m_names.begin() + first + i, kelm::String::Format(L"new%d", i));
+        rowsInserted.emit(ModelIndex::invalid(), first, first + count - 1);
+    }
+    void remove(int first, int count)
+    {
+        m_names.erase(m_names.begin() + first, m_names.begin() + first + count);
+        rowsRemoved.emit(ModelIndex::invalid(), first, first + count - 1);
+    }
+    void reverse()
+    {
+        std::reverse(m_names.begin(), m_names.end());
+        emitReset();
+    }
+    int rowOf(const kelm::String& name) const
+    {
+        const auto found = std::find(m_names.begin(), m_names.end(), name);
+        return found == m_names.end() ? -1 : int(found - m_names.begin());
+    }
+
+private:
+    std::vector<kelm::String> m_names;
+};
+
+// A factory that takes its editors back at the row the grid names, as the property model
+// does: the item it names there is the one a commit would write into.
+class TakingBackFactory : public ModelEditorFactory
+{
+public:
+    bool editsRootModel() const override { return true; }
+    wxWindow* createEditor(wxWindow* parent, Model&, const ModelIndex&, const ModelEditorStyle&,
+                           kelm::ModelEditorHost*) override
+    {
+        return new wxTextCtrl(parent, wxID_ANY);
+    }
+    void destroyEditor(wxWindow* editor, Model& model, const ModelIndex& index) override
+    {
+        takenBackAt.push_back(model.displayText(index, kelm::ValueRole::DisplayText));
+        ModelEditorFactory::destroyEditor(editor, model, index);
+    }
+    std::vector<kelm::String> takenBackAt;
+};
+
+// The open editor follows its item through insertions and removals above it, and is
+// cancelled, without the factory taking it back at a row that is now another item's, when
+// its item is removed or the model resets.
+TEST_F(ModelGridTest, OpenEditorFollowsItsItemAndGoesWithIt)
+{
+    ItemsModel items(100);
+    TakingBackFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setModel(&items);
+    const auto edit = [&](int row) {
+        const wxWeakRef<wxWindow> editor(grid->beginEdit(row, 0, 0));
+        EXPECT_TRUE(editor);
+        return editor;
+    };
+
+    wxWeakRef<wxWindow> editor = edit(50);
+    items.remove(45, 11);
+    EXPECT_EQ(grid->editor(), nullptr) << "its item is gone";
+    EXPECT_EQ(grid->editRow(), -1);
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(editor) << "destroyed";
+    EXPECT_TRUE(factory.takenBackAt.empty()) << "not taken back into i61, now at row 50";
+
+    editor = edit(items.rowOf(L"i70"));
+    items.insert(10, 3);
+    items.remove(0, 5);
+    items.remove(80, 3);
+    ASSERT_EQ(grid->editor(), editor.get());
+    EXPECT_EQ(grid->editRow(), items.rowOf(L"i70"));
+    EXPECT_EQ(editor->GetRect().GetTopLeft(), grid->cellRectInView(grid->editRow(), 0).GetTopLeft());
+    grid->closeEditor(CloseEditorAction::Commit);
+    EXPECT_EQ(factory.takenBackAt, std::vector<kelm::String>{L"i70"});
+
+    factory.takenBackAt.clear();
+    editor = edit(7);
+    items.reverse();
+    EXPECT_EQ(grid->editor(), nullptr) << "after a reset no row is known to be its item";
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(editor);
+    EXPECT_TRUE(factory.takenBackAt.empty());
+
+    grid->setModel(nullptr);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
+// Over a sorting proxy the root names the item: the editor follows it through the root's
+// insertions and removals, which the proxy tells as resets, and through re-sorts.
+TEST_F(ModelGridTest, OpenEditorOverASortedProxyFollowsTheRootsItem)
+{
+    ItemsModel items(40);
+    kelm::ModelProxySort sort;
+    sort.setSourceModel(&items);
+    sort.setSort(0, kelm::ModelSortMode::Descending);
+    TakingBackFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setModel(&sort);
+    const auto viewRowOf = [&](const wchar_t* name) { return sort.mapFromRoot(ModelIndex(items.rowOf(name), 0)).row(); };
+
+    wxWeakRef<wxWindow> editor(grid->beginEdit(viewRowOf(L"i20"), 0, 0));
+    ASSERT_TRUE(editor);
+    items.remove(0, 5);
+    ASSERT_EQ(grid->editor(), editor.get());
+    EXPECT_EQ(grid->editRow(), viewRowOf(L"i20"));
+    items.insert(0, 2);
+    ASSERT_EQ(grid->editor(), editor.get());
+    EXPECT_EQ(grid->editRow(), viewRowOf(L"i20"));
+    sort.setSort(0, kelm::ModelSortMode::Ascending);
+    ASSERT_EQ(grid->editor(), editor.get());
+    EXPECT_EQ(grid->editRow(), viewRowOf(L"i20"));
+    grid->closeEditor(CloseEditorAction::Commit);
+    EXPECT_EQ(factory.takenBackAt, std::vector<kelm::String>{L"i20"});
+
+    factory.takenBackAt.clear();
+    editor = grid->beginEdit(viewRowOf(L"i30"), 0, 0);
+    ASSERT_TRUE(editor);
+    items.remove(items.rowOf(L"i30") - 1, 3);
+    EXPECT_EQ(grid->editor(), nullptr);
+    editor = grid->beginEdit(viewRowOf(L"i35"), 0, 0);
+    ASSERT_TRUE(editor);
+    items.reverse();
+    EXPECT_EQ(grid->editor(), nullptr);
+    testsupport::runPendingEvents();
+    EXPECT_TRUE(factory.takenBackAt.empty());
+
+    grid->setModel(nullptr);
+    grid->setEditorFactory(nullptr);
+    testsupport::runPendingEvents();
+}
+
+// Closed through the grid after its model was destroyed, the editor goes as quietly.
+TEST_F(ModelGridTest, FactoryEditorOfADestroyedModelClosesQuietly)
+{
+    auto items = std::make_unique<ItemsModel>(10);
+    TakingBackFactory factory;
+    grid->setEditorFactory(&factory);
+    grid->setModel(items.get());
+    const wxWeakRef<wxWindow> editor(grid->beginEdit(3, 0, 0));
+    ASSERT_TRUE(editor);
+    items.reset();
+    EXPECT_NO_THROW(grid->closeEditor(CloseEditorAction::Commit));
+    EXPECT_EQ(grid->editor(), nullptr);
+    testsupport::runPendingEvents();
+    EXPECT_FALSE(editor);
+    EXPECT_TRUE(factory.takenBackAt.empty());
+    grid->setEditorFactory(nullptr);
+    grid->setModel(model.get());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -68,6 +68,7 @@ AbstractModelGrid::AbstractModelGrid(wxWindow* parent, GridAxis* columnAxis, Gri
 
 AbstractModelGrid::~AbstractModelGrid()
 {
+    stopFollowingEditedItem();
     disconnectModel();
 }
 
@@ -200,9 +201,12 @@ void AbstractModelGrid::refreshRowsFrom(int first, const ModelIndex& parent)
                                 model->index(lastVisible, ModelIndex::AllColumns, parent)));
 }
 
-void AbstractModelGrid::onRowsInserted(const ModelIndex& parent, int first, int /*last*/)
+void AbstractModelGrid::onRowsInserted(const ModelIndex& parent, int first, int last)
 {
     const GuardedPtr<AbstractModelGrid> self(this);
+    editedRowsInserted(parent, first, last);
+    if (!self)
+        return;
     updateAxisCounts();
     updateVirtualSize();
     refreshRowsFrom(first, parent);
@@ -212,11 +216,25 @@ void AbstractModelGrid::onRowsInserted(const ModelIndex& parent, int first, int 
 
 void AbstractModelGrid::onRowsRemoved(const ModelIndex& parent, int first, int last)
 {
-    onRowsInserted(parent, first, last);
+    const GuardedPtr<AbstractModelGrid> self(this);
+    editedRowsRemoved(parent, first, last);
+    if (!self)
+        return;
+    updateAxisCounts();
+    updateVirtualSize();
+    refreshRowsFrom(first, parent);
+    if (self)
+        syncSecondarySelection();
 }
 
 void AbstractModelGrid::onModelChanged(const ModelSelection& rows, const Model* /*model*/)
 {
+    if (rows.isEmpty()) {
+        const GuardedPtr<AbstractModelGrid> self(this);
+        editedModelReset();
+        if (!self)
+            return;
+    }
     refreshCells(rows);
 }
 
@@ -228,6 +246,9 @@ void AbstractModelGrid::onSourceChanged(Model* /*proxy*/, Model* /*source*/)
 void AbstractModelGrid::onLayoutChanged()
 {
     const GuardedPtr<AbstractModelGrid> self(this);
+    editedModelReset();
+    if (!self)
+        return;
     resyncWithModel();
     if (self)
         revalidateSelection();
@@ -464,30 +485,10 @@ void AbstractModelGrid::setSelection(const ModelSelection& selection)
     }
     if (m_editor) {
         // A re-sort moved the edited item: the editor goes with it.
-        const ModelIndex view = m_rootSelection.isEmpty() ? ModelIndex::invalid() : model->mapFromRoot(m_rootSelection.at(0));
-        if (view.isValid()) {
-            const wxRect before = m_editor->GetRect();
-            m_editRow = view.row();
-            if (!view.isWholeRow())
-                m_editColumn = view.column();
-            repositionEditor();
-            const wxRect after = m_editor->GetRect();
-            if (after != before) {
-                // The view moves with the item, so the editor stays where the user saw it.
-                int ux = 0;
-                int uy = 0;
-                GetScrollPixelsPerUnit(&ux, &uy);
-                int vx = 0;
-                int vy = 0;
-                GetViewStart(&vx, &vy);
-                Scroll(ux > 0 ? vx + (after.x - before.x) / ux : -1, uy > 0 ? vy + (after.y - before.y) / uy : -1);
-                repositionEditor();
-            }
-        } else {
-            closeEditor(CloseEditorAction::Commit);
-            if (!self)
-                return;
-        }
+        moveEditorTo(m_rootSelection.isEmpty() ? ModelIndex::invalid() : model->mapFromRoot(m_rootSelection.at(0)),
+                     CloseEditorAction::Commit);
+        if (!self)
+            return;
     }
     selectionChanged.emit(m_selection);
     if (!self)
@@ -966,8 +967,11 @@ void AbstractModelGrid::releaseEditor(wxWindow* editor, int row, int column)
         return;
     }
     Model* const model = liveModel();
-    if (model == nullptr)
-        throw Exception("Model must not be destroyed before the editor");
+    if (model == nullptr || row < 0) {
+        // The factory may have been the model; no row names a gone item.
+        destroyLater(editor);
+        return;
+    }
     Model* target = model;
     ModelIndex index = indexOf(row, column);
     if (m_editorFactory->editsRootModel() && model->rootModel() != nullptr) {
@@ -980,6 +984,164 @@ void AbstractModelGrid::releaseEditor(wxWindow* editor, int row, int column)
 void AbstractModelGrid::setEditorFactory(ModelEditorFactory* factory)
 {
     m_editorFactory = factory;
+}
+
+bool AbstractModelGrid::setEditor(wxWindow* editor, int row, int column, bool focus)
+{
+    const GuardedPtr<AbstractModelGrid> self(this);
+    const bool set = AbstractGrid::setEditor(editor, row, column, focus);
+    if (self)
+        followEditedItem();
+    return set;
+}
+
+void AbstractModelGrid::moveEditorTo(const ModelIndex& view, CloseEditorAction action)
+{
+    if (!m_editor)
+        return;
+    if (!view.isValid() || view.row() < 0) {
+        if (action == CloseEditorAction::Cancel)
+            cancelEditorOfGoneItem();
+        else
+            closeEditor(action);
+        return;
+    }
+    const wxRect before = m_editor->GetRect();
+    m_editRow = view.row();
+    if (!view.isWholeRow())
+        m_editColumn = view.column();
+    repositionEditor();
+    if (!m_editor)
+        return;
+    const wxRect after = m_editor->GetRect();
+    if (after != before) {
+        // The view moves with the item, so the editor stays where the user saw it.
+        int ux = 0;
+        int uy = 0;
+        GetScrollPixelsPerUnit(&ux, &uy);
+        int vx = 0;
+        int vy = 0;
+        GetViewStart(&vx, &vy);
+        Scroll(ux > 0 ? vx + (after.x - before.x) / ux : -1, uy > 0 ? vy + (after.y - before.y) / uy : -1);
+        repositionEditor();
+    }
+}
+
+void AbstractModelGrid::cancelEditorOfGoneItem()
+{
+    if (!m_editor)
+        return;
+    m_editRow = -1;
+    closeEditor(CloseEditorAction::Cancel);
+}
+
+void AbstractModelGrid::stopFollowingEditedItem()
+{
+    m_rootInsertedConnection.disconnect();
+    m_rootRemovedConnection.disconnect();
+    m_rootChangedConnection.disconnect();
+    m_rootLayoutConnection.disconnect();
+    m_editRoot = nullptr;
+    m_editRootItem = ModelIndex::invalid();
+}
+
+void AbstractModelGrid::followEditedItem()
+{
+    stopFollowingEditedItem();
+    Model* const model = liveModel();
+    if (!m_editor || model == nullptr)
+        return;
+    // Over a proxy the view's rows are no names of items: the root's are, and the root tells
+    // what becomes of them. A grid over its root model hears it all as its own model's.
+    Model* const root = model->rootModel();
+    if (root == nullptr || root == model)
+        return;
+    m_editRoot = root;
+    m_editRootItem = model->mapToRoot(indexOf(m_editRow, m_editColumn));
+    m_editRootRows = root->rowCount(root->parent(m_editRootItem));
+    m_rootInsertedConnection = root->rowsInserted.connect(this, &AbstractModelGrid::onRootRowsInserted);
+    m_rootRemovedConnection = root->rowsRemoved.connect(this, &AbstractModelGrid::onRootRowsRemoved);
+    m_rootChangedConnection = root->changed.connect(this, &AbstractModelGrid::onRootChanged);
+    m_rootLayoutConnection = root->structureChanged.connect(this, &AbstractModelGrid::onRootStructureChanged);
+}
+
+void AbstractModelGrid::editedRowsInserted(const ModelIndex& parent, int first, int last)
+{
+    // The grid's rows are its model's top-level rows.
+    if (!m_editor || parent.isValid() || first > last || m_editRow < first)
+        return;
+    m_editRow += last - first + 1;
+    repositionEditor();
+}
+
+void AbstractModelGrid::editedRowsRemoved(const ModelIndex& parent, int first, int last)
+{
+    if (!m_editor || parent.isValid() || first > last || m_editRow < first)
+        return;
+    if (m_editRow <= last) {
+        cancelEditorOfGoneItem();
+        return;
+    }
+    m_editRow -= last - first + 1;
+    repositionEditor();
+}
+
+void AbstractModelGrid::editedModelReset()
+{
+    if (!m_editor)
+        return;
+    // Over a proxy whose root did not reset, the root still names the item: a re-sort moves
+    // the editor with it. Without one, the rows may all be other items now.
+    Model* const model = liveModel();
+    Model* const root = m_editRoot.get();
+    if (root == nullptr || model == nullptr) {
+        cancelEditorOfGoneItem();
+        return;
+    }
+    // A proxy may tell the root's own insertions and removals as a reset before the root's
+    // signal reaches the grid: the root's count has moved then, and its signal decides.
+    if (root->rowCount(root->parent(m_editRootItem)) != m_editRootRows)
+        return;
+    moveEditorTo(model->mapFromRoot(m_editRootItem), CloseEditorAction::Cancel);
+}
+
+void AbstractModelGrid::onRootRowsInserted(const ModelIndex& parent, int first, int last)
+{
+    Model* const model = liveModel();
+    Model* const root = m_editRoot.get();
+    if (!m_editor || model == nullptr || root == nullptr || first > last || !(root->parent(m_editRootItem) == parent))
+        return;
+    m_editRootRows = root->rowCount(parent);
+    if (m_editRootItem.row() >= first)
+        m_editRootItem = root->index(m_editRootItem.row() + last - first + 1, m_editRootItem.column(), parent);
+    moveEditorTo(model->mapFromRoot(m_editRootItem), CloseEditorAction::Cancel);
+}
+
+void AbstractModelGrid::onRootRowsRemoved(const ModelIndex& parent, int first, int last)
+{
+    Model* const model = liveModel();
+    Model* const root = m_editRoot.get();
+    if (!m_editor || model == nullptr || root == nullptr || first > last || !(root->parent(m_editRootItem) == parent))
+        return;
+    m_editRootRows = root->rowCount(parent);
+    if (m_editRootItem.row() >= first && m_editRootItem.row() <= last) {
+        cancelEditorOfGoneItem();
+        return;
+    }
+    if (m_editRootItem.row() > last)
+        m_editRootItem = root->index(m_editRootItem.row() - (last - first + 1), m_editRootItem.column(), parent);
+    moveEditorTo(model->mapFromRoot(m_editRootItem), CloseEditorAction::Cancel);
+}
+
+void AbstractModelGrid::onRootChanged(const ModelSelection& rows, const Model* /*model*/)
+{
+    if (rows.isEmpty())
+        cancelEditorOfGoneItem();
+}
+
+void AbstractModelGrid::onRootStructureChanged()
+{
+    cancelEditorOfGoneItem();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,7 +90,13 @@ public:
     void onContextMenu(wxContextMenuEvent& event) override;
     void paintOverlay(wxDC& dc, const wxRect& rect) override;
     wxWindow* createEditor(int row, int column) override;
+    // A factory's editor goes back to its factory; one whose model or item is gone meanwhile
+    // (row -1) is cancelled quietly: destroyed later, the factory not asked.
     void releaseEditor(wxWindow* editor, int row, int column) override;
+    // The open editor follows its item: it moves with rows inserted and removed above it
+    // and with a proxy's reordering, and is cancelled when its item is removed or its model
+    // (or the root model) resets, so that a commit never writes into another item.
+    bool setEditor(wxWindow* editor, int row, int column, bool focus) override;
 
     // ---- non-virtual operations
     void resyncWithModel();
@@ -137,6 +143,25 @@ private:
     ModelIndex pressedIndex(int row, int column);
     void pressSelect(GridCellEvent& event, const ModelIndex& index);
     void resolvePendingClick();
+    // The editor moved to the view index, the grid scrolled by its move so that it stays
+    // where the user saw it; when the index is invalid, committed, or cancelled as an editor
+    // whose item is gone.
+    void moveEditorTo(const ModelIndex& view, CloseEditorAction action);
+    // Cancels the editor of an item that is gone: no row names it, so the editor goes without
+    // the factory, which would take it back at the row now another item's.
+    void cancelEditorOfGoneItem();
+    // The edited item as the root model names it, and the root's signals heard while an
+    // editor is open over a proxy.
+    void followEditedItem();
+    void stopFollowingEditedItem();
+    void editedRowsInserted(const ModelIndex& parent, int first, int last);
+    void editedRowsRemoved(const ModelIndex& parent, int first, int last);
+    // A reset or a structure change of the grid's own model.
+    void editedModelReset();
+    void onRootRowsInserted(const ModelIndex& parent, int first, int last);
+    void onRootRowsRemoved(const ModelIndex& parent, int first, int last);
+    void onRootChanged(const ModelSelection& rows, const Model* model);
+    void onRootStructureChanged();
 
     GuardedPtr<Model> m_model;
     ModelEditorFactory* m_editorFactory = nullptr;
@@ -156,6 +181,14 @@ private:
     SignalConnection m_rowsRemovedConnection;
     SignalConnection m_sourceChangedConnection;
     SignalConnection m_layoutConnection;
+    GuardedPtr<Model> m_editRoot;
+    ModelIndex m_editRootItem;
+    // The rows beside the edited item in the root, as last heard from it.
+    int m_editRootRows = 0;
+    SignalConnection m_rootInsertedConnection;
+    SignalConnection m_rootRemovedConnection;
+    SignalConnection m_rootChangedConnection;
+    SignalConnection m_rootLayoutConnection;
 };
 
 // The model-bound grid with the default axes.
