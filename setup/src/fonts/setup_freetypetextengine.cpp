@@ -132,17 +132,28 @@ double FreeTypeTextEngine::textWidth(std::string_view utf8)
     resetKerning();
     double x = 0.0;
     double y = 0.0;
-    // A NUL or a malformed sequence ends the text, as the display reads it.
-    kelm::parsers::ByteRange range{utf8.data(), utf8.data() + utf8.size()};
-    char32_t codePoint = 0;
-    while (kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) && codePoint != 0) {
-        const agg::glyph_cache* found = glyph(codePoint);
-        if (found == nullptr)
-            continue;
-        addKerning(x, y);
+    const char* at = utf8.data();
+    while (const agg::glyph_cache* found = nextKernedGlyph(at, utf8.data() + utf8.size(), x, y))
         x += found->advance_x;
-    }
     return x;
+}
+
+const agg::glyph_cache* FreeTypeTextEngine::nextKernedGlyph(const char*& at, const char* end, double& x, double& y)
+{
+    // A NUL or a malformed sequence ends the text, as the display reads it.
+    kelm::parsers::ByteRange range{at, end};
+    char32_t codePoint = 0;
+    const agg::glyph_cache* found = nullptr;
+    while (found == nullptr) {
+        if (!kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) || codePoint == 0) {
+            at = end;
+            return nullptr;
+        }
+        found = glyph(codePoint);
+    }
+    at = range.current;
+    addKerning(x, y);
+    return found;
 }
 
 int FreeTypeTextEngine::textWidthInt(std::string_view utf8)
@@ -224,19 +235,9 @@ FreeTypeTextEngine::OutlineCurves& FreeTypeTextEngine::outline(const agg::glyph_
 
 FreeTypeTextEngine::GlyphDrawing FreeTypeTextEngine::nextGlyph(double& x, double& y)
 {
-    // A NUL or a malformed sequence ends the text, as in textWidth.
-    kelm::parsers::ByteRange range{m_drawAt, m_drawEnd};
-    char32_t codePoint = 0;
-    const agg::glyph_cache* found = nullptr;
-    while (found == nullptr) {
-        if (!kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) || codePoint == 0) {
-            m_drawAt = m_drawEnd;
-            return GlyphDrawing::TextDone;
-        }
-        found = glyph(codePoint);
-    }
-    m_drawAt = range.current;
-    addKerning(x, y);
+    const agg::glyph_cache* found = nextKernedGlyph(m_drawAt, m_drawEnd, x, y);
+    if (found == nullptr)
+        return GlyphDrawing::TextDone;
     const GlyphDrawing drawing = prepareDrawing(*found, x, y);
     x += found->advance_x;
     y += found->advance_y;
@@ -348,15 +349,12 @@ TextBox FreeTypeTextEngine::renderGlyphs(std::string_view utf8, int x, int y, st
     resetKerning();
     double penX = x;
     double penY = std::trunc(y + m_heightPx);
-    kelm::parsers::ByteRange range{utf8.data(), utf8.data() + utf8.size()};
-    char32_t codePoint = 0;
-    while (kelm::parsers::decodeUtf8(codePoint, range, kelm::parsers::Utf8Malformed::EndText) && codePoint != 0) {
-        const agg::glyph_cache* found = glyph(codePoint);
-        if (found == nullptr)
-            continue;
-        double drawX = penX;
-        double drawY = penY;
-        addKerning(drawX, drawY);
+    const char* at = utf8.data();
+    while (const agg::glyph_cache* found = nextKernedGlyph(at, utf8.data() + utf8.size(), penX, penY)) {
+        // The kerning moves the pen, as textWidth measures it: the glyphs after a kerned pair
+        // lie where the measured width puts them.
+        const double drawX = penX;
+        const double drawY = penY;
 
         const agg::rect_i& bounds = found->bounds;
         if (bounds.x1 < bounds.x2 && bounds.y1 < bounds.y2) {

@@ -128,9 +128,9 @@ public:
     TextBox drawText(int fontIndex, std::string_view utf8, int pixelHeight, int x, int y, std::uint32_t colour,
                      std::uint32_t faceIndex);
     // The glyph loop of drawText in the selected face: the baseline lies heightPx() below y;
-    // each glyph is drawn at the pen plus the kerning of its pair (which does not move the
-    // pen), its outline placed at the whole pixel nearest to that, halves away from zero; the
-    // pen advances by each advance truncated toward zero. Code points without a glyph are
+    // the kerning of each pair moves the pen, as textWidth measures it, and the glyph is drawn
+    // at the pen, its outline placed at the whole pixel nearest to it, halves away from zero;
+    // the pen then advances by the glyph's advance, truncated toward zero. Code points without a glyph are
     // skipped; the text ends at a NUL or a malformed sequence.
     TextBox renderGlyphs(std::string_view utf8, int x, int y, std::uint32_t colour, AntiAliasedRenderer& antiAliased,
                          AliasedRenderer& aliased);
@@ -223,6 +223,11 @@ private:
     const agg::glyph_cache* wideGlyph(char32_t codePoint);
     template <class ScanlineRenderer>
     void renderPrepared(GlyphDrawing drawing, ScanlineRenderer& renderer);
+    // The walk that measuring and every drawing share, so that a text is drawn where it is
+    // measured: the next code point from at that has a glyph, with the kerning of its pair
+    // added to the pen; null at the text's end (end, a NUL or a malformed sequence), where at
+    // becomes end. The caller draws the glyph at the pen, then advances the pen past it.
+    const agg::glyph_cache* nextKernedGlyph(const char*& at, const char* end, double& x, double& y);
     // The next glyph of the text drawText draws, kerned against the glyph before, made ready
     // to draw at the pen, which then moves past it.
     GlyphDrawing nextGlyph(double& x, double& y);

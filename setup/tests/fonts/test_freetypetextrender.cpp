@@ -216,8 +216,8 @@ TEST_F(FreeTypeTextRender, PlacesGlyphsAtWholePixelsSoAMovedTextMovesItsPixels)
     }
 }
 
-// The box from the glyphs' bounds: each glyph at the pen moved by its pair's kerning, the pen
-// at y plus the pixel height and moved by the truncated advances alone.
+// The box from the glyphs' bounds: each glyph at the pen, which starts at y plus the pixel
+// height and moves by each pair's kerning and each glyph's advance.
 TEST_F(FreeTypeTextRender, TheBoxFollowsTheGlyphBoundsAtTheKernedPens)
 {
     struct Case
@@ -238,9 +238,9 @@ TEST_F(FreeTypeTextRender, TheBoxFollowsTheGlyphBoundsAtTheKernedPens)
             utf8 += static_cast<char>(codePoint);
             const agg::glyph_cache* glyph = m_engine.glyph(codePoint);
             ASSERT_NE(glyph, nullptr);
-            double drawX = penX;
-            double drawY = penY;
-            m_engine.addKerning(drawX, drawY);
+            m_engine.addKerning(penX, penY);
+            const double drawX = penX;
+            const double drawY = penY;
             const agg::rect_i& b = glyph->bounds;
             const TextBox glyphBox{b.x1 + static_cast<int>(std::floor(drawX)), b.y1 + static_cast<int>(std::floor(drawY)),
                                    b.x2 + static_cast<int>(std::ceil(drawX)), b.y2 + static_cast<int>(std::ceil(drawY))};
@@ -248,13 +248,44 @@ TEST_F(FreeTypeTextRender, TheBoxFollowsTheGlyphBoundsAtTheKernedPens)
                                         : TextBox{std::min(expected.left, glyphBox.left), std::min(expected.top, glyphBox.top),
                                                   std::max(expected.right, glyphBox.right),
                                                   std::max(expected.bottom, glyphBox.bottom)};
-            penX = std::trunc(penX + glyph->advance_x);
-            penY = std::trunc(penY + glyph->advance_y);
+            penX += glyph->advance_x;
+            penY += glyph->advance_y;
         }
         Target target(80, 40);
         EXPECT_EQ(draw(target, utf8, c.x, c.y), expected) << utf8;
         const TextBox ink = target.inkBox();
         EXPECT_FALSE(ink.empty()) << utf8;
+    }
+}
+
+// A kerned text is drawn where it is measured: its ink ends within the width textWidth gives,
+// and it is the same pixels as its first glyph and the rest drawn apart, the rest at the pen
+// the measured widths put it (each kerning moves the pen for every glyph after it).
+TEST_F(FreeTypeTextRender, KernedTextCoversTheWidthItMeasures)
+{
+    constexpr int Height = 24;
+    constexpr int X = 10;
+    for (const std::string text : {"Te", "AV", "To", "Text", "AVAVA"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(m_engine.selectFont(m_index, Height, 0));
+        const std::string first = text.substr(0, 1);
+        const std::string rest = text.substr(1);
+        const double width = m_engine.textWidth(text);
+        const double restAt = width - m_engine.textWidth(rest);
+        ASSERT_NE(restAt, m_engine.textWidth(first)) << "the pair is kerned";
+        ASSERT_EQ(restAt, std::round(restAt)) << "hinted advances and kerning are whole pixels";
+
+        Target whole(160, 40);
+        const TextBox box = draw(whole, text, X, 4, Height);
+        const TextBox ink = whole.inkBox();
+        ASSERT_FALSE(ink.empty());
+        EXPECT_LE(ink.right, X + static_cast<int>(std::ceil(width)) + 1) << "ink " << ink.left << ".." << ink.right;
+        EXPECT_LE(box.right, X + static_cast<int>(std::ceil(width)) + 1);
+
+        Target apart(160, 40);
+        draw(apart, first, X, 4, Height);
+        draw(apart, rest, X + static_cast<int>(restAt), 4, Height);
+        EXPECT_TRUE(whole == apart) << "the glyphs after the first kerned pair lie where the measure puts them";
     }
 }
 
