@@ -1,9 +1,13 @@
 #include "gui/edits/kelm_gui_wx_spinbox.h"
 
+#include "gui/app/kelm_gui_wx_dpi.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 #include "test_editsupport.h"
 
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
@@ -306,3 +310,95 @@ TEST_F(SpinBoxTest, GenericBoxFollowsItsDelegate)
 }
 
 } // namespace
+
+namespace {
+
+// The colour of the most opaque pixel of the icon as the button shows it.
+wxColour arrowColour(Button* button)
+{
+    const wxImage image = button->icon().bitmapForWindow(button).ConvertToImage();
+    wxColour found;
+    int alpha = -1;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const int a = image.HasAlpha() ? image.GetAlpha(x, y) : 255;
+            if (a > alpha) {
+                alpha = a;
+                found = wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The spin box as each theme shows it, the light one first: its arrows in the button text
+// colour of the theme in force when it is made (a spin box made earlier in another theme kept
+// them dark on the dark face), one frame line in the dark theme's line colour (GTK drew its
+// own simple border in the text colour around the box's line), and the text set off from the
+// frame as in the other edits.
+TEST(SpinBoxThemes, ArrowsFrameAndTextFollowTheTheme)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const testgui::ScopedDesktopColours colours(dark);
+        const testgui::ScopedTheme theme(dark ? 1 : 0);
+        Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"spin theme", wxPoint(80, 80), wxSize(220, 80)));
+        frame->SetBackgroundColour(systemColour(wxSYS_COLOUR_BTNFACE));
+        auto* const spin = new SpinBox(frame.get(), 0, 100, 25);
+        auto* const column = new wxBoxSizer(wxVERTICAL);
+        column->Add(spin, 0, wxEXPAND | wxALL, 12);
+        frame->SetSizer(column);
+        frame->Layout();
+        frame->Show();
+        ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return frame->IsShownOnScreen(); }));
+        testsupport::saveScreenshot(frame.get(), std::string("spinbox_theme_") + (dark ? "dark" : "light"));
+
+        const wxColour text = systemColour(wxSYS_COLOUR_BTNTEXT);
+        for (Button* const arrow : {spin->spinButton()->upButton(), spin->spinButton()->downButton()})
+            EXPECT_EQ(arrowColour(arrow).GetRGB(), text.GetRGB());
+
+        EXPECT_GE(spin->textEdit()->GetPosition().x, dpiScale(spin, 4)) << "the text keeps off the frame";
+
+        if (dark) {
+            // From outside the box inwards, along the middle row and a column of the edit: the
+            // first pixel that is not the frame's background is the line, the next is not.
+            // The line of the box's state: the highlight while the focus is within it.
+            const wxColour line = systemColour(spin->HasFocus() ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_BTNSHADOW);
+            const wxColour around = systemColour(wxSYS_COLOUR_BTNFACE);
+            const wxRect rect = spin->GetScreenRect().Inflate(3);
+            const auto at = [](const wxImage& image, int x, int y) {
+                return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            };
+            const auto edgeOf = [&](const wxImage& image, bool row) {
+                std::vector<wxColour> seen;
+                for (int i = 0; i < (row ? image.GetWidth() : image.GetHeight()); ++i) {
+                    const wxColour c = row ? at(image, i, image.GetHeight() / 2) : at(image, image.GetWidth() / 3, i);
+                    if (c != around || !seen.empty())
+                        seen.push_back(c);
+                    if (seen.size() == 2)
+                        break;
+                }
+                return seen;
+            };
+            wxImage shown;
+            const bool framed = testsupport::runEventLoopUntil([&] {
+                shown = testsupport::captureScreen(rect);
+                if (!shown.IsOk())
+                    return false;
+                const std::vector<wxColour> left = edgeOf(shown, true);
+                return left.size() == 2 && left[0] == line;
+            });
+            ASSERT_TRUE(shown.IsOk());
+            EXPECT_TRUE(framed);
+            for (const bool row : {true, false}) {
+                const std::vector<wxColour> edge = edgeOf(shown, row);
+                ASSERT_EQ(edge.size(), 2u) << (row ? "left" : "top");
+                EXPECT_EQ(edge[0].GetAsString(wxC2S_HTML_SYNTAX).utf8_string(), line.GetAsString(wxC2S_HTML_SYNTAX).utf8_string())
+                    << (row ? "left" : "top") << ": GTK's own border took the text colour";
+                EXPECT_NE(edge[1], line) << (row ? "left" : "top") << ": one line, not two";
+            }
+        }
+    }
+}

@@ -174,7 +174,7 @@ void Panel::onPaint(wxPaintEvent& event)
     }
     wxPaintDC dc(this);
     if (m_themedBorder)
-        drawThemedEditFrame(this, dc, wxRect(GetClientSize()));
+        paintEditFrame(this, dc, wxRect(GetClientSize()));
     dc.SetBackground(wxBrush(backgroundColour()));
     if (m_paintFunction != nullptr)
         m_paintFunction(m_paintContext, dc);

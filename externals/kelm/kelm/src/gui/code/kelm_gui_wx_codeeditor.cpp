@@ -1,5 +1,7 @@
 #include "gui/code/kelm_gui_wx_codeeditor.h"
 
+#include "gui/app/kelm_gui_wx_editframe.h"
+
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
 #include "gui/app/kelm_gui_wx_app.h"
 #include "gui/choosers/kelm_gui_wx_autocompletehandler.h"
@@ -105,6 +107,7 @@ CodeEditor::CodeEditor(wxWindow* parent)
     fillCodeEditorPalette(m_lightPalette, lightCodeEditorPaletteTexts());
     fillCodeEditorPalette(m_darkPalette, darkCodeEditorPaletteTexts());
     followCodeEditorPalette(m_currentPalette, isDarkTheme() ? m_darkPalette : m_lightPalette);
+    themeNativeBorder(this);
 
     Bind(wxEVT_KEY_DOWN, &CodeEditor::onKeyDown, this);
     Bind(wxEVT_STC_MARGINCLICK, &CodeEditor::onMarginClick, this);

@@ -39,11 +39,14 @@ double logarithmicStep(double value, int direction)
 
 namespace {
 
-const Icon& arrowIcon(bool up)
+// The space a framed entry keeps between its frame and its text.
+constexpr int SpinTextIndent = 7;
+
+// In the theme in force when the arrows are made: a theme chosen later (the dark one is set
+// after the first windows) must not keep the colour of the first spin box.
+Icon arrowIcon(bool up)
 {
-    static const Icon upIcon = pathIcon("M 8,4 H 2 L 5,1 Z", 0, 0, 10, 5, systemColour(wxSYS_COLOUR_BTNTEXT));
-    static const Icon downIcon = pathIcon("M 2,1 H 8 L 5,4 Z", 0, 0, 10, 5, systemColour(wxSYS_COLOUR_BTNTEXT));
-    return up ? upIcon : downIcon;
+    return pathIcon(up ? "M 8,4 H 2 L 5,1 Z" : "M 2,1 H 8 L 5,4 Z", 0, 0, 10, 5, systemColour(wxSYS_COLOUR_BTNTEXT));
 }
 
 } // namespace
@@ -91,6 +94,9 @@ void SpinBoxBase::place(TextEdit* edit)
     m_button->setFocusMode(1);
     m_button->spun.connect(this, &SpinBoxBase::step);
     auto* const row = new wxBoxSizer(wxHORIZONTAL);
+    // The edit has no frame of its own, and so none of the inner space a framed entry keeps:
+    // the text starts where the other edits' text does.
+    row->AddSpacer(dpiScale(this, SpinTextIndent));
     row->Add(edit, 1, wxEXPAND | wxTOP, 2);
     row->Add(m_button, 0, wxEXPAND);
     SetSizer(row);

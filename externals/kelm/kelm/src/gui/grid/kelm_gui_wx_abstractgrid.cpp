@@ -669,7 +669,7 @@ void AbstractGrid::onPaint(wxPaintEvent& /*event*/)
     wxPaintDC dc(this);
     // The themed border inside the grid window; the viewport covers the rest.
     if (themedBorder)
-        drawThemedEditFrame(this, dc, wxRect(GetSize()));
+        paintEditFrame(this, dc, wxRect(GetSize()));
 }
 
 void AbstractGrid::prepareBufferDC(wxDC& dc)

@@ -1,5 +1,7 @@
 #include "gui/layout/kelm_gui_wx_scrolledwindow.h"
 
+#include "gui/app/kelm_gui_wx_editframe.h"
+
 #include "gui/app/kelm_gui_wx_app.h"
 #include "gui/layout/kelm_gui_wx_scrollbar.h"
 #include "gui/layout/kelm_gui_wx_scrollbarskin.h"
@@ -413,7 +415,10 @@ bool ScrolledWindow::create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
     style = darkModeBorderStyle(style);
     if ((style & (wxHSCROLL | wxVSCROLL)) == 0)
         style |= wxHSCROLL | wxVSCROLL;
-    return ScrolledWindowPanel::create(parent, id, pos, size, style, name);
+    if (!ScrolledWindowPanel::create(parent, id, pos, size, style, name))
+        return false;
+    themeNativeBorder(this);
+    return true;
 }
 
 void ScrolledWindow::SetScrollRate(int xStep, int yStep)
