@@ -261,6 +261,48 @@ TEST_F(ColourGroupTest, SettingHelpersChangeOnlyWhatTheyKnow)
     }
 }
 
+// An accent colour used as text on a dark background is moved toward white, by the least
+// tenth, where it does not stand out; where it does, and on light backgrounds, it stays.
+TEST(ReadableAccent, LiftedOnDarkBackgroundsWhereItDoesNotStandOut)
+{
+    using kelm::gui::wx::contrastRatio;
+    using kelm::gui::wx::MinimumAccentContrast;
+    using kelm::gui::wx::readableOn;
+    EXPECT_DOUBLE_EQ(contrastRatio(*wxBLACK, *wxWHITE), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(wxColour(90, 90, 90), wxColour(90, 90, 90)), 1.0);
+    struct Case
+    {
+        wxColour ink;
+        wxColour background;
+        bool kept;
+    };
+    const Case cases[] = {
+        {wxColour(53, 132, 228), wxColour(255, 255, 255), true},   // a light desktop's selection on its window
+        {wxColour(51, 153, 255), wxColour(255, 255, 225), true},   // a light tip's link, below the contrast
+        {wxColour(230, 230, 120), wxColour(255, 255, 255), true},  // pale on white: the desktop's choice
+        {wxColour(0, 120, 215), wxColour(30, 30, 30), true},       // a bright blue on near-black
+        {wxColour(21, 83, 158), wxColour(36, 36, 36), false},      // a dark desktop's selection on its window
+        {wxColour(40, 40, 40), wxColour(30, 30, 30), false},       // grey on grey
+        {wxColour(0, 0, 0), wxColour(60, 60, 60), false},          // black on a dark grey
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ink.GetAsString(wxC2S_HTML_SYNTAX).utf8_string() + " on "
+                     + c.background.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
+        const wxColour shown = readableOn(c.ink, c.background);
+        if (c.kept) {
+            EXPECT_EQ(shown, c.ink);
+            continue;
+        }
+        EXPECT_GE(contrastRatio(shown, c.background), MinimumAccentContrast);
+        // The least step: every smaller tenth falls short.
+        int tenths = 1;
+        while (contrastRatio(kelm::gui::wx::BlendColour(c.ink, *wxWHITE, tenths / 10.0), c.background)
+               < MinimumAccentContrast)
+            ++tenths;
+        EXPECT_EQ(shown, kelm::gui::wx::BlendColour(c.ink, *wxWHITE, tenths / 10.0));
+    }
+}
+
 TEST_F(ColourGroupTest, BlendsTruncateAndStayWithinBytes)
 {
     using kelm::gui::wx::BlendColour;

@@ -4,6 +4,8 @@
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "gui/edits/kelm_gui_wx_richtextedit.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
@@ -186,6 +188,25 @@ TEST_F(ToasterTest, ShownAtTheReferencesCornerWithTheToastersSize)
     EXPECT_EQ(toast->computePosition(), toastPosition(reference, toast->GetSize(), {1, 1}, wxRIGHT | wxBOTTOM));
     EXPECT_TRUE(toast->hostFrame()->IsShown());
     EXPECT_FALSE(toast->fading());
+}
+
+// The title takes the selection colour, which a dark desktop gives too dark for its window
+// colour: the title is then lightened until it reads; a light desktop's stays as it is.
+TEST_F(ToasterTest, TheTitleStandsOutFromTheToastInEveryTheme)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const testgui::ScopedDesktopColours colours(dark);
+        if (dark)
+            setSystemColourOverride(wxSYS_COLOUR_HIGHLIGHT, Rgba{21, 83, 158, 255});
+        SimpleToaster* toast = makeToast();
+        EXPECT_GE(contrastRatio(toast->titleColour(), toast->backgroundColourTop()), MinimumAccentContrast);
+        EXPECT_EQ(toast->backgroundColourTop(), systemColour(wxSYS_COLOUR_WINDOW));
+        if (contrastRatio(systemColour(wxSYS_COLOUR_HIGHLIGHT), systemColour(wxSYS_COLOUR_WINDOW)) >= MinimumAccentContrast)
+            EXPECT_EQ(toast->titleColour(), systemColour(wxSYS_COLOUR_HIGHLIGHT));
+        else
+            EXPECT_NE(toast->titleColour(), systemColour(wxSYS_COLOUR_HIGHLIGHT));
+    }
 }
 
 TEST_F(ToasterTest, ModeOneFadesTheOpacityInAndOut)

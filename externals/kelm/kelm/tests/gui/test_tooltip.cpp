@@ -6,6 +6,7 @@
 #include "gui/app/kelm_gui_wx_metrics.h"
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/app/kelm_gui_wx_panel.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
 #include "test_gui_app.h"
 #include "test_gui_buttonsupport.h"
 
@@ -69,6 +70,22 @@ TEST(TipText, PageCarriesTheColoursOnItsBody)
                                       L"<p>x</p>\n</body>\n</html>\n");
     page.body = L"b";
     EXPECT_EQ(page.html(), L"<html><body bgcolor=\"#FFFFE1\" text=\"#000000\" link=\"#3399FF\">\nb\n</body>\n</html>\n");
+}
+
+// A dark desktop's selection blue is too dark to read as a link on its window colour: the
+// page lifts it toward white, as the toasts' titles are.
+TEST(TipText, DarkPagesGetLinksThatStandOut)
+{
+    TipPage page;
+    page.background = kelm::gui::wx::SmartColour(wxColour(36, 36, 36));
+    page.textColour = kelm::gui::wx::SmartColour(wxColour(230, 230, 230));
+    page.linkColour = kelm::gui::wx::SmartColour(wxColour(21, 83, 158));
+    const String html = page.html(L"<a href=\"x\">x</a>");
+    const std::size_t at = html.find(L"link=\"#");
+    ASSERT_NE(at, String::npos) << html;
+    const wxColour link(wxString(L"#") + wxString(html.substr(at + 7, 6)));
+    EXPECT_NE(link, wxColour(21, 83, 158));
+    EXPECT_GE(kelm::gui::wx::contrastRatio(link, wxColour(36, 36, 36)), kelm::gui::wx::MinimumAccentContrast);
 }
 
 TEST(TipSize, FirstWidthThatFitsTheLimit)

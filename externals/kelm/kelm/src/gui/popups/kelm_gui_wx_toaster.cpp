@@ -8,6 +8,7 @@
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "gui/edits/kelm_gui_wx_richtextedit.h"
+#include "gui/theme/kelm_gui_wx_colourtext.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <wx/dcscreen.h>
@@ -241,10 +242,12 @@ SimpleToaster::SimpleToaster(wxWindow* reference) : AbstractToaster(reference)
     }
 
     m_borderColour = systemColour(wxSYS_COLOUR_BTNSHADOW);
-    m_titleColour = systemColour(wxSYS_COLOUR_HIGHLIGHT);
     m_messageColour = systemColour(wxSYS_COLOUR_WINDOWTEXT);
     m_backgroundTop = systemColour(wxSYS_COLOUR_WINDOW);
     m_backgroundBottom = systemColour(wxSYS_COLOUR_WINDOW);
+    // The selection colour, lightened where it would not stand out: the dark theme's
+    // selection blue is dark on its near-black window.
+    m_titleColour = readableOn(systemColour(wxSYS_COLOUR_HIGHLIGHT), m_backgroundTop);
 }
 
 SimpleToaster::~SimpleToaster() = default;

@@ -123,6 +123,8 @@ public:
     const String& title() const noexcept { return m_title; }
     const String& message() const noexcept { return m_message; }
     const wxFont& titleFont() const noexcept { return m_titleFont; }
+    const wxColour& titleColour() const noexcept { return m_titleColour; }
+    const wxColour& backgroundColourTop() const noexcept { return m_backgroundTop; }
 
     Signal<> linkClicked;
 

@@ -21,8 +21,11 @@ TipPage::TipPage() : background(5), textColour(8), linkColour(13)
 
 String TipPage::html(const String& pageBody) const
 {
-    return tipPageHtml(colourToText(background.colour()), colourToText(textColour.colour()),
-                       colourToText(linkColour.colour()), pageBody);
+    // Links take the selection colour, which in the dark theme is too dark on the window
+    // colour to read: lightened until it stands out, as the toasts' titles are.
+    const Rgba link = colourToRgba(readableOn(rgbaToColour(linkColour.colour()), rgbaToColour(background.colour())));
+    return tipPageHtml(colourToText(background.colour()), colourToText(textColour.colour()), colourToText(link),
+                       pageBody);
 }
 
 ToolTip::ToolTip(wxWindow* parent) : TransientFrame(parent, FrameStyle)

@@ -124,6 +124,40 @@ wxColour BlendColour(const wxColour& a, const wxColour& b, double t)
                     255);
 }
 
+namespace {
+
+double relativeLuminance(const wxColour& colour)
+{
+    const auto linear = [](unsigned char byte) {
+        const double c = byte / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.Red()) + 0.7152 * linear(colour.Green()) + 0.0722 * linear(colour.Blue());
+}
+
+} // namespace
+
+double contrastRatio(const wxColour& a, const wxColour& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+wxColour readableOn(const wxColour& ink, const wxColour& background, double contrast)
+{
+    const wxColour opaque(ink.Red(), ink.Green(), ink.Blue());
+    const bool dark = contrastRatio(*wxWHITE, background) > contrastRatio(*wxBLACK, background);
+    if (!dark || contrastRatio(opaque, background) >= contrast)
+        return opaque;
+    for (int tenths = 1; tenths < 10; ++tenths) {
+        const wxColour blended = BlendColour(opaque, *wxWHITE, tenths / 10.0);
+        if (contrastRatio(blended, background) >= contrast)
+            return blended;
+    }
+    return *wxWHITE;
+}
+
 Hsv rgbToHsv(const wxColour& colour)
 {
     const double r = colour.Red() / 255.0;

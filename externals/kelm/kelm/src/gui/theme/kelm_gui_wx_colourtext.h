@@ -34,6 +34,17 @@ wxColour BlendColour(const wxColour& a, const wxColour& b, double t);
 // From ButtonFace (system colour 15) towards the system colour of index.
 wxColour systemColourBlend(int index, double t);
 
+// The contrast ratio of two opaque colours, 1 to 21, from their relative luminances (sRGB).
+double contrastRatio(const wxColour& a, const wxColour& b);
+// The contrast an accent colour in text (a link, a title) keeps on a dark background: the
+// least the common guidelines ask of large text and of a control's parts.
+inline constexpr double MinimumAccentContrast = 3.0;
+// Text in an accent colour on background: on a dark background (one white stands out from
+// more than black) ink blended toward white by the least tenth that gives the contrast, so
+// a selection blue stays a blue; ink itself where it already stands out, and on every light
+// background, for which the desktops make their accent colours.
+wxColour readableOn(const wxColour& ink, const wxColour& background, double contrast = MinimumAccentContrast);
+
 // Hue in degrees [0, 360), saturation and value in [0, 1].
 struct Hsv
 {
