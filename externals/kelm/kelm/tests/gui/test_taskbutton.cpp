@@ -22,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ TEST(TaskButtonSize, FromMeasuredTexts)
         {"flat icon", {{16, 0}, {80, 20}, false, {0, 0}, 15}, {10 + 80 + 42, 10 + 20 + 7}},
         {"empty texts", {{0, 0}, {0, 0}, false, {0, 0}, 0}, {52, 10}},
         {"huge title", {{0, 0}, {50000, 20}, false, {0, 0}, 15}, {10 + 50000 + 42, 37}},
+        // A detail line adds 5 + its height below the note, and widens the column as a note does.
+        {"detail", {{0, 0}, {80, 20}, true, {60, 45}, 12, true, {70, 14}}, {10 + 80 + 42, 10 + 20 + 5 + 45 + 5 + 14 + 6}},
+        {"wide detail", {{0, 0}, {80, 20}, false, {0, 0}, 15, true, {300, 14}}, {10 + 300 + 24, 10 + 20 + 5 + 14 + 7}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(taskButtonSize(c.measures), c.expected) << c.what;
@@ -310,7 +314,7 @@ protected:
 
 TEST_F(TaskButtonWindowTest, SizeFromItsTextsIsMinimumAndCurrent)
 {
-    const TaskButton::Info plain{{}, L"Save the setup", {}, L"detail does not count"};
+    const TaskButton::Info plain{{}, L"Save the setup", {}, L"and its detail"};
     const TaskButton::Info noted{testgui::solidIcon(*wxRED, 24), L"Save the setup", L"a\n\nb", {}};
     TaskButton* const a = add(plain);
     TaskButton* const b = add(noted);
@@ -319,7 +323,12 @@ TEST_F(TaskButtonWindowTest, SizeFromItsTextsIsMinimumAndCurrent)
     dc.SetFont(styles.titleFont);
     const wxSize title = dc.GetTextExtent(L"Save the setup");
     const int titleCharHeight = dc.GetCharHeight();
-    EXPECT_EQ(a->GetMinSize(), wxSize(10 + title.x + 42, 10 + title.y + titleCharHeight / 2));
+    dc.SetFont(styles.detailFont);
+    const wxSize detail = dc.GetTextExtent(L"and its detail");
+    // The detail line counts, or it was cut by the button's edge.
+    EXPECT_EQ(a->GetMinSize(), wxSize(10 + std::max(title.x + 42, detail.x + 24),
+                                      10 + title.y + 5 + detail.y + titleCharHeight / 2));
+    dc.SetFont(styles.titleFont);
     EXPECT_EQ(a->GetSize(), a->GetMinSize());
     EXPECT_TRUE(a->noteLines().empty());
 

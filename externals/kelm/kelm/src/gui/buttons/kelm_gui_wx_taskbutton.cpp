@@ -61,6 +61,11 @@ TaskButton::TaskButton(wxWindow* parent, wxWindowID id, const Info& info)
         m_noteLines = splitNoteLines(m_note);
     }
     measures.charHeight = dc.GetCharHeight();
+    if (!m_detail.empty()) {
+        measures.hasDetail = true;
+        dc.SetFont(m_styles.detailFont);
+        measures.detail = dc.GetTextExtent(m_detail);
+    }
     const wxSize size = taskButtonSize(measures);
     SetMinSize(size);
     SetSize(size);

@@ -38,8 +38,8 @@ public:
         String detail;
     };
 
-    // The size from the measured texts is both the minimum and the current size; the detail
-    // does not count.
+    // The size from the measured texts, the detail line's included, is both the minimum and
+    // the current size.
     TaskButton(wxWindow* parent, wxWindowID id, const Info& info);
 
     bool hovered = false;

@@ -152,6 +152,10 @@ wxSize taskButtonSize(const TaskButtonMeasures& measures)
         height += 5 + measures.note.y;
         column = std::max(column, measures.note.x + 24);
     }
+    if (measures.hasDetail) {
+        height += 5 + measures.detail.y;
+        column = std::max(column, measures.detail.x + 24);
+    }
     width += column;
     height += measures.charHeight / 2;
     return {width, height};

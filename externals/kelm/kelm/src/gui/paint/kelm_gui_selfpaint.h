@@ -66,11 +66,15 @@ struct TaskButtonMeasures
     wxSize title{0, 0};      // in the title font
     bool hasNote = false;
     wxSize note{0, 0};       // the note as multi-line text in the note font
-    int charHeight = 0;      // of the last font measured with
+    int charHeight = 0;      // of the title or the note font, whichever was measured last
+    bool hasDetail = false;
+    wxSize detail{0, 0};     // the detail line in the detail font
 };
 
-// 10 + icon + 5 (with an icon) + text column wide, 10 + title + 5 + note (with a note) + half
-// a character high; the text column is the title + 42 or the note + 24, whichever is wider.
+// 10 + icon + 5 (with an icon) + text column wide, 10 + title + 5 + note (with a note) + 5 +
+// detail (with a detail) + half a character high; the text column is the title + 42, the note
+// + 24 or the detail + 24, whichever is widest. The detail is drawn below the note: left out,
+// the line was cut by the button's edge.
 wxSize taskButtonSize(const TaskButtonMeasures& measures);
 
 // Split at every line feed, empty lines kept; an empty note has no lines.
