@@ -2,7 +2,9 @@
 // disabled, checked, drop-down), in the light and the dark theme. Nothing compares pixels.
 #include "test_gui_actions.h"
 #include "test_gui_app.h"
+#include "test_gui_buttonsupport.h"
 
+#include "gui/buttons/kelm_gui_wx_auitoolbar.h"
 #include "gui/commands/kelm_gui_wx_action.h"
 #include "gui/commands/kelm_gui_wx_actionhandler.h"
 #include "gui/app/kelm_gui_wx_frame.h"
@@ -27,11 +29,15 @@ namespace {
 
 void shoot(bool dark)
 {
+    // The desktop's colours of the theme, as the other screenshots take them: the tool bar's
+    // art is drawn from them.
+    const testgui::ScopedDesktopColours colours(dark);
     const testgui::ScopedTheme theme(dark ? 1 : 0);
     Owned<Frame> frame(new Frame(nullptr, L"ScreenMill", wxSize(560, 300), wxDEFAULT_FRAME_STYLE));
     frame->SetPosition(wxPoint(60, 60));
-    auto* const toolBar = new wxAuiToolBar(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                           wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_HORZ_TEXT);
+    // The toolkit's tool bar, as the designer's frame makes it: a bare one keeps GTK's light art.
+    auto* const toolBar = new AuiToolBar(frame.get(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_TEXT | wxAUI_TB_HORZ_TEXT);
     auto* const column = new wxBoxSizer(wxVERTICAL);
     column->Add(toolBar, 0, wxEXPAND);
     column->Add(new wxTextCtrl(frame.get(), wxID_ANY, L"text", wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE), 1,

@@ -407,6 +407,40 @@ TEST_F(NotificationTest, LinksGoToTheHandlerUnchanged)
     EXPECT_EQ(clicked.size(), 1u);
 }
 
+// Every line of the text shows: a title with its paragraph (the full-screen notice), a break,
+// two paragraphs and a text long enough to wrap. The view is as high as its laid-out page,
+// and the page holds a line per line of text.
+TEST_F(NotificationTest, EveryLineOfTheTextShows)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        int lines;
+        const char* screenshot;
+    } cases[] = {
+        {L"<b>Fullscreen Mode</b><p>Press 'Shift+Ctrl+F' to exit full screen mode.</p>", 2, "notification_paragraph"},
+        {L"<b>The track database could not be read.</b><br/>The file is damaged.", 2, nullptr},
+        {L"<p>First paragraph.</p><p>Second paragraph.</p><p>Third.</p>", 3, "notification_paragraphs"},
+        {L"One line.", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.text).utf8_string());
+        const auto notification = Notification::info(c.text);
+        NotificationPanel* const panel = notification->panel.get();
+        ASSERT_NE(panel, nullptr);
+        panel->showAnimated();
+        runPendingEvents();
+        kelm::gui::wx::HtmlView* const view = panel->htmlView();
+        const int lineHeight = view->GetCharHeight();
+        EXPECT_GE(view->rootHeight(), c.lines * lineHeight);
+        EXPECT_GE(view->GetClientSize().GetHeight(), view->rootHeight()) << "the page is cut";
+        EXPECT_LE(view->GetPosition().y + view->GetSize().GetHeight(), panel->GetClientSize().GetHeight());
+        if (c.screenshot != nullptr)
+            testsupport::saveScreenshot(panel->popupFrame(), c.screenshot);
+        controller().remove(notification);
+    }
+}
+
 TEST_F(NotificationTest, AwkwardTextsStillMakeAPanel)
 {
     const String texts[] = {L"", String(100000, L'x'), L"<b><i>broken <a href=", L"a <!--html--> b",
