@@ -3,6 +3,7 @@
 #include "base/kelm_stringarg.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,28 @@ constexpr std::size_t ModelNameWidth = 8;
 constexpr const char* TrackDbFormat = "01V00";
 
 } // namespace
+
+std::uint16_t DeviceInfo::displayType() const
+{
+    return driverInfo ? driverInfo->displayTypeId() : 0;
+}
+
+bool DeviceInfo::hasNoFirmwareVersion() const
+{
+    // The display fills a record whose version starts 'N' when it has no firmware version.
+    return firmware.size() >= ModelNameWidth + 2 && firmware[ModelNameWidth] == 'N';
+}
+
+std::string DeviceInfo::modelName() const
+{
+    std::string_view name = std::string_view(firmware).substr(0, ModelNameWidth);
+    const auto isPadding = [](char ch) { return ch == '\0' || std::isspace(static_cast<unsigned char>(ch)) != 0; };
+    while (!name.empty() && isPadding(name.front()))
+        name.remove_prefix(1);
+    while (!name.empty() && isPadding(name.back()))
+        name.remove_suffix(1);
+    return std::string(name);
+}
 
 FirmwareVersion DeviceInfo::firmwareVersion() const
 {

@@ -16,24 +16,43 @@ namespace Display {
 inline constexpr std::uint16_t makerUsbVendorId = 0x1B5E;
 inline constexpr std::uint16_t legacyUsbVendorId = 0x03EB;
 
-// What a connected unit reports about itself, as far as the catalogue reads it.
+class DriverInfo;
+using DriverInfoPtr = std::shared_ptr<const DriverInfo>;
+
+// What a connected unit reports about itself: the answer of a display on the command link, or
+// the marker file of a removable-media display.
 struct DeviceInfo
 {
+    std::uint32_t loggingVersion = 0;
+    // The circuit board's serial number (16 bits on the wire).
+    std::uint32_t serial = 0;
+    // The serial number given to the unit; 0 when it has none.
+    std::uint32_t oemSerial = 0;
+    std::uint32_t pageSize = 0;
+    std::uint32_t eccSize = 0;
+    std::uint32_t lifeTimer = 0;
+    double odometer = 0.0;
     // Five characters ("01B01"); empty when unknown.
     std::string bootVersion;
     // The model name in eight characters, padded with blanks, then the firmware version.
     std::string firmware;
     // Low byte 1 when the vector-font answer is known, high byte the answer.
     std::uint16_t vectorFont = 0;
+    // The model of the driver that read this.
+    DriverInfoPtr driverInfo;
 
+    // The model's display type id; 0 without a model.
+    std::uint16_t displayType() const;
+    // The display gave no firmware version: the version's first character is 'N'.
+    bool hasNoFirmwareVersion() const;
     // The text after the first 8 characters of firmware when that parses, else bootVersion.
     FirmwareVersion firmwareVersion() const;
+    // The first 8 characters of firmware without blanks or zero characters at either end.
+    std::string modelName() const;
     bool vectorFontKnown() const { return (vectorFont & 0xFF) == 1; }
     bool vectorFontSupported() const { return (vectorFont >> 8) != 0; }
 };
 
-class DriverInfo;
-using DriverInfoPtr = std::shared_ptr<const DriverInfo>;
 using DriverInfoList = std::vector<DriverInfoPtr>;
 
 class DriverInfo

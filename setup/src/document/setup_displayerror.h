@@ -29,6 +29,7 @@ struct Error
     kelm::String message;
 
     bool succeeded() const { return code == Succeeded; }
+    bool operator==(const Error&) const = default;
     // The message, or the code's standard text when there is none.
     kelm::String text() const;
 

@@ -83,6 +83,41 @@ TEST(DeviceInfo, FirmwareVersionFallsBackToBootVersion)
     }
 }
 
+// The mark of a display that gave no version, the model name as the device list shows it and
+// the display type of the model that read the record.
+TEST(DeviceInfo, QueriesOfTheIdentityText)
+{
+    struct Case
+    {
+        std::string firmware;
+        bool noVersion;
+        std::string model;
+    } const cases[] = {
+        {"PX4-68  02x00", false, "PX4-68"},
+        {"PX4-68  N", false, "PX4-68"},   // the mark needs a tenth character after it
+        {std::string("\0\0\0\0\0\0\0\0N\0\0\0\0", 13), true, ""},   // a record the display left empty
+        {"PX4-68  NN", true, "PX4-68"},
+        {"PX4-68  N ", true, "PX4-68"},
+        {"PX4-68  ", false, "PX4-68"},
+        {" \tQMB 95 x", false, "QMB 95"},
+        {"QMB", false, "QMB"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        DeviceInfo device;
+        device.firmware = c.firmware;
+        EXPECT_EQ(device.hasNoFirmwareVersion(), c.noVersion) << c.firmware;
+        EXPECT_EQ(device.modelName(), c.model) << c.firmware;
+    }
+
+    DeviceInfo device;
+    EXPECT_EQ(device.displayType(), 0);
+    device.driverInfo = DriverInfo::findByName(L"PX87");
+    ASSERT_TRUE(device.driverInfo);
+    EXPECT_EQ(device.displayType(), device.driverInfo->displayTypeId());
+    EXPECT_NE(device.displayType(), 0);
+}
+
 TEST(DeviceInfo, VectorFontPair)
 {
     DeviceInfo device;
