@@ -24,6 +24,11 @@ constexpr std::uint32_t ReadinessWaitMs = 1000;
 // A write that finds no room waits this long before it tries again.
 constexpr int WriteRoomWaitMs = 10;
 constexpr std::size_t FlushChunk = 1024;
+// The bytes a write may leave in the kernel for the display to take. Left to itself Linux
+// grows a loopback or LAN send buffer to megabytes: a whole setup would then seem sent (and
+// the progress complete) before the display had read any of it, and a display that stops
+// reading would go unnoticed until the next answer. The kernel doubles the value asked.
+constexpr int SendBufferBytes = 64 * 1024;
 
 constexpr std::size_t AddressParts = 4;
 constexpr std::size_t MaximumPartDigits = 3;
@@ -43,6 +48,12 @@ void logError(const std::string& text)
 kelm::String closedText()
 {
     return kelm::translate(L"the display closed the connection");
+}
+
+// A send into a connection the display has closed fails with one of these.
+bool peerHasClosed(const kelm::SocketResult& result)
+{
+    return result.error == EPIPE || result.error == ECONNRESET;
 }
 
 } // namespace
@@ -93,6 +104,7 @@ void DisplayPortTCP::connect()
         m_failure.set(kelm::String::fromUtf8(opened.errorText()));
         return;
     }
+    m_socket.setSendBufferSize(SendBufferBytes);
     // 0.0.0.0 stands for a text that names no address. Linux would connect it to this machine,
     // where some other server may listen on the port.
     const kelm::SocketResult connected = m_address.sin_addr.s_addr == INADDR_ANY
@@ -225,7 +237,8 @@ PortStatus DisplayPortTCP::write(const void* data, std::uint32_t length, std::ui
         if (result.failed()) {
             if (!wouldBlock(result)) {
                 m_lastStatus = CommsError::IoError;
-                m_failure.set(kelm::String::fromUtf8(result.errorText()));
+                const kelm::String system = kelm::String::fromUtf8(result.errorText());
+                m_failure.set(peerHasClosed(result) ? closedText() + L" (" + system + L")" : system);
                 break;
             }
             // A display that stops reading must fail the step, not hang it.

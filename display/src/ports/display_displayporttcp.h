@@ -39,7 +39,9 @@ public:
     kelm::PortStatus read(void* data, std::uint32_t length, std::uint32_t* received,
                           kelm::PortCanRunChecker& checker) override;
     // Timeout (with Partial when some bytes went) when the display takes nothing for the
-    // time-out; IoError when a send fails.
+    // time-out; IoError when a send fails (the failure text says so when the display has
+    // closed the connection). Returns once the bytes are in the socket's send buffer, which
+    // is kept small so that a write follows what the display takes.
     kelm::PortStatus write(const void* data, std::uint32_t length, std::uint32_t* sent) override;
     double byteTimeMs() const override { return 0.0; }
     kelm::PortStatus setTimeout(std::uint32_t ms) override;

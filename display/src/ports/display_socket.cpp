@@ -226,6 +226,20 @@ SocketResult Socket::setBroadcast(bool on)
     return isOpen() ? setOption(m_handle, SOL_SOCKET, SO_BROADCAST, on) : notOpen();
 }
 
+SocketResult Socket::setSendBufferSize(int bytes)
+{
+    if (!isOpen())
+        return notOpen();
+    return resultOf(::setsockopt(m_handle, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes));
+}
+
+SocketResult Socket::setReceiveBufferSize(int bytes)
+{
+    if (!isOpen())
+        return notOpen();
+    return resultOf(::setsockopt(m_handle, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes));
+}
+
 bool Socket::waitFor(short events, int timeoutMs)
 {
     if (!isOpen())

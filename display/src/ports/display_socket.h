@@ -74,6 +74,11 @@ public:
     SocketResult setNonBlocking(bool on = true);
     SocketResult setReuseAddress(bool on = true);
     SocketResult setBroadcast(bool on = true);
+    // The kernel's buffer of bytes sent and not yet taken by the peer, and of bytes received
+    // and not yet read; fixing one turns its automatic sizing off. Set before connect or
+    // listen to count for the connection.
+    SocketResult setSendBufferSize(int bytes);
+    SocketResult setReceiveBufferSize(int bytes);
 
     // Wait up to timeoutMs for this socket alone to have something to read, or room to send;
     // false on time-out. A failed wait pauses for the time-out instead.

@@ -207,6 +207,8 @@ TEST(DisplayPortTcpTest, AResetConnectionFailsReadsAndWritesWithTheSystemText)
     for (int i = 0; i < 10 && status.isEmpty(); ++i)
         status = port.write(data.data(), 4096, nullptr);
     EXPECT_EQ(status, PortStatus(CommsError::IoError));
+    // The display driver shows this text: it says what happened, and how the system put it.
+    EXPECT_THAT(port.failureText().toUtf8(), HasSubstr("the display closed the connection (error "));
 }
 
 TEST(DisplayPortTcpTest, TheCheckerCancelsAWaitingReadWithIoError)
