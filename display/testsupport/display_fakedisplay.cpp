@@ -31,7 +31,7 @@ namespace Code = Display::CommandCode;
 constexpr std::size_t ReceiveSize = 64 * 1024;
 // The fake's own receive buffer, fixed so that a display that stops reading is noticed by
 // the sender after a bounded number of bytes.
-constexpr int ReceiveBufferBytes = 64 * 1024;
+constexpr int ReceiveBufferBytes = 256 * 1024;
 // Downloads announcing more blocks than this send only this many.
 constexpr std::uint32_t MostBlocksSent = 1024;
 constexpr int SendRoomWaitMs = 2000;
@@ -183,16 +183,16 @@ protected:
             break;
         }
         case Code::UploadSetup:
-            m_state.setup = m_state.phaseData;
+            m_state.setup.swap(m_state.phaseData);
             break;
         case Code::UploadOriginalSetup:
-            m_state.original = m_state.phaseData;
+            m_state.original.swap(m_state.phaseData);
             break;
         case Code::UploadLoggerSetup:
-            m_state.logger = m_state.phaseData;
+            m_state.logger.swap(m_state.phaseData);
             break;
         case Code::UploadTrackDb:
-            m_state.trackDb = m_state.phaseData;
+            m_state.trackDb.swap(m_state.phaseData);
             break;
         default:
             break;
@@ -449,6 +449,7 @@ private:
         if (m_listener.accept(m_client).failed())
             return;
         m_client.setNonBlocking();
+        m_client.setNoDelay();
         const std::lock_guard lock(m_mutex);
         ++m_state.connections;
         m_engine.endConnection();

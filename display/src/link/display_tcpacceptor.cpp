@@ -77,6 +77,7 @@ void TcpAcceptor::run()
             if (m_listener.accept(m_client).failed())
                 continue;
             m_client.setNonBlocking();
+            m_client.setNoDelay();
         }
         if (m_client.readable())
             serveClient();

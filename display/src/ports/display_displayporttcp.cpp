@@ -105,6 +105,9 @@ void DisplayPortTCP::connect()
         return;
     }
     m_socket.setSendBufferSize(SendBufferBytes);
+    // A record goes at once: the display answers it, and held back it would wait for the
+    // acknowledgement of the data before it.
+    m_socket.setNoDelay();
     // 0.0.0.0 stands for a text that names no address. Linux would connect it to this machine,
     // where some other server may listen on the port.
     const kelm::SocketResult connected = m_address.sin_addr.s_addr == INADDR_ANY

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -231,6 +232,11 @@ SocketResult Socket::setSendBufferSize(int bytes)
     if (!isOpen())
         return notOpen();
     return resultOf(::setsockopt(m_handle, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes));
+}
+
+SocketResult Socket::setNoDelay(bool on)
+{
+    return isOpen() ? setOption(m_handle, IPPROTO_TCP, TCP_NODELAY, on) : notOpen();
 }
 
 SocketResult Socket::setReceiveBufferSize(int bytes)

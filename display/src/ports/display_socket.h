@@ -79,6 +79,9 @@ public:
     // listen to count for the connection.
     SocketResult setSendBufferSize(int bytes);
     SocketResult setReceiveBufferSize(int bytes);
+    // Sends small writes at once instead of holding them until the peer acknowledges what
+    // is in flight: for request and answer protocols, where the peer waits for the request.
+    SocketResult setNoDelay(bool on = true);
 
     // Wait up to timeoutMs for this socket alone to have something to read, or room to send;
     // false on time-out. A failed wait pauses for the time-out instead.

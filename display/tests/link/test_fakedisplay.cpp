@@ -255,7 +255,7 @@ TEST(DriverV1OverTcp, FirmwareIsTakenOnlyWhenAllOfItArrived)
     FakeDisplay display;
     display.setFirmware("PX4-68", "01x00");
     // Larger than the socket buffers, so the upload is still being written when the link drops.
-    const std::vector<std::uint8_t> image = pattern(1024 * 1024);
+    const std::vector<std::uint8_t> image = pattern(TwoMegabytes);
     const kelm::String name = L"/firmware/PX4-68_01x02.bin";
     display.closeAfterDataBytes(image.size() / 2);
     {
