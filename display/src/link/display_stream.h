@@ -14,10 +14,6 @@
 #include <memory>
 #include <mutex>
 
-namespace kelm {
-class TStream;
-}
-
 namespace Display {
 
 class Stream

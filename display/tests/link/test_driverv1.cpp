@@ -128,6 +128,8 @@ TEST(DriverV1, FirstChunkPatchesCarryTheLength)
         // Only the first chunk is patched.
         EXPECT_EQ(writes[2], slice(data, 2048, 2048));
         EXPECT_EQ(writes[3], slice(data, 4096, 904));
+        // The 5000 bytes went in three writes and were all passed over: the next record is seen.
+        EXPECT_EQ(std::get<1>(link.driver->getBootCodeVersion()), "01B01");
     }
 }
 
