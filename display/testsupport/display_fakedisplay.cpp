@@ -31,7 +31,7 @@ namespace Code = Display::CommandCode;
 constexpr std::size_t ReceiveSize = 64 * 1024;
 // The fake's own receive buffer, fixed so that a display that stops reading is noticed by
 // the sender after a bounded number of bytes.
-constexpr int ReceiveBufferBytes = 256 * 1024;
+constexpr int ReceiveBufferBytes = 64 * 1024;
 // Downloads announcing more blocks than this send only this many.
 constexpr std::uint32_t MostBlocksSent = 1024;
 constexpr int SendRoomWaitMs = 2000;

@@ -28,7 +28,7 @@ constexpr std::size_t FlushChunk = 1024;
 // grows a loopback or LAN send buffer to megabytes: a whole setup would then seem sent (and
 // the progress complete) before the display had read any of it, and a display that stops
 // reading would go unnoticed until the next answer. The kernel doubles the value asked.
-constexpr int SendBufferBytes = 64 * 1024;
+constexpr int SendBufferBytes = 256 * 1024;
 
 constexpr std::size_t AddressParts = 4;
 constexpr std::size_t MaximumPartDigits = 3;
