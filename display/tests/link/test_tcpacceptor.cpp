@@ -49,17 +49,23 @@ TEST(TcpAcceptor, AnswersDiscoveryWithItsTcpPort)
 {
     const auto log = std::make_shared<testsupport::RecordedLog>();
     const testsupport::ScopedLogger scoped(testsupport::recordingLogger(log));
-    const TcpAcceptor acceptor(loopbackTcpAcceptorEndpoints());
-    ASSERT_NE(acceptor.discoveryPort(), 0);
-    ASSERT_NE(acceptor.tcpPort(), 0);
-    const std::optional<kelm::PresenceAnswer> answer = discover(acceptor.discoveryPort());
+    std::optional<kelm::PresenceAnswer> answer;
+    std::uint16_t tcpPort = 0;
+    {
+        const TcpAcceptor acceptor(loopbackTcpAcceptorEndpoints());
+        ASSERT_NE(acceptor.discoveryPort(), 0);
+        ASSERT_NE(acceptor.tcpPort(), 0);
+        tcpPort = acceptor.tcpPort();
+        answer = discover(acceptor.discoveryPort());
+    }
     ASSERT_TRUE(answer);
     const kelm::EthernetPresenceInfo info = presenceOf(*answer);
     EXPECT_EQ(info.modelName(), "PX4-68");
     EXPECT_EQ(info.modelSuffix(), "01X00");
     EXPECT_EQ(info.serialNumber(), 1234u);
     EXPECT_EQ(info.serialText(), "1234");
-    EXPECT_EQ(info.tcpPort(), acceptor.tcpPort());
+    EXPECT_EQ(info.tcpPort(), tcpPort);
+    // Read once the display's thread has ended.
     EXPECT_THAT(log->lines, testing::Contains(HasSubstr("<Info> :SIM: Received discovery packet")));
 }
 
