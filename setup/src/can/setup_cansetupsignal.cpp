@@ -676,6 +676,33 @@ void CanSetupSignal::updateMultiplexorLayout()
         dropMultiplexorCopy(*source());
 }
 
+bool CanSetupSignal::needsMultiplexFix() const
+{
+    if (!source() || !isMultiplexedSource(*source()))
+        return false;
+    if (!findMultiplexor().source())
+        return false;
+    return !source()->hasValue(VID_CAN_MULTIPLEX_START_BIT) || !source()->hasValue(VID_CAN_MULTIPLEX_LENGTH);
+}
+
+void CanSetupSignal::fixMultiplex()
+{
+    if (!source())
+        return;
+    const bool multiplexed = isMultiplexedSource(*source());
+    const CanSetupSignal found = multiplexed || isMultiplexorItem() ? findMultiplexor() : CanSetupSignal();
+    if (!found.source()) {
+        dropMultiplexorCopy(*source());
+        return;
+    }
+    if (multiplexorLayout(*found.source())) {
+        copyMultiplexorLayout(*found.source(), *source());
+        return;
+    }
+    canvalues::write(*source(), VID_CAN_MULTIPLEX_START_BIT, static_cast<std::uint8_t>(found.startBit() & 0xFF));
+    canvalues::write(*source(), VID_CAN_MULTIPLEX_LENGTH, static_cast<std::uint8_t>(found.bitLength() & 0xFF));
+}
+
 void CanSetupSignal::updateMultiplexedSignals()
 {
     if (!source() || isUpkeepDeferred())

@@ -143,6 +143,14 @@ public:
     void updateMultiplexorLayout();
     // Every multiplexed signal of the port, each from the last multiplexor of its identifier.
     void updateMultiplexedSignals();
+    // A multiplexed signal whose multiplexor exists lacks the copy of the multiplexor's
+    // position (its start bit, or its length beside the start bit).
+    bool needsMultiplexFix() const;
+    // Outside multiplexing, or without a multiplexor, the copy goes; otherwise the
+    // multiplexor's start bit and length are copied, a multiplexor that keeps no layout of
+    // its own giving the start bit and length it reads as. Inside whatever undo step the
+    // caller has open; the deferred upkeep does not hold it back.
+    void fixMultiplex();
 
     // ---- creation ----
     // A new signal without a template takes the protocol of the first other signal of its

@@ -5,8 +5,10 @@
 #include "storage_ids.h"
 
 #include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -162,4 +164,45 @@ bool removeEventGauges(SetupItem& channelItem)
         gauge->removeFromParent();
     }
     return !gauges.empty();
+}
+
+bool removeInvalidUserEvents(Setup& setup, int page)
+{
+    const kelm::RCPtr<SetupItem> pageItem = setup.page(page);
+    if (!pageItem)
+        return false;
+    const std::uint8_t first =
+        setup.displayDefinition().displayTypeId == 8 ? FirstUserKeyOfType8 : FirstUserKey;
+    const auto isUserKey = [first](std::uint8_t key) { return key >= first && key <= LastUserKey; };
+    std::vector<kelm::RCPtr<SetupItem>> invalid;
+    std::unordered_set<std::uint8_t> raised;
+    bool raisedRead = false;
+    const std::int32_t count = pageItem->childCount(TID_KEYPAD_EVENT);
+    for (std::int32_t i = 0; i < count; ++i) {
+        kelm::RCPtr<SetupItem> event = pageItem->childAt(TID_KEYPAD_EVENT, i);
+        if (!event)
+            continue;
+        const std::uint8_t key = storedOr<std::uint8_t>(*event, VID_KEY_ID, NoKey);
+        if (!isUserKey(key))
+            continue;
+        // The keys the gauges of all screens carry, read once and only when a user key is met.
+        if (!raisedRead) {
+            raisedRead = true;
+            if (const kelm::RCPtr<SetupItem> allScreens = setup.page(0)) {
+                const std::int32_t gauges = allScreens->childCount(TID_GAUGE);
+                for (std::int32_t g = 0; g < gauges; ++g)
+                    if (const kelm::RCPtr<SetupItem> gauge = allScreens->childAt(TID_GAUGE, g))
+                        raised.insert(storedOr<std::uint8_t>(*gauge, VID_KEY_ID, NoKey));
+            }
+        }
+        if (!raised.contains(key))
+            invalid.push_back(std::move(event));
+    }
+    if (invalid.empty())
+        return false;
+    const kelm::SetupUndoScope scope(setup, kelm::translate(L"Remove invalid user events on screen %0").arg(page));
+    for (const kelm::RCPtr<SetupItem>& event : invalid)
+        if (event->isAttached())
+            event->removeFromParent();
+    return true;
 }

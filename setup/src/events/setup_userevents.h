@@ -16,6 +16,11 @@ class Setup;
 inline constexpr std::uint8_t NoKey = 255;
 inline constexpr std::uint16_t OutputEventClick = 3;
 inline constexpr std::uint16_t EventGaugeKind = 16;
+// The keys a user event can carry: from 100 (102 on display type 8, whose first two are the
+// display's own) up to 254.
+inline constexpr std::uint8_t FirstUserKey = 100;
+inline constexpr std::uint8_t FirstUserKeyOfType8 = 102;
+inline constexpr std::uint8_t LastUserKey = 254;
 
 // The first keypad event of the page whose key (missing: 255), effect kind (missing: 255),
 // click kind (missing: 65535) and reference 66 all match; a null item matches events without
@@ -43,3 +48,8 @@ void removeUserEvent(Setup& setup, int page, std::uint8_t key);
 // item, each after the first keypad event of its key (0 when it has none) on its own page,
 // which the key raised; true when any went. Nothing for a detached item.
 bool removeEventGauges(SetupItem& channelItem);
+// Removes the page's keypad events whose key (missing: 255) is a user key that no gauge of the
+// "All Screens" page (page 0) carries, so that nothing can raise them, in one undo step
+// "Remove invalid user events on screen <page number>"; true when any went. Nothing for a
+// page the setup lacks.
+bool removeInvalidUserEvents(Setup& setup, int page);
