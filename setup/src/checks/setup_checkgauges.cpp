@@ -1,6 +1,8 @@
 #include "checks/setup_checkgauges.h"
 
 #include "checks/setup_checkvalues.h"
+#include "fonts/setup_fontchecks.h"
+#include "fonts/setup_fontcodepage.h"
 #include "gauges/setup_gauge.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugemodel.h"
@@ -11,6 +13,7 @@
 #include "storage_ids.h"
 
 #include "base/kelm_exception.h"
+#include "base/kelm_stringarg.h"
 
 #include <memory>
 #include <vector>
@@ -38,6 +41,7 @@ void SetupCheckGauges::run()
                 checkPage(*page);
         }
     }
+    checkCharsetConflicts();
     m_checkModel->dropOldClaims(*this);
     m_wholePass = true;
 }
@@ -69,10 +73,43 @@ void SetupCheckGauges::checkPage(ScreenPage& page)
             if (std::shared_ptr<Gauge> next = gauge->childAt(child))
                 pending.push_back(std::move(next));
     }
+    std::vector<std::shared_ptr<Gauge>> unsupported;
     UnsupportedGaugeWalk walk;
     walk.displaySupported = &m_setup->displayDefinition().supportedGaugeTypeSet;
     walk.checks = m_checkModel;
+    walk.unsupported = &unsupported;
     gauges->root().collectUnsupportedGauges(walk);
+    for (const std::shared_ptr<Gauge>& gauge : unsupported)
+        reportUnsupported(*gauge);
+}
+
+void SetupCheckGauges::reportUnsupported(Gauge& gauge)
+{
+    m_checkModel->addWarning(
+        kelm::translate(L"Unsupported Gauge: Gauge '%0' is not supported by the current display type.").arg(gauge.name()),
+        checkvalues::at(gauge.item()), 0);
+}
+
+void SetupCheckGauges::checkCharsetConflicts()
+{
+    if (!m_setup->displayDefinition().may_support_vector_fonts)
+        return;
+    const kelm::RCPtr<SetupItemImpl> channels = m_setup->setupItem();
+    if (!channels || !channels->storageItem())
+        return;
+    // Only the conflicts are asked for: the code page matters to the conversion alone.
+    FontCharsetCheck scan(nullptr, channels->storageItem(), FontCodePageTable());
+    scan.collect();
+    for (const OB5_Item channel : scan.bitmapChannels().items()) {
+        if (!scan.isConflict(channel))
+            continue;
+        const kelm::RCPtr<SetupItemImpl> item = m_setup->itemFor(channel);
+        if (!item)
+            continue;
+        const kelm::String name = m_setup->channelDisplayName(item->getString(VID_NAME));
+        m_checkModel->addWarning(FontCharsetCheck::setupCheckConflictMessage(name),
+                                 checkvalues::at(kelm::RCPtr<SetupItem>(item.get())), 0);
+    }
 }
 
 void SetupCheckGauges::runOver(const SetupEditChanges& changes, const std::unordered_set<const SetupItem*>& outputs,
@@ -115,6 +152,8 @@ void SetupCheckGauges::runOver(const SetupEditChanges& changes, const std::unord
         }
         count = pages.size();
     }
+    // The scan's findings belong to no page: it is asked again whole.
+    checkCharsetConflicts();
     // A page recorded before that the screen no longer shows: its findings have gone.
     for (const SetupItem* item : wanted) {
         if (m_reads.subject(item) && !live.contains(item)) {

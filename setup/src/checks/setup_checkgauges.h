@@ -1,6 +1,7 @@
-// The gauge check as far as the gauges need it: every page of the setup's screen in turn,
-// each gauge of a type the display supports running its own check (Gauge::checkSetup) under
-// this owner, child groups walked either way. The page is the subject of what its gauges
+// The gauge check: every page of the setup's screen in turn, each gauge of a type the display
+// supports running its own check (Gauge::checkSetup) under this owner, each other gauge
+// reported, child groups walked either way; then the channels whose texts gauges of both font
+// kinds show. The page is the subject of what its gauges
 // post; the recheck after an edit looks again at the pages the edit can have changed.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <unordered_set>
 
+class Gauge;
 class ScreenPage;
 class SetupModel;
 
@@ -31,6 +33,10 @@ public:
     void forgetWholePass() { m_wholePass = false; }
 
     void checkPage(ScreenPage& page);
+    void reportUnsupported(Gauge& gauge);
+    // Channels shown by gauges of both font kinds whose texts a bitmap font cannot show right;
+    // only on displays that may draw vector fonts.
+    void checkCharsetConflicts();
 
     const SetupCheckDependencies& dependencies() const { return m_reads; }
 

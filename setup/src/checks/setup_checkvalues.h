@@ -2,6 +2,7 @@
 // value reads as, and the reference records of an item.
 #pragma once
 
+#include "document/setup_checkmodel.h"
 #include "document/setup_node.h"
 
 #include "storage_ids.h"
@@ -57,6 +58,14 @@ inline bool hasRecord(SetupItem& item, std::uint16_t referenceId)
             return true;
     }
     return false;
+}
+
+// A message located at the item (none for a null item).
+inline SetupLocation at(const kelm::RCPtr<SetupItem>& item)
+{
+    SetupLocation location;
+    location.item = item;
+    return location;
 }
 
 } // namespace checkvalues

@@ -1,16 +1,21 @@
 #include "checks/setup_setupchecks.h"
 
+#include "checks/setup_checkcan.h"
+#include "checks/setup_checkcantransmit.h"
+#include "checks/setup_checkevents.h"
 #include "checks/setup_checkgauges.h"
+#include "checks/setup_checklegacy.h"
+#include "checks/setup_checklogging.h"
 #include "checks/setup_checklogic.h"
+#include "checks/setup_checkmonitor.h"
+#include "checks/setup_checkorphaned.h"
+#include "checks/setup_checkpredefined.h"
 #include "checks/setup_checkreferences.h"
+#include "checks/setup_checkunits.h"
 #include "document/setup_companions.h"
 #include "document/setup_setup.h"
 
 #include <unordered_set>
-
-// The checks of the sequences that have no class yet (Events, Monitor, Units, Can,
-// CanTransmit, Legacy, Predefined, Logging, Orphaned) are steps that do nothing; each runs in
-// its place once it exists.
 
 SetupChecks::SetupChecks(Setup& setup) : SetupCheckModel(&setup) {}
 
@@ -26,9 +31,15 @@ void SetupChecks::runLogicCheck()
     runCheck<SetupCheckLogic>();
 }
 
-void SetupChecks::runUnitsCheck() {}
+void SetupChecks::runUnitsCheck()
+{
+    runCheck<SetupCheckUnits>();
+}
 
-void SetupChecks::runMonitorCheck() {}
+void SetupChecks::runMonitorCheck()
+{
+    runCheck<SetupCheckMonitor>();
+}
 
 void SetupChecks::runGaugesCheck()
 {
@@ -38,27 +49,32 @@ void SetupChecks::runGaugesCheck()
 void SetupChecks::runChecks()
 {
     runReferencesCheck();
-    // Events
+    runCheck<SetupCheckEvents>();
     runMonitorCheck();
     runUnitsCheck();
     runLogicCheck();
-    // Can, CanTransmit
+    runCheck<SetupCheckCan>();
+    runCheck<SetupCheckCanTransmit>();
 }
 
 void SetupChecks::runLoadChecks()
 {
     runLegacyCheck();
-    // Predefined, Logging
+    runCheck<SetupCheckPredefined>();
+    runCheck<SetupCheckLogging>();
     runChecks();
 }
 
 void SetupChecks::runOrphanedCheck()
 {
-    // Orphaned
+    runCheck<SetupCheckOrphaned>();
     runChecks();
 }
 
-void SetupChecks::runLegacyCheck() {}
+void SetupChecks::runLegacyCheck()
+{
+    runCheck<SetupCheckLegacy>();
+}
 
 template <class Check, class... Inputs>
 std::size_t SetupChecks::recheck(const SetupEditChanges& changes, bool& whole,
@@ -94,9 +110,22 @@ void SetupChecks::runChecksAfterEdit(const SetupEditChanges& changes)
     std::unordered_set<const SetupItem*> outputs;
     m_lastEdit.references = recheck<SetupCheckReferences>(changes, whole, outputs);
     // The logic and gauge checks build on the references check's subjects.
-    const bool referencesWhole = whole;
+    bool referencesWhole = whole;
+    // These look at the whole setup each time. A repair of theirs is no part of the edit the
+    // later checks are told of, so after one those run whole.
+    const std::int64_t revision = setup()->revision();
+    runCheck<SetupCheckEvents>();
+    runMonitorCheck();
+    runUnitsCheck();
+    if (setup()->revision() != revision)
+        whole = referencesWhole = true;
     std::unordered_set<const SetupItem*> logic;
     m_lastEdit.logic = recheck<SetupCheckLogic>(changes, whole, logic, outputs);
+    const std::int64_t canRevision = setup()->revision();
+    runCheck<SetupCheckCan>();
+    runCheck<SetupCheckCanTransmit>();
+    if (setup()->revision() != canRevision)
+        referencesWhole = true;
     std::unordered_set<const SetupItem*> pages;
     whole = referencesWhole;
     m_lastEdit.pages = recheck<SetupCheckGauges>(changes, whole, pages, outputs);
