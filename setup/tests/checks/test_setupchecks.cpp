@@ -208,7 +208,11 @@ TEST_F(SetupChecksTest, RefreshAfterOpeningListsOnlyWhatTheEditChecksFindNow)
     EXPECT_NE(row(finding), nullptr);
     // Refresh itself repairs nothing more.
     EXPECT_EQ(setup().revision(), revision);
-    EXPECT_EQ(wholePassDifference(), "");
+    const std::string units = "Odometer input 'Speed Input' does not have an input";
+    ASSERT_EQ(row(units), nullptr) << "the units check is no part of Refresh";
+    // A whole pass adds only what the checks outside Refresh find: the new setup's speed input
+    // has no source.
+    EXPECT_EQ(wholePassDifference(), "missed: 2 " + units + "; ");
 }
 
 TEST_F(SetupChecksTest, AnEditIsRecheckedWhereItReached)
@@ -255,6 +259,20 @@ TEST_F(SetupChecksTest, RandomEditsLeaveWhatAWholePassWould)
             found.push_back(group->itemAt(i));
         return found;
     };
+    // The pages and their gauges as they are now.
+    const auto pages = [this] {
+        std::vector<kelm::RCPtr<SetupItem>> found;
+        for (std::int32_t i = 0; i < channels().childCount(TID_SCREEN_PAGES); ++i)
+            found.push_back(channels().childAt(TID_SCREEN_PAGES, i));
+        return found;
+    };
+    const auto gauges = [&pages] {
+        std::vector<kelm::RCPtr<SetupItem>> found;
+        for (const kelm::RCPtr<SetupItem>& onPage : pages())
+            for (std::int32_t i = 0; i < onPage->childCount(TID_GAUGE); ++i)
+                found.push_back(onPage->childAt(TID_GAUGE, i));
+        return found;
+    };
     int added = 0;
     // What was done, for the message of a failure.
     std::vector<std::string> done;
@@ -263,7 +281,7 @@ TEST_F(SetupChecksTest, RandomEditsLeaveWhatAWholePassWould)
         const kelm::RCPtr<SetupItem> item = all[pick(all.size())];
         const kelm::RCPtr<SetupItem> other = all[pick(all.size())];
         UnifiedChannel* unified = unifiedOf(item);
-        const int kind = static_cast<int>(pick(9));
+        const int kind = static_cast<int>(pick(13));
         std::string what;
         try {
             switch (kind) {
@@ -311,6 +329,53 @@ TEST_F(SetupChecksTest, RandomEditsLeaveWhatAWholePassWould)
                         sensor->childAt(TID_GROUP, static_cast<std::int32_t>(pick(static_cast<std::size_t>(sensor->childCount(TID_GROUP)))));
                     row->insertValueT(VID_COMPARATOR, static_cast<std::uint8_t>(1 + pick(6)));
                     row->insertValueT(VID_DOUBLE, static_cast<double>(pick(300)) - 20.0);
+                });
+                break;
+            }
+            case 9: {
+                what = "change a CAN identifier";
+                const kelm::RCPtr<SetupItem> source = channels().childAt(TID_SOURCE, static_cast<std::int32_t>(pick(
+                    static_cast<std::size_t>(std::max(channels().childCount(TID_SOURCE), 1)))));
+                if (source)
+                    put(source, VID_CAN_OUTPUT, static_cast<std::uint16_t>(0x100 + pick(0x700)));
+                break;
+            }
+            case 10: {
+                what = "move a gauge to another page";
+                const std::vector<kelm::RCPtr<SetupItem>> all = gauges();
+                const kelm::RCPtr<SetupItem> gauge = all.empty() ? nullptr : all[pick(all.size())];
+                const kelm::RCPtr<SetupItem> to = pages()[pick(pages().size())];
+                if (!gauge || gauge->parentItem() == to)
+                    break;
+                edit([&] {
+                    const kelm::RCPtr<SetupItem> shown = gauge->getReference(66);
+                    const kelm::RCPtr<SetupItem> moved = to->insertChild(TID_GAUGE, -1);
+                    moved->insertValueT(VID_GAUGE, std::uint16_t{3});
+                    moved->setString(VID_NAME, gauge->getString(VID_NAME));
+                    if (shown)
+                        moved->setReference(66, VID_NAME, *shown);
+                    gauge->removeFromParent();
+                });
+                break;
+            }
+            case 11: {
+                what = "change a gauge's font";
+                const std::vector<kelm::RCPtr<SetupItem>> all = gauges();
+                if (all.empty())
+                    break;
+                const kelm::RCPtr<SetupItem> gauge = all[pick(all.size())];
+                edit([&] {
+                    gauge->setUtf16(VID_FONT, L"Font");
+                    gauge->insertValueT(VID_ANTI_ALIASED_FONT, static_cast<std::uint8_t>(pick(2)));
+                });
+                break;
+            }
+            case 12: {
+                what = "change a channel's units";
+                static const char* const Units[] = {"speed:km/h", "distance:km", "pressure:bar", ""};
+                edit([&] {
+                    item->setUtf8(VID_UNITS_OVERRIDE, Units[pick(4)]);
+                    item->insertValueT(VID_IS_UNITS_OVERRIDE, static_cast<std::uint8_t>(pick(2)));
                 });
                 break;
             }
