@@ -3,7 +3,10 @@
 // Goals (release build, one core): the References and Logic passes together under 60 ms;
 // posting 10 000 messages that are filed already (no row made, no signal) under 10 ms and
 // within twice the time of computing their 10 000 keys alone; the recheck after renaming one
-// channel, from the end of the edit's bracket to the end of the last check, under 3 ms.
+// channel, from the end of the edit's bracket to the end of the last check, under 3 ms. With
+// every check: the load sequences of an open under 250 ms in all (beside the open without the
+// check companion), Refresh under 150 ms, the recheck after renaming a channel, giving a gauge
+// another channel or changing a CAN identifier under 20 ms each.
 #include "bench_largesetup.h"
 
 #include "catalogue/setup_displaytypes.h"
@@ -16,6 +19,10 @@
 #include "model/setup_setupfactory.h"
 #include "screens/setup_screen.h"
 #include "screens/setup_screengraphics.h"
+
+#include "storage_ids.h"
+
+#include "model/kelm_setupundoscope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,26 +67,38 @@ void installCompanions()
     static_cast<void>(installed);
 }
 
-const std::shared_ptr<SetupModel>& largeSetup()
+// The large setup's file, written once and removed when the process ends.
+const std::filesystem::path& largeSetupFile()
 {
-    static const std::shared_ptr<SetupModel> setup = [] {
-        installCompanions();
-        bench::LargeStoreSizes sizes;
-        sizes.channels = 5000;
-        sizes.pages = 100;
-        sizes.gaugesPerPage = 50;
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() /
-            ("bench-setupchecks-" + std::to_string(::getpid()) + "." + setupExtension(LargeDisplayType).toUtf8());
+    static const struct File
+    {
+        std::filesystem::path path;
+        File()
+            : path(std::filesystem::temp_directory_path() /
+                   ("bench-setupchecks-" + std::to_string(::getpid()) + "." + setupExtension(LargeDisplayType).toUtf8()))
         {
+            bench::LargeStoreSizes sizes;
+            sizes.channels = 5000;
+            sizes.pages = 100;
+            sizes.gaugesPerPage = 50;
             Obsidia5::Session session;
             bench::fillLargeStore(OB5_getRoot(session.handle()), sizes);
             session.saveToFile(path.wstring());
         }
-        std::shared_ptr<SetupModel> opened = openSetupModel(kelm::String(path.wstring()));
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return opened;
+        ~File()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } file;
+    return file.path;
+}
+
+const std::shared_ptr<SetupModel>& largeSetup()
+{
+    static const std::shared_ptr<SetupModel> setup = [] {
+        installCompanions();
+        return openSetupModel(kelm::String(largeSetupFile().wstring()));
     }();
     return setup;
 }
@@ -171,8 +190,92 @@ void BM_SetupChecksRecheckAfterRename(benchmark::State& state)
     state.counters["pages"] = static_cast<double>(examined.pages);
 }
 
+// What the user waits for beside the checks: the same open without the check companion.
+void BM_SetupChecksOpenWithoutChecks(benchmark::State& state)
+{
+    installCompanions();
+    const std::filesystem::path& path = largeSetupFile();
+    const auto saved = setupCompanionFactories().checkModel;
+    setupCompanionFactories().checkModel = nullptr;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openSetupModel(kelm::String(path.wstring())));
+    setupCompanionFactories().checkModel = saved;
+}
+
+// The load sequences of an open: under 250 ms in all.
+void BM_SetupChecksLoadSequences(benchmark::State& state)
+{
+    SetupModel& setup = *largeSetup();
+    TimedChecks& checks = checksOf(setup);
+    for (auto _ : state) {
+        checks.runLoadChecks();
+        checks.runOrphanedCheck();
+        checks.runGaugesCheck();
+    }
+    state.counters["rows"] = static_cast<double>(checks.rowCount());
+}
+
+// Refresh: under 150 ms.
+void BM_SetupChecksRefresh(benchmark::State& state)
+{
+    SetupModel& setup = *largeSetup();
+    TimedChecks& checks = checksOf(setup);
+    for (auto _ : state)
+        checks.refresh();
+    state.counters["rows"] = static_cast<double>(checks.rowCount());
+}
+
+// The recheck after one gauge is given another channel: under 20 ms.
+void BM_SetupChecksRecheckAfterGaugeInput(benchmark::State& state)
+{
+    SetupModel& setup = *largeSetup();
+    TimedChecks& checks = checksOf(setup);
+    const kelm::RCPtr<SetupItemImpl> page = setup.page(50);
+    const kelm::RCPtr<SetupItem> gauge = page ? page->childAt(TID_GAUGE, 25) : nullptr;
+    if (!gauge) {
+        state.SkipWithError("no gauge to change");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        const kelm::RCPtr<SetupItem> shown = setup.setupItem()->childAt(TID_OUTPUT, (++round * 7) % 5000);
+        kelm::SetupUndoScope scope(setup, kelm::String(L"Change gauge input"));
+        gauge->setReference(66, VID_NAME, *shown);
+        scope.end();
+        state.SetIterationTime(checks.lastRecheck);
+    }
+}
+
+// The recheck after one CAN identifier changes: under 20 ms.
+void BM_SetupChecksRecheckAfterCanId(benchmark::State& state)
+{
+    SetupModel& setup = *largeSetup();
+    TimedChecks& checks = checksOf(setup);
+    kelm::RCPtr<SetupItem> source = setup.setupItem()->childAt(TID_SOURCE, 0);
+    if (!source) {
+        const kelm::SetupUndoScope scope(setup, kelm::String(L"Add CAN source"));
+        source = kelm::RCPtr<SetupItem>(setup.addChannel(2, kelm::String(L"Bench CAN")).get());
+    }
+    if (!source) {
+        state.SkipWithError("no CAN source to change");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        kelm::SetupUndoScope scope(setup, kelm::String(L"Change CAN identifier"));
+        source->insertValueT<std::uint16_t>(VID_CAN_OUTPUT, static_cast<std::uint16_t>(0x100 + ++round % 0x600));
+        scope.end();
+        state.SetIterationTime(checks.lastRecheck);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_SetupChecksOpenWithoutChecks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupChecksLoadSequences)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupChecksRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupChecksRecheckAfterGaugeInput)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SetupChecksRecheckAfterCanId)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SetupChecksReferencesAndLogic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupChecksKeysAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetupChecksPostKnownMessages)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // The setup check over setups from outside: the first byte chooses an XML setup text (through
 // the XML setup import) or a store image (opened as a setup file); the load, orphan and gauge
-// sequences run on it, then Refresh. Nothing may crash, a second whole pass must find the
-// setup as the first left it (no change to the store, the same findings), and every row's key
-// is the digest of its severity and text.
+// sequences run on it, then Refresh. Nothing may crash, a second load must repair nothing
+// more, a second whole pass must find the setup as the first left it (no change to the store,
+// the same findings), and every row's key is the digest of its severity and text.
 #include "fuzz_setupxml.h"
 
 #include "checks/setup_setupchecks.h"
@@ -62,6 +62,10 @@ void exercise(SetupModel& setup)
     SetupCheckModel& checks = setup.setupCheckModel();
     checks.setEnabled(true);
     checks.runLoadChecks();
+    // Every repair of the load is made once: a second load finds nothing more to change.
+    const std::int64_t loaded = setup.revision();
+    checks.runLoadChecks();
+    FUZZ_CHECK(setup.revision() == loaded, "a second load changed the store");
     checks.runOrphanedCheck();
     checks.runGaugesCheck();
     checks.refresh();
@@ -124,6 +128,29 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     out.push_back(fuzz::selectedSeed(XmlText, fuzz::setupXmlText(*setup)));
     out.push_back(storeSeed(setup));
     out.push_back(fuzz::selectedSeed(XmlText, fuzz::setupXmlText(*newSetupModel(8))));
+    // What the load repairs: an old odometer in place of the predefined chain, a channel that
+    // needs a monitor gauge, a CAN source nothing reads and a transmit signal without its data
+    // specification.
+    const std::shared_ptr<SetupModel> old = newSetupModel(DisplayType);
+    old->setupCheckModel().setEnabled(false);
+    {
+        kelm::SetupUndoScope scope(*old, kelm::String(L"seed"));
+        for (const char* name : {"Distance Trip", "Odometer", "Speed Input"})
+            if (const kelm::RCPtr<SetupItem> item = old->setupItem()->findLocalUtf8(TID_OUTPUT, VID_NAME, name))
+                item->removeFromParent();
+        old->addChannelWithTID(TID_SCALAR, L"ODOMETER km");
+        old->addChannelWithTID(TID_MAX, L"Peak");
+        old->addChannel(2, L"RPM");
+        const kelm::RCPtr<SetupItem> message(old->setupItem()->appendChild(TID_OUTPUT).get());
+        message->setUtf8(VID_NAME, "Tx");
+        const kelm::RCPtr<SetupItem> sensor(old->setupItem()->appendChild(TID_CAN_OUTPUT_SSR).get());
+        sensor->setUtf8(VID_NAME, "Tx");
+        message->setReference(65, VID_NAME, *sensor);
+        message->insertChild(TID_GROUP, -1);
+        scope.end();
+    }
+    out.push_back(fuzz::selectedSeed(XmlText, fuzz::setupXmlText(*old)));
+    out.push_back(storeSeed(old));
     return out;
 }
 
