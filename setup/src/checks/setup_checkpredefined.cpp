@@ -16,6 +16,7 @@
 #include "model/kelm_setupundoscope.h"
 #include "units/kelm_units.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -91,6 +92,8 @@ void SetupCheckPredefined::run()
     if (!m_setup->setupItem())
         return;
     upgradeOdometerChannels();
+    // The unit preferences stay with the run, whatever the steps below make of the channels.
+    const std::shared_ptr<UnitPreferences> preferences = m_setup->unitPreferences();
     upgradeLogStatus();
     removeTextMessageSensor();
 }
