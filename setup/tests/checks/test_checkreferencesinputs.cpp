@@ -242,7 +242,9 @@ TEST_F(InputRulesTest, ResettableFiltersGetTheResetButtonOnlyOnTheDisplayThatHas
     ASSERT_TRUE(reset);
     checks().runReferencesCheck();
     EXPECT_EQ(filter->getReference(67), reset);
-    EXPECT_THAT(containing("Lowest"), IsEmpty());
+    // Nothing from the references check; the monitor check, which the repair's recheck runs,
+    // gives the filter its monitor gauge.
+    EXPECT_THAT(containing("Lowest"), ElementsAre("Added missing monitor gauge for \"Lowest\"."));
 
     edit([&] { filter->removeReference(67); });
     EXPECT_EQ(filter->getReference(67), reset) << "the recheck after the edit wires it again";
