@@ -80,6 +80,22 @@ UnitQuantity* UnitSystem::addPredefinedQuantity(const UnitQuantity& quantity)
     return m_predefined.appendQuantityCopy(quantity);
 }
 
+void UnitSystem::copyModelsFrom(const UnitSystemImmutable& source)
+{
+    const UnitSystem& other = *source.m_system;
+    if (&other != this) {
+        // The copies are whole before any member changes: a copy that fails to allocate
+        // leaves the system as it was.
+        UnitsModel units(other.m_units);
+        UnitsModel predefined(other.m_predefined);
+        UnitsModel user(other.m_user);
+        m_units = std::move(units);
+        m_predefined = std::move(predefined);
+        m_user = std::move(user);
+    }
+    m_changed.emit();
+}
+
 void UnitSystem::setUserUnits(UnitsModel user)
 {
     // Everything is built on local models; the members change only once nothing can throw.

@@ -12,6 +12,8 @@
 
 namespace kelm::units {
 
+class UnitSystemImmutable;
+
 class UnitSystem
 {
 public:
@@ -33,6 +35,10 @@ public:
     // silently. Throws kelm::Exception for a rel that names no unit; then nothing changes
     // and changed is not emitted.
     void setUserUnits(UnitsModel user);
+
+    // Takes copies of the source's three models in place of its own and emits changed once;
+    // its own connections stay. Copying a system onto itself changes nothing but the signal.
+    void copyModelsFrom(const UnitSystemImmutable& source);
 
     const UnitsModel& units() const { return m_units; }
     // Open for owners that predefine units in quantities that already exist.
@@ -87,6 +93,7 @@ public:
     UnitsModel::const_iterator end() const { return m_system->units().end(); }
 
 private:
+    friend class UnitSystem;
     const UnitSystem* m_system;
 };
 

@@ -106,6 +106,13 @@ TEST_F(ButtonEditTest, ButtonFieldTextFontAndToolTip)
     edit->SetToolTip(L"choose");
     ASSERT_NE(edit->edit->GetToolTip(), nullptr);
     EXPECT_EQ(edit->edit->GetToolTip()->GetTip(), L"choose");
+    // A second text while the first is shown: the field follows it too.
+    edit->SetToolTip(L"choose again");
+    ASSERT_NE(edit->edit->GetToolTip(), nullptr);
+    EXPECT_EQ(edit->edit->GetToolTip()->GetTip(), L"choose again");
+    edit->SetToolTip(L"");
+    EXPECT_EQ(edit->edit->GetToolTipText(), L"");
+    edit->SetToolTip(L"choose");
     edit->UnsetToolTip();
     EXPECT_EQ(edit->edit->GetToolTip(), nullptr);
 

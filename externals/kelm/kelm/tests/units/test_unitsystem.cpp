@@ -296,3 +296,27 @@ TEST(UnitSystem, ImmutableViewFollowsTheSystem)
     ASSERT_TRUE(view.convert(UnitID(L"mHelen", L"beauty"), helen, out));
     EXPECT_EQ(out.m, 0.001);
 }
+
+TEST(UnitSystem, CopyModelsFromTakesTheOtherSystemsUnitsAndTellsOnce)
+{
+    const auto source = kelm::units::makeUnitSystem();
+    source->setUserUnits(modelOf({quantityOf(L"beauty", {userUnit(L"mHelen", 1), userUnit(L"Helen", 0.001)})}));
+    UnitSystem target;
+    int told = 0;
+    target.changed().connect([&told] { ++told; });
+
+    target.copyModelsFrom(kelm::units::UnitSystemImmutable(*source));
+    EXPECT_EQ(told, 1);
+    ASSERT_NE(target.quantity(L"beauty"), nullptr);
+    EXPECT_EQ(target.units().rowCount(), source->units().rowCount());
+    EXPECT_EQ(target.user().rowCount(), 1);
+    EXPECT_EQ(target.predefined().rowCount(), source->predefined().rowCount());
+    // Copies, not views: the source changing afterwards leaves the target as it was.
+    source->setUserUnits(UnitsModel());
+    EXPECT_EQ(source->quantity(L"beauty"), nullptr);
+    EXPECT_NE(target.quantity(L"beauty"), nullptr);
+
+    target.copyModelsFrom(kelm::units::UnitSystemImmutable(target));
+    EXPECT_EQ(told, 2);
+    EXPECT_NE(target.quantity(L"beauty"), nullptr) << "a system copied onto itself keeps its units";
+}

@@ -74,4 +74,13 @@ void ButtonEdit::DoSetToolTip(wxToolTip* tip)
         edit->SetToolTip(text);
 }
 
+void ButtonEdit::DoSetToolTipText(const wxString& tip)
+{
+    Panel::DoSetToolTipText(tip);
+    if (tip.empty())
+        edit->UnsetToolTip();
+    else
+        edit->SetToolTip(tip);
+}
+
 } // namespace kelm::gui::wx

@@ -32,7 +32,10 @@ public:
     Button* button = nullptr;
 
 protected:
+    // Both forms of a tool tip reach the field: a text set while a tip is shown already takes
+    // the second path, which leaves the tip object alone.
     void DoSetToolTip(wxToolTip* tip) override;
+    void DoSetToolTipText(const wxString& tip) override;
 };
 
 } // namespace kelm::gui::wx
