@@ -1,13 +1,18 @@
 #include "channels/setup_channelfilterkinds.h"
 
 #include "catalogue/setup_displaydefinition.h"
+#include "channels/setup_channelfilterdescriptors.h"
+#include "channels/setup_inputchannelpolicy.h"
 #include "channels/setup_setupchannel.h"
 #include "document/setup_node.h"
 #include "document/setup_setup.h"
 #include "sensors/setup_sensorsettingsscaling.h"
 
 #include "base/kelm_stringarg.h"
+#include "model/kelm_properties.h"
 #include "model/kelm_setupundoscope.h"
+#include "model/kelm_undopropertypolicy.h"
+#include "model/kelm_valuepolicies.h"
 
 #include <algorithm>
 #include <utility>
@@ -54,6 +59,65 @@ std::uint16_t recordedSensorTid(SetupItem& item)
         return stored->attributeU16(Params::SensorReference);
     const Params::ItemPtr sensor = item.getReference(Params::SensorReference);
     return sensor ? sensor->typeId() : 0;
+}
+
+using Descriptor = std::shared_ptr<kelm::PropertyDescription>;
+
+// The one way a value parameter becomes a property: bound to its member of the record, each
+// edit passing the member's clamp. Member is one of the record's value fields.
+template <class Member, class Policy>
+void addValueProperty(kelm::Properties& properties, Params& params, Member Params::*member, Policy policy,
+                      Descriptor descriptor)
+{
+    using Value = typename Member::value_type;
+    Params* const record = &params;
+    properties.addProperty(
+        kelm::PropertyAccessor([record, member] { return (record->*member).value; },
+                               [record, member](const Value& value) { Params::setClamped(record->*member, value); }),
+        std::move(policy), std::move(descriptor));
+}
+
+kelm::BoundedIntPolicy<std::uint16_t> millisecondsPolicy()
+{
+    kelm::BoundedIntPolicy<std::uint16_t> policy;
+    policy.minimum = 0;
+    policy.maximum = 65535;
+    return policy;
+}
+
+// The setup item of an input channel; a unified channel stands for its part of the kind.
+Params::ItemPtr itemOfInput(const kelm::GuardedPtr<Channel>& channel, ChannelFilterFlags filter)
+{
+    Channel* live = channel.get();
+    if (live == nullptr)
+        return nullptr;
+    SetupChannel* resolved = live->resolved();
+    if (resolved == nullptr) {
+        const kelm::GuardedPtr<Channel> part = live->asKind(filter);
+        resolved = part ? part->resolved() : nullptr;
+    }
+    return resolved != nullptr ? resolved->item() : nullptr;
+}
+
+// An input of the filter, kept in the record as the channel item it refers to; the picker
+// edits it as a channel of the record's setup. Each change is a step of its own.
+void addChannelProperty(kelm::Properties& properties, Params& params, Params::ItemPtr Params::*member,
+                        Descriptor descriptor)
+{
+    InputChannelPolicy policy;
+    policy.setup = params.channelItem ? params.channelItem->setup() : nullptr;
+    Params* const record = &params;
+    properties.addProperty(kelm::PropertyAccessor(
+                               [record, member] {
+                                   const Params::ItemPtr& item = record->*member;
+                                   Setup* setup = item ? item->setup() : nullptr;
+                                   return setup != nullptr ? kelm::GuardedPtr<Channel>(setup->channelOf(item))
+                                                           : kelm::GuardedPtr<Channel>();
+                               },
+                               [record, member, filter = policy.filter](const kelm::GuardedPtr<Channel>& channel) {
+                                   record->*member = itemOfInput(channel, filter);
+                               }),
+                           kelm::UndoPropertyPolicy<InputChannelPolicy>(policy), std::move(descriptor));
 }
 
 } // namespace
@@ -110,6 +174,8 @@ bool Type::matches(const Params& params) const
     return params.channelItem && recordedSensorTid(*params.channelItem) == m_sensorTid;
 }
 
+void Type::defineProperties(kelm::Properties&, Params&) const {}
+
 void Type::apply(Params&) const {}
 
 void Type::configure(Params& params) const
@@ -127,6 +193,13 @@ void Type::configure(Params& params) const
     apply(params);
 }
 
+void ResetBase::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::resetTrigger, kelm::EnumPolicy<kelm::FilterResetTrigger>(),
+                     filterFilterResetTriggerDescriptor());
+    addChannelProperty(properties, params, &Params::resetSource, filterFilterResetSourceDescriptor());
+}
+
 void ResetBase::apply(Params& params) const
 {
     if (!params.channelItem)
@@ -139,6 +212,14 @@ void ResetBase::apply(Params& params) const
 RollingBase::RollingBase(const wchar_t* name, const wchar_t* helpId, std::uint16_t timeFilterKind)
     : Type(name, TID_TIME_FILTER_SSR, helpId), m_timeFilterKind(timeFilterKind)
 {
+}
+
+void RollingBase::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::updatePeriodMs, millisecondsPolicy(),
+                     filterTimeUpdatePeriodMsDescriptor());
+    addValueProperty(properties, params, &Params::rollingPeriodMs, millisecondsPolicy(),
+                     filterTimeRollingPeriodMsDescriptor());
 }
 
 bool RollingBase::matches(const Params& params) const
@@ -165,6 +246,12 @@ Avg::Avg() : ResetBase(L"Average Since Reset", TID_AVERAGE, L"filter/FilterType/
 
 Limit::Limit() : Type(L"Value Reject", TID_LIMIT_FILTER, L"filter/FilterType/ValueReject") {}
 
+void Limit::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::limitMin, kelm::RealPropertyPolicy(), filterValueLimitMinDescriptor());
+    addValueProperty(properties, params, &Params::limitMax, kelm::RealPropertyPolicy(), filterValueLimitMaxDescriptor());
+}
+
 void Limit::apply(Params& params) const
 {
     if (const Params::ItemPtr sensor = params.sensorItem()) {
@@ -174,6 +261,11 @@ void Limit::apply(Params& params) const
 }
 
 RateReject::RateReject() : Type(L"Rate Reject", TID_RATE_FILTER, L"filter/FilterType/RateReject") {}
+
+void RateReject::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::maxRate, kelm::RealPropertyPolicy(), filterRateLimitRateDescriptor());
+}
 
 void RateReject::apply(Params& params) const
 {
@@ -189,7 +281,21 @@ SampleAndHold::SampleAndHold()
 {
 }
 
+void SampleAndHold::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::updatePeriodMs, millisecondsPolicy(),
+                     filterTimeUpdatePeriodMsDescriptor());
+}
+
 Timeout::Timeout() : Type(L"Input Timeout Fallback", TID_TIMEOUT_SSR, L"filter/FilterType/Timeout") {}
+
+void Timeout::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::timeoutFallback, kelm::RealPropertyPolicy(),
+                     filterFilterTimeoutValueDescriptor());
+    addValueProperty(properties, params, &Params::timeoutMs, millisecondsPolicy(),
+                     filterFilterTimeoutMillisecDescriptor());
+}
 
 void Timeout::apply(Params& params) const
 {
@@ -200,6 +306,17 @@ void Timeout::apply(Params& params) const
 }
 
 ErrorText::ErrorText() : Type(L"Error Text", TID_VALUE_OUT_OF_RANGE, L"filter/FilterType/ErrorText") {}
+
+void ErrorText::defineProperties(kelm::Properties& properties, Params& params) const
+{
+    addValueProperty(properties, params, &Params::comparisonValue, kelm::RealPropertyPolicy(),
+                     filterFilterComparisonValueDescriptor());
+    addValueProperty(properties, params, &Params::comparator, kelm::EnumPolicy<kelm::EID_cid_enum>(),
+                     filterFilterComparatorDescriptor());
+    addValueProperty(properties, params, &Params::errorText, kelm::StringPropertyPolicy(),
+                     filterFilterErrorTextDescriptor());
+    addChannelProperty(properties, params, &Params::errorSource, filterFilterErrorSourceDescriptor());
+}
 
 void ErrorText::apply(Params& params) const
 {

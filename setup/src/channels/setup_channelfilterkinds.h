@@ -27,6 +27,10 @@
 class DisplayDefinition;
 class SetupItem;
 
+namespace kelm {
+class Properties;
+}
+
 namespace ChannelFilter {
 
 // One value of every parameter of every kind; a kind reads and writes only its own members and
@@ -100,6 +104,11 @@ public:
     // The help entry's tip; empty when there is none.
     const kelm::String& tipText() const { return m_tipText; }
 
+    // Adds this kind's editable parameters to the set, in the kind's order, each bound to its
+    // member of the record: an edit changes the record only (through the member's clamp), and
+    // reaches the setup when the kind is configured with it. The record must outlive the
+    // properties. The base adds nothing.
+    virtual void defineProperties(kelm::Properties& properties, Params& params) const;
     // The record's channel is of this kind: it records this kind's sensor type id. False
     // without a channel.
     virtual bool matches(const Params& params) const;
@@ -126,6 +135,8 @@ private:
 class ResetBase : public Type
 {
 public:
+    // Reset trigger, reset source.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
     void apply(Params& params) const override;
 
 protected:
@@ -137,6 +148,8 @@ class RollingBase : public Type
 {
 public:
     std::uint16_t timeFilterKind() const { return m_timeFilterKind; }
+    // Update period, rolling period.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
     bool matches(const Params& params) const override;
     // Writes the kind's own time filter kind first, whatever the record held.
     void apply(Params& params) const override;
@@ -167,12 +180,16 @@ class Limit final : public Type
 {
 public:
     Limit();
+    // Minimum, maximum.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
     void apply(Params& params) const override;
 };
 class RateReject final : public Type
 {
 public:
     RateReject();
+    // Maximum rate.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
     void apply(Params& params) const override;
 };
 class RollingMin final : public RollingBase
@@ -194,17 +211,23 @@ class SampleAndHold final : public RollingBase
 {
 public:
     SampleAndHold();
+    // The update period alone: a held sample has no rolling period.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
 };
 class Timeout final : public Type
 {
 public:
     Timeout();
+    // Fallback value, timeout.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
     void apply(Params& params) const override;
 };
 class ErrorText final : public Type
 {
 public:
     ErrorText();
+    // Comparison value, comparator, error text, error input.
+    void defineProperties(kelm::Properties& properties, Params& params) const override;
     void apply(Params& params) const override;
 };
 

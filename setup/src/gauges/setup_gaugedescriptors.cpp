@@ -1,5 +1,7 @@
 #include "gauges/setup_gaugedescriptors.h"
 
+#include "channels/setup_channelfilterdescriptors.h"
+
 #include "base/kelm_stringarg.h"
 #include "xml/kelm_helpid.h"
 
@@ -94,8 +96,7 @@ const PropertyCategoryInfo& gradientCategory()
 
 const PropertyCategoryInfo& parametersCategory()
 {
-    static const PropertyCategoryInfo category = makeCategory(L"Parameters", L"parameters");
-    return category;
+    return filterParametersCategory();
 }
 
 const PropertyCategoryInfo& arcCategory()
@@ -755,84 +756,6 @@ std::shared_ptr<PropInfo> gaugeGradientStartColourDescriptor()
 std::shared_ptr<PropInfo> gaugeGradientEndColourDescriptor()
 {
     static const std::shared_ptr<PropInfo> info = makePropInfo(gradientCategory(), kelm::findHelpEntry("gauge/gradientEndColour"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterValueLimitMinDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/valueLimitMin"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterValueLimitMaxDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/valueLimitMax"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterRateLimitRateDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/rateLimitRate"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterTimeUpdatePeriodMsDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/timeUpdatePeriodMs"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterTimeRollingPeriodMsDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/timeRollingPeriodMs"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterTimeoutValueDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterTimeoutValue"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterTimeoutMillisecDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterTimeoutMillisec"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterResetSourceDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterResetSource"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterResetTriggerDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterResetTrigger"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterComparisonValueDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterComparisonValue"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterComparatorDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterComparator"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterErrorTextDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterErrorText"), 0);
-    return info;
-}
-
-std::shared_ptr<PropInfo> filterFilterErrorSourceDescriptor()
-{
-    static const std::shared_ptr<PropInfo> info = makePropInfo(parametersCategory(), kelm::findHelpEntry("filter/filterErrorSource"), 0);
     return info;
 }
 

@@ -4,6 +4,8 @@
 // previews and input filters the property archive leaves out.
 #pragma once
 
+#include "channels/setup_channelfilterdescriptors.h"
+
 #include "model/kelm_propertydescription.h"
 
 #include "base/kelm_string.h"
@@ -150,19 +152,6 @@ std::shared_ptr<PropInfo> gaugeGradientFillEnableDescriptor();
 std::shared_ptr<PropInfo> gaugeGradientDirectionDescriptor();
 std::shared_ptr<PropInfo> gaugeGradientStartColourDescriptor();
 std::shared_ptr<PropInfo> gaugeGradientEndColourDescriptor();
-std::shared_ptr<PropInfo> filterValueLimitMinDescriptor();
-std::shared_ptr<PropInfo> filterValueLimitMaxDescriptor();
-std::shared_ptr<PropInfo> filterRateLimitRateDescriptor();
-std::shared_ptr<PropInfo> filterTimeUpdatePeriodMsDescriptor();
-std::shared_ptr<PropInfo> filterTimeRollingPeriodMsDescriptor();
-std::shared_ptr<PropInfo> filterFilterTimeoutValueDescriptor();
-std::shared_ptr<PropInfo> filterFilterTimeoutMillisecDescriptor();
-std::shared_ptr<PropInfo> filterFilterResetSourceDescriptor();
-std::shared_ptr<PropInfo> filterFilterResetTriggerDescriptor();
-std::shared_ptr<PropInfo> filterFilterComparisonValueDescriptor();
-std::shared_ptr<PropInfo> filterFilterComparatorDescriptor();
-std::shared_ptr<PropInfo> filterFilterErrorTextDescriptor();
-std::shared_ptr<PropInfo> filterFilterErrorSourceDescriptor();
 std::shared_ptr<PropInfo> gaugeBitCountDescriptor();
 
 // Every shared descriptor: id, label of its help item, flags, category key and accessor.
