@@ -127,21 +127,21 @@ std::wstring asXml(const String& html)
 
 void checkOverview(fuzz::Input& input)
 {
-    const auto piece = [&input] { return String::fromUtf8(input.text(40)); };
+    const auto someText = [&input] { return String::fromUtf8(input.text(40)); };
     UnitsModel units;
-    kelm::units::UnitQuantity* quantity = units.addQuantity(piece(), piece());
+    kelm::units::UnitQuantity* quantity = units.addQuantity(someText(), someText());
     const std::size_t count = input.below(4);
     for (std::size_t n = 0; n < count; ++n) {
-        Unit unit(piece(), piece(), piece(), 1, 0);
+        Unit unit(someText(), someText(), someText(), 1, 0);
         std::vector<String> aliases;
         for (std::size_t a = input.below(3); a > 0; --a)
-            aliases.push_back(piece());
+            aliases.push_back(someText());
         quantity->addUnit(Unit(unit, aliases));
     }
-    const String application = piece();
+    const String application = someText();
     for (const bool coloured : {false, true}) {
         const std::optional<vlx::UnitsOverviewColours> colours =
-            coloured ? std::optional(vlx::UnitsOverviewColours{piece(), piece(), piece(), piece()}) : std::nullopt;
+            coloured ? std::optional(vlx::UnitsOverviewColours{someText(), someText(), someText(), someText()}) : std::nullopt;
         const String html = vlx::unitsOverviewHtml(units, application, colours);
         const std::wstring xml = L"<root>" + asXml(html) + L"</root>";
         const wxString text(xml);
