@@ -123,7 +123,9 @@ void ParamsForm::setItem(const kelm::RCPtr<SetupItem>& item)
         m_params.load(item);
     }
     const int row = m_kinds.indexOf(m_params);
-    if (row >= 0 || !item)
+    // A channel of no listed kind clears the combo box, whose text would name the kind of the
+    // channel before; a grid keeps its rows' selection.
+    if (row >= 0 || m_combo != nullptr || !item)
         showRow(row);
     if (row >= 0)
         selectionStep();

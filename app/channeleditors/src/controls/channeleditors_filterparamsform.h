@@ -43,8 +43,7 @@ public:
     ~ParamsForm() override;
 
     // The channel item the form edits; an empty item clears the form. A value stored in a
-    // size its reader does not take raises the value interface's exception; the form then
-    // shows no parameters.
+    // size its reader does not take reads as the field's default.
     void setItem(const kelm::RCPtr<SetupItem>& item);
     const kelm::RCPtr<SetupItem>& item() const noexcept { return m_params.channelItem; }
 

@@ -195,6 +195,7 @@ TEST_F(FilterListTest, TheFormShowsTheSelectedFilterAndIsDisabledForTheChannel)
 
     select(*list, {2});
     EXPECT_FALSE(list->form()->IsEnabled()) << "the channel itself is no filter";
+    EXPECT_EQ(list->form()->selectedType(), nullptr) << "nor does the combo box name the filter before";
 
     select(*list, {0, 1});
     EXPECT_FALSE(list->form()->IsEnabled());

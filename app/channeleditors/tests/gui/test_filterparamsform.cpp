@@ -170,14 +170,18 @@ TEST_F(FilterFormTest, DisplayWithoutTimeFiltersOffersNoRollingKindAndSuchAChann
     ASSERT_EQ(filters->selectedRow(), 0);
 
     // A rolling channel that came from elsewhere: no kind of this display matches it.
+    // The combo box showed the kind of the channel before: it names none now.
     const kelm::RCPtr<SetupItem> rolling = filterChannel(TID_LIMIT_FILTER, "Rolling");
     edit([&] { SetupChannel(rolling, SetupChannel::Unbound).setSensorType(TID_TIME_FILTER_SSR); });
+    ChannelFilter::ParamsForm* combo = inFrame(new ChannelFilter::ParamsForm(frame.get(), ChannelFilter::ParamsForm::ComboLayout));
+    combo->setItem(limit);
+    ASSERT_EQ(combo->selectedRow(), 0);
     m_history.clearUndo();
-    ChannelFilter::ParamsForm* fresh = inFrame(new ChannelFilter::ParamsForm(frame.get(), ChannelFilter::ParamsForm::ComboLayout));
-    fresh->setItem(rolling);
-    EXPECT_EQ(fresh->selectedRow(), -1);
-    EXPECT_TRUE(fresh->combo()->currentIndex().isInvalid());
-    EXPECT_TRUE(labelsOf(fresh->properties()).empty());
+    combo->setItem(rolling);
+    EXPECT_EQ(combo->selectedRow(), -1);
+    EXPECT_TRUE(combo->combo()->currentIndex().isInvalid());
+    EXPECT_NE(kelm::String(combo->combo()->GetValue()), L"Value Reject");
+    EXPECT_TRUE(labelsOf(combo->properties()).empty());
     EXPECT_EQ(m_history.undoPosition(), 0u) << "a channel of no kind is not written";
 }
 
