@@ -1,21 +1,13 @@
 #include "gui/layout/kelm_gui_wx_zoomedwindowgeometry.h"
 
+#include "gui/layout/kelm_gui_viewtransform.h"
+
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kelm::gui::wx {
 
 namespace {
-
-int toInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double Low = std::numeric_limits<int>::min();
-    constexpr double High = std::numeric_limits<int>::max();
-    return static_cast<int>(std::clamp(value, Low, High));
-}
 
 int nonNegative(int value)
 {
@@ -45,7 +37,8 @@ ZoomedView fitView(const wxSize& client, const wxSize& content)
 wxSize scaledContentSize(const wxSize& content, double zoom)
 {
     zoom = usableZoom(zoom);
-    return {toInt(std::ceil(nonNegative(content.x) * zoom)), toInt(std::ceil(nonNegative(content.y) * zoom))};
+    return {saturatingInt(std::ceil(nonNegative(content.x) * zoom)),
+            saturatingInt(std::ceil(nonNegative(content.y) * zoom))};
 }
 
 wxSize zoomedVirtualSize(const wxSize& client, const wxSize& content, double zoom)
@@ -60,21 +53,19 @@ int centringOffset(int client, int content, double zoom)
     const double room = nonNegative(client);
     if (scaled > room)
         return 0;
-    return toInt(std::trunc((room - scaled) * 0.5));
+    return saturatingInt(std::trunc((room - scaled) * 0.5));
 }
 
 wxRect contentToView(const wxRect& rect, const ZoomedView& view)
 {
-    const double zoom = usableZoom(view.zoom);
-    return {toInt(rect.x * zoom + view.offsetX), toInt(rect.y * zoom + view.offsetY), toInt(rect.width * zoom),
-            toInt(rect.height * zoom)};
+    return pageToPaint(rect, ViewTransform{usableZoom(view.zoom), view.offsetX, view.offsetY});
 }
 
 wxPoint viewToContent(const wxPoint& point, const wxPoint& scrollOrigin, const ZoomedView& view)
 {
     const double zoom = usableZoom(view.zoom);
-    return {toInt((double(point.x) - scrollOrigin.x - view.offsetX) / zoom),
-            toInt((double(point.y) - scrollOrigin.y - view.offsetY) / zoom)};
+    return {saturatingInt((double(point.x) - scrollOrigin.x - view.offsetX) / zoom),
+            saturatingInt((double(point.y) - scrollOrigin.y - view.offsetY) / zoom)};
 }
 
 } // namespace kelm::gui::wx
