@@ -3,17 +3,12 @@
 // rendered and scaled to a card's height, goal under 5 ms (release build); the same page
 // rendered into its screen image whole and within a 100 x 100 dirty rectangle; and moving two
 // pages to the front of 200 ordinary pages, then back.
+#include "support/test_gaugegridpage.h"
+
 #include "catalogue/setup_displaydefinition.h"
-#include "document/setup_companions.h"
 #include "document/setup_node.h"
-#include "fonts/setup_gaugefontvalues.h"
-#include "gauges/setup_gaugebar.h"
-#include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugemodel.h"
-#include "gauges/setup_gaugeneedle.h"
 #include "gauges/setup_gaugetext.h"
-#include "gauges/setup_gaugevalue.h"
-#include "gauges/setup_gaugewarning.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 #include "screens/setup_screen.h"
@@ -24,101 +19,33 @@
 
 #include "storage_ids.h"
 
-#include "data/kelm_gaugefont.h"
 #include "model/kelm_commandhistory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int Columns = 10;
-constexpr int Rows = 6;
 constexpr int PreviewHeight = 120;
 constexpr int OrdinaryPages = 200;
-// The test display: 800 x 480 and a new setup of only pages 0, 1, 2 and 253.
-constexpr std::uint16_t DisplayType = 65535;
-constexpr std::uint16_t PageNumber = 3;
-const char* const FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr std::uint16_t Kinds[] = {ValueGauge::TypeCode, HTBarGauge::TypeCode, NeedleGauge::NeedleCode,
-                                   WarningGauge::TypeCode, TextGauge::TypeCode};
-
-// The screens and their graphics registered as the program registers them, for the setups
-// made while it lives.
-class Companions
-{
-public:
-    Companions()
-    {
-        installScreenGraphicsCompanion();
-        installScreenCompanion();
-    }
-    ~Companions() { setupCompanionFactories() = m_saved; }
-    Companions(const Companions&) = delete;
-    Companions& operator=(const Companions&) = delete;
-
-private:
-    SetupCompanionFactories m_saved = setupCompanionFactories();
-};
+constexpr std::uint16_t DisplayType = setuptest::GaugeGridPage::DisplayType;
+constexpr std::uint16_t PageNumber = setuptest::GaugeGridPage::PageNumber;
 
 DisplayDefinition& definition(SetupModel& model)
 {
     return const_cast<DisplayDefinition&>(model.displayDefinition());
 }
 
-// The test display drawing anti-aliased, with a page 3 of 60 gauges in a 10 x 6 grid of 80 x 80
-// cells, shapes anti-aliased and the page's font the embedded DejaVu Sans.
-struct PreviewSetup
+// The page of 60 gauges, built under undo and measured without it.
+struct PreviewSetup : setuptest::GaugeGridPage
 {
-    Companions companions;
-    kelm::CommandHistory history;
-    std::shared_ptr<SetupModel> model;
-    Screen* screen = nullptr;
-    std::shared_ptr<ScreenPage> page;
-
     PreviewSetup()
     {
-        model = newSetupModel(DisplayType);
-        model->setUndoHandler(&history);
-        definition(*model).supportsAntiAlias = true;
-        definition(*model).nScreens = 10;
-        screen = screenOf(*model);
-        if (screen == nullptr)
-            return;
-        const kelm::RCPtr<SetupItem> font = model->embedFont(kelm::String::fromUtf8(FontPath));
-        std::wstring identifier;
-        font->getUtf16(VID_FONT, identifier);
-        kelm::RCPtr<SetupItemImpl> pageItem = model->setupItem()->appendChild(TID_SCREEN_PAGES);
-        pageItem->insertValueT(VID_IDNUM, PageNumber);
-        pageItem->insertValueT(VID_ENABLE_AA_SHAPE, std::uint8_t{1});
-        kelm::GaugeFont vector(kelm::String(identifier), 18);
-        vector.embedded = true;
-        vector.antiAliasing = kelm::GaugeFont::AntiAliasingOn;
-        toItem(vector, *pageItem);
-        screen->loadPages();
-        page = screen->screenPage(PageNumber);
-        if (!page)
-            return;
-        for (int i = 0; i < Columns * Rows; ++i) {
-            const GaugeRect cell{{i % Columns * 80 + 4, i / Columns * 80 + 4}, {72, 72}};
-            page->gaugeModel()->addGauge(Kinds[i % std::size(Kinds)], cell);
-        }
-        model->setUndoHandler(nullptr);
-    }
-    ~PreviewSetup()
-    {
-        page.reset();
         if (model)
-            model->setUndoHandler(nullptr);
+            detachHistory();
     }
-    PreviewSetup(const PreviewSetup&) = delete;
-    PreviewSetup& operator=(const PreviewSetup&) = delete;
-
-    bool ok() const { return page && page->gaugeModel() && page->gaugeModel()->root().childCount() == Columns * Rows; }
 };
 
 void PreviewOfA60GaugePage(benchmark::State& state)
@@ -170,7 +97,7 @@ BENCHMARK(RenderA60GaugePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // text gauge); every iteration moves pages 150 and 151 before page 1, then back before 152.
 void MovePagesOf200(benchmark::State& state)
 {
-    Companions companions;
+    setuptest::ScreenCompanions companions;
     kelm::CommandHistory history;
     std::shared_ptr<SetupModel> model = newSetupModel(DisplayType);
     model->setUndoHandler(&history);

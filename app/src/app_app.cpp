@@ -22,6 +22,7 @@
 #include "settings_usersettings.h"
 
 #include "install/channeleditors_install.h"
+#include "canvas/screens_screensarea.h"
 
 #include "application/automationserver_application.h"
 #include "canports/automation_canadapters.h"
@@ -259,6 +260,7 @@ bool App::initialise()
     app::installSetupCompanions();
     // The port lists of scripts and the simulator show the CAN adapters the machine has.
     kelm::installCanAdapterListings();
+    installScreensArea();
 
     m_sessionEnd = std::make_unique<app::SessionEndSignals>([this] {
         if (AppMainFrame* const frame = AppMainFrame::instance())

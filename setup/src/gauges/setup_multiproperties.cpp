@@ -39,6 +39,18 @@ void MultiProperties::clear()
     model().clear();
 }
 
+void MultiProperties::refresh()
+{
+    // A copy: a listener may rebuild the set while it is told.
+    const auto rows = flatList().rows();
+    for (const std::shared_ptr<kelm::FlatProperty>& row : rows) {
+        if (!row->property)
+            continue;
+        static_cast<void>(row->property->valueText());
+        row->property->notifyChanged();
+    }
+}
+
 bool MultiProperties::hasKey(const kelm::String& key) const
 {
     auto& rows = const_cast<MultiProperties*>(this)->flatList().rows();

@@ -32,6 +32,9 @@ public:
     void setGroup(kelm::Properties& own, std::span<kelm::Properties* const> children);
     // Drops the source connections and every entry.
     void clear();
+    // Reads every entry's value again and tells its listeners (the views showing it).
+    // kelm::ObjectExpiredException when the owner of a merged entry is gone.
+    void refresh();
 
     // A source set that contributed proxies changed; the owner rebuilds.
     kelm::Signal<> sourcesChanged;

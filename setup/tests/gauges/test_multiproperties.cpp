@@ -3,6 +3,8 @@
 
 #include "gauges/test_gaugetree.h"
 
+#include "base/kelm_miscexceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,6 +126,8 @@ TEST_F(MultiPropertiesTest, ASelectionShowsTheBaseOneGaugeOrTheRowsAllCarry)
     const std::vector<std::string> own = keys(top(1)->properties());
     set.setSelection(base, one);
     EXPECT_EQ(keys(set), own);
+    for (const std::string& key : own)
+        EXPECT_EQ(std::count(own.begin(), own.end(), key), 1) << key << " shows once";
     EXPECT_FALSE(set.flatList().rows().front()->property->isMultiProperty()) << "proxies of the one gauge";
 
     Gauge* two[] = {top(0).get(), top(1).get()};
@@ -136,6 +140,54 @@ TEST_F(MultiPropertiesTest, ASelectionShowsTheBaseOneGaugeOrTheRowsAllCarry)
     set.setSelection(base, mixed);
     EXPECT_EQ(keys(set), (std::vector<std::string>{"gauge/name", "gauge/left", "gauge/top"}))
         << "different kinds share the base rows, in the order they first appeared";
+}
+
+TEST_F(MultiPropertiesTest, AfterClearAFormerSourceNoLongerReachesTheSet)
+{
+    addItem(SwatchGauge::Code, "A");
+    addItem(SwatchGauge::Code, "B");
+    addItem(99, "U");
+    makeModel();
+    // The unknown gauge's set stands in for the page's own.
+    kelm::Properties& base = top(2)->properties();
+    MultiProperties set;
+    int heard = 0;
+    set.sourcesChanged.connect([&heard] { ++heard; });
+    // A source changes when its rows are refilled: its list announces a reset.
+    set.setSelection(base, {});
+    base.flatList().emitReset();
+    EXPECT_EQ(heard, 1) << "a source that changes asks for a rebuild";
+
+    set.clear();
+    EXPECT_TRUE(set.flatList().rows().empty());
+    base.flatList().emitReset();
+    EXPECT_EQ(heard, 1) << "cleared: the former source no longer reaches the set";
+
+    // A refill drops the sources of the fill before: the base is none of a merged selection's.
+    set.setSelection(base, {});
+    Gauge* two[] = {top(0).get(), top(1).get()};
+    set.setSelection(base, two);
+    base.flatList().emitReset();
+    EXPECT_EQ(heard, 1) << "the base is no longer a source";
+}
+
+TEST_F(MultiPropertiesTest, RefreshingAMergedRowWhoseGaugesAreGoneIsAnExpiredObject)
+{
+    addItem(SwatchGauge::Code, "A");
+    addItem(SwatchGauge::Code, "B");
+    addItem(99, "U");
+    makeModel();
+    MultiProperties set;
+    Gauge* two[] = {top(0).get(), top(1).get()};
+    set.setSelection(top(2)->properties(), two);
+    ASSERT_NE(named(set, Background), nullptr);
+    EXPECT_NO_THROW(set.refresh());
+
+    // A reload builds new gauges: the merged rows' owners are gone.
+    m_gauges->reload();
+    EXPECT_THROW(set.refresh(), kelm::ObjectExpiredException);
+    set.clear();
+    EXPECT_NO_THROW(set.refresh());
 }
 
 } // namespace

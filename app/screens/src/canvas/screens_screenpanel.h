@@ -1,0 +1,212 @@
+// ScreenPanel: the canvas of the screen editor. It shows one page of the open setup at a zoom
+// (or fitted to the window with a margin): the page is rendered into its off-screen picture,
+// and the picture is painted centred on a drop shadow; the selected gauges carry marching ants
+// and, when one of them can be resized and the layout is not locked, eight handles on a frame.
+// It keeps the property model the property form shows: the page's properties while nothing is
+// selected, else the selected gauges' common ones.
+//
+// The editor drives it: it hands the canvas its setup (the canvas does not follow the main
+// frame's), its page, zoom, fit mode and scroll origin. The canvas listens to the shared
+// animation clock only while something animates: a selection's ants, or a page with animated
+// gauges, which is rendered again at most twice a second.
+#pragma once
+
+#include "view/screens_canvasclock.h"
+
+#include "panel/mainframe_apppanel.h"
+
+#include "document/setup_nodeevent.h"
+#include "gauges/setup_multiproperties.h"
+
+#include "core/kelm_guardedobject.h"
+#include "core/kelm_rcobject.h"
+#include "core/kelm_signal.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/layout/kelm_gui_viewtransform.h"
+#include "gui/layout/kelm_gui_wx_screenpaintcontext.h"
+#include "gui/popups/kelm_gui_wx_shadowframe.h"
+#include "system/kelm_clock.h"
+
+#include <wx/bitmap.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+class GaugeSelection;
+class Screen;
+class ScreenGraphics;
+class ScreenImage;
+class ScreenPage;
+class SetupItem;
+class wxEraseEvent;
+class wxPaintEvent;
+class wxSizeEvent;
+
+namespace kelm {
+class CacheContext;
+}
+namespace kelm::gui::wx {
+class AnimTimer;
+}
+
+class ScreenPanel : public AppPanel, public kelm::gui::wx::IDragHandler, public SetupUpdateListener
+{
+public:
+    // The page size without a setup.
+    static constexpr int DefaultPageWidth = 320;
+    static constexpr int DefaultPageHeight = 240;
+    // The fit margin and the page's shadow, in pixels at 96 DPI.
+    static constexpr int FitMargin = 20;
+    static constexpr int ShadowWidth = 8;
+    static constexpr double ShadowOpacity = 0.5;
+
+    // cacheContext (not owned, may be null) goes to the screen dialogs; the clock times the
+    // animation and must outlive the canvas.
+    ScreenPanel(wxWindow* parent, kelm::CacheContext* cacheContext = nullptr,
+                kelm::ClockSource& clock = kelm::systemClockSource());
+    ~ScreenPanel() override;
+    ScreenPanel(const ScreenPanel&) = delete;
+    ScreenPanel& operator=(const ScreenPanel&) = delete;
+
+    // The page's selection after each change.
+    kelm::Signal<GaugeSelection&> selectionChanged;
+    // Every full refresh of the page's content, with the page number (while reported).
+    kelm::Signal<std::uint16_t> pageContentChanged;
+    kelm::Signal<std::uint16_t> pageChanged;
+    kelm::Signal<> fitModeChanged;
+    kelm::Signal<> returnPressed;
+    kelm::Signal<> gaugePlaced;
+
+    // ---- the setup and the page ----
+    // Binds the setup (null: none): its screen, a picture of its display's size, its first page.
+    void setSetup(std::shared_ptr<Setup> setup) override;
+    // Shows the page of that number; nothing when it is shown already. A page that went away
+    // while shown is looked up again.
+    void setPage(std::uint16_t number);
+    // When the bound page's own number changed, adopts it and emits pageChanged; true then.
+    bool syncPageNumber();
+    void showFirstPage();
+    // The display's size; 320 x 240 without a setup.
+    wxSize pageSize() const;
+    kelm::String currentPageTitle() const;
+    std::uint16_t pageNumber() const noexcept { return m_pageNumber; }
+    // Null without a page, and once the page went away or its item left the setup.
+    ScreenPage* page() const;
+    Screen* screen() const { return m_screen.get(); }
+
+    // The bound page's selection; without a page the process's empty one.
+    std::shared_ptr<GaugeSelection> selection() const;
+    // The snap flag and grid of the page's selection; nothing is set without a page.
+    std::pair<bool, std::int32_t> snapSetting() const;
+    void setSnapSetting(bool on, std::int32_t size);
+    // Selects the page's gauge of that item alone; false when the page has none.
+    bool selectItem(const kelm::RCPtr<SetupItem>& item);
+
+    // ---- the view ----
+    double zoom() const noexcept { return m_transform.scale; }
+    // Fit mode off (fitModeChanged when it was on), the fixed transform at the scale.
+    void setZoom(double scale);
+    void setOffset(double x, double y);
+    void setFixedTransform(const kelm::gui::wx::ViewTransform& transform);
+    // When changed: the transform follows, a repaint, then fitModeChanged.
+    void setFitMode(bool on);
+    bool fitMode() const noexcept { return m_fitMode; }
+    const kelm::gui::wx::ViewTransform& transform() const noexcept { return m_transform; }
+    const kelm::gui::wx::ViewTransform& fixedTransform() const noexcept { return m_fixedTransform; }
+    // The view start of the editor's scroll view; the origin becomes its negation.
+    void setScrollOrigin(const wxPoint& point);
+    const wxPoint& scrollOrigin() const noexcept { return m_scrollOrigin; }
+
+    // A screen point, through the client, on the page.
+    wxPoint screenToPage(const wxPoint& point) const;
+    // Rectangles between the paint context and the page (no scroll origin).
+    wxRect windowToPage(const wxRect& rect) const;
+    wxRect pageToWindow(const wxRect& rect) const;
+
+    // ---- the property model ----
+    // Null without a setup.
+    MultiProperties* properties() const noexcept { return m_properties.get(); }
+    // The page's properties with nothing selected, else the selected gauges' common ones.
+    void rebuildProperties();
+    // Drops gauges that left the setup from the selection (rebuilding when any went), then
+    // reads the values again; an expired object clears the model.
+    void refreshProperties();
+
+    // ---- refreshing and painting ----
+    // The picture is rendered again at the next paint; handles and repaint follow.
+    void refreshImage();
+    // refreshImage, refreshProperties, pageContentChanged, the selection's bounds and handles.
+    void refreshAll();
+    bool imageDirty() const noexcept { return m_imageDirty; }
+    const ScreenImage* image() const noexcept { return m_image.get(); }
+    // The picture the paint draws: the last page render that completed.
+    const wxBitmap& pageBitmap() const noexcept { return m_pageBitmap; }
+    void setReportContentChanges(bool on) noexcept { m_reportContentChanges = on; }
+
+    // The paint hook: the background, the page on its shadow, the outlines and the handles.
+    void paint(wxDC& dc);
+    // The handles are drawn: a selected gauge can be resized and the layout is not locked.
+    bool showsHandles() const;
+    const kelm::gui::wx::ResizeHandles& handles() const noexcept { return m_handles; }
+    const kelm::gui::wx::SelectionOutline& outline() const noexcept { return m_outline; }
+    // Listening to the shared animation clock.
+    bool isAnimating() const noexcept { return m_animationTimer.get() != nullptr; }
+
+    // ---- event handlers; tests call them directly ----
+    void onSize(wxSizeEvent& event);
+    void onPaint(wxPaintEvent& event);
+    void onEraseBackground(wxEraseEvent& event);
+    void onAnimationTick();
+    void onLockLayoutToggled();
+
+    // SetupUpdateListener.
+    void onSetupUpdateBegin() override {}
+    void onSetupUpdateEnd(bool changed) override;
+
+private:
+    void attachPage();
+    void onSelectionChanged();
+    void onScreenPageChanged(std::uint16_t number);
+    void disconnectScreen();
+    void updateTransform();
+    void updateHandles();
+    void updateAnimationSubscription();
+    bool pageAnimated() const;
+    bool layoutLocked() const;
+    // Renders the page into the picture; a page that throws keeps the last good picture.
+    void renderPage(ScreenPage& page);
+    void drawOutlines(wxDC& dc, const wxPoint& origin);
+
+    // Declared in the order the canvas's state is described; the signals above come first.
+    kelm::GuardedPtr<Screen> m_screen;
+    kelm::GuardedPtr<ScreenPage> m_page;
+    std::uint16_t m_pageNumber = 0;
+    std::shared_ptr<ScreenGraphics> m_graphics;
+    std::unique_ptr<ScreenImage> m_image;
+    bool m_imageDirty = true;
+    std::unique_ptr<MultiProperties> m_properties;
+    bool m_reportContentChanges = true;
+    bool m_fitMode = false;
+    kelm::gui::wx::ViewTransform m_fixedTransform;
+    kelm::gui::wx::ViewTransform m_transform;
+    wxPoint m_scrollOrigin{0, 0};
+    kelm::gui::wx::ResizeHandles m_handles;
+    kelm::RefCountedGuardedPtr<kelm::gui::wx::AnimTimer> m_animationTimer;
+    kelm::SignalConnection m_animationSubscription;
+    kelm::gui::wx::ShadowStyle m_pageShadow;
+    kelm::SignalConnection m_selectionConnection;
+    kelm::CacheContext* m_cacheContext = nullptr;
+    kelm::gui::wx::SelectionOutline m_outline;
+    kelm::ClockSource& m_clock;
+    CanvasAnimationClock m_animationClock;
+    // The bitmap of the last completed render, made on the GUI thread.
+    wxBitmap m_pageBitmap;
+    wxBitmap m_paintBuffer;
+    kelm::SignalConnection m_gaugeChangedConnection;
+    kelm::SignalConnection m_pageChangedConnection;
+    kelm::SignalConnection m_propertiesConnection;
+    kelm::SignalConnection m_lockLayoutConnection;
+    // The setup the canvas listens to as update listener.
+    std::weak_ptr<Setup> m_listenedSetup;
+};
