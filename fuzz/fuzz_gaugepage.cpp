@@ -7,13 +7,16 @@
 // clearing the page fails only with its stated messages. The loaded page is rendered into a
 // picture of the display's size, whole and within a dirty rectangle from the input, and scaled
 // to a preview height: the renderer always lets go of the picture, and a render that completes
-// leaves nothing dirty.
+// leaves nothing dirty. Every gauge of the page is then selected and its rectangle mapped as the
+// screen canvas maps it, at 10 %, 100 % and 1600 %, with its outline and the selection's
+// handles: nothing overflows.
 #include "fuzz_support.h"
 
 #include "document/setup_node.h"
 #include "gauges/setup_gauge.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugeselection.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 #include "screens/setup_screengraphics.h"
@@ -27,6 +30,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"
 #include "data/kelm_uuid.h"
+#include "gui/layout/kelm_gui_viewtransform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -216,6 +220,39 @@ void render(fuzz::Input& in, Fixture& f, const ScreenPage& page)
     }
 }
 
+wxRect rectOf(const GaugeRect& rect)
+{
+    return {rect.position.x, rect.position.y, rect.size.width, rect.size.height};
+}
+
+// The page's gauges selected, and their rectangles in the window at three zooms, as the canvas
+// paints them (offsets from the input), its outlines around them and the handles around the
+// selection's box; each window rectangle mapped back lands on the page again.
+void mapSelection(fuzz::Input& in, GaugeModel& gauges)
+{
+    const std::shared_ptr<GaugeSelection> selection = gauges.selection();
+    selection->selectAll();
+    const double offsetX = in.value<std::int16_t>();
+    const double offsetY = in.value<std::int16_t>();
+    for (const double scale : {0.1, 1.0, 16.0}) {
+        const kelm::gui::wx::ViewTransform view{scale, offsetX, offsetY};
+        for (const std::shared_ptr<Gauge>& gauge : selection->members()) {
+            wxRect window = kelm::gui::wx::pageToPaint(rectOf(gauge->rectangle()), view);
+            const wxRect back = kelm::gui::wx::clientToPage(window, wxPoint(0, 0), view);
+            FUZZ_CHECK(back.width >= 0 && back.height >= 0, "a rectangle mapped back has a negative size");
+            const std::vector<wxPoint> outline =
+                kelm::gui::wx::selectionOutlinePolygon(window.Inflate(1), static_cast<std::int32_t>(in.below(65536)));
+            FUZZ_CHECK(outline.empty() || outline.front() == outline.back(), "an open outline");
+        }
+        wxRect frame = kelm::gui::wx::pageToPaint(rectOf(selection->box()), view);
+        kelm::gui::wx::ResizeHandles handles;
+        handles.update(frame.Inflate(kelm::gui::wx::ResizeHandles::FrameGrow),
+                       kelm::gui::wx::ResizeHandles::handleSize(100));
+        static_cast<void>(handles.hitTest(wxPoint(in.value<std::int16_t>(), in.value<std::int16_t>())));
+    }
+    selection->clear();
+}
+
 void checkMessages(Fixture& f)
 {
     for (const std::string& m : f.messages) {
@@ -290,6 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shape(again.root());
         checkMessages(f);
         render(in, f, page);
+        checkMessages(f);
+        mapSelection(in, again);
         checkMessages(f);
         try {
             again.clear();

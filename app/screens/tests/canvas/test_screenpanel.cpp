@@ -400,7 +400,9 @@ TEST_F(ScreenPanelTest, APageThatFailsToDrawKeepsItsLastGoodPicture)
         << "the last good picture stays";
     const auto failures = [&] {
         return std::count_if(log->lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), log->lines.end(),
-                             [](const std::string& line) { return line.find("rendering page 3 failed") != std::string::npos; });
+                             [](const std::string& line) {
+                                 return line.find("rendering page 3 failed") != std::string::npos;
+                             });
     };
     EXPECT_EQ(failures(), 1);
     painted();
