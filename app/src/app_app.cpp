@@ -22,7 +22,7 @@
 #include "settings_usersettings.h"
 
 #include "install/channeleditors_install.h"
-#include "canvas/screens_screensarea.h"
+#include "install/screens_install.h"
 
 #include "application/automationserver_application.h"
 #include "canports/automation_canadapters.h"

@@ -1,4 +1,4 @@
-#include "canvas/screens_gaugeclipboard.h"
+#include "install/screens_gaugeclipboard.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>

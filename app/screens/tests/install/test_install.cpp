@@ -2,8 +2,8 @@
 // the area installs.
 #include "canvas/test_canvasfixture.h"
 
-#include "canvas/screens_gaugeclipboard.h"
-#include "canvas/screens_screensarea.h"
+#include "install/screens_gaugeclipboard.h"
+#include "install/screens_install.h"
 
 #include "gauges/setup_gaugeclipboard.h"
 #include "gauges/setup_gaugemodel.h"

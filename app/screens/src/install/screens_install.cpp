@@ -1,6 +1,6 @@
-#include "canvas/screens_screensarea.h"
+#include "install/screens_install.h"
 
-#include "canvas/screens_gaugeclipboard.h"
+#include "install/screens_gaugeclipboard.h"
 
 #include "gauges/setup_repaintfreeze.h"
 
