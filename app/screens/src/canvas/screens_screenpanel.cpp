@@ -23,6 +23,7 @@
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "gui/commands/kelm_gui_wx_action.h"
 #include "gui/layout/kelm_gui_wx_scrolledwindow.h"
+#include "gui/layout/kelm_gui_wx_zoomedwindowgeometry.h"
 #include "gui/paint/kelm_gui_wx_bufferedpaintdc.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 
@@ -278,6 +279,9 @@ void ScreenPanel::setOffset(double x, double y)
 void ScreenPanel::setFixedTransform(const gui::ViewTransform& transform)
 {
     m_fixedTransform = transform;
+    // A scale that is not positive and finite would leave the graphics context no transform to
+    // draw through: it counts as 1, as the zoomed window takes it.
+    m_fixedTransform.scale = gui::usableZoom(transform.scale);
     updateTransform();
     m_imageDirty = true;
     Refresh(false);

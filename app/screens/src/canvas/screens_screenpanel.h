@@ -108,6 +108,7 @@ public:
     // Fit mode off (fitModeChanged when it was on), the fixed transform at the scale.
     void setZoom(double scale);
     void setOffset(double x, double y);
+    // A scale that is not positive and finite is taken as 1.
     void setFixedTransform(const kelm::gui::wx::ViewTransform& transform);
     // When changed: the transform follows, a repaint, then fitModeChanged.
     void setFitMode(bool on);

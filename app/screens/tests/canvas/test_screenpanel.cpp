@@ -5,6 +5,8 @@
 
 #include "gauges/test_gaugetree.h"
 
+#include "panel/mainframe_panelframe.h"
+
 #include "gauges/setup_gaugemodel.h"
 #include "screens/setup_screen.h"
 #include "screens/setup_screenimage.h"
@@ -18,6 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +131,35 @@ TEST_F(ScreenPanelTest, FitCentresThePageWithATenPixelMargin)
     EXPECT_FALSE(m_canvas->fitMode());
     EXPECT_EQ(m_canvas->transform(), (ViewTransform{2.5, 4, 6}));
     EXPECT_EQ(fitChanges, (std::vector<int>{1, 0}));
+}
+
+TEST_F(ScreenPanelTest, OnlyItsEditorHandsTheCanvasASetup)
+{
+    // The main frame's setup-changed signal, which every panel joins when it is made.
+    kelm::Signal<std::shared_ptr<::Setup>> setupChanged;
+    PanelFrameHooks hooks;
+    hooks.setupChanged = &setupChanged;
+    const PanelFrameHooks previous = setPanelFrameHooks(hooks);
+    makeCanvas();
+    setuptest::GaugeGridPage grid;
+    setupChanged.emit(grid.model);
+    EXPECT_EQ(m_canvas->setup(), nullptr);
+    EXPECT_EQ(m_canvas->page(), nullptr);
+    setPanelFrameHooks(previous);
+
+    m_canvas->setSetup(grid.model);
+    EXPECT_EQ(m_canvas->setup(), grid.model);
+    m_canvas->setSetup(nullptr);
+}
+
+TEST_F(ScreenPanelTest, AScaleThatIsNoScaleCountsAsOne)
+{
+    for (const double scale : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        m_canvas->setFixedTransform(ViewTransform{scale, 5, 6});
+        EXPECT_EQ(m_canvas->transform(), (ViewTransform{1.0, 5, 6})) << scale;
+    }
+    m_canvas->setZoom(0);
+    EXPECT_DOUBLE_EQ(m_canvas->zoom(), 1.0);
 }
 
 TEST_F(ScreenPanelTest, ClientScreenAndPageCoordinates)
