@@ -227,7 +227,7 @@ wxRect rectOf(const GaugeRect& rect)
 
 // The page's gauges selected, and their rectangles in the window at three zooms, as the canvas
 // paints them (offsets from the input), its outlines around them and the handles around the
-// selection's box; each window rectangle mapped back lands on the page again.
+// selection's box; at the whole scales each window rectangle mapped back is the page's again.
 void mapSelection(fuzz::Input& in, GaugeModel& gauges)
 {
     const std::shared_ptr<GaugeSelection> selection = gauges.selection();
@@ -237,9 +237,13 @@ void mapSelection(fuzz::Input& in, GaugeModel& gauges)
     for (const double scale : {0.1, 1.0, 16.0}) {
         const kelm::gui::wx::ViewTransform view{scale, offsetX, offsetY};
         for (const std::shared_ptr<Gauge>& gauge : selection->members()) {
-            wxRect window = kelm::gui::wx::pageToPaint(rectOf(gauge->rectangle()), view);
-            const wxRect back = kelm::gui::wx::clientToPage(window, wxPoint(0, 0), view);
-            FUZZ_CHECK(back.width >= 0 && back.height >= 0, "a rectangle mapped back has a negative size");
+            const wxRect page = rectOf(gauge->rectangle());
+            wxRect window = kelm::gui::wx::pageToPaint(page, view);
+            // Whole offsets and a whole scale lose nothing: the rectangle comes back as it was.
+            if (scale >= 1.0) {
+                const wxRect back = kelm::gui::wx::clientToPage(window, wxPoint(0, 0), view);
+                FUZZ_CHECK(back == page, "a rectangle mapped to the window and back moved");
+            }
             const std::vector<wxPoint> outline =
                 kelm::gui::wx::selectionOutlinePolygon(window.Inflate(1), static_cast<std::int32_t>(in.below(65536)));
             FUZZ_CHECK(outline.empty() || outline.front() == outline.back(), "an open outline");
