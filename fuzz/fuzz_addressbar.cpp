@@ -1,12 +1,11 @@
 // Text typed into the address bar, listed as its completions over a sandbox tree. Every text
 // gives folders of one folder only (the one it names, or the one before its last component),
 // a bare network prefix gives nothing here, and a text and its trimmed form list the same.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "filebrowser_addressbarthread.h"
 #include "filebrowser_shellnamespace.h"
-
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -19,9 +18,7 @@ using namespace kelm::gui::wx;
 const fs::path& sandbox()
 {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "fuzz-addressbar-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        const fs::path root = made ? made : fs::temp_directory_path();
+        const fs::path root = fuzz::scratchFolder("fuzz-addressbar");
         fs::create_directories(root / "a" / "b" / "one");
         fs::create_directories(root / "a" / "b" / "two");
         kelm::ShellEnvironment& env = kelm::shellEnvironment();

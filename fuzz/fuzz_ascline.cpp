@@ -3,6 +3,7 @@
 // carriage return before one dropped, overlong lines skipped) with their line numbers; and a
 // frame read from a line, written back as a frame line, reads as the same time, identifier,
 // extended mark and bytes.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "can/display_canascfile.h"
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -43,8 +43,7 @@ bool sameFrame(const kelm::CanAscFrame& a, const kelm::CanAscFrame& b)
 
 const std::filesystem::path& traceFile()
 {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("fuzz_ascline_" + std::to_string(::getpid()) + ".asc");
+    static const std::filesystem::path file = fuzz::scratchFolder("fuzz-ascline") / "trace.asc";
     return file;
 }
 

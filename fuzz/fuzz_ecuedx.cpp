@@ -4,6 +4,7 @@
 // of every option, the description of every pin, and runtime functions built and updated against
 // the calibration. A read ends with the extension and its errors or one of the reader's three
 // exceptions, and no file outside the temporary folder is ever opened.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "edx/kelmcom_edxextension.h"
@@ -45,8 +46,7 @@ struct Folder
 {
     Folder()
     {
-        const char* base = std::getenv("TMPDIR");
-        path = std::filesystem::path(base != nullptr ? base : "/tmp") / ("fuzz-ecuedx-" + std::to_string(::getpid()));
+        path = fuzz::scratchFolder("fuzz-ecuedx");
         std::filesystem::create_directories(path / "defs" / "sub");
         path = std::filesystem::canonical(path);
         std::ofstream(path / "defs" / "a.edx") << R"x({ecu_family: "a", includes: "sub/b.edx", a2ds: {id: 2, pullup: -2200}})x";

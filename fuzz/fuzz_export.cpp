@@ -4,6 +4,7 @@
 // must end (every walk over references and chains), read nothing outside, leave the user's
 // file as it was, and answer either a binary that the walker reads to its end or code 2
 // with one of its stated texts; an exception may only be one of the stated refusals.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "document/setup_tempfolder.h"
@@ -18,8 +19,6 @@
 #include "cache/kelm_pngfile.h"
 
 #include <obsidia5/obsidia5.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -133,8 +132,7 @@ void writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
 
 const std::filesystem::path& setupFile()
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("fuzz-export-" + std::to_string(::getpid()) + ".ksm");
+    static const std::filesystem::path path = fuzz::scratchFolder("fuzz-export") / "setup.ksm";
     return path;
 }
 
@@ -193,7 +191,7 @@ Bytes savedSeed(bool locked)
         OB5_setUtf8(value, VID_FORMAT, "@name");
         OB5_createReference(value, 66, VID_NAME, passed);
     }
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "fuzz-export-seed.ksm";
+    const std::filesystem::path path = fuzz::scratchFolder("fuzz-export") / "seed.ksm";
     session.saveToFile(path.wstring());
     Bytes out{RawFile};
     const Bytes saved = readFile(path);

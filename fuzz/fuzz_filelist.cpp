@@ -7,6 +7,7 @@
 //   file's name, the rest a filter. The folder lists that one file under its decoded name, its
 //   parsing name is the file's path, "*" matches it and the filter's answer is that of its
 //   patterns one by one.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "filebrowser_filelistmodel.h"
@@ -15,8 +16,6 @@
 #include "filebrowser_shellnamespace.h"
 #include "filebrowser_shellnode.h"
 #include "system/kelm_wildcardlist.h"
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,9 +28,7 @@ using kelm::String;
 const fs::path& sandbox()
 {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "fuzz-filelist-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        const fs::path root = made ? made : fs::temp_directory_path();
+        const fs::path root = fuzz::scratchFolder("fuzz-filelist");
         fs::create_directories(root / "list");
         std::ofstream(root / "list" / "f") << "x";
         kelm::ShellEnvironment& env = kelm::shellEnvironment();

@@ -2,17 +2,15 @@
 // a file and opened as a data source; a file that opens has every channel read whole and
 // searched by time, never outside the file. Oracle: an export of every channel over the
 // whole range reopens with the same names, units and samples.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "logfiles/vlx_logdatasourceitlog.h"
 
 #include "base/kelm_exception.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,17 +22,7 @@ namespace fs = std::filesystem;
 
 const fs::path& folder()
 {
-    static const fs::path made = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-itlog-XXXXXX";
-        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(folder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return made;
+    return fuzz::scratchFolder("fuzz-itlog");
 }
 
 kelm::String pathText(const fs::path& path)

@@ -3,6 +3,7 @@
 // with a fixed password under a small iteration limit). Every refusal is one of the stated
 // texts or a decompression failure; a refused read leaves no file; a verified binary matches
 // its stored digest; a source that reads has the stored digest too.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "export/setup_lockedsetup.h"
@@ -16,8 +17,6 @@
 #include "text/kelm_hex.h"
 
 #include <obsidia5/obsidia5.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -54,14 +53,9 @@ bool stated(const std::string& text)
     return std::find(std::begin(Refusals), std::end(Refusals), text) != std::end(Refusals);
 }
 
-std::filesystem::path scratchFolder()
+const std::filesystem::path& scratchFolder()
 {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path path = std::filesystem::temp_directory_path() / ("fuzz_lockedsetup." + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
+    return fuzz::scratchFolder("fuzz-lockedsetup");
 }
 
 Bytes readFile(const std::filesystem::path& path)

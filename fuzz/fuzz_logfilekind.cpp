@@ -1,18 +1,16 @@
 // Any file may be handed to detection: the input is put in place as a file (its first byte
 // chooses the extension) and its kind told. Checks that it never crashes, answers a kind of
 // the table, and fails only with the stream's error for a file shorter than 64 bytes.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "logfiles/vlx_logfiledetect.h"
 
 #include "base/kelm_exception.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,17 +21,7 @@ namespace fs = std::filesystem;
 
 const fs::path& folder()
 {
-    static const fs::path made = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-logfilekind-XXXXXX";
-        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(folder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return made;
+    return fuzz::scratchFolder("fuzz-logfilekind");
 }
 
 constexpr std::array<const char*, 4> Extensions = {"input.itlog", "input.JQVVLOG", "input.bxqpclog", "input.stf"};

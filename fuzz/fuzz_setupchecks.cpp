@@ -3,6 +3,7 @@
 // sequences run on it, then Refresh. Nothing may crash, a second load must repair nothing
 // more, a second whole pass must find the setup as the first left it (no change to the store,
 // the same findings), and every row's key is the digest of its severity and text.
+#include "fuzz_scratch.h"
 #include "fuzz_setupxml.h"
 
 #include "checks/setup_setupchecks.h"
@@ -23,7 +24,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -86,8 +86,7 @@ void exercise(SetupModel& setup)
 std::filesystem::path storeFile()
 {
     static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("fuzz-setupchecks-" + std::to_string(::getpid()) + "." + setupExtension(DisplayType).toUtf8());
+        fuzz::scratchFolder("fuzz-setupchecks") / ("setup." + setupExtension(DisplayType).toUtf8());
     return path;
 }
 

@@ -5,14 +5,12 @@
 //   Whatever parses resolves, and parsing its own path again gives the same list.
 // - 2: the bytes as a favourite link file. Loading never throws; a link that loads has a
 //   target with a file-system path.
+#include "fuzz_scratch.h"
 #include "fuzz_support.h"
 
 #include "filebrowser_favourites.h"
 #include "filebrowser_shellnamespace.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -21,9 +19,7 @@ namespace {
 const std::filesystem::path& sandbox()
 {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-shell-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        const std::filesystem::path root = made ? made : std::filesystem::temp_directory_path();
+        const std::filesystem::path root = fuzz::scratchFolder("fuzz-shell");
         std::filesystem::create_directories(root / "a" / "b");
         std::ofstream(root / "a" / "file.txt") << "x";
         std::error_code ec;
