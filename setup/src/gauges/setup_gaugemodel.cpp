@@ -402,6 +402,19 @@ void GaugeModel::registerGroup(GaugeGroup& group)
     m_groupsByUuid[uuid] = std::static_pointer_cast<GaugeGroup>(group.shared_from_this());
 }
 
+GaugeGroup* GaugeModel::groupNamedBy(const kelm::RCPtr<SetupItem>& groupItem)
+{
+    if (!groupItem)
+        return nullptr;
+    if (const kelm::Uuid uuid = groupItem->getUuid(); !uuid.isNull()) {
+        const auto found = m_groupsByUuid.find(uuid);
+        if (found != m_groupsByUuid.end() && found->second->parent() != nullptr)
+            return found->second.get();
+    }
+    const std::shared_ptr<Gauge> found = m_root->sharedFromItem(groupItem);
+    return found ? found->asGroup() : nullptr;
+}
+
 void GaugeModel::unregisterGroup(Gauge& gauge)
 {
     if (gauge.asGroup() == nullptr)
@@ -421,11 +434,12 @@ std::shared_ptr<Gauge> GaugeModel::loadItem(const kelm::RCPtr<SetupItem>& item, 
         if (GaugeGroup* const group = gauge->asGroup())
             registerGroup(*group);
         GaugeGroup* parent = m_root.get();
-        const kelm::Uuid groupUuid = gauge->groupUuid();
-        if (!groupUuid.isNull()) {
-            const auto found = m_groupsByUuid.find(groupUuid);
-            if (found != m_groupsByUuid.end() && found->second.get() != gauge.get())
-                parent = found->second.get();
+        // A gauge that names no group, and every group, loads at the top level.
+        if (!gauge->groupUuid().isNull()) {
+            SetupItemImpl* const impl = implOf(gauge->item());
+            GaugeGroup* const named = groupNamedBy(impl ? impl->childReference(Gauge::GroupReference) : nullptr);
+            if (named != nullptr && named != gauge.get())
+                parent = named;
         }
         parent->append(gauge);
         return gauge;
@@ -578,11 +592,8 @@ void GaugeModel::placeUnder(const std::shared_ptr<Gauge>& gauge, const kelm::RCP
 {
     UpdateScope scope(*this);
     GaugeGroup* target = m_root.get();
-    if (groupItem) {
-        const std::shared_ptr<Gauge> found = m_root->sharedFromItem(groupItem);
-        if (found && found->asGroup() != nullptr && found != gauge)
-            target = found->asGroup();
-    }
+    if (GaugeGroup* const named = groupNamedBy(groupItem); named != nullptr && named != gauge.get())
+        target = named;
     // Storage that puts a group inside its own member is not followed: the tree stays a tree.
     for (const Gauge* p = target; p != nullptr; p = p->parentGauge()) {
         if (p == gauge.get())

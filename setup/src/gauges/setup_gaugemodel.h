@@ -271,6 +271,12 @@ private:
     void insertNewItems(bool replayed);
     void placeByReference(const std::shared_ptr<Gauge>& gauge);
     void placeUnder(const std::shared_ptr<Gauge>& gauge, const kelm::RCPtr<SetupItem>& groupItem);
+    // The loaded group a member's group reference names, as both the load and the regrouping
+    // after an edit read it: the group last loaded with the UUID of the item the reference
+    // resolves to, else the group of that item. A reference by UUID answers with the first item
+    // of that UUID in the store, which may be a copy of a group gauge held in another gauge's
+    // items (pasted data can carry one) rather than the group. Null when neither is in the tree.
+    GaugeGroup* groupNamedBy(const kelm::RCPtr<SetupItem>& groupItem);
     kelm::ModelSelection restack(const kelm::ModelSelection& selection, Restack how, const kelm::String& undoName);
 
     GaugePage& m_page;

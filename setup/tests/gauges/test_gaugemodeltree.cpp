@@ -103,6 +103,35 @@ TEST_F(GaugeModelTree, MembersFindTheirGroupOrLandAtTheTopLevel)
     EXPECT_TRUE(log.errors.empty());
 }
 
+// The load and the regrouping after a member's reference changes read the reference alike,
+// where the first item of the group's UUID in the store is not the group the load chose: a
+// copy of a group gauge held in an earlier gauge's items (as pasted data can carry), and a
+// later twin group of the same UUID.
+TEST_F(GaugeModelTree, AMemberWhoseReferenceIsWrittenAgainStaysInTheGroupItLoadedInto)
+{
+    const kelm::Uuid held(kelm::Uuid::Create);
+    const auto holder = addItem(SwatchGauge::Code, "Holder");
+    const kelm::RCPtr<SetupItemImpl> copy = holder->appendChild(TID_GROUP)->appendChild(TID_GAUGE);
+    copy->insertValueT(VID_GAUGE, GaugeGroup::TypeCode);
+    copy->setUuid(held);
+    const auto g1 = addItem(GaugeGroup::TypeCode, "G1");
+    g1->setUuid(held);
+    const auto m1 = addItem(SwatchGauge::Code, "M1");
+    join(m1, g1);
+    const auto g2 = addGroupItem("G2");
+    join(addItem(SwatchGauge::Code, "A"), g2);
+    const auto twin = addItem(GaugeGroup::TypeCode, "Twin");
+    twin->setUuid(g2->getUuid());
+    const auto late = addItem(SwatchGauge::Code, "Late");
+    join(late, g2);
+    makeModel();
+    ASSERT_EQ(shape(), "Holder G1[M1] G2[A] Twin[Late]");
+
+    join(m1, g1);
+    join(late, g2);
+    EXPECT_EQ(shape(), "Holder G1[M1] G2[A] Twin[Late]");
+}
+
 TEST_F(GaugeModelTree, GroupReferencesThatLoopLoadAsATreeAndStayOne)
 {
     MessageLog log;
