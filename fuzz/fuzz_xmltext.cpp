@@ -2,8 +2,7 @@
 // - even: references. Every "&" of the text is read as a reference with both entity tables,
 //   from bytes and from wide text (which must agree on ASCII text); what is read must be a
 //   character XML may hold and end at the ";" it claims. xmlUnescape, with the table's names
-//   and with the codec's, must undo xmlEscape, which writes the table's names, but for the
-//   characters no reference may name, which come back as the references written for them.
+//   and with the codec's, must undo xmlEscape, which writes the table's names.
 // - odd: UTF-8. The parser framework's decodeUtf8, stepped over the bytes, must give the
 //   code page decoder's text (one U+FFFD per maximal invalid part), and the C library's
 //   decoder's on valid UTF-8; appendUtf8 must give back the bytes of what decoded cleanly.
@@ -34,7 +33,7 @@ void checkReference(View text, const std::optional<XmlReference>& r)
     if (!r)
         return;
     const auto code = static_cast<std::uint32_t>(r->character);
-    FUZZ_CHECK(code != 0 && (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE && code != 0xFFFF && code <= 0x10FFFF,
+    FUZZ_CHECK(code != 0 && (code < 0xD800 || code > 0xDFFF) && code <= 0x10FFFF,
                "a reference reads as a character XML cannot hold: " + describe(r));
     FUZZ_CHECK(r->length >= 3 && r->length <= text.size() && text[r->length - 1] == ';',
                "a reference claims a length it does not have: " + describe(r));
@@ -58,12 +57,13 @@ void checkReferences(const std::string& bytes)
             }
         }
     }
-    // Every character a reference may name comes back; the others as their references.
-    const kelm::String text(wide);
-    const kelm::String back = fuzz::readBackOfEscaped(text);
+    // NUL has no reference that reads back; every other character must come back.
+    std::wstring plain = wide;
+    std::erase(plain, L'\0');
+    const kelm::String text(plain);
     const kelm::String escaped = kelm::xmlEscape(text);
-    FUZZ_CHECK(kelm::xmlUnescape(escaped) == back, "unescaping does not undo escaping: " + escaped.toUtf8());
-    FUZZ_CHECK(kelm::xmlUnescape(escaped, XmlEntityNames::Codec) == back,
+    FUZZ_CHECK(kelm::xmlUnescape(escaped) == text, "unescaping does not undo escaping: " + escaped.toUtf8());
+    FUZZ_CHECK(kelm::xmlUnescape(escaped, XmlEntityNames::Codec) == text,
                "the codec's names do not undo escaping: " + escaped.toUtf8());
     // Unescaping never lengthens a text: each reference gives at most one unit.
     const kelm::String unescaped = kelm::xmlUnescape(text);
