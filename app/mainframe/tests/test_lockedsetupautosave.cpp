@@ -351,7 +351,7 @@ TEST_F(LockedSetupAutoSaveTest, NotificationsShowTheirLevelForFiveSecondsAndIgno
         }
         ASSERT_EQ(added.size(), 1u);
         EXPECT_EQ(added[0]->kind, *kind);
-        EXPECT_EQ(added[0]->text, L"Failed to save locked setup<br><br>/a&lt;b&gt;.ksmp<br><br>File move failed.");
+        EXPECT_EQ(added[0]->text, L"Failed to save locked setup<br/><br/>/a&lt;b&gt;.ksmp<br/><br/>File move failed.");
         EXPECT_TRUE(added[0]->buttons.empty());
         ASSERT_NE(added[0]->panel.get(), nullptr);
         EXPECT_EQ(added[0]->panel->lifetime(), AutoSaveNotificationMilliseconds);
