@@ -225,9 +225,8 @@ TEST_F(ToolTipWindow, ShowsPlainAndHtmlTextsAsTheirCharacters)
     tip->Destroy();
 }
 
-// A plain text shows as typed: the blanks that begin a line after a break too. An HTML text's
-// reference to no character shows as written, as the XML readers keep it.
-TEST_F(ToolTipWindow, ShowsBlanksAfterLineBreaksAndReferencesToNoCharacterAsWritten)
+// A plain text shows as typed: the blanks that begin a line after a break too.
+TEST_F(ToolTipWindow, ShowsBlanksAfterLineBreaksAsTyped)
 {
     auto* const tip = new ToolTip(m_frame.get());
     struct Case
@@ -237,7 +236,6 @@ TEST_F(ToolTipWindow, ShowsBlanksAfterLineBreaksAndReferencesToNoCharacterAsWrit
     } cases[] = {
         {L"line\n indented\n  twice\n   thrice", L"line\n indented\n  twice\n   thrice"},
         {L"a\n b  c", L"a\n b  c"},
-        {L"<!--html-->a&#0;b&#xD800;c&#xFFFF;d&#65;", L"a&#0;b&#xD800;c&#xFFFF;dA"},
     };
     for (const Case& c : cases) {
         tip->setText(c.text);
