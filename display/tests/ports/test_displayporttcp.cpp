@@ -185,14 +185,21 @@ TEST(DisplayPortTcpTest, APeerThatClosesEndsTheReadAtOnce)
 
 TEST(DisplayPortTcpTest, AResetConnectionFailsReadsAndWritesWithTheSystemText)
 {
-    LoopbackServer server([](kelm::Socket& connection, LoopbackServer&) {
+    // The reset waits until the port was seen open: a fast server would otherwise reset the
+    // connection before the test looks.
+    std::atomic<bool> seenOpen{false};
+    LoopbackServer server([&seenOpen](kelm::Socket& connection, LoopbackServer&) {
+        while (!seenOpen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Closing with a zero linger time resets the connection.
         const linger reset{1, 0};
         ::setsockopt(connection.handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     });
     StillClock clock;
     DisplayPortTCP port(server.presence(), clock);
-    ASSERT_EQ(port.status(), PortStatus());
+    const PortStatus opened = port.status();
+    seenOpen = true;
+    ASSERT_EQ(opened, PortStatus());
     std::vector<std::uint8_t> reply(10);
     std::uint32_t received = 0;
     kelm::PortCanRunCheckerAlways always;
