@@ -70,6 +70,10 @@ void exercise(SetupModel& setup)
     checks.runGaugesCheck();
     checks.refresh();
     checkKeys(checks);
+    // Refresh leaves out checks a full pass runs (the units check): what a second pass is held
+    // to is a first full one.
+    checks.runChecks();
+    checks.runGaugesCheck();
     const std::int64_t revision = setup.revision();
     const std::set<std::string> before = findings(checks);
     {
