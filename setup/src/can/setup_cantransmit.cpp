@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint16_t InputReference = 1;
 constexpr std::uint16_t SensorReference = 65;
 
-// The bytes of each data specification code with a fixed length, by code; codes not listed
+// The bytes of each data format code with a fixed length, by code; codes not listed
 // (27 to 32, 44, 45, 47, 50 and above) have none.
 struct DataSpecLength
 {

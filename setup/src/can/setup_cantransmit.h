@@ -1,7 +1,7 @@
 // The CAN transmit side as the setup stores it: a transmit message is a channel item whose
 // sensor (reference 65) is a TID_CAN_OUTPUT_SSR item, on the port its VID_CAN_PORT names; its
 // signals are the item's TID_GROUP children, in order, each placing the value of the channel
-// behind its reference 1 at a byte position, in the form its data specification names.
+// behind its reference 1 at a byte position, in the form its data format code names.
 #pragma once
 
 #include "document/setup_node.h"
@@ -31,7 +31,7 @@ inline constexpr std::uint8_t Dlc = 8;
 kelm::RCPtr<SetupItem> canTransmitMessage(Channel& channel, int port);
 kelm::RCPtr<SetupItem> canTransmitMessage(const kelm::GuardedPtr<Channel>& channel, int port);
 
-// The number of bytes a value of the data specification code occupies in a message (1, 2, 3,
+// The number of bytes a value of the data format code occupies in a message (1, 2, 3,
 // 4, 5 or 8); 0 for a code without a fixed length.
 std::uint16_t dataSpecByteLength(std::uint16_t code);
 

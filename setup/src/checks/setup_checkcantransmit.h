@@ -1,6 +1,6 @@
 // The CAN transmit side of a setup: each signal of each transmit message gets the data
-// specification values it lacks, and is reported when it lies beyond the message length or
-// has no input channel. The repairs of one run are one undo step.
+// format, position, multiplier and offset it lacks, and is reported when it lies beyond the
+// message length or has no input channel. The repairs of one run are one undo step.
 #pragma once
 
 #include "document/setup_checkmodel.h"

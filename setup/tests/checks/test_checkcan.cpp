@@ -1,6 +1,6 @@
 // The CAN checks over setups built in memory: the regulated identifier ranges of one display
 // type, the reserved identifiers of the others with their frame kinds, the multiplex repair,
-// the data bit rate of the ports, and the transmit signals' data specification and length.
+// the data bit rate of the ports, and the transmit signals' data format and length.
 #include "checks/test_checksfixture.h"
 
 #include "can/setup_canportsettings.h"
@@ -205,7 +205,7 @@ TEST_F(CheckCanTest, TransmitSignalsAreCompletedOnceAndHeldToTheMessageLength)
 {
     const kelm::RCPtr<SetupItem> input = quietly([&] { return channel("Oil P"); });
     const kelm::RCPtr<SetupItem> message = quietly([&] { return transmitMessage("Engine"); });
-    // Data specification 6 is two bytes long: at 6 the last byte is 7, at 7 it is 8.
+    // Data format code 6 is two bytes long: at 6 the last byte is 7, at 7 it is 8.
     const kelm::RCPtr<SetupItem> fits = quietly([&] { return transmitSignal(message, 6, 6, input); });
     const kelm::RCPtr<SetupItem> beyond = quietly([&] { return transmitSignal(message, 7, 6, input); });
     const kelm::RCPtr<SetupItem> bare = quietly([&] { return child(message, TID_GROUP); });
@@ -236,7 +236,7 @@ TEST_F(CheckCanTest, TransmitSignalsAreCompletedOnceAndHeldToTheMessageLength)
     static_cast<void>(beyond);
 }
 
-TEST(CanTransmitLengths, EachDataSpecificationHasItsByteLength)
+TEST(CanTransmitLengths, EachDataFormatCodeHasItsByteLength)
 {
     struct Row
     {
