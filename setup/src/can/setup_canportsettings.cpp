@@ -62,6 +62,12 @@ bool isCanPortItem(SetupItem& item)
 
 } // namespace
 
+std::uint32_t canBitRateOfCode(std::uint8_t code)
+{
+    const BitRateEntry* entry = bitRateEntry(code);
+    return entry ? entry->bitRate : 0;
+}
+
 kelm::String canBitRateText(std::uint8_t code)
 {
     if (const BitRateEntry* entry = bitRateEntry(code))
@@ -104,8 +110,7 @@ void CanPortSettings::setBitRateCode(std::uint8_t code)
 
 std::uint32_t CanPortSettings::bitRate() const
 {
-    const BitRateEntry* entry = bitRateEntry(bitRateCode());
-    return entry ? entry->bitRate : 0;
+    return canBitRateOfCode(bitRateCode());
 }
 
 kelm::String CanPortSettings::bitRateText() const

@@ -79,6 +79,8 @@ private:
     std::shared_ptr<VivurM800> m_m800;
 };
 
+// Bit/s of a bit-rate code; 0 for a code outside the table.
+std::uint32_t canBitRateOfCode(std::uint8_t code);
 // The word of a bit-rate code, and the code of an exact word.
 kelm::String canBitRateText(std::uint8_t code);
 bool canBitRateCodeOf(const kelm::String& text, std::uint8_t& code);
