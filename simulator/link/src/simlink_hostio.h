@@ -77,6 +77,8 @@ public:
     }
 
     bool closed() const { return m_closed; }
+    // Batches not yet written, the one being written included.
+    std::size_t pendingWrites() const { return m_pending.size() + (m_inFlight ? 1 : 0); }
 
     // The send operations of both programs. A callback, when given, closes its batch. A
     // message the writer refuses throws and queues nothing.
