@@ -175,4 +175,17 @@ void CanPortIDModel::refresh(const std::vector<PortKind>& kinds)
         emitReset();
 }
 
+CanPortID CanPortIDModel::findByText(const std::string& text) const
+{
+    const CanPortID wanted = CanPortID::fromMemento(text);
+    if (!wanted.valid())
+        return CanPortID();
+    for (const CanPortID& row : rows()) {
+        if (row.type == wanted.type && row.dev == wanted.dev && row.host == wanted.host &&
+            row.remotePort == wanted.remotePort && row.localPort == wanted.localPort)
+            return row;
+    }
+    return CanPortID();
+}
+
 } // namespace kelm

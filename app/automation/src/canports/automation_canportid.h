@@ -103,6 +103,10 @@ public:
     // raises ends it before anything is replaced.
     void refresh(const std::vector<PortKind>& kinds);
 
+    // The row that is the record the text names as a memento (fromMemento): the same kind,
+    // device, host and ports; the invalid record when no row is, or the text names none.
+    CanPortID findByText(const std::string& text) const;
+
     // Stored and reported; the PCAN enumeration covers PCI and USB channels only, so it is
     // never consulted.
     bool excludePcanIsa = false;
