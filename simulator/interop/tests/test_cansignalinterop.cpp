@@ -1,15 +1,20 @@
 // CAN signals as the designer describes them (the start bit of a Motorola signal is its most
 // significant bit) and as the display's CAN channel reads the stored start bit (always the
 // least significant bit's position): both sides must pick the same bits of the frame.
+#include "can/setup_candbcdata.h"
+
 #include "data/kelm_canbits.h"
+#include "data/kelm_variant.h"
 
 #include "channels/vzve9_canoutput.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -92,6 +97,52 @@ TEST(CanSignalInterop, StoredStartBitsSelectTheSignalTheDesignerDescribes)
         channel.setData(rest.data(), 2, 0);
         ASSERT_TRUE(channel.evaluate());
         EXPECT_EQ(channel.value(), 0.0) << c.startBit << "/" << c.length << " order " << c.byteOrder;
+    }
+}
+
+// The simulator packs a value into a frame as the designer's layout says; the display's channel
+// must read the same value back: every data type, both byte orders, signals across bytes.
+TEST(CanSignalInterop, ValuesThePackerWritesAreTheValuesTheDisplayReads)
+{
+    struct Case
+    {
+        std::uint16_t startBit;   // of the least significant bit
+        std::uint16_t length;
+        bool littleEndian;
+        std::uint8_t dataType;
+        double value;
+    };
+    const Case cases[] = {
+        {0, 8, true, CanDbcData::UnsignedInteger, 200},      {4, 12, true, CanDbcData::UnsignedInteger, 4000},
+        {8, 16, false, CanDbcData::UnsignedInteger, 51966},  {20, 12, false, CanDbcData::UnsignedInteger, 1234},
+        {0, 64, true, CanDbcData::UnsignedInteger, 1e15},    {3, 1, false, CanDbcData::UnsignedInteger, 1},
+        {0, 8, true, CanDbcData::SignedInteger, -3},         {8, 16, false, CanDbcData::SignedInteger, -1000},
+        {5, 11, true, CanDbcData::SignedInteger, -1024},     {24, 32, false, CanDbcData::SignedInteger, -70000},
+        {16, 16, true, CanDbcData::SignedInteger, 32767},    {0, 32, true, CanDbcData::Float32, -12.5},
+        {32, 32, false, CanDbcData::Float32, 3.25e5},        {0, 64, true, CanDbcData::Float64, 2.0 / 3.0},
+        {56, 64, false, CanDbcData::Float64, -1e-3},
+    };
+    for (const Case& c : cases) {
+        const CanDbcData layout{c.startBit, c.length, c.dataType, c.littleEndian, 0};
+        std::uint64_t payload = 0;
+        layout.packRaw(payload, layout.rawFromValue(kelm::Variant(c.value)));
+        Frame frame{};
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint8_t>(payload >> (8 * i));
+
+        vzve9::CanOutput channel("", 0);
+        set(channel, 6073, static_cast<std::uint8_t>(c.startBit));
+        set(channel, 6074, static_cast<std::uint8_t>(c.length));
+        set(channel, 6075, c.dataType);
+        set(channel, 6013, c.littleEndian ? 1 : 0);
+        channel.init();
+        ASSERT_TRUE(channel.extractionReady()) << c.startBit << "/" << c.length;
+        channel.setData(frame.data(), 1, 0);
+        ASSERT_TRUE(channel.evaluate());
+        if (c.dataType == CanDbcData::Float32)
+            EXPECT_EQ(channel.value(), static_cast<double>(static_cast<float>(c.value))) << c.startBit << "/" << c.length;
+        else
+            EXPECT_EQ(channel.value(), c.value) << c.startBit << "/" << c.length << " order " << c.littleEndian;
     }
 }
 

@@ -1,0 +1,135 @@
+// A run of the real host program with the real display plug-in from the build tree: a setup
+// designed here (a warning lamp on page 0 fed by a CAN channel), exported and delivered by the
+// session; the lamp lights once the session's frames carry the channel's value; one Stop ends
+// the host within the stop's wait.
+#include "session/test_simsessionsupport.h"
+
+#include "export/setup_exportpipeline.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugehelp.h"
+#include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugewarning.h"
+#include "screens/setup_screenpage.h"
+
+#include "data/kelm_variant.h"
+#include "model/kelm_setupundoscope.h"
+#include "xml/kelm_helpid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t LampId = 0x123;
+const GaugeColour Unlit{0x40, 0x40, 0x40, 0xFF};
+const GaugeColour Lit{0xF0, 0x30, 0x30, 0xFF};
+const GaugeRect LampBox{{100, 100}, {200, 120}};
+
+class SimulatorRigHostTest : public simtest::SimSessionTest
+{
+protected:
+    SimulatorRigHostTest()
+    {
+        static const bool helpLoaded = [] {
+            kelm::loadHelpTexts(builtInHelpDocument(), kelm::String(L"/nonexistent/help-folder"));
+            return true;
+        }();
+        static_cast<void>(helpLoaded);
+    }
+
+    // The setup with the lamp on page 0, saved and exported; the binary's path.
+    fs::path designAndExport()
+    {
+        m_lamp = receiveSignal(0, L"Lamp", LampId, {0, 8, false, 1});
+        const kelm::RCPtr<SetupItemImpl> pageItem = setup().page(0);
+        EXPECT_TRUE(pageItem);
+        if (!pageItem)
+            return {};
+        {
+            ScreenPage page(setup(), pageItem);
+            GaugeModel gauges(page);
+            page.setGaugeModel(&gauges);
+            gauges.reload();
+            const std::shared_ptr<Gauge> gauge = gauges.addGauge(WarningGauge::TypeCode, LampBox);
+            EXPECT_TRUE(gauge);
+            if (auto* warning = dynamic_cast<WarningGauge*>(gauge.get())) {
+                kelm::SetupUndoScope scope(setup(), kelm::String(L"Set gauge input"));
+                warning->setInput(kelm::GuardedPtr<Channel>(setup().channelOf(m_lamp->channelItem())));
+                warning->setBackgroundColour(Unlit);
+                warning->setFillColour(Lit);
+                m_box = warning->rectangle();
+            }
+            page.setGaugeModel(nullptr);
+        }
+        setup().flushNodeEvents();
+        const fs::path saved = folder() / "lamp.vzve9.vqt";
+        EXPECT_TRUE(setup().saveAs(kelm::String(saved.wstring())));
+        Display::ExportSetupParams params;
+        params.path = kelm::String(saved.wstring());
+        const Display::ExportResult result = Display::exportSetup(params);
+        EXPECT_TRUE(result.first.succeeded()) << result.first.text().toUtf8();
+        return fs::path(result.second.binaryPath.toStdWString());
+    }
+
+    // The lamp's centre in the frame the host presents now is near the colour.
+    bool lampShows(GaugeColour colour)
+    {
+        SharedFrameReader* memory = simulator().frameMemory();
+        if (!memory)
+            return false;
+        SharedFrame frame;
+        memory->copyFrame(frame);
+        const int x = m_box.position.x + m_box.size.width / 2;
+        const int y = m_box.position.y + m_box.size.height / 2;
+        if (frame.pixels.empty() || x >= frame.width || y >= frame.height)
+            return false;
+        const std::uint32_t pixel = frame.pixels[static_cast<std::size_t>(y) * frame.width + static_cast<std::size_t>(x)];
+        const int channels[3][2] = {{static_cast<int>(pixel >> 16 & 0xFF), colour.red},
+                                    {static_cast<int>(pixel >> 8 & 0xFF), colour.green},
+                                    {static_cast<int>(pixel & 0xFF), colour.blue}};
+        // The display keeps colours in 16 bits.
+        for (const auto& c : channels)
+            if (std::abs(c[0] - c[1]) > 8)
+                return false;
+        return true;
+    }
+
+    std::optional<CanSetupSignal> m_lamp;
+    GaugeRect m_box = LampBox;
+};
+
+TEST_F(SimulatorRigHostTest, TheRealHostRunsTheDeliveredSetupUntilOneStop)
+{
+    const fs::path binary = designAndExport();
+    ASSERT_FALSE(testing::Test::HasFailure());
+    ASSERT_TRUE(fs::exists(binary));
+    std::vector<int> order;
+    simulator().frameMemoryOpened.connect([&] { order.push_back(1); });
+    simulator().startupInfoReceived.connect([&] { order.push_back(2); });
+    simulator().setSetupBinaryPath(simtest::utf8(binary));
+    simulator().start(kelm::String::fromUtf8(RIGHOST_PATH), kelm::String::fromUtf8(VZVE9_PLUGIN_PATH));
+
+    ASSERT_TRUE(pollUntil([&] { return simulator().running(); })) << simulator().messageText().toUtf8();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    ASSERT_NE(simulator().frameMemory(), nullptr);
+    // The setup's page 0 is on the screen: the lamp is there, dark while its channel is 0.
+    EXPECT_TRUE(pollUntil([&] { return lampShows(Unlit); })) << "the page of the delivered setup";
+
+    // The channel's value goes out in the session's CAN frames and lights the lamp.
+    setRaw(*m_lamp, kelm::Variant(std::uint32_t{3}));
+    simulator().flushInputs();
+    EXPECT_TRUE(pollUntil([&] { return lampShows(Lit); }));
+
+    simulator().stop();
+    EXPECT_EQ(hostExits, 1) << "the host ended within the stop's wait";
+    EXPECT_EQ(simulator().process().exitCode(), 0u);
+    EXPECT_TRUE(simulator().messageText().empty()) << simulator().messageText().toUtf8();
+    std::error_code ignored;
+    fs::remove(binary, ignored);
+}
+
+} // namespace
