@@ -152,6 +152,26 @@ TEST(CanPortIDModel, WithoutAdapterLibrariesOnlyCanOverUdpIsListed)
               L"CAN over UDP");
 }
 
+TEST(CanPortIDModel, FindByTextMatchesTheRecordAMementoNames)
+{
+    InstalledListings listings;
+    CanPortIDModel model;
+    model.refresh({});
+    for (const CanPortID& port : model.rows())
+        EXPECT_EQ(model.findByText(port.memento), port) << port.memento;
+    // Another name does not matter; another device, kind or port does.
+    EXPECT_EQ(model.findByText("<port name=\"renamed\" type=\"PCAN\" dev=\"81\"/>").name, L"PCAN-USB 1");
+    const char* const misses[] = {
+        "<port name=\"PCAN-USB 1\" type=\"PCAN\" dev=\"82\"/>",
+        "<port name=\"PCAN-USB 1\" type=\"KvaserCAN\" dev=\"81\"/>",
+        "<port name=\"CAN over UDP\" type=\"kCAN_UDP\" dev=\"0\" host=\"\" remote_port=\"1\" local_port=\"0\"/>",
+        "PCAN-USB 1",
+        "",
+    };
+    for (const char* text : misses)
+        EXPECT_FALSE(model.findByText(text).valid()) << text;
+}
+
 TEST(CanPortIDModel, RefreshReplacesTheRowsWithItsNotifications)
 {
     InstalledListings listings;
