@@ -8,6 +8,7 @@
 #include "support/test_simsupport.h"
 
 #include "testsupport.h"
+#include "testsupport_gui.h"
 
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
@@ -214,6 +215,43 @@ TEST_F(SimPluginSelectorTest, TheWidthFitsTheSampleText)
     EXPECT_EQ(box.GetMinSize().GetWidth(), dc.GetTextExtent(SimPluginSelector::WidthSample).GetWidth() + 8);
     box.refresh(std::vector<kelm::String>{});
     EXPECT_EQ(box.selectedPlugin(), nullptr) << "an empty folder offers nothing";
+}
+
+// The tab hands the selector its open setup: the setup's display type names the plug-ins.
+class SimPluginSelectorSetupTest : public simtest::SimSetupTest
+{
+protected:
+    SimPluginSelectorSetupTest() : m_frame(new wxFrame(nullptr, wxID_ANY, L"selector"))
+    {
+        for (const char* name : {"VZVE9.10x43.so", "VZVE9B.1x0.so", "Other.2x0.so"}) {
+            fs::create_directories(m_folder.path() / "sim");
+            std::ofstream(m_folder.path() / "sim" / name) << "";
+        }
+    }
+    ~SimPluginSelectorSetupTest() override { m_frame->Destroy(); }
+
+    testsupport::TempDir m_folder;
+    wxFrame* m_frame;
+};
+
+TEST_F(SimPluginSelectorSetupTest, TheSetupsDisplayTypeNamesThePluginsOffered)
+{
+    auto* box = new SimPluginSelector(m_frame, SimPluginDiscovery(text(m_folder.path())));
+    box->refresh(setupPointer());
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), kelm::String(L"VZVE9 10x43"));
+    ASSERT_NE(box->selectedPlugin(), nullptr);
+    EXPECT_EQ(box->selectedPlugin()->path, text(m_folder.path() / "sim" / "VZVE9.10x43.so"));
+
+    m_frame->SetClientSize(box->GetBestSize() + wxSize(16, 16));
+    box->Move(8, 8);
+    m_frame->Show();
+    testsupport::saveScreenshot(m_frame, "simulator_pluginselector");
+
+    // Without a setup there is no display type to ask, and every plug-in is offered.
+    box->refresh(std::shared_ptr<::Setup>());
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(box->currentRow()), kelm::String(L"VZVE9 10x43")) << "the choice is kept";
 }
 
 } // namespace

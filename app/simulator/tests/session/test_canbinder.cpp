@@ -22,6 +22,8 @@
 #include "model/kelm_modelselection.h"
 #include "model/kelm_setupundoscope.h"
 
+#include "testsupport_gui.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -204,6 +206,8 @@ TEST_F(SimCanBinderTest, ThePortDialogMakesTheChosenRowsPort)
     dialog.grid()->setSelection(kelm::ModelSelection(dialog.model().index(rows - 1, 0, kelm::ModelIndex::invalid())));
     EXPECT_EQ(dialog.currentRecord().type, static_cast<std::int32_t>(kelm::PortKind::CanUdp));
     EXPECT_NE(dynamic_cast<kelm::CanPortUDP*>(dialog.createChosenPort().get()), nullptr);
+    dialog.Show();
+    testsupport::saveScreenshot(&dialog, "simulator_selectcanport");
 }
 
 // A trace plays into the binder's inbox from its own thread while the session steps.
