@@ -177,7 +177,10 @@ TEST(HostIOWrite, ACallbackClosesItsBatchAndRunsOnceItsMessageIsWritten)
     });
     link.connection.sendCanFrame(canFrame(2));   // a new batch: the last one has a callback
     link.connection.sendCanFrame(canFrame(3));   // joins it
+    // What a poller holding back for a busy pipe sees: the write in flight and two batches.
+    EXPECT_EQ(link.connection.pendingWrites(), 3u);
     ASSERT_TRUE(linktest::runUntil(link.io, [&] { return peer.handler.lines.size() == 4; }));
+    ASSERT_TRUE(linktest::runUntil(link.io, [&] { return link.connection.pendingWrites() == 0; }));
 
     EXPECT_THAT(link.stream.writes, ElementsAre(20u, blockFrame, 40u));
     EXPECT_THAT(events, ElementsAre("callback after 2 writes"));
