@@ -287,8 +287,12 @@ TEST_F(SimulatorTest, TheHostsCanAndSerialDataReachTheBusesAndTheGpsReceiver)
 TEST_F(SimulatorTest, AlertsAreLoggedAndKept)
 {
     simtest::LogLines log;
-    const std::vector<Received> messages = runOnce({"startup {}", "alert 7 Low fuel"});
-    static_cast<void>(messages);
+    // The alert follows the start-up message: the run is stopped only once it has arrived, or
+    // the host would write it into a closed pipe.
+    startStandIn({"startup {}", "alert 7 Low fuel"});
+    ASSERT_TRUE(pollUntil([&] { return !simulator().messageText().empty(); }));
+    simulator().stop();
+    EXPECT_EQ(hostExits, 1) << "the host ended within the stop's wait";
     EXPECT_EQ(simulator().messageText(), kelm::String(L"Simulator host sent alert code 7:\nLow fuel\n"));
     EXPECT_TRUE(log.contains("Received Alert:7Low fuel")) << log.text();
 }
