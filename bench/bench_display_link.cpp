@@ -7,6 +7,7 @@
 // on the service thread, its completion signal carried to this benchmark's own loop and
 // completed there (target: below 50 microseconds).
 
+#include "bench_loopbackserver.h"
 #include "display_fakedisplay.h"
 #include "display_memorystream.h"
 #include "link/display_driverservice.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr std::uint32_t Loopback = 0x7F000001;
+using benchsupport::Loopback;
 constexpr std::size_t TransferBytes = 2 * 1024 * 1024;
 constexpr std::size_t WriteBytes = 2048;
 
@@ -41,60 +42,26 @@ std::vector<std::uint8_t> setupBinary()
 }
 
 // Takes whole transfers of TransferBytes and answers each with one byte.
-class Receiver
+void receiveTransfers(kelm::Socket& connection, const std::atomic<bool>& stopping)
 {
-public:
-    Receiver() : m_listener(m_set)
-    {
-        m_listener.openStream();
-        m_listener.setReuseAddress();
-        m_listener.bindTo(Loopback, 0);
-        m_listener.listen(1);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~Receiver()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    std::uint16_t port() const { return m_listener.localPort(); }
-
-private:
-    void serve()
-    {
-        kelm::SocketPollSet set;
-        kelm::Socket connection(set);
-        while (!m_stop.load()) {
-            if (m_listener.waitReadable(20)) {
-                m_listener.accept(connection);
-                break;
-            }
-        }
-        std::vector<std::uint8_t> buffer(65536);
-        std::size_t got = 0;
-        while (!m_stop.load()) {
-            if (!connection.waitReadable(20))
-                continue;
-            const kelm::SocketResult result = connection.receive(buffer.data(), buffer.size());
-            if (result.failed() || result.value == 0)
-                return;
-            got += static_cast<std::size_t>(result.value);
-            if (got >= TransferBytes) {
-                got -= TransferBytes;
-                const std::uint8_t done = 1;
-                connection.send(&done, 1);
-            }
+    std::vector<std::uint8_t> buffer(65536);
+    std::size_t got = 0;
+    while (!stopping.load()) {
+        if (!connection.waitReadable(20))
+            continue;
+        const kelm::SocketResult result = connection.receive(buffer.data(), buffer.size());
+        if (result.failed() || result.value == 0)
+            return;
+        got += static_cast<std::size_t>(result.value);
+        if (got >= TransferBytes) {
+            got -= TransferBytes;
+            const std::uint8_t done = 1;
+            connection.send(&done, 1);
         }
     }
+}
 
-    kelm::SocketPollSet m_set;
-    kelm::Socket m_listener;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-// A connection to a Receiver, made once: a transfer is the 2 MB in 2048-byte writes and the
+// A connection to a receiver of transfers, made once: a transfer is the 2 MB in 2048-byte writes and the
 // receiver's one-byte answer.
 class PlainLink
 {
@@ -127,7 +94,7 @@ public:
 
 private:
     std::vector<std::uint8_t> m_bytes;
-    Receiver m_receiver;
+    benchsupport::LoopbackServer m_receiver{receiveTransfers};
     kelm::SocketPollSet m_set;
     kelm::Socket m_socket;
     bool m_connected = false;

@@ -6,6 +6,7 @@
 // 2048-byte requests from a loopback sender against plain recv calls of the same sizes; the
 // port's "ratio_to_recv" counter is its throughput over the plain one's (target: at least 0.5).
 
+#include "bench_loopbackserver.h"
 #include "discovery/display_ethernetdiscoveryservice.h"
 #include "ports/display_displayporttcp.h"
 #include "ports/display_ethernetpresence.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr std::uint32_t Loopback = 0x7F000001;
+using benchsupport::Loopback;
 constexpr std::size_t TransferBytes = 2 * 1024 * 1024;
 constexpr std::size_t RequestBytes = 2048;
 
@@ -166,51 +167,26 @@ BENCHMARK(DiscoveryRoundTrip);
 class Sender
 {
 public:
-    Sender() : m_listener(m_set)
-    {
-        m_listener.openStream();
-        m_listener.setReuseAddress();
-        m_listener.bindTo(Loopback, 0);
-        m_listener.listen(1);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~Sender()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
     kelm::EthernetPresenceInfo presence() const
     {
         kelm::EthernetPresenceInfo info;
-        info.raw = kelm::PresenceAnswer::fromTexts("PX4-68", "01X00", 1234, "", m_listener.localPort()).bytes();
+        info.raw = kelm::PresenceAnswer::fromTexts("PX4-68", "01X00", 1234, "", m_server.port()).bytes();
         info.addressText = "127.0.0.1";
         return info;
     }
 
 private:
-    void serve()
+    static void send(kelm::Socket& connection, const std::atomic<bool>& stopping)
     {
-        kelm::SocketPollSet set;
-        kelm::Socket connection(set);
-        while (!m_stop.load()) {
-            if (m_listener.waitReadable(20)) {
-                m_listener.accept(connection);
-                break;
-            }
-        }
         connection.setNonBlocking();
         const std::vector<std::uint8_t> block(65536, 0x5A);
-        while (!m_stop.load()) {
+        while (!stopping.load()) {
             if (connection.send(block.data(), block.size()).failed())
                 connection.waitWritable(20);
         }
     }
 
-    kelm::SocketPollSet m_set;
-    kelm::Socket m_listener;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    benchsupport::LoopbackServer m_server{send};
 };
 
 double plainBytesPerSecond(const Sender& sender)
