@@ -7,6 +7,7 @@
 // (TAB, LF and CR kept as they are): the entity table's reader must give it back from either,
 // and display text must hold no markup character.
 #include "fuzz_support.h"
+#include "fuzz_text.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_string.h"
@@ -31,10 +32,12 @@ using kelm::XmlCodec;
 // of one become one text, as do CDATA sections. Laid out, the blanks at the ends of texts and their runs belong to
 // the layout, so they are trimmed and collapsed. Texts beside the root element are no XML
 // content (and the reader drops one at the very end of the text), so they are left out.
+// As read back, a text or value holds each character no reference may name as the reference
+// written for it.
 class TreeText
 {
 public:
-    explicit TreeText(bool layout) : m_layout(layout) {}
+    TreeText(bool layout, bool readBack) : m_layout(layout), m_readBack(readBack) {}
 
     void add(const DomNode& node)
     {
@@ -42,7 +45,7 @@ public:
             // Laid out, texts that a comment kept apart come on lines of their own.
             if (m_inText && m_layout)
                 m_pending += L' ';
-            m_pending += text->text().ToStdWstring();
+            m_pending += shown(text->text());
             m_inText = true;
             m_afterCData = false;
             return;
@@ -66,7 +69,7 @@ public:
             if (const kelm::DomElement* element = node.asElement()) {
                 m_out += element->name().ToStdWstring();
                 for (const auto& [name, value] : element->attributes())
-                    m_out += L" " + name.ToStdWstring() + L"=\"" + value.ToStdWstring() + L"\"";
+                    m_out += L" " + name.ToStdWstring() + L"=\"" + shown(value) + L"\"";
             }
             m_out += L"{";
             for (const auto& child : composite->children())
@@ -81,6 +84,11 @@ public:
     const std::wstring& text() const { return m_out; }
 
 private:
+    std::wstring shown(const String& text) const
+    {
+        return (m_readBack ? fuzz::readBackOfEscaped(text) : text).ToStdWstring();
+    }
+
     void endText()
     {
         if (!m_inText)
@@ -105,15 +113,16 @@ private:
     }
 
     bool m_layout;
+    bool m_readBack;
     bool m_inText = false;
     bool m_afterCData = false;
     std::wstring m_pending;
     std::wstring m_out;
 };
 
-std::wstring dump(const Dom& dom, bool layout)
+std::wstring dump(const Dom& dom, bool layout, bool readBack = false)
 {
-    TreeText tree(layout);
+    TreeText tree(layout, readBack);
     tree.add(dom.document());
     return tree.text();
 }
@@ -140,9 +149,10 @@ void checkTrip(const Dom& dom, bool layout)
     XmlCodec codec;
     codec.setThrowOnError(false);
     FUZZ_CHECK(codec.parseString(back, first).ok, "a written tree does not read: " + first.toUtf8());
-    FUZZ_CHECK(dump(back, layout) == dump(dom, layout), "a written tree reads as another tree: "
-                                                            + utf8(dump(dom, layout)) + " became "
-                                                            + utf8(dump(back, layout)) + " through " + first.toUtf8());
+    FUZZ_CHECK(dump(back, layout) == dump(dom, layout, true), "a written tree reads as another tree: "
+                                                                  + utf8(dump(dom, layout, true)) + " became "
+                                                                  + utf8(dump(back, layout)) + " through "
+                                                                  + first.toUtf8());
     const bool looseText = std::any_of(dom.document().children().begin(), dom.document().children().end(),
                                        [](const auto& child) { return child->asText() != nullptr; });
     if (layout || looseText)
@@ -158,12 +168,14 @@ void checkTrip(const Dom& dom, bool layout)
 void checkEscaping(const String& text)
 {
     XmlCodec codec;
+    // Characters no reference may name come back as the references written for them.
+    const String back = fuzz::readBackOfEscaped(text);
     const String protectedText = codec.escape(text);
-    FUZZ_CHECK(kelm::xmlUnescape(protectedText, kelm::XmlEntityNames::Codec) == text,
+    FUZZ_CHECK(kelm::xmlUnescape(protectedText, kelm::XmlEntityNames::Codec) == back,
                "protected text does not read back: " + protectedText.toUtf8());
     codec.setProtectedText(false);
     const String display = codec.escape(text);
-    FUZZ_CHECK(kelm::xmlUnescape(display, kelm::XmlEntityNames::Table) == text,
+    FUZZ_CHECK(kelm::xmlUnescape(display, kelm::XmlEntityNames::Table) == back,
                "display text does not read back: " + display.toUtf8());
     FUZZ_CHECK(display.find_first_of(L"<>") == String::npos, "display text holds markup: " + display.toUtf8());
 }

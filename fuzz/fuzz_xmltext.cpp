@@ -2,7 +2,8 @@
 // - even: references. Every "&" of the text is read as a reference with both entity tables,
 //   from bytes and from wide text (which must agree on ASCII text); what is read must be a
 //   character XML may hold and end at the ";" it claims. xmlUnescape, with the table's names
-//   and with the codec's, must undo xmlEscape, which writes the table's names.
+//   and with the codec's, must undo xmlEscape, which writes the table's names, but for the
+//   characters no reference may name, which come back as the references written for them.
 // - odd: UTF-8. The parser framework's decodeUtf8, stepped over the bytes, must give the
 //   code page decoder's text (one U+FFFD per maximal invalid part), and the C library's
 //   decoder's on valid UTF-8; appendUtf8 must give back the bytes of what decoded cleanly.
@@ -57,13 +58,12 @@ void checkReferences(const std::string& bytes)
             }
         }
     }
-    // NUL has no reference that reads back; every other character must come back.
-    std::wstring plain = wide;
-    std::erase(plain, L'\0');
-    const kelm::String text(plain);
+    // Every character a reference may name comes back; the others as their references.
+    const kelm::String text(wide);
+    const kelm::String back = fuzz::readBackOfEscaped(text);
     const kelm::String escaped = kelm::xmlEscape(text);
-    FUZZ_CHECK(kelm::xmlUnescape(escaped) == text, "unescaping does not undo escaping: " + escaped.toUtf8());
-    FUZZ_CHECK(kelm::xmlUnescape(escaped, XmlEntityNames::Codec) == text,
+    FUZZ_CHECK(kelm::xmlUnescape(escaped) == back, "unescaping does not undo escaping: " + escaped.toUtf8());
+    FUZZ_CHECK(kelm::xmlUnescape(escaped, XmlEntityNames::Codec) == back,
                "the codec's names do not undo escaping: " + escaped.toUtf8());
     // Unescaping never lengthens a text: each reference gives at most one unit.
     const kelm::String unescaped = kelm::xmlUnescape(text);

@@ -98,10 +98,12 @@ public:
     void attributeWithoutValue() { m_builder.setAttribute(m_attribute, String()); }
     void attributeValue(std::size_t begin, std::size_t end, const MarkupSpanFlags&)
     {
+        refuseUnreferable(begin, end);
         m_builder.setAttribute(m_attribute, span(begin, end));
     }
     void text(std::size_t begin, std::size_t end, const MarkupSpanFlags&)
     {
+        refuseUnreferable(begin, end);
         m_pendingText.append(m_text, begin, end - begin);
     }
     void cdata(std::size_t begin, std::size_t end)
@@ -139,6 +141,16 @@ public:
 
 private:
     String span(std::size_t begin, std::size_t end) const { return String(m_text.data() + begin, end - begin); }
+
+    // A NUL or a lone surrogate standing in a text or a value is no XML, and the writer could
+    // give it back only as a reference, which reads as text: such a document is refused, so
+    // that what is read is what a write and a read give again. Sections carry any character.
+    void refuseUnreferable(std::size_t begin, std::size_t end)
+    {
+        for (std::size_t at = begin; at < end; ++at)
+            if (!isReferableCharacter(static_cast<char32_t>(m_text[at])))
+                m_failed = true;
+    }
 
     const std::wstring& m_text;
     DomBuilder& m_builder;

@@ -155,16 +155,9 @@ int digitValue(std::uint32_t c, int base)
     return value < base ? value : -1;
 }
 
-// Which numbers a reader takes. UTF-8 text has no form for 0 or a surrogate; a String holds
-// both as units, and xmlEscape writes them as numbers, so its reader must take them back.
-enum class NumberRange
-{
-    Characters,   // not 0, not a surrogate, not beyond U+10FFFF
-    Units,        // 0 to U+10FFFF, surrogates included
-};
-
-// A number outside the range reads as nothing: such a reference stays as written.
-std::optional<char32_t> numericCharacter(const auto& digits, int base, NumberRange range)
+// A number that names no referable character reads as nothing: such a reference stays as
+// written.
+std::optional<char32_t> numericCharacter(const auto& digits, int base)
 {
     if (digits.empty())
         return std::nullopt;
@@ -178,22 +171,21 @@ std::optional<char32_t> numericCharacter(const auto& digits, int base, NumberRan
             return std::nullopt;
     }
     const auto character = static_cast<char32_t>(value);
-    if (range == NumberRange::Characters && (character == 0 || !isUtf8Encodable(character)))
+    if (!isReferableCharacter(character))
         return std::nullopt;
     return character;
 }
 
 // The character of the text between "&" and ";".
 template <class Char>
-std::optional<char32_t> referencedCharacter(std::basic_string_view<Char> body, XmlEntityNames names,
-                                            NumberRange range)
+std::optional<char32_t> referencedCharacter(std::basic_string_view<Char> body, XmlEntityNames names)
 {
     if (body.empty())
         return std::nullopt;
     if (body[0] == '#') {
         if (body.size() > 1 && body[1] == 'x')
-            return numericCharacter(body.substr(2), 16, range);
-        return numericCharacter(body.substr(1), 10, range);
+            return numericCharacter(body.substr(2), 16);
+        return numericCharacter(body.substr(1), 10);
     }
     std::string name;
     name.reserve(body.size());
@@ -213,7 +205,7 @@ std::optional<XmlReference> readReference(std::basic_string_view<Char> text, Xml
     const std::size_t semicolon = text.substr(0, MaxReferenceLength).find(static_cast<Char>(';'));
     if (semicolon == std::basic_string_view<Char>::npos || semicolon < 2)
         return std::nullopt;
-    const std::optional<char32_t> character = referencedCharacter(text.substr(1, semicolon - 1), names, NumberRange::Characters);
+    const std::optional<char32_t> character = referencedCharacter(text.substr(1, semicolon - 1), names);
     if (!character)
         return std::nullopt;
     return XmlReference{*character, semicolon + 1};
@@ -302,13 +294,47 @@ String xmlUnescape(const String& text, XmlEntityNames names)
             break;
         }
         const std::wstring_view body = view.substr(ampersand + 1, semicolon - ampersand - 1);
-        if (const std::optional<char32_t> character = referencedCharacter(body, names, NumberRange::Units))
+        if (const std::optional<char32_t> character = referencedCharacter(body, names))
             out += static_cast<wchar_t>(*character);
         else
             out.append(view.substr(ampersand, semicolon + 1 - ampersand));
         at = semicolon + 1;
     }
     out.append(view.substr(std::min(at, view.size())));
+    return String(out);
+}
+
+String protectUnreferableReferences(const String& markup)
+{
+    const std::wstring& units = markup.ToStdWstring();
+    if (units.find(L"&#") == std::wstring::npos)
+        return markup;
+    const std::wstring_view view(units);
+    std::wstring out;
+    out.reserve(units.size());
+    std::size_t at = 0;
+    for (std::size_t ampersand = view.find(L"&#"); ampersand != std::wstring_view::npos;
+         ampersand = view.find(L"&#", ampersand + 1)) {
+        const std::size_t semicolon = view.find(L';', ampersand);
+        if (semicolon == std::wstring_view::npos)
+            break;
+        // Whatever the letter case of the x, and whatever follows the digits: a reader that
+        // decodes more forms than ours must not find a character where we find none.
+        std::wstring_view body = view.substr(ampersand + 2, semicolon - ampersand - 2);
+        int base = 10;
+        if (!body.empty() && (body[0] == L'x' || body[0] == L'X')) {
+            base = 16;
+            body.remove_prefix(1);
+        }
+        if (numericCharacter(body, base))
+            continue;
+        out.append(view.substr(at, ampersand - at));
+        out += L"&amp;";
+        at = ampersand + 1;
+    }
+    if (at == 0)
+        return markup;
+    out.append(view.substr(at));
     return String(out);
 }
 

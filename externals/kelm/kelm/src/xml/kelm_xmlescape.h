@@ -43,9 +43,20 @@ struct XmlReference
     std::size_t length;   // of the whole reference, "&" and ";" included
 };
 
+// Whether a character reference may name the character: every code point up to U+10FFFF
+// but 0 and the surrogates. The control characters and U+FFFE and U+FFFF are taken, although
+// XML does not allow them, because the writers here have always written them as references
+// and files keep them. A reference to anything else names no character:
+// it stays in the text as written, so that no reader hands on a NUL, which cuts a text short
+// wherever it becomes a C string, or a lone surrogate.
+constexpr bool isReferableCharacter(char32_t c) noexcept
+{
+    return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
 // The reference at the start of text (which starts with "&"): a known name, or a decimal
-// ("&#65;") or hexadecimal ("&#x41;", lower-case x) number of a character (not 0, not a
-// surrogate, not beyond U+10FFFF). Nothing for anything else, which then stays as written.
+// ("&#65;") or hexadecimal ("&#x41;", lower-case x) number of a referable character.
+// Nothing for anything else, which then stays as written.
 std::optional<XmlReference> readXmlReference(std::string_view text, XmlEntityNames names);
 std::optional<XmlReference> readXmlReference(std::wstring_view text, XmlEntityNames names);
 
@@ -58,10 +69,15 @@ std::optional<XmlReference> readXmlReference(std::wstring_view text, XmlEntityNa
 String xmlEscape(const String& text, std::wstring_view keep = {});
 
 // One pass, left to right: from each "&" to the next ";" is one reference, decoded when it
-// is a number up to U+10FFFF or a name of names, else copied as written; an "&" without a
-// ";" after it ends the pass with the rest copied. Decoded text is never read again. Unlike
-// readXmlReference, 0 and surrogates are taken: they are units a String holds and xmlEscape
-// writes as numbers, so every text escaped comes back as itself.
+// is the number of a referable character or a name of names, else copied as written; an "&"
+// without a ";" after it ends the pass with the rest copied. Decoded text is never read
+// again. Every text escaped comes back as itself but for the characters no reference may
+// name (0, surrogates): those come back as the references xmlEscape wrote.
 String xmlUnescape(const String& text, XmlEntityNames names = XmlEntityNames::Table);
+
+// The text with the "&" of every numeric reference that names no referable character
+// written as "&amp;", for a reader of markup that would decode it anyway (the HTML views):
+// it then shows the reference as written. Other references and text are left as they are.
+String protectUnreferableReferences(const String& markup);
 
 } // namespace kelm

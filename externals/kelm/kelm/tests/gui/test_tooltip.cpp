@@ -215,6 +215,8 @@ TEST_F(ToolTipWindow, ShowsPlainAndHtmlTextsAsTheirCharacters)
         {L"<!--html--><b>bold</b>", L"bold"},
         {L"<b>not bold</b>", L"<b>not bold</b>"},
         {L"<!--html--><b><i>broken", L"broken"},
+        // A reference to no character shows as written: the view never gets a NUL.
+        {L"<!--html-->a&#0;b&#xD800;c&#65;", L"a&#0;b&#xD800;cA"},
         {L"", L""},
     };
     for (const Case& c : cases) {

@@ -5,12 +5,15 @@
 #include "data/kelm_archiveexception.h"
 #include "units/kelm_units.h"
 #include "xml/kelm_archivexml.h"
+#include "xml/kelm_xmlescape.h"
 #include "testsupport_kelm.h"
 #include "testsupport_logging.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -311,9 +314,24 @@ TEST(UnitsXml, TextsNeedingEscapesReadBack)
 }
 
 // Every text a user can type or a file can carry, in each place a text goes: attributes,
-// element texts and sections.
+// element texts and sections. A character no XML reference may name (0, a surrogate) is
+// written as its number and reads back as that text, never as the
+// character, outside the sections, which carry it as it stands.
 TEST(UnitsXml, TextsXmlCannotCarryAsTheyStandReadBack)
 {
+    const auto readBack = [](const String& text) {
+        std::wstring out;
+        for (const wchar_t c : text.ToStdWstring()) {
+            if (kelm::isReferableCharacter(static_cast<char32_t>(c)) || c == L'\t' || c == L'\n' || c == L'\r') {
+                out += c;
+                continue;
+            }
+            wchar_t reference[16];
+            std::swprintf(reference, std::size(reference), L"&#x%X;", static_cast<unsigned>(c));
+            out += reference;
+        }
+        return String(out);
+    };
     std::wstring controls;
     for (wchar_t c = 1; c < 0x20; ++c)
         controls += c;
@@ -344,13 +362,14 @@ TEST(UnitsXml, TextsXmlCannotCarryAsTheyStandReadBack)
         const UnitsModel back = read(xml);
         ASSERT_EQ(back.rowCount(), 1) << xml;
         const UnitQuantity& q = *back.quantityAt(0);
-        EXPECT_EQ(q.name, text) << xml;
+        const String read = readBack(text);
+        EXPECT_EQ(q.name, read) << xml;
         EXPECT_EQ(q.description, text) << xml;
-        EXPECT_EQ(q.attributes, quantity->attributes) << xml;
+        EXPECT_EQ(q.attributes, (decltype(q.attributes){{read, read}})) << xml;
         ASSERT_EQ(q.units.size(), 1u) << xml;
-        EXPECT_EQ(q.units[0].name, text) << xml;
-        EXPECT_EQ(q.units[0].symbol, text) << xml;
-        EXPECT_EQ(q.units[0].aliases, unit.aliases) << xml;
+        EXPECT_EQ(q.units[0].name, read) << xml;
+        EXPECT_EQ(q.units[0].symbol, read) << xml;
+        EXPECT_EQ(q.units[0].aliases, std::vector<String>{read}) << xml;
         EXPECT_EQ(q.units[0].description, text) << xml;
     }
 }

@@ -652,6 +652,20 @@ TEST_F(SettingsStore, AnIndentedFileReadsItsValues)
     }
 }
 
+// A value section written by hand as plain text goes through the XML text's references: one
+// that names no character (0, a surrogate) stays the text it is, so no NUL cuts a
+// stored path short; the others are decoded.
+TEST_F(SettingsStore, ReferencesToNoCharacterInAHandWrittenFileStayAsWritten)
+{
+    writeFile(themePath(), std::string(Declaration) +
+                               "<settings><kvp>{\"path\":\"/tmp/a&#0;b\",\"s\":\"&#xD800;&#xFFFF;\","
+                               "\"ok\":\"&#65;&#x20AC;\"}</kvp></settings>");
+    Settings store(pathText(themePath()));
+    EXPECT_EQ(store.value(L"path", Variant()), Variant(String(L"/tmp/a&#0;b")));
+    EXPECT_EQ(store.value(L"s", Variant()), Variant(String(L"&#xD800;\uFFFF")));
+    EXPECT_EQ(store.value(L"ok", Variant()), Variant(String(L"A\u20AC")));
+}
+
 // A derived store whose own section cannot be written: the save fails as a whole, and the
 // half-built document never replaces the file.
 TEST_F(SettingsStore, ASaveThatFailsHalfWayLeavesTheFileAsItWas)

@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 using kelm::Dom;
 using kelm::DomElement;
@@ -127,7 +128,7 @@ TEST(XmlCodec, ReadsTextsThroughTheUnescaper)
         {L"<a>a\r\nb</a>", L"a b"},
         {L"<a>&nbsp;a &nbsp;b&nbsp;</a>", L" a  b "},
         {L"<a>two&lf;lines&tab;and&cr;</a>", L"two\nlines\tand\r"},
-        {L"<a>&eacute;&dollar;&#233;&unknown;&#xD800;&#x110000;&;</a>", L"\u00E9$\u00E9&unknown;\xD800&#x110000;&;"},
+        {L"<a>&eacute;&dollar;&#233;&unknown;&#xD800;&#x110000;&;</a>", L"\u00E9$\u00E9&unknown;&#xD800;&#x110000;&;"},
         {L"<a><![CDATA[x]]]]><![CDATA[>y]]></a>", L"x]]>y"},
         {L"<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><a>&xxe;</a>", L"&xxe;"},
     };
@@ -267,12 +268,24 @@ TEST(XmlCodec, WritesEncodedBytes)
     EXPECT_THROW(codec.writeToStream(dom, other), kelm::Exception);
 }
 
+// A character no reference may name (0, a surrogate) is written as its number and reads back
+// as that text: a NUL never comes out of a file. U+FFFE and U+FFFF travel as themselves.
 TEST(XmlCodec, RoundTripsControlCharactersLoneBlanksAndLiteralReferencesThroughBytes)
 {
-    const String texts[] = {L" ", L"  ", L"\x01\x1F\x7F", L"a\rb", L"&#xD800;&#x110000;&amp;", L"\u00A0nbsp",
-                            L"\U0001F600", L"&#x0;&#0;", String(std::wstring{0, L' ', 0, L'a', 0}),
-                            String(std::wstring{L'\xD800', L' ', L'\xDFFF'}), L"\uFFFE\uFFFF"};
-    for (const String& text : texts) {
+    const std::pair<String, String> texts[] = {
+        {L" ", L" "},
+        {L"  ", L"  "},
+        {L"\x01\x1F\x7F", L"\x01\x1F\x7F"},
+        {L"a\rb", L"a\rb"},
+        {L"&#xD800;&#x110000;&amp;", L"&#xD800;&#x110000;&amp;"},
+        {L"\u00A0nbsp", L"\u00A0nbsp"},
+        {L"\U0001F600", L"\U0001F600"},
+        {L"&#x0;&#0;", L"&#x0;&#0;"},
+        {String(std::wstring{0, L' ', 0, L'a', 0}), L"&#x0; &#x0;a&#x0;"},
+        {String(std::wstring{L'\xD800', L' ', L'\xDFFF'}), L"&#xD800; &#xDFFF;"},
+        {L"\uFFFE\uFFFF\uFFFD", L"\uFFFE\uFFFF\uFFFD"},
+    };
+    for (const auto& [text, readText] : texts) {
         Dom dom;
         DomElement* a = dom.document().addChildElement(L"a");
         a->setAttribute(L"v", text);
@@ -284,10 +297,10 @@ TEST(XmlCodec, RoundTripsControlCharactersLoneBlanksAndLiteralReferencesThroughB
         ASSERT_TRUE(XmlCodec().readStream(back, in).ok) << out.str();
         const DomElement* b = back.document().findChildElement(L"a");
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->attribute(L"v"), text) << out.str();
+        EXPECT_EQ(b->attribute(L"v"), readText) << out.str();
         ASSERT_TRUE(b->hasChildren()) << out.str();
         ASSERT_NE(b->children().front()->asText(), nullptr) << out.str();
-        EXPECT_EQ(b->children().front()->asText()->text(), text) << out.str();
+        EXPECT_EQ(b->children().front()->asText()->text(), readText) << out.str();
     }
 }
 
@@ -306,9 +319,36 @@ TEST(XmlCodec, ReferencesToNoCharacterStayAsWritten)
 {
     EXPECT_EQ(readBack(L"<a>&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T</a>"),
               L"&#x110000;|&#99999999999;|&#x;|&xxe;|AT&T");
-    // 0 and surrogates are units a text holds, written as these numbers: they read back.
-    EXPECT_EQ(readBack(L"<a>&#xD800;|&#0;|&#x0;</a>"), String(std::wstring{L'\xD800', L'|', 0, L'|', 0}));
+    // No NUL or surrogate comes out of a reference, in a text or a value.
+    EXPECT_EQ(readBack(L"<a>&#xD800;|&#0;|&#x0;|&#xFFFE;|&#65535;</a>"), L"&#xD800;|&#0;|&#x0;|\uFFFE|\uFFFF");
+    Dom dom;
+    ASSERT_TRUE(XmlCodec().parseString(dom, L"<a v=\"x&#0;y&#xDFFF;\"/>").ok);
+    EXPECT_EQ(dom.document().findChildElement(L"a")->attribute(L"v"), L"x&#0;y&#xDFFF;");
     EXPECT_EQ(readBack(L"<a>&#x1F600;&#128512;&eacute;&yuml;&dollar;</a>"), L"\U0001F600\U0001F600\u00E9\u00FF$");
+}
+
+// A NUL or a lone surrogate standing in a text or a value would come back from a write as a
+// reference, which reads as text: the document is refused, with where it stopped. A section
+// carries it as it stands.
+TEST(XmlCodec, RawCharactersNoReferenceMayNameAreRefusedOutsideSections)
+{
+    const std::wstring refused[] = {std::wstring{L'<', L'a', L'>', L'x', 0, L'y', L'<', L'/', L'a', L'>'},
+                                    std::wstring(L"<a v=\"") + L'\xD800' + L"\"/>",
+                                    std::wstring(L"<a>\n") + L'\xDFFF' + L"</a>"};
+    for (const std::wstring& text : refused) {
+        Dom dom;
+        const kelm::DomParseResult result = XmlCodec().parseString(dom, String(text));
+        EXPECT_FALSE(result.ok) << String(text).ToStdString();
+    }
+    Dom stopped;
+    EXPECT_EQ(XmlCodec().parseString(stopped, String(std::wstring(L"<a>\n") + L'\xDFFF' + L"</a>")).line, 2);
+    Dom dom;
+    ASSERT_TRUE(XmlCodec().parseString(dom, String(std::wstring{L'<', L'a', L'>', L'<', L'!', L'[', L'C', L'D', L'A', L'T',
+                                                                L'A', L'[', 0, L']', L']', L'>', L'<', L'/', L'a', L'>'}))
+                    .ok);
+    const auto* section = dom.document().findChildElement(L"a")->children().front()->asCDATA();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->text(), String(std::wstring(1, L'\0')));
 }
 
 TEST(XmlCodec, TextsSplitBySkippedMarkupAreOneText)

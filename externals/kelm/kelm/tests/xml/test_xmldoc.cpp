@@ -611,6 +611,9 @@ TEST(XmlDoc, ReferencesToNoCharacterAndUnknownNamesStayAsWritten)
         {"<r>&averyveryverylongname;</r>", "&averyveryverylongname;"},
         {"<r>&#x110000;</r>", "&#x110000;"},
         {"<r>&#xDFFF;</r>", "&#xDFFF;"},
+        // No NUL comes out of a reference; the two non-characters do, as files keep them.
+        {"<r>a&#0;b&#x0;c</r>", "a&#0;b&#x0;c"},
+        {"<r>&#xFFFE;&#65535;&#xFFFD;</r>", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"},
         {"<r>&#99999999999;</r>", "&#99999999999;"},
         {"<r>&#x1F600;&#128512;</r>", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80"},
         {"<r>&#x;&#;</r>", "&#x;&#;"},

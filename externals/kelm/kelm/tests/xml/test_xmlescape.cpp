@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using kelm::String;
 using kelm::xmlEscape;
@@ -78,8 +80,8 @@ TEST(XmlUnescape, DecodesOnePassAndLeavesWhatItCannotReadAsWritten)
         {L"AT&T &amp; co", L"AT&T &amp; co"},
         // Numbers beyond the last code point stay as written.
         {L"&#x110000;&#1114112;&#99999999999999999999;", L"&#x110000;&#1114112;&#99999999999999999999;"},
-        // Units a String holds though UTF-8 cannot, as escaping writes them.
-        {L"&#xD800;&#57343;&#xDBFF;", L"\xD800\xDFFF\xDBFF"},
+        // Numbers of surrogates stay as written; the two non-characters are taken, as files keep them.
+        {L"&#xD800;&#57343;&#xDBFF;&#xFFFE;&#65535;", L"&#xD800;&#57343;&#xDBFF;\uFFFE\uFFFF"},
         {L"&#x1F600;&#128512;", L"\U0001F600\U0001F600"},
         {L"&#x00000000000000000000000000000000000000000000000000000000000000000000000041;", L"A"},
         // The codec's own names are not the table's.
@@ -88,41 +90,81 @@ TEST(XmlUnescape, DecodesOnePassAndLeavesWhatItCannotReadAsWritten)
     for (const Case& c : cases)
         EXPECT_EQ(xmlUnescape(c.text), c.unescaped) << String(c.text);
     EXPECT_EQ(xmlUnescape(L"&tab;&cr;&lf;&nbsp;&TAB;", XmlEntityNames::Codec), L"\t\r\n &TAB;");
-    for (const XmlEntityNames names : {XmlEntityNames::Table, XmlEntityNames::Codec})
-        EXPECT_EQ(xmlUnescape(L"a&#0;b&#x0;c&#x00;", names), String(std::wstring{L'a', 0, L'b', 0, L'c', 0}));
 }
 
-// A single reference read into UTF-8 text has no form for 0 or a surrogate: it stays as
-// written there.
-TEST(XmlReference, NumbersUtf8CannotHoldAreNoReference)
+// A NUL read from a reference would cut the text short for every reader that takes it as a C
+// string, and a lone surrogate has no UTF-8 form: such references stay the text they are,
+// for every reader and every set of names.
+TEST(XmlReference, NumbersOfNoXmlCharacterStayAsWritten)
 {
-    for (const std::string_view text : {"&#0;", "&#x0;", "&#xD800;", "&#57343;", "&#x110000;"}) {
-        EXPECT_FALSE(kelm::readXmlReference(text, XmlEntityNames::Table).has_value()) << text;
-        EXPECT_FALSE(kelm::readXmlReference(text, XmlEntityNames::Document).has_value()) << text;
+    const std::string_view refused[] = {"&#0;",     "&#x0;",    "&#x00;",    "&#xD800;",
+                                        "&#57343;", "&#xDBFF;", "&#x110000;"};
+    for (const std::string_view text : refused) {
+        const String wide = String::fromUtf8(std::string(text));
+        for (const XmlEntityNames names : {XmlEntityNames::Document, XmlEntityNames::Table, XmlEntityNames::Codec}) {
+            EXPECT_FALSE(kelm::readXmlReference(text, names).has_value()) << text;
+            EXPECT_FALSE(kelm::readXmlReference(std::wstring_view(wide.ToStdWstring()), names).has_value()) << text;
+            EXPECT_EQ(xmlUnescape(L"a" + wide + L"b", names), L"a" + wide + L"b") << text;
+        }
     }
-    ASSERT_TRUE(kelm::readXmlReference(std::string_view("&#xFFFF;"), XmlEntityNames::Table).has_value());
+    // The neighbours of the refused ones are characters; the controls and the two
+    // non-characters too, which the writers write as references.
+    const std::pair<std::string_view, char32_t> taken[] = {{"&#1;", 1},           {"&#xB;", 0xB},
+                                                          {"&#xD7FF;", 0xD7FF},   {"&#xE000;", 0xE000},
+                                                          {"&#xFFFD;", 0xFFFD},   {"&#xFFFE;", 0xFFFE},
+                                                          {"&#65535;", 0xFFFF},   {"&#x10000;", 0x10000},
+                                                          {"&#x10FFFF;", 0x10FFFF}};
+    for (const auto& [text, character] : taken) {
+        const std::optional<kelm::XmlReference> reference = kelm::readXmlReference(text, XmlEntityNames::Document);
+        ASSERT_TRUE(reference.has_value()) << text;
+        EXPECT_EQ(reference->character, character) << text;
+        EXPECT_EQ(reference->length, text.size()) << text;
+        EXPECT_EQ(xmlUnescape(String::fromUtf8(std::string(text))), String(std::wstring(1, wchar_t(character))));
+    }
 }
 
-TEST(XmlEscape, EveryUnitAStringHoldsComesBackAsItself)
+// Escaping writes a character no reference may name as a number too (a String holds it):
+// reading it back gives that reference as text, never the character.
+TEST(XmlEscape, EveryTextComesBackAsItselfButForItsUnreferableCharacters)
 {
     std::wstring controls;
-    for (wchar_t c = 0; c < 0x20; ++c)
+    for (wchar_t c = 1; c < 0x20; ++c)
         controls += c;
-    const String texts[] = {
-        String(controls),
-        String(std::wstring(1, L'\0')),
-        String(std::wstring{L' ', 0, L' ', 0}),
-        String(std::wstring{L'\xD800', L'\xDC00', L'\xDFFF', L'x', L'\xDBFF'}),
-        L"\uFFFE\uFFFF\u007F",
-        L"&#x0;&#0;&#xD800;",   // typed as they stand
-        L"&amp;&lt;&",
+    const std::pair<String, String> texts[] = {
+        {String(controls), String(controls)},
+        {String(std::wstring(1, L'\0')), L"&#x0;"},
+        {String(std::wstring{L' ', 0, L' ', 0}), L" &#x0; &#x0;"},
+        {String(std::wstring{L'\xD800', L'\xDC00', L'\xDFFF', L'x', L'\xDBFF'}), L"&#xD800;&#xDC00;&#xDFFF;x&#xDBFF;"},
+        {L"\uFFFE\uFFFF\u007F\uFFFD", L"\uFFFE\uFFFF\u007F\uFFFD"},
+        {L"&#x0;&#0;&#xD800;", L"&#x0;&#0;&#xD800;"},   // typed as they stand
+        {L"&amp;&lt;&", L"&amp;&lt;&"},
     };
-    for (const String& text : texts) {
+    for (const auto& [text, back] : texts) {
         const String escaped = xmlEscape(text);
         EXPECT_EQ(escaped.find(L'\0'), String::npos) << escaped;
         for (const XmlEntityNames names : {XmlEntityNames::Table, XmlEntityNames::Codec})
-            EXPECT_EQ(xmlUnescape(escaped, names), text) << escaped;
+            EXPECT_EQ(xmlUnescape(escaped, names), back) << escaped;
     }
+}
+
+// Markup for a reader that decodes every number (the HTML views) gets the "&" of each
+// reference to no character escaped, and nothing else changed.
+TEST(XmlReference, UnreferableNumbersAreProtectedForOtherReaders)
+{
+    struct Case
+    {
+        const wchar_t* markup;
+        const wchar_t* protectedMarkup;
+    } cases[] = {
+        {L"<b>a&#0;b</b>", L"<b>a&amp;#0;b</b>"},
+        {L"&#xD800;&#XDFFF;&#x110000;&#65535;", L"&amp;#xD800;&amp;#XDFFF;&amp;#x110000;&#65535;"},
+        {L"&#65;&#x42;&#X43;&amp;&lt;&#x10FFFF;", L"&#65;&#x42;&#X43;&amp;&lt;&#x10FFFF;"},
+        {L"&#;&#x;&#12a;", L"&amp;#;&amp;#x;&amp;#12a;"},
+        {L"tail &#0", L"tail &#0"},
+        {L"no references", L"no references"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kelm::protectUnreferableReferences(c.markup), c.protectedMarkup) << String(c.markup);
 }
 
 TEST(XmlEscape, UnescapeUndoesEscapeForEveryTextWithoutNul)
@@ -133,7 +175,7 @@ TEST(XmlEscape, UnescapeUndoesEscapeForEveryTextWithoutNul)
     const String texts[] = {
         everyNamed,
         L"&amp;&lt;&#65;&unknown;&",
-        L"\u0001\u001F\u007F\u0080\u00A0\u00FF\uFFFE\uFFFF",
+        L"\u0001\u001F\u007F\u0080\u00A0\u00FF\uFFFD",
         L"\U0001F600\U0010FFFF",
         L";;&;&&;",
         L"\t\n\r  ",

@@ -2,6 +2,7 @@
 
 #include "data/kelm_settings.h"
 #include "gui/app/kelm_gui_wx_app.h"
+#include "xml/kelm_xmlescape.h"
 
 #include <wx/html/htmlcell.h>
 #include <wx/tooltip.h>
@@ -11,6 +12,11 @@ namespace kelm::gui::wx {
 HtmlView::HtmlView(wxWindow* parent, wxWindowID id, long style, const String& name)
     : wxHtmlWindow(parent, id, wxDefaultPosition, wxDefaultSize, style, name)
 {
+}
+
+bool HtmlView::SetPage(const wxString& source)
+{
+    return wxHtmlWindow::SetPage(protectUnreferableReferences(String(source)));
 }
 
 int HtmlView::rootWidth() const

@@ -24,6 +24,11 @@ public:
     int rootMaxTotalWidth() const;
     int rootHeight() const;
 
+    // A numeric reference that names no character XML allows (0, a surrogate or beyond
+    // U+10FFFF) shows as written, as our XML readers keep it: wx would hand on a NUL
+    // or a lone surrogate.
+    bool SetPage(const wxString& source) override;
+
     // Relative links and images are taken from location (a folder ends with "/").
     void changePathTo(const String& location, bool isDirectory = false);
     wxFileSystem& fileSystem() const { return *m_FS; }
