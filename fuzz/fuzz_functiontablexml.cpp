@@ -78,7 +78,7 @@ std::string writeXml(FunctionTable table)
 {
     kelm::ArchiveXmlDoc archive(kelm::Archive::Save);
     {
-        const kelm::ArchiveElementScope element(archive, archive.beginElement(L"table"));
+        const kelm::ArchiveElement element(archive, L"table");
         table.serialize(archive);
     }
     std::string text;

@@ -36,7 +36,7 @@ std::string writeSettings(LogChannelInfo& info)
 {
     kelm::ArchiveXmlDoc archive(kelm::Archive::Save);
     {
-        const kelm::ArchiveElementScope element(archive, archive.beginElement(L"channel"));
+        const kelm::ArchiveElement element(archive, L"channel");
         info.serializeSettings(archive);
     }
     std::string text;

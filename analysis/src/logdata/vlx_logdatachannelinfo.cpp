@@ -696,7 +696,7 @@ kelm::String LogChannelInfo::settingsDigest() const
     {
         kelm::ArchiveXmlDoc archive(kept.use_count() == 1 ? kept : nullptr, kelm::Archive::Save);
         {
-            const kelm::ArchiveElementScope element(archive, archive.beginElement(L"settings"));
+            const kelm::ArchiveElement element(archive, L"settings");
             // Writing only reads the settings.
             const_cast<LogChannelInfo&>(*this).transferSettings(archive);
         }

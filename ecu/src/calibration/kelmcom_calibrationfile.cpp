@@ -297,9 +297,10 @@ void Calibration::buildTree(Obsidia5::Session& session, std::vector<kelm::String
                 OB5_Item item = append(root, TID_LOG);
                 setText(item, VID_NAME, logMap->displayName(nullptr));
                 kelm::ArchiveXml archive(kelm::Archive::Save);
-                archive.beginElement(L"logmap");
-                logMap->serializeArchive(archive);
-                archive.endElement();
+                {
+                    const kelm::ArchiveElement element(archive, L"logmap");
+                    logMap->serializeArchive(archive);
+                }
                 kelm::String xml;
                 archive.toString(xml, false);
                 if (!xml.empty())
@@ -667,10 +668,8 @@ void Calibration::readLogMaps(OB5_ItemOpaque* root, std::vector<kelm::String>* m
                     try {
                         kelm::ArchiveXml archive(kelm::Archive::Load);
                         archive.parse(xml);
-                        if (archive.beginElement(L"logmap")) {
+                        if (const kelm::ArchiveElement element(archive, L"logmap"); element.found())
                             own->serializeArchive(archive);
-                            archive.endElement();
-                        }
                     } catch (const kelm::Exception& failure) {
                         note(messages, kelm::String::fromUtf8(failure.what()));
                         own.reset();

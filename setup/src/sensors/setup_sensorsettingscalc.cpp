@@ -162,7 +162,7 @@ void CaseSensorProperties::serializeChannel(kelm::ArchiveXmlDoc& archive, SetupI
             if (const kelm::RCPtr<SetupItem> record = channel.findLocalUInt16(TID_REFERENCE, VID_RID, n))
                 inType = storedWord(*record, VID_REF).value_or(0);
 
-            const kelm::ArchiveElementScope scope(archive, archive.beginElement(L"case"));
+            const kelm::ArchiveElement element(archive, L"case");
             archive.serializeAttribute(L"in", in);
             if (inType != DefaultCaseInputType)
                 archive.serializeAttribute(L"in_type", inType);

@@ -45,7 +45,7 @@ void exchangeSignals(const CanOutputSensorProperties& p, kelm::ArchiveXmlDoc& ar
         const std::int32_t count = channel.childCount(TID_GROUP);
         for (std::int32_t index = 0; index < count; ++index) {
             const kelm::RCPtr<SetupItem> signal = channel.childAt(TID_GROUP, index);
-            kelm::ArchiveElementScope element(archive, archive.beginElement(L"signal"));
+            const kelm::ArchiveElement element(archive, L"signal");
             exchangeSignal(p, archive, *signal);
         }
         return;
@@ -150,7 +150,7 @@ void exchangeInputElement(kelm::ArchiveXmlDoc& archive, const wchar_t* element, 
         if (name.empty())
             return;
         std::uint16_t type = node.attributeU16(referenceId);
-        kelm::ArchiveElementScope scope(archive, archive.beginElement(element));
+        const kelm::ArchiveElement entered(archive, element);
         if (type != TID_OUTPUT)
             archive.serializeAttribute(L"type", type);
         archive.serializeText(name);

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -312,22 +313,18 @@ void SetupXmlArchive::saveFilters(std::uint16_t id, const InputModifierChain::It
 {
     // Opened with the first filter written: a chain of colour maps alone writes nothing,
     // which is what an import of it gives back.
-    bool open = false;
+    std::optional<kelm::ArchiveElement> filters;
     for (const kelm::RCPtr<SetupItem>& modifier : modifiers) {
         const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(modifier);
         if (!channel || sensorTypeOf(*modifier) == TID_COLOUR_GRADIENT)
             continue;
-        if (!open) {
-            m_document.beginElement("filters");
+        if (!filters) {
+            filters.emplace(m_document, "filters");
             m_document.serializeAttribute("id", id);
-            open = true;
         }
-        kelm::ArchiveElementScope scope(m_document, true);
-        m_document.beginElement("filter");
+        const kelm::ArchiveElement filter(m_document, "filter");
         saveChannelRecord(*channel, ChannelListOption);
     }
-    if (open)
-        m_document.endElement();
 }
 
 void SetupXmlArchive::addShared(const kelm::RCPtr<SetupItem>& sensor)

@@ -78,9 +78,9 @@ void CanPortID::serialize(Archive& archive)
 void CanPortID::updateMemento()
 {
     ArchiveXmlDoc archive(Archive::Save);
-    if (archive.beginElement(L"port")) {
+    {
+        const kelm::ArchiveElement port(archive, L"port");
         serialize(archive);
-        archive.endElement();
     }
     archive.toUtf8(memento);
 }
@@ -91,10 +91,10 @@ CanPortID CanPortID::fromMemento(const std::string& text)
     try {
         ArchiveXmlDoc archive(Archive::Load);
         archive.parse(text.data(), text.data() + text.size());
-        if (!archive.beginElement(L"port"))
+        const kelm::ArchiveElement port(archive, L"port");
+        if (!port.found())
             return CanPortID();
         record.serialize(archive);
-        archive.endElement();
     } catch (const std::exception&) {
         // Text that is no document, or a value that is no number of its field.
         return CanPortID();

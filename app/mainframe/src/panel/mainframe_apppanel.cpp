@@ -143,8 +143,7 @@ void AppPanel::serializeProperties(kelm::Archive& archive)
         return;
     if (archive.isLoading() && !archive.hasElement(L"properties"))
         return;
-    archive.beginElement(L"properties");
-    kelm::ArchiveElementScope scope(archive, true);
+    const kelm::ArchiveElement element(archive, L"properties");
     model.serializeNode(archive, model.root());
 }
 

@@ -314,6 +314,30 @@ private:
     bool m_open;
 };
 
+// Begins the named element and ends it when the scope ends, whether it was found or not and
+// also when an exception passes: the structured archives count a missing element until its
+// endElement, so a caller that left without it would find every later element missing. A
+// beginElement that throws has begun nothing and is not ended. The name goes to ArchiveT's
+// own beginElement (the XML document archive's UTF-8 form included).
+class ArchiveElement
+{
+public:
+    template <class ArchiveT, class NameT>
+    ArchiveElement(ArchiveT& archive, NameT&& name)
+        : m_found(archive.beginElement(std::forward<NameT>(name))), m_scope(archive, true)
+    {
+    }
+    ArchiveElement(const ArchiveElement&) = delete;
+    ArchiveElement& operator=(const ArchiveElement&) = delete;
+
+    // Whether the element was there (always, when saving to a structured archive).
+    bool found() const noexcept { return m_found; }
+
+private:
+    bool m_found;
+    ArchiveElementScope m_scope;
+};
+
 // The name as each archive's beginElement takes it: the wide form for any archive, the UTF-8
 // bytes for the XML document archive's own overload.
 inline const wchar_t* elementNameArgument(const String& name) { return name.wc_str(); }

@@ -1357,9 +1357,8 @@ void ArchiveXmlDoc::replayThrough(Archive& target, XmlNodeIndex node)
         switch (document.kind(child)) {
         case XmlNodeKind::Element: {
             document.readSpanString(child, document.nameSpan(child), text);
-            target.beginElement(text.wc_str());
+            const ArchiveElement element(target, text.wc_str());
             replayThrough(target, child);
-            target.endElement();
             break;
         }
         case XmlNodeKind::Text:

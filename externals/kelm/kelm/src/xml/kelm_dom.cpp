@@ -197,12 +197,13 @@ void DomElement::setAttribute(const String& name, const String& value)
 
 void DomElement::serialize(Archive& archive) const
 {
+    // A missing element is ended at once and its content read where the archive stands; a
+    // found one is ended also when its content throws.
     const bool entered = archive.beginElement(m_name.wc_str());
     if (!entered)
         archive.endElement();
+    const ArchiveElementScope element(archive, entered);
     serializeContent(archive);
-    if (entered)
-        archive.endElement();
 }
 
 void DomElement::serializeContent(Archive& archive) const

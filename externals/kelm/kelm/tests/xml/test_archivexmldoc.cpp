@@ -1319,3 +1319,72 @@ TEST(ArchiveXmlDoc, HostileDocumentsGiveTypedErrors)
         EXPECT_THROW(archive.parse(text.data(), text.data() + text.size()), kelm::ArchiveCorruptedException) << text.substr(0, 40);
     }
 }
+
+// ArchiveElement ends what it began, found or not, in both XML archives: after a missing
+// element, and after one that hasElement sees but whose next entry is used up, the elements
+// after it still read.
+TEST(ArchiveElement, EveryLaterElementReadsAfterOneThatIsMissing)
+{
+    const std::string text = R"(<root><b v="2"/><c v="3"/></root>)";
+    const auto readThrough = [](Archive& archive) {
+        std::vector<int> values;
+        const kelm::ArchiveElement root(archive, L"root");
+        EXPECT_TRUE(root.found());
+        {
+            const kelm::ArchiveElement missing(archive, L"a");
+            EXPECT_FALSE(missing.found());
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            // The second pass finds "b" present but entered already.
+            EXPECT_TRUE(archive.hasElement(L"b"));
+            const kelm::ArchiveElement b(archive, L"b");
+            EXPECT_EQ(b.found(), pass == 0);
+            int value = 0;
+            if (b.found() && archive.serializeAttribute(L"v", value))
+                values.push_back(value);
+        }
+        int value = 0;
+        const kelm::ArchiveElement c(archive, L"c");
+        if (c.found() && archive.serializeAttribute(L"v", value))
+            values.push_back(value);
+        return values;
+    };
+    ArchiveXmlDoc document(Archive::Load);
+    document.parse(text.data(), text.data() + text.size());
+    EXPECT_EQ(readThrough(document), (std::vector<int>{2, 3})) << "the document archive";
+    kelm::ArchiveXml tree(Archive::Load);
+    tree.parse(String::fromUtf8(text));
+    EXPECT_EQ(readThrough(tree), (std::vector<int>{2, 3})) << "the tree archive";
+
+    // The document archive's own names, as UTF-8 bytes, go to its own overload.
+    ArchiveXmlDoc bytes(Archive::Load);
+    bytes.parse(text.data(), text.data() + text.size());
+    const kelm::ArchiveElement root(bytes, "root");
+    EXPECT_TRUE(root.found());
+    {
+        const kelm::ArchiveElement missing(bytes, "a");
+        EXPECT_FALSE(missing.found());
+    }
+    const kelm::ArchiveElement c(bytes, std::string_view("c"));
+    EXPECT_TRUE(c.found());
+}
+
+// An element left by an exception is ended too: the reader that caught it goes on after it.
+TEST(ArchiveElement, AnElementLeftByAnExceptionIsEnded)
+{
+    const std::string text = R"(<root><a><c v="1"/></a><c v="3"/></root>)";
+    ArchiveXmlDoc archive(Archive::Load);
+    archive.parse(text.data(), text.data() + text.size());
+    const kelm::ArchiveElement root(archive, L"root");
+    try {
+        const kelm::ArchiveElement a(archive, L"a");
+        ASSERT_TRUE(a.found());
+        throw std::runtime_error("a value that is no number");
+    } catch (const std::runtime_error&) {
+    }
+    int value = 0;
+    const kelm::ArchiveElement c(archive, L"c");
+    ASSERT_TRUE(c.found());
+    EXPECT_TRUE(archive.serializeAttribute(L"v", value));
+    EXPECT_EQ(value, 3) << "read inside the element the exception left";
+}

@@ -254,12 +254,12 @@ void Icon::serialize(Archive& archive)
             return;
         }
         if (const auto* autoTheme = dynamic_cast<const IconSourceAutoTheme*>(source)) {
-            ArchiveElementScope scope(archive, archive.beginElement(L"autotheme"));
+            const ArchiveElement element(archive, L"autotheme");
             writeNested(archive, autoTheme->light());
             return;
         }
         if (const auto* colourized = dynamic_cast<const IconSourceColourized*>(source)) {
-            ArchiveElementScope scope(archive, archive.beginElement(L"colourized"));
+            const ArchiveElement element(archive, L"colourized");
             String colour = colourToText(colourToRgba(colourized->colour()));
             archive.serializeAttribute(L"colour", colour);
             writeNested(archive, colourized->inner());
@@ -300,14 +300,14 @@ void Icon::serialize(Archive& archive)
     archive.serializeAttribute(L"base_size", baseSize);
 
     if (archive.hasElement(L"autotheme")) {
-        ArchiveElementScope scope(archive, archive.beginElement(L"autotheme"));
+        const ArchiveElement element(archive, L"autotheme");
         Icon light;
         archive.serializeChild(L"source", light);
         m_source = std::make_shared<IconSourceAutoTheme>(light.source());
         return;
     }
     if (archive.hasElement(L"colourized")) {
-        ArchiveElementScope scope(archive, archive.beginElement(L"colourized"));
+        const ArchiveElement element(archive, L"colourized");
         wxColour colour(0, 0, 0, 255);
         String colourText;
         if (archive.serializeAttribute(L"colour", colourText)) {
