@@ -128,6 +128,47 @@ bool startsWith(const kelm::String& text, const wchar_t* prefix)
     return text.ToStdWstring().rfind(prefix, 0) == 0;
 }
 
+// A record's units in the modes that carry them (Override and MatchOutput). The record leaves
+// out the output units where they equal the input units, and in Override mode the display
+// units where they equal the output units; what it leaves out is the unit it equals. Writing
+// and reading keep to this one rule, so that a file read and written again is the same file.
+struct RecordUnits
+{
+    kelm::String input;
+    kelm::String output;
+    kelm::String display;
+};
+
+bool carriesUnits(int mode)
+{
+    return mode == 1 || mode == 3;
+}
+
+RecordUnits unitsAsWritten(const RecordUnits& units, int mode)
+{
+    RecordUnits written;
+    if (!carriesUnits(mode))
+        return written;
+    written.input = units.input;
+    if (units.output != units.input)
+        written.output = units.output;
+    if (mode == 1 && units.display != units.output)
+        written.display = units.display;
+    return written;
+}
+
+RecordUnits unitsAsRead(const RecordUnits& written, int mode)
+{
+    RecordUnits units = written;
+    if (!carriesUnits(mode))
+        return units;
+    if (units.output.empty())
+        units.output = units.input;
+    if (mode == 1 && units.display.empty())
+        units.display = units.output;
+    return units;
+}
+
 } // namespace
 
 // ---- save ----
@@ -215,17 +256,16 @@ void SetupXmlArchive::saveChannelRecord(Channel& channel, int option)
             saveChannelInput(channel, 68, inputs);
         }
         const int mode = channel.unitsMode();
-        if (mode == 1 || mode == 3) {
-            kelm::String inputUnits = channel.inputUnits().toString();
-            m_document.serializeChild("input_units", inputUnits);
-            kelm::String outputUnits = channel.units().toString();
-            if (outputUnits != inputUnits)
-                m_document.serializeChild("output_units", outputUnits);
-            if (mode == 1) {
-                kelm::String displayUnits = channel.effectiveUnits().toString();
-                if (displayUnits != outputUnits)
-                    m_document.serializeChild("display_units", displayUnits);
-            }
+        if (carriesUnits(mode)) {
+            RecordUnits written = unitsAsWritten(
+                {channel.inputUnits().toString(), channel.units().toString(),
+                 mode == 1 ? channel.effectiveUnits().toString() : kelm::String()},
+                mode);
+            m_document.serializeChild("input_units", written.input);
+            if (!written.output.empty())
+                m_document.serializeChild("output_units", written.output);
+            if (!written.display.empty())
+                m_document.serializeChild("display_units", written.display);
             writeTextChild(m_document, "units_mode", *wordOf(m_unitsModeWords, mode));
         }
     }
@@ -758,14 +798,13 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
 void SetupXmlArchive::readUnitsAndMode(Channel& channel, const kelm::String& inputUnits,
                                        const kelm::String& outputUnits, const kelm::String& displayUnits, int mode)
 {
-    if (!inputUnits.empty())
-        channel.setInputUnits(m_setup.unitFromText(inputUnits));
-    if (!outputUnits.empty())
-        channel.setUnits(m_setup.unitFromText(outputUnits));
-    else if (!inputUnits.empty() && (mode == 1 || mode == 3))
-        channel.setUnits(m_setup.unitFromText(inputUnits));
-    if (!displayUnits.empty())
-        channel.setUnitsIfAllowed(m_setup.unitFromText(displayUnits));
+    const RecordUnits units = unitsAsRead({inputUnits, outputUnits, displayUnits}, mode);
+    if (!units.input.empty())
+        channel.setInputUnits(m_setup.unitFromText(units.input));
+    if (!units.output.empty())
+        channel.setUnits(m_setup.unitFromText(units.output));
+    if (!units.display.empty())
+        channel.setUnitsIfAllowed(m_setup.unitFromText(units.display));
     channel.setUnitsMode(mode);
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,69 @@ TEST_F(SetupXmlChannels, UnitsTravelOnlyInTheModesThatOverrideThem)
     EXPECT_EQ(back->inputUnits(), input);
     EXPECT_EQ(back->units(), output);
     EXPECT_EQ(back->effectiveUnits(), display);
+}
+
+// What a record leaves out because it equals another unit is read back as that unit: a file
+// read and written again is the same file, in Override mode with equal units as well.
+TEST_F(SetupXmlChannels, RecordsOfEveryUnitsModeReadAndWriteBackTheSame)
+{
+    const kelm::units::UnitID kph(L"speed:kph");
+    const kelm::units::UnitID mph(L"speed:mph");
+    const kelm::units::UnitID ms(L"speed:m/s");
+    const struct
+    {
+        const char* name;
+        int mode;
+        kelm::units::UnitID output;
+        std::optional<kelm::units::UnitID> display;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"AllEqual", 1, kph, kph, {"<input_units>speed:kph</input_units>"}},
+        {"DisplayAsOutput", 1, mph, mph,
+         {"<input_units>speed:kph</input_units>", "<output_units>speed:mph</output_units>"}},
+        {"DisplayAsInput", 1, mph, kph,
+         {"<input_units>speed:kph</input_units>", "<output_units>speed:mph</output_units>",
+          "<display_units>speed:kph</display_units>"}},
+        {"AllDiffer", 1, mph, ms,
+         {"<input_units>speed:kph</input_units>", "<output_units>speed:mph</output_units>",
+          "<display_units>speed:m/s</display_units>"}},
+        {"MatchOutputEqual", 3, kph, std::nullopt, {"<input_units>speed:kph</input_units>"}},
+    };
+    const std::shared_ptr<SetupModel> setup = newSetup();
+    for (const auto& c : cases) {
+        const kelm::RCPtr<SetupItem> item = addChannel(*setup, TID_MATHS, kelm::String::fromUtf8(c.name).wc_str());
+        const kelm::GuardedPtr<UnifiedChannel> unified = setup->unifiedChannelOfItem(item);
+        ASSERT_TRUE(unified) << c.name;
+        unified->setInputUnits(kph);
+        unified->setUnits(c.output);
+        if (c.display)
+            unified->setUnitsIfAllowed(*c.display);
+        unified->setUnitsMode(c.mode);
+    }
+    const std::string first = exported(*setup);
+    for (const auto& c : cases) {
+        const std::string record = recordOf(first, c.name);
+        for (const std::string& element : c.written)
+            EXPECT_NE(record.find(element), std::string::npos) << element << "\n" << record;
+        // Each element opens and closes: nothing else is written.
+        EXPECT_EQ(count(record, "_units>"), 2 * c.written.size()) << record;
+    }
+
+    const SetupXmlImportResult again = setupxml::importSetupXmlText(first);
+    ASSERT_TRUE(again.setup);
+    EXPECT_TRUE(again.report.empty()) << displayTextsOf(again.report).front();
+    for (const auto& c : cases) {
+        const kelm::GuardedPtr<UnifiedChannel> back = again.setup->unifiedChannelOfItem(outputItem(*again.setup, c.name));
+        ASSERT_TRUE(back) << c.name;
+        EXPECT_EQ(back->unitsMode(), c.mode) << c.name;
+        EXPECT_EQ(back->inputUnits(), kph) << c.name;
+        EXPECT_EQ(back->units(), c.output) << c.name;
+        if (c.display)
+            EXPECT_EQ(back->effectiveUnits(), *c.display) << c.name;
+    }
+    const std::string second = exported(*again.setup);
+    for (const auto& c : cases)
+        EXPECT_EQ(recordOf(second, c.name), recordOf(first, c.name)) << c.name;
 }
 
 TEST_F(SetupXmlChannels, InputsBindByNameOnceEveryChannelIsRead)
