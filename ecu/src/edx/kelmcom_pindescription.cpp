@@ -172,16 +172,17 @@ void PinDescription::update(ICalibration* calibration, const Pin& pin)
         const auto r = absolute >= 4294967295.0 ? 4294967295U : static_cast<std::uint32_t>(absolute);
         const wchar_t* suffix = pullup > 0 ? L"\u2191PU" : L"\u2193PD";
         if (r >= 1000) {
+            // Whole kilohms: their pattern's own blank, then the one every text has before its
+            // arrow ("10k\u03A9  \u2191PU").
             if (r % 1000 == 0) {
                 pullupText = kelm::translate(L"%0k\u03A9 ").arg(kelm::String::number(r / 1000U));
-                pullupText += suffix;
             } else {
                 kelm::String value = kelm::String::number(r / 1000.0, 'g');
                 value.Replace(L".", L"k");
                 pullupText = kelm::translate(L"%0\u03A9").arg(value);
-                pullupText += L" ";
-                pullupText += suffix;
             }
+            pullupText += L" ";
+            pullupText += suffix;
         }
     } else if (!pin.pullupExpression.empty()) {
         pullupText = kelm::translate(L"Disabled");

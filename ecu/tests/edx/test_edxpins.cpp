@@ -157,10 +157,12 @@ TEST(EdxPins, PullupTexts)
         const char* expression;
         const wchar_t* text;
     };
+    // Whole kilohms show two blanks before the arrow, any other value one.
     const Case cases[] = {
-        {4700, "", L"4k7\u03A9 \u2191PU"},  {-2200, "", L"2k2\u03A9 \u2193PD"}, {10000, "", L"10k\u03A9 \u2191PU"},
-        {470, "", L""},                     {0, "", L""},                       {0, "2 * 1000", L"2k\u03A9 \u2191PU"},
-        {0, "0", L"Disabled"},              {5, "-1500.7", L"1k5\u03A9 \u2193PD"},
+        {4700, "", L"4k7\u03A9 \u2191PU"},    {-2200, "", L"2k2\u03A9 \u2193PD"},  {10000, "", L"10k\u03A9  \u2191PU"},
+        {2000, "", L"2k\u03A9  \u2191PU"},    {-3000, "", L"3k\u03A9  \u2193PD"},  {470, "", L""},
+        {0, "", L""},                         {0, "2 * 1000", L"2k\u03A9  \u2191PU"}, {0, "3 * 1000", L"3k\u03A9  \u2191PU"},
+        {0, "0", L"Disabled"},                {5, "-1500.7", L"1k5\u03A9 \u2193PD"},
     };
     for (const Case& c : cases) {
         PinsDocument doc;

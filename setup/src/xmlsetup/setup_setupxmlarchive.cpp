@@ -16,6 +16,16 @@
 #include <string>
 #include <string_view>
 
+kelm::String attributeAsWritten(const kelm::ArchiveXmlDoc& document, std::string_view name)
+{
+    const kelm::XmlDoc& xml = *document.document();
+    const kelm::XmlNodeIndex attribute = xml.findAttribute(document.cursor().current(), name);
+    kelm::String text;
+    if (attribute != 0)
+        xml.readSpanString(attribute, xml.attributeValueSpan(attribute), text, kelm::XmlReadFlag::NoNormalizing);
+    return text;
+}
+
 bool writesSensorElement(std::uint16_t kindTypeId, bool predefined)
 {
     if (!predefined)

@@ -59,6 +59,11 @@ bool writesSensorElement(std::uint16_t kindTypeId, bool predefined);
 // so references keyed by the name keep resolving.
 void renameWithDependents(SetupItem& item, const kelm::String& name);
 
+// The attribute of the document's current element as the file writes it, its references read
+// and its blanks as they stand (empty when it is missing): what a message about an unknown
+// word names, where the reading that looks the word up trims and joins blanks.
+kelm::String attributeAsWritten(const kelm::ArchiveXmlDoc& document, std::string_view name);
+
 // An element's name bytes as they lie in the document, or copied into pieces where the store
 // holds them in parts. The section readers check every child's name: a copy of each would cost
 // more than the comparison.

@@ -524,7 +524,9 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelRecord()
             return {};
         }
         if (kind.typeId == 0) {
-            addError(kelm::translate(L"%0: Unknown channel type: %1").arg(name).arg(type));
+            addError(kelm::translate(L"%0: Unknown channel type: %1")
+                         .arg(name)
+                         .arg(attributeAsWritten(m_document, "type")));
             return {};
         }
         kelm::RCPtr<SetupItem> item;
@@ -677,7 +679,9 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
                           kind.typeId == TID_EVENT_MGR || kind.typeId == TID_ON_CHANGE;
     if (readsAll) {
         if (kind.typeId == 0) {
-            addError(kelm::translate(L"%0: Unknown channel type: %1").arg(name).arg(type));
+            addError(kelm::translate(L"%0: Unknown channel type: %1")
+                         .arg(name)
+                         .arg(attributeAsWritten(m_document, "type")));
             return {};
         }
         exchangeSetting(m_document, L"modifier_type", ModifierType{}, *item);
@@ -713,7 +717,8 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadChannelDetails(const kelm::RCPtr<Set
                     }
                 }
             } else if (sensorKind.typeId == 0) {
-                addError(kelm::translate(L"Unrecognised sensor type: %0").arg(sensorType));
+                addError(
+                    kelm::translate(L"Unrecognised sensor type: %0").arg(attributeAsWritten(m_document, "type")));
             } else if (const kelm::RCPtr<SetupItem> found = findSharedSensor(sensorKind.typeId, shared)) {
                 if (library) {
                     item->insertValueT(VID_FROM_LIBRARY, std::uint8_t{1});
@@ -1017,7 +1022,7 @@ kelm::RCPtr<SetupItem> SetupXmlArchive::loadSensor()
     m_document.serializeAttribute("units", units);
     const SensorKind& kind = sensorKindByName(type);
     if (kind.typeId == 0) {
-        addError(kelm::translate(L"Unrecognised sensor type: %0").arg(type));
+        addError(kelm::translate(L"Unrecognised sensor type: %0").arg(attributeAsWritten(m_document, "type")));
         return {};
     }
     const kelm::RCPtr<SetupItemImpl> channels = m_setup.setupItem();

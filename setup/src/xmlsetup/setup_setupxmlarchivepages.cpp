@@ -666,7 +666,7 @@ void SetupXmlArchive::loadGauge(ScreenPage& page, GaugeGroup* parent, int level)
     m_document.serializeAttribute("type", type);
     const std::uint16_t code = type.empty() ? 0 : gaugeTypeFromName(type.toUtf8());
     if (code == 0) {
-        addError(kelm::translate(L"Gauge type not handled: %1").arg(type));
+        addError(kelm::translate(L"Gauge type not handled: %1").arg(attributeAsWritten(m_document, "type")));
         return;
     }
     GaugeModel* const model = page.gaugeModel();
@@ -675,7 +675,7 @@ void SetupXmlArchive::loadGauge(ScreenPage& page, GaugeGroup* parent, int level)
     if (model)
         gauge = parent ? model->addGauge(code, rectangle, *parent) : model->addGauge(code, rectangle);
     if (!gauge) {
-        addError(kelm::translate(L"Gauge could not be created: %1").arg(type));
+        addError(kelm::translate(L"Gauge could not be created: %1").arg(attributeAsWritten(m_document, "type")));
         return;
     }
     serializePropertyGroup(*gauge);

@@ -95,7 +95,7 @@ SetupXmlImportResult importDocument(kelm::ArchiveXmlDoc& document)
     const DisplayTypeEntry* entry = findDisplayTypeByModel(type);
     if (!entry) {
         result.report.addError(kelm::translate(L"Display type %0 not recognised by this version of %1")
-                                   .arg(type)
+                                   .arg(attributeAsWritten(document, "type"))
                                    .arg(applicationDisplayName()),
                                document.currentLine());
         return result;

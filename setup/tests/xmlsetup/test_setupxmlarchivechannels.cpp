@@ -468,16 +468,17 @@ TEST_F(SetupXmlChannels, RecordsThatCannotBeBuiltAreErrorsAndChangeNothingElse)
 {
     const SetupXmlImportResult result =
         import("<channels>"
-               "<channel type=\"Foo\"><name>X</name></channel>"
+               "<channel type=\" Foo  x\"><name>X</name></channel>"
                "<channel type=\"Maths\"><name>Y</name><sensor shared=\"S\" type=\"Maths\"/></channel>"
-               "<channel type=\"Maths\"><name>Z</name><sensor shared=\"S\" type=\"Nope\"/></channel>"
+               "<channel type=\"Maths\"><name>Z</name><sensor shared=\"S\" type=\"No  pe \"/></channel>"
                "<channel type=\"Scalar\"><name>Y</name></channel>"
                "<channel type=\"Maths\" predefined=\"1\"><name>Nothing Like It</name></channel>"
                "</channels>");
     ASSERT_TRUE(result.setup);
     EXPECT_EQ(textsOf(result.report),
-              (std::vector<std::string>{"X: Unknown channel type: Foo", "Shared sensor not found: S",
-                                        "Unrecognised sensor type: Nope",
+              // An unknown word is named as the file writes it, blanks included.
+              (std::vector<std::string>{"X: Unknown channel type:  Foo  x", "Shared sensor not found: S",
+                                        "Unrecognised sensor type: No  pe ",
                                         "Y: Another channel of the same name already exists.",
                                         "Nothing Like It: Predefined channel not found."}));
     EXPECT_FALSE(outputItem(*result.setup, "X"));

@@ -159,6 +159,25 @@ TEST_F(SetupXmlFile, ARootThatSelectsNoSetupGivesOneErrorAndNoSetup)
     EXPECT_EQ(textsOf(unknown.report),
               std::vector<std::string>{"Display type PX99 not recognised by this version of KELM Screen Mill"});
     EXPECT_EQ(unknown.report.entries().front().level, SetupXmlReport::Error);
+
+    // The message names the attribute as the file writes it, blanks and references included.
+    const struct
+    {
+        const char* attribute;
+        const char* named;
+    } written[] = {
+        {"  PX99 ", "  PX99 "},
+        {"PX&#32;99", "PX 99"},
+        {"a  b", "a  b"},
+    };
+    for (const auto& w : written) {
+        const SetupXmlImportResult result =
+            setupxml::importSetupXmlText(std::string("<display_setup type=\"") + w.attribute + "\"/>");
+        EXPECT_FALSE(result.setup) << w.attribute;
+        EXPECT_EQ(textsOf(result.report), std::vector<std::string>{std::string("Display type ") + w.named +
+                                                                    " not recognised by this version of KELM Screen Mill"})
+            << w.attribute;
+    }
 }
 
 TEST_F(SetupXmlFile, TextThatIsNotWellFormedRaisesNamingItsLine)

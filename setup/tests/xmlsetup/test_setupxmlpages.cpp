@@ -138,6 +138,8 @@ TEST_F(SetupXmlPagesTest, PagesAndGaugesTheImportCannotTakeAreReported)
         {"<page id=\"65535\"><gauges><gauge type=\"FOO\"/></gauges></page>", {}, ""},
         {"<page id=\"1\"><gauges><gauge type=\"FOO\"/><gauge type=\"value\"/></gauges></page>",
          {"Gauge type not handled: FOO"}, "VALUE"},
+        // An unknown word is named as the file writes it, blanks included.
+        {"<page id=\"1\"><gauges><gauge type=\" F  OO\"/></gauges></page>", {"Gauge type not handled:  F  OO"}, ""},
         {"<page id=\"1\"><gauges><gauge/><gauge type=\"\"/><gauge type=\"Shape\"/></gauges></page>",
          {"Gauge type not handled: ", "Gauge type not handled: "}, "SHAPE"},
         // Event gauges have no type word and so are not made as gauges.
