@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+
 namespace e2e {
 
 // The largest FileData block the designer sends.
@@ -83,11 +85,12 @@ public:
     Designer& designer() { return m_designer; }
     kelm::Process& process() { return m_process; }
 
-    // The host connected and named its shared memory; then the binary is uploaded, the
-    // background made black and the run started. False (with the reason) when the host does
-    // not come up.
-    bool start(const std::vector<std::uint8_t>& binary)
+    // The host connected and named its shared memory, which is then opened. False (with the
+    // reason) when the host does not come up.
+    bool connect()
     {
+        if (m_reader)
+            return true;
         if (!m_designer.waitFor([](const auto& messages) { return messages.size() >= 2; }, Patience))
         {
             ADD_FAILURE() << "RigHost sent no start-up messages";
@@ -99,16 +102,36 @@ public:
             ADD_FAILURE() << "the first message is " << startup[0].id << ", not the shared memory's name";
             return false;
         }
-        std::string memoryName(startup[0].body.begin(), startup[0].body.end());
-        if (!memoryName.empty() && memoryName.back() == '\0')
-            memoryName.pop_back();
-        m_reader = std::make_unique<SharedFrameReader>(memoryName);
+        m_memoryName.assign(startup[0].body.begin(), startup[0].body.end());
+        if (!m_memoryName.empty() && m_memoryName.back() == '\0')
+            m_memoryName.pop_back();
+        m_reader = std::make_unique<SharedFrameReader>(m_memoryName);
+        return true;
+    }
+
+    // Once connected, the binary is uploaded, the background made black and the run started.
+    bool start(const std::vector<std::uint8_t>& binary)
+    {
+        if (!connect())
+            return false;
         for (const Message::FileData& block : uploadBlocks(binary))
             m_designer.send([block](HostIO<PipeServer>& link) { link.sendFileData(block); });
+        return startAsUploaded();
+    }
+
+    // Once connected, the background made black and the run started with what the display's
+    // flash holds: nothing, on a display never programmed.
+    bool startAsUploaded()
+    {
+        if (!connect())
+            return false;
         m_designer.send([](HostIO<PipeServer>& link) { link.sendBackgroundColour(0); });
         m_designer.send([](HostIO<PipeServer>& link) { link.sendStart(); });
         return true;
     }
+
+    // The name RigHost gave its frame memory; empty until connected.
+    const std::string& memoryName() const { return m_memoryName; }
 
     // The frames, sent in order; true once the last is written to the pipe.
     bool send(const std::vector<Message::CanFrame>& frames)
@@ -173,13 +196,31 @@ public:
     bool stop()
     {
         m_designer.send([](HostIO<PipeServer>& link) { link.sendStop(); });
-        // Bounded: a host that does not end on Stop fails the run instead of hanging it.
+        return endedWell("Stop");
+    }
+
+    // The signal sent to the host, as a desktop's session end or Ctrl+C sends it; true when
+    // the host ended within the patience with exit code 0.
+    bool endBy(int signal)
+    {
+        if (::kill(m_process.childProcessId(), signal) != 0)
+        {
+            ADD_FAILURE() << "signal " << signal << " not sent";
+            return false;
+        }
+        return endedWell("signal " + std::to_string(signal));
+    }
+
+private:
+    bool endedWell(const std::string& after)
+    {
+        // Bounded: a host that does not end fails the run instead of hanging it.
         bool ended = false;
         for (int poll = 0; poll < 50 && !ended; ++poll)
             ended = m_process.pollEnd();
         if (!ended)
         {
-            ADD_FAILURE() << "RigHost still running 10 s after Stop";
+            ADD_FAILURE() << "RigHost still running 10 s after " << after;
             return false;
         }
         if (m_process.exitCode() != 0u)
@@ -191,10 +232,10 @@ public:
         return true;
     }
 
-private:
     // The designer first: its pipe is open before the host starts, and it outlives the host.
     Designer m_designer;
     kelm::Process m_process;
+    std::string m_memoryName;
     std::unique_ptr<SharedFrameReader> m_reader;
 };
 

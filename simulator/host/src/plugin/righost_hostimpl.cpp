@@ -399,6 +399,9 @@ std::string HostImpl::pluginVersion()
 
 bool HostImpl::pluginStart()
 {
+    // A start before any upload finds the flash of a display never programmed: erased, as
+    // the first upload would have found it, not missing.
+    setupRegion();
     return callPlugin([&] { return m_plugin->vtbl->start(m_plugin); });
 }
 

@@ -85,6 +85,7 @@ public:
     // --- Calls into the plug-in; each rethrows what a slot parked during the call. ---
     std::string pluginName();
     std::string pluginVersion();
+    // Region 1 is sized first (setupRegion), erased when nothing was written to it yet.
     bool pluginStart();
     std::int32_t pluginTick();
     void pluginUpdate();

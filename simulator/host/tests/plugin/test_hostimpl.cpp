@@ -511,3 +511,44 @@ TEST_F(HostBinding, QueriesAnswerTheLowWordOrZero)
     EXPECT_EQ(host.pluginName(), "Fake");
     EXPECT_EQ(host.pluginVersion(), "1.0");
 }
+
+// A start before any upload finds region 1 as an unprogrammed display's flash: erased, of the
+// size the plug-in answers; an earlier upload is left as it stands.
+TEST_F(HostBinding, AStartBeforeAnyUploadFindsTheFlashErased)
+{
+    constexpr std::uint32_t FlashSize = 4096;
+    plugin.onIoctl = [](IoctlRequest& request) {
+        if (request.code != IOCTL_MEMORY_SIZE)
+            return false;
+        request.value[1] = FlashSize;
+        return true;
+    };
+    const struct
+    {
+        const char* what;
+        bool uploaded;
+        std::uint8_t first;
+    } cases[] = {{"nothing uploaded", false, 0xFF}, {"a block uploaded", true, 0x5A}};
+    for (const auto& c : cases)
+    {
+        HostImpl host(owner, FakePlugin::entryPoints());
+        if (c.uploaded)
+        {
+            const std::uint8_t block[] = {0x5A};
+            host.setupRegion().write(0, block, 1);
+        }
+        std::uint8_t* flash = nullptr;
+        std::vector<std::uint8_t> seen;
+        plugin.onStart = [&] {
+            flash = plugin.table().mem_pointer(plugin.host, 1);
+            if (flash != nullptr)
+                seen.assign(flash, flash + FlashSize);
+        };
+        EXPECT_NO_THROW(host.pluginStart()) << c.what;
+        ASSERT_NE(flash, nullptr) << c.what;
+        EXPECT_EQ(host.memory().region(1).size(), FlashSize) << c.what;
+        ASSERT_EQ(seen.size(), FlashSize) << c.what;
+        EXPECT_EQ(seen[0], c.first) << c.what;
+        EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 0xFF), FlashSize - 1) << c.what;
+    }
+}
