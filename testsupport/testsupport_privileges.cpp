@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,10 +19,13 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +317,168 @@ bool rerunUnprivileged()
         ADD_FAILURE() << "the run of " << name << " as " << who << " could not be made: " << error.what();
     }
     return true;
+}
+
+// --- A socket of another user -------------------------------------------------------------
+
+namespace {
+
+// Reports of the serving child: one byte once it listens (or could not), then per ended
+// connection its byte count.
+constexpr char Listening = 'L';
+constexpr char CannotListen = 'X';
+
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// True when size bytes arrived within the wait.
+bool readAll(int fd, void* data, std::size_t size, std::chrono::milliseconds wait)
+{
+    auto* bytes = static_cast<char*>(data);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            return false;
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The child: only system calls from here on (see runAs).
+[[noreturn]] void serveAs(const User& user, const sockaddr_un& address, int reports)
+{
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, user.gid, user.gid, user.gid) != 0
+        || ::syscall(SYS_setresuid, user.uid, user.uid, user.uid) != 0) {
+        writeAll(reports, &CannotListen, 1);
+        ::_exit(126);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::listen(listener, 8) != 0) {
+        writeAll(reports, &CannotListen, 1);
+        ::_exit(125);
+    }
+    writeAll(reports, &Listening, 1);
+    for (;;) {
+        const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            ::_exit(124);
+        }
+        std::uint64_t count = 0;
+        char buffer[512];
+        for (;;) {
+            const ssize_t got = ::read(connection, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            count += static_cast<std::uint64_t>(got);
+        }
+        ::close(connection);
+        if (!writeAll(reports, &count, sizeof count))
+            ::_exit(0);
+    }
+}
+
+} // namespace
+
+struct ForeignSocketServer::Place
+{
+    Place(const fs::path& parent, const User& user) : passable(parent), folder(parent, user) {}
+
+    PassableFolder passable;
+    OwnedFolder folder;
+};
+
+bool ForeignSocketServer::canServeAsAnotherUser()
+{
+    return ::geteuid() == 0;
+}
+
+ForeignSocketServer::ForeignSocketServer()
+{
+    if (!canServeAsAnotherUser())
+        throw std::logic_error("only root can serve a socket as another user");
+    const User user = unprivilegedUser();
+    m_uid = user.uid;
+    m_place = std::make_unique<Place>(sandboxRoot(), user);
+    if (!reachableBy(m_place->folder.path() / "x", user))
+        throw std::runtime_error("uid " + std::to_string(user.uid) + " cannot reach " + m_place->folder.path().string());
+    m_path = m_place->folder.path() / "server.sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = m_path.string();
+    if (text.size() >= sizeof address.sun_path)
+        throw std::runtime_error("the socket path is too long: " + text);
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throwSystemError("pipe2");
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        errno = error;
+        throwSystemError("fork");
+    }
+    if (pid == 0) {
+        ::close(ends[0]);
+        serveAs(user, address, ends[1]);
+    }
+    ::close(ends[1]);
+    m_child = pid;
+    m_reports = ends[0];
+    char ready = 0;
+    if (!readAll(m_reports, &ready, 1, std::chrono::seconds(10)) || ready != Listening)
+        throw std::runtime_error("the server of uid " + std::to_string(user.uid) + " does not listen on " + text);
+}
+
+ForeignSocketServer::~ForeignSocketServer()
+{
+    if (m_child > 0) {
+        ::kill(m_child, SIGKILL);
+        int status = 0;
+        while (::waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_reports >= 0)
+        ::close(m_reports);
+}
+
+std::optional<std::uint64_t> ForeignSocketServer::nextConnection(std::chrono::milliseconds wait)
+{
+    std::uint64_t count = 0;
+    if (!readAll(m_reports, &count, sizeof count, wait))
+        return std::nullopt;
+    return count;
 }
 
 } // namespace testsupport

@@ -1,5 +1,5 @@
 // The host program's life as the designer's process launcher sees it: a start on a display
-// never programmed.
+// never programmed, and the server it will talk to.
 #include "e2e_design.h"
 #include "e2e_designer.h"
 #include "e2e_frame.h"
@@ -10,11 +10,15 @@
 #include "system/kelm_process.h"
 
 #include "testsupport.h"
+#include "testsupport_privileges.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What -1 from main looks like to a parent.
+constexpr std::uint32_t ExitFailure = 255;
+
+// Where POSIX shared memory names live on Linux.
+fs::path sharedMemoryFile(const std::string& name)
+{
+    return fs::path("/dev/shm") / name;
+}
 
 class RigHostLifetime : public testing::Test
 {
@@ -34,6 +47,22 @@ protected:
         return "righost-" + what + "-" + std::to_string(::getpid());
     }
     fs::path hostFolder() const { return m_folder.path() / "fs"; }
+
+    // The frame memory's name as the host's log gives it; empty when it names none.
+    std::string loggedMemoryName() const
+    {
+        static const std::regex line(R"(Initializing shared memory: ([0-9A-F]{32}) with)");
+        const fs::path folder = m_folder.path() / "KELM" / "PXRigHost" / "log";
+        if (!fs::is_directory(folder))
+            return {};
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            const std::string text = testsupport::readFile(entry.path());
+            std::smatch found;
+            if (std::regex_search(text, found, line))
+                return found[1];
+        }
+        return {};
+    }
 
 private:
     testsupport::TempDir m_folder;
@@ -53,4 +82,35 @@ TEST_F(RigHostLifetime, AStartBeforeAnyUploadShowsTheScreenOfAnUnprogrammedDispl
     ASSERT_TRUE(run.stop());
     const e2e::Picture picture = e2e::pictureOf(*frame);
     EXPECT_TRUE(e2e::matchesGolden(picture, "e2e_unprogrammed.png", {}, 0, 1.0));
+}
+
+// A socket of another user at the pipe's path gets nothing: the host refuses its server
+// before it writes a byte, says why, and ends, its frame memory removed.
+TEST_F(RigHostLifetime, AServerOfAnotherUserIsRefusedBeforeAByteIsSent)
+{
+    if (!testsupport::ForeignSocketServer::canServeAsAnotherUser())
+        GTEST_SKIP() << "only root can serve a socket as another user";
+    testsupport::ForeignSocketServer server;
+    kelm::Process host;
+    host.startAsync(kelm::String::fromUtf8(e2e::HostPath),
+                    {kelm::String::fromUtf8(server.path().string()), kelm::String::fromUtf8(e2e::PluginPath),
+                     kelm::String::fromUtf8("--fsroot=" + hostFolder().string())});
+    // Bounded: a host that took the server for the designer would wait for its messages.
+    bool ended = false;
+    for (int poll = 0; poll < 50 && !ended; ++poll)
+        ended = host.pollEnd();
+    ASSERT_TRUE(ended) << "RigHost still talking to the server of another user";
+    const std::string output = host.readStandardOutput();
+    EXPECT_EQ(host.exitCode(), ExitFailure) << output;
+    const std::string reason = "The pipe " + server.path().string() + " is served by user " +
+                               std::to_string(server.uid()) + ", not by this user (" +
+                               std::to_string(::geteuid()) + "): refused\n";
+    EXPECT_EQ(output, reason);
+    const std::optional<std::uint64_t> received = server.nextConnection(std::chrono::seconds(5));
+    ASSERT_TRUE(received) << "the host never connected";
+    EXPECT_EQ(*received, 0u) << "bytes sent to a server of another user";
+    EXPECT_FALSE(server.nextConnection(std::chrono::milliseconds(100))) << "a second attempt";
+    const std::string name = loggedMemoryName();
+    ASSERT_FALSE(name.empty()) << "the host logged no frame memory";
+    EXPECT_FALSE(fs::exists(sharedMemoryFile(name))) << name << " left behind";
 }

@@ -196,6 +196,7 @@ PipeClient::~PipeClient()
 
 boost::system::error_code PipeClient::connect(const std::string& path)
 {
+    m_refusal.clear();
     if (path.size() > MaxSocketPath)
         return make_error_code(boost::system::errc::filename_too_long);
     sockaddr_un address{};
@@ -206,6 +207,15 @@ boost::system::error_code PipeClient::connect(const std::string& path)
     kelm::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return systemError(errno);
+    // The server is whoever listens on the path: a socket of another user would be handed
+    // the shared memory's name and the start-up record.
+    const std::optional<kelm::PeerCredentials> server = kelm::peerCredentials(fd.get());
+    if (!peerAllowed(server, ::geteuid(), std::nullopt)) {
+        m_refusal = server ? "The pipe " + path + " is served by user " + std::to_string(server->uid) +
+                                 ", not by this user (" + std::to_string(::geteuid()) + "): refused"
+                           : "The pipe " + path + " is served by a process whose user is unknown: refused";
+        return make_error_code(boost::system::errc::permission_denied);
+    }
     if (::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return systemError(errno);
     if (m_socket.is_open())
@@ -232,6 +242,10 @@ void connectPipe(PipeClient& client, const std::string& pipeName)
         error = client.connect(path);
         if (!error)
             return;
+        if (!client.refusal().empty()) {
+            log(kelm::logging::Level::Error, "Failed to connect pipe: ", client.refusal());
+            throw std::runtime_error(client.refusal());
+        }
         std::this_thread::sleep_for(ConnectInterval);
     }
     log(kelm::logging::Level::Error, "Failed to connect pipe: ", error.message(), " (", error.value(), ")");

@@ -132,8 +132,12 @@ public:
     // Connects to the socket at path; never throws. A path too long for a socket address
     // gives "File name too long", a server whose queue is full "Resource temporarily
     // unavailable", a client that already holds a connection the already-open error (its
-    // connection stays, the new one is closed).
+    // connection stays, the new one is closed). A server of another user, or one whose
+    // credentials cannot be read, is refused before a byte is sent: "Permission denied",
+    // with refusal() saying whose server it was.
     boost::system::error_code connect(const std::string& path);
+    // Why the last connect refused the server that answered; empty after any other outcome.
+    const std::string& refusal() const { return m_refusal; }
     // Nothing when not connected; a failing close throws "close".
     void close();
 
@@ -155,6 +159,7 @@ public:
 
 private:
     LocalSocket m_socket;
+    std::string m_refusal;
 };
 
 constexpr int ConnectAttempts = 500;
@@ -163,5 +168,6 @@ constexpr std::chrono::milliseconds ConnectInterval{10};
 // The host's connection to the designer's pipe: logs "Connecting pipe: " and the name, then
 // tries up to ConnectAttempts times, ConnectInterval apart. When every attempt failed, logs
 // "Failed to connect pipe: " with the last error's message and value, and throws
-// std::runtime_error with the message.
+// std::runtime_error with the message. A refused server ends the attempts at once: the same
+// line with the refusal, thrown as its text.
 void connectPipe(PipeClient& client, const std::string& pipeName);

@@ -3,6 +3,7 @@
 #include "test_linksupport.h"
 #include "testsupport.h"
 #include "testsupport_logging.h"
+#include "testsupport_privileges.h"
 
 #include "system/kelm_path.h"
 
@@ -13,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -195,6 +198,43 @@ TEST(PipeClient, ConnectReturnsItsErrorsAndNeverThrows)
     EXPECT_EQ(client.socket().native_handle(), connected);
     client.close();
     EXPECT_FALSE(client.is_open());
+}
+
+// The host's end checks its server as the designer's end checks its peer: a socket of another
+// user is refused before a byte goes out, at the first attempt.
+TEST(PipeClient, AServerOfAnotherUserIsRefusedBeforeAByteIsSent)
+{
+    if (!testsupport::ForeignSocketServer::canServeAsAnotherUser())
+        GTEST_SKIP() << "only root can serve a socket as another user";
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    testsupport::ForeignSocketServer server;
+    const std::string path = server.path().string();
+    const std::string reason = "The pipe " + path + " is served by user " + std::to_string(server.uid()) +
+                               ", not by this user (" + std::to_string(::geteuid()) + "): refused";
+    boost::asio::io_context io;
+    PipeClient client(io);
+    EXPECT_EQ(client.connect(path), boost::system::errc::permission_denied);
+    EXPECT_EQ(client.refusal(), reason);
+    EXPECT_FALSE(client.is_open());
+    EXPECT_EQ(server.nextConnection(std::chrono::seconds(5)), std::optional<std::uint64_t>(0));
+
+    try {
+        connectPipe(client, path);
+        ADD_FAILURE() << "connected";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), reason);
+    }
+    EXPECT_FALSE(client.is_open());
+    EXPECT_EQ(server.nextConnection(std::chrono::seconds(5)), std::optional<std::uint64_t>(0));
+    EXPECT_FALSE(server.nextConnection(std::chrono::milliseconds(100))) << "attempts after the refusal";
+    EXPECT_THAT(linesWith(*log, "Failed to connect pipe"), ElementsAre(HasSubstr("<Error> :Failed to connect pipe: " + reason)));
+
+    // A server of this user is no refusal, and clears the last one.
+    PipeAcceptor own(io, "own-server");
+    own.open();
+    EXPECT_FALSE(client.connect(own.path()));
+    EXPECT_TRUE(client.refusal().empty());
 }
 
 // --- The acceptor ------------------------------------------------------------------------------
