@@ -1,5 +1,5 @@
-// The host program's life as the designer's process launcher sees it: a start on a display
-// never programmed, and the server it will talk to.
+// The host program's life as the designer's process launcher sees it: the signals that end it,
+// a start on a display never programmed, and the server it will talk to.
 #include "e2e_design.h"
 #include "e2e_designer.h"
 #include "e2e_frame.h"
@@ -14,14 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -64,12 +67,93 @@ protected:
         return {};
     }
 
+    // The name of the frame memory the process has mapped, once it has; empty when it did not
+    // within the patience. The log is written as the process ends, so the mapping tells first.
+    static std::string mappedMemoryName(pid_t process)
+    {
+        static const std::regex mapped(R"(/dev/shm/([0-9A-F]{32}))");
+        const fs::path maps = fs::path("/proc") / std::to_string(process) / "maps";
+        const auto deadline = std::chrono::steady_clock::now() + e2e::Run::Patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string text = testsupport::readFile(maps);
+            std::smatch found;
+            if (std::regex_search(text, found, mapped))
+                return found[1];
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return {};
+    }
+
+    // Start, then a register written and read back: its answer comes after the host has
+    // handled every message before it, the Start among them.
+    static bool startedAndAnswering(e2e::Run& run)
+    {
+        if (!run.startAsUploaded())
+            return false;
+        Message::RegisterValue value;
+        value.code = 9005;
+        value.value[0] = 7;
+        run.designer().send([value](HostIO<PipeServer>& link) { link.sendRegisterValue(value); });
+        run.designer().sendRaw([](MessageWriter& writer) { writer.writeRegisterRead(9005); });
+        const bool answered = run.designer().waitFor([](const std::vector<e2e::ReceivedMessage>& messages) {
+            return std::any_of(messages.begin(), messages.end(), [](const e2e::ReceivedMessage& message) {
+                return message.id == static_cast<std::uint16_t>(MessageId::RegisterValue);
+            });
+        });
+        EXPECT_TRUE(answered) << "no answer to the register read after Start";
+        return answered;
+    }
+
 private:
     testsupport::TempDir m_folder;
     testsupport::ScopedEnv m_env;
 };
 
 } // namespace
+
+// The designer's process launcher closes RigHost with SIGTERM, a terminal with SIGINT: either
+// ends the run as Stop does, and the frame memory goes with it, before and after Start.
+TEST_F(RigHostLifetime, SigtermAndSigintEndTheRunAndRemoveTheFrameMemory)
+{
+    const struct
+    {
+        int signal;
+        bool started;
+    } cases[] = {{SIGTERM, false}, {SIGTERM, true}, {SIGINT, false}, {SIGINT, true}};
+    for (const auto& c : cases) {
+        const std::string shown = std::string(c.signal == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                  (c.started ? " while running" : " before Start");
+        e2e::Run run(pipeName("signal"), e2e::HostPath, e2e::PluginPath, hostFolder());
+        ASSERT_TRUE(run.connect()) << shown;
+        const fs::path memory = sharedMemoryFile(run.memoryName());
+        EXPECT_TRUE(fs::exists(memory)) << shown << ": " << memory;
+        if (c.started) {
+            ASSERT_TRUE(startedAndAnswering(run)) << shown;
+        }
+        EXPECT_TRUE(run.endBy(c.signal)) << shown;
+        EXPECT_FALSE(fs::exists(memory)) << shown << ": " << memory << " left behind";
+    }
+}
+
+// A signal while the host still tries to reach a designer that never answers ends the tries
+// at once, and the frame memory made before them goes too.
+TEST_F(RigHostLifetime, ASignalDuringTheConnectAttemptsEndsThemAndRemovesTheFrameMemory)
+{
+    kelm::Process host;
+    host.startAsync(kelm::String::fromUtf8(e2e::HostPath),
+                    {kelm::String::fromUtf8(pipeName("nobody-serves")), kelm::String::fromUtf8(e2e::PluginPath),
+                     kelm::String::fromUtf8("--fsroot=" + hostFolder().string())});
+    const std::string name = mappedMemoryName(host.childProcessId());
+    ASSERT_FALSE(name.empty()) << "the host mapped no frame memory";
+    ASSERT_EQ(::kill(host.childProcessId(), SIGTERM), 0);
+    // Well inside the 5 s of attempts: a host that went on trying fails here.
+    bool ended = false;
+    for (int poll = 0; poll < 10 && !ended; ++poll)
+        ended = host.pollEnd();
+    ASSERT_TRUE(ended) << "RigHost went on trying after SIGTERM";
+    EXPECT_EQ(host.exitCode(), 0u) << host.readStandardOutput();
+    EXPECT_FALSE(fs::exists(sharedMemoryFile(name))) << name << " left behind";
+}
 
 // A display never programmed has erased flash: Start without an upload boots the firmware to
 // its "NO SETUP FILE" screen, and the run goes on until Stop.

@@ -233,15 +233,17 @@ void PipeClient::close()
         m_socket.close();
 }
 
-void connectPipe(PipeClient& client, const std::string& pipeName)
+bool connectPipe(PipeClient& client, const std::string& pipeName, const std::function<bool()>& abandoned)
 {
     log(kelm::logging::Level::Info, "Connecting pipe: ", pipeName);
     const std::string path = pipeSocketPath(pipeName);
     boost::system::error_code error;
     for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
+        if (abandoned && abandoned())
+            return false;
         error = client.connect(path);
         if (!error)
-            return;
+            return true;
         if (!client.refusal().empty()) {
             log(kelm::logging::Level::Error, "Failed to connect pipe: ", client.refusal());
             throw std::runtime_error(client.refusal());

@@ -169,5 +169,6 @@ constexpr std::chrono::milliseconds ConnectInterval{10};
 // tries up to ConnectAttempts times, ConnectInterval apart. When every attempt failed, logs
 // "Failed to connect pipe: " with the last error's message and value, and throws
 // std::runtime_error with the message. A refused server ends the attempts at once: the same
-// line with the refusal, thrown as its text.
-void connectPipe(PipeClient& client, const std::string& pipeName);
+// line with the refusal, thrown as its text. Returns false, unconnected, as soon as
+// abandoned answers true before an attempt (the process is ending); true once connected.
+bool connectPipe(PipeClient& client, const std::string& pipeName, const std::function<bool()>& abandoned = {});

@@ -237,6 +237,23 @@ TEST(PipeClient, AServerOfAnotherUserIsRefusedBeforeAByteIsSent)
     EXPECT_TRUE(client.refusal().empty());
 }
 
+TEST(PipeServerAndClient, AttemptsEndUnconnectedOnceAbandoned)
+{
+    boost::asio::io_context io;
+    PipeClient client(io);
+    int asked = 0;
+    EXPECT_FALSE(connectPipe(client, "nobody-serves-this", [&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(client.is_open());
+
+    PipeAcceptor acceptor(io, "served-at-once");
+    acceptor.open();
+    asked = 0;
+    EXPECT_TRUE(connectPipe(client, "served-at-once", [&] { return ++asked > 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(client.is_open());
+}
+
 // --- The acceptor ------------------------------------------------------------------------------
 
 TEST(PipeAcceptor, AnAcceptClosedOrReplacedNeverCallsItsHandler)

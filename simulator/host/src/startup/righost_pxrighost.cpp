@@ -11,6 +11,7 @@
 #include <boost/asio/error.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -33,9 +34,12 @@ constexpr std::size_t SetupHeaderSize = 14;
 } // namespace
 
 PXRigHost::PXRigHost(const HostOptions& options, kelm::ClockSource& clock, int)
-    : m_options(options), m_standalone(options.pipeName.empty()), m_timer(m_io), m_pipe(m_io),
-      m_clock(std::make_unique<TickClock>(clock))
+    : m_options(options), m_standalone(options.pipeName.empty()), m_timer(m_io), m_signals(m_io, SIGTERM, SIGINT),
+      m_pipe(m_io), m_clock(std::make_unique<TickClock>(clock))
 {
+    // Before the plug-in and the frame memory exist: a signal that arrives while they are
+    // made waits for the loop instead of ending the process.
+    waitForSignals();
 }
 
 PXRigHost::PXRigHost(const HostOptions& options, kelm::ClockSource& clock) : PXRigHost(options, clock, 0)
@@ -80,13 +84,54 @@ void PXRigHost::setFileSystemRoot()
     }
 }
 
+void PXRigHost::waitForSignals()
+{
+    m_signalWaiting = true;
+    m_signals.async_wait([this](const boost::system::error_code& error, int signal) {
+        m_signalWaiting = false;
+        if (error)
+            return;
+        logInfo("Received signal ", signal, ", stopping");
+        stop();
+    });
+}
+
+bool PXRigHost::onlySignalsLeft() const
+{
+    return m_timerWaits == 0 && (m_standalone || pipeClosed());
+}
+
+void PXRigHost::runLoop()
+{
+    for (;;)
+    {
+        if (m_signalWaiting && onlySignalsLeft())
+        {
+            m_signals.cancel();
+            m_signalWaiting = false;
+        }
+        if (m_io.run_one() == 0)
+            return;
+    }
+}
+
 void PXRigHost::hostRun()
 {
     setFileSystemRoot();
     if (!m_options.pipeName.empty())
     {
         m_standalone = false;
-        connectPipe(m_pipe, m_options.pipeName);
+        // A signal during the attempts ends them: the designer that would answer is gone.
+        const bool connected = connectPipe(m_pipe, m_options.pipeName, [this] {
+            m_io.poll();
+            return m_stopped;
+        });
+        if (!connected)
+        {
+            m_io.restart();
+            runLoop();
+            return;
+        }
         m_connection = std::make_unique<HostIO<PipeClient>>(m_pipe, *this);
         logInfo("Writing startup messages to pipe");
         m_connection->sendSharedMemoryName(m_host->sharedMemoryName());
@@ -98,7 +143,7 @@ void PXRigHost::hostRun()
     {
         runStandalone();
     }
-    m_io.run();
+    runLoop();
 }
 
 void PXRigHost::runStandalone()
@@ -225,6 +270,7 @@ void PXRigHost::stop()
     if (m_connection)
         m_connection->cancel();
     m_timer.cancel();
+    m_signals.cancel();
 }
 
 void MessageDecoder(Message::Record& record, PXRigHost& session)

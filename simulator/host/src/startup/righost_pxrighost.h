@@ -16,6 +16,7 @@
 #include "system/kelm_clock.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -42,7 +43,8 @@ public:
 
     void run() override { hostRun(); }
     // The file-system root, then the pipe or the standalone setup, then the loop until it has
-    // no more work. What a handler throws leaves here.
+    // no more work. What a handler throws leaves here. SIGTERM and SIGINT, from the session's
+    // construction on, end it as Stop does, so that the frame memory goes with the session.
     void hostRun();
     // One message from the designer (MessageDecoder).
     void handle(Message::Record& record) override;
@@ -50,7 +52,8 @@ public:
     void hostStart();
     void hostTimerTick(const boost::system::error_code& error);
     void hostArmTimer();
-    // The Stop message: the connection reads no more and the timer wait is cancelled.
+    // The Stop message (and SIGTERM or SIGINT): the connection reads no more and the timer
+    // and signal waits are cancelled.
     void stop();
 
     // The StartupInfo document as text.
@@ -76,6 +79,11 @@ private:
     bool pipeClosed() const;
     void setFileSystemRoot();
     void runStandalone();
+    void waitForSignals();
+    // Runs handlers until none is left. The signal wait is cancelled once nothing else can
+    // come: it alone would keep the loop running for ever.
+    void runLoop();
+    bool onlySignalsLeft() const;
 
     HostOptions m_options;
     std::string m_setupOutputPath;
@@ -84,6 +92,9 @@ private:
     int m_timerWaits = 0;
     boost::asio::io_context m_io;
     boost::asio::steady_timer m_timer;
+    // Caught until the session is gone: the frame memory is removed by then.
+    boost::asio::signal_set m_signals;
+    bool m_signalWaiting = false;
     PipeClient m_pipe;
     std::unique_ptr<HostIO<PipeClient>> m_connection;
     std::unique_ptr<TickClock> m_clock;
