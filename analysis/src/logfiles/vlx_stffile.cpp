@@ -2,6 +2,7 @@
 
 #include "logdata/vlx_sampledecode.h"
 #include "logfiles/vlx_stfitems.h"
+#include "logfiles/vlx_stfraterecords.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -938,15 +939,18 @@ void File::readSource(OB5_Item item, const Obsidia5::ItemPath& path, std::uint16
     // Rate and sample type.
     std::uint8_t typeCode = 255;
     const kelm::String name = info.name;
-    OB5_Item record = OB5_findShallowUtf16(m_sessionItem, TID_ZQ11RECTAB, VID_NAME, name.ToStdWstring().c_str());
+    // Sources of one name take the records of that name in turn.
+    const auto occurrence = static_cast<std::size_t>(std::count_if(
+        m_sources.begin(), m_sources.end(), [&name](const SourcePtr& earlier) { return earlier->info()->name == name; }));
+    OB5_Item record = rateRecordOf(m_sessionItem, name, occurrence);
     if (isAttached(record))
     {
         info.gainByte = numberOr<std::uint8_t>(record, VID_GAIN, 0);
         typeCode = numberOr<std::uint8_t>(record, VID_DATA_TYPE, 255);
         info.rate = readRate(record, m_timeUnit);
     }
-    else if (itemType == TID_ZERO_SOURCE && info.rate.kind == RateSpec::Off)
-        info.rate = RateSpec::ofKind(RateSpec::Variable);
+    else
+        info.rate = rateWithoutRecord(itemType);
     if (itemType != TID_VIVUR_CAN_SOURCE)
         readNumber(item, VID_DATA_TYPE, typeCode);
 

@@ -6,6 +6,7 @@
 #include "logdata/vlx_logdatamarker.h"
 #include "logdata/vlx_timespan.h"
 #include "logfiles/vlx_stfitems.h"
+#include "logfiles/vlx_stfraterecords.h"
 
 #include "storage_ids.h"
 #include "storage_items.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -153,6 +156,9 @@ void File::writeSources()
 {
     OB5_deleteItems(m_sessionItem, TID_ZQ11RECTAB);
     const OB5_Session session = m_session->handle();
+    std::map<std::wstring, int> sourcesOfName;
+    for (const SourcePtr& source : m_sources)
+        ++sourcesOfName[source->info()->name.ToStdWstring()];
     const bool legacyNumbering = std::find(std::begin(LegacyNumberingKinds), std::end(LegacyNumberingKinds),
                                            m_equipmentKind) != std::end(LegacyNumberingKinds);
     for (const SourcePtr& source : m_sources)
@@ -227,7 +233,7 @@ void File::writeSources()
         }
         info.rateItem = item;
         writeRate(item, rate, m_timeUnit);
-        if (rate.kind != RateSpec::Off)
+        if (writesRateRecord(rate, static_cast<std::uint16_t>(info.itemTypeId()), sourcesOfName[info.name.ToStdWstring()] > 1))
         {
             OB5_Item record = Obsidia5::appendItem(m_sessionItem, TID_ZQ11RECTAB);
             if (!isAttached(record))

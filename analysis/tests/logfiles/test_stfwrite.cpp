@@ -240,3 +240,76 @@ TEST_F(StfFileTest, AddedObjectsGetItemsOfTheirKind)
     EXPECT_GT(file.outputInfoAt(0)->itemBookmark(), 0);
     EXPECT_GT(file.sourceInfoAt(0)->itemBookmark(), 0);
 }
+
+// A log saved and saved again reads back with the rates it was read with: a zero source whose
+// record stores no rate stays Off (without a record it would read as Variable), and sources of
+// one name keep their own records in turn.
+TEST_F(StfFileTest, EverySaveReadsBackTheSourceRatesItWasReadWith)
+{
+    using vlx::RateSpec;
+    constexpr std::int32_t NoRecord = 0;
+    constexpr std::int32_t NoRate = 1;
+    struct Source
+    {
+        std::uint16_t type;
+        // Microseconds of its record's rate, or NoRecord, or NoRate for a record without one.
+        std::int32_t record;
+        std::uint8_t rate;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Source> sources;
+    } cases[] = {
+        {"a zero source whose record has no rate", {{TID_ZERO_SOURCE, NoRate, RateSpec::Off}}},
+        {"a zero source without a record", {{TID_ZERO_SOURCE, NoRecord, RateSpec::Variable}}},
+        {"a source whose record has no rate", {{TID_SOURCE, NoRate, RateSpec::Off}}},
+        {"two sources of one name, a record each",
+         {{TID_SOURCE, NoRate, RateSpec::Off}, {TID_SOURCE, -2, RateSpec::Undefined}}},
+        {"a source and a zero source of one name, a record each",
+         {{TID_SOURCE, NoRate, RateSpec::Off}, {TID_ZERO_SOURCE, 1000, RateSpec::Fixed}}},
+        {"two sources of one name, one record",
+         {{TID_SOURCE, -2, RateSpec::Undefined}, {TID_SOURCE, NoRecord, RateSpec::Undefined}}},
+    };
+    const auto ratesOf = [](const File& file) {
+        std::vector<std::uint8_t> rates;
+        for (std::size_t i = 0; i < file.sourceCount(); ++i)
+            rates.push_back(file.sourceInfoAt(i)->rate.kind);
+        return rates;
+    };
+    for (const auto& c : cases)
+    {
+        StfBuilder builder;
+        builder.setRunTime(1000);
+        std::vector<std::uint8_t> expected;
+        for (const Source& s : c.sources)
+        {
+            builder.addSource("S", 2, 0, s.type);
+            if (s.record != NoRecord)
+            {
+                OB5_Item record = StfBuilder::append(builder.sessionItem(), TID_ZQ11RECTAB);
+                StfBuilder::setText(record, VID_NAME, "S");
+                if (s.record != NoRate)
+                    StfBuilder::set<std::int32_t>(record, VID_RATE_MICROSEC, s.record);
+            }
+            expected.push_back(s.rate);
+        }
+        // Sample data, so that the save keeps the sources' own rates.
+        builder.addData("Other", {1, 2, 3, 4});
+        File& read = openBuilt(builder);
+        ASSERT_EQ(ratesOf(read), expected) << c.what << ": as read";
+        std::vector<std::uint8_t> bytes;
+        read.writeModel();
+        ASSERT_TRUE(read.saveSessionToMemory(bytes)) << c.what;
+        for (int save = 1; save <= 2; ++save)
+        {
+            File again;
+            ASSERT_TRUE(again.openStoreFromMemory(bytes.data(), bytes.size()) && again.load()) << c.what;
+            EXPECT_EQ(ratesOf(again), expected) << c.what << ": after save " << save;
+            again.writeModel();
+            bytes.clear();
+            ASSERT_TRUE(again.saveSessionToMemory(bytes)) << c.what;
+            again.close();
+        }
+    }
+}
