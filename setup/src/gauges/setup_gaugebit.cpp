@@ -264,13 +264,15 @@ void BitGauge::draw(GaugeRenderer& renderer)
         const GaugeColour colour = (bitMask(i) & inputValue) != 0 ? onColour.value : offColour.value;
         renderer.setLineColour(colour, 0.0);
         renderer.setFillColour(colour);
-        const wxRect box(x, y, bw, bh);
+        // The display's cells: corners inclusive, one pixel more than the box each way.
+        const wxPoint from(x, y);
+        const wxPoint to(x + bw, y + bh);
         if (circleStyle.value)
-            renderer.fillEllipse(box);
+            renderer.fillEllipse(wxRect(x, y, bw, bh));
         else if (cornerRadius.value != 0)
-            renderer.fillRoundedRectangle(box, cornerRadius.value);
+            renderer.displayRoundedRectangle(from, to, cornerRadius.value, colour, colour);
         else
-            renderer.drawRectangle(box);
+            renderer.displayRectangle(from, to, colour, colour);
         x += dx;
         y += dy;
     }

@@ -611,11 +611,13 @@ void LimiterGauge::draw(GaugeRenderer& renderer)
         }
         renderer.setLineColour(line, 1.0);
         renderer.setFillColour(fill);
-        const wxRect box(i * (side + Gap), 0, side, side);
-        if (circularLights())
-            renderer.drawFramedEllipse(box);
-        else
-            renderer.drawFramedRectangle(box);
+        const int left = i * (side + Gap);
+        if (circularLights()) {
+            renderer.drawFramedEllipse(wxRect(left, 0, side, side));
+        } else {
+            // The display's lamp: corners inclusive, one pixel more than the side each way.
+            renderer.displayRectangle({left, 0}, {left + side, side}, line, fill);
+        }
     }
 }
 

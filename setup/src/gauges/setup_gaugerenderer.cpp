@@ -3,6 +3,8 @@
 #include "catalogue/setup_displaydefinition.h"
 #include "document/setup_setup.h"
 
+#include "setup_displayraster.h"
+
 #include <agg_arc.h>
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -247,6 +250,62 @@ void GaugeRenderer::strokeRectangle(const wxRect& rect)
 void GaugeRenderer::drawFramedRectangle(const wxRect& rect)
 {
     surfaceRectangle(rect, m_linePen, m_fillBrush);
+}
+
+// The display's shapes on the surface.
+
+void GaugeRenderer::surfaceBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour)
+{
+    const std::int64_t left = std::min(x0, x1);
+    const std::int64_t top = std::min(y0, y1);
+    const std::int64_t width = std::max(x0, x1) - left + 1;
+    const std::int64_t height = std::max(y0, y1) - top + 1;
+    m_surface.setPen(m_transparentPen);
+    m_surface.setBrush(RasterBrush{colour, false});
+    m_surface.drawRectangle(toInt(left), toInt(top), toInt(width), toInt(height));
+}
+
+void GaugeRenderer::displayRectangle(const wxPoint& from, const wxPoint& to, Colour outline,
+                                     std::optional<Colour> fill)
+{
+    const wxPoint a = movedPoint(from);
+    const wxPoint b = movedPoint(to);
+    displayraster::rectangle(
+        a.x, a.y, b.x, b.y, fill.has_value(),
+        [&](std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) {
+            if (ya <= yb)
+                surfaceBox(xa, ya, xb, yb, *fill);
+        },
+        [&](std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) { surfaceBox(xa, ya, xb, yb, outline); });
+}
+
+void GaugeRenderer::displayRoundedRectangle(const wxPoint& from, const wxPoint& to, int radius, Colour outline,
+                                            std::optional<Colour> fill)
+{
+    const wxPoint a = movedPoint(from);
+    const wxPoint b = movedPoint(to);
+    displayraster::roundedRectangle(
+        // Gauge sizes are 16-bit: every row of the shape is few enough to walk.
+        a.x, a.y, b.x, b.y, radius, fill.has_value(), std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::int64_t>::max(), [&](std::int64_t x, std::int64_t y) { surfaceBox(x, y, x, y, outline); },
+        [&](std::int64_t y, std::int64_t x0, std::int64_t x1) {
+            if (x0 <= x1)
+                surfaceBox(x0, y, x1, y, *fill);
+        },
+        [&](std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) { surfaceBox(xa, ya, xb, yb, outline); });
+}
+
+void GaugeRenderer::displayEllipse(const wxPoint& centre, int rx, int ry, Colour outline)
+{
+    if (std::abs(std::int64_t{rx}) > displayraster::MaxRadius || std::abs(std::int64_t{ry}) > displayraster::MaxRadius)
+        return;
+    const wxPoint c = movedPoint(centre);
+    displayraster::ellipseSteps(rx, ry, [&](std::int64_t x, std::int64_t y) {
+        surfaceBox(c.x + x, c.y + y, c.x + x, c.y + y, outline);
+        surfaceBox(c.x - x, c.y + y, c.x - x, c.y + y, outline);
+        surfaceBox(c.x - x, c.y - y, c.x - x, c.y - y, outline);
+        surfaceBox(c.x + x, c.y - y, c.x + x, c.y - y, outline);
+    });
 }
 
 // Shapes on the canvas.

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class GaugeRenderer
 {
@@ -108,6 +109,15 @@ public:
     void drawArcBandAntiAliased(const wxPoint& centre, int inner, int outer, double start, double end);
     void drawArcBand(const wxPoint& centre, int inner, int outer, float start, float end);
     void fillGradientRectangle(const wxRect& rect, Colour from, Colour to, std::uint8_t direction);
+
+    // The display's own shapes, pixel for pixel as the display sets them (setup_displayraster.h):
+    // corners inclusive, so a rectangle from x0 to x1 is x1 - x0 + 1 pixels wide; one-pixel
+    // outlines; nothing anti-aliased. In gauge coordinates, within the surface's clip; no fill
+    // leaves the inside as it is.
+    void displayRectangle(const wxPoint& from, const wxPoint& to, Colour outline, std::optional<Colour> fill);
+    void displayRoundedRectangle(const wxPoint& from, const wxPoint& to, int radius, Colour outline,
+                                 std::optional<Colour> fill);
+    void displayEllipse(const wxPoint& centre, int rx, int ry, Colour outline);
     // Honours the bitmap's mask or alpha; a null bitmap draws nothing.
     void drawBitmap(const wxBitmap& bitmap, const wxPoint& point);
     void drawImage(const wxImage& image, const wxPoint& point);
@@ -140,6 +150,8 @@ private:
                                  const RasterBrush& brush);
     void surfaceEllipse(const wxRect& rect, const RasterPen& pen, const RasterBrush& brush);
     void surfacePolygon(const wxPoint* points, std::size_t count, const RasterPen& pen, const RasterBrush& brush);
+    // The pixels x0 to x1 of rows y0 to y1 (each pair in either order), in page coordinates.
+    void surfaceBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, Colour colour);
     // Fill or stroke a shape on the canvas, each in its own scope.
     template <class Shape>
     void aggFill(Shape& shape);

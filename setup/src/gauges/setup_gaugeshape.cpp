@@ -322,23 +322,28 @@ void ShapeGauge::placePath(agg::path_storage& path, double centreX, double centr
 void ShapeGauge::draw(GaugeRenderer& renderer)
 {
     const GaugeSize s = size();
-    const wxRect r(0, 0, s.width, s.height);
     renderer.setLineColour(lineColour.value, penWidth());
     const bool unrotated = angleDegrees.value == 0.0;
+    // The shapes the display draws, as it draws them: corners inclusive, so one pixel more
+    // than the size each way, a one-pixel outline whatever the thickness, and an ellipse as
+    // its outline alone.
+    const wxPoint corner(0, 0);
+    const wxPoint far(s.width, s.height);
     if (shape.value == Rectangle && gradientOn.value && unrotated) {
-        renderer.fillGradientRectangle(r, gradientStart.value, gradientEnd.value,
+        renderer.displayRectangle(corner, far, lineColour.value, fillColour.value);
+        // The display's lines of the gradient cover the inside but its last column and row.
+        const wxRect inside(1, 1, s.width - 2, s.height - 2);
+        renderer.fillGradientRectangle(inside, gradientStart.value, gradientEnd.value,
                                        static_cast<std::uint8_t>(gradientDirection.value));
-        renderer.strokeRectangle(r);
         return;
     }
     if (!gradientOn.value && unrotated && shape.value != Marker) {
-        renderer.setFillColour(fillColour.value);
         if (shape.value == Ellipse)
-            renderer.drawFramedEllipse(r);
+            renderer.displayEllipse({s.width / 2, s.height / 2}, s.width / 2, s.height / 2, lineColour.value);
         else if (shape.value == RoundedRectangle)
-            renderer.drawFramedRoundedRectangle(r, cornerRadius.value);
+            renderer.displayRoundedRectangle(corner, far, cornerRadius.value, lineColour.value, fillColour.value);
         else
-            renderer.drawFramedRectangle(r);
+            renderer.displayRectangle(corner, far, lineColour.value, fillColour.value);
         return;
     }
     drawPath(renderer);

@@ -178,28 +178,28 @@ void WarningGauge::initDefaults(const GaugeRect& rectangle)
 
 void WarningGauge::draw(GaugeRenderer& renderer)
 {
+    // The display's box: corners inclusive, so one pixel more than the size each way, with a
+    // one-pixel outline.
     const GaugeSize s = size();
-    const wxRect box(0, 0, s.width, s.height);
+    const wxPoint corner(0, 0);
+    const wxPoint far(s.width, s.height);
     const std::uint16_t radius = cornerRadius();
+    const auto box = [&](GaugeColour line, GaugeColour fill) {
+        if (radius != 0)
+            renderer.displayRoundedRectangle(corner, far, radius, line, fill);
+        else
+            renderer.displayRectangle(corner, far, line, fill);
+    };
     if (directColour()) {
         const ColourMapColour colour = gaugeColourForValue(m_colourMap.value(), m_preview);
-        renderer.setFillColour(GaugeRenderer::Colour{colour.red, colour.green, colour.blue, 0xFF});
-        if (radius != 0)
-            renderer.fillRoundedRectangle(box, radius);
-        else
-            renderer.drawRectangle(box);
+        const GaugeColour fill{colour.red, colour.green, colour.blue, 0xFF};
+        box(fill, fill);
         return;
     }
     // NaN counts as active: only a true 0 is off.
     const bool active = !(m_preview == 0.0);
     const GaugeColour fill = active ? fillColour() : backgroundColour();
-    const GaugeColour line = borderless() ? fill : lineColour();
-    renderer.setLineColour(line, 1.0);
-    renderer.setFillColour(fill);
-    if (radius != 0)
-        renderer.drawFramedRoundedRectangle(box, radius);
-    else
-        renderer.drawFramedRectangle(box);
+    box(borderless() ? fill : lineColour(), fill);
 }
 
 void WarningGauge::checkSetup(SetupCheckModel& checks)

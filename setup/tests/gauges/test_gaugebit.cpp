@@ -146,7 +146,8 @@ TEST_F(BitGaugeTest, DirectionsPlaceItemZeroAtTheirStart)
         const PixelBuffer buffer = drawn(*gauge, 60, 60);
         const rendertest::Pixels lit =
             rendertest::pixelsWhere(buffer, [](PixelBgr p) { return p == PixelBgr{255, 255, 255}; });
-        EXPECT_EQ(lit, rendertest::box(c.litX, c.litY, c.litX + 14, c.litY + 14)) << int(c.direction);
+        // The display's cell: corners inclusive, one pixel more than the box of 15 each way.
+        EXPECT_EQ(lit, rendertest::box(c.litX, c.litY, c.litX + 15, c.litY + 15)) << int(c.direction);
         if (c.direction == 1)
             gaugetest::saveForViewing(buffer, "bitgauge-direction-1");
     }

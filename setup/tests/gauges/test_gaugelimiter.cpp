@@ -205,8 +205,9 @@ TEST_F(LimiterGaugeTest, LightsShowThePreviewAndDimWhenTheDisplayWouldHideThem)
         const PixelBuffer buffer = picture(*g, c.name, 40, 12);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(buffer.at(centre(i), 5), pixelOf(c.lights[i])) << c.name << " light " << i;
+        // The display's lamp: corners inclusive, one pixel more than its side of 10 each way.
         EXPECT_EQ(buffer.at(0, 0), pixelOf(c.frame)) << c.name;
-        EXPECT_EQ(buffer.at(9, 9), pixelOf(c.frame)) << c.name;
+        EXPECT_EQ(buffer.at(10, 10), pixelOf(c.frame)) << c.name;
         // The gap between lights stays empty.
         EXPECT_EQ(buffer.at(11, 5), rendertest::Black) << c.name;
     }

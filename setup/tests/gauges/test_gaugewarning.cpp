@@ -99,8 +99,9 @@ TEST_F(WarningGaugeTest, OffShowsTheBackgroundFramedAndOnShowsTheFill)
         m_gauge->setPreviewValue(c.preview);
         m_gauge->setBorderless(c.borderless);
         const PixelBuffer buffer = drawn(c.name);
+        // The display's box: corners inclusive, one pixel more than the 20 x 10 size each way.
         EXPECT_EQ(buffer.at(0, 0), c.frame) << c.name;
-        EXPECT_EQ(buffer.at(19, 9), c.frame) << c.name;
+        EXPECT_EQ(buffer.at(20, 10), c.frame) << c.name;
         EXPECT_EQ(buffer.at(10, 5), c.inside) << c.name;
         EXPECT_EQ(buffer.at(21, 11), rendertest::Black) << c.name;
     }
@@ -114,7 +115,7 @@ TEST_F(WarningGaugeTest, DirectColourFillsWithTheValueAndNoFrame)
     EXPECT_EQ(stored, 1);
     m_gauge->setPreviewValue(255.0);
     const PixelBuffer buffer = drawn("direct");
-    EXPECT_EQ(rendertest::pixelsWhere(buffer, [](PixelBgr p) { return p == BluePixel; }), rendertest::box(0, 0, 19, 9));
+    EXPECT_EQ(rendertest::pixelsWhere(buffer, [](PixelBgr p) { return p == BluePixel; }), rendertest::box(0, 0, 20, 10));
     // 0x00FF00 through a map of style None is green.
     m_gauge->setPreviewValue(65280.0);
     EXPECT_EQ(drawn("direct-green").at(0, 0), GreenPixel);

@@ -4,6 +4,8 @@
 #include "lcd/vzve9_rastertarget.h"
 #include "lcd/vzve9_statusfont.h"
 
+#include "setup_displayraster.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -104,22 +106,7 @@ bool boxMissesLayer(const LcdLayer& layer, std::int64_t cx, std::int64_t cy, std
     return cx + rx < 0 || cx - rx >= layer.width || cy + ry < 0 || cy - ry >= layer.height;
 }
 
-// Kennedy's integer circle; visit(X, Y) runs before each update of the step.
-template <typename Visit>
-void circleSteps(std::int64_t radius, Visit&& visit) noexcept
-{
-    std::int64_t x = radius, y = 0, error = 0, xChange = 1 - 2 * radius;
-    while (x >= y) {
-        visit(x, y);
-        error += 2 * y + 1;
-        ++y;
-        if (2 * error + xChange > 0) {
-            --x;
-            error += xChange;
-            xChange += 2;
-        }
-    }
-}
+using displayraster::circleSteps;
 
 }   // namespace
 
@@ -172,53 +159,31 @@ void lcd_line(int x0, int y0, int x1, int y1, std::uint32_t colour, int xorFlag)
 void lcd_draw_rect(int x0, int y0, int x1, int y1, std::uint32_t outline, std::uint8_t fill,
                    std::uint32_t fillColour) noexcept
 {
-    const int top = std::min(y0, y1);
-    const int bottom = std::max(y0, y1);
-    if (fill == 1 && std::int64_t{x1} - x0 > 1 && std::int64_t{bottom} - top > 1)
-        lcd_fill_rect(x0 + 1, top + 1, x1 - 1, bottom - 1, fillColour);
-    lcd_draw_line(x0, top, x1, top, outline);
-    lcd_draw_line(x1, top, x1, bottom, outline);
-    lcd_draw_line(x0, bottom, x1, bottom, outline);
-    lcd_draw_line(x0, top, x0, bottom, outline);
+    displayraster::rectangle(
+        x0, y0, x1, y1, fill == 1,
+        [&](std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) {
+            lcd_fill_rect(static_cast<int>(xa), static_cast<int>(ya), static_cast<int>(xb), static_cast<int>(yb),
+                          fillColour);
+        },
+        [&](std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) {
+            lcd_draw_line(static_cast<int>(xa), static_cast<int>(ya), static_cast<int>(xb), static_cast<int>(yb),
+                          outline);
+        });
 }
 
 void lcd_draw_round_rect(int x0, int y0, int x1, int y1, int radius, std::uint32_t outline, std::uint8_t fill,
                          std::uint32_t fillColour) noexcept
 {
-    const std::int64_t left = std::min(x0, x1), right = std::max(x0, x1);
-    const std::int64_t top = std::min(y0, y1), bottom = std::max(y0, y1);
-    const std::int64_t r = std::clamp<std::int64_t>(std::min({std::int64_t{radius}, (right - left) / 2,
-                                                              (bottom - top) / 2}),
-                                                    0, LcdMaxRadius);
     const LcdLayer& layer = lcd_current_layer();
     RasterTarget& target = rasterTarget();
     target.setTarget(layer);
-    const bool filled = fill == 1;
-    circleSteps(r, [&](std::int64_t x, std::int64_t y) {
-        setPixel(layer, right - r + x, bottom - r + y, outline);
-        setPixel(layer, right - r + y, bottom - r + x, outline);
-        setPixel(layer, left + r - y, bottom - r + x, outline);
-        setPixel(layer, left + r - x, bottom - r + y, outline);
-        setPixel(layer, left + r - x, top + r - y, outline);
-        setPixel(layer, left + r - y, top + r - x, outline);
-        setPixel(layer, right - r + y, top + r - x, outline);
-        setPixel(layer, right - r + x, top + r - y, outline);
-        if (filled) {
-            solidSpan(top + r - y, left + r - x + 1, right - r + x - 1, fillColour);
-            solidSpan(bottom - r + y, left + r - x + 1, right - r + x - 1, fillColour);
-            solidSpan(top + r - x, left + r - y + 1, right - r + y - 1, fillColour);
-            solidSpan(bottom - r + x, left + r - y + 1, right - r + y - 1, fillColour);
-        }
-    });
-    if (filled) {
-        const std::int64_t last = std::min<std::int64_t>(bottom - r, target.height - 1);
-        for (std::int64_t row = std::max<std::int64_t>(top + r, 0); row <= last; ++row)
-            solidSpan(row, left + 1, right - 1, fillColour);
-    }
-    target.drawLine(left + r, top, right - r, top, outline);
-    target.drawLine(right, top + r, right, bottom - r, outline);
-    target.drawLine(left + r, bottom, right - r, bottom, outline);
-    target.drawLine(left, top + r, left, bottom - r, outline);
+    displayraster::roundedRectangle(
+        x0, y0, x1, y1, radius, fill == 1, 0, std::int64_t{target.height} - 1,
+        [&](std::int64_t x, std::int64_t y) { setPixel(layer, x, y, outline); },
+        [&](std::int64_t y, std::int64_t from, std::int64_t to) { solidSpan(y, from, to, fillColour); },
+        [&](std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb) {
+            target.drawLine(xa, ya, xb, yb, outline);
+        });
 }
 
 void lcd_draw_circle(int cx, int cy, int radius, std::uint32_t colour, int xorFlag) noexcept
@@ -247,53 +212,12 @@ void lcd_draw_ellipse(int cx, int cy, int rx, int ry, std::uint32_t colour, int 
     if (boxMissesLayer(layer, cx, cy, std::abs(std::int64_t{rx}), std::abs(std::int64_t{ry})))
         return;
     const bool xorMode = xorRequested(xorFlag);
-    auto plot4 = [&](std::int64_t x, std::int64_t y) {
+    displayraster::ellipseSteps(rx, ry, [&](std::int64_t x, std::int64_t y) {
         plot(layer, cx + x, cy + y, colour, xorMode);
         plot(layer, cx - x, cy + y, colour, xorMode);
         plot(layer, cx - x, cy - y, colour, xorMode);
         plot(layer, cx + x, cy - y, colour, xorMode);
-    };
-    if (rx == 0 && ry == 0) {
-        // Neither region ever ends for a point; each would plot it at its first step.
-        plot4(0, 0);
-        plot4(0, 0);
-        return;
-    }
-    const std::int64_t a2 = std::int64_t{rx} * rx, b2 = std::int64_t{ry} * ry;
-    {
-        std::int64_t x = rx, y = 0, xChange = b2 * (1 - 2 * std::int64_t{rx}), yChange = a2, error = 0;
-        std::int64_t stopX = 2 * b2 * rx, stopY = 0;
-        while (stopX >= stopY) {
-            plot4(x, y);
-            ++y;
-            stopY += 2 * a2;
-            error += yChange;
-            yChange += 2 * a2;
-            if (2 * error + xChange > 0) {
-                --x;
-                stopX -= 2 * b2;
-                error += xChange;
-                xChange += 2 * b2;
-            }
-        }
-    }
-    {
-        std::int64_t x = 0, y = ry, xChange = b2, yChange = a2 * (1 - 2 * std::int64_t{ry}), error = 0;
-        std::int64_t stopX = 0, stopY = 2 * a2 * ry;
-        while (stopY >= stopX) {
-            plot4(x, y);
-            ++x;
-            stopX += 2 * b2;
-            error += xChange;
-            xChange += 2 * b2;
-            if (2 * error + yChange > 0) {
-                --y;
-                stopY -= 2 * a2;
-                error += yChange;
-                yChange += 2 * a2;
-            }
-        }
-    }
+    });
 }
 
 void lcd_fill_circle(int cx, int cy, int radius, std::uint32_t colour) noexcept
