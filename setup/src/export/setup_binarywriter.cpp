@@ -68,28 +68,28 @@ struct OutputType
 };
 
 constexpr OutputType OutputTypes[] = {
-    {TID_SOURCE, 3},          {TID_SCALAR, 1},          {TID_FUNCTION, 2},          {TID_MAX, 4},
-    {TID_MIN, 5},             {TID_AVERAGE, 6},         {TID_LIMIT_FILTER, 7},      {TID_RATE_FILTER, 8},
-    {TID_BIT_STRING, 10},     {TID_ERROR_STRING, 11},   {TID_FORMAT, 12},           {TID_FLAGS, 13},
-    {TID_TIME_SENSOR, 14},    {TID_COMSTR, 15},         {TID_BITMASK, 16},          {TID_MATHS, 18},
-    {TID_ALARM, 9},           {TID_BITMAP, 17},         {TID_FUEL, 20},             {TID_DIST_COUNTDOWN, 22},
-    {TID_TIME_OF_DAY, 23},    {TID_STOPWATCH, 24},      {TID_USER_MODIFIER, 25},    {TID_PX11_DISTANCE, 21},
-    {TID_PULSE_COUNTER, 26},  {TID_FREEZE, 27},         {TID_A2D, 28},              {TID_BACKUP_SENSOR, 29},
-    {TID_DIFFERENTIATOR, 30}, {TID_INTEGRATOR, 31},     {180, 32},                  {182, 33},
-    {185, 34},                {186, 35},                {188, 36},                  {189, 37},
-    {190, 38},                {192, 39},                {195, 40},                  {196, 41},
-    {197, 42},                {202, 44},                {203, 45},                  {204, 46},
-    {205, 47},                {207, 49},                {210, 50},                  {211, 52},
-    {212, 53},                {213, 54},
+    {TID_SOURCE, 3},               {TID_SCALAR, 1},               {TID_FUNCTION, 2},             {TID_MAX, 4},
+    {TID_MIN, 5},                  {TID_AVERAGE, 6},              {TID_LIMIT_FILTER, 7},         {TID_RATE_FILTER, 8},
+    {TID_BIT_STRING, 10},          {TID_ERROR_STRING, 11},        {TID_FORMAT, 12},              {TID_FLAGS, 13},
+    {TID_TIME_SENSOR, 14},         {TID_COMSTR, 15},              {TID_BITMASK, 16},             {TID_MATHS, 18},
+    {TID_ALARM, 9},                {TID_BITMAP, 17},              {TID_FUEL, 20},                {TID_DIST_COUNTDOWN, 22},
+    {TID_TIME_OF_DAY, 23},         {TID_STOPWATCH, 24},           {TID_USER_MODIFIER, 25},       {TID_PX11_DISTANCE, 21},
+    {TID_PULSE_COUNTER, 26},       {TID_FREEZE, 27},              {TID_A2D, 28},                 {TID_BACKUP_SENSOR, 29},
+    {TID_DIFFERENTIATOR, 30},      {TID_INTEGRATOR, 31},          {TID_IF_SENSOR, 32},           {TID_HISTORY_STRING, 33},
+    {TID_BITMAP_SEL, 34},          {TID_CASE, 35},                {TID_A2D_12458, 36},           {TID_A2D_SERIAL, 37},
+    {TID_FAN, 38},                 {TID_EVENT_MGR, 39},           {TID_CAN_OUTPUT_SSR, 40},      {TID_LAP_TIME_SSR, 41},
+    {TID_TIME_FILTER_SSR, 42},     {TID_VRQ9_SHIFT_GPI_SSR, 44},  {TID_VRQ9_TEXT_SSR, 45},       {TID_TXT_MSG_SSR, 46},
+    {TID_SPEED_SSR, 47},           {TID_ETA_SSR, 49},             {TID_VIVUR_CAN_MGR, 50},       {TID_VRQ8_SSR, 52},
+    {TID_TOGGLE_SSR, 53},          {TID_ODOMETER_SSR, 54},
 };
 
-// Sensor TIDs of the writer's own sections (numbers as the store's type table has them).
-constexpr std::uint16_t BitmapSelectorTid = 185;
-constexpr std::uint16_t CaseTid = 186;
-constexpr std::uint16_t CanOutputTid = 195;
-constexpr std::uint16_t TextMessageTid = 203;
-constexpr std::uint16_t GpsManagerTid = 214;
-constexpr std::uint16_t ColourGradientTid = 242;
+// Sensor TIDs of the writer's own sections.
+constexpr std::uint16_t BitmapSelectorTid = TID_BITMAP_SEL;
+constexpr std::uint16_t CaseTid = TID_CASE;
+constexpr std::uint16_t CanOutputTid = TID_CAN_OUTPUT_SSR;
+constexpr std::uint16_t TextMessageTid = TID_VRQ9_TEXT_SSR;
+constexpr std::uint16_t GpsManagerTid = TID_GPS_MGR_SSR;
+constexpr std::uint16_t ColourGradientTid = TID_COLOUR_GRADIENT;
 
 // The writer changes nothing in the store, so every item the engine hands it during a build
 // (a child, a resolved target) stays live: only a missing one is not.

@@ -8,6 +8,8 @@
 
 #include "setup_binaryrecords.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,11 +19,11 @@ namespace gaugetest {
 
 namespace {
 
-constexpr std::uint16_t SizeX = 1020;
-constexpr std::uint16_t SizeY = 1021;
-constexpr std::uint16_t PosX = 1022;
-constexpr std::uint16_t PosY = 1023;
-constexpr std::uint16_t FillColour = 1034;
+constexpr std::uint16_t SizeX = VID_SIZEX;
+constexpr std::uint16_t SizeY = VID_SIZEY;
+constexpr std::uint16_t PosX = VID_POSX;
+constexpr std::uint16_t PosY = VID_POSY;
+constexpr std::uint16_t FillColour = VID_FILL_COLOUR;
 
 std::vector<Entry> g_journal;
 std::vector<RecorderGauge*> g_live;

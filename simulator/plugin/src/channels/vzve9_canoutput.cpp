@@ -4,6 +4,8 @@
 #include "base/vzve9_picture.h"
 #include "channels/vzve9_gauge.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -12,23 +14,23 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t StandardIdRecord = 1059;
-constexpr std::uint16_t ExtendedIdRecord = 1143;
-constexpr std::uint16_t PortRecord = 1125;
-constexpr std::uint16_t MaskRecord = 1090;
-constexpr std::uint16_t DataTypeRecord = 10030;
-constexpr std::uint16_t LittleEndianRecord = 6013;
-constexpr std::uint16_t StartBitRecord = 6073;
-constexpr std::uint16_t LengthRecord = 6074;
-constexpr std::uint16_t SignalTypeRecord = 6075;
-constexpr std::uint16_t MuxStartBitRecord = 6077;
-constexpr std::uint16_t MuxLengthRecord = 6078;
-constexpr std::uint16_t MuxIndexRecord = 10034;
-constexpr std::uint16_t LogIndexRecord = 6006;
-constexpr std::uint16_t ByteMaskRecord = 10035;
-constexpr std::uint16_t InitialValueRecord = 12007;
-constexpr std::uint16_t CountRecord = 1041;
-constexpr std::uint16_t ComCodeRecord = 1015;
+constexpr std::uint16_t StandardIdRecord = VID_CANCODE;
+constexpr std::uint16_t ExtendedIdRecord = VID_EXT_CAN_CODE;
+constexpr std::uint16_t PortRecord = VID_CAN_PORT;
+constexpr std::uint16_t MaskRecord = VID_CANMASK;
+constexpr std::uint16_t DataTypeRecord = VID_CAN_DATA_TYPE;
+constexpr std::uint16_t LittleEndianRecord = VID_BOOL;
+constexpr std::uint16_t StartBitRecord = VID_CAN_DBC_START_BIT;
+constexpr std::uint16_t LengthRecord = VID_CAN_DBC_LENGTH;
+constexpr std::uint16_t SignalTypeRecord = VID_CAN_DBC_DATA_TYPE;
+constexpr std::uint16_t MuxStartBitRecord = VID_CAN_MULTIPLEX_START_BIT;
+constexpr std::uint16_t MuxLengthRecord = VID_CAN_MULTIPLEX_LENGTH;
+constexpr std::uint16_t MuxIndexRecord = VID_CAN_DBC_MULTIPLEX_INDEX;
+constexpr std::uint16_t LogIndexRecord = VID_LOG_INDEX;
+constexpr std::uint16_t ByteMaskRecord = VID_BYTE_MASK;
+constexpr std::uint16_t InitialValueRecord = VID_INITIAL_VALUE_DOUBLE;
+constexpr std::uint16_t CountRecord = VID_COUNT;
+constexpr std::uint16_t ComCodeRecord = VID_COMCODE;
 
 constexpr std::uint16_t LoggedValueTagBase = 768;
 

@@ -5,6 +5,8 @@
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_setupidentity.h"
 
+#include "storage_ids.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -13,15 +15,15 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t CountRecord = 1041;
-constexpr std::uint16_t EncodingRecord = 8004;
-constexpr std::uint16_t PositionRecord = 8005;
-constexpr std::uint16_t StandardIdRecord = 1124;
-constexpr std::uint16_t ExtendedIdRecord = 1144;
-constexpr std::uint16_t PortRecord = 1125;
-constexpr std::uint16_t RateRecord = 1050;
-constexpr std::uint16_t LengthRecord = 6072;
-constexpr std::uint16_t WaitRecord = 6013;
+constexpr std::uint16_t CountRecord = VID_COUNT;
+constexpr std::uint16_t EncodingRecord = VID_DATA_SPEC;
+constexpr std::uint16_t PositionRecord = VID_POS;
+constexpr std::uint16_t StandardIdRecord = VID_CAN_OUTPUT;
+constexpr std::uint16_t ExtendedIdRecord = VID_EXT_CAN_OUTPUT;
+constexpr std::uint16_t PortRecord = VID_CAN_PORT;
+constexpr std::uint16_t RateRecord = VID_ABS_RATE;
+constexpr std::uint16_t LengthRecord = VID_CAN_DLC;
+constexpr std::uint16_t WaitRecord = VID_BOOL;
 
 // Period codes 1 to 9, in milliseconds.
 constexpr std::uint32_t PeriodsMs[] = {2, 5, 10, 20, 50, 100, 200, 500, 1000};

@@ -8,6 +8,8 @@
 #include "channels/vzve9_channelsystem.h"
 #include "channels/vzve9_gauge.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,17 +18,17 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t MillisecondsRecord = 1067;
-constexpr std::uint16_t SecondsRecord = 1068;
-constexpr std::uint16_t MinutesRecord = 1069;
-constexpr std::uint16_t HoursRecord = 1070;
-constexpr std::uint16_t WordRecord = 1089;
-constexpr std::uint16_t LongRecord = 1145;
-constexpr std::uint16_t StopwatchButtonRecord = 6011;
-constexpr std::uint16_t BoolRecord = 6013;
-constexpr std::uint16_t LapTypeRecord = 6035;
-constexpr std::uint16_t PredictModeRecord = 6084;
-constexpr std::uint16_t TrackWidthRecord = 10036;
+constexpr std::uint16_t MillisecondsRecord = VID_MILLISECS;
+constexpr std::uint16_t SecondsRecord = VID_SECONDS;
+constexpr std::uint16_t MinutesRecord = VID_MINUTES;
+constexpr std::uint16_t HoursRecord = VID_HOURS;
+constexpr std::uint16_t WordRecord = VID_WORD;
+constexpr std::uint16_t LongRecord = VID_LONG;
+constexpr std::uint16_t StopwatchButtonRecord = VID_STOPWATCH_BUTTON_METHOD;
+constexpr std::uint16_t BoolRecord = VID_BOOL;
+constexpr std::uint16_t LapTypeRecord = VID_LT_TYPE;
+constexpr std::uint16_t PredictModeRecord = VID_LAP_PREDICT_MODE;
+constexpr std::uint16_t TrackWidthRecord = VID_TRACK_WIDTH_M;
 
 constexpr std::int16_t EventStart = 0;
 constexpr std::int16_t EventStop = 1;

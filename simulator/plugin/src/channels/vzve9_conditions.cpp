@@ -7,6 +7,8 @@
 #include "channels/vzve9_channelscreen.h"
 #include "channels/vzve9_gauge.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,15 +18,15 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t CountRecord = 1041;
-constexpr std::uint16_t DoubleRecord = 1056;
-constexpr std::uint16_t ComparatorRecord = 1057;
-constexpr std::uint16_t LogicRecord = 1058;
-constexpr std::uint16_t MillisecondsRecord = 1067;
-constexpr std::uint16_t DirectionRecord = 1141;
-constexpr std::uint16_t LongRecord = 1145;
-constexpr std::uint16_t BoolRecord = 6013;
-constexpr std::uint16_t TimeDelayRecord = 8018;
+constexpr std::uint16_t CountRecord = VID_COUNT;
+constexpr std::uint16_t DoubleRecord = VID_DOUBLE;
+constexpr std::uint16_t ComparatorRecord = VID_COMPARATOR;
+constexpr std::uint16_t LogicRecord = VID_LOGIC;
+constexpr std::uint16_t MillisecondsRecord = VID_MILLISECS;
+constexpr std::uint16_t DirectionRecord = VID_DIRECTION;
+constexpr std::uint16_t LongRecord = VID_LONG;
+constexpr std::uint16_t BoolRecord = VID_BOOL;
+constexpr std::uint16_t TimeDelayRecord = VID_TIME_DELAY_MS;
 
 // The tables are counted in 16-bit signed numbers.
 constexpr std::uint16_t MaxTableCount = 0x7FFF;

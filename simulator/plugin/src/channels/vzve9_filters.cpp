@@ -4,6 +4,8 @@
 #include "base/vzve9_numbers.h"
 #include "channels/vzve9_channelclock.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,16 +18,16 @@ namespace {
 
 constexpr std::uint16_t InputRid = 1;
 
-constexpr std::uint16_t MinRecord = 1005;
-constexpr std::uint16_t MaxRecord = 1006;
-constexpr std::uint16_t FilterRateRecord = 1047;
-constexpr std::uint16_t BitmaskRecord = 1048;
-constexpr std::uint16_t DoubleRecord = 1056;
-constexpr std::uint16_t MillisecsRecord = 1067;
-constexpr std::uint16_t UpdatePeriodRecord = 8006;
-constexpr std::uint16_t RollingPeriodRecord = 8007;
-constexpr std::uint16_t RollingModifierRecord = 8008;
-constexpr std::uint16_t LongBitmaskRecord = 10016;
+constexpr std::uint16_t MinRecord = VID_MIN;
+constexpr std::uint16_t MaxRecord = VID_MAX;
+constexpr std::uint16_t FilterRateRecord = VID_FILTER_RATE;
+constexpr std::uint16_t BitmaskRecord = VID_BITMASK;
+constexpr std::uint16_t DoubleRecord = VID_DOUBLE;
+constexpr std::uint16_t MillisecsRecord = VID_MILLISECS;
+constexpr std::uint16_t UpdatePeriodRecord = VID_UPDATE_PERIOD;
+constexpr std::uint16_t RollingPeriodRecord = VID_ROLLING_PERIOD;
+constexpr std::uint16_t RollingModifierRecord = VID_ROLLING_MODIFIER;
+constexpr std::uint16_t LongBitmaskRecord = VID_LONG_BITMASK;
 
 // Milliseconds from `earlier` to `later`; across the counter's wrap-around too, and 0 for a
 // time that went backwards.

@@ -4,6 +4,8 @@
 #include "base/vzve9_numbers.h"
 #include "channels/vzve9_channelclock.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,9 +15,9 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t CountRecord = 1041;
-constexpr std::uint16_t OperatorRecord = 1055;
-constexpr std::uint16_t ConstantRecord = 1056;
+constexpr std::uint16_t CountRecord = VID_COUNT;
+constexpr std::uint16_t OperatorRecord = VID_OPERATOR;
+constexpr std::uint16_t ConstantRecord = VID_DOUBLE;
 
 enum Code : std::uint16_t
 {

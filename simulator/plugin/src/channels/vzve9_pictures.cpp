@@ -8,6 +8,8 @@
 #include "channels/vzve9_channelcolour.h"
 #include "channels/vzve9_gauge.h"
 
+#include "storage_ids.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -19,8 +21,8 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t DataSizeRecord = 1066;
-constexpr std::uint16_t DataRecord = 1063;
+constexpr std::uint16_t DataSizeRecord = VID_DATA_SIZE;
+constexpr std::uint16_t DataRecord = VID_DATA;
 constexpr std::uint8_t PngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 // Data that holds no more than the signature holds no picture.
 constexpr std::uint32_t MinPngBytes = 9;
@@ -226,7 +228,7 @@ bool BMSelectOutput::setRecord(std::uint16_t recordId, const void* payload) noex
         return &m_entries[m_filled[table]++];
     };
     switch (recordId) {
-    case 1041: {
+    case VID_COUNT: {
         const std::uint16_t count = loadU16(payload);
         std::unique_ptr<Entry[]> entries;
         if (count > 0) {
@@ -239,29 +241,29 @@ bool BMSelectOutput::setRecord(std::uint16_t recordId, const void* payload) noex
         std::fill(std::begin(m_filled), std::end(m_filled), std::uint16_t{0});
         return true;
     }
-    case 1056:
+    case VID_DOUBLE:
         if (Entry* entry = next(0))
             entry->value = truncateSaturating<std::int32_t>(loadReal(payload));
         return true;
-    case 12000:
+    case VID_DURATION:
         if (Entry* entry = next(1))
             entry->showTime = milliseconds();
         return true;
-    case 12001:
+    case VID_ON_TIME:
         if (Entry* entry = next(2))
             entry->onTime = milliseconds();
         return true;
-    case 12002:
+    case VID_OFF_TIME:
         if (Entry* entry = next(3))
             entry->offTime = milliseconds();
         return true;
-    case 12007:
+    case VID_INITIAL_VALUE_DOUBLE:
         m_initialIndex = truncateSaturating<std::int32_t>(loadReal(payload));
         return true;
-    case 10050:
+    case VID_SELF_TEST_ICON_INDEX:
         m_selfTestIndex = static_cast<std::int32_t>(loadU32(payload));
         return true;
-    case 13512:
+    case VID_SELF_TEST_DELAY:
         m_selfTestDelay = truncateSaturating<std::int32_t>(loadReal(payload) * 1000);
         return true;
     default:
@@ -398,21 +400,21 @@ void ColourGradientOutput::takeStop() noexcept
 bool ColourGradientOutput::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1005:
+    case VID_MIN:
         m_minimum = loadReal(payload);
         return true;
-    case 1006:
+    case VID_MAX:
         m_maximum = loadReal(payload);
         return true;
-    case 10045:
+    case VID_COLOUR_GRADIENT:
         m_scheme = static_cast<std::int32_t>(loadU32(payload));
         return true;
-    case 1056:
+    case VID_DOUBLE:
         m_pendingPosition = loadReal(payload);
         m_hasPosition = 1;
         takeStop();
         return true;
-    case 10004:
+    case VID_FILL_RGB:
         m_pendingColour = loadU32(payload);
         m_hasColour = 1;
         takeStop();

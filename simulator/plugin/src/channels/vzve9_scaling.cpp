@@ -3,6 +3,8 @@
 #include "base/vzve9_payload.h"
 #include "base/vzve9_numbers.h"
 
+#include "storage_ids.h"
+
 #include <cstring>
 #include <new>
 
@@ -10,15 +12,15 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t SignedRecord = 1009;
-constexpr std::uint16_t RawTypeRecord = 1010;
-constexpr std::uint16_t GainRecord = 1011;
-constexpr std::uint16_t OffsetRecord = 1012;
-constexpr std::uint16_t BaseRecord = 1096;
-constexpr std::uint16_t ReciprocalRecord = 1142;
-constexpr std::uint16_t CountRecord = 1041;
-constexpr std::uint16_t InputPointRecord = 1026;
-constexpr std::uint16_t OutputPointRecord = 1031;
+constexpr std::uint16_t SignedRecord = VID_SIGNED;
+constexpr std::uint16_t RawTypeRecord = VID_GAIN;
+constexpr std::uint16_t GainRecord = VID_MULTIPLIER;
+constexpr std::uint16_t OffsetRecord = VID_OFFSET;
+constexpr std::uint16_t BaseRecord = VID_BASE;
+constexpr std::uint16_t ReciprocalRecord = VID_RECIPROCAL;
+constexpr std::uint16_t CountRecord = VID_COUNT;
+constexpr std::uint16_t InputPointRecord = VID_FTI_DOUBLE;
+constexpr std::uint16_t OutputPointRecord = VID_FTO_DOUBLE;
 
 }   // namespace
 

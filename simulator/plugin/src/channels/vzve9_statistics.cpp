@@ -3,6 +3,8 @@
 #include "base/vzve9_payload.h"
 #include "base/vzve9_retained.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,12 +13,12 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t MinRecord = 1005;
-constexpr std::uint16_t MaxRecord = 1006;
-constexpr std::uint16_t ResetTypeRecord = 1042;
-constexpr std::uint16_t AverageRecord = 1146;
-constexpr std::uint16_t LongCountRecord = 1147;
-constexpr std::uint16_t RateRecord = 1150;
+constexpr std::uint16_t MinRecord = VID_MIN;
+constexpr std::uint16_t MaxRecord = VID_MAX;
+constexpr std::uint16_t ResetTypeRecord = VID_RESET_TYPE;
+constexpr std::uint16_t AverageRecord = VID_AVERAGE;
+constexpr std::uint16_t LongCountRecord = VID_LONG_COUNT;
+constexpr std::uint16_t RateRecord = VID_RATE;
 
 // The mean's slot: the mean, then the sample count.
 constexpr std::uint32_t CountOffset = 8;

@@ -6,14 +6,16 @@
 #include "channels/vzve9_channelscreen.h"
 #include "channels/vzve9_channelsystem.h"
 
+#include "storage_ids.h"
+
 namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t IdNumberRecord = 1029;
-constexpr std::uint16_t AbsRateRecord = 1050;
-constexpr std::uint16_t LogIndexRecord = 6006;
-constexpr std::uint16_t DisplayInfoTypeRecord = 8025;
+constexpr std::uint16_t IdNumberRecord = VID_IDNUM;
+constexpr std::uint16_t AbsRateRecord = VID_ABS_RATE;
+constexpr std::uint16_t LogIndexRecord = VID_LOG_INDEX;
+constexpr std::uint16_t DisplayInfoTypeRecord = VID_DISPLAY_INFO_TYPE;
 
 // The retained word counting the display's minutes in use.
 constexpr std::uint32_t RetainedMinutesInUse = 0;

@@ -5,6 +5,8 @@
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_gauge.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,17 +14,17 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t MinRecord = 1005;
-constexpr std::uint16_t MaxRecord = 1006;
-constexpr std::uint16_t SignedRecord = 1009;
-constexpr std::uint16_t MultiplierRecord = 1011;
-constexpr std::uint16_t DoubleRecord = 1056;
-constexpr std::uint16_t ResolutionRecord = 1140;
-constexpr std::uint16_t ResetValueRecord = 1148;
-constexpr std::uint16_t FreezeMethodRecord = 6010;
-constexpr std::uint16_t BoolRecord = 6013;
-constexpr std::uint16_t WrapRecord = 6099;
-constexpr std::uint16_t AlwaysDefaultRecord = 6103;
+constexpr std::uint16_t MinRecord = VID_MIN;
+constexpr std::uint16_t MaxRecord = VID_MAX;
+constexpr std::uint16_t SignedRecord = VID_SIGNED;
+constexpr std::uint16_t MultiplierRecord = VID_MULTIPLIER;
+constexpr std::uint16_t DoubleRecord = VID_DOUBLE;
+constexpr std::uint16_t ResolutionRecord = VID_RESOLUTION;
+constexpr std::uint16_t ResetValueRecord = VID_RESET_VALUE;
+constexpr std::uint16_t FreezeMethodRecord = VID_FREEZE_BUTTON_METHOD;
+constexpr std::uint16_t BoolRecord = VID_BOOL;
+constexpr std::uint16_t WrapRecord = VID_WRAP_AROUND;
+constexpr std::uint16_t AlwaysDefaultRecord = VID_ALWAYS_USE_DEFAULT;
 
 // The step and reset records both distance counters take; a value beyond the reals is refused.
 bool setDistanceRecord(std::uint16_t recordId, double value, double& resolution, double& base,

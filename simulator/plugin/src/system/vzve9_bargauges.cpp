@@ -4,6 +4,8 @@
 #include "lcd/vzve9_lcddraw.h"
 #include "system/vzve9_gaugepayload.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -65,61 +67,61 @@ int Bar::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
     // Scale ends and steps that are no finite number would leave no scale: they are refused.
-    case 1005:
+    case VID_MIN:
         if (takeScaleLowest(payload::f64(payload), step, lowest, highest))
             centreValue = lowest + (highest - lowest) * 0.5;
         break;
-    case 1006:
+    case VID_MAX:
         if (takeScaleHighest(payload::f64(payload), step, lowest, highest))
             centreValue = lowest + (highest - lowest) * 0.5;
         break;
-    case 1020: {
+    case VID_SIZEX: {
         const std::int16_t value = payload::i16(payload);
         if (value >= 10 && x + value <= ScreenWidth)
             width = value;
         break;
     }
-    case 1021: {
+    case VID_SIZEY: {
         const std::int16_t value = payload::i16(payload);
         if (value >= 10 && y + value <= ScreenHeight)
             height = value;
         break;
     }
-    case 1022:
+    case VID_POSX:
         if (payload::u16(payload) <= ScreenWidth)
             x = payload::i16(payload);
         break;
-    case 1023: {
+    case VID_POSY: {
         const std::int16_t value = payload::i16(payload);
         if (value >= 0 && value <= ScreenHeight - height)
             y = value;
         break;
     }
-    case 1032:
+    case VID_LINE_COLOUR:
         outlineColour = payload::colour(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         backgroundColour = payload::colour(payload);
         break;
-    case 1034:
+    case VID_FILL_COLOUR:
         barColour = payload::colour(payload);
         break;
-    case 1035: {
+    case VID_GRATICULE_SIZE: {
         const double value = payload::f64(payload);
         if (value > 0 && std::isfinite(value))
             step = value;
         break;
     }
-    case 6012:
+    case VID_GAUGE_NO_FILL:
         pointerStyle = payload::u8(payload);
         break;
-    case 6013:
+    case VID_BOOL:
         centreZero = payload::u8(payload);
         break;
-    case 6049:
+    case VID_SQUARE_TACHO:
         flatStart = payload::u8(payload);
         break;
-    case 6088:
+    case VID_SEPARATOR:
         segmented = payload::u8(payload);
         break;
     default:

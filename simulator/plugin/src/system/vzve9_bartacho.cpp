@@ -2,6 +2,8 @@
 
 #include "system/vzve9_gaugepayload.h"
 
+#include "storage_ids.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -26,57 +28,57 @@ int BarTachoBase::setRecord(std::uint16_t recordId, const void* payload) noexcep
     if (labelFont.setRecord(recordId, payload))
         return 0;
     switch (recordId) {
-    case 1016:
+    case VID_FORMAT:
         format.init(static_cast<const char*>(payload));
         hasFormat = 1;
         break;
-    case 1036:
+    case VID_GRTCL_LABEL_FREQ:
         labelInterval = payload::i16(payload);
         break;
-    case 1043:
+    case VID_TEXT_COLOUR:
         labelColour = payload::colour(payload);
         break;
-    case 1075:
+    case VID_DIVISOR:
         labelDivisor = static_cast<std::int32_t>(payload::u32(payload));
         break;
-    case 6013:
+    case VID_BOOL:
         highZoneOn = payload::u8(payload);
         break;
-    case 1045:
+    case VID_LIMITER_START:
         if (takeReal(highThreshold, payload) && flashLevel == -1.0)
             flashLevel = highThreshold;
         break;
-    case 1061:
+    case VID_WARNING_COLOUR:
         highColour = payload::colour(payload);
         break;
-    case 12004:
+    case VID_LOWER_LIMIT_END:
         takeReal(lowThreshold, payload);
         break;
-    case 1060:
+    case VID_SCREEN_COLOUR:
         lowColour = payload::colour(payload);
         break;
-    case 6036:
+    case VID_LOWER_LIMIT_ACTIVE:
         lowZoneOn = payload::u8(payload);
         break;
-    case 6037:
+    case VID_FLASH_BELOW_LOWER:
         flashAtLow = payload::u8(payload);
         break;
-    case 6038:
+    case VID_FLASH_ABOVE_UPPER:
         flashAtHigh = payload::u8(payload);
         break;
-    case 6039:
+    case VID_FLASH_ALL:
         flashAtLevel = payload::u8(payload);
         break;
-    case 12000:
+    case VID_DURATION:
         takeReal(flashPeriod, payload);
         break;
-    case 12006:
+    case VID_FLASH_ALL_START:
         takeReal(flashLevel, payload);
         break;
-    case 6049:
+    case VID_SQUARE_TACHO:
         flatStyle = payload::u8(payload);
         break;
-    case 6087:
+    case VID_SMOOTH:
         slantedStyle = payload::u8(payload);
         break;
     default:

@@ -6,6 +6,8 @@
 #include "channels/vzve9_output.h"
 #include "system/vzve9_setupreader.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <new>
 
@@ -13,10 +15,10 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t OutputTypeRecord = 1040;
-constexpr std::uint16_t ReferenceRecord = 1039;
-constexpr std::uint16_t ReferenceIndexRecord = 8000;
-constexpr std::uint16_t RidRecord = 1052;
+constexpr std::uint16_t OutputTypeRecord = VID_OUTPUT_TYPE;
+constexpr std::uint16_t ReferenceRecord = VID_STR_REF;
+constexpr std::uint16_t ReferenceIndexRecord = VID_REF_INDEX;
+constexpr std::uint16_t RidRecord = VID_RID;
 constexpr std::size_t RecordBufferBytes = 256;
 
 std::uint16_t loadU16(const SetupValue& value) noexcept

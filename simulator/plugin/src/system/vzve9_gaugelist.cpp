@@ -16,6 +16,8 @@
 
 #include "setup_binaryrecords.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -24,10 +26,10 @@ namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t ReferenceRecord = 1039;
-constexpr std::uint16_t ReferenceIndexRecord = 8000;
-constexpr std::uint16_t RidRecord = 1052;
-constexpr std::uint16_t RateRecord = 1014;
+constexpr std::uint16_t ReferenceRecord = VID_STR_REF;
+constexpr std::uint16_t ReferenceIndexRecord = VID_REF_INDEX;
+constexpr std::uint16_t RidRecord = VID_RID;
+constexpr std::uint16_t RateRecord = VID_REL_RATE;
 // Room for a record's payload and the 0 that ends a text in it.
 constexpr std::size_t RecordBufferBytes = 512;
 

@@ -3,6 +3,8 @@
 #include "lcd/vzve9_lcddraw.h"
 #include "system/vzve9_gaugepayload.h"
 
+#include "storage_ids.h"
+
 #include <new>
 
 namespace vzve9 {
@@ -32,37 +34,37 @@ bool bitSet(const std::vector<std::uint8_t>& mask, int pitch, int x, int y) noex
 int LimiterGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1044:
+    case VID_SIZE:
         lampSize = payload::u16(payload);
         // Masks of another size are made again when next needed.
         ringMask.clear();
         fillMask.clear();
         break;
-    case 1041:
+    case VID_COUNT:
         lampCount = payload::i16(payload);
         break;
-    case 1045:
+    case VID_LIMITER_START:
         start = payload::f64(payload);
         break;
-    case 1046:
+    case VID_LIMITER_OFFSET:
         offset = payload::f64(payload);
         break;
-    case 1032:
+    case VID_LINE_COLOUR:
         outlineColour = payload::colour(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         offColour = payload::colour(payload);
         break;
-    case 1034:
+    case VID_FILL_COLOUR:
         onColour = payload::colour(payload);
         break;
-    case 6013:
+    case VID_BOOL:
         roundLamps = payload::u8(payload);
         break;
     default:

@@ -9,6 +9,8 @@
 #include "system/vzve9_systemstate.h"
 #include "text/vzve9_graphicscontext.h"
 
+#include "storage_ids.h"
+
 #include <agg_conv_stroke.h>
 #include <agg_gamma_functions.h>
 #include <agg_pixfmt_rgb.h>
@@ -69,31 +71,31 @@ int AggMenuGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
     if (font.setRecord(recordId, payload))
         return 0;
     switch (recordId) {
-    case 1022:
+    case VID_POSX:
         x = std::clamp<std::int16_t>(payload::i16(payload), 0, 800);
         break;
-    case 1023:
+    case VID_POSY:
         y = std::clamp<std::int16_t>(payload::i16(payload), 0, 480);
         break;
-    case 1020:
+    case VID_SIZEX:
         width = std::clamp<std::int16_t>(payload::i16(payload), 50, 800);
         break;
-    case 1021:
+    case VID_SIZEY:
         height = std::clamp<std::int16_t>(payload::i16(payload), 50, 480);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         buttonColour = payload::colour(payload);
         break;
-    case 1032:
+    case VID_LINE_COLOUR:
         borderColour = payload::colour(payload);
         break;
-    case 1043:
+    case VID_TEXT_COLOUR:
         textColour = payload::colour(payload);
         break;
-    case 1061:
+    case VID_WARNING_COLOUR:
         highlightColour = payload::colour(payload);
         break;
-    case 1041: {
+    case VID_COUNT: {
         const std::int16_t count = payload::i16(payload);
         if (count < 0 || count > MaxItems)
             break;
@@ -110,7 +112,7 @@ int AggMenuGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
         m_initialised = 0;
         break;
     }
-    case 1007:
+    case VID_VARSTR:
         if (m_texts < static_cast<int>(m_items.size())) {
             const char* text = static_cast<const char*>(payload);
             try {
@@ -122,7 +124,7 @@ int AggMenuGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
         if (m_texts <= static_cast<int>(m_items.size()))
             ++m_texts;
         break;
-    case 1016:
+    case VID_FORMAT:
         if (m_texts > 0 && m_texts <= static_cast<int>(m_items.size())) {
             std::unique_ptr<ValueFormat> format(new (std::nothrow) ValueFormat);
             if (format) {
@@ -131,40 +133,40 @@ int AggMenuGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
             }
         }
         break;
-    case 1029:
+    case VID_IDNUM:
         if (m_actions < static_cast<int>(m_items.size()))
             m_items[static_cast<std::size_t>(m_actions++)].action = payload::i16(payload);
         break;
-    case 6013:
+    case VID_BOOL:
         if (m_selects < static_cast<int>(m_items.size()))
             m_items[static_cast<std::size_t>(m_selects++)].select = payload::u8(payload);
         break;
-    case 6048:
+    case VID_LINE_HEIGHT:
         lineSpacing = payload::u8(payload);
         break;
-    case 6101:
+    case VID_MENU_FLAT:
         flatList = payload::u8(payload);
         break;
-    case 6113:
+    case VID_SET_IMMEDIATELY:
         setImmediately = payload::u8(payload);
         break;
-    case 6115:
+    case VID_INVERT:
         invertLast = payload::u8(payload);
         break;
-    case 6116:
+    case VID_RETURN_IMMEDIATELY:
         returnImmediately = payload::u8(payload);
         break;
-    case 8005:
+    case VID_POS:
         activationValue = payload::i16(payload);
         m_active = 0;
         break;
-    case 8023:
+    case VID_PAGE_REVERT:
         revertScreen = payload::i16(payload);
         break;
-    case 1067:
+    case VID_MILLISECS:
         timeout = payload::u16(payload);
         break;
-    case 10041:
+    case VID_COLUMN_COUNT:
         columns = static_cast<std::int32_t>(payload::u32(payload));
         break;
     default:

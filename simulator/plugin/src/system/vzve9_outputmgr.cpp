@@ -5,16 +5,18 @@
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_setupreader.h"
 
+#include "storage_ids.h"
+
 #include <new>
 
 namespace vzve9 {
 
 namespace {
 
-constexpr std::uint16_t ConnectionRecord = 1091;
-constexpr std::uint16_t ExtendedMaskRecord = 4001;
-constexpr std::uint16_t LoadEnabledRecord = 6054;
-constexpr std::uint16_t MessageMaskRecord = 8009;
+constexpr std::uint16_t ConnectionRecord = VID_CONNECTION;
+constexpr std::uint16_t ExtendedMaskRecord = VID_CAN_MSG_EXT_MASK_BAD;
+constexpr std::uint16_t LoadEnabledRecord = VID_CAN_LOAD_ENABLED;
+constexpr std::uint16_t MessageMaskRecord = VID_CAN_MSG_MASK;
 
 bool isCanConnection(std::uint32_t type) noexcept
 {

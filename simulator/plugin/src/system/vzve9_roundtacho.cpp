@@ -7,6 +7,8 @@
 #include "system/vzve9_bargauges.h"
 #include "system/vzve9_gaugepayload.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -65,47 +67,47 @@ int RoundTacho::setRecord(std::uint16_t recordId, const void* payload) noexcept
     if (labelFont.setRecord(recordId, payload))
         return 0;
     switch (recordId) {
-    case 1005:
+    case VID_MIN:
         takeScaleLowest(payload::f64(payload), step, lowest, highest);
         break;
-    case 1006:
+    case VID_MAX:
         takeScaleHighest(payload::f64(payload), step, lowest, highest);
         break;
-    case 1016:
+    case VID_FORMAT:
         format.parse(static_cast<const char*>(payload));
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1032:
+    case VID_LINE_COLOUR:
         rimColour = payload::colour(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         dialColour = payload::colour(payload);
         break;
-    case 1034:
+    case VID_FILL_COLOUR:
         needleColour = payload::colour(payload);
         break;
-    case 1035: {
+    case VID_GRATICULE_SIZE: {
         const double value = payload::f64(payload);
         if (value > 0 && std::isfinite(value))
             step = value;
         break;
     }
-    case 1036: {
+    case VID_GRTCL_LABEL_FREQ: {
         // The labels run i = 0, L, 2L, ...: an interval that does not move forwards is ignored.
         const std::int16_t value = payload::i16(payload);
         if (value > 0)
             labelInterval = value;
         break;
     }
-    case 1043:
+    case VID_TEXT_COLOUR:
         labelColour = payload::colour(payload);
         break;
-    case 1044: {
+    case VID_SIZE: {
         std::int16_t value = payload::i16(payload);
         if (y + value > ScreenHeight)
             value = static_cast<std::int16_t>(ScreenHeight - y);
@@ -114,7 +116,7 @@ int RoundTacho::setRecord(std::uint16_t recordId, const void* payload) noexcept
         diameter = value;
         break;
     }
-    case 1075:
+    case VID_DIVISOR:
         labelDivisor = static_cast<std::int32_t>(payload::u32(payload));
         break;
     default:
@@ -218,55 +220,55 @@ void RoundTacho::drawDynamic() noexcept
 int RTachoBMP::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1005:
+    case VID_MIN:
         lowest = payload::f64(payload);
         break;
-    case 1006:
+    case VID_MAX:
         highest = payload::f64(payload);
         break;
-    case 1020:
+    case VID_SIZEX:
         width = payload::i16(payload);
         break;
-    case 1021:
+    case VID_SIZEY:
         height = payload::i16(payload);
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1032:
+    case VID_LINE_COLOUR:
         needleColour = payload::colour(payload);
         break;
-    case 1035: {
+    case VID_GRATICULE_SIZE: {
         const double value = payload::f64(payload);
         if (value > 0 && std::isfinite(value))
             step = value;
         break;
     }
-    case 1044:
+    case VID_SIZE:
         needleLength = payload::i16(payload);
         break;
-    case 6086:
+    case VID_DRAW_CENTRE:
         hub = payload::u8(payload);
         break;
-    case 8010:
+    case VID_RT_X_CENTRE:
         pivotOffsetX = payload::i16(payload);
         break;
-    case 8011:
+    case VID_RT_Y_CENTRE:
         pivotOffsetY = payload::i16(payload);
         break;
-    case 8012:
+    case VID_RT_CENTRE_OFFSET:
         needleStart = payload::i16(payload);
         break;
-    case 8013:
+    case VID_RT_START_ANGLE:
         startAngle = payload::i16(payload);
         break;
-    case 8014:
+    case VID_RT_END_ANGLE:
         endAngle = payload::i16(payload);
         break;
-    case 8022:
+    case VID_NEEDLE_WIDTH:
         needleWidth = payload::i16(payload);
         break;
     default:

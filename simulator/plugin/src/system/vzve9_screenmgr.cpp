@@ -9,6 +9,8 @@
 #include "system/vzve9_systemstate.h"
 #include "text/vzve9_fontmanager.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -26,20 +28,20 @@ constexpr std::uint32_t White = 0xFFFFFF;
 constexpr std::uint32_t Red = 0xFF0000;
 constexpr std::uint32_t FullMask = 0xFFFFFF;
 
-constexpr std::uint16_t ScreenColourRecord = 1060;
-constexpr std::uint16_t LocalFileNameRecord = 2001;
-constexpr std::uint16_t SetupNameRecord = 2028;
-constexpr std::uint16_t VersionMajorRecord = 10055;
-constexpr std::uint16_t VersionMinorRecord = 10056;
-constexpr std::uint16_t ReferenceRecord = 1039;
-constexpr std::uint16_t ReferenceIndexRecord = 8000;
-constexpr std::uint16_t IdNumRecord = 1029;
-constexpr std::uint16_t CountRecord = 1041;
-constexpr std::uint16_t EventTypeRecord = 1138;
-constexpr std::uint16_t KeyIdRecord = 1139;
-constexpr std::uint16_t FontNameRecord = 1037;
-constexpr std::uint16_t DataSizeRecord = 1066;
-constexpr std::uint16_t DataRecord = 1063;
+constexpr std::uint16_t ScreenColourRecord = VID_SCREEN_COLOUR;
+constexpr std::uint16_t LocalFileNameRecord = VID_LOCAL_FILENAME;
+constexpr std::uint16_t SetupNameRecord = VID_SETUP_NAME;
+constexpr std::uint16_t VersionMajorRecord = VID_SETUP_VER_MAJOR;
+constexpr std::uint16_t VersionMinorRecord = VID_SETUP_VER_MINOR;
+constexpr std::uint16_t ReferenceRecord = VID_STR_REF;
+constexpr std::uint16_t ReferenceIndexRecord = VID_REF_INDEX;
+constexpr std::uint16_t IdNumRecord = VID_IDNUM;
+constexpr std::uint16_t CountRecord = VID_COUNT;
+constexpr std::uint16_t EventTypeRecord = VID_EVENT_TYPE;
+constexpr std::uint16_t KeyIdRecord = VID_KEY_ID;
+constexpr std::uint16_t FontNameRecord = VID_FONT;
+constexpr std::uint16_t DataSizeRecord = VID_DATA_SIZE;
+constexpr std::uint16_t DataRecord = VID_DATA;
 // Key ids from this one up are held keys: the press kind becomes 3 unless a later record
 // gives it.
 constexpr std::uint8_t FirstHeldKey = 4;

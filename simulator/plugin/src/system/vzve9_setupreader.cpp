@@ -6,6 +6,8 @@
 
 #include "setup_binaryrecords.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -21,7 +23,7 @@ constexpr std::uint16_t ScreenPagesKind = setupbinary::PagesRecord;
 constexpr std::uint16_t OutputKind = setupbinary::OutputsRecord;
 constexpr std::uint16_t ConnectionKind = setupbinary::ConnectionsRecord;
 constexpr std::uint16_t BackupKind = setupbinary::BackupsRecord;
-constexpr std::uint16_t IdNumRecord = 1029;
+constexpr std::uint16_t IdNumRecord = VID_IDNUM;
 
 struct ProcessState
 {

@@ -8,6 +8,8 @@
 #include "system/vzve9_gaugepayload.h"
 #include "system/vzve9_screenmgr.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -58,40 +60,40 @@ void setAxisEnd(double value, double& start, double& end, std::uint8_t& rising) 
 int ShapeGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1032:
+    case VID_LINE_COLOUR:
         outlineColour = payload::colour(payload);
         break;
-    case 1034:
+    case VID_FILL_COLOUR:
         fillColour = payload::colour(payload);
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1020:
+    case VID_SIZEX:
         width = payload::i16(payload);
         break;
-    case 1021:
+    case VID_SIZEY:
         height = payload::i16(payload);
         break;
-    case 1105:
+    case VID_SHAPE:
         shape = payload::u8(payload);
         break;
-    case 6107:
+    case VID_GRADIENT_FILL_ACTIVE:
         gradientOn = payload::u8(payload);
         break;
-    case 10046:
+    case VID_GRADIENT_START_COLOUR_RGB:
         gradientStart = rgb_swap_rb(payload::u32(payload));
         break;
-    case 10047:
+    case VID_GRADIENT_END_COLOUR_RGB:
         gradientEnd = rgb_swap_rb(payload::u32(payload));
         break;
-    case 1141:
+    case VID_DIRECTION:
         gradientDirection = payload::u8(payload);
         break;
-    case 8044:
+    case VID_RADIUS:
         cornerRadius = payload::u16(payload);
         break;
     default:
@@ -140,40 +142,40 @@ void ShapeGauge::drawStatic() noexcept
 int XHairGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1032:
+    case VID_LINE_COLOUR:
         markerColour = payload::colour(payload);
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1020:
+    case VID_SIZEX:
         width = payload::i16(payload);
         break;
-    case 1021:
+    case VID_SIZEY:
         height = payload::i16(payload);
         break;
-    case 1100:
+    case VID_X_AXIS_START:
         setAxisStart(payload::f64(payload), xStart, xEnd, xRising);
         break;
-    case 1101:
+    case VID_X_AXIS_OFFSET:
         setAxisEnd(payload::f64(payload), xStart, xEnd, xRising);
         break;
-    case 1102:
+    case VID_Y_AXIS_START:
         setAxisStart(payload::f64(payload), yStart, yEnd, yRising);
         break;
-    case 1103:
+    case VID_Y_AXIS_OFFSET:
         setAxisEnd(payload::f64(payload), yStart, yEnd, yRising);
         break;
-    case 1044:
+    case VID_SIZE:
         halfSize = static_cast<std::int16_t>(payload::u16(payload) / 2);
         break;
-    case 6028:
+    case VID_XHAIR_TYPE:
         style = std::min(payload::u8(payload), LastStyle);
         break;
-    case 6029:
+    case VID_LINE_WIDTH:
         lineWidth = std::clamp<std::uint8_t>(payload::u8(payload), 1, MaxLineWidth);
         break;
     default:
@@ -291,43 +293,43 @@ void XHairGauge::drawDynamic() noexcept
 int BitGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1020:
+    case VID_SIZEX:
         cellWidth = payload::i16(payload);
         break;
-    case 1021:
+    case VID_SIZEY:
         cellHeight = payload::i16(payload);
         break;
-    case 1044:
+    case VID_SIZE:
         gap = payload::i16(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         offColour = payload::colour(payload);
         break;
-    case 1034:
+    case VID_FILL_COLOUR:
         onColour = payload::colour(payload);
         break;
-    case 1041: {
+    case VID_COUNT: {
         const std::int16_t count = std::max<std::int16_t>(payload::i16(payload), 0);
         masks.reset(new (std::nothrow) std::uint32_t[count == 0 ? 1 : count]());
         cellCount = masks ? count : 0;
         masksRead = 0;
         break;
     }
-    case 10016:
+    case VID_LONG_BITMASK:
         // Masks before the count, and beyond it, have no cell.
         if (masksRead < cellCount)
             masks[static_cast<std::size_t>(masksRead++)] = payload::u32(payload);
         break;
-    case 1141:
+    case VID_DIRECTION:
         direction = payload::u8(payload);
         break;
-    case 8044:
+    case VID_RADIUS:
         cornerRadius = payload::u16(payload);
         break;
     default:
@@ -394,22 +396,22 @@ int BitmapGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
         return 0;
     const std::uint16_t value = payload::u16(payload);
     switch (recordId) {
-    case 1020:
+    case VID_SIZEX:
         if (value > ScreenWidth)
             return 0;
         width = static_cast<std::int16_t>(value);
         break;
-    case 1021:
+    case VID_SIZEY:
         if (value > ScreenHeight)
             return 0;
         height = static_cast<std::int16_t>(value);
         break;
-    case 1022:
+    case VID_POSX:
         if (value > ScreenWidth)
             return 0;
         x = static_cast<std::int16_t>(value);
         break;
-    case 1023:
+    case VID_POSY:
         if (value > ScreenHeight)
             return 0;
         y = static_cast<std::int16_t>(value);
@@ -452,7 +454,7 @@ void BitmapGauge::drawDynamic() noexcept
 
 int EventGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
-    if (recordId == 1139)
+    if (recordId == VID_KEY_ID)
         keyId = payload::u8(payload);
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "system/vzve9_gaugepayload.h"
 #include "system/vzve9_screenmgr.h"
 
+#include "storage_ids.h"
+
 #include <new>
 
 namespace vzve9 {
@@ -22,17 +24,17 @@ constexpr std::uint16_t ColourRid = 2;
 bool colourRecord(ColourInput& colour, std::uint8_t& flash, std::uint16_t id, const void* payload) noexcept
 {
     switch (id) {
-    case 1043:
+    case VID_TEXT_COLOUR:
         colour.normalColour = payload::colour(payload);
         colour.currentColour = colour.normalColour;
         return true;
-    case 1061:
+    case VID_WARNING_COLOUR:
         colour.alarmColour = payload::colour(payload);
         return true;
-    case 6013:
+    case VID_BOOL:
         colour.colourCode = payload::u8(payload);
         return true;
-    case 6039:
+    case VID_FLASH_ALL:
         flash = payload::u8(payload);
         return true;
     default:
@@ -69,13 +71,13 @@ int TextGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
     if (font.setRecord(recordId, payload) || colourRecord(colour, flash, recordId, payload))
         return 0;
     switch (recordId) {
-    case 1007:
+    case VID_VARSTR:
         payload::copyText(text, sizeof text, payload);
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
     default:
@@ -146,16 +148,16 @@ int ECUTextGauge::setRecord(std::uint16_t recordId, const void* payload) noexcep
     if (font.setRecord(recordId, payload) || colourRecord(colour, flash, recordId, payload))
         return 0;
     switch (recordId) {
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         backgroundColour = payload::colour(payload);
         break;
-    case 1107:
+    case VID_JUSTIFY:
         alignment = payload::u8(payload);
         break;
     default:
@@ -205,35 +207,35 @@ void ECUTextGauge::drawDynamic() noexcept
 int WarningGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
 {
     switch (recordId) {
-    case 1020:
+    case VID_SIZEX:
         width = payload::i16(payload);
         break;
-    case 1021:
+    case VID_SIZEY:
         height = payload::i16(payload);
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1032:
+    case VID_LINE_COLOUR:
         borderColour = payload::colour(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         offColour = payload::colour(payload);
         currentFill = offColour;
         break;
-    case 1034:
+    case VID_FILL_COLOUR:
         onColour = payload::colour(payload);
         break;
-    case 6013:
+    case VID_BOOL:
         colourCode = payload::u8(payload);
         break;
-    case 6106:
+    case VID_BORDERLESS:
         borderFollowsFill = payload::u8(payload);
         break;
-    case 8044:
+    case VID_RADIUS:
         cornerRadius = payload::u16(payload);
         break;
     default:

@@ -7,6 +7,8 @@
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_firmware.h"
 
+#include "storage_ids.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -34,38 +36,38 @@ int ValueGauge::setRecord(std::uint16_t recordId, const void* payload) noexcept
     if (font.setRecord(recordId, payload))
         return 0;
     switch (recordId) {
-    case 1016:
+    case VID_FORMAT:
         format.parse(static_cast<const char*>(payload));
         if (showsLabel())
             formatLabel();
         break;
-    case 1022:
+    case VID_POSX:
         x = payload::i16(payload);
         break;
-    case 1023:
+    case VID_POSY:
         y = payload::i16(payload);
         break;
-    case 1033:
+    case VID_BK_COLOUR:
         backgroundColour = payload::colour(payload);
         break;
-    case 1043:
+    case VID_TEXT_COLOUR:
         normalColour = payload::colour(payload);
         currentColour = normalColour;
         break;
-    case 1045:
+    case VID_LIMITER_START:
         threshold = payload::f64(payload);
         thresholdSet = 1;
         break;
-    case 1061:
+    case VID_WARNING_COLOUR:
         alarmColour = payload::colour(payload);
         break;
-    case 1107:
+    case VID_JUSTIFY:
         alignment = payload::u8(payload);
         break;
-    case 6013:
+    case VID_BOOL:
         colourCodeInput = payload::u8(payload);
         break;
-    case 6039:
+    case VID_FLASH_ALL:
         flash = payload::u8(payload);
         break;
     default:

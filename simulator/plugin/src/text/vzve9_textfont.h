@@ -13,6 +13,8 @@
 
 #include "text/vzve9_fontmanager.h"
 
+#include "storage_ids.h"
+
 #include <cstdint>
 
 namespace vzve9 {
@@ -20,13 +22,13 @@ namespace vzve9 {
 class TextFont
 {
 public:
-    static constexpr std::uint16_t FontNameRecord = 1037;
-    static constexpr std::uint16_t AntiAliasedRecord = 6098;
-    static constexpr std::uint16_t PointSizeRecord = 8001;
-    static constexpr std::uint16_t OffsetXRecord = 8045;
-    static constexpr std::uint16_t OffsetYRecord = 8046;
-    static constexpr std::uint16_t BitmapAddressRecord = 10012;
-    static constexpr std::uint16_t FaceIndexRecord = 10061;
+    static constexpr std::uint16_t FontNameRecord = VID_FONT;
+    static constexpr std::uint16_t AntiAliasedRecord = VID_ANTI_ALIASED_FONT;
+    static constexpr std::uint16_t PointSizeRecord = VID_FONT_POINT_SIZE;
+    static constexpr std::uint16_t OffsetXRecord = VID_FONT_OFFSET_X;
+    static constexpr std::uint16_t OffsetYRecord = VID_FONT_OFFSET_Y;
+    static constexpr std::uint16_t BitmapAddressRecord = VID_FONT_ADDR;
+    static constexpr std::uint16_t FaceIndexRecord = VID_FONT_FREETYPE_FACE_INDEX;
 
     // True for the font's own records, whose payload (a 0-terminated text for the name) it
     // keeps; any other id answers false and changes nothing.
