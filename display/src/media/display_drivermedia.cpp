@@ -11,12 +11,12 @@
 #include "system/kelm_filehandle.h"
 #include "system/kelm_path.h"
 #include "system/kelm_winapiexception.h"
-#include "text/kelm_stringconvert.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +54,14 @@ void openWriter(kelm::AtomicFileWriter& writer, const kelm::String& path)
 {
     if (const int error = writer.open(path); error != 0)
         throw kelm::WinApiException(kelm::translate(L"Failed to open file '%0'").arg(path), error);
+}
+
+// A serial number of the marker; what is no decimal number fails the operation.
+std::uint32_t serialNumber(const kelm::String& text)
+{
+    if (const std::optional<std::uint32_t> number = markerNumber(text))
+        return *number;
+    throw kelm::Exception(kelm::translate(L"The serial number \"%0\" of the display's marker is no decimal number").arg(text));
 }
 
 } // namespace
@@ -223,8 +231,8 @@ std::tuple<Error, DeviceInfo> DriverMedia::getDeviceInfo()
             return Error{Error::Failed, kelm::translate(L"Failed to open file '%0'").arg(marker)};
         m_nfo = readMediaNfo(marker);
         info.loggingVersion = m_nfo.loggingVersion;
-        info.serial = kelm::StringToUInt32(m_nfo.serial, nullptr, 10);
-        info.oemSerial = m_nfo.oemSerial.isEmpty() ? 0 : kelm::StringToUInt32(m_nfo.oemSerial, nullptr, 10);
+        info.serial = serialNumber(m_nfo.serial);
+        info.oemSerial = m_nfo.oemSerial.isEmpty() ? 0 : serialNumber(m_nfo.oemSerial);
         info.pageSize = m_nfo.pageSize;
         info.eccSize = m_nfo.eccSize;
         info.lifeTimer = m_nfo.lifeTimer;

@@ -19,9 +19,7 @@ namespace {
 
 std::uint32_t numberOr0(const kelm::String& text)
 {
-    bool ok = false;
-    const std::uint32_t value = kelm::StringToUInt32(text, &ok, 10);
-    return ok ? value : 0;
+    return markerNumber(text).value_or(0);
 }
 
 void applyLine(MediaNfo& nfo, const kelm::String& line)
@@ -61,6 +59,17 @@ void applyLine(MediaNfo& nfo, const kelm::String& line)
 }
 
 } // namespace
+
+std::optional<std::uint32_t> markerNumber(const kelm::String& text)
+{
+    if (text.isEmpty() || text.find_first_not_of(L"0123456789") != kelm::String::npos)
+        return std::nullopt;
+    bool ok = false;
+    const std::uint32_t value = kelm::StringToUInt32(text, &ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
 
 MediaNfo parseMediaNfo(const char* text, std::size_t length)
 {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace Display {
 
@@ -32,6 +33,10 @@ struct MediaNfo
 
     bool operator==(const MediaNfo&) const = default;
 };
+
+// A number of the marker: decimal digits alone, within 32 bits. Nothing for any other text
+// ("12a" included, which a stream would read as 12).
+std::optional<std::uint32_t> markerNumber(const kelm::String& text);
 
 // The record of a marker's text (UTF-8, invalid bytes as U+FFFD). The first line is the name,
 // whole; on the others the key before the first colon is lowered but not trimmed, the value

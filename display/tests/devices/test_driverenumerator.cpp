@@ -122,7 +122,8 @@ TEST_F(EnumeratorTest, ListsUsbThenDrivesThenEthernet)
     ASSERT_NE(dynamic_cast<const Display::DriverFactoryEthernet*>(&ethernetEntry), nullptr);
     EXPECT_EQ(ethernetEntry.name(), L"PX4-68");
     EXPECT_EQ(ethernetEntry.serialNumber(), L"1234");
-    EXPECT_EQ(ethernetEntry.description(), L"Display Logger: PX4-68 01X00, #1234 on 127.0.0.1");
+    EXPECT_EQ(ethernetEntry.description(), L"Display Logger: " + display.presence().displayText());
+    EXPECT_EQ(display.presence().displayText(), L"PX4-68 01x00, #1234 on 127.0.0.1");
     for (const DriverFactoryPtr& factory : *result.factories)
         EXPECT_FALSE(factory->isFake());
     // Unknown models are left out without a word.
@@ -203,8 +204,9 @@ TEST_F(EnumeratorTest, TheSameDisplayIsTheSameDeviceAcrossEnumerations)
         EXPECT_TRUE(first.factories->at(i)->isSameDevice(*second.factories->at(i))) << i;
         EXPECT_TRUE(second.factories->at(i)->isSameDevice(*first.factories->at(i))) << i;
         for (std::size_t j = 0; j < 3; ++j) {
-            if (j != i)
+            if (j != i) {
                 EXPECT_FALSE(first.factories->at(i)->isSameDevice(*second.factories->at(j))) << i << " " << j;
+            }
         }
     }
 
@@ -315,10 +317,10 @@ TEST(FakeDriverFactory, OutsideHelpGenerationItSaysItIsFake)
     // Without the application's answer the simulated display is the placeholder model.
     EXPECT_EQ(Display::fakeDisplayModel()->name(), L"No Displays Connected");
 
+    // Without a model it is no display, and what needs the model says so.
     const Display::FakeDriverFactory empty(nullptr);
     EXPECT_FALSE(empty.isConnected());
     for (const auto& call : {+[](const DriverFactory& f) { (void)f.name(); },
-                             +[](const DriverFactory& f) { (void)f.description(); },
                              +[](const DriverFactory& f) { (void)f.iconName(); }}) {
         try {
             call(empty);

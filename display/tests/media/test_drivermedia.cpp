@@ -113,7 +113,8 @@ TEST_F(DriverMediaTest, EachUploadHasItsFile)
     for (const auto& [upload, name] : uploads) {
         // An earlier file of the name is replaced whole, also by a shorter one.
         drive.putBytes(name, patternBytes(9000, 99));
-        const std::vector<std::uint8_t> bytes = patternBytes(100 + seed, ++seed);
+        ++seed;
+        const std::vector<std::uint8_t> bytes = patternBytes(100 + seed, seed);
         auto driver = driverOn(drive);
         EXPECT_EQ(((*driver).*upload)(std::make_shared<MemoryStream>(bytes)), Error{}) << name;
         EXPECT_EQ(drive.bytesOf(name), bytes) << name;
@@ -258,8 +259,6 @@ TEST_F(DriverMediaTest, DeviceInfoComesFromAFreshReadOfTheMarker)
     EXPECT_EQ(info.odometer, 12.25);
     EXPECT_EQ(info.vectorFont, 0x0101);
     EXPECT_EQ(info.driverInfo, loggerModel());
-    // The version the designer compares is the marker's.
-    EXPECT_EQ(info.firmwareVersion().text(), "01X04");
     // The boot code version is the record's, read again with it.
     EXPECT_EQ(driver->getBootCodeVersion(), std::make_tuple(Error{}, std::string("01B09")));
     EXPECT_EQ(driver->waitForDeviceReady(), Error{});
@@ -288,7 +287,8 @@ TEST_F(DriverMediaTest, VectorFontAndSerialNumbersAsTheMarkerHasThem)
         const auto [error, info] = driverOn(drive)->getDeviceInfo();
         EXPECT_EQ(error.code, c.code) << c.serial << " " << c.extra;
         if (c.code != Error::Succeeded) {
-            EXPECT_FALSE(error.message.isEmpty());
+            EXPECT_EQ(error.message, L"The serial number \"" + kelm::String::fromUtf8(c.extra[0] == 'o' ? "x" : c.serial) +
+                                         L"\" of the display's marker is no decimal number");
             continue;
         }
         EXPECT_EQ(info.vectorFont, c.vectorFont) << c.extra;

@@ -4,6 +4,8 @@
 
 #include "testsupport.h"
 
+#include "media/display_medianfo.h"
+
 #include "base/kelm_string.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace Display {
+
+// Readable failures of record comparisons.
+inline void PrintTo(const MediaNfo& nfo, std::ostream* out)
+{
+    *out << "{name \"" << nfo.name.toUtf8() << "\" version \"" << nfo.version.toUtf8() << "\" serial \""
+         << nfo.serial.toUtf8() << "\" boot \"" << nfo.boot.toUtf8() << "\" logging " << nfo.loggingVersion
+         << " page " << nfo.pageSize << " ecc " << nfo.eccSize << " life " << nfo.lifeTimer << " odometer "
+         << nfo.odometer << " vectorfont " << nfo.hasVectorFont << nfo.vectorFont << " oem \""
+         << nfo.oemSerial.toUtf8() << "\"}";
+}
+
+} // namespace Display
 
 namespace displaytest {
 
