@@ -4,6 +4,7 @@
 #include "app_constants.h"
 #include "app_crashreporter.h"
 #include "app_display.h"
+#include "app_displayfinding.h"
 #include "app_failure.h"
 #include "app_helpgeneration.h"
 #include "app_iconset.h"
@@ -302,6 +303,8 @@ void App::createMainFrame()
     AppMainFrame::setHelpGeneration(helpGenerationMode);
     // The toolkit owns its top windows: the frame destroys itself when it closes.
     auto* const frame = new AppMainFrame;
+    // The display list below the frame asks for the help-generation state and the open setup's model.
+    app::connectDisplayFinding(*frame, helpGenerationMode);
     if (!m_startedByAutomation)
         m_ownAutomationObject = automation::createOwnApplication();
     if (m_showSplash) {

@@ -1,6 +1,8 @@
 // Start-up pieces that need no application object: the fake profile of help generation, the
-// setup library's wiring seen from a new setup, and the update feed.
+// setup library's wiring seen from a new setup, the model of help generation's simulated
+// display, and the update feed.
 #include "app_app.h"
+#include "app_displayfinding.h"
 #include "app_helpgeneration.h"
 #include "app_setupcompanions.h"
 
@@ -209,3 +211,17 @@ TEST(UpdateFeed, TheBetaChannelSetting)
 }
 
 } // namespace
+
+TEST(DisplayFinding, TheSimulatedDisplayIsTheOpenSetupsModelElseTheDefaultProduct)
+{
+    EXPECT_EQ(app::fakeDisplayModelFor(nullptr), Display::DriverInfo::findByName(L"Legacy Display"));
+    const SetupCompanionFactories saved = setupCompanionFactories();
+    app::installSetupCompanions();
+    {
+        const std::shared_ptr<SetupModel> model = newSetupModel(21);
+        const Display::DriverInfoPtr found = app::fakeDisplayModelFor(model.get());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->name(), L"PX4-68");
+    }
+    setupCompanionFactories() = saved;
+}
