@@ -4,6 +4,7 @@
 #include "system/kelm_uniquefd.h"
 #include "text/kelm_stringconvert.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -100,9 +101,18 @@ MediaNfo readMediaNfo(const kelm::String& path)
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    std::vector<char> bytes(MediaNfoReadLimit);
+    // A marker is a few lines: the buffer is what the file says it holds (one byte more to see
+    // it grow), and grows up to the limit only for a file that does grow.
+    constexpr std::size_t Small = 256;
+    const std::size_t stated = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    std::vector<char> bytes(std::min(std::max(stated + 1, Small), MediaNfoReadLimit));
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() == MediaNfoReadLimit)
+                break;
+            bytes.resize(std::min(bytes.size() * 4, MediaNfoReadLimit));
+        }
         const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
