@@ -72,13 +72,13 @@ void SetupCheckMonitor::run()
 
 void SetupCheckMonitor::checkChannel(const kelm::RCPtr<SetupItem>& channel)
 {
-    if (!needsMonitorGauge(*channel) || m_gaugeGroup.findMonitorGauge(*channel))
+    if (!needsMonitorGauge(*channel) || m_gaugeGroup.find(*channel))
         return;
     std::string name;
     if (!channel->getUtf8(VID_NAME, name))
         return;
     kelm::SetupUndoScope scope(*m_setup, kelm::SetupUndoScope::JoinPriorMode);
-    if (m_gaugeGroup.addMonitorGauge(*channel))
+    if (m_gaugeGroup.ensure(*channel))
         m_checkModel->addInfo(kelm::translate(L"Added missing monitor gauge for \"%0\".").arg(kelm::String::fromUtf8(name)),
                               checkvalues::at(channel));
     scope.end();

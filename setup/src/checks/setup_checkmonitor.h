@@ -23,7 +23,7 @@ public:
 private:
     SetupCheckModel* m_checkModel;
     SetupModel* m_setup;
-    MonitorGaugeGroup m_gaugeGroup;
+    MonitorGauges m_gaugeGroup;
 };
 
 // The channel item's recorded sensor type is one whose value needs computing on every screen.

@@ -76,7 +76,7 @@ void SetupCheckReferences::checkMathsInputs(const kelm::RCPtr<SetupItem>& output
     }
     const kelm::String name = channelDisplayName(output);
     if (inputTerms == 0) {
-        if (removeEventGauges(*output)) {
+        if (removeEventGaugesOf(*output)) {
             removeWithLinkedItems(output);
             m_checkModel->addInfo(kelm::translate(L"Removed empty event mux channel \"%1\".").arg(name), SetupLocation{});
         } else {
@@ -209,7 +209,7 @@ void SetupCheckReferences::checkEventMux(const kelm::RCPtr<SetupItem>& output)
     }
     if (cleaned)
         m_checkModel->addInfo(kelm::translate(L"Cleaned up source references for \"%1\".").arg(name), SetupLocation{});
-    if (inputCount == 0 && removeEventGauges(*output)) {
+    if (inputCount == 0 && removeEventGaugesOf(*output)) {
         removeWithLinkedItems(output);
         m_checkModel->addWarning(kelm::translate(L"Removed invalid event mux channel \"%1\".").arg(name), SetupLocation{}, 1);
     }

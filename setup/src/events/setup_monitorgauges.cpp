@@ -30,12 +30,12 @@ bool hasRecord(SetupItem& item, std::uint16_t referenceId)
 
 } // namespace
 
-MonitorGaugeGroup::MonitorGaugeGroup(Setup& setup) : m_setup(setup)
+MonitorGauges::MonitorGauges(Setup& setup) : m_setup(setup)
 {
     group();
 }
 
-const kelm::RCPtr<SetupGroup>& MonitorGaugeGroup::group()
+const kelm::RCPtr<SetupGroup>& MonitorGauges::group()
 {
     if (m_page && m_page->isAttached() && m_group)
         return m_group;
@@ -48,7 +48,7 @@ const kelm::RCPtr<SetupGroup>& MonitorGaugeGroup::group()
     return m_group;
 }
 
-bool MonitorGaugeGroup::removeDangling(std::uint16_t gaugeKind, std::uint16_t referenceId)
+bool MonitorGauges::removeDangling(std::uint16_t gaugeKind, std::uint16_t referenceId)
 {
     const kelm::RCPtr<SetupGroup>& gauges = group();
     if (!gauges)
@@ -68,30 +68,36 @@ bool MonitorGaugeGroup::removeDangling(std::uint16_t gaugeKind, std::uint16_t re
     return !dangling.empty();
 }
 
-kelm::RCPtr<SetupItem> MonitorGaugeGroup::findMonitorGauge(SetupItem& channel)
+kelm::RCPtr<SetupItem> MonitorGauges::find(SetupItem& channel)
 {
     const kelm::RCPtr<SetupGroup>& gauges = group();
     if (!gauges || !channel.isAttached())
         return nullptr;
-    // The channel's referrers are indexed; the group may hold a gauge for every channel.
+    // The channel's referrers are indexed; the group may hold a gauge for every channel. Of
+    // those in the group, the first in group order answers.
+    kelm::RCPtr<SetupItem> first;
+    std::int32_t firstIndex = 0;
     for (const kelm::RCPtr<SetupItem>& record : channel.collectDependents()) {
         if (storedOr<std::uint16_t>(*record, VID_RID, 0) != MonitorChannelReference)
             continue;
         kelm::RCPtr<SetupItem> gauge = record->parentItem();
         if (!gauge || !gauge->isAttached() || gauge->parentGroup().get() != gauges.get() ||
-            storedOr<std::uint16_t>(*gauge, VID_GAUGE, 0) != MonitorGaugeKind)
+            gauge->getReference(MonitorChannelReference).get() != &channel)
             continue;
-        if (gauge->getReference(MonitorChannelReference).get() == &channel)
-            return gauge;
+        const std::int32_t index = gauge->indexInGroup();
+        if (!first || index < firstIndex) {
+            first = std::move(gauge);
+            firstIndex = index;
+        }
     }
-    return nullptr;
+    return first;
 }
 
-kelm::RCPtr<SetupItem> MonitorGaugeGroup::addMonitorGauge(SetupItem& channel)
+kelm::RCPtr<SetupItem> MonitorGauges::add(SetupItem& channel)
 {
     const kelm::RCPtr<SetupGroup>& gauges = group();
     std::string name;
-    if (!gauges || !channel.isAttached() || !channel.getUtf8(VID_NAME, name))
+    if (!gauges || !channel.isAttached() || !channel.getUtf8(VID_NAME, name) || find(channel))
         return nullptr;
     const kelm::RCPtr<SetupItem> gauge = gauges->insertAt(-1);
     if (!gauge)
@@ -100,6 +106,13 @@ kelm::RCPtr<SetupItem> MonitorGaugeGroup::addMonitorGauge(SetupItem& channel)
     gauge->setUtf8(VID_NAME, name.c_str());
     gauge->insertValueT<std::uint8_t>(VID_REL_RATE, 1);
     gauge->setReference(MonitorChannelReference, VID_NAME, channel);
-    gauge->insertValueT<std::uint8_t>(VID_AUTO, 1);
+    return gauge;
+}
+
+kelm::RCPtr<SetupItem> MonitorGauges::ensure(SetupItem& channel)
+{
+    kelm::RCPtr<SetupItem> gauge = add(channel);
+    if (gauge)
+        gauge->insertValueT<bool>(VID_AUTO, true);
     return gauge;
 }

@@ -16,26 +16,36 @@ class Setup;
 inline constexpr std::uint16_t MonitorGaugeKind = 10;
 inline constexpr std::uint16_t MonitorChannelReference = 66;
 
-class MonitorGaugeGroup
+// Finds, adds and cleans up the monitor gauges of the "All Screens" page's gauge group.
+// SetupModel::addMonitorChannel makes the same gauges (reference 66 at the channel), so each
+// finds the other's.
+class MonitorGauges
 {
 public:
-    explicit MonitorGaugeGroup(Setup& setup);
+    explicit MonitorGauges(Setup& setup);
 
     // The group; null while the setup has no page 0.
     const kelm::RCPtr<SetupGroup>& group();
 
-    // Removes every gauge of the kind whose reference of the id exists but resolves to nothing;
-    // true when any went.
+    // The first gauge of the group, whatever its kind, whose reference 66 resolves to the
+    // channel item; null when none.
+    kelm::RCPtr<SetupItem> find(SetupItem& channel);
+    bool has(SetupItem& channel) { return static_cast<bool>(find(channel)); }
+    // Appends a monitor gauge for the channel: VID_GAUGE 10, the channel's VID_NAME,
+    // VID_REL_RATE 1, reference 66 to the channel. Nothing (null) for a channel without a
+    // VID_NAME, without the group, or with a gauge already.
+    kelm::RCPtr<SetupItem> add(SetupItem& channel);
+    // add, and VID_AUTO true on the new gauge.
+    kelm::RCPtr<SetupItem> ensure(SetupItem& channel);
+    // Removes every gauge of the kind (missing: 0) whose reference of the id exists but
+    // resolves to nothing; true when any went.
     bool removeDangling(std::uint16_t gaugeKind, std::uint16_t referenceId);
-    // The first monitor gauge whose reference 66 resolves to the channel item; null when none.
-    kelm::RCPtr<SetupItem> findMonitorGauge(SetupItem& channel);
-    // Appends a monitor gauge for the channel: VID_GAUGE 10, the channel's VID_NAME, VID_REL_RATE
-    // 1, reference 66 to the channel, VID_AUTO 1. Nothing (null) for a channel without a
-    // VID_NAME or without the group.
-    kelm::RCPtr<SetupItem> addMonitorGauge(SetupItem& channel);
 
 private:
     Setup& m_setup;
     kelm::RCPtr<SetupItem> m_page;
     kelm::RCPtr<SetupGroup> m_group;
 };
+
+// The name the setup check knew the service by.
+using MonitorGaugeGroup = MonitorGauges;
