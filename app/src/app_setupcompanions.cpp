@@ -6,6 +6,7 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "checks/setup_setupchecks.h"
 #include "document/setup_fatalerror.h"
+#include "document/setup_modelicons.h"
 #include "document/setup_tempfolder.h"
 #include "files/setup_save.h"
 #include "gauges/setup_formattext.h"
@@ -15,9 +16,12 @@
 #include "screens/setup_screengraphics.h"
 #include "logdata/vlx_samplecachestore.h"
 
+#include "gui/icons/kelm_gui_wx_icon.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 
 #include <optional>
+#include <string>
 
 namespace app {
 
@@ -33,6 +37,9 @@ void installSetupCompanions()
     ChannelFilterModel::setSystemColourLookup([](int index) -> std::optional<kelm::ModelColour> {
         const wxColour colour = kelm::gui::wx::systemColour(index);
         return kelm::ModelColour{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
+    });
+    setNamedIconLookup([](const std::string& name) {
+        return kelm::gui::wx::iconToVariant(kelm::gui::wx::findIcon(name));
     });
     setSetupErrorMessage([](const kelm::String& text) { showFailure(text); });
     vlx::setTempFileNamer(makeTempFileName);
