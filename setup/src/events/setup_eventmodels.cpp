@@ -63,6 +63,8 @@ kelm::String EventEffectBaseModel::columnTitle(int, const kelm::ModelIndex&) con
 
 // ---- EventEffectModel ----
 
+EventEffectModel::EventEffectModel() = default;
+
 EventEffectModel::~EventEffectModel()
 {
     m_targetsConnection.disconnect();
@@ -249,6 +251,8 @@ void EventEffectSelectedModel::onSetupNodeEvent(const SetupNodeEvent& event)
 }
 
 // ---- EventActionModel ----
+
+EventActionModel::EventActionModel() = default;
 
 EventActionModel::~EventActionModel()
 {

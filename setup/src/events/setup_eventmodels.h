@@ -49,7 +49,7 @@ protected:
 class EventEffectModel final : public EventEffectBaseModel
 {
 public:
-    EventEffectModel() = default;
+    EventEffectModel();
     ~EventEffectModel() override;
     EventEffectModel(const EventEffectModel&) = delete;
     EventEffectModel& operator=(const EventEffectModel&) = delete;
@@ -115,7 +115,7 @@ public:
     static constexpr std::uint16_t NoPage = 0xFFFF;
     static constexpr const char* EffectsIcon = "events.png";
 
-    EventActionModel() = default;
+    EventActionModel();
     ~EventActionModel() override;
     EventActionModel(const EventActionModel&) = delete;
     EventActionModel& operator=(const EventActionModel&) = delete;

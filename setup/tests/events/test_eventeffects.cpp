@@ -366,6 +366,16 @@ TEST_F(EventsTest, AddingEffects)
                      "unsigned short __cdecl kelm::narrow_cast<unsigned short,unsigned int>(unsigned int) failed");
     }
     EXPECT_EQ(count(1, TID_KEYPAD_EVENT), 4);
+    // A list too long for the next priority.
+    std::vector<EffectRow> longList(65536, EffectRow{L"Watch", 1});
+    try {
+        edit([&] { return addEffect(setup(), 1, action, longList, {L"Watch", 2}); });
+        ADD_FAILURE() << "no exception";
+    } catch (const kelm::narrow_cast_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "unsigned short __cdecl kelm::narrow_cast<unsigned short,unsigned __int64>(unsigned __int64) failed");
+    }
+    EXPECT_EQ(count(1, TID_KEYPAD_EVENT), 4);
 }
 
 TEST_F(EventsTest, RemovingKeepsPrioritiesAndTheNextAddRenumbers)

@@ -28,6 +28,9 @@ TEST_F(EventsTest, EnsuringAMonitorGaugeTwiceMakesOne)
     EXPECT_EQ(stored<bool>(*made, VID_AUTO), true);
     EXPECT_EQ(made->getString(VID_NAME).toUtf8(), "Watch");
     EXPECT_EQ(made->getReference(66), watch);
+    // The model's own monitor channel look-up takes it for the channel's.
+    setup().addMonitorChannel(watch);
+    EXPECT_EQ(count(0, TID_GAUGE), 1);
 
     // add leaves VID_AUTO out.
     const kelm::RCPtr<SetupItem> fuel = channel(TID_FUEL, L"Fuel \u00e9");
