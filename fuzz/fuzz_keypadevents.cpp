@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr std::array<std::uint16_t, 3> DisplayTypes{3, 8, 10};
+constexpr std::array<std::uint16_t, 3> DisplayTypes{3, 8, 2};
 constexpr std::array<std::uint8_t, 6> Kinds{0, 1, 2, 5, 6, 29};
 
 void installCompanions()
