@@ -293,7 +293,11 @@ bool belongsToAction(Setup& setup, SetupItem& event, const EventAction& action)
 
 kelm::String storedBaseText(SetupItem& event)
 {
-    const std::optional<std::uint8_t> kind = event.storedValueTP<std::uint8_t>(VID_EVENT_TYPE);
+    return storedBaseText(event, event.storedValueTP<std::uint8_t>(VID_EVENT_TYPE));
+}
+
+kelm::String storedBaseText(SetupItem& event, std::optional<std::uint8_t> kind)
+{
     if (kind == RevertEffect)
         return L"Revert";
     if (kind == PreviousScreenEffect)
@@ -316,8 +320,10 @@ kelm::RCPtr<SetupItem> findEffectItem(Setup& setup, SetupItem& page, const Event
     const std::int32_t count = page.childCount(TID_KEYPAD_EVENT);
     for (std::int32_t i = 0; i < count; ++i) {
         kelm::RCPtr<SetupItem> event = page.childAt(TID_KEYPAD_EVENT, i);
-        if (event && match.belongs(*event) && event->storedValueTP<std::uint8_t>(VID_EVENT_TYPE) == row.kind &&
-            storedBaseText(*event) == row.baseText)
+        if (!event || !match.belongs(*event))
+            continue;
+        const std::optional<std::uint8_t> kind = event->storedValueTP<std::uint8_t>(VID_EVENT_TYPE);
+        if (kind == row.kind && storedBaseText(*event, kind) == row.baseText)
             return event;
     }
     return nullptr;

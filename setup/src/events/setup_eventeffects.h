@@ -13,6 +13,7 @@
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -105,6 +106,8 @@ bool belongsToAction(Setup& setup, SetupItem& event, const EventAction& action);
 // the kind's text for 25 to 28, VID_COUNT in decimal for 6, else the VID_NAME of the item
 // reference 66 points at. Empty (the effect is not listed) when that is missing.
 kelm::String storedBaseText(SetupItem& event);
+// The same with the event's kind (VID_EVENT_TYPE) read already.
+kelm::String storedBaseText(SetupItem& event, std::optional<std::uint8_t> kind);
 // The event of the page that belongs to the action with the row's kind and base text.
 kelm::RCPtr<SetupItem> findEffectItem(Setup& setup, SetupItem& page, const EventAction& action, const EffectRow& row);
 

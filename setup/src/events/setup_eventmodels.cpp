@@ -13,6 +13,7 @@
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -174,11 +175,12 @@ void EventEffectSelectedModel::rebuild()
             const kelm::RCPtr<SetupItem> event = events->itemAt(i);
             if (!event || !match.belongs(*event))
                 continue;
-            kelm::String base = storedBaseText(*event);
+            const std::optional<std::uint8_t> kind = event->storedValueTP<std::uint8_t>(VID_EVENT_TYPE);
+            kelm::String base = storedBaseText(*event, kind);
             if (base.empty())
                 continue;
-            m_scratch.push_back({std::move(base), event->storedValueTP<std::uint8_t>(VID_EVENT_TYPE).value_or(0),
-                                 event->storedValueTP<std::uint16_t>(VID_PRIORITY).value_or(0)});
+            m_scratch.emplace_back(std::move(base), kind.value_or(0),
+                                   event->storedValueTP<std::uint16_t>(VID_PRIORITY).value_or(0));
         }
         std::stable_sort(m_scratch.begin(), m_scratch.end(),
                          [](const EffectRow& a, const EffectRow& b) { return a.priority < b.priority; });
