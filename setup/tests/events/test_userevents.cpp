@@ -376,3 +376,19 @@ TEST_F(EventsTest, InvalidUserEventsGoInOneStepAndAValidPageTouchesNoHistory)
               "Remove invalid user events on screen 1");
     EXPECT_FALSE(removeInvalidUserEvents(setup(), 999));
 }
+
+TEST_F(EventsTest, AnEventGaugeWithoutAKeyTakesTheKeypadEventOfKeyZeroOfItsOwnPage)
+{
+    open(eventstest::Ordinary);
+    const kelm::RCPtr<SetupItem> source = alarm(L"Oil");
+    const kelm::RCPtr<SetupItem> keyless = gauge(2, EventGaugeKind, std::nullopt, source.get());
+    const kelm::RCPtr<SetupItem> onPage0 = keypadEvent(0, {0, 1, 0});
+    keypadEvent(2, {5, 1, 0});
+    const kelm::RCPtr<SetupItem> first = keypadEvent(2, {0, 1, 0});
+    const kelm::RCPtr<SetupItem> second = keypadEvent(2, {0, 2, 0});
+    EXPECT_TRUE(edit([&] { return removeEventGaugesOf(*source); }));
+    EXPECT_FALSE(keyless->isAttached());
+    EXPECT_FALSE(first->isAttached());
+    EXPECT_TRUE(second->isAttached());
+    EXPECT_TRUE(onPage0->isAttached());
+}
