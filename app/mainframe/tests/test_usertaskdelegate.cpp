@@ -4,7 +4,7 @@
 // and answered with Cancel without the saved signal.
 #include "usertask/mainframe_usertaskdelegate.h"
 
-#include "usertask/mainframe_usertask.h"
+#include "tasks/display_usertask.h"
 #include "usertask/mainframe_usertaskrules.h"
 
 #include "support/mainframe_dialogscript.h"

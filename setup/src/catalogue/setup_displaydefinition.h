@@ -133,6 +133,9 @@ public:
     std::int32_t frameBufferBytes = 0;
     std::uint32_t memorySize = 2u << 20;
     std::uint32_t graphicsMemorySize = 24u << 20;
+    // A firmware image for the type is logged with its checksum before it is programmed. No
+    // type of the catalogue carries it yet.
+    bool fiaChecksum = false;
     std::vector<std::uint16_t> supportedGaugeTypes;
     std::set<std::uint16_t> supportedGaugeTypeSet;
     std::set<std::uint16_t> supportedTypeIds;

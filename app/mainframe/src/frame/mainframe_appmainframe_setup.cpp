@@ -4,7 +4,7 @@
 #include "services/mainframe_commandguard.h"
 #include "services/mainframe_promptchoice.h"
 #include "tab/mainframe_configuretab.h"
-#include "usertask/mainframe_usertask.h"
+#include "tasks/display_usertask.h"
 #include "usertask/mainframe_usertaskdelegate.h"
 
 #include "dialogs/mainframe_newsetupdialog.h"

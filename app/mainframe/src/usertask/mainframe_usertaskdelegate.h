@@ -4,7 +4,7 @@
 // suppressed boxes turn into the automation error text.
 #pragma once
 
-#include "usertask/mainframe_usertask.h"
+#include "tasks/display_usertask.h"
 
 #include "base/kelm_string.h"
 #include "core/kelm_signal.h"

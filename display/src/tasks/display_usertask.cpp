@@ -1,4 +1,4 @@
-#include "usertask/mainframe_usertask.h"
+#include "tasks/display_usertask.h"
 
 #include "base/kelm_logging.h"
 

@@ -1,0 +1,7 @@
+#include "tasks/display_trackdatabase.h"
+
+namespace Display {
+
+TrackDatabase::~TrackDatabase() = default;
+
+} // namespace Display
