@@ -224,6 +224,9 @@ void Task::complete(const Error& error)
 {
     m_running.store(false);
     m_lastError = error;
+    // Nothing runs on the link after the end, and a display on Ethernet takes one client at a
+    // time: the next task must not wait for whoever still holds this one.
+    m_driver.reset();
     State next = Succeeded;
     if (error.code != Error::Succeeded) {
         const kelm::String text = error.message.empty() ? Error::standardText(error.code) : error.message;

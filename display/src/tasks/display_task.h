@@ -189,7 +189,8 @@ protected:
     // False once it has completed the task.
     bool checkDisplayType();
 
-    // Ends the task: the final state is stored last, then finished is emitted. Called once.
+    // Ends the task and lets go of the driver: the final state is stored last, then finished
+    // is emitted. Called once.
     void complete(const Error& error);
     // GUI thread: the log file, then the message signal.
     void onMessage(kelm::logging::Level level, const kelm::String& text);
