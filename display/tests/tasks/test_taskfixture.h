@@ -18,10 +18,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,8 +55,9 @@ inline Display::DriverInfoPtr plainModel()
 class FakeDisplayDevice final : public Display::DriverFactory
 {
 public:
-    FakeDisplayDevice(const displaytest::FakeDisplay& display, Display::DriverInfoPtr model)
-        : m_presence(display.presence()), m_model(std::move(model))
+    FakeDisplayDevice(const displaytest::FakeDisplay& display, Display::DriverInfoPtr model,
+                      std::uint32_t timeoutMs = Display::DisplayPortTCP::DefaultTimeoutMs)
+        : m_presence(display.presence()), m_model(std::move(model)), m_timeoutMs(timeoutMs)
     {
     }
 
@@ -61,6 +67,7 @@ public:
         auto port = kelm::makePort<Display::DisplayPortTCP>(m_presence);
         if (!port->lockedStatus().isEmpty())
             return {Error{Error::DeviceWriteError, L"refused"}, nullptr};
+        port->lockedSetTimeout(m_timeoutMs);
         return {Error{}, std::make_shared<Display::DriverV1>(kelm::RefCountedGuardedPtr<kelm::PortBase>(port), m_model)};
     }
     Display::DriverInfoPtr driverInfo() const override { return m_model; }
@@ -71,6 +78,82 @@ public:
 private:
     kelm::EthernetPresenceInfo m_presence;
     Display::DriverInfoPtr m_model;
+    std::uint32_t m_timeoutMs;
+};
+
+// A driver whose calls answer at once, except the original-setup download, which runs what
+// the test gives it; every call is written down (service thread).
+class ScriptedDriver final : public Display::Driver
+{
+public:
+    explicit ScriptedDriver(Display::DriverInfoPtr model) : Driver(std::move(model)) {}
+
+    Error programClock() override { return note("programClock"); }
+    Error eraseLog() override { return note("eraseLog"); }
+    Error eraseOriginalSetup() override { return note("eraseOriginalSetup"); }
+    Error uploadSetup(const Display::StreamPtr&) override { return note("uploadSetup"); }
+    Error uploadFirmware(const Display::StreamPtr&) override { return note("uploadFirmware"); }
+    Error uploadOriginalSetup(const Display::StreamPtr&) override { return note("uploadOriginalSetup"); }
+    Error uploadLoggerSetup(const Display::StreamPtr&) override { return note("uploadLoggerSetup"); }
+    Error downloadOriginalSetup(const Display::StreamPtr& stream) override
+    {
+        note("downloadOriginalSetup");
+        return download ? download(stream) : Error{};
+    }
+    Error downloadAppletLog(const Display::StreamPtr&, Display::AppletLogDownload) override { return note("downloadAppletLog"); }
+    Error uploadTrackDb(const Display::StreamPtr&) override { return note("uploadTrackDb"); }
+    Error downloadTrackDb(const Display::StreamPtr&) override { return note("downloadTrackDb"); }
+    Error command6(double) override { return note("command6"); }
+    Error command5() override { return note("command5"); }
+    Error command13() override { return note("command13"); }
+    Error command4(std::int32_t) override { return note("command4"); }
+    Error command24(std::int32_t) override { return note("command24"); }
+    Error command25() override { return note("command25"); }
+    Error waitForDeviceReady() override { return note("waitForDeviceReady"); }
+    std::tuple<Error, Display::DeviceInfo> getDeviceInfo() override
+    {
+        note("getDeviceInfo");
+        Display::DeviceInfo info;
+        info.driverInfo = driverInfo();
+        return {Error{}, info};
+    }
+    std::tuple<Error, std::int32_t> logRunCount() override { return {note("logRunCount"), 0}; }
+    std::tuple<Error, std::shared_ptr<Display::LogRunList>> readLogDirectory() override
+    {
+        return {note("readLogDirectory"), std::make_shared<Display::LogRunList>()};
+    }
+    std::tuple<Error, std::string> getBootCodeVersion() override { return {note("getBootCodeVersion"), "01B01"}; }
+
+    std::vector<std::string> calls() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+    std::function<Error(const Display::StreamPtr&)> download;
+
+private:
+    Error note(const char* call)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_calls.emplace_back(call);
+        return {};
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+class ScriptedDevice final : public Display::DriverFactory
+{
+public:
+    explicit ScriptedDevice(std::shared_ptr<ScriptedDriver> driver) : m_driver(std::move(driver)) {}
+    std::pair<Error, Display::DriverPtr> open() const override { return {Error{}, m_driver}; }
+    Display::DriverInfoPtr driverInfo() const override { return m_driver->driverInfo(); }
+    bool isSameDevice(const DriverFactory& other) const override { return &other == this; }
+
+private:
+    std::shared_ptr<ScriptedDriver> m_driver;
 };
 
 // Answers every question with what the test set and records the questions in order.
@@ -163,6 +246,32 @@ public:
 private:
     std::vector<Line> m_lines;
 };
+
+// For what happens on another thread without an event for the loop: handles the pending
+// events and checks again every millisecond; false after the loop's time-out.
+inline bool pollUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::DefaultLoopTimeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        testsupport::runPendingEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Whether this process holds a descriptor open on the file.
+inline bool isOpenInThisProcess(const std::filesystem::path& file)
+{
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(file);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored) == wanted)
+            return true;
+    }
+    return false;
+}
 
 inline const std::wstring WaitLine = L"Waiting for device.  This may take as long as a minute...";
 

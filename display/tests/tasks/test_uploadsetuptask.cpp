@@ -288,11 +288,7 @@ TEST_F(UploadSetupTaskTest, ACancelDuringTheTransferEndsAborted)
     m_lines.connect(*task);
     task->start();
     // The transfer runs on the service thread without events for the loop: poll its progress.
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::DefaultLoopTimeout;
-    while (task->progress() <= 0.1 && task->state().load() == Job::Running && std::chrono::steady_clock::now() < deadline) {
-        testsupport::runPendingEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(pollUntil([&] { return task->progress() > 0.1 || task->state().load() > 2; }));
     ASSERT_EQ(task->state().load(), Job::Running);
     ASSERT_GT(task->progress(), 0.1);
     task->cancel();
