@@ -158,11 +158,6 @@ public:
 
     void setDefinitionLookup(DefinitionLookup lookup) { m_definitionLookup = std::move(lookup); }
 
-    // Emitted by complete for a non-zero code, before finished.
-    kelm::Signal<const Error&> failed;
-    // A heading for the task's progress view; an empty text clears it.
-    kelm::Signal<const kelm::String&> statusText;
-
 protected:
     explicit Task(const TaskParams& params);
     explicit Task(TaskParams&& params);
@@ -243,16 +238,26 @@ protected:
     // The model of the open driver, else of the device information.
     DriverInfoPtr currentDriverInfo() const;
 
+    // The task's state, in this order; the two signals sit among it.
     DriverService* m_service;
     TaskCallback* m_callback;
     UserTaskContext m_context;
     DriverPtr m_driver;
+    // What the progress measures and cancel closes; a step that starts a transfer adds its stream.
     std::vector<StreamPtr> m_streams;
     kelm::String m_errorText;
     std::atomic<bool> m_running{true};
     Error m_lastError;
     FirmwareVersion m_bootCodeVersion;
     DeviceInfo m_deviceInfo;
+
+public:
+    // Emitted by complete for a non-zero code, before finished.
+    kelm::Signal<const Error&> failed;
+    // A heading for the task's progress view; an empty text clears it.
+    kelm::Signal<const kelm::String&> statusText;
+
+protected:
     bool m_simulated = false;
     std::set<std::uint32_t> m_supportedProductLines;
     std::atomic<bool> m_indeterminate{false};

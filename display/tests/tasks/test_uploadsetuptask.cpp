@@ -581,6 +581,10 @@ TEST_F(UploadSetupTaskTest, FilesThatCannotBeSentEndTheTaskBeforeTheDriverIsOpen
     writeBytes(empty, {});
     const std::filesystem::path text = m_folder / "notes.ksm";
     std::ofstream(text) << "not a setup";
+    openSetup(21, "whole");
+    const std::string whole = testsupport::readFile(m_setupPath);
+    const std::filesystem::path truncated = m_folder / ("truncated." + setupExtension(21).toUtf8());
+    std::ofstream(truncated, std::ios::binary) << whole.substr(0, whole.size() / 2);
 
     struct Case
     {
@@ -593,6 +597,7 @@ TEST_F(UploadSetupTaskTest, FilesThatCannotBeSentEndTheTaskBeforeTheDriverIsOpen
         {empty, true, L"Invalid raw setup"},
         {m_folder / "missing.bin", true, L"Invalid raw setup"},
         {text, false, L""},
+        {truncated, false, L""},
         {m_folder / "missing.ksm", false, L""},
     };
     for (const Case& c : cases) {
@@ -635,6 +640,8 @@ TEST_F(UploadSetupTaskTest, TheLogIsErasedAsTheOptionsAndTheAnswerSay)
         {false, true, UserTaskAnswer::Proceed, true, true, Job::Succeeded},
         {false, true, UserTaskAnswer::Skip, true, true, Job::Succeeded},
         {false, true, UserTaskAnswer::Cancel, true, false, Job::Aborted},
+        // Only Cancel stops, whatever else comes back.
+        {false, true, static_cast<UserTaskAnswer>(42), true, true, Job::Succeeded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.withoutAsking << c.logHasData << static_cast<int>(c.answer));
@@ -653,6 +660,26 @@ TEST_F(UploadSetupTaskTest, TheLogIsErasedAsTheOptionsAndTheAnswerSay)
         EXPECT_EQ(lines.has(L"Erasing log"), c.erased);
         EXPECT_EQ(m_owner.asked.size(), c.logHasData && !c.withoutAsking ? 1u : 0u);
     }
+}
+
+TEST_F(UploadSetupTaskTest, ARawBinaryThatVanishesAfterItsHashEndsTheTaskWithTheStreamsMessage)
+{
+    const std::filesystem::path file = m_folder / "vanishing.bin";
+    writeBytes(file, pattern(3000, 24));
+    Display::UploadSetupOptions options;
+    options.setupFile = pathText(file);
+    options.rawSetup = true;
+    const auto task = makeTask(options);
+    task->message.connect([&](Level, const kelm::String& text) {
+        if (text == kelm::String(L"Reading bootloader version"))
+            std::filesystem::remove(file);
+    });
+    run(*task);
+    EXPECT_FALSE(task->setupHash().empty());
+    EXPECT_EQ(task->state().load(), Job::Failed);
+    EXPECT_THAT(task->errorText().toUtf8(), testing::HasSubstr("Failed to open file"));
+    EXPECT_FALSE(m_lines.has(L"Programming setup"));
+    EXPECT_TRUE(m_display.setupBinary().empty());
 }
 
 class UploadSetupTaskPlainModel : public UploadSetupTaskTest
@@ -676,7 +703,9 @@ TEST_F(UploadSetupTaskPlainModel, AModelWithoutALoggerIsNotAskedAboutItsLog)
     ASSERT_EQ(task->state().load(), Job::Succeeded) << task->errorText().toUtf8();
     EXPECT_EQ(m_lines.texts()[2], L"Reading bootloader version");
     EXPECT_FALSE(m_lines.has(L"Erasing log"));
-    // This model's binaries do not carry their length.
+    // This model answers no device-information command, so its wait is no round trip and the
+    // last bytes may still be on their way. Its binaries do not carry their length.
+    ASSERT_TRUE(m_display.waitUntil([](const displaytest::FakeDisplay& d) { return !d.setupBinary().empty(); }));
     EXPECT_EQ(m_display.setupBinary(), binary);
 }
 
