@@ -275,6 +275,9 @@ void Task::asyncOpenDriver(const Wrapper<G>& next)
         complete(Error{Error::DriverNotOpen, {}});
         return;
     }
+    // A driver opened before (the link before a firmware update) is let go first: a display
+    // takes one link at a time.
+    m_driver.reset();
     post(
         [device] {
             auto [error, driver] = device->open();
