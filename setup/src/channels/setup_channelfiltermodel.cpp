@@ -98,7 +98,7 @@ void ChannelFilterModel::admitAt(std::size_t row, const UnifiedChannel& channel)
     indexChannel(guarded);
 }
 
-const kelm::GuardedPtr<UnifiedChannel>& ChannelFilterModel::rowAt(std::size_t row) const
+const kelm::GuardedPtr<UnifiedChannel>& ChannelFilterModel::listedAt(std::size_t row) const
 {
     return m_members.find(m_rows[row])->second;
 }
@@ -116,7 +116,7 @@ void ChannelFilterModel::reindexNames() const
     m_renamed.clear();
     m_distinctRenames = 0;
     for (std::size_t row = 0; row < m_rows.size(); ++row)
-        indexChannel(rowAt(row));
+        indexChannel(listedAt(row));
 }
 
 void ChannelFilterModel::noteRenamed(const UnifiedChannel& channel)
@@ -146,7 +146,7 @@ std::optional<std::size_t> ChannelFilterModel::viewRowFor(const UnifiedChannel& 
     std::size_t high = m_rows.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        const UnifiedChannel* listed = rowAt(middle).get();
+        const UnifiedChannel* listed = listedAt(middle).get();
         if (!listed)
             return std::nullopt;
         if (listed->rowNote().key < key)
@@ -222,7 +222,7 @@ kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::channelAt(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
         return {};
-    return rowAt(static_cast<std::size_t>(row));
+    return listedAt(static_cast<std::size_t>(row));
 }
 
 kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& channel) const
@@ -231,7 +231,7 @@ kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& ch
     if (!target)
         return kelm::ModelIndex::invalid();
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        if (m_rows[row] == target && rowAt(row))
+        if (m_rows[row] == target && listedAt(row))
             return index(static_cast<int>(row), 0, kelm::ModelIndex::invalid());
     }
     return kelm::ModelIndex::invalid();
@@ -253,7 +253,7 @@ kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::findByName(const kelm::Stri
         return named.empty() ? nullptr : named.front();
     // Several rows of one name: the first in row order.
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const kelm::GuardedPtr<UnifiedChannel>& channel = rowAt(row);
+        const kelm::GuardedPtr<UnifiedChannel>& channel = listedAt(row);
         if (channel && std::find(named.begin(), named.end(), channel) != named.end())
             return channel;
     }
@@ -290,7 +290,7 @@ void ChannelFilterModel::foldRenamed() const
 kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::unifiedChannelOfItem(const kelm::RCPtr<SetupItem>& item) const
 {
     for (std::size_t row = 0; row < m_rows.size(); ++row) {
-        const kelm::GuardedPtr<UnifiedChannel>& channel = rowAt(row);
+        const kelm::GuardedPtr<UnifiedChannel>& channel = listedAt(row);
         if (channel && channel->channelForItem(item))
             return channel;
     }

@@ -51,6 +51,11 @@ public:
     void rebuild();
 
     kelm::GuardedPtr<UnifiedChannel> channelAt(int row) const;
+    // The row access of the proxies that add columns over the list (kelm::ModelProxyGet): a
+    // row's channel, null once it is gone.
+    using Row = kelm::GuardedPtr<Channel>;
+    bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
+    Row rowAt(int row) const { return channelAt(row); }
     kelm::ModelIndex indexOf(const kelm::GuardedPtr<Channel>& channel) const;
     bool holds(const kelm::GuardedPtr<Channel>& channel) const { return indexOf(channel).isValid(); }
     // Exact comparison (same length, same UTF-16 code units); null when no live row matches.
@@ -97,7 +102,7 @@ private:
     std::optional<std::size_t> viewRowFor(const UnifiedChannel& channel) const;
     void indexChannel(const kelm::GuardedPtr<UnifiedChannel>& channel) const;
     // The channel at the view row, null once it is gone.
-    const kelm::GuardedPtr<UnifiedChannel>& rowAt(std::size_t row) const;
+    const kelm::GuardedPtr<UnifiedChannel>& listedAt(std::size_t row) const;
     void reindexNames() const;
     void foldRenamed() const;
     void dropRepeatedRenames() const;

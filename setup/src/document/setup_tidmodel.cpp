@@ -37,6 +37,11 @@ kelm::RCPtr<SetupItem> TidModel::itemAtRow(int row) const
     return m_group->itemAt(row);
 }
 
+bool TidModel::isValidRow(int row) const
+{
+    return m_group && row >= 0 && row < m_group->size();
+}
+
 kelm::RCPtr<SetupItem> TidModel::appendItem()
 {
     if (!m_group)

@@ -45,6 +45,11 @@ public:
     // The first row holding the item (by identity); -1 when none or without group.
     int rowOf(const SetupItem* item) const;
 
+    // The row access of the proxies that add columns over the rows (kelm::ModelProxyGet).
+    using Row = kelm::RCPtr<SetupItem>;
+    bool isValidRow(int row) const;
+    Row rowAt(int row) const { return itemAtRow(row); }
+
     // ---- kelm::Model: one column; the display role shows the item's VID_NAME ----
     kelm::String displayText(const kelm::ModelIndex& index, int role) const override;
     int rowCount(const kelm::ModelIndex& parent) const override;

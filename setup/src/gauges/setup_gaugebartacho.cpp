@@ -4,6 +4,7 @@
 #include "fonts/setup_fonts.h"
 #include "fonts/setup_gaugefontvalues.h"
 #include "gauges/setup_gaugedescriptors.h"
+#include "gauges/setup_gaugepolicies.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "gauges/setup_numberformat.h"
@@ -39,11 +40,6 @@ int coord16(double v)
         return 0;
     return static_cast<int>(std::trunc(std::clamp(v, -32768.0, 32767.0)));
 }
-
-// A plain text field; the format text itself refuses what does not parse.
-struct FormatStringPropertyPolicy : kelm::StringPropertyPolicy
-{
-};
 
 // Puts the clip in force on entry back on every exit.
 class ClipState

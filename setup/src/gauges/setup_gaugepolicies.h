@@ -8,6 +8,7 @@
 #include "core/kelm_guardedobject.h"
 #include "data/kelm_variant.h"
 #include "model/kelm_propertypolicy.h"
+#include "model/kelm_valuepolicies.h"
 
 #include <optional>
 
@@ -15,6 +16,13 @@ class Graphic;
 class Setup;
 class MenuGaugeItemModel;
 class BitGaugeItemModel;
+
+// A number format text (the value gauge's and bar gauge's "Format" row, a notification
+// message's label and label format): a plain text field; the format text itself refuses what
+// does not parse. A type of its own, so that the toolkit may give it an editor of its own.
+struct FormatStringPropertyPolicy : kelm::StringPropertyPolicy
+{
+};
 
 // A graphic of the setup: its text is its name; a text or a variant text is looked up among
 // the setup's graphics by name, and a name that none has gives no graphic. Without a setup

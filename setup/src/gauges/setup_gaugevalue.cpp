@@ -6,6 +6,7 @@
 #include "document/setup_checkmodel.h"
 #include "document/setup_nodeevent.h"
 #include "gauges/setup_gaugedescriptors.h"
+#include "gauges/setup_gaugepolicies.h"
 #include "gauges/setup_gaugerenderer.h"
 #include "gauges/setup_gaugevalueproperties.h"
 #include "model/setup_setupmodel.h"
@@ -25,11 +26,6 @@
 namespace {
 
 const wchar_t* const PlainFormat = L"#";
-
-// The "Format" row: a plain text field; the format text itself refuses what does not parse.
-struct FormatStringPropertyPolicy : kelm::StringPropertyPolicy
-{
-};
 
 } // namespace
 

@@ -167,22 +167,6 @@ AddedChannel addChannelWithSensor(SetupModel& model, const std::wstring& name, s
     return added;
 }
 
-// A notification starts with one empty message; the channel's row names it by its position.
-void appendFirstTextRow(SetupItemImpl& channel, SetupItem& sensor)
-{
-    const kelm::RCPtr<SetupGroup> messages = sensor.childGroup(TID_GROUP, true);
-    const kelm::RCPtr<SetupGroup> rows = channel.childGroup(TID_GROUP, true);
-    if (!messages || !rows)
-        return;
-    const auto position = static_cast<std::uint16_t>(messages->size());
-    if (const kelm::RCPtr<SetupItem> message = messages->insertAt(-1)) {
-        message->setUtf16(VID_VARSTR, L"");
-        message->setUtf16(VID_FORMAT, L"");
-    }
-    if (const kelm::RCPtr<SetupItem> row = rows->insertAt(-1))
-        row->insertValueT(VID_IDNUM, position);
-}
-
 // The name as the caller gave it: each kind of item takes it in the store's form.
 kelm::RCPtr<SetupItemImpl> addChannelOfKind(SetupModel& model, int kind, const kelm::String& name)
 {
@@ -198,7 +182,7 @@ kelm::RCPtr<SetupItemImpl> addChannelOfKind(SetupModel& model, int kind, const k
     if (kind == 8 && added.sensor)
         appendLogicCondition(*added.sensor);
     else if (kind == 9 && added.sensor)
-        appendFirstTextRow(*added.channel, *added.sensor);
+        appendNotificationMessage(*added.channel);
     else if (kind == 16)
         added.channel->insertValueT(VID_RZ_MOD_TYPE, ModifierTypeOfKind16);
     return added.channel;

@@ -22,6 +22,7 @@ constexpr const char* UnitySensorName = "x1 scalar";
 constexpr std::uint8_t ComparatorOfNewRow = 1;
 constexpr std::uint8_t LogicLast = 0;
 constexpr std::uint8_t LogicFollowed = 1;
+constexpr std::uint16_t NotificationSensorReference = 65;
 
 constexpr std::uint16_t FilterKinds[] = {TID_MAX, TID_MIN, TID_AVERAGE, TID_LIMIT_FILTER, TID_RATE_FILTER,
                                          TID_TIME_FILTER_SSR, TID_TIMEOUT_SSR, TID_VALUE_OUT_OF_RANGE};
@@ -278,4 +279,22 @@ void appendLogicCondition(SetupItem& sensor)
     row->insertValueT(VID_LOGIC, LogicLast);
     if (previous)
         previous->insertValueT(VID_LOGIC, LogicFollowed);
+}
+
+void appendNotificationMessage(SetupItem& channelItem)
+{
+    const kelm::RCPtr<SetupItem> sensor = channelItem.getReference(NotificationSensorReference);
+    if (!sensor)
+        return;
+    const kelm::RCPtr<SetupGroup> messages = sensor->childGroup(TID_GROUP, true);
+    const kelm::RCPtr<SetupGroup> links = channelItem.childGroup(TID_GROUP, true);
+    if (!messages || !links)
+        return;
+    const auto position = static_cast<std::uint16_t>(messages->size());
+    if (const kelm::RCPtr<SetupItem> message = messages->insertAt(-1)) {
+        message->setUtf16(VID_VARSTR, L"");
+        message->setUtf16(VID_FORMAT, L"");
+    }
+    if (const kelm::RCPtr<SetupItem> link = links->insertAt(-1))
+        link->insertValueT(VID_IDNUM, position);
 }

@@ -76,3 +76,8 @@ SensorItemPtr unitySensor(Setup& setup);
 // Appends a condition row to the logic sensor: a TID_GROUP child with VID_DOUBLE 0,
 // VID_COMPARATOR 1 and VID_LOGIC 0; the row that was last before gets VID_LOGIC 1.
 void appendLogicCondition(SetupItem& sensor);
+// Appends a message to the notification channel whose output item is given, the sensor being
+// the item behind its reference 65 (nothing without one): a TID_GROUP child of the sensor with
+// empty VID_VARSTR and VID_FORMAT, and its link item, a TID_GROUP child of the channel item
+// whose VID_IDNUM is the new message's index.
+void appendNotificationMessage(SetupItem& channelItem);
