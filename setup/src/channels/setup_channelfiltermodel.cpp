@@ -225,6 +225,11 @@ kelm::GuardedPtr<UnifiedChannel> ChannelFilterModel::channelAt(int row) const
     return listedAt(static_cast<std::size_t>(row));
 }
 
+ChannelFilterModel::Row ChannelFilterModel::rowAt(int row) const
+{
+    return Row(channelAt(row).get());
+}
+
 kelm::ModelIndex ChannelFilterModel::indexOf(const kelm::GuardedPtr<Channel>& channel) const
 {
     const Channel* target = channel.get();

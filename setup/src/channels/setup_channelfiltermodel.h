@@ -55,7 +55,7 @@ public:
     // row's channel, null once it is gone.
     using Row = kelm::GuardedPtr<Channel>;
     bool isValidRow(int row) const { return row >= 0 && static_cast<std::size_t>(row) < m_rows.size(); }
-    Row rowAt(int row) const { return channelAt(row); }
+    Row rowAt(int row) const;
     kelm::ModelIndex indexOf(const kelm::GuardedPtr<Channel>& channel) const;
     bool holds(const kelm::GuardedPtr<Channel>& channel) const { return indexOf(channel).isValid(); }
     // Exact comparison (same length, same UTF-16 code units); null when no live row matches.

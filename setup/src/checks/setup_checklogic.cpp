@@ -81,83 +81,89 @@ void SetupCheckLogic::examine(const kelm::GuardedPtr<Channel>& channel)
 {
     if (!channel || !channel->kindFlags().has(ChannelFilterFlag::Alarm))
         return;
-    const LogicChannelInfo info = readLogicChannelInfo(channel);
-    if (!info.item)
+    LogicChannelInfo info(channel);
+    const kelm::RCPtr<SetupItem> item = info.channelItem();
+    if (!item)
         return;
-    const SetupCheckSubject subject(*m_checkModel, info.item);
-    const SetupCheckDependencies::Recording recording(m_reads, info.item);
-    if (info.sensor)
-        m_reads.note(info.sensor);
+    kelm::RCPtr<SetupItem> sensor = info.sensorItem();
+    if (sensor && sensor->typeId() != TID_ALARM)
+        sensor = nullptr;
+    LogicCheckSubject logic{info, AlarmConditionList(item, sensor, info.channelName()), sensor};
+    const SetupCheckSubject subject(*m_checkModel, item);
+    const SetupCheckDependencies::Recording recording(m_reads, item);
+    if (sensor)
+        m_reads.note(sensor);
     else
         m_reads.noteMissing();
-    for (int row = 0; row < logicRowCount(info); ++row)
-        m_reads.note(logicRow(info, row));
-    checkChannel(info);
+    for (int row = 0; row < logic.rows.count(); ++row)
+        m_reads.note(logic.rows.conditionItem(row));
+    checkChannel(logic);
 }
 
-void SetupCheckLogic::checkChannel(const LogicChannelInfo& info)
+void SetupCheckLogic::checkChannel(LogicCheckSubject& subject)
 {
-    checkSensor(info);
-    checkTriggerTiming(info);
-    checkRows(info);
+    checkSensor(subject);
+    checkTriggerTiming(subject);
+    checkRows(subject);
 }
 
-void SetupCheckLogic::checkSensor(const LogicChannelInfo& info)
+void SetupCheckLogic::checkSensor(LogicCheckSubject& subject)
 {
-    if (info.sensor)
+    if (subject.sensor)
         return;
-    m_checkModel->addError(kelm::translate(L"Logic Channel '%1' invalid sensor configuration.").arg(info.channel->name()),
-                           at(info.item), 0);
+    m_checkModel->addError(kelm::translate(L"Logic Channel '%1' invalid sensor configuration.").arg(subject.info.channelName()),
+                           at(subject.rows.channelItem()), 0);
 }
 
-bool SetupCheckLogic::isAlarmPageTrigger(const LogicChannelInfo& info) const
+bool SetupCheckLogic::isAlarmPageTrigger(const LogicCheckSubject& subject) const
 {
     const SetupAlarmTriggerModel* triggers = m_setup->alarmTriggerModelOrNull();
-    return triggers && info.item && triggers->isTrigger(*info.item);
+    return triggers && subject.rows.channelItem() && triggers->isTrigger(*subject.rows.channelItem());
 }
 
-void SetupCheckLogic::checkTriggerTiming(const LogicChannelInfo& info)
+void SetupCheckLogic::checkTriggerTiming(LogicCheckSubject& subject)
 {
-    if (info.retriggerMs == 0)
+    // The times of a sensor of another kind are none of the check's business.
+    if (!subject.sensor || !subject.info.hasRetrigger())
         return;
-    const double delay = info.delayMs / 1000.0;
-    const double retrigger = info.retriggerMs / 1000.0;
-    const kelm::String& name = info.channel->name();
+    const double delay = subject.info.preDelayTime();
+    const double retrigger = subject.info.retriggerTime();
+    const kelm::String name = subject.info.channelName();
     if (delay > retrigger) {
         m_checkModel->addWarning(kelm::translate(L"Logic Channel '%1' will never trigger: 'Retrigger After' time (%2 [s]) "
                                                  L"is less than the 'Delay Before Trigger' time (%3 [s]).")
                                      .arg(name)
                                      .arg(retrigger)
                                      .arg(delay),
-                                 at(info.item), 0);
+                                 at(subject.rows.channelItem()), 0);
     } else if (delay == retrigger) {
-        const wchar_t* text = isAlarmPageTrigger(info)
+        const wchar_t* text = isAlarmPageTrigger(subject)
                                   ? L"Logic Channel '%1' will trigger the alarm page but it will not trigger warning "
                                     L"messages: 'Retrigger After' time (%2 [s]) is equal to the 'Delay Before Trigger' "
                                     L"time (%3 [s])."
                                   : L"Logic Channel '%1' may not display warning messages correctly: 'Retrigger After' "
                                     L"time (%2 [s]) is equal to the 'Delay Before Trigger' time (%3 [s]).";
-        m_checkModel->addWarning(kelm::translate(text).arg(name).arg(retrigger).arg(delay), at(info.item), 0);
+        m_checkModel->addWarning(kelm::translate(text).arg(name).arg(retrigger).arg(delay), at(subject.rows.channelItem()), 0);
     }
 }
 
-void SetupCheckLogic::checkRows(const LogicChannelInfo& info)
+void SetupCheckLogic::checkRows(LogicCheckSubject& subject)
 {
-    for (int row = 0; row < logicRowCount(info); ++row)
-        checkRow(info, row);
+    for (int row = 0; row < subject.rows.count(); ++row)
+        checkRow(subject, row);
 }
 
-void SetupCheckLogic::checkRow(const LogicChannelInfo& info, int row)
+void SetupCheckLogic::checkRow(LogicCheckSubject& subject, int row)
 {
-    const kelm::GuardedPtr<SetupChannel> input = logicRowInput(*m_setup, info, row);
+    const kelm::GuardedPtr<SetupChannel> input = subject.rows.input(row);
     if (input)
         noteInputLine(*input);
     else
         m_reads.noteMissing();
     if (!input || !input->unifiedChannel())
         return;
-    updateRowInput(info, row);
-    checkRowLimit(info, row);
+    updateRowInput(subject, row);
+    checkRowLimit(subject, row);
 }
 
 void SetupCheckLogic::noteInputLine(SetupChannel& channel)
@@ -181,10 +187,11 @@ void SetupCheckLogic::noteInputLine(SetupChannel& channel)
     }
 }
 
-void SetupCheckLogic::updateRowInput(const LogicChannelInfo& info, int r)
+void SetupCheckLogic::updateRowInput(LogicCheckSubject& subject, int r)
 {
-    const kelm::GuardedPtr<SetupChannel> input = logicRowInput(*m_setup, info, r);
-    const kelm::RCPtr<SetupItem> row = logicRow(info, r);
+    AlarmConditionList& rows = subject.rows;
+    const kelm::GuardedPtr<SetupChannel> input = rows.input(r);
+    const kelm::RCPtr<SetupItem> row = rows.conditionItem(r);
     if (!input || !row)
         return;
     const kelm::GuardedPtr<UnifiedChannel> unified = input->unifiedChannel();
@@ -194,12 +201,12 @@ void SetupCheckLogic::updateRowInput(const LogicChannelInfo& info, int r)
         return;
     noteInputLine(*output);
     const std::shared_ptr<kelm::units::UnitSystem> units = m_setup->unitSystem();
-    kelm::units::UnitID limitUnits = logicRowLimitUnits(*m_setup, row);
+    kelm::units::UnitID limitUnits = rows.limitUnits(r);
     const kelm::units::UnitID outputUnits = output->effectiveUnits();
-    const kelm::String& name = info.channel->name();
+    const kelm::String name = subject.info.channelName();
     if (input.get() != output) {
         kelm::SetupUndoScope scope(*m_setup, kelm::SetupUndoScope::JoinPriorMode);
-        setLogicRowInput(info, r, *output);
+        rows.setInput(r, kelm::GuardedPtr<Channel>(output));
         // The limit was entered in the units of the input it was set to.
         if (limitUnits.isEmpty())
             limitUnits = input->effectiveUnits();
@@ -208,40 +215,41 @@ void SetupCheckLogic::updateRowInput(const LogicChannelInfo& info, int r)
                                      .arg(r + 1)
                                      .arg(input->name())
                                      .arg(output->name()),
-                                 at(info.item), 1);
+                                 at(subject.rows.channelItem()), 1);
         scope.end();
     }
     if (limitUnits == outputUnits)
         return;
     kelm::SetupUndoScope scope(*m_setup, kelm::SetupUndoScope::JoinPriorMode);
-    setLogicRowLimitUnits(*row, outputUnits);
+    rows.setLimitUnits(r, outputUnits);
     kelm::units::ConversionPair conversion;
     if (units && units->convert(limitUnits, outputUnits, conversion)) {
-        const double limit = logicRowLimit(*row);
+        const double limit = rows.limit(r);
         const double converted = conversion.m * limit + conversion.c;
         if (std::fabs(limit - converted) > LimitTolerance) {
-            setLogicRowLimit(*row, converted);
+            rows.setLimit(r, converted);
             m_checkModel->addWarning(
                 kelm::translate(L"Updated Logic Channel '%0' limit (%1 => %2) due to change of input units on row %3")
                     .arg(name)
                     .arg(limit)
                     .arg(converted)
                     .arg(r + 1),
-                at(info.item), 1);
+                at(subject.rows.channelItem()), 1);
         }
     }
     scope.end();
 }
 
-void SetupCheckLogic::checkRowLimit(const LogicChannelInfo& info, int r)
+void SetupCheckLogic::checkRowLimit(LogicCheckSubject& subject, int r)
 {
-    const kelm::GuardedPtr<SetupChannel> input = logicRowInput(*m_setup, info, r);
-    const kelm::RCPtr<SetupItem> row = logicRow(info, r);
+    const AlarmConditionList& rows = subject.rows;
+    const kelm::GuardedPtr<SetupChannel> input = rows.input(r);
+    const kelm::RCPtr<SetupItem> row = rows.conditionItem(r);
     if (!input || !row || !input->hasKnownRange())
         return;
-    const double limit = logicRowLimit(*row);
-    const std::uint8_t comparator = logicRowComparator(*row);
-    const kelm::String& name = info.channel->name();
+    const double limit = rows.limit(r);
+    const std::uint8_t comparator = rows.comparator(r);
+    const kelm::String name = subject.info.channelName();
     if (comparator == 3 || comparator == 4) {
         // The limit as the input can hold it. The simulated values along the input's line are
         // put back exactly as they were, whatever storing the limit rounded on the way.
@@ -268,7 +276,7 @@ void SetupCheckLogic::checkRowLimit(const LogicChannelInfo& info, int r)
                                     L"errors (%1 vs %2) on row %3"
                                   : L"Logic Channel '%0' condition will always fire due to floating point rounding "
                                     L"errors (%1 vs %2) on row %3";
-        m_checkModel->addWarning(kelm::translate(text).arg(name).arg(stored).arg(limit).arg(r + 1), at(info.item), 0);
+        m_checkModel->addWarning(kelm::translate(text).arg(name).arg(stored).arg(limit).arg(r + 1), at(subject.rows.channelItem()), 0);
         return;
     }
     const auto [low, high] = input->valueRange();
@@ -284,14 +292,14 @@ void SetupCheckLogic::checkRowLimit(const LogicChannelInfo& info, int r)
                                      .arg(lowest)
                                      .arg(highest)
                                      .arg(r + 1),
-                                 at(info.item), 0);
+                                 at(subject.rows.channelItem()), 0);
     } else if (atLowest && atHighest) {
         m_checkModel->addWarning(
             kelm::translate(L"Logic Channel '%0' condition with limit %1 will always be active on row %2")
                 .arg(name)
                 .arg(limit)
                 .arg(r + 1),
-            at(info.item), 0);
+            at(subject.rows.channelItem()), 0);
     }
 }
 

@@ -10,8 +10,9 @@
 #pragma once
 
 #include "checks/setup_checkdependencies.h"
-#include "checks/setup_logicchannelinfo.h"
 #include "document/setup_checkmodel.h"
+#include "logic/setup_alarmconditionlist.h"
+#include "logic/setup_logicchannelinfo.h"
 
 #include "core/kelm_rcobject.h"
 
@@ -19,6 +20,16 @@
 #include <unordered_set>
 
 class SetupModel;
+
+// One logic channel as the check examines it: its settings and its condition rows, the rows
+// only when the channel's sensor is a logic sensor.
+struct LogicCheckSubject
+{
+    LogicChannelInfo info;
+    AlarmConditionList rows;
+    // The channel's TID_ALARM sensor; null when it has none.
+    kelm::RCPtr<SetupItem> sensor;
+};
 
 class SetupCheckLogic final : public SetupCheckAlgorithm
 {
@@ -38,14 +49,14 @@ public:
     bool hasWholePass() const { return m_wholePass; }
     void forgetWholePass() { m_wholePass = false; }
 
-    void checkChannel(const LogicChannelInfo& info);
-    void checkSensor(const LogicChannelInfo& info);
-    void checkTriggerTiming(const LogicChannelInfo& info);
-    void checkRows(const LogicChannelInfo& info);
-    void checkRow(const LogicChannelInfo& info, int row);
-    void updateRowInput(const LogicChannelInfo& info, int row);
-    void checkRowLimit(const LogicChannelInfo& info, int row);
-    bool isAlarmPageTrigger(const LogicChannelInfo& info) const;
+    void checkChannel(LogicCheckSubject& subject);
+    void checkSensor(LogicCheckSubject& subject);
+    void checkTriggerTiming(LogicCheckSubject& subject);
+    void checkRows(LogicCheckSubject& subject);
+    void checkRow(LogicCheckSubject& subject, int row);
+    void updateRowInput(LogicCheckSubject& subject, int row);
+    void checkRowLimit(LogicCheckSubject& subject, int row);
+    bool isAlarmPageTrigger(const LogicCheckSubject& subject) const;
 
     const SetupCheckDependencies& dependencies() const { return m_reads; }
 

@@ -2,7 +2,6 @@
 // output of their channel, limits converted when the input's units changed, and conditions
 // that rounding or the input's range make never or always true.
 #include "checks/setup_checklogic.h"
-#include "checks/setup_logicchannelinfo.h"
 #include "checks/test_checksfixture.h"
 
 #include "sensors/setup_functiontable.h"
@@ -273,30 +272,33 @@ TEST_F(LogicCheckTest, RowsFollowTheNumericOutputAndItsUnits)
 TEST_F(LogicCheckTest, TheLogicChannelReaders)
 {
     const kelm::RCPtr<SetupItem> plain = channel("Plain");
-    EXPECT_EQ(testsupport::thrownMessage([&] { readLogicChannelInfo(kelm::GuardedPtr<Channel>(setup().channelOf(plain).get())); }),
+    EXPECT_EQ(testsupport::thrownMessage([&] { LogicChannelInfo(kelm::GuardedPtr<Channel>(setup().channelOf(plain).get())); }),
               L"LogicChannelInfo: Expected a logic channel");
     const kelm::RCPtr<SetupItem> item = quietly([&] {
         const kelm::RCPtr<SetupItem> made = logic("Readers", {3, 6}, {1.5, -2.0}, {plain});
         timing(made, 250, 70000);
-        put(sensorOf(made), VID_LATCH, std::uint8_t{1});
+        put(made, VID_LATCH, std::uint8_t{1});
         return made;
     });
     const kelm::GuardedPtr<SetupChannel> channel = setup().channelOf(item);
-    const LogicChannelInfo info = readLogicChannelInfo(kelm::GuardedPtr<Channel>(channel.get()));
-    EXPECT_EQ(info.item, item);
-    EXPECT_EQ(info.sensor, sensorOf(item));
-    EXPECT_TRUE(info.latch);
-    EXPECT_EQ(info.delayMs, 250);
-    EXPECT_EQ(info.retriggerMs, 70000u);
-    ASSERT_EQ(logicRowCount(info), 2);
-    EXPECT_EQ(logicRowComparator(*logicRow(info, 1)), 6);
-    EXPECT_DOUBLE_EQ(logicRowLimit(*logicRow(info, 0)), 1.5);
-    EXPECT_EQ(logicRowInput(setup(), info, 0)->item(), plain);
-    EXPECT_EQ(logicRowInput(setup(), info, 1), nullptr);
-    EXPECT_EQ(logicRow(info, 2), nullptr);
+    const LogicChannelInfo info(kelm::GuardedPtr<Channel>(channel.get()));
+    const AlarmConditionList rows(info);
+    EXPECT_EQ(info.channelItem(), item);
+    EXPECT_EQ(info.sensorItem(), sensorOf(item));
+    EXPECT_TRUE(info.latch());
+    EXPECT_EQ(info.preDelayMilliseconds(), 250);
+    EXPECT_EQ(info.retriggerMilliseconds(), 70000u);
+    ASSERT_EQ(rows.count(), 2);
+    EXPECT_EQ(rows.comparator(1), 6);
+    EXPECT_DOUBLE_EQ(rows.limit(0), 1.5);
+    EXPECT_EQ(rows.input(0)->item(), plain);
+    EXPECT_EQ(rows.input(1), nullptr);
+    EXPECT_EQ(rows.conditionItem(2), nullptr);
     // An empty row reads its defaults.
     const kelm::RCPtr<SetupItem> bare = child(sensorOf(item), TID_GROUP);
-    EXPECT_EQ(logicRowComparator(*bare), 1);
-    EXPECT_DOUBLE_EQ(logicRowLimit(*bare), 0.0);
-    EXPECT_TRUE(logicRowLimitUnits(setup(), bare).isEmpty());
+    const int last = rows.count() - 1;
+    ASSERT_EQ(rows.conditionItem(last), bare);
+    EXPECT_EQ(rows.comparator(last), 1);
+    EXPECT_DOUBLE_EQ(rows.limit(last), 0.0);
+    EXPECT_TRUE(rows.limitUnits(last).isEmpty());
 }

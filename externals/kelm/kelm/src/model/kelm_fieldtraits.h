@@ -136,6 +136,8 @@ public:
             return nullptr;
         return &m_columns[static_cast<std::size_t>(index)];
     }
+    // Drops every column, for a model that rebuilds its column set.
+    void clearColumns() { m_columns.clear(); }
     // The new last column, valid until the next one is added.
     Column& addColumn(const String& title)
     {

@@ -136,7 +136,9 @@ public:
         if (column == nullptr || !column->editorFactory)
             return nullptr;
         const FieldTraitsEditorParams params{this, this, parent, mine, style, host, style.startedByTyping};
-        return column->editorFactory(row(mine), params);
+        // A source that hands its rows out by value (a proxy's) gives a temporary to bind.
+        auto&& target = row(mine);
+        return column->editorFactory(target, params);
     }
 
     // ---- the cell renderer's questions

@@ -56,16 +56,20 @@ SetupUndoScope::~SetupUndoScope()
     }
 }
 
+bool SetupUndoScope::beginsEdit(const UndoTarget& target)
+{
+    if (target.isUndoExecuting())
+        return false;
+    const UndoHandler* handler = target.undoHandler();
+    return !handler || !handler->isInUndoMacro() || nameNextUndoMacro();
+}
+
 SetupUndoScope SetupUndoScope::beginEdit(UndoTarget& target, const String& name)
 {
     SetupUndoScope scope(target);
-    if (target.isUndoExecuting())
+    if (!beginsEdit(target))
         return scope;
-    const UndoHandler* handler = target.undoHandler();
-    bool& nameNext = nameNextUndoMacro();
-    if (handler && handler->isInUndoMacro() && !nameNext)
-        return scope;
-    nameNext = false;
+    nameNextUndoMacro() = false;
     target.beginUndoMacro(name);
     scope.m_state = Open;
     return scope;

@@ -9,6 +9,7 @@
 #include "model/kelm_undotarget.h"
 
 #include <concepts>
+#include <type_traits>
 #include <cstdint>
 #include <memory>
 
@@ -57,6 +58,18 @@ public:
     // an update bracket), when its handler has no macro open, or when nameNextUndoMacro is
     // set (which it clears); otherwise nothing, and the edit joins the open macro.
     static SetupUndoScope beginEdit(UndoTarget& target, const String& name);
+    // The same rule with the name made by name() only when the macro really begins, for a
+    // step whose name costs a look-up or a format that a joined edit would waste.
+    template <class NameFunction>
+        requires std::invocable<NameFunction&> && std::convertible_to<std::invoke_result_t<NameFunction&>, String>
+    static SetupUndoScope beginEdit(UndoTarget& target, NameFunction&& name)
+    {
+        if (!beginsEdit(target))
+            return SetupUndoScope(target);
+        return beginEdit(target, String(name()));
+    }
+    // Whether beginEdit would begin a macro on the target now.
+    static bool beginsEdit(const UndoTarget& target);
 
     // One flag for the whole process, set while a continuous edit (a value being dragged)
     // wants the first edit inside it to open a named step of its own. GUI thread only.
