@@ -147,27 +147,48 @@ void AlarmConditionList::removeRows(std::vector<int> rows)
     const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*m_sensorItem->setup(), [this] {
         return kelm::String(kelm::translate(L"Remove alarm conditions (%0)").arg(m_channelName));
     });
-    // From the last row up, so that a removal shifts none of the rows still to go.
+    // From the last row up, so that a removal shifts none of the rows still to go; the inputs
+    // behind them are numbered again once, as row by row would leave them.
     for (const int row : rows)
-        removeOne(row);
+        removeRowAndInput(row);
+    renumberInputs(rows);
     closeRemoval();
 }
 
 void AlarmConditionList::removeOne(int row)
 {
+    removeRowAndInput(row);
+    renumberInputs({row});
+}
+
+void AlarmConditionList::removeRowAndInput(int row)
+{
     if (const kelm::RCPtr<SetupGroup> conditions = m_sensorItem->childGroup(TID_GROUP, true))
         conditions->removeAt(row);
+    if (m_channelItem)
+        m_channelItem->removeReference(static_cast<std::uint16_t>(row + 1));
+}
+
+void AlarmConditionList::renumberInputs(const std::vector<int>& removedRows)
+{
     if (!m_channelItem)
         return;
-    const auto removed = static_cast<std::uint16_t>(row + 1);
-    m_channelItem->removeReference(removed);
+    // Each removal of row r moves the inputs above r + 1, up to 64, down by one: an input
+    // ends lower by the number of removed rows below it. References past 64 stay.
+    std::vector<std::uint16_t> removed;
+    for (const int row : removedRows)
+        removed.push_back(static_cast<std::uint16_t>(row + 1));
+    std::sort(removed.begin(), removed.end());
     const kelm::RCPtr<SetupGroup> records = m_channelItem->childGroup(TID_REFERENCE, false);
     const std::int32_t size = records ? records->size() : 0;
     for (std::int32_t i = 0; i < size; ++i) {
         const kelm::RCPtr<SetupItem> record = records->itemAt(i);
         const std::uint16_t id = record ? record->storedValueTP<std::uint16_t>(VID_RID).value_or(0) : 0;
-        if (id > removed && id <= MaxConditions)
-            record->insertValueT(VID_RID, static_cast<std::uint16_t>(id - 1));
+        if (id > MaxConditions)
+            continue;
+        const auto below = std::lower_bound(removed.begin(), removed.end(), id) - removed.begin();
+        if (below > 0)
+            record->insertValueT(VID_RID, static_cast<std::uint16_t>(id - below));
     }
 }
 

@@ -67,6 +67,8 @@ public:
 
 private:
     void removeOne(int row);
+    void removeRowAndInput(int row);
+    void renumberInputs(const std::vector<int>& removedRows);
     void closeRemoval();
 
     kelm::RCPtr<SetupItem> m_channelItem;
