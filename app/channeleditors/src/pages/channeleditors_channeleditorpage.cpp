@@ -1,7 +1,7 @@
 #include "pages/channeleditors_channeleditorpage.h"
 
-#include "channels/setup_sensorsharing.h"
 #include "document/setup_node.h"
+#include "logic/setup_logicsensorsteps.h"
 
 ChannelEditorPage::ChannelEditorPage(wxWindow* parent) : Panel(parent, 0) {}
 
@@ -89,5 +89,5 @@ kelm::GuardedPtr<Channel> ChannelEditorPage::firstSource() const
 
 bool LogicEditorPage::unshareSensor(SetupItem& target)
 {
-    return unshareLogicSensor(target, m_sensorItem, channelName());
+    return m_sensorItem && unshareLogicSensor(target, channelName());
 }
