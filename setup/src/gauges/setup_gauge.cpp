@@ -355,8 +355,10 @@ void Gauge::setRectangle(const GaugeRect& rectangle)
     m_x.assign(narrow16(rectangle.position.x - justifyOffset(m_width.value)));
     m_y.assign(narrow16(rectangle.position.y));
     updateLayout();
-    applyPosition();
+    // The size first: a rectangle larger than the display is cut to it, and the position then
+    // keeps what is left on the display.
     applySize();
+    applyPosition();
     notifyParentLayout();
 }
 

@@ -161,6 +161,9 @@ public:
     // Icon names only: the kind's icon base name, the suffix and ".png" / ".svg".
     virtual kelm::String icon(const kelm::String& suffix) const = 0;
     virtual kelm::String svgIcon() const = 0;
+    // A new gauge's creation defaults. The gauge takes the rectangle it was added with: its
+    // position, and its size wherever the kind's size can be set (a kind whose size follows
+    // its content keeps that), both kept on the display and stored.
     virtual void initDefaults(const GaugeRect& rectangle) = 0;
     virtual GaugeSize defaultSize() const = 0;
     virtual void draw(GaugeRenderer& renderer) = 0;
@@ -193,6 +196,8 @@ public:
     virtual void updateFromPage();
     virtual std::uint16_t setDepthOrder(std::uint16_t n);
     virtual void saveDepthOrder();
+    // The one call that moves and sizes a gauge and stores both (the screen editor's drop
+    // and resize): the size cut to the display, then the position kept on it.
     virtual void setRectangle(const GaugeRect& rectangle);
     virtual void moveBy(GaugePoint offset);
     virtual GaugeSize size() const;
@@ -202,6 +207,8 @@ public:
     virtual void setVisibilityInput(const kelm::GuardedPtr<Channel>& channel);
     virtual void setHeight(int h);
     virtual void setWidth(int w);
+    // Memory only, a step of a kind's layout whose caller stores the result; true when the
+    // size changed. To give a gauge a size that is kept, setRectangle.
     virtual bool setSize(int w, int h);
 
     // ---- update scope ----

@@ -393,20 +393,6 @@ void BarGauge::defineProperties(kelm::Properties& properties)
     addInputPreviewProperty(properties);
 }
 
-void BarGauge::initDefaults(const GaugeRect& rectangle)
-{
-    BarBaseGauge::initDefaults(rectangle);
-    const GaugeSize r = rectangle.size;
-    // The vertical kinds take the shrink across the bar from the height, the horizontal ones
-    // from their own axis.
-    const int dx = std::abs(static_cast<int>(std::trunc((isVertical() ? -0.2 * r.height : -0.05 * r.width))));
-    const int dy = std::abs(static_cast<int>(std::trunc((isVertical() ? -0.05 * r.width : -0.2 * r.height))));
-    const int width = r.width < 2 * dx ? 0 : r.width - 2 * dx;
-    const int height = r.height < 2 * dy ? 0 : r.height - 2 * dy;
-    Gauge::setRectangle({{rectangle.position.x + (r.width - width) / 2, rectangle.position.y + (r.height - height) / 2},
-                         {width, height}});
-}
-
 void BarGauge::draw(GaugeRenderer& renderer)
 {
     const BarGeometry geometry = BarGeometry::build(*this, renderer.origin(), previewValue());

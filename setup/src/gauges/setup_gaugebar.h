@@ -87,8 +87,6 @@ public:
     kelm::String classId() const override;
     kelm::String icon(const kelm::String& suffix) const override;
     kelm::String svgIcon() const override;
-    // The base's defaults, then the bar centred in the rectangle, shrunk across and along.
-    void initDefaults(const GaugeRect& rectangle) override;
     GaugeSize defaultSize() const override;
     void draw(GaugeRenderer& renderer) override;
 

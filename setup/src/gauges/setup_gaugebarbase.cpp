@@ -30,18 +30,6 @@ const BarBaseGauge& barOf(const Gauge& g)
     return static_cast<const BarBaseGauge&>(g);
 }
 
-// One side of a rectangle shrunk by inset at both ends; too short a side collapses to its centre.
-void shrinkSide(int& start, int& length, int inset)
-{
-    if (length < 2 * inset) {
-        start += length / 2;
-        length = 0;
-    } else {
-        start += inset;
-        length -= 2 * inset;
-    }
-}
-
 // The colours the creation defaults give a new bar.
 constexpr GaugeColour CreationLine{51, 51, 51, 0xFF};
 constexpr GaugeColour CreationFill{51, 221, 51, 0xFF};
@@ -158,19 +146,17 @@ void BarBaseGauge::addInputPreviewProperty(kelm::Properties& properties)
 
 void BarBaseGauge::initDefaults(const GaugeRect& rectangle)
 {
-    const int inset = std::abs(static_cast<int>(std::trunc(rectangle.size.height * -0.05)));
-    GaugeRect inner = rectangle;
-    shrinkSide(inner.position.x, inner.size.width, inset);
-    shrinkSide(inner.position.y, inner.size.height, inset);
-    // The range follows the height; a rectangle too low for five whole segments keeps the range
-    // of a new gauge rather than an empty one.
-    if (inner.size.height / 5 > 0) {
+    // The bar takes the rectangle it was drawn in, as it is: a bar a few pixels across
+    // keeps them. The range follows the height the bar gets; a rectangle too low for five
+    // whole segments keeps the range of a new gauge rather than an empty one.
+    const int height = clampSize(rectangle.size).height;
+    if (height / 5 > 0) {
         const kelm::SetupUndoScope scope = propertyUndoScope();
         storeValue(m_start, 0.0);
-        storeValue(m_end, static_cast<double>(inner.size.height));
-        storeValue(m_segment, static_cast<double>(inner.size.height / 5));
+        storeValue(m_end, static_cast<double>(height));
+        storeValue(m_segment, static_cast<double>(height / 5));
     }
-    Gauge::setRectangle(inner);
+    Gauge::setRectangle(rectangle);
     setLineColour(CreationLine);
     setFillColour(CreationFill);
     setBackgroundColour(CreationFill);

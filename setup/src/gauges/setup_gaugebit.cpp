@@ -190,8 +190,8 @@ void BitGauge::initDefaults(const GaugeRect& rectangle)
 {
     // The count goes to the items, so that the gauge reloads as it was created.
     setBitCount(3);
-    const GaugeSize s = size();
-    setPosition({(rectangle.size.width - s.width) / 2, (rectangle.size.height - s.height) / 2});
+    // At the rectangle's corner; the size follows the boxes.
+    setPosition(rectangle.position);
     applyPosition();
     setValue(onColour, CreationColour);
     setValue(offColour, CreationColour);

@@ -101,7 +101,8 @@ void CameraGauge::defineProperties(kelm::Properties& properties)
 
 void CameraGauge::initDefaults(const GaugeRect& rectangle)
 {
-    Gauge::setRectangle({rectangle.position, defaultSize()});
+    // The width asked for; in the aspect-ratio mode the height follows it (updateLayout).
+    Gauge::setRectangle(rectangle);
 }
 
 GaugeSize CameraGauge::defaultSize() const

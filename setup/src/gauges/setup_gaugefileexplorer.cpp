@@ -234,6 +234,7 @@ void FileExplorerGauge::initDefaults(const GaugeRect& rectangle)
 {
     // Through the setters, so that a new explorer reloads as it was made.
     const kelm::SetupUndoScope scope = propertyUndoScope();
+    setRectangle(rectangle);
     setNormalTextColour(GaugeColour{0x66, 0x80, 0xFF, 0xFF});
     kelm::GaugeFont font = pageDefaults().font;
     font.size = static_cast<std::uint16_t>(std::trunc(0.2 * rectangle.size.height));

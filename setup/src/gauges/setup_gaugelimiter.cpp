@@ -580,12 +580,11 @@ void LimiterGauge::initDefaults(const GaugeRect& rectangle)
         setLightCount(m_segmentCount.value);
     else
         setValue(m_lightCount, std::uint16_t{3});
+    // The largest row of square lights the rectangle holds, at its corner: the lights take
+    // its height unless its width leaves them less.
     const int n = activeLightCount();
-    const int side = std::max(rectangle.size.width / n - Gap, 1);
-    const int width = (side + Gap) * n - Gap;
-    const GaugePoint p{rectangle.position.x + (rectangle.size.width - width) / 2,
-                       rectangle.position.y + (rectangle.size.height - side) / 2};
-    setRectangle({p, {width, side}});
+    const int side = std::max(std::min(rectangle.size.height, (rectangle.size.width + Gap) / n - Gap), 1);
+    setRectangle({rectangle.position, {(side + Gap) * n - Gap, side}});
     setLineColour(CreationLine);
     setFillColour(CreationFill);
     setBackgroundColour(CreationFill);

@@ -13,6 +13,8 @@
 
 #include "storage_ids.h"
 
+#include <algorithm>
+
 namespace {
 
 const RoundTachoGauge& as(const Gauge& g)
@@ -88,7 +90,9 @@ void RoundTachoGauge::defineProperties(kelm::Properties& properties)
 
 void RoundTachoGauge::initDefaults(const GaugeRect& rectangle)
 {
-    BarBaseGauge::initDefaults(rectangle);
+    // The largest dial the rectangle holds, at its corner.
+    const int side = std::min(rectangle.size.width, rectangle.size.height);
+    BarBaseGauge::initDefaults({rectangle.position, {side, side}});
     setLabelFrequency(0);
     // The range before the size: a size of 1 over the range the base took from a tall
     // rectangle could be more segments than allowed.

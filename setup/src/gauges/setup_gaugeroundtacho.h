@@ -26,7 +26,8 @@ public:
     kelm::String classId() const override;
     kelm::String icon(const kelm::String& suffix) const override;
     kelm::String svgIcon() const override;
-    // The bar base's defaults, then labels off over 0..10 in steps of 1 and a black needle.
+    // The bar base's defaults in the largest square the rectangle holds, then labels off over
+    // 0..10 in steps of 1 and a black needle.
     void initDefaults(const GaugeRect& rectangle) override;
     GaugeSize defaultSize() const override;
     void draw(GaugeRenderer& renderer) override;

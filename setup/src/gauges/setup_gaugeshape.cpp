@@ -27,7 +27,6 @@
 #include <agg_trans_affine.h>
 
 #include <array>
-#include <cmath>
 #include <memory>
 #include <numbers>
 #include <utility>
@@ -145,9 +144,7 @@ void ShapeGauge::defineProperties(kelm::Properties& properties)
 
 void ShapeGauge::initDefaults(const GaugeRect& rectangle)
 {
-    const int d = static_cast<int>(std::trunc(rectangle.size.height * -0.1));
-    Gauge::setRectangle({{rectangle.position.x - d, rectangle.position.y - d},
-                         {rectangle.size.width + 2 * d, rectangle.size.height + 2 * d}});
+    Gauge::setRectangle(rectangle);
     setValue(lineColour, CreationLine);
     setValue(fillColour, CreationFill);
 }

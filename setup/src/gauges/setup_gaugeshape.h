@@ -27,7 +27,6 @@ public:
     kelm::String classId() const override;
     kelm::String icon(const kelm::String& suffix) const override;
     kelm::String svgIcon() const override;
-    // The rectangle shrunk by a tenth of its height on every side.
     void initDefaults(const GaugeRect& rectangle) override;
     GaugeSize defaultSize() const override;
     void draw(GaugeRenderer& renderer) override;

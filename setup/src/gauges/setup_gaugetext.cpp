@@ -911,12 +911,9 @@ std::shared_ptr<PropInfo> kindDescriptor(const PropertyCategoryInfo& category, c
 
 } // namespace
 
-void TextBaseGauge::centreIn(const GaugeRect& rectangle)
+void TextBaseGauge::placeBoxAt(GaugePoint corner)
 {
-    // Centred by the rectangle's size alone: its own position is not added.
-    const GaugeSize s = size();
-    xField().assign(narrow16((rectangle.size.width - s.width) / 2));
-    yField().assign(narrow16((rectangle.size.height - s.height) / 2));
+    setPosition({corner.x - justifyOffset(size().width), corner.y});
     applyPosition();
 }
 
@@ -995,7 +992,7 @@ void TextGauge::initDefaults(const GaugeRect& rectangle)
     setFont(pageFontAt(pageDefaults(), rectangle, 0.8));
     updateLayout();
     setTextColour(KindTextColour);
-    centreIn(rectangle);
+    placeBoxAt(rectangle.position);
 }
 
 void TextGauge::add(const GaugeRect& rectangle)
@@ -1065,7 +1062,7 @@ void TextInputGauge::initDefaults(const GaugeRect& rectangle)
     setFont(pageFontAt(pageDefaults(), rectangle, 0.5));
     updateLayout();
     setTextColour(KindTextColour);
-    centreIn(rectangle);
+    placeBoxAt(rectangle.position);
 }
 
 void TextInputGauge::checkSetup(SetupCheckModel& checks)
@@ -1227,7 +1224,7 @@ void TextMsgGauge::initDefaults(const GaugeRect& rectangle)
     setSlotFont(1, font);
     setSlotColour(1, KindTextColour);
     updateLayout();
-    centreIn(rectangle);
+    placeBoxAt(rectangle.position);
 }
 
 void TextMsgGauge::draw(GaugeRenderer& renderer)
@@ -1403,7 +1400,7 @@ void TextHistoryGauge::initDefaults(const GaugeRect& rectangle)
     setFont(pageFontAt(pageDefaults(), rectangle, 0.2));
     updateLayout();
     setTextColour(KindTextColour);
-    centreIn(rectangle);
+    placeBoxAt(rectangle.position);
 }
 
 void TextHistoryGauge::draw(GaugeRenderer& renderer)

@@ -125,9 +125,9 @@ protected:
     // one; as a repair outside the history while the gauge is made.
     void validateAlarmColour(bool repair);
     void loadTextSettings();
-    // A new gauge centred by the rectangle's size (its position is not added), then kept on
-    // the display and saved.
-    void centreIn(const GaugeRect& rectangle);
+    // A new gauge with its box's top-left at corner (the stored x is the justification's
+    // anchor), kept on the display and saved: the size follows the text.
+    void placeBoxAt(GaugePoint corner);
     // "Input": the gauge input, a text channel.
     void addTextInputProperty(kelm::Properties& properties);
     // The property undo scope of an edit that changes something, so that what follows from it

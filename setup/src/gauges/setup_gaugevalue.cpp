@@ -183,12 +183,7 @@ void ValueGauge::initDefaults(const GaugeRect& rectangle)
     sized.size = static_cast<decltype(sized.size)>(std::trunc(rectangle.size.height * 0.7));
     setFont(sized);
     updateLayout();
-    const GaugeSize s = size();
-    const auto x = static_cast<std::int16_t>(rectangle.position.x + (rectangle.size.width - s.width) / 2);
-    const auto y = static_cast<std::int16_t>(rectangle.position.y + (rectangle.size.height - s.height) / 2);
-    setPosition({x, y});
-    applyPosition();
-    savePositionIfChanged();
+    placeBoxAt(rectangle.position);
 }
 
 void ValueGauge::updateFromPage()

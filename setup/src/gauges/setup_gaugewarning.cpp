@@ -9,8 +9,6 @@
 #include "model/kelm_valuepolicies.h"
 #include "xml/kelm_helpid.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -156,21 +154,7 @@ void WarningGauge::defineProperties(kelm::Properties& properties)
 
 void WarningGauge::initDefaults(const GaugeRect& rectangle)
 {
-    // Shrunk by a tenth of the height on every side; a side too short collapses to its centre.
-    const int inset = std::abs(static_cast<int>(std::trunc(rectangle.size.height * -0.1)));
-    const auto shrink = [inset](int start, int length, int& newStart, int& newLength) {
-        if (length < 2 * inset) {
-            newStart = start + length / 2;
-            newLength = 0;
-        } else {
-            newStart = start + inset;
-            newLength = length - 2 * inset;
-        }
-    };
-    GaugeRect inner = rectangle;
-    shrink(rectangle.position.x, rectangle.size.width, inner.position.x, inner.size.width);
-    shrink(rectangle.position.y, rectangle.size.height, inner.position.y, inner.size.height);
-    Gauge::setRectangle(inner);
+    Gauge::setRectangle(rectangle);
     setLineColour(CreationLine);
     setFillColour(CreationFill);
     setBackgroundColour(CreationFill);

@@ -260,19 +260,16 @@ TEST_F(BarGaugeTest, KindRowsFollowTheShapeAndTheDisplaysCapabilities)
     }
 }
 
-TEST_F(BarGaugeTest, NewBarsTakeTheirKindsSizeAndPlaceInTheDrawnRectangle)
+TEST_F(BarGaugeTest, NewBarsTakeTheDrawnRectangle)
 {
     const auto horizontal = added<BarGauge>(HSBarGauge::TypeCode, {{0, 0}, {100, 40}}, true);
     ASSERT_NE(horizontal, nullptr);
-    EXPECT_EQ(horizontal->rectangle(), (GaugeRect{{5, 8}, {90, 24}}));
+    EXPECT_EQ(horizontal->rectangle(), (GaugeRect{{0, 0}, {100, 40}}));
     EXPECT_EQ(horizontal->fillColour(), (GaugeColour{51, 221, 51, 0xFF}));
+    // A vertical bar narrow for its height keeps its width.
     const auto vertical = added<BarGauge>(VTBarGauge::TypeCode, {{0, 0}, {40, 100}}, true);
     ASSERT_NE(vertical, nullptr);
-    // The shrink across a vertical bar comes from the height: nothing of the width is left,
-    // which the display's minimum size makes one pixel.
-    EXPECT_EQ(vertical->rectangle().position, (GaugePoint{20, 2}));
-    EXPECT_EQ(vertical->rectangle().size.height, 96);
-    EXPECT_EQ(vertical->rectangle().size.width, 1);
+    EXPECT_EQ(vertical->rectangle(), (GaugeRect{{0, 0}, {40, 100}}));
     EXPECT_EQ(vertical->classId().toUtf8(), "gaugeClass/VTBar");
     EXPECT_EQ(vertical->icon(kelm::String(L"-16")).toUtf8(), "gauge-bar-vt-16.png");
     EXPECT_EQ(horizontal->svgIcon().toUtf8(), "gauge-bar-hs.svg");

@@ -47,22 +47,22 @@ protected:
     }
 };
 
-TEST_F(BarBaseGaugeTest, CreationDefaultsShrinkByATwentiethOfTheHeightAndTakeTheRangeFromIt)
+TEST_F(BarBaseGaugeTest, CreationDefaultsTakeTheRectangleAndTheRangeFromItsHeight)
 {
     const auto tacho = added<BarTachoGauge>(BarTachoGauge::TypeCode, {{0, 0}, {100, 60}}, true);
     ASSERT_NE(tacho, nullptr);
-    EXPECT_EQ(tacho->rectangle(), (GaugeRect{{3, 3}, {94, 54}}));
+    EXPECT_EQ(tacho->rectangle(), (GaugeRect{{0, 0}, {100, 60}}));
     EXPECT_EQ(tacho->startValue(), 0.0);
-    EXPECT_EQ(tacho->endValue(), 54.0);
-    EXPECT_EQ(tacho->graticuleSize(), 10.0);
+    EXPECT_EQ(tacho->endValue(), 60.0);
+    EXPECT_EQ(tacho->graticuleSize(), 12.0);
     EXPECT_EQ(tacho->lineColour(), (GaugeColour{51, 51, 51, 0xFF}));
     EXPECT_EQ(tacho->fillColour(), (GaugeColour{51, 221, 51, 0xFF}));
     EXPECT_EQ(tacho->backgroundColour(), (GaugeColour{51, 221, 51, 0xFF}));
     // The range is stored with the rest, so the display gets what the designer shows.
     const auto again = reloaded<BarTachoGauge>();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->endValue(), 54.0);
-    EXPECT_EQ(again->graticuleSize(), 10.0);
+    EXPECT_EQ(again->endValue(), 60.0);
+    EXPECT_EQ(again->graticuleSize(), 12.0);
 }
 
 TEST_F(BarBaseGaugeTest, ANewGaugeHasTheUnitRangeSeparatorsAndAShortNameOfItsKind)

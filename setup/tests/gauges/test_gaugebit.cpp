@@ -246,13 +246,14 @@ TEST_F(BitGaugeTest, ThePropertiesOfferInputBitsAndItems)
 
 TEST_F(BitGaugeTest, AReloadedNewGaugeKeepsItsCreationDefaults)
 {
-    const auto gauge = added<BitGauge>(BitGauge::TypeCode, {{0, 0}, {200, 100}}, true);
+    const auto gauge = added<BitGauge>(BitGauge::TypeCode, {{420, 350}, {200, 100}}, true);
     ASSERT_NE(gauge, nullptr);
     EXPECT_EQ(gauge->bitCount(), 3);
     const GaugeRect rect = gauge->rectangle();
     const GaugeColour on = gauge->onColour.value;
     EXPECT_EQ(on, (GaugeColour{51, 221, 51, 0xFF}));
-    EXPECT_EQ(rect.position, (GaugePoint{(200 - 55) / 2, (100 - 15) / 2}));
+    // At the rectangle's corner, the size the three boxes need.
+    EXPECT_EQ(rect, (GaugeRect{{420, 350}, {55, 15}}));
 
     const auto again = reloaded<BitGauge>();
     ASSERT_NE(again, nullptr);

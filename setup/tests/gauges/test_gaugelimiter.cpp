@@ -338,16 +338,16 @@ TEST_F(LimiterGaugeTest, AnInvalidCodeMakesNoGauge)
     }
 }
 
-TEST_F(LimiterGaugeTest, ANewGaugeIsCentredAndReloadsWithItsDefaults)
+TEST_F(LimiterGaugeTest, ANewGaugeTakesTheRectanglesCornerAndReloadsWithItsDefaults)
 {
     const std::shared_ptr<LimiterGauge> g =
         added<LimiterGauge>(LimiterGauge::LimiterCode, {{100, 50}, {120, 60}}, true);
     ASSERT_NE(g, nullptr);
-    // 120 div 3 - 3 = 37; three lights of 37 are 117 wide.
-    EXPECT_EQ(g->rectangle(), (GaugeRect{{101, 61}, {117, 37}}));
+    // The widest lights three fit in 120: (120 + 3) div 3 - 3 = 38, three of them 120 wide.
+    EXPECT_EQ(g->rectangle(), (GaugeRect{{100, 50}, {120, 38}}));
     const std::shared_ptr<LimiterGauge> back = loaded();
     EXPECT_EQ(back->activeLightCount(), 3);
-    EXPECT_EQ(back->rectangle(), (GaugeRect{{101, 61}, {117, 37}}));
+    EXPECT_EQ(back->rectangle(), (GaugeRect{{100, 50}, {120, 38}}));
     EXPECT_EQ(back->lineColour(), (GaugeColour{0x33, 0x33, 0x33, 0xFF}));
     EXPECT_EQ(back->fillColour(), (GaugeColour{0x33, 0xDD, 0x33, 0xFF}));
     EXPECT_EQ(back->backgroundColour(), (GaugeColour{0x33, 0xDD, 0x33, 0xFF}));

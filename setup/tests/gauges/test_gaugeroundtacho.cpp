@@ -148,10 +148,10 @@ TEST_F(RoundTachoGaugeTest, CreationDefaultsComeOnTopOfTheBarBasesInOneStep)
         GaugeRect placed;
         const char* name;
     } cases[] = {
-        // The bar base takes a twentieth of the height off every side.
-        {{{0, 0}, {200, 200}}, {{10, 10}, {180, 180}}, "Bar"},
-        // The side follows the reduced height of a wide rectangle.
-        {{{0, 0}, {100, 60}}, {{3, 3}, {54, 54}}, "Bar1"},
+        // The dial fills the square it was drawn in.
+        {{{0, 0}, {200, 200}}, {{0, 0}, {200, 200}}, "Bar"},
+        // The largest dial a wide rectangle holds: its height.
+        {{{0, 0}, {100, 60}}, {{0, 0}, {60, 60}}, "Bar1"},
         // Too low for five whole segments: the range is the tacho's all the same.
         {{{0, 0}, {8, 4}}, {{0, 0}, {4, 4}}, "Bar2"},
     };

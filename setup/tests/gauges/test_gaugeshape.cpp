@@ -81,16 +81,16 @@ TEST_F(ShapeGaugeTest, ANewShapeIsAThickRectangleInThePagesColours)
     EXPECT_EQ(gauge->item()->storedValueTP<std::uint8_t>(VID_SHAPE), ShapeGauge::Rectangle);
 }
 
-TEST_F(ShapeGaugeTest, CreationDefaultsShrinkTheRectangleAndSurviveAReload)
+TEST_F(ShapeGaugeTest, CreationDefaultsTakeTheRectangleAndSurviveAReload)
 {
     const auto gauge = added<ShapeGauge>(ShapeGauge::TypeCode, {{0, 0}, {100, 50}}, true);
     ASSERT_NE(gauge, nullptr);
-    EXPECT_EQ(gauge->rectangle(), (GaugeRect{{5, 5}, {90, 40}}));
+    EXPECT_EQ(gauge->rectangle(), (GaugeRect{{0, 0}, {100, 50}}));
     EXPECT_EQ(gauge->lineColour.value, (GaugeColour{51, 51, 51, 0xFF}));
     EXPECT_EQ(gauge->fillColour.value, (GaugeColour{51, 255, 51, 0xFF}));
     const auto again = reloaded<ShapeGauge>();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->rectangle(), (GaugeRect{{5, 5}, {90, 40}}));
+    EXPECT_EQ(again->rectangle(), (GaugeRect{{0, 0}, {100, 50}}));
     EXPECT_EQ(again->fillColour.value, (GaugeColour{51, 255, 51, 0xFF}));
 }
 

@@ -61,8 +61,8 @@ protected:
                      }};
 };
 
-// A new caption in a 100-high rectangle: "Ab" in the page font at 80 points, teal, centred by
-// the rectangle's size only; it reopens the same and its name follows the caption.
+// A new caption in a 100-high rectangle: "Ab" in the page font at 80 points, teal, at the
+// rectangle's corner; it reopens the same and its name follows the caption.
 TEST_F(TextKindsTest, ANewCaptionTakesItsCreationDefaults)
 {
     const auto text = added<TextGauge>(TextGauge::TypeCode, {{300, 200}, {120, 100}}, true);
@@ -73,7 +73,7 @@ TEST_F(TextKindsTest, ANewCaptionTakesItsCreationDefaults)
     EXPECT_EQ(text->textColour(), Teal);
     const GaugeSize s = text->size();
     EXPECT_EQ(s.width, measured(text->font(), kelm::String(L"Ab")).first.GetWidth());
-    EXPECT_EQ(text->storedPosition(), (GaugePoint{(120 - s.width) / 2, (100 - s.height) / 2}));
+    EXPECT_EQ(text->storedPosition(), (GaugePoint{300, 200}));
     EXPECT_EQ(text->name().toUtf8(), "Text: Ab");
     EXPECT_FALSE(text->item()->hasValue(VID_SIZEX));
 

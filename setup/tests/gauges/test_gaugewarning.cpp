@@ -160,13 +160,13 @@ TEST_F(WarningGaugeTest, SwitchingDirectOffResetsTheColourMap)
     EXPECT_EQ(m_gauge->colourMap().style, ColourMap::None);
 }
 
-TEST_F(WarningGaugeTest, NewGaugeShrinksIntoItsRectangleAndSettingsReload)
+TEST_F(WarningGaugeTest, NewGaugeTakesItsRectangleAndSettingsReload)
 {
     m_gauge->initDefaults({{10, 10}, {100, 50}});
-    EXPECT_EQ(m_gauge->rectangle().position.x, 15);
-    EXPECT_EQ(m_gauge->rectangle().position.y, 15);
-    EXPECT_EQ(m_gauge->rectangle().size.width, 90);
-    EXPECT_EQ(m_gauge->rectangle().size.height, 40);
+    EXPECT_EQ(m_gauge->rectangle().position.x, 10);
+    EXPECT_EQ(m_gauge->rectangle().position.y, 10);
+    EXPECT_EQ(m_gauge->rectangle().size.width, 100);
+    EXPECT_EQ(m_gauge->rectangle().size.height, 50);
     EXPECT_EQ(m_gauge->lineColour(), (Colour{0x33, 0x33, 0x33, 0xFF}));
     EXPECT_EQ(m_gauge->fillColour(), (Colour{0xFF, 0x33, 0x33, 0xFF}));
     EXPECT_EQ(m_gauge->backgroundColour(), (Colour{0xFF, 0x33, 0x33, 0xFF}));
@@ -258,18 +258,18 @@ TEST_F(WarningGaugeTest, AddWritesEverySetting)
     EXPECT_EQ(m_gauge->rectangle().position.y, 4);
 }
 
-TEST_F(WarningGaugeTest, NewGaugeDefaultsAreStoredAndNarrowSidesCollapse)
+TEST_F(WarningGaugeTest, NewGaugeDefaultsAreStoredAndNarrowSidesStay)
 {
     struct Case
     {
         GaugeRect given;
         GaugeRect want;
     } cases[] = {
-        {{{10, 10}, {100, 50}}, {{15, 15}, {90, 40}}},
-        // Collapsed to its centre; the base keeps every side at least 1 wide.
-        {{{10, 10}, {6, 50}}, {{13, 15}, {1, 40}}},
-        {{{0, 0}, {40, 9}}, {{0, 0}, {40, 9}}},
-        {{{0, 0}, {40, 19}}, {{1, 1}, {38, 17}}},
+        {{{10, 10}, {100, 50}}, {{10, 10}, {100, 50}}},
+        // Narrow for its height, it keeps its width; the base keeps every side at least 1 wide.
+        {{{10, 10}, {6, 50}}, {{10, 10}, {6, 50}}},
+        {{{0, 0}, {0, 9}}, {{0, 0}, {1, 9}}},
+        {{{0, 0}, {40, 19}}, {{0, 0}, {40, 19}}},
     };
     for (const Case& c : cases) {
         m_gauge->initDefaults(c.given);
