@@ -10,6 +10,8 @@
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_companions.h"
 #include "export/setup_exportpipeline.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugemodel.h"
 #include "gauges/setup_gaugehelp.h"
 #include "graphics/setup_graphicmodels.h"
 #include "model/setup_setupfactory.h"
@@ -18,7 +20,9 @@
 #include "storage_ids.h"
 
 #include "data/kelm_gaugefont.h"
+#include "base/kelm_stringarg.h"
 #include "model/kelm_commandhistory.h"
+#include "model/kelm_setupundoscope.h"
 #include "xml/kelm_helpid.h"
 
 #include "testsupport.h"
@@ -126,6 +130,15 @@ protected:
         font.antiAliasing = kelm::GaugeFont::AntiAliasingOn;
         EXPECT_EQ(font.name.toUtf8().rfind("DejaVuSans", 0), 0u) << font.name.toUtf8();
         return font;
+    }
+
+    // A gauge of the kind drawn in the rectangle on the page, as the screen editor adds one:
+    // one undo step around the page's add, which gives the gauge the rectangle's corner and
+    // size and stores them. Null when the kind cannot be made.
+    static std::shared_ptr<Gauge> addGauge(GaugeModel& gauges, std::uint16_t code, const GaugeRect& rectangle)
+    {
+        kelm::SetupUndoScope scope(gauges.setup(), kelm::translate(L"Add Gauge"));
+        return gauges.addGauge(code, rectangle);
     }
 
     // The setup saved under the file name in the test's folder and exported; the binary, empty

@@ -184,13 +184,12 @@ protected:
         page.setGaugeModel(&gauges);
         gauges.reload();
 
-        const std::shared_ptr<Gauge> tachoGauge = gauges.addGauge(RoundTachoGauge::TypeCode, TachoBox);
+        const std::shared_ptr<Gauge> tachoGauge = addGauge(gauges, RoundTachoGauge::TypeCode, TachoBox);
         auto* const tacho = dynamic_cast<RoundTachoGauge*>(tachoGauge.get());
         EXPECT_NE(tacho, nullptr);
         if (tacho)
         {
             setInput(setup, *tacho, speed);
-            tacho->setSize(TachoBox.size.width, TachoBox.size.height);
             tacho->setStartValue(0);
             tacho->setEndValue(TachoEnd);
             tacho->setGraticuleSize(TachoStep);
@@ -210,7 +209,7 @@ protected:
         }
 
         const std::shared_ptr<Gauge> needleGauge =
-            gauges.addGauge(NeedleGauge::NeedleCode, {FacePlace, {FaceSide, FaceSide}});
+            addGauge(gauges, NeedleGauge::NeedleCode, {FacePlace, {FaceSide, FaceSide}});
         auto* const needle = dynamic_cast<NeedleGauge*>(needleGauge.get());
         EXPECT_NE(needle, nullptr);
         if (needle)
@@ -231,7 +230,7 @@ protected:
             m_face = needle->rectangle();
         }
 
-        const std::shared_ptr<Gauge> pictureGauge = gauges.addGauge(BitmapGauge::TypeCode, {PicturePlace, {40, 40}});
+        const std::shared_ptr<Gauge> pictureGauge = addGauge(gauges, BitmapGauge::TypeCode, {PicturePlace, {40, 40}});
         auto* const bitmap = dynamic_cast<BitmapGauge*>(pictureGauge.get());
         EXPECT_NE(bitmap, nullptr);
         if (bitmap)

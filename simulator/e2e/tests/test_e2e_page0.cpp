@@ -74,7 +74,7 @@ constexpr std::uint16_t WarningKind = 12;
 const GaugeColour Lit{0x20, 0xE0, 0x40, 0xFF};
 const GaugeColour Unlit{0x40, 0x40, 0x40, 0xFF};
 const GaugeColour Warning{0xF0, 0x30, 0x30, 0xFF};
-// Where the text-drawing gauges are asked for; the designer lays them out round their text.
+// Where the text-drawing gauges are asked for: they take the corner, the size follows the text.
 const GaugeRect ValueBox{{120, 40}, {240, 60}};
 const GaugeRect TextBox{{120, 140}, {240, 40}};
 
@@ -123,7 +123,7 @@ protected:
                 };
                 for (const auto& p : placed)
                 {
-                    const std::shared_ptr<Gauge> gauge = gauges.addGauge(p.code, p.box);
+                    const std::shared_ptr<Gauge> gauge = addGauge(gauges, p.code, p.box);
                     EXPECT_NE(gauge, nullptr) << "gauge kind " << p.code;
                     if (!gauge)
                         continue;
@@ -142,7 +142,6 @@ protected:
                     // Ranges in which A = 10 lights only part of the bar and of the limiter.
                     if (auto* bar = dynamic_cast<BarBaseGauge*>(gauge.get()))
                     {
-                        bar->setSize(p.box.size.width, p.box.size.height);
                         bar->setStartValue(0);
                         bar->setEndValue(20);
                         bar->setBackgroundColour(Unlit);
