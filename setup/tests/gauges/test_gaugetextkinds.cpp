@@ -377,8 +377,7 @@ TEST_F(TextKindsTest, CreationDefaultsFollowTheRectanglesHeight)
         EXPECT_EQ(gauge->font().size, c.points) << c.code;
         EXPECT_EQ(gauge->textColour(), Teal) << c.code;
         EXPECT_EQ(gauge->item()->storedValueTP<std::uint32_t>(VID_TEXT_RGB), packColour(Teal)) << c.code;
-        const GaugeSize s = gauge->size();
-        EXPECT_EQ(gauge->storedPosition(), (GaugePoint{(120 - s.width) / 2, (47 - s.height) / 2})) << c.code;
+        EXPECT_EQ(gauge->rectangle().position, r.position) << c.code;
         EXPECT_FALSE(gauge->item()->hasValue(VID_SIZEX)) << c.code;
         m_gauges->deleteGauge(gauge);
     }

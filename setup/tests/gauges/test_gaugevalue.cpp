@@ -174,7 +174,7 @@ TEST_F(ValueGaugeTest, AStoredFormatThatDoesNotParseShowsWholeNumbersAndIsReport
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Format Text: " + error), texts.end());
 }
 
-TEST_F(ValueGaugeTest, ANewGaugeIsCentredInItsRectangleAtSevenTenthsOfItsHeight)
+TEST_F(ValueGaugeTest, ANewGaugeTakesItsRectanglesCornerAtSevenTenthsOfItsHeight)
 {
     const GaugeRect drawnArea{{20, 30}, {300, 100}};
     const std::shared_ptr<ValueGauge> gauge = added<ValueGauge>(ValueGauge::TypeCode, drawnArea, true);
@@ -186,7 +186,7 @@ TEST_F(ValueGaugeTest, ANewGaugeIsCentredInItsRectangleAtSevenTenthsOfItsHeight)
     const wxSize extent = measured(font, gauge->text()).first;
     const GaugeSize s = gauge->size();
     EXPECT_EQ(s, (GaugeSize{extent.GetWidth(), extent.GetHeight()}));
-    EXPECT_EQ(gauge->rectangle().position, (GaugePoint{20 + (300 - s.width) / 2, 30 + (100 - s.height) / 2}));
+    EXPECT_EQ(gauge->rectangle().position, drawnArea.position);
     // What was made is what reloads.
     const std::shared_ptr<ValueGauge> again = reloaded<ValueGauge>();
     ASSERT_NE(again, nullptr);
