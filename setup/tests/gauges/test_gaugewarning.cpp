@@ -268,6 +268,7 @@ TEST_F(WarningGaugeTest, NewGaugeDefaultsAreStoredAndNarrowSidesStay)
         {{{10, 10}, {100, 50}}, {{10, 10}, {100, 50}}},
         // Narrow for its height, it keeps its width; the base keeps every side at least 1 wide.
         {{{10, 10}, {6, 50}}, {{10, 10}, {6, 50}}},
+        {{{0, 0}, {40, 9}}, {{0, 0}, {40, 9}}},
         {{{0, 0}, {0, 9}}, {{0, 0}, {1, 9}}},
         {{{0, 0}, {40, 19}}, {{0, 0}, {40, 19}}},
     };
