@@ -5,9 +5,14 @@
 #include "storage_ids.h"
 #include "storage_valueinterface.h"
 
+#include "base/kelm_exception.h"
+#include "base/kelm_string.h"
 #include "data/kelm_canbits.h"
 #include "data/kelm_variant.h"
 
+#include "sdb_database.h"
+
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -38,6 +43,19 @@ constexpr std::uint32_t LegacyInteger32 = 0x300;
 constexpr std::uint32_t LegacyInteger64 = 0x400;
 
 constexpr int FrameBits = 64;
+constexpr int CompatibleMaskBytes = 8;
+
+// Bit n for data byte n of the compatible mask; a byte past the mask's 8 gives none.
+std::uint8_t compatibleByte(unsigned byteIndex, std::uint8_t bits = 1)
+{
+    return byteIndex >= CompatibleMaskBytes ? 0 : static_cast<std::uint8_t>(bits << byteIndex);
+}
+
+// Where a Motorola bit stands in the order the bits travel: bit 7 of byte 0 first.
+std::int32_t motorolaSequenceIndex(std::int32_t position)
+{
+    return (position & ~7) + 7 - (position & 7);
+}
 
 std::uint64_t lowBits(unsigned count)
 {
@@ -109,6 +127,23 @@ bool readFrame(CanFrameLayout& frame, SetupItem& item, const LayoutIds& ids,
 
 } // namespace
 
+CanDbcData CanDbcData::fromSignal(const sdb::dbc::SignalInfo& info)
+{
+    CanDbcData layout;
+    layout.littleEndian = !info.bigEndian;
+    layout.length = info.length;
+    layout.startBit = info.bigEndian ? static_cast<std::uint16_t>(toLeastSignificantBit(info.startBit, info.length, true))
+                                     : info.startBit;
+    if (info.valueType == 1)
+        layout.dataType = Float32;
+    else if (info.valueType != 0)
+        layout.dataType = Float64;
+    else
+        layout.dataType = info.isSigned ? SignedInteger : UnsignedInteger;
+    layout.multiplexValue = info.multiplexValue;
+    return layout;
+}
+
 bool CanDbcData::read(ValueInterface& item)
 {
     return readLayout(*this, item, PlainIds);
@@ -158,6 +193,44 @@ bool CanDbcData::readLegacy(ValueInterface& item)
     return true;
 }
 
+void CanDbcData::insertCompatibleCanMask(SetupItem& item) const
+{
+    // The byte readLegacy takes a 32-bit value from: its first byte, which for Motorola is 24
+    // bits before the least significant bit.
+    const unsigned wordByte = littleEndian ? startBit / 8u : startBit < 24 ? 0u : (startBit - 24u) / 8u;
+    std::uint8_t mask = 0;
+    std::uint32_t kind = LegacyShortInteger;
+    switch (dataType) {
+    case SignedInteger:
+    case UnsignedInteger:
+        if (length <= 8) {
+            mask = compatibleByte(startBit / 8u);
+        } else if (length <= 16) {
+            // The aligned 16-bit word that holds the start bit.
+            mask = compatibleByte(2u * (startBit / 16u), 3);
+        } else if (length <= 32) {
+            kind = LegacyInteger32;
+            mask = compatibleByte(wordByte);
+        } else {
+            kind = LegacyInteger64;
+            mask = 1;
+        }
+        break;
+    case Float32:
+        kind = LegacyFloat32;
+        mask = compatibleByte(wordByte);
+        break;
+    case Float64:
+        kind = LegacyFloat64;
+        mask = 1;
+        break;
+    default:
+        throw kelm::InternalException(kelm::translate(L"CanDbcData::insertCompatibleCanMask: Unhandled DBC Data Type"));
+    }
+    item.insertValueT(VID_CANMASK, mask);
+    item.insertValueT(VID_CAN_DATA_TYPE, kind);
+}
+
 std::uint64_t CanDbcData::packRaw(std::uint64_t& frameData, std::uint64_t raw) const
 {
     // Motorola: the bit's place in the frame read as one big-endian 64-bit number.
@@ -201,6 +274,24 @@ bool hasProtectedLayout(ValueInterface& item)
            item.hasValue(VID_PROTECTED_CAN_DBC_LENGTH) || item.hasValue(VID_PROTECTED_CAN_DBC_DATA_TYPE);
 }
 
+void markBytes(std::uint64_t& mask, std::uint8_t first, std::uint8_t last)
+{
+    for (unsigned byte = first; byte <= last && byte < 64; ++byte)
+        mask |= std::uint64_t{1} << byte;
+}
+
+namespace {
+
+// first to last clamped to the bytes a mask names.
+void markByteRange(std::uint64_t& mask, std::int32_t first, std::int32_t last)
+{
+    if (last < 0 || first > 63)
+        return;
+    markBytes(mask, static_cast<std::uint8_t>(std::max(first, 0)), static_cast<std::uint8_t>(std::min(last, 63)));
+}
+
+} // namespace
+
 CanFrameLayout::CanFrameLayout(std::uint32_t canIdWordValue, const CanFrameLayout& key, const CanDbcData& layout)
     : canIdWord(canIdWordValue),
       multiplexed(key.multiplexed),
@@ -243,4 +334,31 @@ void CanFrameLayout::addSignal(const CanDbcData& layout, std::uint8_t signalRate
     signals.push_back(layout);
     if (signalRate < rate)
         rate = signalRate;
+}
+
+ByteCoverage CanFrameLayout::byteCoverage() const
+{
+    ByteCoverage coverage;
+    for (const CanDbcData& signal : signals) {
+        if (signal.length == 0)
+            continue;
+        const std::int32_t start = signal.startBit;
+        const std::int32_t length = signal.length;
+        if (signal.littleEndian) {
+            markByteRange(coverage.mask, start / 8, (start + length - 1) / 8);
+        } else {
+            // The least significant bit's byte is the last; the most significant bit lies
+            // length - 1 places earlier in the order Motorola bits travel.
+            const std::int32_t first = motorolaSequenceIndex(start) - length + 1;
+            markByteRange(coverage.mask, first < 0 ? 0 : first / 8, start / 8);
+        }
+    }
+    if (multiplexed && multiplexorLength > 0)
+        markByteRange(coverage.mask, multiplexorStart / 8, (multiplexorStart + multiplexorLength - 1) / 8);
+    coverage.count = static_cast<std::uint8_t>(std::popcount(coverage.mask & 0xFF));
+    if (coverage.count % 2 != 0) {
+        coverage.mask |= std::uint64_t{1} << std::countr_one(coverage.mask & 0xFF);
+        ++coverage.count;
+    }
+    return coverage;
 }

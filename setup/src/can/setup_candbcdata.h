@@ -35,6 +35,10 @@ namespace kelm {
 class Variant;
 }
 
+namespace sdb::dbc {
+struct SignalInfo;
+}
+
 struct CanDbcData
 {
     // dataType.
@@ -49,6 +53,10 @@ struct CanDbcData
     bool littleEndian = false;   // Intel; false is Motorola
     std::uint32_t multiplexValue = 0;
 
+    // The layout of a signal of a signal database, whose Motorola start bit is its most
+    // significant bit.
+    static CanDbcData fromSignal(const sdb::dbc::SignalInfo& info);
+
     // The plain layout values, else the compatible mask; false when neither is there. Fields
     // not reached keep what they held.
     bool read(ValueInterface& item);
@@ -58,6 +66,13 @@ struct CanDbcData
     bool readAny(ValueInterface& item);
     // The compatible mask alone; keeps the byte order the layout holds.
     bool readLegacy(ValueInterface& item);
+
+    // Writes the compatible mask and its value kind for this layout; the marked byte is the one
+    // readLegacy takes back (for a 32-bit value the first byte of the value in either byte
+    // order). A layout past byte 7 gets an empty mask. kelm::InternalException "CanDbcData::
+    // insertCompatibleCanMask: Unhandled DBC Data Type" for a data type above 3, with nothing
+    // written.
+    void insertCompatibleCanMask(SetupItem& item) const;
 
     // Puts raw into the signal's bits of frameData, leaving the other bits; returns the mask of
     // the signal's bits. A signal that lies wholly past the 64 bits changes nothing.
@@ -77,6 +92,20 @@ std::int32_t toLeastSignificantBit(std::int32_t startBit, std::int32_t length, b
 
 // The item holds a protected identifier or a protected layout value.
 bool hasProtectedLayout(ValueInterface& item);
+
+// Sets bits first to last of mask, both included; nothing when last < first. Bits past 63 do
+// not exist.
+void markBytes(std::uint64_t& mask, std::uint8_t first, std::uint8_t last);
+
+// The data bytes a frame uses: bit n of mask for byte n (a CAN FD frame names bytes up to 63),
+// and the number of bytes 0 to 7 in use.
+struct ByteCoverage
+{
+    std::uint64_t mask = 0;
+    std::uint8_t count = 0;
+
+    bool operator==(const ByteCoverage&) const = default;
+};
 
 struct CanFrameLayout
 {
@@ -109,4 +138,8 @@ struct CanFrameLayout
 
     // Appends the layout; the rate becomes the smaller of the two.
     void addSignal(const CanDbcData& layout, std::uint8_t signalRate);
+
+    // The bytes of every signal and of the multiplexor; among bytes 0 to 7 an odd count is made
+    // even by marking the lowest unused byte, as a classic frame carries its bytes in pairs.
+    ByteCoverage byteCoverage() const;
 };

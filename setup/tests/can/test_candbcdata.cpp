@@ -7,7 +7,10 @@
 
 #include "storage_ids.h"
 
+#include "base/kelm_exception.h"
 #include "data/kelm_variant.h"
+
+#include "sdb_database.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -250,3 +254,132 @@ TEST(CanDbcDataPacking, MotorolaStartBitsToTheLeastSignificantBit)
 }
 
 } // namespace
+
+namespace {
+
+sdb::dbc::SignalInfo dbcSignal(std::uint16_t start, std::uint16_t length, bool bigEndian, std::uint8_t valueType,
+                               bool isSigned = false)
+{
+    sdb::dbc::SignalInfo info;
+    info.startBit = start;
+    info.length = length;
+    info.bigEndian = bigEndian;
+    info.valueType = valueType;
+    info.isSigned = isSigned;
+    info.multiplexValue = 6;
+    return info;
+}
+
+} // namespace
+
+TEST(CanDbcDataFromSignal, LayoutsOfDatabaseSignals)
+{
+    const struct
+    {
+        sdb::dbc::SignalInfo info;
+        CanDbcData want;
+    } cases[] = {
+        {dbcSignal(12, 4, false, 0), {12, 4, CanDbcData::UnsignedInteger, true, 6}},
+        {dbcSignal(7, 16, true, 0, true), {8, 16, CanDbcData::SignedInteger, false, 6}},
+        {dbcSignal(0, 32, false, 1), {0, 32, CanDbcData::Float32, true, 6}},
+        {dbcSignal(0, 64, false, 2), {0, 64, CanDbcData::Float64, true, 6}},
+        {dbcSignal(0, 64, false, 9, true), {0, 64, CanDbcData::Float64, true, 6}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanDbcData::fromSignal(c.info), c.want) << c.info.startBit << "/" << c.info.length;
+}
+
+TEST_F(CanDbcDataTest, TheCompatibleMaskOfEachLayout)
+{
+    const struct
+    {
+        CanDbcData layout;
+        std::uint8_t mask;
+        std::uint32_t kind;
+    } cases[] = {
+        {{12, 4, 1, true, 0}, 0x02, 0x000},
+        {{8, 16, 1, true, 0}, 0x03, 0x000},    // the aligned word, not bytes 1 and 2
+        {{8, 16, 1, false, 0}, 0x03, 0x000},
+        {{24, 16, 0, true, 0}, 0x0C, 0x000},
+        {{0, 40, 0, true, 0}, 0x01, 0x400},
+        {{0, 64, 3, true, 0}, 0x01, 0x200},
+        {{32, 32, 1, true, 0}, 0x10, 0x300},
+        {{56, 32, 2, false, 0}, 0x10, 0x100},  // the value's first byte is byte 4
+        {{8, 32, 1, false, 0}, 0x01, 0x300},   // before bit 24: byte 0
+        {{64, 8, 1, true, 0}, 0x00, 0x000},    // past byte 7
+        {{200, 16, 1, true, 0}, 0x00, 0x000},
+    };
+    for (const auto& c : cases) {
+        const kelm::RCPtr<SetupItem> item = source([&](SetupItem& s) { c.layout.insertCompatibleCanMask(s); });
+        EXPECT_EQ(item->storedValueTP<std::uint8_t>(VID_CANMASK), c.mask) << c.layout.startBit << "/" << c.layout.length;
+        EXPECT_EQ(item->storedValueTP<std::uint32_t>(VID_CAN_DATA_TYPE), c.kind) << c.layout.startBit;
+    }
+    const kelm::RCPtr<SetupItem> untouched = source([](SetupItem&) {});
+    EXPECT_THROW(edit([&] { CanDbcData{0, 8, 7, true, 0}.insertCompatibleCanMask(*untouched); }), kelm::InternalException);
+    EXPECT_FALSE(untouched->hasValue(VID_CANMASK));
+    EXPECT_FALSE(untouched->hasValue(VID_CAN_DATA_TYPE));
+}
+
+// Whatever the compatible mask can hold comes back from it: every byte-aligned value of 8 and
+// 32 bits, and the 16-bit values of an aligned word, in both byte orders and every kind.
+TEST_F(CanDbcDataTest, TheCompatibleMaskGivesItsLayoutBack)
+{
+    int checked = 0;
+    for (const bool littleEndian : {true, false}) {
+        for (const std::uint16_t length : {8, 16, 32}) {
+            for (std::uint16_t byte = 0; byte < 8; ++byte) {
+                // The least significant bit of a Motorola value lies in its last byte.
+                const int first = littleEndian ? byte : byte - (length / 8 - 1);
+                if (first < 0 || byte + (littleEndian ? length / 8 - 1 : 0) > 7)
+                    continue;
+                if (length == 16 && first % 2 != 0)
+                    continue;   // the mask names aligned words only
+                for (const std::uint8_t type : {CanDbcData::SignedInteger, CanDbcData::UnsignedInteger, CanDbcData::Float32}) {
+                    if (type == CanDbcData::Float32 && length != 32)
+                        continue;
+                    const CanDbcData layout{static_cast<std::uint16_t>(byte * 8), length, type, littleEndian, 0};
+                    const kelm::RCPtr<SetupItem> item = source([&](SetupItem& s) { layout.insertCompatibleCanMask(s); });
+                    CanDbcData back;
+                    back.littleEndian = littleEndian;
+                    ASSERT_TRUE(back.readLegacy(*item));
+                    EXPECT_EQ(back.startBit, layout.startBit) << (littleEndian ? "LE " : "BE ") << length << " at " << byte;
+                    EXPECT_EQ(back.length, length) << (littleEndian ? "LE " : "BE ") << length << " at " << byte;
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 30);
+}
+
+TEST(CanFrameCoverage, TheBytesAFrameUsesComeInPairs)
+{
+    const auto coverage = [](std::vector<CanDbcData> signals, bool multiplexed = false, std::uint8_t muxStart = 0,
+                             std::uint8_t muxLength = 0) {
+        CanFrameLayout frame;
+        frame.signals = std::move(signals);
+        frame.multiplexed = multiplexed;
+        frame.multiplexorStart = muxStart;
+        frame.multiplexorLength = muxLength;
+        return frame.byteCoverage();
+    };
+    EXPECT_EQ(coverage({{16, 8, 1, true, 0}}), (ByteCoverage{0x05, 2})) << "byte 0 added";
+    EXPECT_EQ(coverage({{8, 16, 1, true, 0}}), (ByteCoverage{0x06, 2}));
+    EXPECT_EQ(coverage({{8, 16, 1, false, 0}}), (ByteCoverage{0x03, 2})) << "Motorola: bytes 0 and 1";
+    EXPECT_EQ(coverage({{20, 12, 1, false, 0}}), (ByteCoverage{0x06, 2}));
+    EXPECT_EQ(coverage({{0, 8, 1, true, 0}, {16, 8, 1, true, 0}}, true, 56, 8), (ByteCoverage{0x87, 4}));
+    EXPECT_EQ(coverage({{0, 64, 1, true, 0}}), (ByteCoverage{0xFF, 8}));
+    EXPECT_EQ(coverage({}), (ByteCoverage{0, 0}));
+    EXPECT_EQ(coverage({{0, 0, 1, true, 0}}), (ByteCoverage{0, 0}));
+    // A CAN FD frame names its bytes past 31 where they are, not folded onto others.
+    EXPECT_EQ(coverage({{400, 8, 1, true, 0}, {0, 16, 1, true, 0}}), (ByteCoverage{(std::uint64_t{1} << 50) | 0x03, 2}));
+    EXPECT_EQ(coverage({{504, 8, 1, false, 0}}), (ByteCoverage{std::uint64_t{1} << 63, 0}));
+    // A Motorola signal reaching before byte 0 uses the bytes it has.
+    EXPECT_EQ(coverage({{0, 16, 1, false, 0}}), (ByteCoverage{0x03, 2}));
+
+    std::uint64_t mask = 0;
+    markBytes(mask, 3, 1);
+    EXPECT_EQ(mask, 0u);
+    markBytes(mask, 62, 255);
+    EXPECT_EQ(mask, std::uint64_t{3} << 62);
+}
