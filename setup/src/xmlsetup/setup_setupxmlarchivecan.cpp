@@ -4,6 +4,7 @@
 // index and creates the signals anew.
 #include "xmlsetup/setup_setupxmlarchive.h"
 
+#include "can/setup_canmultiplex.h"
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
 #include "can/setup_canvalues.h"
@@ -32,18 +33,6 @@ namespace {
 
 constexpr std::uint16_t FirstInput = 1;
 constexpr std::uint32_t ExtendedCanIdFlag = 0x20000000;
-
-const wchar_t* const MultiplexWords[] = {L"Off", L"Multiplexor", L"Index"};
-
-std::uint8_t multiplexModeOf(const kelm::String& word)
-{
-    // Made once: the comparison takes the word as a string, which every signal read made anew.
-    static const kelm::String words[] = {MultiplexWords[0], MultiplexWords[1], MultiplexWords[2]};
-    for (std::uint8_t mode = 0; mode < 3; ++mode)
-        if (word.CmpNoCase(words[mode]) == 0)
-            return mode;
-    return 0;
-}
 
 template <class T>
 void writeChild(kelm::ArchiveXmlDoc& document, std::string_view name, T value)
@@ -283,7 +272,7 @@ void SetupXmlArchive::saveCanSignalForm(const CanSetupSignal& signal)
         writeChild(m_document, "initial_value", *initial);
     const CanMultiplexor multiplexor = signal.multiplexor();
     if (multiplexor.mode != 0) {
-        writeChild(m_document, "multiplex_mode", kelm::String(MultiplexWords[multiplexor.mode]));
+        writeChild(m_document, "multiplex_mode", canMultiplexModeName(multiplexor.mode));
         writeChild(m_document, "multiplex_index", multiplexor.value);
     }
 }
@@ -531,7 +520,7 @@ void SetupXmlArchive::loadCanSignalForm(CanSetupSignal& signal, const kelm::Stri
     signal.setUnits(m_setup.unitFromText(units));
     if (hasInitial)
         signal.setInitialValue(initial);
-    signal.setMultiplexMode(multiplexModeOf(multiplexWord), multiplexIndex);
+    signal.setMultiplexMode(canMultiplexModeOf(multiplexWord), multiplexIndex);
 }
 
 void SetupXmlArchive::loadCanSignalRecords(CanSetupSignal& signal)
