@@ -1,5 +1,7 @@
 #include "can/setup_cansetupsignal.h"
 
+#include "can/setup_candbcdata.h"
+#include "can/setup_canmultiplex.h"
 #include "can/setup_canvalues.h"
 #include "channels/setup_channel.h"
 #include "channels/setup_channelnames.h"
@@ -16,10 +18,17 @@
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
+#include "data/kelm_canbits.h"
 #include "model/kelm_setupundoscope.h"
+#include "text/kelm_numbertext.h"
+#include "text/kelm_stringconvert.h"
+#include "text/kelm_texthelpers.h"
 
 #include <algorithm>
+#include <istream>
+#include <locale>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,17 +94,19 @@ kelm::RCPtr<SetupItem> firstPortSource(SetupItem& source, Wanted wanted)
     return nullptr;
 }
 
-// The multiplexor's start bit and length: its current values (the 16-bit ones first), else
-// its protected ones; nothing when it holds neither.
+// The multiplexor's start bit and length: a CAN FD multiplexor's 16-bit values, which the
+// layout record does not read; else its current values, its legacy byte mask or its protected
+// values; nothing when it holds none of them.
 std::optional<std::pair<std::uint16_t, std::uint16_t>> multiplexorLayout(SetupItem& multiplexor)
 {
-    const CanSetupSignal signal = CanSetupSignal::fromChainItem(kelm::RCPtr<SetupItem>(&multiplexor));
-    if (multiplexor.hasValue(VID_CAN_DBC_START_BIT_16) || multiplexor.hasValue(VID_CAN_DBC_START_BIT))
+    if (multiplexor.hasValue(VID_CAN_DBC_START_BIT_16)) {
+        const CanSetupSignal signal = CanSetupSignal::fromChainItem(kelm::RCPtr<SetupItem>(&multiplexor));
         return std::pair{signal.startBit(), signal.bitLength()};
-    if (const std::optional<std::uint8_t> start = multiplexor.storedValueTP<std::uint8_t>(VID_PROTECTED_CAN_DBC_START_BIT))
-        return std::pair<std::uint16_t, std::uint16_t>{
-            *start, multiplexor.storedValueTP<std::uint8_t>(VID_PROTECTED_CAN_DBC_LENGTH).value_or(0)};
-    return std::nullopt;
+    }
+    CanDbcData layout;
+    if (!layout.readAny(multiplexor))
+        return std::nullopt;
+    return std::pair{layout.startBit, layout.length};
 }
 
 void dropMultiplexorCopy(SetupItem& item)
@@ -104,8 +115,15 @@ void dropMultiplexorCopy(SetupItem& item)
     canvalues::erase(item, VID_CAN_MULTIPLEX_LENGTH);
 }
 
-// The copy lives in two 8-bit values: a CAN FD multiplexor above bit 255 keeps its low 8 bits,
-// as the stored form allows no more.
+// The copy lives in two 8-bit values: a CAN FD multiplexor above bit 255 is copied as 255, the
+// nearest the stored form holds (the setup check reports such a message).
+void writeMultiplexorCopy(SetupItem& target, std::uint16_t start, std::uint16_t length)
+{
+    constexpr std::uint16_t Widest = 0xFF;
+    canvalues::write(target, VID_CAN_MULTIPLEX_START_BIT, static_cast<std::uint8_t>(std::min(start, Widest)));
+    canvalues::write(target, VID_CAN_MULTIPLEX_LENGTH, static_cast<std::uint8_t>(std::min(length, Widest)));
+}
+
 void copyMultiplexorLayout(SetupItem& multiplexor, SetupItem& target)
 {
     const auto layout = multiplexorLayout(multiplexor);
@@ -113,8 +131,39 @@ void copyMultiplexorLayout(SetupItem& multiplexor, SetupItem& target)
         dropMultiplexorCopy(target);
         return;
     }
-    canvalues::write(target, VID_CAN_MULTIPLEX_START_BIT, static_cast<std::uint8_t>(layout->first & 0xFF));
-    canvalues::write(target, VID_CAN_MULTIPLEX_LENGTH, static_cast<std::uint8_t>(layout->second & 0xFF));
+    writeMultiplexorCopy(target, layout->first, layout->second);
+}
+
+// The layout a signal without explicit values keeps in the legacy byte mask, in its byte order.
+std::optional<CanDbcData> legacyLayout(SetupItem* source)
+{
+    if (!source)
+        return std::nullopt;
+    CanDbcData layout;
+    layout.littleEndian = canvalues::readOr<std::uint8_t>(source, VID_BOOL, 0) != 0;
+    if (!layout.readLegacy(*source))
+        return std::nullopt;
+    return layout;
+}
+
+// The whole text as one number: the number reader alone takes a number's start and leaves the
+// rest of the text unread.
+std::optional<double> wholeNumber(const kelm::String& text)
+{
+    bool ok = false;
+    const double value = kelm::StringToDouble(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    double special = 0.0;
+    if (kelm::ParseSpecialDouble(text, special))
+        return value;
+    std::istringstream stream(text.toUtf8());
+    stream.imbue(std::locale::classic());
+    double read = 0.0;
+    stream >> read;
+    if (stream.fail() || !(stream >> std::ws).eof())
+        return std::nullopt;
+    return value;
 }
 
 // Where a chain item's CAN values live, as fromChainItem finds it: the end of its input 1
@@ -218,6 +267,12 @@ kelm::String CanSetupSignal::comment() const
     return source() ? source()->getString(VID_COMMENT) : kelm::String();
 }
 
+kelm::String CanSetupSignal::description() const
+{
+    kelm::String text = comment();
+    return text.empty() ? name() : text;
+}
+
 std::uint32_t CanSetupSignal::canId() const
 {
     return source() ? canTransmitIdentifier(*source()) : 0;
@@ -235,9 +290,11 @@ bool CanSetupSignal::isBigEndian() const
 
 std::uint8_t CanSetupSignal::dataType() const
 {
-    // Without the explicit value the current layout gives no type (and the legacy byte mask is
-    // not read).
-    return canvalues::readOr<std::uint8_t>(source(), VID_CAN_DBC_DATA_TYPE, 0);
+    if (const auto type = canvalues::read<std::uint8_t>(source(), VID_CAN_DBC_DATA_TYPE))
+        return *type;
+    // The current layout without a type reads as signed; without a start bit, the legacy mask.
+    CanDbcData layout;
+    return source() && layout.read(*source()) ? layout.dataType : std::uint8_t{0};
 }
 
 bool CanSetupSignal::isFloatType() const
@@ -250,14 +307,28 @@ std::uint16_t CanSetupSignal::startBit() const
 {
     if (const auto wide = canvalues::read<std::uint16_t>(source(), VID_CAN_DBC_START_BIT_16))
         return *wide;
-    return canvalues::readOr<std::uint8_t>(source(), VID_CAN_DBC_START_BIT, 0);
+    if (const auto start = canvalues::read<std::uint8_t>(source(), VID_CAN_DBC_START_BIT))
+        return *start;
+    const std::optional<CanDbcData> legacy = legacyLayout(source());
+    return legacy ? legacy->startBit : std::uint16_t{0};
 }
 
 std::uint16_t CanSetupSignal::bitLength() const
 {
     if (const auto wide = canvalues::read<std::uint16_t>(source(), VID_CAN_DBC_LENGTH_16))
         return *wide;
-    return canvalues::readOr<std::uint8_t>(source(), VID_CAN_DBC_LENGTH, 0);
+    if (const auto length = canvalues::read<std::uint8_t>(source(), VID_CAN_DBC_LENGTH))
+        return *length;
+    // A start bit without a length is an explicit layout of length 0, not a legacy one.
+    if (source() && source()->hasValue(VID_CAN_DBC_START_BIT))
+        return 0;
+    const std::optional<CanDbcData> legacy = legacyLayout(source());
+    return legacy ? legacy->length : std::uint16_t{0};
+}
+
+std::int32_t CanSetupSignal::dbcStartBit() const
+{
+    return kelm::msbStartBit(startBit(), bitLength(), isBigEndian() ? kelm::MotorolaByteOrder : 0);
 }
 
 double CanSetupSignal::multiplier() const
@@ -289,9 +360,24 @@ kelm::units::UnitID CanSetupSignal::units() const
     return {};
 }
 
+kelm::String CanSetupSignal::unitsText() const
+{
+    if (!m_channelItem)
+        return {};
+    Setup* setup = ownerOf(m_channelItem);
+    auto* model = dynamic_cast<SetupModel*>(setup);
+    return model ? model->unitsText(units()) : kelm::String();
+}
+
 std::optional<double> CanSetupSignal::initialValue() const
 {
     return canvalues::read<double>(source(), VID_INITIAL_VALUE_DOUBLE);
+}
+
+kelm::String CanSetupSignal::initialValueText() const
+{
+    const std::optional<double> value = initialValue();
+    return value ? kelm::doubleToString(*value) : kelm::String(L"-");
 }
 
 std::uint8_t CanSetupSignal::multiplexMode() const
@@ -310,6 +396,30 @@ std::uint32_t CanSetupSignal::multiplexValue() const
     if (const auto value = canvalues::read<std::uint32_t>(source(), VID_CAN_DBC_MULTIPLEX_INDEX))
         return *value;
     return canvalues::readOr<std::uint32_t>(source(), VID_PROTECTED_CAN_DBC_MULTIPLEX_INDEX, 0);
+}
+
+bool CanSetupSignal::isMultiplexed() const
+{
+    return multiplexMode() != 0;
+}
+
+bool CanSetupSignal::matchesMultiplexValue(std::uint32_t value) const
+{
+    return multiplexMode() != 2 || multiplexValue() == value;
+}
+
+kelm::String CanSetupSignal::multiplexText() const
+{
+    if (isProtected())
+        return L"-";
+    return canMultiplexText(multiplexMode(), multiplexValue());
+}
+
+kelm::String CanSetupSignal::multiplexToolTip() const
+{
+    if (isProtected())
+        return L"-";
+    return canMultiplexToolTip(multiplexMode(), multiplexValue());
 }
 
 bool CanSetupSignal::isPredefined() const
@@ -336,6 +446,16 @@ InputModifierChain CanSetupSignal::inputModifiers() const
     if (!m_channelItem || !channelOfItem(m_channelItem))
         return InputModifierChain(nullptr, SourceReference);
     return InputModifierChain(m_channelItem, SourceReference);
+}
+
+kelm::String CanSetupSignal::filterText() const
+{
+    return inputModifiers().summaryText();
+}
+
+bool CanSetupSignal::belongsTo(Channel& channel) const
+{
+    return m_channelItem && channel.channelForItem(m_channelItem);
 }
 
 std::uint16_t CanSetupSignal::obdiiPid() const
@@ -616,6 +736,74 @@ void CanSetupSignal::clearInitialValue()
     canvalues::erase(*source(), VID_INITIAL_VALUE_DOUBLE);
 }
 
+bool CanSetupSignal::setInitialValueText(const kelm::String& text)
+{
+    if (text.empty() || text == L"-") {
+        clearInitialValue();
+        return true;
+    }
+    const std::optional<double> value = wholeNumber(text);
+    if (!value)
+        return false;
+    setInitialValue(*value);
+    return true;
+}
+
+void CanSetupSignal::setMessageCanFdMode(bool canFd)
+{
+    Setup* setup = ownerOf(m_sourceItem);
+    if (!setup || !m_sourceItem->parentItem())
+        return;
+    const std::uint32_t identifier = canId();
+    const kelm::String title =
+        setup->undoHandler()
+            ? kelm::translate(canFd ? L"Set CAN-FD mode on Message %0" : L"Set CAN mode on Message %0").arg(kelm::canIdToText(identifier))
+            : kelm::String();
+    const kelm::SetupUndoScope scope(*setup, title);
+    for (const kelm::RCPtr<SetupItem>& item : portSources(*source())) {
+        CanSetupSignal sibling = fromChainItem(item);
+        if (sibling.canId() == identifier)
+            sibling.setCanFdMode(canFd);
+    }
+}
+
+void CanSetupSignal::markPredefined()
+{
+    if (source())
+        canvalues::write(*source(), VID_PREDEFINED, std::uint8_t{1});
+    // A live channel reads its predefined kind from its item.
+    const kelm::RCPtr<SetupItem> item = m_channel ? m_channel->item() : m_channelItem;
+    if (item)
+        canvalues::write(*item, VID_PREDEFINED, std::uint8_t{1});
+}
+
+void CanSetupSignal::erase()
+{
+    kelm::GuardedPtr<UnifiedChannel> unified;
+    if (m_channel) {
+        unified = m_channel->unifiedChannel();
+    } else if (m_channelItem) {
+        Setup* setup = ownerOf(m_channelItem);
+        const kelm::GuardedPtr<SetupChannel> channel = setup ? setup->channelOf(m_channelItem) : nullptr;
+        if (!channel) {
+            removeChannelItem(*m_channelItem);
+            m_channelItem = nullptr;
+            m_sourceItem = nullptr;
+            m_sensorItem = nullptr;
+            return;
+        }
+        unified = channel->unifiedChannel();
+    } else {
+        return;
+    }
+    if (!unified)
+        throw kelm::Exception(kelm::translate(L"CanSetupSignal::erase without unified channel"));
+    unified->remove();
+    m_channel = nullptr;
+    m_sourceItem = nullptr;
+    m_sensorItem = nullptr;
+}
+
 void CanSetupSignal::setComment(const kelm::String& text)
 {
     if (source())
@@ -658,6 +846,17 @@ CanSetupSignal CanSetupSignal::findMultiplexor() const
     return found ? fromChainItem(found) : CanSetupSignal();
 }
 
+std::unordered_map<std::uint32_t, kelm::RCPtr<SetupItem>> CanSetupSignal::portMultiplexors() const
+{
+    std::unordered_map<std::uint32_t, kelm::RCPtr<SetupItem>> first;
+    if (!source())
+        return first;
+    for (const kelm::RCPtr<SetupItem>& item : portSources(*source()))
+        if (isMultiplexorSource(*item))
+            first.try_emplace(canTransmitIdentifier(*item), item);
+    return first;
+}
+
 void CanSetupSignal::updateMultiplexorLayout()
 {
     if (!source() || isUpkeepDeferred())
@@ -676,7 +875,7 @@ void CanSetupSignal::updateMultiplexorLayout()
         dropMultiplexorCopy(*source());
 }
 
-bool CanSetupSignal::needsMultiplexFix() const
+bool CanSetupSignal::isMultiplexorLayoutMissing() const
 {
     if (!source() || !isMultiplexedSource(*source()))
         return false;
@@ -699,8 +898,7 @@ void CanSetupSignal::fixMultiplex()
         copyMultiplexorLayout(*found.source(), *source());
         return;
     }
-    canvalues::write(*source(), VID_CAN_MULTIPLEX_START_BIT, static_cast<std::uint8_t>(found.startBit() & 0xFF));
-    canvalues::write(*source(), VID_CAN_MULTIPLEX_LENGTH, static_cast<std::uint8_t>(found.bitLength() & 0xFF));
+    writeMultiplexorCopy(*source(), found.startBit(), found.bitLength());
 }
 
 void CanSetupSignal::updateMultiplexedSignals()
@@ -1038,4 +1236,14 @@ void CanSetupSignal::takeMessageProtocol(CreationRun* run)
         });
     if (sibling)
         setCanFdMode(isCanFdSource(*chainSource(sibling)));
+}
+
+std::uint8_t canMessageSize(const std::vector<CanSetupSignal>& signals)
+{
+    return !signals.empty() && signals.front().isCanFd() ? 64 : 8;
+}
+
+std::uint32_t canMessageId(const std::vector<CanSetupSignal>& signals)
+{
+    return signals.empty() ? 0 : signals.front().canId();
 }

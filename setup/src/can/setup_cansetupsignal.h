@@ -4,10 +4,9 @@
 // are, every setter writes them in an undo scope named after the signal. An empty handle
 // answers defaults and changes nothing.
 //
-// The layout of a signal is read from its explicit values (16-bit ones first). A layout kept
-// only in the legacy byte mask (VID_CANMASK with VID_CAN_DATA_TYPE) is not read here: no store
-// of this program holds one, since every signal is created with an explicit layout, so such a
-// signal reads start bit, length and value type 0.
+// The layout of a signal is read from its explicit values (16-bit ones first); a signal of an
+// older store may keep it only in the legacy byte mask (VID_CANMASK with VID_CAN_DATA_TYPE),
+// which CanDbcData reads, and its first layout edit writes the explicit values first.
 #pragma once
 
 #include "channels/setup_inputmodifierchain.h"
@@ -22,6 +21,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 class Channel;
 class Setup;
@@ -74,6 +75,8 @@ public:
     // ---- queries ----
     kelm::String name() const;
     kelm::String comment() const;
+    // The comment, else the name.
+    kelm::String description() const;
     // Bits 0 to 28 the identifier, bit 29 the extended mark; 0 without source item.
     std::uint32_t canId() const;
     bool isCanFd() const;
@@ -83,21 +86,40 @@ public:
     bool isFloatType() const;
     std::uint16_t startBit() const;
     std::uint16_t bitLength() const;
+    // The start bit as a signal database numbers it: a big-endian signal's most significant
+    // bit; negative for a big-endian signal that reaches before the frame.
+    std::int32_t dbcStartBit() const;
     double multiplier() const;
     double offset() const;
     bool signedScaling() const;
     bool reciprocalScaling() const;
     kelm::units::UnitID units() const;
+    // The units' text in the setup's unit system; empty without channel item.
+    kelm::String unitsText() const;
     std::optional<double> initialValue() const;
+    // "-" without an initial value.
+    kelm::String initialValueText() const;
     std::uint8_t multiplexMode() const;
     std::uint32_t multiplexValue() const;
     CanMultiplexor multiplexor() const { return {multiplexMode(), multiplexValue()}; }
+    // Multiplexor or multiplexed.
+    bool isMultiplexed() const;
+    // Present in a frame whose multiplexor carries value: every signal but a multiplexed one
+    // of another value.
+    bool matchesMultiplexValue(std::uint32_t value) const;
+    // "-" for a protected signal, else canMultiplexText and canMultiplexToolTip.
+    kelm::String multiplexText() const;
+    kelm::String multiplexToolTip() const;
     bool isPredefined() const;
     bool isProtected() const;
     // Its source is a ViVuR data set's, which the port's data set makes again.
     bool isDataSetSignal() const;
     // The chain on input 1 of the signal's channel; empty without a live channel object.
     InputModifierChain inputModifiers() const;
+    // The summary of that chain.
+    kelm::String filterText() const;
+    // The channel has a live member for this signal's channel item.
+    bool belongsTo(Channel& channel) const;
     std::uint16_t obdiiPid() const;
     std::uint8_t obdiiMode() const;
     std::uint8_t extendedObdiiSize() const;
@@ -121,6 +143,20 @@ public:
     void setUnits(const kelm::units::UnitID& units);
     void setInitialValue(double value);
     void clearInitialValue();
+    // Empty or "-" clears; else the whole text as a number ("inf" words too). False, with
+    // nothing changed, for a text that is no number.
+    bool setInitialValueText(const kelm::String& text);
+    // setCanFdMode on every signal of the port with this signal's identifier, this one
+    // included, in one undo step named after the identifier.
+    void setMessageCanFdMode(bool canFd);
+    // Without a scope of its own: the source item, and the live channel's item (whose kind
+    // flags follow it) or else the channel item, are marked predefined.
+    void markPredefined();
+    // Removes the signal's channel with its items and CAN source, inside the caller's undo
+    // step; the handle then keeps only its channel item. A channel item without a channel
+    // object is removed alone, in a step of its own. kelm::Exception "CanSetupSignal::erase
+    // without unified channel" for a live channel without one, with nothing removed.
+    void erase();
     // Without scopes of their own: the callers give them.
     void setComment(const kelm::String& text);
     void setName(const kelm::String& name);
@@ -138,6 +174,9 @@ public:
 
     // The first multiplexor of the port with this signal's identifier; empty when none.
     CanSetupSignal findMultiplexor() const;
+    // What findMultiplexor finds for each identifier of this signal's port, from one walk of
+    // the port's sources: the source item of the identifier's first multiplexor.
+    std::unordered_map<std::uint32_t, kelm::RCPtr<SetupItem>> portMultiplexors() const;
     // This signal only: a multiplexed signal copies its multiplexor's layout (or loses the
     // copy when there is none); a signal outside multiplexing loses the copy.
     void updateMultiplexorLayout();
@@ -145,7 +184,7 @@ public:
     void updateMultiplexedSignals();
     // A multiplexed signal whose multiplexor exists lacks the copy of the multiplexor's
     // position (its start bit, or its length beside the start bit).
-    bool needsMultiplexFix() const;
+    bool isMultiplexorLayoutMissing() const;
     // Outside multiplexing, or without a multiplexor, the copy goes; otherwise the
     // multiplexor's start bit and length are copied, a multiplexor that keeps no layout of
     // its own giving the start bit and length it reads as. Inside whatever undo step the
@@ -232,3 +271,8 @@ private:
     // Made by createRenamedUnread without the channel model's reading: no channel object yet.
     bool m_unread = false;
 };
+
+// A message given as its signals (one identifier of one port): 64 bytes when the first is
+// CAN FD, else 8 (also for none); its identifier, 0 for none.
+std::uint8_t canMessageSize(const std::vector<CanSetupSignal>& signals);
+std::uint32_t canMessageId(const std::vector<CanSetupSignal>& signals);

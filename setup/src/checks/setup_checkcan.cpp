@@ -62,7 +62,7 @@ void SetupCheckCan::checkCanSource(CanSetupSignal& source)
     if (!at)
         return;
     SetupItem* item = at.get();
-    if (source.needsMultiplexFix()) {
+    if (source.isMultiplexorLayoutMissing()) {
         kelm::SetupUndoScope scope(*m_setup, kelm::SetupUndoScope::JoinPriorMode);
         source.fixMultiplex();
         m_checkModel->addWarning(kelm::translate(L"Fixed multiplex setup on CAN source '%0'").arg(sourceName(*item)),
