@@ -1,5 +1,6 @@
 #include "can/setup_canportsettings.h"
 
+#include "can/setup_cansetupsignal.h"
 #include "can/setup_canvalues.h"
 #include "can/setup_vivurm800.h"
 #include "catalogue/setup_displaydefinition.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -149,20 +151,92 @@ void CanPortSettings::setDataBitRate(std::uint32_t bitRate)
         canvalues::write(*m_item, VID_CANFD_DATA_BIT_RATE, bitRate);
 }
 
+namespace {
+
+std::uint32_t readTxId(SetupItem* item, std::uint16_t vid)
+{
+    const std::optional<std::uint32_t> word = canvalues::read<std::uint32_t>(item, vid);
+    return word ? exchangeExtendedFlag(*word) : CanPortSettings::NoCanId;
+}
+
+void writeTxId(SetupItem* item, std::uint16_t vid, std::uint32_t identifier)
+{
+    if (!item)
+        return;
+    if (identifier == CanPortSettings::NoCanId)
+        canvalues::erase(*item, vid);
+    else
+        canvalues::write(*item, vid, exchangeExtendedFlag(identifier));
+}
+
+void writeFlag(SetupItem* item, std::uint16_t vid, bool on)
+{
+    if (item)
+        canvalues::write(*item, vid, std::uint8_t{on ? std::uint8_t{1} : std::uint8_t{0}});
+}
+
+} // namespace
+
+std::uint32_t CanPortSettings::noRxTimeoutMs() const
+{
+    return canvalues::readOr<std::uint32_t>(m_item.get(), VID_TIMEOUT_MS_32, 0);
+}
+
+void CanPortSettings::setNoRxTimeoutMs(std::uint32_t milliseconds)
+{
+    if (m_item)
+        canvalues::write(*m_item, VID_TIMEOUT_MS_32, milliseconds);
+}
+
+bool CanPortSettings::hasNoRxTimeout() const
+{
+    return m_item && m_item->hasValue(VID_TIMEOUT_MS_32);
+}
+
+void CanPortSettings::clearNoRxTimeout()
+{
+    if (m_item)
+        canvalues::erase(*m_item, VID_TIMEOUT_MS_32);
+}
+
+bool CanPortSettings::monitorAllUsed() const
+{
+    return canvalues::readOr<std::uint8_t>(m_item.get(), VID_MONITOR_ALL_USED_CAN, 0) != 0;
+}
+
+void CanPortSettings::setMonitorAllUsed(bool on)
+{
+    writeFlag(m_item.get(), VID_MONITOR_ALL_USED_CAN, on);
+}
+
+bool CanPortSettings::monitorAny() const
+{
+    return canvalues::readOr<std::uint8_t>(m_item.get(), VID_MONITOR_ANY_CAN, 0) != 0;
+}
+
+void CanPortSettings::setMonitorAny(bool on)
+{
+    writeFlag(m_item.get(), VID_MONITOR_ANY_CAN, on);
+}
+
 std::uint32_t CanPortSettings::statusTxId() const
 {
-    const std::optional<std::uint32_t> word = canvalues::read<std::uint32_t>(m_item.get(), VID_CAN_STATUS_TX_ID);
-    return word ? exchangeExtendedFlag(*word) : NoCanId;
+    return readTxId(m_item.get(), VID_CAN_STATUS_TX_ID);
 }
 
 void CanPortSettings::setStatusTxId(std::uint32_t identifier)
 {
-    if (!m_item)
-        return;
-    if (identifier == NoCanId)
-        canvalues::erase(*m_item, VID_CAN_STATUS_TX_ID);
-    else
-        canvalues::write(*m_item, VID_CAN_STATUS_TX_ID, exchangeExtendedFlag(identifier));
+    writeTxId(m_item.get(), VID_CAN_STATUS_TX_ID, identifier);
+}
+
+std::uint32_t CanPortSettings::debugTxId() const
+{
+    return readTxId(m_item.get(), VID_CAN_DEBUG_TX_ID);
+}
+
+void CanPortSettings::setDebugTxId(std::uint32_t identifier)
+{
+    writeTxId(m_item.get(), VID_CAN_DEBUG_TX_ID, identifier);
 }
 
 bool CanPortSettings::isObdiiMode() const
@@ -274,6 +348,27 @@ std::vector<std::vector<kelm::GuardedPtr<Channel>>> CanPortSettings::channelsOfP
                 result[index].push_back(entry.channel);
     }
     return result;
+}
+
+std::vector<std::vector<CanSetupSignal>> CanPortSettings::receiveSignalsByCanId() const
+{
+    std::vector<std::vector<CanSetupSignal>> groups;
+    std::unordered_map<std::uint32_t, std::size_t> groupOf;
+    for (const kelm::GuardedPtr<Channel>& channel : channels()) {
+        CanSetupSignal signal(channel);
+        if (!signal.sourceItem())
+            continue;
+        const auto [found, added] = groupOf.try_emplace(signal.canId(), groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[found->second].push_back(std::move(signal));
+    }
+    return groups;
+}
+
+bool isCanFdGroup(const std::vector<CanSetupSignal>& group)
+{
+    return !group.empty() && group.front().isCanFd();
 }
 
 bool CanPortSettings::ownsChannel(Channel& channel) const

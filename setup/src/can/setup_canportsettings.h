@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CanSetupSignal;
 class Channel;
 class Setup;
 class VivurM800;
@@ -46,9 +47,21 @@ public:
     // Data-phase bit rate in bit/s; 0 is CAN FD off.
     std::uint32_t dataBitRate() const;
     void setDataBitRate(std::uint32_t bitRate);
+    // Receive timeout in milliseconds; 0 when absent, which means none.
+    std::uint32_t noRxTimeoutMs() const;
+    void setNoRxTimeoutMs(std::uint32_t milliseconds);
+    bool hasNoRxTimeout() const;
+    void clearNoRxTimeout();
+    bool monitorAllUsed() const;
+    void setMonitorAllUsed(bool on);
+    bool monitorAny() const;
+    void setMonitorAny(bool on);
     // Stored with bits 29 and 31 exchanged; NoCanId when absent, and writing it deletes.
     std::uint32_t statusTxId() const;
     void setStatusTxId(std::uint32_t identifier);
+    // The same form as the status identifier.
+    std::uint32_t debugTxId() const;
+    void setDebugTxId(std::uint32_t identifier);
     // The port is in OBDII mode while its item holds VID_OBDII_PID.
     bool isObdiiMode() const;
     void setObdiiMode(bool on);
@@ -60,6 +73,10 @@ public:
     static std::vector<kelm::GuardedPtr<Channel>> receiveSignalChannels(Setup& setup);
     // Its root channel is alive and on this port, or its root channel is gone.
     bool ownsChannel(Channel& channel) const;
+    // The receive signals of channels() that have a source, grouped by identifier word: the
+    // groups in the order their identifiers first appear, each in channel order.
+    std::vector<std::vector<CanSetupSignal>> receiveSignalsByCanId() const;
+
     // Per port what its channels() gives, from one walk of the CAN channel list that asks
     // each channel for its root once, however many ports there are.
     static std::vector<std::vector<kelm::GuardedPtr<Channel>>> channelsOfPorts(const std::vector<CanPortSettings>& ports);
@@ -78,6 +95,9 @@ private:
     kelm::RCPtr<SetupItem> m_item;
     std::shared_ptr<VivurM800> m_m800;
 };
+
+// A group of receiveSignalsByCanId is a CAN FD message: its first signal is CAN FD.
+bool isCanFdGroup(const std::vector<CanSetupSignal>& group);
 
 // Bit/s of a bit-rate code; 0 for a code outside the table.
 std::uint32_t canBitRateOfCode(std::uint8_t code);

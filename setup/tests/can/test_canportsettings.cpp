@@ -195,3 +195,89 @@ TEST_F(CanPortSettingsTest, OneWalkForAllPortsGivesEachPortsOwnChannels)
     }
     EXPECT_TRUE(CanPortSettings::channelsOfPorts({}).empty());
 }
+
+TEST_F(CanPortSettingsTest, TheReceiveSettingsOfAPortAtTheirStoredWidths)
+{
+    usePortCodes({4});
+    CanPortSettings port = canPortSettings(model(), 0);
+    EXPECT_FALSE(port.hasNoRxTimeout());
+    EXPECT_EQ(port.noRxTimeoutMs(), 0u);
+    port.setNoRxTimeoutMs(0);
+    EXPECT_TRUE(port.hasNoRxTimeout()) << "0 is a timeout that is present";
+    EXPECT_EQ(valueOf<std::uint32_t>(port.item(), VID_TIMEOUT_MS_32), 0u);
+    port.setNoRxTimeoutMs(4000000000u);
+    EXPECT_EQ(port.noRxTimeoutMs(), 4000000000u);
+    port.clearNoRxTimeout();
+    EXPECT_FALSE(port.hasNoRxTimeout());
+    EXPECT_FALSE(port.item()->hasValue(VID_TIMEOUT_MS_32));
+
+    port.setMonitorAllUsed(true);
+    port.setMonitorAny(true);
+    EXPECT_EQ(valueOf<std::uint8_t>(port.item(), VID_MONITOR_ALL_USED_CAN), 1);
+    EXPECT_EQ(valueOf<std::uint8_t>(port.item(), VID_MONITOR_ANY_CAN), 1);
+    EXPECT_TRUE(port.monitorAllUsed());
+    port.setMonitorAny(false);
+    EXPECT_FALSE(port.monitorAny());
+    EXPECT_EQ(valueOf<std::uint8_t>(port.item(), VID_MONITOR_ANY_CAN), 0);
+
+    EXPECT_EQ(port.debugTxId(), CanPortSettings::NoCanId);
+    port.setDebugTxId(0x20000100);
+    EXPECT_EQ(valueOf<std::uint32_t>(port.item(), VID_CAN_DEBUG_TX_ID), 0x80000100u);
+    EXPECT_EQ(port.debugTxId(), 0x20000100u);
+    EXPECT_EQ(port.statusTxId(), CanPortSettings::NoCanId) << "the two identifiers are separate values";
+    port.setDebugTxId(CanPortSettings::NoCanId);
+    EXPECT_FALSE(port.item()->hasValue(VID_CAN_DEBUG_TX_ID));
+
+    // Equal writes record nothing; a record without item writes nothing and reads defaults.
+    port.setNoRxTimeoutMs(250);
+    port.setMonitorAllUsed(true);
+    m_history.clearUndo();
+    const std::vector<std::string> before = history();
+    port.setNoRxTimeoutMs(250);
+    port.setMonitorAllUsed(true);
+    EXPECT_EQ(history(), before);
+    CanPortSettings empty;
+    empty.setNoRxTimeoutMs(5);
+    empty.setMonitorAny(true);
+    empty.setDebugTxId(5);
+    empty.clearNoRxTimeout();
+    EXPECT_FALSE(empty.hasNoRxTimeout());
+    EXPECT_FALSE(empty.monitorAny());
+    EXPECT_EQ(empty.debugTxId(), CanPortSettings::NoCanId);
+    EXPECT_TRUE(empty.receiveSignalsByCanId().empty());
+}
+
+TEST_F(CanPortSettingsTest, ReceiveSignalsGroupByIdentifierInTheOrderTheyFirstAppear)
+{
+    const auto signalOn = [&](std::uint32_t identifier, int port) {
+        return edit([&] {
+            CanSetupSignal signal = newSignal(port);
+            signal.setCanId(identifier);
+            return signal;
+        });
+    };
+    const CanSetupSignal a1 = signalOn(0x100, 0);
+    const CanSetupSignal b = signalOn(0x200, 0);
+    const CanSetupSignal a2 = signalOn(0x100, 0);
+    const CanSetupSignal extended = signalOn(0x20000100, 0);
+    signalOn(0x100, 1);
+    model().flushNodeEvents();
+    const std::vector<std::vector<CanSetupSignal>> groups = canPortSettings(model(), 0).receiveSignalsByCanId();
+    ASSERT_EQ(groups.size(), 3u);
+    const auto sources = [](const std::vector<CanSetupSignal>& group) {
+        std::vector<SetupItem*> items;
+        for (const CanSetupSignal& signal : group)
+            items.push_back(signal.sourceItem().get());
+        return items;
+    };
+    EXPECT_EQ(sources(groups[0]), (std::vector<SetupItem*>{a1.sourceItem().get(), a2.sourceItem().get()}));
+    EXPECT_EQ(sources(groups[1]), (std::vector<SetupItem*>{b.sourceItem().get()}));
+    EXPECT_EQ(sources(groups[2]), (std::vector<SetupItem*>{extended.sourceItem().get()}));
+
+    EXPECT_FALSE(isCanFdGroup(groups[0]));
+    EXPECT_FALSE(isCanFdGroup({}));
+    CanSetupSignal first = groups[0][0];
+    first.setCanFdMode(true);
+    EXPECT_TRUE(isCanFdGroup(groups[0]));
+    EXPECT_FALSE(isCanFdGroup({groups[0][1], groups[0][0]})) << "only the first signal counts";
+}
