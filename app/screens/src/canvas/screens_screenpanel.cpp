@@ -2,6 +2,7 @@
 
 #include "view/screens_themecolours.h"
 
+#include "frame/mainframe_appmainframe.h"
 #include "panel/mainframe_panelframe.h"
 #include "registry/actions_registry.h"
 
@@ -22,6 +23,7 @@
 #include "gui/app/kelm_gui_wx_animtimer.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/layout/kelm_gui_wx_scrolledwindow.h"
 #include "gui/layout/kelm_gui_wx_zoomedwindowgeometry.h"
 #include "gui/paint/kelm_gui_wx_bufferedpaintdc.h"
@@ -29,6 +31,9 @@
 
 #include <wx/dcclient.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <algorithm>
 
 #include <exception>
 #include <vector>
@@ -53,7 +58,109 @@ void logRenderFailure(std::uint16_t page, const char* what)
         logger->log(kelm::logging::Level::Error, "ScreenPanel: rendering page ", page, " failed: ", what);
 }
 
+CanvasKey canvasKey(int code)
+{
+    switch (code) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        return CanvasKey::Return;
+    case WXK_ESCAPE:
+        return CanvasKey::Escape;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        return CanvasKey::Left;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        return CanvasKey::Right;
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        return CanvasKey::Up;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        return CanvasKey::Down;
+    default:
+        return CanvasKey::Other;
+    }
+}
+
+std::string utf8Of(const kelm::String& text)
+{
+    return text.toUtf8();
+}
+
 } // namespace
+
+// What the canvas offers its editing rules.
+class ScreenPanel::EditingTarget final : public CanvasEditingTarget
+{
+public:
+    explicit EditingTarget(ScreenPanel& canvas) : m_canvas(canvas) {}
+
+    ScreenPage* editedPage() const override { return m_canvas.page(); }
+    Setup* editedSetup() const override { return m_canvas.setup().get(); }
+    bool hasScreen() const override { return m_canvas.screen() != nullptr; }
+    std::shared_ptr<GaugeSelection> editedSelection() const override { return m_canvas.selection(); }
+    gui::ViewTransform viewTransform() const override { return m_canvas.transform(); }
+    wxPoint viewScrollOrigin() const override { return m_canvas.scrollOrigin(); }
+    wxPoint screenToClient(const wxPoint& screen) const override { return m_canvas.ScreenToClient(screen); }
+    wxSize displaySize() const override { return m_canvas.pageSize(); }
+    bool layoutLocked() const override { return m_canvas.layoutLocked(); }
+    // Handles that are not drawn are not there to be pressed.
+    std::uint32_t handleAt(const wxPoint& point) const override
+    {
+        return m_canvas.showsHandles() ? m_canvas.m_handles.hitTest(point) : 0;
+    }
+    bool supportsGaugeType(std::uint16_t code) const override
+    {
+        const std::shared_ptr<Setup>& setup = m_canvas.setup();
+        if (!setup)
+            return false;
+        const std::vector<std::uint16_t>& supported = setup->displayDefinition().supportedGaugeTypes;
+        return std::find(supported.begin(), supported.end(), code) != supported.end();
+    }
+
+    void takeFocus() override { m_canvas.SetFocus(); }
+    void repaint() override { m_canvas.Refresh(false); }
+    void updateNow() override
+    {
+        m_canvas.updateHandles();
+        m_canvas.Refresh(false);
+        m_canvas.Update();
+    }
+    void showCursor(wxStockCursor cursor) override { m_canvas.SetCursor(wxCursor(cursor)); }
+    void showStatusText(const kelm::String& text) override
+    {
+        if (m_canvas.m_statusSink)
+            m_canvas.m_statusSink(text);
+        else
+            showStatusMessage(text);
+    }
+    void clearProperties() override
+    {
+        if (m_canvas.m_properties)
+            m_canvas.m_properties->clear();
+    }
+    void emitReturnPressed() override { m_canvas.returnPressed.emit(); }
+    void emitGaugePlaced() override { m_canvas.gaugePlaced.emit(); }
+
+    void startDrag(int button, const wxPoint& screenPoint) override
+    {
+        gui::beginDragDrop(&m_canvas, button, screenPoint);
+    }
+    bool ownsDrag() const override { return gui::isActiveDragHandler(&m_canvas); }
+    void cancelDrag() override { gui::endDragDrop(true); }
+
+    void bandBegin(const gui::DragInfo& info) override { m_canvas.m_rubberBand.beginDrag(info); }
+    void bandMove(const gui::DragInfo& info) override { m_canvas.m_rubberBand.dragMoved(info); }
+    bool bandCommit(bool cancelled, const gui::DragInfo& info) override
+    {
+        return m_canvas.m_rubberBand.dropAt(cancelled, info);
+    }
+    void bandEnd(bool failed, const gui::DragInfo& info) override { m_canvas.m_rubberBand.dragEnded(failed, info); }
+
+private:
+    ScreenPanel& m_canvas;
+};
 
 ScreenPanel::ScreenPanel(wxWindow* parent, kelm::CacheContext* cacheContext, kelm::ClockSource& clock)
     : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, CanvasStyle, L"ScreenPanel"),
@@ -74,11 +181,31 @@ ScreenPanel::ScreenPanel(wxWindow* parent, kelm::CacheContext* cacheContext, kel
     Bind(wxEVT_SIZE, &ScreenPanel::onSize, this);
     Bind(wxEVT_PAINT, &ScreenPanel::onPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, &ScreenPanel::onEraseBackground, this);
+    Bind(wxEVT_LEFT_DOWN, &ScreenPanel::onLeftDown, this);
+    Bind(wxEVT_MOTION, &ScreenPanel::onMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, &ScreenPanel::onLeave, this);
+    Bind(wxEVT_KEY_DOWN, &ScreenPanel::onKeyDown, this);
+    Bind(wxEVT_KEY_UP, &ScreenPanel::onKeyUp, this);
+    Bind(gui::dragOverEvent, &ScreenPanel::onDragOver, this);
+    Bind(gui::dropEvent, &ScreenPanel::onDrop, this);
+    // Entering and leaving as the drop target changes nothing here.
+    Bind(gui::dragEnterEvent, [](gui::DragDropEvent&) {});
+    Bind(gui::dragLeaveEvent, [](gui::DragDropEvent&) {});
+    m_editingTarget = std::make_unique<EditingTarget>(*this);
+    m_editing = std::make_unique<CanvasEditing>(*m_editingTarget);
+    m_rubberBand.setHost(this);
+    m_rubberBandConnection =
+        m_rubberBand.rectChanged->connect(this, [this](const wxRect& rect) { m_editing->bandRectChanged(rect); });
     updateHandles();
 }
 
 ScreenPanel::~ScreenPanel()
 {
+    // A drag of the canvas ends with it (its macro closes while the setup is still there).
+    if (gui::isActiveDragHandler(this))
+        gui::endDragDrop(true);
+    m_rubberBandConnection.disconnect();
+    m_editing.reset();
     if (const std::shared_ptr<Setup> listened = m_listenedSetup.lock())
         listened->removeUpdateListener(this);
     m_animationSubscription.disconnect();
@@ -103,6 +230,9 @@ void ScreenPanel::setSetup(std::shared_ptr<Setup> setup)
 {
     if (setup == this->setup())
         return;
+    // A drag on the old page ends before the page goes.
+    if (gui::isActiveDragHandler(this))
+        gui::endDragDrop(true);
     if (const std::shared_ptr<Setup> listened = m_listenedSetup.lock())
         listened->removeUpdateListener(this);
     m_listenedSetup.reset();
@@ -530,4 +660,247 @@ void ScreenPanel::onSize(wxSizeEvent& event)
 {
     event.Skip();
     updateTransform();
+}
+
+// ---- editing ----
+
+void ScreenPanel::setArmedGaugeKind(std::uint16_t code)
+{
+    m_editing->setArmedGaugeKind(code);
+}
+
+void ScreenPanel::setStatusSink(StatusSink sink)
+{
+    m_statusSink = std::move(sink);
+}
+
+void ScreenPanel::onLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    m_editing->press({event.GetPosition(), ClientToScreen(event.GetPosition()), event.ControlDown()});
+}
+
+void ScreenPanel::onMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    m_editing->motion(event.GetPosition());
+}
+
+void ScreenPanel::onLeave(wxMouseEvent& event)
+{
+    event.Skip();
+    m_editing->leave();
+}
+
+void ScreenPanel::onKeyDown(wxKeyEvent& event)
+{
+    m_editing->keyDown(canvasKey(event.GetKeyCode()), event.ControlDown(), event.AltDown());
+}
+
+void ScreenPanel::onKeyUp(wxKeyEvent& event)
+{
+    if (!m_editing->keyUp(canvasKey(event.GetKeyCode())))
+        event.Skip();
+}
+
+void ScreenPanel::onDragOver(gui::DragDropEvent& event)
+{
+    event.setResult(m_editing->dragOver(utf8Of(event.sourceText()), event.result()));
+}
+
+void ScreenPanel::onDrop(gui::DragDropEvent& event)
+{
+    const wxPoint point = event.info() != nullptr ? event.info()->point : wxPoint(0, 0);
+    if (m_editing->drop(utf8Of(event.sourceText()), point))
+        event.setResult(wxDragCopy);
+}
+
+void ScreenPanel::beginDrag(const gui::DragInfo& info)
+{
+    m_editing->begin(info);
+}
+
+void ScreenPanel::dragMoved(const gui::DragInfo& info)
+{
+    m_editing->move(info);
+}
+
+bool ScreenPanel::dropAt(bool cancelled, const gui::DragInfo& info)
+{
+    return m_editing->commit(cancelled, info);
+}
+
+void ScreenPanel::dragEnded(bool failed, const gui::DragInfo& info)
+{
+    m_editing->end(failed, info);
+}
+
+bool ScreenPanel::startsAtOnce(const gui::DragInfo& /*info*/)
+{
+    return m_editing->isReady();
+}
+
+void ScreenPanel::releasedWithoutDrag(const gui::DragInfo& info)
+{
+    m_editing->click(info);
+}
+
+// ---- the main window's commands ----
+
+void ScreenPanel::selectAll()
+{
+    m_editing->selectAll();
+}
+
+void ScreenPanel::selectNone()
+{
+    m_editing->selectNone();
+}
+
+void ScreenPanel::cut()
+{
+    m_editing->cut();
+}
+
+void ScreenPanel::copy()
+{
+    m_editing->copy();
+}
+
+void ScreenPanel::paste()
+{
+    m_editing->paste();
+}
+
+bool ScreenPanel::deleteSelection()
+{
+    return m_editing->deleteSelection();
+}
+
+void ScreenPanel::group()
+{
+    m_editing->group();
+}
+
+void ScreenPanel::ungroup()
+{
+    m_editing->ungroup();
+}
+
+void ScreenPanel::raise()
+{
+    m_editing->raise();
+}
+
+void ScreenPanel::lower()
+{
+    m_editing->lower();
+}
+
+void ScreenPanel::raiseToTop()
+{
+    m_editing->raiseToTop();
+}
+
+void ScreenPanel::lowerToBottom()
+{
+    m_editing->lowerToBottom();
+}
+
+void ScreenPanel::selectPrevious()
+{
+    m_editing->selectPrevious();
+}
+
+void ScreenPanel::selectNext()
+{
+    m_editing->selectNext();
+}
+
+void ScreenPanel::clearScreen()
+{
+    m_editing->clearScreen();
+}
+
+void ScreenPanel::enableScreen()
+{
+    m_editing->enableScreen();
+}
+
+bool ScreenPanel::canCut()
+{
+    return m_editing->canCut();
+}
+
+bool ScreenPanel::canCopy()
+{
+    return m_editing->canCopy();
+}
+
+bool ScreenPanel::canPaste()
+{
+    return m_editing->canPaste();
+}
+
+bool ScreenPanel::canDelete()
+{
+    return m_editing->canDelete();
+}
+
+bool ScreenPanel::canGroup()
+{
+    return m_editing->canGroup();
+}
+
+bool ScreenPanel::canUngroup()
+{
+    return m_editing->canUngroup();
+}
+
+bool ScreenPanel::canRaise()
+{
+    return m_editing->canRaise();
+}
+
+bool ScreenPanel::canLower()
+{
+    return m_editing->canLower();
+}
+
+bool ScreenPanel::canRaiseToTop()
+{
+    return m_editing->canRaiseToTop();
+}
+
+bool ScreenPanel::canLowerToBottom()
+{
+    return m_editing->canLowerToBottom();
+}
+
+bool ScreenPanel::canEnableScreen()
+{
+    return m_editing->canEnableScreen();
+}
+
+void ScreenPanel::populateContextMenu(wxMenu& menu, int /*flags*/, void* /*data*/)
+{
+    auto* const popup = dynamic_cast<gui::MenuPopup*>(&menu);
+    actions::ActionRegistry* const registry = actions::ActionRegistry::current();
+    if (popup == nullptr || registry == nullptr)
+        return;
+    actions::ActionRegistry& r = *registry;
+    // A null entry stands for a separator.
+    gui::Action* const items[] = {
+        &r.lockLayout,      nullptr,          &r.editCut,        &r.editCopy,        &r.editPaste,
+        &r.editDelete,      nullptr,          &r.group,          &r.ungroup,         nullptr,
+        &r.raise,           &r.lower,         &r.raiseToTop,     &r.lowerToBottom,   nullptr,
+        &r.selectPrevious,  &r.selectNext,    nullptr,           &r.screenClear,     &r.screenMove,
+        &r.screenDuplicate, &r.screenImport,  &r.screenExport,   nullptr,            &r.screenSelect,
+    };
+    for (gui::Action* const action : items) {
+        if (action == nullptr)
+            popup->appendSeparator();
+        else
+            gui::appendActionToMenu(*action, *popup);
+    }
 }

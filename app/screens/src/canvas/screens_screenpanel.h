@@ -9,9 +9,17 @@
 // frame's), its page, zoom, fit mode and scroll origin. The canvas listens to the shared
 // animation clock only while something animates: a selection's ants, or a page with animated
 // gauges, which is rendered again at most twice a second.
+//
+// It is edited through CanvasEditing, which decides what presses, drags, clicks, keys and drops
+// do; the canvas binds the window's events, unpacks them and passes its drag handler's calls
+// on. The main window's edit and screen commands reach the selection through it, and its
+// context menu offers them.
 #pragma once
 
 #include "view/screens_canvasclock.h"
+#include "view/screens_canvasediting.h"
+
+#include "drag/docking_rubberband.h"
 
 #include "panel/mainframe_apppanel.h"
 
@@ -30,6 +38,7 @@
 #include <wx/bitmap.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -40,6 +49,8 @@ class ScreenImage;
 class ScreenPage;
 class SetupItem;
 class wxEraseEvent;
+class wxKeyEvent;
+class wxMouseEvent;
 class wxPaintEvent;
 class wxSizeEvent;
 
@@ -154,8 +165,85 @@ public:
     // Listening to the shared animation clock.
     bool isAnimating() const noexcept { return m_animationTimer.get() != nullptr; }
 
+    // ---- editing ----
+    CanvasEditing& editing() noexcept { return *m_editing; }
+    const CanvasEditing& editing() const noexcept { return *m_editing; }
+    // The gauge kind a press places (click-to-place); 0 for none.
+    std::uint16_t armedGaugeKind() const noexcept { return m_editing->armedGaugeKind(); }
+    void setArmedGaugeKind(std::uint16_t code);
+    bool rubberBandActive() const noexcept { return m_editing->rubberBandActive(); }
+    bool movingSelection() const noexcept { return m_editing->movingSelection(); }
+    std::uint32_t resizeEdges() const noexcept { return m_editing->resizeEdges(); }
+    const wxPoint& dragAnchor() const noexcept { return m_editing->dragAnchor(); }
+    std::shared_ptr<Gauge> addGaugeNearSelection(std::uint16_t kind) { return m_editing->addGaugeNearSelection(kind); }
+    docking::RubberBandSelect& rubberBand() noexcept { return m_rubberBand; }
+    // Where the pointer's page position goes: the main window's status text unless replaced
+    // (an empty function puts that back).
+    using StatusSink = std::function<void(const kelm::String&)>;
+    void setStatusSink(StatusSink sink);
+
+    // IDragHandler: the application's drag, passed on to the editing rules.
+    void beginDrag(const kelm::gui::wx::DragInfo& info) override;
+    void dragMoved(const kelm::gui::wx::DragInfo& info) override;
+    bool dropAt(bool cancelled, const kelm::gui::wx::DragInfo& info) override;
+    void dragEnded(bool failed, const kelm::gui::wx::DragInfo& info) override;
+    bool startsAtOnce(const kelm::gui::wx::DragInfo& info) override;
+    void releasedWithoutDrag(const kelm::gui::wx::DragInfo& info) override;
+
+    // The main window's commands on the page's selection, and when they are offered.
+    void selectAll() override;
+    void selectNone() override;
+    void cut() override;
+    void copy() override;
+    void paste() override;
+    bool deleteSelection() override;
+    void group() override;
+    void ungroup() override;
+    void raise() override;
+    void lower() override;
+    void raiseToTop() override;
+    void lowerToBottom() override;
+    void selectPrevious() override;
+    void selectNext() override;
+    void clearScreen() override;
+    void enableScreen() override;
+    // The screen library's flows are not here yet: nothing, and not offered.
+    void moveScreen() override {}
+    void duplicateScreen() override {}
+    void importScreen() override {}
+    void exportScreen() override {}
+    bool canCut() override;
+    bool canCopy() override;
+    bool canPaste() override;
+    bool canDelete() override;
+    bool canSelectAll() override { return true; }
+    bool canSelectNone() override { return true; }
+    bool canGroup() override;
+    bool canUngroup() override;
+    bool canRaise() override;
+    bool canLower() override;
+    bool canRaiseToTop() override;
+    bool canLowerToBottom() override;
+    bool canSelectPreviousNext() override { return true; }
+    bool canClearScreen() override { return true; }
+    bool canMoveScreen() override { return false; }
+    bool canDuplicateScreen() override { return false; }
+    bool canImportScreen() override { return false; }
+    bool canExportScreen() override { return false; }
+    bool canEnableScreen() override;
+    // The layout lock, the edit commands, the depth order, the selection steps and the screen
+    // commands, in groups between separators.
+    void populateContextMenu(wxMenu& menu, int flags, void* data) override;
+
     // ---- event handlers; tests call them directly ----
     void onSize(wxSizeEvent& event);
+    void onLeftDown(wxMouseEvent& event);
+    void onMotion(wxMouseEvent& event);
+    void onLeave(wxMouseEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onKeyUp(wxKeyEvent& event);
+    void onDragOver(kelm::gui::wx::DragDropEvent& event);
+    void onDrop(kelm::gui::wx::DragDropEvent& event);
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent& event);
     void onAnimationTick();
@@ -166,6 +254,9 @@ public:
     void onSetupUpdateEnd(bool changed) override;
 
 private:
+    class EditingTarget;
+    friend class EditingTarget;
+
     void attachPage();
     void onSelectionChanged();
     void onScreenPageChanged(std::uint16_t number);
@@ -210,4 +301,10 @@ private:
     kelm::SignalConnection m_lockLayoutConnection;
     // The setup the canvas listens to as update listener.
     std::weak_ptr<Setup> m_listenedSetup;
+    docking::RubberBandSelect m_rubberBand;
+    kelm::SignalConnection m_rubberBandConnection;
+    StatusSink m_statusSink;
+    std::unique_ptr<EditingTarget> m_editingTarget;
+    // Last: it closes what a drag holds while the rest is still there.
+    std::unique_ptr<CanvasEditing> m_editing;
 };

@@ -1,0 +1,391 @@
+// The canvas as an editor on the display: presses sent to it, motions, releases and keys sent
+// where the application's drag follows the mouse (the frame, its top window), with the drag's
+// start clock set by the test; drops sent from a drag source holding a text; the context menu
+// as its presenter sees it. Geometry, selection, undo steps and texts are checked, never pixels.
+#include "canvas/test_canvasfixture.h"
+
+#include "panel/mainframe_apppanel.h"
+
+#include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugevalue.h"
+#include "screens/setup_screenpage.h"
+
+#include "gui/commands/kelm_gui_wx_menu.h"
+#include "gui/dragdrop/kelm_gui_dragstart.h"
+#include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "model/kelm_commandhistory.h"
+#include "model/kelm_modelindex.h"
+
+#include <wx/dataobj.h>
+#include <wx/event.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using canvastest::CanvasFixture;
+namespace gui = kelm::gui::wx;
+
+namespace {
+
+// What the gauge list's drag would carry: a text.
+class TextSource : public gui::IDragSource
+{
+public:
+    explicit TextSource(const wxString& text) : m_data(std::make_unique<wxTextDataObject>(text)) {}
+    wxDataObject* dragData() const override { return m_data.get(); }
+
+private:
+    std::unique_ptr<wxTextDataObject> m_data;
+};
+
+class CanvasEditingWindow : public CanvasFixture
+{
+protected:
+    CanvasEditingWindow()
+    {
+        wxTheApp->SetTopWindow(m_frame.get());
+        m_previousClock = gui::DragEventHandler::instance().setClockSource(&m_clock);
+        m_canvas->setStatusSink([this](const kelm::String& text) { status = text.toUtf8(); });
+    }
+    ~CanvasEditingWindow() override
+    {
+        if (gui::DragEventHandler::instance().handler() != nullptr)
+            gui::endDragDrop(true);
+        gui::DragEventHandler::instance().setClockSource(m_previousClock);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(testsupport::runEventLoopUntil([this] { return m_canvas->IsShownOnScreen(); }));
+        showGridPage();
+        kelm::SetupUndoScope::nameNextUndoMacro() = false;
+        testsupport::runPendingEvents();
+    }
+
+    // The canvas's client point of a page point.
+    wxPoint clientOf(const wxPoint& page) const
+    {
+        const kelm::gui::wx::ViewTransform& t = m_canvas->transform();
+        return wxPoint(static_cast<int>(page.x * t.scale + t.offsetX), static_cast<int>(page.y * t.scale + t.offsetY)) +
+               m_canvas->scrollOrigin();
+    }
+
+    void press(const wxPoint& page, bool control = false)
+    {
+        wxMouseEvent event(wxEVT_LEFT_DOWN);
+        event.SetPosition(clientOf(page));
+        event.SetEventObject(m_canvas);
+        event.m_leftDown = true;
+        event.SetControlDown(control);
+        m_canvas->GetEventHandler()->ProcessEvent(event);
+    }
+    // Motions and releases go where the drag holds the mouse: the frame.
+    void frameMouse(wxEventType type, const wxPoint& page)
+    {
+        wxMouseEvent event(type);
+        event.SetPosition(m_frame->ScreenToClient(m_canvas->ClientToScreen(clientOf(page))));
+        event.SetEventObject(m_frame.get());
+        event.m_leftDown = type != wxEVT_LEFT_UP;
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+    void moveTo(const wxPoint& page) { frameMouse(wxEVT_MOTION, page); }
+    void release(const wxPoint& page) { frameMouse(wxEVT_LEFT_UP, page); }
+    void key(wxEventType type, int code, wxWindow* window, bool control = false, bool alt = false)
+    {
+        wxKeyEvent event(type);
+        event.m_keyCode = code;
+        event.SetControlDown(control);
+        event.SetAltDown(alt);
+        event.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(event);
+    }
+    void canvasMotion(const wxPoint& client)
+    {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(client);
+        event.SetEventObject(m_canvas);
+        m_canvas->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::vector<std::string> history() const
+    {
+        std::vector<std::string> rows;
+        for (int row = 0; row < m_grid->history.rowCount(); ++row)
+            rows.push_back(
+                m_grid->history.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText).toUtf8());
+        return rows;
+    }
+
+    // The event sent to the canvas; its result.
+    int send(gui::DragDropEvent& event)
+    {
+        m_canvas->GetEventHandler()->ProcessEvent(event);
+        return event.result();
+    }
+
+    std::string status = "untouched";
+    kelm::ClockSource* m_previousClock = nullptr;
+};
+
+} // namespace
+
+TEST_F(CanvasEditingWindow, DraggingASelectedGaugeMovesTheSelectionAndEscapePutsItBack)
+{
+    selection().setSnapToGrid(true);
+    selection().setGridSize(10);
+    m_grid->gauge(0)->setRectangle(GaugeRect{{13, 4}, {60, 60}});
+    selectCells({0, 1});
+    const GaugeRect second = m_grid->gauge(1)->rectangle();
+    const std::size_t steps = history().size();
+
+    press({20, 20});
+    EXPECT_TRUE(m_canvas->movingSelection());
+    moveTo({21, 20});
+    EXPECT_TRUE(gui::DragEventHandler::instance().isStarted()) << "a move begins at the first motion";
+    moveTo({28, 20});
+    EXPECT_EQ(m_grid->gauge(0)->rectangle().position, (GaugePoint{20, 4}));
+    EXPECT_EQ(m_canvas->dragAnchor(), wxPoint(27, 20));
+    EXPECT_EQ(m_grid->gauge(1)->rectangle().position.x, second.position.x + 7) << "the whole selection moves";
+    release({28, 20});
+    EXPECT_FALSE(m_canvas->movingSelection());
+    ASSERT_EQ(history().size(), steps + 1);
+    EXPECT_EQ(history().back(), "Move Gauges");
+
+    press({25, 20});
+    moveTo({26, 20});
+    moveTo({60, 60});
+    EXPECT_NE(m_grid->gauge(0)->rectangle().position, (GaugePoint{20, 4}));
+    key(wxEVT_KEY_DOWN, WXK_ESCAPE, m_frame.get());
+    EXPECT_EQ(gui::DragEventHandler::instance().handler(), nullptr);
+    EXPECT_EQ(m_grid->gauge(0)->rectangle().position, (GaugePoint{20, 4})) << "Escape puts it back";
+    EXPECT_EQ(history().size(), steps + 2);
+    EXPECT_EQ(history().back(), "Move Gauges");
+}
+
+TEST_F(CanvasEditingWindow, ABandWaitsForTheHoldAndTheDistanceAndAQuickReleaseIsAClick)
+{
+    press({40, 40});
+    EXPECT_FALSE(m_canvas->movingSelection());
+    moveTo({300, 200});
+    EXPECT_FALSE(m_canvas->rubberBandActive()) << "no band before 200 ms";
+    m_clock.now += gui::DragStartDelayMilliseconds - 1;
+    moveTo({310, 210});
+    EXPECT_FALSE(m_canvas->rubberBandActive());
+    m_clock.now += 1;
+    moveTo({300, 200});
+    EXPECT_TRUE(m_canvas->rubberBandActive());
+    moveTo({300, 200});
+    std::vector<std::shared_ptr<Gauge>> covered;
+    for (const std::shared_ptr<Gauge>& gauge : selection().members())
+        covered.push_back(gauge);
+    EXPECT_FALSE(covered.empty());
+    for (const std::shared_ptr<Gauge>& gauge : covered) {
+        const GaugeRect r = gauge->rectangle();
+        EXPECT_GE(r.position.x, 40);
+        EXPECT_LE(r.position.x + r.size.width, 301);
+    }
+    release({300, 200});
+    EXPECT_FALSE(m_canvas->rubberBandActive());
+
+    press({40, 40});
+    release({40, 40});
+    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{m_grid->gauge(0)}) << "a click selects";
+    press({120, 40}, true);
+    release({120, 40});
+    EXPECT_EQ(selection().size(), 2U) << "Ctrl-click adds";
+    press({2, 2});
+    release({2, 2});
+    EXPECT_TRUE(selection().isEmpty()) << "a click on the empty page clears";
+}
+
+TEST_F(CanvasEditingWindow, KeysNudgeStepAndReturnIsAnnounced)
+{
+    selection().setSnapToGrid(true);
+    selection().setGridSize(10);
+    m_grid->gauge(11)->setRectangle(GaugeRect{{84, 84}, {72, 72}});
+    selectCells({11});
+    key(wxEVT_KEY_DOWN, WXK_RIGHT, m_canvas, true);
+    EXPECT_EQ(m_grid->gauge(11)->rectangle().position, (GaugePoint{85, 84}));
+    EXPECT_TRUE(m_canvas->snapSetting().first);
+    key(wxEVT_KEY_DOWN, WXK_RIGHT, m_canvas);
+    EXPECT_EQ(m_grid->gauge(11)->rectangle().position, (GaugePoint{90, 84}));
+    key(wxEVT_KEY_DOWN, WXK_RIGHT, m_canvas, false, true);
+    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{m_grid->gauge(12)});
+    EXPECT_EQ(m_grid->gauge(11)->rectangle().position, (GaugePoint{90, 84}));
+    int returns = 0;
+    const kelm::SignalConnection connection = m_canvas->returnPressed.connect([&returns] { ++returns; });
+    key(wxEVT_KEY_DOWN, WXK_RETURN, m_canvas);
+    EXPECT_EQ(returns, 1);
+}
+
+TEST_F(CanvasEditingWindow, ADropOfTheGaugeListsTextAddsTheGaugeThereAndAnyOtherTextNothing)
+{
+    const int gauges = m_grid->page->gaugeModel()->root().childCount();
+    const std::size_t steps = history().size();
+    TextSource other(L"<sm:other type=\"6\"/>");
+    gui::DragInfo info;
+    info.point = m_canvas->ClientToScreen(clientOf({500, 300}));
+    info.source = &other;
+    gui::DragDropEvent refusedOver(gui::dragOverEvent, &info);
+    EXPECT_EQ(send(refusedOver), wxDragNone);
+    gui::DragDropEvent refused(gui::dropEvent, &info);
+    send(refused);
+    EXPECT_EQ(m_grid->page->gaugeModel()->root().childCount(), gauges);
+    EXPECT_EQ(history().size(), steps);
+
+    TextSource source(L"<sm:create_gauge type=\"6\"/>");
+    info.source = &source;
+    gui::DragDropEvent over(gui::dragOverEvent, &info);
+    EXPECT_EQ(send(over), wxDragCopy);
+    gui::DragDropEvent event(gui::dropEvent, &info);
+    EXPECT_EQ(send(event), wxDragCopy);
+    ASSERT_EQ(m_grid->page->gaugeModel()->root().childCount(), gauges + 1);
+    ASSERT_EQ(selection().size(), 1U);
+    const std::shared_ptr<Gauge> made = selection().last();
+    EXPECT_EQ(made->typeCode(), ValueGauge::TypeCode);
+    EXPECT_EQ(made->rectangle(), (GaugeRect{{500, 300}, made->defaultSize()}));
+    ASSERT_EQ(history().size(), steps + 1);
+    EXPECT_EQ(history().back(), "Add " + made->className().toUtf8() + " Gauge");
+
+    // A kind the display cannot show is not added.
+    std::vector<std::uint16_t>& supported = m_grid->definition().supportedGaugeTypes;
+    supported.erase(std::remove(supported.begin(), supported.end(), ValueGauge::TypeCode), supported.end());
+    gui::DragDropEvent unsupported(gui::dropEvent, &info);
+    send(unsupported);
+    EXPECT_EQ(m_grid->page->gaugeModel()->root().childCount(), gauges + 1);
+    EXPECT_EQ(history().size(), steps + 1);
+}
+
+TEST_F(CanvasEditingWindow, AnArmedKindIsPlacedByAPress)
+{
+    int placed = 0;
+    const kelm::SignalConnection connection = m_canvas->gaugePlaced.connect([&placed] { ++placed; });
+    m_canvas->setArmedGaugeKind(ValueGauge::TypeCode);
+    press({610, 410});
+    EXPECT_EQ(placed, 1);
+    EXPECT_EQ(m_canvas->armedGaugeKind(), 0);
+    EXPECT_EQ(gui::DragEventHandler::instance().handler(), nullptr) << "no drag begins";
+    ASSERT_EQ(selection().size(), 1U);
+    EXPECT_EQ(selection().last()->rectangle().position, (GaugePoint{610, 410}));
+}
+
+TEST_F(CanvasEditingWindow, ThePointersPagePositionGoesToTheStatusText)
+{
+    canvasMotion(clientOf({123, 45}));
+    EXPECT_EQ(status, "123, 45");
+    canvasMotion(clientOf({850, 45}));
+    EXPECT_EQ(status, "");
+    canvasMotion(clientOf({123, 45}));
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    leave.SetEventObject(m_canvas);
+    m_canvas->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(status, "");
+}
+
+TEST_F(CanvasEditingWindow, TheLockedLayoutShowsNoHandlesAndRefusesMovesButSelects)
+{
+    m_grid->gauge(11)->setRectangle(GaugeRect{{84, 84}, {72, 72}});
+    selectCells({11});
+    setLayoutLocked(true);
+    EXPECT_FALSE(m_canvas->showsHandles());
+    key(wxEVT_KEY_DOWN, WXK_RIGHT, m_canvas);
+    press({160, 160});
+    EXPECT_EQ(m_canvas->resizeEdges(), 0U);
+    release({160, 160});
+    press({120, 120});
+    EXPECT_FALSE(m_canvas->movingSelection());
+    moveTo({121, 120});
+    moveTo({150, 150});
+    release({150, 150});
+    EXPECT_EQ(m_grid->gauge(11)->rectangle(), (GaugeRect{{84, 84}, {72, 72}}));
+    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{m_grid->gauge(11)}) << "the click selected";
+    selectCells({0, 1});
+    EXPECT_TRUE(m_canvas->canGroup());
+    m_canvas->group();
+    EXPECT_EQ(history().back(), "Group Gauges");
+    EXPECT_TRUE(m_canvas->deleteSelection());
+    setLayoutLocked(false);
+}
+
+TEST_F(CanvasEditingWindow, TheCommandsAreEnabledByTheSelectionAndNeedAPage)
+{
+    selectCells({0});
+    EXPECT_FALSE(m_canvas->canGroup());
+    selectCells({0, 1});
+    EXPECT_TRUE(m_canvas->canGroup());
+    EXPECT_TRUE(m_canvas->canSelectAll());
+    EXPECT_TRUE(m_canvas->canClearScreen());
+    EXPECT_FALSE(m_canvas->canMoveScreen()) << "the screen library's flows come later";
+
+    m_canvas->setSetup(nullptr);
+    EXPECT_FALSE(m_canvas->canEnableScreen());
+    EXPECT_FALSE(m_canvas->canPaste());
+    EXPECT_FALSE(m_canvas->deleteSelection());
+    m_canvas->paste();
+    m_canvas->clearScreen();
+    m_canvas->enableScreen();
+    EXPECT_EQ(m_grid->page->gaugeModel()->root().childCount(), 60) << "nothing reached the page";
+}
+
+TEST_F(CanvasEditingWindow, TheContextMenuListsTheCommandsInSevenGroups)
+{
+    std::vector<int> shown;
+    const PanelMenuPresenter previous = setPanelMenuPresenter([&shown](wxWindow&, gui::MenuPopup& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            shown.push_back(item->IsSeparator() ? -1 : item->GetId());
+    });
+    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, m_canvas->GetId());
+    event.SetEventObject(m_canvas);
+    m_canvas->GetEventHandler()->ProcessEvent(event);
+    setPanelMenuPresenter(previous);
+
+    std::vector<int> expected;
+    for (const char* name :
+         {"actions/lockLayout", "|", "actions/editCut", "actions/editCopy", "actions/editPaste", "actions/editDelete",
+          "|", "actions/group", "actions/ungroup", "|", "actions/raise", "actions/lower", "actions/raiseToTop",
+          "actions/lowerToBottom", "|", "actions/selectPrevious", "actions/selectNext", "|", "actions/screenClear",
+          "actions/screenMove", "actions/screenDuplicate", "actions/screenImport", "actions/screenExport", "|",
+          "actions/screenSelect"}) {
+        if (std::string(name) == "|") {
+            expected.push_back(-1);
+            continue;
+        }
+        const gui::Action* const action = m_registry->find(kelm::String::fromUtf8(name));
+        ASSERT_NE(action, nullptr) << name;
+        expected.push_back(action->id);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), -1), 6);
+}
+
+TEST_F(CanvasEditingWindow, ScreenshotsOfABandAndOfAResize)
+{
+    press({2, 2});
+    m_clock.now += gui::DragStartDelayMilliseconds;
+    moveTo({400, 240});
+    moveTo({400, 240});
+    ASSERT_TRUE(m_canvas->rubberBandActive());
+    EXPECT_FALSE(selection().isEmpty());
+    testsupport::runPendingEvents();
+    testsupport::saveScreenshot(m_frame.get(), "screencanvas-rubberband");
+    release({400, 240});
+
+    selection().setSnapToGrid(false);
+    m_grid->gauge(11)->setRectangle(GaugeRect{{84, 84}, {72, 72}});
+    selectCells({11, 12});
+    const GaugeRect box = selection().box();
+    const wxPoint corner(box.position.x + box.size.width + 4, box.position.y + box.size.height + 4);
+    press(corner);
+    ASSERT_EQ(m_canvas->resizeEdges(), 0x1100U);
+    moveTo(corner + wxPoint(1, 1));
+    moveTo(corner + wxPoint(60, 40));
+    EXPECT_EQ(selection().currentBox().size.width, box.size.width + 60);
+    testsupport::runPendingEvents();
+    testsupport::saveScreenshot(m_frame.get(), "screencanvas-resize");
+    release(corner + wxPoint(60, 40));
+    EXPECT_EQ(history().back(), "Resize Gauges");
+}
