@@ -591,7 +591,8 @@ void ScreenPanel::updateHandles()
         m_handles.clear();
         return;
     }
-    wxRect frame = pageToWindow(rectOf(current->box()));
+    // During a move or resize the box is where the gauges are now, not where they started.
+    wxRect frame = pageToWindow(rectOf(current->currentBox()));
     frame.Inflate(gui::ResizeHandles::FrameGrow);
     m_handles.update(frame, gui::ResizeHandles::handleSize(gui::scalePercent(this)));
 }

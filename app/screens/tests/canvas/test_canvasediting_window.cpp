@@ -111,13 +111,13 @@ protected:
         m_canvas->GetEventHandler()->ProcessEvent(event);
     }
 
-    std::vector<std::string> history() const
+    // The steps done, and the name of the last of them.
+    std::uint32_t steps() const { return m_grid->history.undoPosition(); }
+    std::string lastStep() const
     {
-        std::vector<std::string> rows;
-        for (int row = 0; row < m_grid->history.rowCount(); ++row)
-            rows.push_back(
-                m_grid->history.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText).toUtf8());
-        return rows;
+        const kelm::Command* const done =
+            steps() == 0 ? nullptr : m_grid->history.entryCommand(static_cast<std::size_t>(steps() - 1));
+        return done != nullptr ? done->text().toUtf8() : std::string();
     }
 
     // The event sent to the canvas; its result.
@@ -137,38 +137,38 @@ TEST_F(CanvasEditingWindow, DraggingASelectedGaugeMovesTheSelectionAndEscapePuts
 {
     selection().setSnapToGrid(true);
     selection().setGridSize(10);
-    m_grid->gauge(0)->setRectangle(GaugeRect{{13, 4}, {60, 60}});
-    selectCells({0, 1});
-    const GaugeRect second = m_grid->gauge(1)->rectangle();
-    const std::size_t steps = history().size();
+    m_grid->gauge(1)->setRectangle(GaugeRect{{13, 4}, {60, 60}});
+    selectCells({1, 11});
+    const GaugeRect second = m_grid->gauge(11)->rectangle();
+    const std::uint32_t before = steps();
 
     press({20, 20});
     EXPECT_TRUE(m_canvas->movingSelection());
     moveTo({21, 20});
     EXPECT_TRUE(gui::DragEventHandler::instance().isStarted()) << "a move begins at the first motion";
     moveTo({28, 20});
-    EXPECT_EQ(m_grid->gauge(0)->rectangle().position, (GaugePoint{20, 4}));
+    EXPECT_EQ(m_grid->gauge(1)->rectangle().position, (GaugePoint{20, 4}));
     EXPECT_EQ(m_canvas->dragAnchor(), wxPoint(27, 20));
-    EXPECT_EQ(m_grid->gauge(1)->rectangle().position.x, second.position.x + 7) << "the whole selection moves";
+    EXPECT_EQ(m_grid->gauge(11)->rectangle().position.x, second.position.x + 7) << "the whole selection moves";
     release({28, 20});
     EXPECT_FALSE(m_canvas->movingSelection());
-    ASSERT_EQ(history().size(), steps + 1);
-    EXPECT_EQ(history().back(), "Move Gauges");
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), "Move Gauges");
 
     press({25, 20});
     moveTo({26, 20});
     moveTo({60, 60});
-    EXPECT_NE(m_grid->gauge(0)->rectangle().position, (GaugePoint{20, 4}));
+    EXPECT_NE(m_grid->gauge(1)->rectangle().position, (GaugePoint{20, 4}));
     key(wxEVT_KEY_DOWN, WXK_ESCAPE, m_frame.get());
     EXPECT_EQ(gui::DragEventHandler::instance().handler(), nullptr);
-    EXPECT_EQ(m_grid->gauge(0)->rectangle().position, (GaugePoint{20, 4})) << "Escape puts it back";
-    EXPECT_EQ(history().size(), steps + 2);
-    EXPECT_EQ(history().back(), "Move Gauges");
+    EXPECT_EQ(m_grid->gauge(1)->rectangle().position, (GaugePoint{20, 4})) << "Escape puts it back";
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(lastStep(), "Move Gauges");
 }
 
 TEST_F(CanvasEditingWindow, ABandWaitsForTheHoldAndTheDistanceAndAQuickReleaseIsAClick)
 {
-    press({40, 40});
+    press({120, 40});
     EXPECT_FALSE(m_canvas->movingSelection());
     moveTo({300, 200});
     EXPECT_FALSE(m_canvas->rubberBandActive()) << "no band before 200 ms";
@@ -185,20 +185,20 @@ TEST_F(CanvasEditingWindow, ABandWaitsForTheHoldAndTheDistanceAndAQuickReleaseIs
     EXPECT_FALSE(covered.empty());
     for (const std::shared_ptr<Gauge>& gauge : covered) {
         const GaugeRect r = gauge->rectangle();
-        EXPECT_GE(r.position.x, 40);
+        EXPECT_GE(r.position.x, 120);
         EXPECT_LE(r.position.x + r.size.width, 301);
     }
     release({300, 200});
     EXPECT_FALSE(m_canvas->rubberBandActive());
 
-    press({40, 40});
-    release({40, 40});
-    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{m_grid->gauge(0)}) << "a click selects";
-    press({120, 40}, true);
+    press({120, 40});
     release({120, 40});
+    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{m_grid->gauge(1)}) << "a click selects";
+    press({520, 40}, true);
+    release({520, 40});
     EXPECT_EQ(selection().size(), 2U) << "Ctrl-click adds";
-    press({2, 2});
-    release({2, 2});
+    press({80, 2});
+    release({80, 2});
     EXPECT_TRUE(selection().isEmpty()) << "a click on the empty page clears";
 }
 
@@ -225,7 +225,7 @@ TEST_F(CanvasEditingWindow, KeysNudgeStepAndReturnIsAnnounced)
 TEST_F(CanvasEditingWindow, ADropOfTheGaugeListsTextAddsTheGaugeThereAndAnyOtherTextNothing)
 {
     const int gauges = m_grid->page->gaugeModel()->root().childCount();
-    const std::size_t steps = history().size();
+    const std::uint32_t before = steps();
     TextSource other(L"<sm:other type=\"6\"/>");
     gui::DragInfo info;
     info.point = m_canvas->ClientToScreen(clientOf({500, 300}));
@@ -235,7 +235,7 @@ TEST_F(CanvasEditingWindow, ADropOfTheGaugeListsTextAddsTheGaugeThereAndAnyOther
     gui::DragDropEvent refused(gui::dropEvent, &info);
     send(refused);
     EXPECT_EQ(m_grid->page->gaugeModel()->root().childCount(), gauges);
-    EXPECT_EQ(history().size(), steps);
+    EXPECT_EQ(steps(), before);
 
     TextSource source(L"<sm:create_gauge type=\"6\"/>");
     info.source = &source;
@@ -247,9 +247,9 @@ TEST_F(CanvasEditingWindow, ADropOfTheGaugeListsTextAddsTheGaugeThereAndAnyOther
     ASSERT_EQ(selection().size(), 1U);
     const std::shared_ptr<Gauge> made = selection().last();
     EXPECT_EQ(made->typeCode(), ValueGauge::TypeCode);
-    EXPECT_EQ(made->rectangle(), (GaugeRect{{500, 300}, made->defaultSize()}));
-    ASSERT_EQ(history().size(), steps + 1);
-    EXPECT_EQ(history().back(), "Add " + made->className().toUtf8() + " Gauge");
+    EXPECT_EQ(made->rectangle().position, (GaugePoint{500, 300}));
+    ASSERT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), "Add " + made->className().toUtf8() + " Gauge");
 
     // A kind the display cannot show is not added.
     std::vector<std::uint16_t>& supported = m_grid->definition().supportedGaugeTypes;
@@ -257,7 +257,7 @@ TEST_F(CanvasEditingWindow, ADropOfTheGaugeListsTextAddsTheGaugeThereAndAnyOther
     gui::DragDropEvent unsupported(gui::dropEvent, &info);
     send(unsupported);
     EXPECT_EQ(m_grid->page->gaugeModel()->root().childCount(), gauges + 1);
-    EXPECT_EQ(history().size(), steps + 1);
+    EXPECT_EQ(steps(), before + 1);
 }
 
 TEST_F(CanvasEditingWindow, AnArmedKindIsPlacedByAPress)
@@ -306,7 +306,7 @@ TEST_F(CanvasEditingWindow, TheLockedLayoutShowsNoHandlesAndRefusesMovesButSelec
     selectCells({0, 1});
     EXPECT_TRUE(m_canvas->canGroup());
     m_canvas->group();
-    EXPECT_EQ(history().back(), "Group Gauges");
+    EXPECT_EQ(lastStep(), "Group Gauges");
     EXPECT_TRUE(m_canvas->deleteSelection());
     setLayoutLocked(false);
 }
@@ -383,9 +383,16 @@ TEST_F(CanvasEditingWindow, ScreenshotsOfABandAndOfAResize)
     ASSERT_EQ(m_canvas->resizeEdges(), 0x1100U);
     moveTo(corner + wxPoint(1, 1));
     moveTo(corner + wxPoint(60, 40));
-    EXPECT_EQ(selection().currentBox().size.width, box.size.width + 60);
+    // The members scaled into the new box round their fractions up: the box they make may be
+    // one pixel wider than the one asked for.
+    EXPECT_NEAR(selection().currentBox().size.width, box.size.width + 60, 1);
+    const GaugeRect now = selection().currentBox();
+    EXPECT_EQ(m_canvas->handles().frame(),
+              m_canvas->pageToWindow(wxRect(now.position.x, now.position.y, now.size.width, now.size.height))
+                  .Inflate(kelm::gui::wx::ResizeHandles::FrameGrow))
+        << "the handles follow the resize";
     testsupport::runPendingEvents();
     testsupport::saveScreenshot(m_frame.get(), "screencanvas-resize");
     release(corner + wxPoint(60, 40));
-    EXPECT_EQ(history().back(), "Resize Gauges");
+    EXPECT_EQ(lastStep(), "Resize Gauges");
 }

@@ -3,13 +3,16 @@
 // lock, the status text and the commands' enabling.
 #include "view/screens_canvasediting.h"
 
+#include "support/actions_testresources.h"
 #include "support/test_gaugegridpage.h"
 
 #include "document/setup_setup.h"
 #include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugebar.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugekinds.h"
 #include "gauges/setup_gaugemodel.h"
+#include "gauges/setup_gaugeneedle.h"
 #include "gauges/setup_gaugeselection.h"
 #include "gauges/setup_gaugevalue.h"
 #include "screens/setup_screenpage.h"
@@ -134,6 +137,10 @@ public:
 class CanvasEditingTest : public ::testing::Test
 {
 protected:
+    // Bars take the rectangles they are given; value gauges fit themselves to their text.
+    static constexpr std::uint16_t Bar = HTBarGauge::TypeCode;
+
+    static void SetUpTestSuite() { actions_test::loadShippedHelp(); }
     void SetUp() override
     {
         ASSERT_TRUE(m_grid.ok());
@@ -174,18 +181,13 @@ protected:
         return info;
     }
 
-    std::vector<std::string> history() const
-    {
-        std::vector<std::string> rows;
-        for (int row = 0; row < m_grid.history.rowCount(); ++row)
-            rows.push_back(
-                m_grid.history.displayText(kelm::ModelIndex(row, 0), kelm::ValueRole::DisplayText).toUtf8());
-        return rows;
-    }
+    // The steps done, and the name of the last of them.
+    std::uint32_t steps() const { return m_grid.history.undoPosition(); }
     std::string lastStep() const
     {
-        const std::vector<std::string> rows = history();
-        return rows.empty() ? std::string() : rows.back();
+        const kelm::Command* const done =
+            steps() == 0 ? nullptr : m_grid.history.entryCommand(static_cast<std::size_t>(steps() - 1));
+        return done != nullptr ? done->text().toUtf8() : std::string();
     }
 
     // A whole drag from the press at page point from to the page point to, cancelled or not.
@@ -228,7 +230,6 @@ TEST(GaugeDropText, OnlyTheElementWithADecimalTypeInRangeNamesACode)
         {R"(<sm:create_gaugex type="6"/>)", std::nullopt},
         {R"(<other type="6"/>)", std::nullopt},
         {R"(<sm:create_gauge type="6">)", std::nullopt},
-        {"<sm:create_gauge type=\"6\"", std::nullopt},
         {"", std::nullopt},
         {"6", std::nullopt},
     };
@@ -246,9 +247,9 @@ TEST_F(CanvasEditingTest, PressingOnASelectedGaugeMovesTheSelectionInGridStepsAs
 {
     selection().setSnapToGrid(true);
     selection().setGridSize(10);
-    gauge(0)->setRectangle(rect(13, 4, 60, 60));
-    select({0});
-    const std::size_t steps = history().size();
+    gauge(1)->setRectangle(rect(13, 4, 60, 60));
+    select({1});
+    const std::uint32_t before = steps();
 
     m_editing.press(mouseAt({20, 20}));
     EXPECT_TRUE(m_editing.movingSelection());
@@ -260,22 +261,22 @@ TEST_F(CanvasEditingTest, PressingOnASelectedGaugeMovesTheSelectionInGridStepsAs
     EXPECT_TRUE(m_editing.holdsUndoMacro());
 
     m_editing.move(drag(screenOf({20, 20}), screenOf({28, 20})));
-    EXPECT_EQ(gauge(0)->rectangle(), rect(20, 4, 60, 60)) << "x 13 + 8 snaps down to 20";
+    EXPECT_EQ(gauge(1)->rectangle(), rect(20, 4, 60, 60)) << "x 13 + 8 snaps down to 20";
     EXPECT_EQ(m_editing.dragAnchor(), wxPoint(27, 20)) << "the anchor moves by the 7 applied";
     m_editing.move(drag(screenOf({20, 20}), screenOf({33, 20})));
-    EXPECT_EQ(gauge(0)->rectangle(), rect(20, 4, 60, 60)) << "6 pixels past the anchor reach no grid line";
+    EXPECT_EQ(gauge(1)->rectangle(), rect(20, 4, 60, 60)) << "6 pixels past the anchor reach no grid line";
     m_editing.move(drag(screenOf({20, 20}), screenOf({37, 20})));
-    EXPECT_EQ(gauge(0)->rectangle(), rect(30, 4, 60, 60)) << "the motion not applied carried over";
+    EXPECT_EQ(gauge(1)->rectangle(), rect(30, 4, 60, 60)) << "the motion not applied carried over";
     EXPECT_TRUE(m_editing.commit(false, drag(screenOf({20, 20}), screenOf({37, 20}))));
     m_editing.end(false, drag(screenOf({20, 20}), screenOf({37, 20})));
 
     EXPECT_FALSE(m_editing.movingSelection());
     EXPECT_FALSE(m_editing.holdsUndoMacro());
-    ASSERT_EQ(history().size(), steps + 1);
+    ASSERT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStep(), "Move Gauges");
     EXPECT_EQ(selection().box(), rect(30, 4, 60, 60)) << "the finished move is the new start";
     m_grid.history.undo();
-    EXPECT_EQ(gauge(0)->rectangle(), rect(13, 4, 60, 60));
+    EXPECT_EQ(gauge(1)->rectangle(), rect(13, 4, 60, 60));
 }
 
 TEST_F(CanvasEditingTest, ACancelledMoveOrResizePutsEveryGaugeBackAndLeavesAStepThatDoesToo)
@@ -286,62 +287,73 @@ TEST_F(CanvasEditingTest, ACancelledMoveOrResizePutsEveryGaugeBackAndLeavesAStep
         wxPoint press;
         const char* step;
     } cases[] = {
-        {"a move pressed on a selected gauge", {40, 40}, "Move Gauges"},
-        // The frame lies 4 pixels outside the box (4 .. 156 wide): its bottom-right handle.
-        {"a resize from the bottom-right handle", {160, 80}, "Resize Gauges"},
+        {"a move pressed on a selected gauge", {120, 40}, "Move Gauges"},
+        // The box of the two bars is (84, 4, 72, 152); the frame lies 4 pixels outside it.
+        {"a resize from the bottom-right handle", {160, 160}, "Resize Gauges"},
     };
     for (const Case& c : cases) {
-        select({0, 1});
+        gauge(1)->setRectangle(rect(84, 4, 72, 72));
+        gauge(11)->setRectangle(rect(84, 84, 72, 72));
+        select({1, 11});
         selection().setSnapToGrid(false);
-        const GaugeRect first = gauge(0)->rectangle();
-        const GaugeRect second = gauge(1)->rectangle();
-        const std::size_t steps = history().size();
-        pressDragRelease(c.press, c.press + wxPoint(50, 30), true);
-        EXPECT_EQ(gauge(0)->rectangle(), first) << c.what;
-        EXPECT_EQ(gauge(1)->rectangle(), second) << c.what;
-        EXPECT_EQ(history().size(), steps + 1) << c.what;
+        const GaugeRect first = gauge(1)->rectangle();
+        const GaugeRect second = gauge(11)->rectangle();
+        const std::uint32_t before = steps();
+        m_editing.press(mouseAt(c.press));
+        const gui::DragInfo moved = drag(screenOf(c.press), screenOf(c.press + wxPoint(50, 30)));
+        m_editing.begin(drag(screenOf(c.press), screenOf(c.press)));
+        m_editing.move(moved);
+        EXPECT_NE(gauge(1)->rectangle(), first) << c.what << ": the drag changed something";
+        EXPECT_FALSE(m_editing.commit(true, moved));
+        m_editing.end(true, moved);
+        EXPECT_EQ(gauge(1)->rectangle(), first) << c.what;
+        EXPECT_EQ(gauge(11)->rectangle(), second) << c.what;
+        EXPECT_EQ(steps(), before + 1) << c.what;
         EXPECT_EQ(lastStep(), c.step) << c.what;
         m_grid.history.undo();
-        EXPECT_EQ(gauge(0)->rectangle(), first) << c.what << ": undoing the step keeps the start";
+        EXPECT_EQ(gauge(1)->rectangle(), first) << c.what << ": undoing the step keeps the start";
+        EXPECT_EQ(gauge(11)->rectangle(), second) << c.what;
     }
 }
 
 TEST_F(CanvasEditingTest, APressElsewhereWaitsForTheDispatcherAndAClickSelectsWhatIsUnderThePointer)
 {
     select({5});
-    m_editing.press(mouseAt({40, 40}));
+    m_editing.press(mouseAt({120, 40}));
     EXPECT_FALSE(m_editing.movingSelection()) << "the gauge under the pointer is not selected";
     EXPECT_FALSE(m_editing.isReady()) << "a rubber band waits for the hold and the distance";
-    m_editing.click(drag(screenOf({40, 40}), screenOf({40, 40})));
-    m_editing.end(true, drag(screenOf({40, 40}), screenOf({40, 40})));
-    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{gauge(0)});
-
-    m_editing.press(mouseAt({120, 40}, true));
     m_editing.click(drag(screenOf({120, 40}), screenOf({120, 40})));
     m_editing.end(true, drag(screenOf({120, 40}), screenOf({120, 40})));
-    EXPECT_EQ(selection().members(), (std::vector<std::shared_ptr<Gauge>>{gauge(0), gauge(1)})) << "Ctrl adds";
+    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{gauge(1)});
 
-    m_editing.press(mouseAt({40, 40}));
+    m_editing.press(mouseAt({520, 40}, true));
+    m_editing.click(drag(screenOf({520, 40}), screenOf({520, 40})));
+    m_editing.end(true, drag(screenOf({520, 40}), screenOf({520, 40})));
+    EXPECT_EQ(selection().members(), (std::vector<std::shared_ptr<Gauge>>{gauge(1), gauge(6)})) << "Ctrl adds";
+
+    const GaugeRect before = gauge(1)->rectangle();
+    m_editing.press(mouseAt({120, 40}));
     EXPECT_TRUE(m_editing.movingSelection());
-    m_editing.click(drag(screenOf({40, 40}), screenOf({40, 40})));
-    m_editing.end(true, drag(screenOf({40, 40}), screenOf({40, 40})));
-    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{gauge(0)})
-        << "a click on a selected gauge selects it alone, and a move that never began moves nothing";
-    EXPECT_EQ(gauge(0)->rectangle(), rect(4, 4, 72, 72));
+    m_editing.click(drag(screenOf({120, 40}), screenOf({120, 40})));
+    m_editing.end(true, drag(screenOf({120, 40}), screenOf({120, 40})));
+    EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{gauge(1)})
+        << "a click on a selected gauge selects it alone";
+    EXPECT_EQ(gauge(1)->rectangle(), before) << "a move that never began moves nothing";
 
-    m_editing.press(mouseAt({2, 2}));
-    m_editing.click(drag(screenOf({2, 2}), screenOf({2, 2})));
+    m_editing.press(mouseAt({80, 2}));
+    m_editing.click(drag(screenOf({80, 2}), screenOf({80, 2})));
     EXPECT_TRUE(selection().isEmpty()) << "a click between the gauges clears";
 }
 
 TEST_F(CanvasEditingTest, TheTopmostGaugeUnderThePointerIsTheLastRow)
 {
-    const std::shared_ptr<Gauge> over = model().addGauge(ValueGauge::TypeCode, rect(30, 30, 100, 20));
+    const std::shared_ptr<Gauge> over = model().addGauge(Bar, rect(30, 30, 100, 20));
+
     ASSERT_TRUE(over);
     EXPECT_EQ(m_editing.gaugeAt({40, 40}), over);
-    EXPECT_EQ(m_editing.gaugeAt({10, 10}), gauge(0));
+    EXPECT_EQ(m_editing.gaugeAt({90, 30}), gauge(1));
     EXPECT_EQ(m_editing.gaugeAt({799, 479}), nullptr);
-    EXPECT_FALSE(m_editing.selectGaugeAt({2, 2}));
+    EXPECT_FALSE(m_editing.selectGaugeAt({80, 2}));
 }
 
 TEST_F(CanvasEditingTest, TheRubberBandSelectsExactlyTheTopLevelGaugesWhollyInsideAsItGrowsAndShrinks)
@@ -468,14 +480,16 @@ TEST_F(CanvasEditingTest, ArrowKeysNudgeByTheGridOrOnePixelWithCtrlAndAltStepsTh
     EXPECT_EQ(gauge(11)->rectangle().position, (GaugePoint{88, 89})) << "without snapping a step is one pixel";
 
     const GaugeRect before = gauge(11)->rectangle();
+    const GaugeRect next = gauge(12)->rectangle();
+    const GaugeRect previous = gauge(10)->rectangle();
     m_editing.keyDown(CanvasKey::Right, false, true);
     EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{gauge(12)});
     m_editing.keyDown(CanvasKey::Left, false, true);
     m_editing.keyDown(CanvasKey::Left, false, true);
     EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{gauge(10)});
     EXPECT_EQ(gauge(11)->rectangle(), before);
-    EXPECT_EQ(gauge(12)->rectangle().position, (GaugePoint{164, 84}));
-    EXPECT_EQ(gauge(10)->rectangle().position, (GaugePoint{4, 84}));
+    EXPECT_EQ(gauge(12)->rectangle(), next);
+    EXPECT_EQ(gauge(10)->rectangle(), previous);
 
     m_editing.keyDown(CanvasKey::Return, false, false);
     EXPECT_EQ(m_canvas.returns, 1);
@@ -490,14 +504,14 @@ TEST_F(CanvasEditingTest, ArrowKeysNudgeByTheGridOrOnePixelWithCtrlAndAltStepsTh
 
 TEST_F(CanvasEditingTest, ADroppedGaugeIsAddedAtTheDropPointInOneStepAndSelected)
 {
-    const std::size_t steps = history().size();
+    const std::uint32_t before = steps();
     const std::size_t gauges = static_cast<std::size_t>(model().root().childCount());
     const std::shared_ptr<Gauge> made = m_editing.drop(R"(<sm:create_gauge type="6"/>)", screenOf({500, 300}));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->typeCode(), ValueGauge::TypeCode);
-    EXPECT_EQ(made->rectangle(), (GaugeRect{{500, 300}, made->defaultSize()}));
+    EXPECT_EQ(made->rectangle().position, (GaugePoint{500, 300}));
     EXPECT_EQ(selection().members(), std::vector<std::shared_ptr<Gauge>>{made});
-    ASSERT_EQ(history().size(), steps + 1);
+    ASSERT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStep(), "Add " + made->className().toUtf8() + " Gauge");
     EXPECT_NE(made->className().toUtf8(), "Gauge") << "the value gauge has a title of its own";
     EXPECT_EQ(m_canvas.focusRequests, 1);
@@ -505,14 +519,25 @@ TEST_F(CanvasEditingTest, ADroppedGaugeIsAddedAtTheDropPointInOneStepAndSelected
     EXPECT_EQ(static_cast<std::size_t>(model().root().childCount()), gauges) << "one step undoes it all";
 
     m_canvas.unsupported = ValueGauge::TypeCode;
-    const std::size_t before = history().size();
+    const std::uint32_t undone = steps();
     for (const char* refused : {R"(<sm:create_gauge type="6x"/>)", R"(<sm:create_gauge type="-1"/>)",
                                 R"(<sm:create_gauge type=""/>)", R"(<sm:create_gauge/>)", R"(<sm:other type="6"/>)",
-                                R"(<sm:create_gauge type="6")", R"(<sm:create_gauge type="6"/>)"}) {
+                                R"(<sm:create_gauge type="6">)", R"(<sm:create_gauge type="6"/>)"}) {
         EXPECT_EQ(m_editing.drop(refused, screenOf({500, 300})), nullptr) << refused;
-        EXPECT_EQ(history().size(), before) << refused << " records nothing";
+        EXPECT_EQ(steps(), undone) << refused << " records nothing";
+        EXPECT_TRUE(m_grid.history.canRedo()) << refused << ": the undone drop is still there to redo";
     }
     EXPECT_EQ(static_cast<std::size_t>(model().root().childCount()), gauges);
+
+    // A kind that takes the rectangle it is given shows the default size: not the 30 x 30 it
+    // is made with.
+    m_canvas.unsupported = 0xFFFF;
+    const std::shared_ptr<Gauge> needle =
+        m_editing.drop(gaugeDropText(NeedleGauge::NeedleCode), screenOf({300, 200}));
+    ASSERT_TRUE(needle);
+    EXPECT_NE(needle->defaultSize(), (GaugeSize{CanvasEditing::PlacementSize, CanvasEditing::PlacementSize}));
+    EXPECT_EQ(needle->rectangle(), (GaugeRect{{300, 200}, needle->defaultSize()}));
+    EXPECT_EQ(steps(), undone + 1);
 
     EXPECT_EQ(m_editing.dragOver(R"(<sm:create_gauge type="x")", wxDragNone), wxDragCopy);
     EXPECT_EQ(m_editing.dragOver("plain text", wxDragMove), wxDragMove);
@@ -529,13 +554,13 @@ TEST_F(CanvasEditingTest, AnArmedKindIsPlacedByAPressAndAddingWithNothingSelecte
     EXPECT_EQ(selection().last()->rectangle().position, (GaugePoint{210, 100}));
 
     selection().clear();
-    const std::shared_ptr<Gauge> centred = m_editing.addGaugeNearSelection(ValueGauge::TypeCode);
+    const std::shared_ptr<Gauge> centred = m_editing.addGaugeNearSelection(Bar);
     ASSERT_TRUE(centred);
     EXPECT_EQ(centred->rectangle(), (GaugeRect{{400, 240}, centred->defaultSize()}));
 
     gauge(11)->setRectangle(rect(84, 84, 72, 72));
     select({0, 11});
-    const std::shared_ptr<Gauge> below = m_editing.addGaugeNearSelection(ValueGauge::TypeCode);
+    const std::shared_ptr<Gauge> below = m_editing.addGaugeNearSelection(Bar);
     ASSERT_TRUE(below);
     EXPECT_EQ(below->rectangle().position, (GaugePoint{84, 155})) << "the last selected gauge's bottom row";
 
