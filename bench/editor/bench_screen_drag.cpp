@@ -1,7 +1,8 @@
 // Dragging a gauge on the screen canvas (release build, on a display): a frame showing the
 // canvas over the 800 x 480 page of 60 gauges, one gauge selected, and 300 drag steps of one
 // page pixel on each axis through the canvas's drag handler, each followed by the window's
-// synchronous update, so that a step holds the storage write, the re-render and the paint.
+// update and a turn of the toolkit's loop (GTK paints only there), so that a step holds the
+// storage write, the re-render and the paint.
 // Goal: a median step under 8 ms and a 95th percentile under 16.7 ms (one frame at 60 frames
 // per second), at 100 %, at 250 % and fitted into a 1600 x 1000 frame. The step times are the
 // counters median_ms and p95_ms; frame_budget_ms is the budget they are held to.
@@ -84,8 +85,11 @@ void ScreenCanvasDragOf60Gauges(benchmark::State& state)
 
     std::vector<double> steps;
     steps.reserve(Steps);
+    int rendered = 0;
+    int moved = 0;
     for (auto _ : state) {
         steps.clear();
+        rendered = 0;
         // The press decides the drag is a move; the steps then go straight to the handler.
         wxMouseEvent press(wxEVT_LEFT_DOWN);
         press.SetPosition(canvas->ScreenToClient(screenOf(px, py)));
@@ -98,12 +102,18 @@ void ScreenCanvasDragOf60Gauges(benchmark::State& state)
         canvas->beginDrag(info);
         for (int i = 1; i <= Steps; ++i) {
             info.point = screenOf(px + i, py + i);
+            const wxObjectRefData* const shown = canvas->pageBitmap().GetRefData();
             const auto before = std::chrono::steady_clock::now();
             canvas->dragMoved(info);
             canvas->Update();
+            // GTK paints from its own loop (its frame clock): the update only asks for the
+            // paint, which the loop's turn then carries out.
+            wxTheApp->Yield(true);
             const auto after = std::chrono::steady_clock::now();
+            rendered += canvas->pageBitmap().GetRefData() != shown ? 1 : 0;
             steps.push_back(std::chrono::duration<double, std::milli>(after - before).count());
         }
+        moved = dragged->rectangle().position.x - start.position.x;
         // Cancelled: the gauge goes back for the next repetition.
         kelm::gui::wx::endDragDrop(true);
         if (kelm::gui::wx::DragEventHandler::instance().handler() == nullptr && dragged->rectangle() != start)
@@ -114,6 +124,9 @@ void ScreenCanvasDragOf60Gauges(benchmark::State& state)
         state.counters["median_ms"] = steps[steps.size() / 2];
         state.counters["p95_ms"] = steps[std::min(steps.size() - 1, steps.size() * 95 / 100)];
         state.counters["frame_budget_ms"] = FrameBudgetMs;
+        // What the steps did: the pixels the gauge went and the steps that rendered the page.
+        state.counters["moved_px"] = moved;
+        state.counters["rendered_steps"] = rendered;
     }
     canvas->setSetup(nullptr);
     frame->Destroy();
