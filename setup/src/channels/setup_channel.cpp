@@ -74,10 +74,15 @@ void Channel::clearCachedTexts() noexcept
     m_unifiedNameWithUnits.clear();
 }
 
-const kelm::String& Channel::cachedWithUnits(kelm::String& cache, const kelm::String& name) const
+kelm::String Channel::unitsText() const
 {
     const std::shared_ptr<kelm::units::UnitSystem> system = unitSystem();
-    const kelm::String unitsText = system ? system->symbolOf(effectiveUnits()) : kelm::String();
-    cache = unitsText.empty() ? name : name + L" [" + unitsText + L"]";
+    return system ? system->symbolOf(effectiveUnits()) : kelm::String();
+}
+
+const kelm::String& Channel::cachedWithUnits(kelm::String& cache, const kelm::String& name) const
+{
+    const kelm::String text = unitsText();
+    cache = text.empty() ? name : name + L" [" + text + L"]";
     return cache;
 }

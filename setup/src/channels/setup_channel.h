@@ -121,6 +121,8 @@ public:
     virtual void remove() = 0;
     virtual bool canBeLogged() = 0;
 
+    // The unit system's text of the effective units; empty without a unit system.
+    kelm::String unitsText() const;
     // The list text: the name, then " [units]" when the effective units have a text. Built
     // on first use and kept until the implementation reloads its caches.
     const kelm::String& nameWithUnits() const;
