@@ -1,6 +1,7 @@
 // Layouts written as one expression: gaps given by the enclosing level, proportions, flags
 // and borders, the uncentred variants, null windows, the window's own sizer, spacers of
-// each shape, the spacer builder and the right-aligned row.
+// each shape, the spacer builder and the right-aligned row; grids of rows and columns with
+// their growable tracks, the page root, and the rule that a description is built once.
 
 #include "gui/layout/kelm_gui_wx_layout.h"
 
@@ -8,6 +9,8 @@
 
 #include "gui/layout/kelm_gui_wx_boxsizer.h"
 #include "gui/app/kelm_gui_wx_metrics.h"
+
+#include "base/kelm_exception.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -202,6 +205,128 @@ TEST_F(LayoutTest, MakeRowPutsItsWindowsAtTheRightEnd)
     EXPECT_EQ(c->GetRect().GetRight(), 299);
     EXPECT_EQ(c->GetPosition().x - a->GetRect().GetRight() - 1, standardPadding());
     EXPECT_EQ(dynamic_cast<BoxSizer*>(panel->GetSizer()->GetItem(std::size_t{0})->GetSizer())->gap(), standardPadding());
+}
+
+// The items of box that are not the gap spacers between them.
+std::vector<wxSizerItem*> ownItems(wxSizer* box)
+{
+    std::vector<wxSizerItem*> items;
+    for (wxSizerItem* item : box->GetChildren())
+        if (!dynamic_cast<BoxSizer*>(box)->isGapSpacer(item))
+            items.push_back(item);
+    return items;
+}
+
+TEST_F(LayoutTest, NullEntriesHandNullToTheirOutPointersAndZeroSpacersStillCount)
+{
+    wxSizer* box = nullptr;
+    wxSizerItem* nullWindow = reinterpret_cast<wxSizerItem*>(1);
+    wxSizerItem* nullSizer = reinterpret_cast<wxSizerItem*>(1);
+    wxSizerItem* window = nullptr;
+    wxWindow* const a = block(20, 10);
+    Layout::setOnWindow(panel, LayoutBox(wxVERTICAL, 0, &box)
+                                   .add(static_cast<wxWindow*>(nullptr), 0, 0, 0, &nullWindow)
+                                   .add(static_cast<wxSizer*>(nullptr), 0, 0, 0, &nullSizer)
+                                   .space(0)
+                                   .add(a, 0, 0, 0, &window));
+    EXPECT_EQ(nullWindow, nullptr);
+    EXPECT_EQ(nullSizer, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetWindow(), a);
+    const std::vector<wxSizerItem*> items = ownItems(box);
+    ASSERT_EQ(items.size(), 2u);   // the spacer of size 0, then the window
+    EXPECT_TRUE(items[0]->IsSpacer());
+    EXPECT_EQ(items[0]->GetSpacer(), wxSize(0, 0));
+    EXPECT_EQ(items[1], window);
+}
+
+TEST_F(LayoutTest, UncentredEntriesOfEveryKindDropVerticalCentring)
+{
+    wxSizer* box = nullptr;
+    wxSizerItem* items[5] = {};
+    auto* const nestedSizer = new wxBoxSizer(wxHORIZONTAL);
+    const int flags = wxTOP | wxALIGN_CENTRE_VERTICAL;
+    LayoutBox layout(wxHORIZONTAL, 0, &box);
+    layout.addUncentred(block(5, 5), 0, flags, 0, &items[0])
+        .addUncentred(static_cast<wxSizer*>(nestedSizer), 0, flags, 0, &items[1])
+        .addUncentred(LayoutBox(wxHORIZONTAL).add(block(5, 5)), 0, flags, 0, &items[2])
+        .addUncentred(LayoutGrid(1, 1).add(block(5, 5)), 0, flags, 0, &items[3])
+        .add(block(5, 5), 0, flags, 0, &items[4]);
+    layout.spaceUncentred(3, 0, flags);
+    Layout::setOnWindow(panel, layout);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_NE(items[k], nullptr) << k;
+        EXPECT_EQ(items[k]->GetFlag(), wxTOP) << k;
+    }
+    EXPECT_EQ(items[4]->GetFlag(), flags);   // the plain kind keeps its flags
+    const std::vector<wxSizerItem*> all = ownItems(box);
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_TRUE(all.back()->IsSpacer());
+    EXPECT_EQ(all.back()->GetFlag(), wxTOP);
+}
+
+TEST_F(LayoutTest, GridsTakeTheGivenGapGrowAfterFillingAndSkipMinusOne)
+{
+    struct Case
+    {
+        const char* what;
+        int rowGap, columnGap;
+        int growColumn, growRow;
+        int wantRowGap, wantColumnGap;
+    };
+    const Case cases[] = {
+        {"both gaps given", -1, -1, 1, 0, 7, 7},
+        {"own gaps", 2, 3, 1, -1, 2, 3},
+        {"nothing grows", -1, 4, -1, -1, 7, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxFlexGridSizer* grid = nullptr;
+        wxSizerItem* nested = nullptr;
+        LayoutGrid form(2, 2, c.rowGap, c.columnGap, &grid);
+        form.add(block(10, 10)).add(block(20, 10)).add(block(10, 10)).add(LayoutBox(wxHORIZONTAL).add(block(5, 5)),
+                                                                            0, wxEXPAND, 0, &nested);
+        form.growableColumn(c.growColumn, 1).growableRow(c.growRow, 1);
+        Layout::setOnWindow(panel, LayoutBox(wxVERTICAL).add(form, 1, wxEXPAND), 7);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(form.rowGap(), c.rowGap);   // a grid keeps -1 in its description
+        EXPECT_EQ(grid->GetVGap(), c.wantRowGap);
+        EXPECT_EQ(grid->GetHGap(), c.wantColumnGap);
+        EXPECT_EQ(grid->GetItemCount(), 4u);
+        ASSERT_NE(nested, nullptr);
+        EXPECT_TRUE(nested->IsSizer());
+        EXPECT_EQ(grid->IsColGrowable(1), c.growColumn == 1);
+        EXPECT_EQ(grid->IsRowGrowable(0), c.growRow == 0);
+        EXPECT_FALSE(grid->IsColGrowable(0));
+    }
+}
+
+TEST_F(LayoutTest, BoxesWriteTheResolvedGapBackAndPageRootsTakeTheStandardSpacing)
+{
+    LayoutBox box(wxVERTICAL);
+    box.add(block(10, 10)).add(block(10, 10));
+    EXPECT_EQ(box.gap(), -1);
+    Layout::pageRootLayout(panel, box);
+    EXPECT_EQ(box.gap(), standardPadding());
+    wxSizerItem* const root = panel->GetSizer()->GetItem(std::size_t{0});
+    EXPECT_EQ(root->GetFlag(), wxEXPAND | wxALL);
+    EXPECT_EQ(root->GetBorder(), standardPadding());
+    EXPECT_EQ(root->GetProportion(), 1);
+}
+
+TEST_F(LayoutTest, ADescriptionIsBuiltOnlyOnce)
+{
+    wxWindow* const a = block(10, 10);
+    LayoutBox box(wxHORIZONTAL);
+    box.add(a);
+    Layout::setOnWindow(panel, box);
+    EXPECT_THROW(Layout::setOnWindow(panel, box), kelm::InternalException);
+    EXPECT_EQ(a->GetContainingSizer(), panel->GetSizer()->GetItem(std::size_t{0})->GetSizer());
+
+    LayoutGrid grid(1, 1);
+    grid.add(block(10, 10));
+    auto first = grid.evaluate(0, 0, 0, 0);
+    EXPECT_THROW(grid.evaluate(0, 0, 0, 0), kelm::InternalException);
 }
 
 } // namespace
