@@ -29,6 +29,18 @@ bool isChannelPasteSensorType(std::uint16_t typeId)
     return typeId == TID_SCALAR || typeId == TID_FUNCTION || typeId == TID_BIT_STRING;
 }
 
+namespace {
+
+std::size_t utf8Bytes(const kelm::String& text)
+{
+    std::size_t bytes = 0;
+    for (const wchar_t c : text.ToStdWstring())
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    return bytes;
+}
+
+} // namespace
+
 SensorPasteData::SensorPasteData() = default;
 
 OB5_Item SensorPasteData::root() const
@@ -46,6 +58,10 @@ void SensorPasteData::read(const kelm::String& text, const Acceptor& accept)
     m_xml = !text.empty() && text[0] == L'<';
     if (!m_xml)
         return;
+    if (utf8Bytes(text) > SensorPasteData::MaxTextBytes) {
+        m_error = kelm::translate(L"Clipboard does not appear to contain valid sensor data.");
+        return;
+    }
     try {
         const OB5_Item into = root();
         ObsidiaXmlImport::parse(into, text);

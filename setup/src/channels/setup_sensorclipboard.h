@@ -14,6 +14,7 @@
 
 #include <obsidia5/obsidia5.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     // Whether an item of the type id may be pasted.
     using Acceptor = std::function<bool(std::uint16_t)>;
 
+    // Larger texts (in UTF-8 bytes) are refused before they are parsed: the text comes from
+    // other programs.
+    static constexpr std::size_t MaxTextBytes = std::size_t{16} << 20;
+
     // A fresh empty session; Obsidia5::Exception "Failed to create session" without one.
     SensorPasteData();
     SensorPasteData(const SensorPasteData&) = delete;
@@ -43,8 +48,9 @@ public:
     // Text that does not begin with "<" leaves neither item nor error. Otherwise the text is
     // parsed into the session's root and the item is the root's first child of the first
     // type id, in stored order, that accept admits (none when no type is admitted). A text
-    // the engine's XML reader refuses, in form or content, leaves the error text "Clipboard
-    // does not appear to contain valid sensor data." and the item as it was.
+    // over MaxTextBytes, or one the engine's XML reader refuses in form or content, leaves the
+    // error text "Clipboard does not appear to contain valid sensor data." and the item as it
+    // was. Never throws for the text's sake.
     void read(const kelm::String& text, const Acceptor& accept);
 
     // Null when nothing was accepted.
