@@ -1,0 +1,44 @@
+#include "editor/channeleditors_sensorclipboard.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/utils.h>
+
+#include <optional>
+
+namespace {
+
+std::optional<kelm::String> clipboardText()
+{
+    wxClipboardLocker locker;
+    if (!locker || !wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)))
+        return std::nullopt;
+    wxTextDataObject data;
+    if (!wxTheClipboard->GetData(data))
+        return std::nullopt;
+    return kelm::String(data.GetText());
+}
+
+} // namespace
+
+bool copySensorToClipboard(const kelm::GuardedPtr<Channel>& channel)
+{
+    if (!channel || !channel->sensorItem())
+        return false;
+    const wxBusyCursor busy;
+    const kelm::String text = sensorClipboardText(channel);
+    if (text.empty())
+        return false;
+    wxClipboardLocker locker;
+    if (!locker)
+        return false;
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    return true;
+}
+
+void readSensorClipboard(SensorPasteData& data)
+{
+    const wxBusyCursor busy;
+    if (const std::optional<kelm::String> text = clipboardText())
+        data.readText(*text);
+}

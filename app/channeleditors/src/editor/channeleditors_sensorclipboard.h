@@ -1,0 +1,14 @@
+// Copy and paste of a channel's sensor through the display's clipboard, as Unicode text.
+#pragma once
+
+#include "channels/setup_channel.h"
+#include "channels/setup_sensorclipboard.h"
+
+#include "core/kelm_guardedobject.h"
+
+// False without a live channel or sensor item; else the sensor's text is on the clipboard.
+// Errors of the engine or the writer propagate, the clipboard keeping what it held.
+bool copySensorToClipboard(const kelm::GuardedPtr<Channel>& channel);
+// The clipboard's Unicode text read into data (SensorPasteData::readText); nothing when the
+// clipboard offers no text. Never throws for the clipboard's content.
+void readSensorClipboard(SensorPasteData& data);
