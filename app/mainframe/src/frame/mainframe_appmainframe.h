@@ -249,6 +249,8 @@ public:
     void setStatusText(const kelm::String& text);
     void onArchiveWarning(const kelm::String& text);
     bool showSetupItem(const kelm::RCPtr<SetupItem>& item);
+    // False without an open setup; else the configure tab's showChannelItem.
+    bool showChannelItem(const kelm::RCPtr<SetupItem>& item);
     void showEventsPage();
     void editInTqh();
     void onEditObsidia() override;

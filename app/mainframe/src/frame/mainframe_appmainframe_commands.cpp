@@ -343,6 +343,13 @@ bool AppMainFrame::showSetupItem(const kelm::RCPtr<SetupItem>& item)
     return m_configureTab->showSetupItem(item);
 }
 
+bool AppMainFrame::showChannelItem(const kelm::RCPtr<SetupItem>& item)
+{
+    if (!m_setup || !m_configureTab)
+        return false;
+    return m_configureTab->showChannelItem(item);
+}
+
 void AppMainFrame::showEventsPage()
 {
     if (m_configureTab)

@@ -292,6 +292,19 @@ bool ConfigureTab::showSetupItem(const kelm::RCPtr<SetupItem>& item)
     return false;
 }
 
+bool ConfigureTab::showChannelItem(const kelm::RCPtr<SetupItem>& item)
+{
+    ConfigureItem* const channels = ensurePage(configure::ChannelsPage);
+    if (channels == nullptr || channels->panel == nullptr)
+        return false;
+    if (!item || !item->isAttached())
+        return true;
+    if (!channels->panel->showSetupItem(item))
+        return false;
+    selectAndFocus(*channels);
+    return true;
+}
+
 String ConfigureTab::currentPageName()
 {
     const ConfigureItem* const item = m_sidebar != nullptr ? m_sidebar->currentItem() : nullptr;

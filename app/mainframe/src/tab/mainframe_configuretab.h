@@ -51,6 +51,10 @@ public:
     // Null ends at the store: the offered pages and the shown page stay.
     void setSetup(std::shared_ptr<Setup> setup) override;
     bool showSetupItem(const kelm::RCPtr<SetupItem>& item) override;
+    // The Channels page, built if needed, shows the item: false without the page or when the
+    // page refuses the item (then nothing is selected); true at once for a null or detached
+    // item. A shown item's page is selected and focused.
+    bool showChannelItem(const kelm::RCPtr<SetupItem>& item);
     kelm::String currentPageName() override;
     bool selectPage(const kelm::String& name) override;
 
