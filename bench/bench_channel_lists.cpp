@@ -2,10 +2,15 @@
 // (patterns, refilter, sorted view), the picker's completion for a typed prefix, opening the
 // "Channel Selection" dialog on the general channels (its models, proxies and the sort by name)
 // against sorting the 5 000 names alone, and a rebuild of the list panel that keeps 200
-// selected channels selected. Each needs the display.
+// selected channels selected; the channel editor's change between two channels whose types
+// have pages (binding, refresh, page rebinding; target: under 10 ms) against the filter
+// model's row look-up alone. Each needs the display.
+#include "editor/channeleditors_channeleditor.h"
 #include "lists/channeleditors_channellistpanel.h"
 #include "lists/channeleditors_channelpicker.h"
 #include "lists/channeleditors_channelselectiondialog.h"
+#include "pages/channeleditors_channeleditorpage.h"
+#include "pages/channeleditors_pageregistry.h"
 
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannel.h"
@@ -14,6 +19,9 @@
 #include "document/setup_companions.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
+#include "sensors/setup_channelkinds.h"
+
+#include "storage_ids.h"
 
 #include "data/kelm_enumnametable.h"
 #include "gui/app/kelm_gui_wx_app.h"
@@ -205,5 +213,74 @@ void BM_ChannelListRebuildKeepingTheSelection(benchmark::State& state)
     state.counters["selected"] = static_cast<double>(panel.selectedChannels().size());
 }
 BENCHMARK(BM_ChannelListRebuildKeepingTheSelection)->Unit(benchmark::kMillisecond);
+
+// A page that applies its type on binding, as the real pages do.
+class BenchPage : public ChannelEditorPage
+{
+public:
+    BenchPage(wxWindow* parent, std::uint16_t typeId) : ChannelEditorPage(parent), m_typeId(typeId) {}
+    void setChannel(const kelm::GuardedPtr<Channel>& channel) override
+    {
+        if (channel)
+            channel->setSensorType(m_typeId);
+        ChannelEditorPage::setChannel(channel);
+    }
+    void updateControls() override {}
+
+private:
+    std::uint16_t m_typeId;
+};
+
+void BM_ChannelEditorSelectionChange(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    registerChannelEditorPage(ChannelKind::Linear, [](wxWindow* parent) -> ChannelEditorPage* {
+        return new BenchPage(parent, TID_SCALAR);
+    });
+    registerChannelEditorPage(ChannelKind::Function, [](wxWindow* parent) -> ChannelEditorPage* {
+        return new BenchPage(parent, TID_FUNCTION);
+    });
+    const std::shared_ptr<SetupModel>& setup = largeSetup();
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model = setup->channelFilterModel(ChannelFilterFlag::GeneralOnly);
+    UnifiedChannelModel& channels = *setup->unifiedChannelModel();
+    const kelm::GuardedPtr<Channel> linear(channels.findByName(numbered("Channel", 2498)).get());
+    const kelm::GuardedPtr<Channel> function(channels.findByName(numbered("Channel", 2499)).get());
+    if (!linear || !function) {
+        state.SkipWithError("the two channels are missing");
+        return;
+    }
+    function->setSensorType(TID_FUNCTION);
+    auto* const editor = new ChannelEditor(frame(), 0);
+    editor->setChannelFilterModel(model);
+    editor->setSetup(setup);
+    editor->selectChannel(linear);
+    editor->selectChannel(function);
+    settle();
+    bool second = false;
+    for (auto _ : state) {
+        editor->selectChannel(second ? function : linear);
+        second = !second;
+        benchmark::DoNotOptimize(editor->currentPage());
+    }
+    editor->Destroy();
+    settle();
+    registerChannelEditorPage(ChannelKind::Linear, {});
+    registerChannelEditorPage(ChannelKind::Function, {});
+}
+BENCHMARK(BM_ChannelEditorSelectionChange)->Unit(benchmark::kMillisecond);
+
+void BM_ChannelFilterModelRowLookup(benchmark::State& state)
+{
+    const std::shared_ptr<SetupModel>& setup = largeSetup();
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> model = setup->channelFilterModel(ChannelFilterFlag::GeneralOnly);
+    UnifiedChannelModel& channels = *setup->unifiedChannelModel();
+    const kelm::GuardedPtr<Channel> picked[] = {kelm::GuardedPtr<Channel>(channels.findByName(numbered("Channel", 2498)).get()),
+                                                kelm::GuardedPtr<Channel>(channels.findByName(numbered("Channel", 2499)).get())};
+    int k = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model->indexOf(picked[k++ % 2]).row());
+}
+BENCHMARK(BM_ChannelFilterModelRowLookup)->Unit(benchmark::kMillisecond);
 
 } // namespace
