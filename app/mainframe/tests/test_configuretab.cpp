@@ -298,6 +298,49 @@ TEST_F(TabAreaTest, AnItemIsShownOnTheDesignPageFirstElseOnTheFirstPageThatTakes
     EXPECT_EQ(tab->currentPageName(), L"channels");
 }
 
+TEST_F(TabAreaTest, AChannelItemIsShownOnTheChannelsPageOnly)
+{
+    auto setup = newSetupModel(firstOfferedType());
+    const kelm::RCPtr<SetupItemImpl> root = setup->rootItem();
+    const kelm::RCPtr<SetupItem> taken(root->appendChild(TID_GROUP));
+    const kelm::RCPtr<SetupItem> refused(root->appendChild(TID_GROUP));
+    const kelm::RCPtr<SetupItem> detached(root->appendChild(TID_GROUP));
+    detached->removeFromParent();
+    std::vector<const SetupItem*> onChannels, onDesign;
+    const RegisteredPage design(L"design", [&](ConfigureTab& tab) {
+        return new AcceptingPage(&tab, onDesign, {taken.get()});
+    });
+    const RegisteredPage channels(L"channels", [&](ConfigureTab& tab) {
+        return new AcceptingPage(&tab, onChannels, {taken.get()});
+    });
+    delete m_tab;
+    m_tab = makeTab();
+    ConfigureTab* const tab = m_tab;
+    tab->setSetup(setup);
+    ConfigureItem* const channelsItem = tab->sidebar()->itemForId(configure::ChannelsPage);
+
+    EXPECT_TRUE(tab->showChannelItem(detached)) << "nothing to show";
+    EXPECT_TRUE(tab->showChannelItem(kelm::RCPtr<SetupItem>()));
+    EXPECT_NE(tab->sidebar()->currentItem(), channelsItem);
+    EXPECT_FALSE(tab->showChannelItem(refused));
+    EXPECT_NE(tab->sidebar()->currentItem(), channelsItem) << "a refusal selects nothing";
+    EXPECT_TRUE(tab->showChannelItem(taken));
+    EXPECT_EQ(onChannels, (std::vector<const SetupItem*>{taken.get()}));
+    EXPECT_TRUE(onDesign.empty()) << "the design page is not asked";
+    EXPECT_EQ(tab->sidebar()->currentItem(), channelsItem);
+}
+
+TEST(ConfigureTabInFrame, TheFrameShowsChannelItemsOnlyOfAnOpenSetup)
+{
+    mainframe::test::TestFrame frame;
+    auto setup = newSetupModel(firstOfferedType());
+    const kelm::RCPtr<SetupItem> item(setup->rootItem()->appendChild(TID_GROUP));
+    EXPECT_FALSE(frame->showChannelItem(item)) << "no setup open";
+    frame->newSetup(firstOfferedType());
+    const kelm::RCPtr<SetupItem> other(frame->currentSetup()->rootItem()->appendChild(TID_GROUP));
+    EXPECT_FALSE(frame->showChannelItem(other)) << "the placeholder refuses it";
+}
+
 TEST(ConfigureTabInFrame, TheFrameShowsOnlyItemsOfAnOpenSetup)
 {
     mainframe::test::TestFrame frame;

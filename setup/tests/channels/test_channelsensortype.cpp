@@ -37,14 +37,12 @@ TEST_F(SetupChannelTest, SensorTypeFollowsTheSensorItemsType)
 
 TEST_F(SetupChannelTest, FirstSourceAndPredefinedFlagReadTheChannel)
 {
-    const kelm::RCPtr<SetupItem> source = output("Source");
-    const kelm::RCPtr<SetupItem> fed = output("Fed");
-    connect(fed, 1, source);
-    SetupChannel& channel = bind(fed);
-    ASSERT_TRUE(channelFirstSource(channel));
-    EXPECT_EQ(channelFirstSource(channel)->name(), L"Source");
-    EXPECT_FALSE(channelFirstSource(bind(source)));
-    EXPECT_FALSE(channelSourceUnified(bind(source), 1));
+    SetupChannel& channel = bind(output("Fed"));
+    SetupChannel& raw = bind(rawSource("Fed:Source"));
+    edit([&] { channel.setSource(1, kelm::GuardedPtr<Channel>(&raw)); });
+    EXPECT_EQ(channelFirstSource(channel).get(), &raw);
+    EXPECT_FALSE(channelFirstSource(raw));
+    EXPECT_FALSE(channelSourceUnified(raw, 1));
     EXPECT_FALSE(hasPredefinedFlag(channel));
 }
 
