@@ -21,6 +21,7 @@
 #include <wx/init.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -753,8 +753,8 @@ bool ChannelEditor::canPasteSensor(const SensorPasteData& data) const
 {
     SensorPasteCheck check;
     check.stateFlags = m_state.flags;
-    check.clipboardItemAttached = data.item != nullptr && OB5_isItemDetached(data.item) == 0;
-    check.clipboardTid = check.clipboardItemAttached ? OB5_getTid(data.item, nullptr) : 0;
+    check.clipboardItemAttached = data.isItemAttached();
+    check.clipboardTid = check.clipboardItemAttached ? OB5_getTid(data.item(), nullptr) : 0;
     const kelm::RCPtr<SetupItem> sensor = m_channel ? m_channel->sensorItem() : nullptr;
     check.channelHasSensor = sensor != nullptr;
     check.channelSensorTid = sensor ? sensor->typeId() : 0;
@@ -767,11 +767,11 @@ void ChannelEditor::pasteSensor()
     if (m_state.has(EditorFlag::PageEditable))
         readSensorClipboard(data);
     if (m_channel && canPasteSensor(data)) {
-        m_channel->pasteSensor(data.item);
+        m_channel->pasteSensor(data.item());
         return;
     }
-    report(data.errorText.empty() ? kelm::String(kelm::translate(L"Can't paste sensor of this type."))
-                                  : data.errorText);
+    report(data.errorText().empty() ? kelm::String(kelm::translate(L"Can't paste sensor of this type."))
+                                    : data.errorText());
 }
 
 void ChannelEditor::report(const kelm::String& message)

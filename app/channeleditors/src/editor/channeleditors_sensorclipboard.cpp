@@ -26,13 +26,13 @@ bool copySensorToClipboard(const kelm::GuardedPtr<Channel>& channel)
     if (!channel || !channel->sensorItem())
         return false;
     const wxBusyCursor busy;
-    const kelm::String text = sensorClipboardText(channel);
-    if (text.empty())
+    const std::optional<kelm::String> text = sensorClipboardText(channel);
+    if (!text || text->empty())
         return false;
     wxClipboardLocker locker;
     if (!locker)
         return false;
-    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->SetData(new wxTextDataObject(*text));
     return true;
 }
 
@@ -40,5 +40,5 @@ void readSensorClipboard(SensorPasteData& data)
 {
     const wxBusyCursor busy;
     if (const std::optional<kelm::String> text = clipboardText())
-        data.readText(*text);
+        data.read(*text, isChannelPasteSensorType);
 }

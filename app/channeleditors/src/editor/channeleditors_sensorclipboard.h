@@ -9,6 +9,6 @@
 // False without a live channel or sensor item; else the sensor's text is on the clipboard.
 // Errors of the engine or the writer propagate, the clipboard keeping what it held.
 bool copySensorToClipboard(const kelm::GuardedPtr<Channel>& channel);
-// The clipboard's Unicode text read into data (SensorPasteData::readText); nothing when the
+// The clipboard's Unicode text read into data (SensorPasteData::read with the channel editor's sensor kinds); nothing when the
 // clipboard offers no text. Never throws for the clipboard's content.
 void readSensorClipboard(SensorPasteData& data);

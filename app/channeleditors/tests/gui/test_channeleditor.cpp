@@ -399,8 +399,8 @@ TEST_F(ChannelEditorTest, PasteTakesASensorOfTheSameTypeOrOneTheChannelMayChange
     putOnClipboard(L" <obsidia/>");
     SensorPasteData data;
     readSensorClipboard(data);
-    EXPECT_EQ(data.item, nullptr);
-    EXPECT_TRUE(data.errorText.empty());
+    EXPECT_EQ(data.item(), nullptr);
+    EXPECT_TRUE(data.errorText().empty());
     putOnClipboard(L"<obsidia><");
     {
         const SuppressedBoxes boxes;
