@@ -351,7 +351,8 @@ TEST_F(CanvasEditingTest, TheTopmostGaugeUnderThePointerIsTheLastRow)
 
     ASSERT_TRUE(over);
     EXPECT_EQ(m_editing.gaugeAt({40, 40}), over);
-    EXPECT_EQ(m_editing.gaugeAt({90, 30}), gauge(1));
+    EXPECT_EQ(m_editing.gaugeAt({90, 40}), over) << "the new bar lies over the bar of cell 1";
+    EXPECT_EQ(m_editing.gaugeAt({90, 60}), gauge(1));
     EXPECT_EQ(m_editing.gaugeAt({799, 479}), nullptr);
     EXPECT_FALSE(m_editing.selectGaugeAt({80, 2}));
 }
