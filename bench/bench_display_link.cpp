@@ -8,6 +8,7 @@
 // completed there (target: below 50 microseconds).
 
 #include "bench_loopbackserver.h"
+#include "bench_postedsignals.h"
 #include "display_fakedisplay.h"
 #include "display_memorystream.h"
 #include "link/display_driverservice.h"
@@ -152,34 +153,9 @@ void UploadSetup2MB(benchmark::State& state)
 }
 BENCHMARK(UploadSetup2MB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The GUI thread's queue, played by the benchmark: the service thread posts here and the
-// benchmark's loop emits.
-struct PostedQueue
-{
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<kelm::SignalProxy<kelm::Signal<>>> signals;
-};
-
-PostedQueue& posted()
-{
-    static PostedQueue queue;
-    return queue;
-}
-
-void keepPosted(const kelm::SignalProxy<kelm::Signal<>>& signal)
-{
-    PostedQueue& queue = posted();
-    {
-        const std::lock_guard lock(queue.mutex);
-        queue.signals.push_back(signal);
-    }
-    queue.ready.notify_one();
-}
-
 void CommandRoundTrip(benchmark::State& state)
 {
-    const kelm::SignalRoute previous = kelm::setSignalRoute(&keepPosted);
+    const kelm::SignalRoute previous = kelm::setSignalRoute(&benchsupport::keepPosted);
     {
         Display::DriverService service;
         Display::DriverServiceThread thread(service);
@@ -189,16 +165,8 @@ void CommandRoundTrip(benchmark::State& state)
             bool done = false;
             service.post(Display::makeCommand([&value] { return std::make_tuple(Display::Error{}, ++value); },
                                               [&done](const Display::Error&, std::int64_t) { done = true; }));
-            while (!done) {
-                std::vector<kelm::SignalProxy<kelm::Signal<>>> signals;
-                {
-                    std::unique_lock lock(posted().mutex);
-                    posted().ready.wait(lock, [] { return !posted().signals.empty(); });
-                    signals.swap(posted().signals);
-                }
-                for (const auto& signal : signals)
-                    signal();
-            }
+            while (!done)
+                benchsupport::emitPosted(true);
         }
         benchmark::DoNotOptimize(value);
     }

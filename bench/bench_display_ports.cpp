@@ -7,6 +7,7 @@
 // port's "ratio_to_recv" counter is its throughput over the plain one's (target: at least 0.5).
 
 #include "bench_loopbackserver.h"
+#include "bench_postedsignals.h"
 #include "discovery/display_ethernetdiscoveryservice.h"
 #include "ports/display_displayporttcp.h"
 #include "ports/display_ethernetpresence.h"
@@ -38,27 +39,6 @@ public:
 
     std::uint32_t now = 0;
 };
-
-// The GUI thread's queue, played by the benchmark: posted signals wait here until it emits
-// them itself.
-std::vector<kelm::SignalProxy<kelm::Signal<>>>& postedSignals()
-{
-    static std::vector<kelm::SignalProxy<kelm::Signal<>>> posted;
-    return posted;
-}
-
-void keepPosted(const kelm::SignalProxy<kelm::Signal<>>& signal)
-{
-    postedSignals().push_back(signal);
-}
-
-void emitPosted()
-{
-    std::vector<kelm::SignalProxy<kelm::Signal<>>> posted;
-    posted.swap(postedSignals());
-    for (const auto& signal : posted)
-        signal();
-}
 
 // A display that answers every request at once.
 class Responder
@@ -133,7 +113,7 @@ BENCHMARK(UdpEchoRoundTrip);
 
 void DiscoveryRoundTrip(benchmark::State& state)
 {
-    const kelm::SignalRoute previous = kelm::setSignalRoute(&keepPosted);
+    const kelm::SignalRoute previous = kelm::setSignalRoute(&benchsupport::keepPosted);
     ManualClock clock;
     Responder responder;
     kelm::DiscoveryEndpoints endpoints = kelm::loopbackDiscoveryEndpoints(responder.port());
@@ -152,7 +132,7 @@ void DiscoveryRoundTrip(benchmark::State& state)
         const std::int64_t before = records;
         while (records == before) {
             service.step();
-            emitPosted();
+            benchsupport::emitPosted();
         }
         ++rounds;
     }

@@ -6,6 +6,7 @@
 // steps are a handful of posts and a hash). And progress() of a task with three streams
 // (target: below 1 microsecond).
 
+#include "bench_postedsignals.h"
 #include "display_fakedisplay.h"
 #include "display_memorystream.h"
 #include "link/display_driverservice.h"
@@ -103,44 +104,11 @@ private:
     Display::DriverFactoryPtr m_device;
 };
 
-// The GUI thread's queue, played by the benchmark: the service thread posts here and the
-// benchmark's loop emits.
-struct PostedQueue
-{
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<kelm::SignalProxy<kelm::Signal<>>> signals;
-};
-
-PostedQueue& posted()
-{
-    static PostedQueue queue;
-    return queue;
-}
-
-void keepPosted(const kelm::SignalProxy<kelm::Signal<>>& signal)
-{
-    PostedQueue& queue = posted();
-    {
-        const std::lock_guard lock(queue.mutex);
-        queue.signals.push_back(signal);
-    }
-    queue.ready.notify_one();
-}
-
 // Emits what the service thread posted until the task has finished.
 void runUntilFinished(const Job& job)
 {
-    while (job.state().load() <= 2) {
-        std::vector<kelm::SignalProxy<kelm::Signal<>>> signals;
-        {
-            std::unique_lock lock(posted().mutex);
-            posted().ready.wait(lock, [] { return !posted().signals.empty(); });
-            signals.swap(posted().signals);
-        }
-        for (const auto& signal : signals)
-            signal();
-    }
+    while (job.state().load() <= 2)
+        benchsupport::emitPosted(true);
 }
 
 double bareSecondsPerTransfer(const displaytest::FakeDisplay& display, const kelm::String& file, int rounds)
@@ -179,7 +147,7 @@ BENCHMARK(BareUpload2MB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void UploadSetupTaskRaw2MB(benchmark::State& state)
 {
-    const kelm::SignalRoute previous = kelm::setSignalRoute(&keepPosted);
+    const kelm::SignalRoute previous = kelm::setSignalRoute(&benchsupport::keepPosted);
     {
         const BinaryFile file;
         displaytest::FakeDisplay display;
