@@ -222,7 +222,7 @@ protected:
     {
         oil = output("Oil Temp");
         edit([&] {
-            model().channelOf(oil)->setUnits(kelm::units::UnitID(L"Temperature:C"));
+            model().channelOf(oil)->setUnits(kelm::units::UnitID(L"temperature:C"));
             NotificationMessages list = messages();
             list.addMessage();
             list.addMessage();
@@ -262,8 +262,7 @@ TEST_F(MessageModelTest, TheColumnsAndTheInputCellsWithUnits)
     EXPECT_EQ(lastStep(), "Set condition input channel");
     EXPECT_EQ(item->childAt(TID_GROUP, 1)->getReference(T::InputReference), oil);
     const std::string shown = cell(1, T::InputColumn);
-    EXPECT_EQ(shown.rfind("Oil Temp [", 0), 0u) << shown;
-    EXPECT_EQ(shown.back(), ']');
+    EXPECT_EQ(shown, "Oil Temp [\xC2\xB0""C]");
     EXPECT_EQ(cell(1, T::LabelInputColumn), "");
     EXPECT_EQ(cell(0, T::InputColumn), "");
 
