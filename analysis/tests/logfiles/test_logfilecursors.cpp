@@ -542,9 +542,14 @@ TEST_F(LogFileMemoryTest, AFileWithoutFullMathsGetsTheSecondSetReducedAndNoFirst
         file.setMathsSet(2, second);
         ASSERT_TRUE(waitLoaded(recorder));
         ASSERT_TRUE(recorder.loaded.success) << recorder.loaded.message.toUtf8();
+        // The two sets refresh on their own: with full maths, wait for both, or a slow first
+        // set reads as missing.
         ASSERT_TRUE(testsupport::runEventLoopUntil([&] {
             const auto names = file.channelNames();
-            return std::find(names.begin(), names.end(), kelm::String(L"Twice")) != names.end();
+            const auto has = [&names](const wchar_t* name) {
+                return std::find(names.begin(), names.end(), kelm::String(name)) != names.end();
+            };
+            return has(L"Twice") && (!fullMaths || has(L"Double"));
         })) << fullMaths;
         const auto names = file.channelNames();
         EXPECT_EQ(std::find(names.begin(), names.end(), kelm::String(L"Double")) != names.end(), fullMaths);
