@@ -133,7 +133,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
     out.push_back(fuzz::selectedSeed(XmlText, fuzz::setupXmlText(*newSetupModel(8))));
     // What the load repairs: an old odometer in place of the predefined chain, a channel that
     // needs a monitor gauge, a CAN source nothing reads and a transmit signal without its data
-    // specification.
+    // format, position, multiplier and offset.
     const std::shared_ptr<SetupModel> old = newSetupModel(DisplayType);
     old->setupCheckModel().setEnabled(false);
     {

@@ -52,7 +52,7 @@ void SetupCheckCanTransmit::checkSignal(const kelm::RCPtr<SetupItem>& message, c
     const SetupLocation location = checkvalues::at(signal);
     if (fixTransmitSignalDataSpec(*signal))
         m_checkModel->addWarning(
-            kelm::translate(L"Fixed CAN transmit signal data specification on message '%0', channel %1")
+            kelm::translate(L"Fixed CAN transmit signal data format on message '%0', channel %1")
                 .arg(messageName)
                 .arg(input.displayName),
             location, 1);

@@ -213,16 +213,16 @@ TEST_F(CheckCanTest, TransmitSignalsAreCompletedOnceAndHeldToTheMessageLength)
     checks().runChecks();
 
     EXPECT_THAT(containing("exceeds DLC"), ElementsAre("CAN transmit signal exceeds DLC on message 'Engine', channel Oil P"));
-    EXPECT_EQ(count("Fixed CAN transmit signal data specification on message 'Engine', channel "), 1u);
+    EXPECT_EQ(count("Fixed CAN transmit signal data format on message 'Engine', channel "), 1u);
     EXPECT_EQ(row("CAN transmit signal does not have an input channel, even special values such as 'version' require an "
                   "input channel to be specified even if its value is unused.  Message 'Engine', channel ")
                   ->location.item,
               bare);
-    std::uint16_t spec = 0;
+    std::uint16_t dataFormat = 0;
     std::uint16_t position = 99;
-    EXPECT_TRUE(bare->getValueTP(VID_DATA_SPEC, spec));
+    EXPECT_TRUE(bare->getValueTP(VID_DATA_SPEC, dataFormat));
     EXPECT_TRUE(bare->getValueTP(VID_POS, position));
-    EXPECT_EQ(spec, 11);
+    EXPECT_EQ(dataFormat, 11);
     EXPECT_EQ(position, 0);
     EXPECT_TRUE(bare->hasValue(VID_MULTIPLIER));
     EXPECT_TRUE(bare->hasValue(VID_OFFSET));
