@@ -92,14 +92,25 @@ void SetupCheckGauges::reportUnsupported(Gauge& gauge)
 
 void SetupCheckGauges::checkCharsetConflicts()
 {
-    if (!m_setup->displayDefinition().may_support_vector_fonts)
-        return;
+    m_charsetReads.clear();
     const kelm::RCPtr<SetupItemImpl> channels = m_setup->setupItem();
     if (!channels || !channels->storageItem())
+        return;
+    // The findings belong to the channels item, so that a recheck that does not scan again
+    // keeps them and one that does drops those that went away.
+    const SetupCheckSubject subject(*m_checkModel, kelm::RCPtr<SetupItem>(channels.get()));
+    if (!m_setup->displayDefinition().may_support_vector_fonts)
         return;
     // Only the conflicts are asked for: the code page matters to the conversion alone.
     FontCharsetCheck scan(nullptr, channels->storageItem(), FontCodePageTable());
     scan.collect();
+    for (const bool vector : {false, true}) {
+        for (const OB5_Item channel : scan.walkedChannels(vector)) {
+            m_charsetReads.insert(channel);
+            if (const OB5_Item source = OB5_getReference(channel, FontCharsetCheck::SourceReference))
+                m_charsetReads.insert(source);
+        }
+    }
     for (const OB5_Item channel : scan.bitmapChannels().items()) {
         if (!scan.isConflict(channel))
             continue;
@@ -110,6 +121,21 @@ void SetupCheckGauges::checkCharsetConflicts()
         m_checkModel->addWarning(FontCharsetCheck::setupCheckConflictMessage(name),
                                  checkvalues::at(kelm::RCPtr<SetupItem>(item.get())), 0);
     }
+}
+
+bool SetupCheckGauges::charsetScanNeeded(const SetupEditChanges& changes) const
+{
+    if (changes.removed)
+        return true;
+    for (const kelm::RCPtr<SetupItem>& item : changes.items) {
+        for (kelm::RCPtr<SetupItem> up = item; up; up = up->parentItem()) {
+            if (up->typeId() == TID_SCREEN_PAGES)
+                return true;
+            if (const OB5_Item stored = up->storageItem(); stored && m_charsetReads.contains(stored))
+                return true;
+        }
+    }
+    return false;
 }
 
 void SetupCheckGauges::runOver(const SetupEditChanges& changes, const std::unordered_set<const SetupItem*>& outputs,
@@ -152,8 +178,13 @@ void SetupCheckGauges::runOver(const SetupEditChanges& changes, const std::unord
         }
         count = pages.size();
     }
-    // The scan's findings belong to no page: it is asked again whole.
-    checkCharsetConflicts();
+    // The scan is asked again whole, and only when the edit can have changed its answer;
+    // otherwise its findings stand as they are.
+    if (charsetScanNeeded(changes)) {
+        if (const kelm::RCPtr<SetupItemImpl> channels = m_setup->setupItem())
+            examined.insert(channels.get());
+        checkCharsetConflicts();
+    }
     // A page recorded before that the screen no longer shows: its findings have gone.
     for (const SetupItem* item : wanted) {
         if (m_reads.subject(item) && !live.contains(item)) {

@@ -1,12 +1,15 @@
 // The gauge check: every page of the setup's screen in turn, each gauge of a type the display
 // supports running its own check (Gauge::checkSetup) under this owner, each other gauge
 // reported, child groups walked either way; then the channels whose texts gauges of both font
-// kinds show. The page is the subject of what its gauges
-// post; the recheck after an edit looks again at the pages the edit can have changed.
+// kinds show. The page is the subject of what its gauges post, the channels item the subject of
+// the charset findings; the recheck after an edit looks again at the pages the edit can have
+// changed, and scans the charsets again only when the edit reached what the last scan read.
 #pragma once
 
 #include "checks/setup_checkdependencies.h"
 #include "document/setup_checkmodel.h"
+
+#include <obsidia5/obsidia5.h>
 
 #include <cstddef>
 #include <unordered_set>
@@ -43,7 +46,12 @@ public:
 private:
     SetupCheckModel* m_checkModel;
     SetupModel* m_setup;
+    // Whether the edit reached a page, a removed item, or an item the last charset scan read.
+    bool charsetScanNeeded(const SetupEditChanges& changes) const;
+
     SetupCheckDependencies m_reads;
+    // The channels the last charset scan reached and their sources: what it read the texts of.
+    std::unordered_set<OB5_Item> m_charsetReads;
     std::size_t m_lastExamined = 0;
     bool m_wholePass = false;
 };

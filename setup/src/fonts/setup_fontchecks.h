@@ -105,6 +105,8 @@ public:
     const StorageItemSet& vectorChannels() const { return m_vectorChannels; }
     const StorageItemSet& bitmapSources() const { return m_bitmapSources; }
     const StorageItemSet& vectorSources() const { return m_vectorSources; }
+    // Every channel whose references the collection followed for gauges of the kind.
+    const std::unordered_set<OB5_Item>& walkedChannels(bool vector) const { return vector ? m_walkedVector : m_walkedBitmap; }
 
 private:
     enum class FontKind

@@ -235,3 +235,40 @@ TEST_F(CheckSmallTest, AChannelShownInBothFontKindsWithForeignTextsIsReported)
     checks().runGaugesCheck();
     EXPECT_THAT(containing("Charset Conflict"), IsEmpty());
 }
+
+TEST_F(CheckSmallTest, ACharsetConflictGoesWithTheEditThatEndsItAndStaysThroughOthers)
+{
+    const kelm::RCPtr<SetupItem> onPage = page();
+    kelm::RCPtr<SetupItem> vector;
+    kelm::RCPtr<SetupItem> shown;
+    kelm::RCPtr<SetupItem> unrelated;
+    quietly([&] {
+        shown = bareOutput("Temp\xC2\xB0");
+        wire(shown, 65, sensor("Temp text", TID_FUNCTION_STRING));
+        unrelated = bareOutput("Unrelated");
+        const kelm::RCPtr<SetupItem> bitmap = gauge(onPage, "Bitmap", 3);
+        vector = gauge(onPage, "Vector", 3);
+        edit([&] {
+            bitmap->setUtf16(VID_FONT, L"Font");
+            vector->setUtf16(VID_FONT, L"Font");
+            vector->insertValueT<std::uint8_t>(VID_ANTI_ALIASED_FONT, 1);
+        });
+        wire(bitmap, 66, shown);
+        wire(vector, 66, shown);
+    });
+    checks().runGaugesCheck();
+    ASSERT_EQ(containing("Charset Conflict").size(), 1u) << ::testing::PrintToString(texts());
+
+    // An edit the scan does not read keeps the finding.
+    edit([&] { unrelated->setUtf16(VID_NAME, L"Still unrelated"); });
+    EXPECT_EQ(containing("Charset Conflict").size(), 1u) << ::testing::PrintToString(texts());
+    // The vector gauge turning bitmap ends the conflict, and the recheck after the edit says so.
+    edit([&] { vector->deleteValue(VID_ANTI_ALIASED_FONT); });
+    EXPECT_THAT(containing("Charset Conflict"), IsEmpty());
+    // And back: the recheck finds it again.
+    edit([&] { vector->insertValueT<std::uint8_t>(VID_ANTI_ALIASED_FONT, 1); });
+    EXPECT_EQ(containing("Charset Conflict").size(), 1u) << ::testing::PrintToString(texts());
+    // The shown channel's texts turning plain ASCII ends it too.
+    edit([&] { shown->setUtf16(VID_NAME, L"Temp"); });
+    EXPECT_THAT(containing("Charset Conflict"), IsEmpty()) << ::testing::PrintToString(texts());
+}
