@@ -111,6 +111,32 @@ TEST_F(CheckPredefinedTest, AnOldOdometerSetupGetsThePredefinedChainOnceAndKeeps
     EXPECT_THAT(resetEvents(named("Distance Trip")), ElementsAre(std::pair(0, 1), std::pair(1, 1), std::pair(2, 1)));
 }
 
+TEST_F(CheckPredefinedTest, AnOdometerOffItsSensorGetsItBackWithOneNotice)
+{
+    const kelm::RCPtr<SetupItem> odometer = named("Odometer");
+    ASSERT_NE(odometer, nullptr);
+    const kelm::RCPtr<SetupItem> own = odometer->getReference(65);
+    ASSERT_TRUE(own && own->typeId() == TID_ODOMETER_SSR);
+    quietly([&] {
+        wire(odometer, 65, sensor("Stray", TID_SCALAR));
+        return 0;
+    });
+    checks().clear();
+    checks().runLoadChecks();
+    EXPECT_EQ(odometer->getReference(65), own) << "the sensor the setup holds, not a second one";
+    const SetupCheckItem* notice =
+        checks().findMessage(SetupCheckSeverity::Info, kelm::String(L"Fixed an issue with the Odometer setup"));
+    ASSERT_NE(notice, nullptr) << ::testing::PrintToString(texts());
+    EXPECT_EQ(notice->location.item, odometer);
+    // Mended once: the next load repairs nothing.
+    const std::int64_t revision = setup().revision();
+    checks().clear();
+    checks().runLoadChecks();
+    EXPECT_EQ(setup().revision(), revision);
+    EXPECT_EQ(checks().findMessage(SetupCheckSeverity::Info, kelm::String(L"Fixed an issue with the Odometer setup")),
+              nullptr);
+}
+
 TEST_F(CheckPredefinedTest, AUserChannelHoldingAPredefinedNameIsRenamed)
 {
     withoutChannels({"Distance Trip", "Odometer", "Speed Input"});

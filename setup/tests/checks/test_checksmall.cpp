@@ -7,6 +7,12 @@
 
 #include "catalogue/setup_displaydefinition.h"
 #include "events/setup_monitorgauges.h"
+#include "events/setup_userevents.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugegroup.h"
+#include "gauges/setup_gaugemodel.h"
+#include "screens/setup_screen.h"
+#include "screens/setup_screenpage.h"
 
 #include "storage_ids.h"
 
@@ -107,6 +113,115 @@ TEST_F(CheckSmallTest, AGaugeTypeTheDisplayLacksIsReportedOnce)
     display().supportedGaugeTypeSet.erase(3);
     checks().runGaugesCheck();
     EXPECT_EQ(containing("Unsupported Gauge").size(), 2u);
+}
+
+TEST_F(CheckSmallTest, AnUnsupportedGroupIsReportedAndItsSupportedMembersStillRunTheirChecks)
+{
+    const kelm::RCPtr<SetupItem> onPage = page();
+    // A member without an input: its own check reports it.
+    quietly([&] {
+        gauge(onPage, "Member", 3);
+        return 0;
+    });
+    const std::shared_ptr<ScreenPage> screenPage = screenOf(setup())->screenPage(1);
+    ASSERT_TRUE(screenPage && screenPage->gaugeModel());
+    GaugeModel& gauges = *screenPage->gaugeModel();
+    std::shared_ptr<Gauge> member;
+    for (int i = 0; i < gauges.root().childCount(); ++i)
+        if (gauges.root().childAt(i)->name() == kelm::String(L"Member"))
+            member = gauges.root().childAt(i);
+    ASSERT_NE(member, nullptr);
+    const std::shared_ptr<GaugeGroup> group = quietly([&] { return edit([&] { return gauges.group({member}); }); });
+    ASSERT_NE(group, nullptr);
+    display().supportedGaugeTypeSet.erase(group->typeCode());
+    checks().runGaugesCheck();
+    EXPECT_EQ(count("Unsupported Gauge: Gauge '" + group->name().toUtf8() + "' is not supported by the current display type."), 1u)
+        << ::testing::PrintToString(texts());
+    EXPECT_THAT(containing("Unsupported Gauge"), ::testing::SizeIs(1));
+    EXPECT_THAT(containing("Member: Missing input"), ::testing::SizeIs(1)) << ::testing::PrintToString(texts());
+}
+
+TEST_F(CheckSmallTest, SpeedInputsReadingWhatIsNoSpeedAreErrorsAtTheReader)
+{
+    const kelm::RCPtr<SetupItem> distance = quietly([&] {
+        const kelm::RCPtr<SetupItem> made = channel("Wheel Distance");
+        edit([&] { made->setUtf8(VID_UNITS, "distance:km"); });
+        return made;
+    });
+    struct Case
+    {
+        const char* reader;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Speed Input", "Speed Input source 'Wheel Distance"},
+        {"Odometer", "Odometer input 'Wheel Distance"},
+        {"_LTM_DATA_COLLATOR_", "Lap timing input 'Wheel Distance"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.reader);
+        kelm::RCPtr<SetupItem> reader = channels().findLocalUtf8(TID_OUTPUT, VID_NAME, each.reader);
+        if (!reader)
+            reader = quietly([&] {
+                const kelm::RCPtr<SetupItem> made = channel(each.reader);
+                put(made, VID_PREDEFINED, std::uint8_t{1});
+                return made;
+            });
+        quietly([&] {
+            wire(reader, 1, distance);
+            return 0;
+        });
+        checks().runChecks();
+        const std::vector<std::string> found = containing(each.message);
+        ASSERT_EQ(found.size(), 1u) << ::testing::PrintToString(texts());
+        EXPECT_NE(found.front().find("does not have units of speed"), std::string::npos) << found.front();
+        EXPECT_EQ(row(found.front())->severity, SetupCheckSeverity::Error);
+        EXPECT_EQ(row(found.front())->location.item, reader);
+        // Without the source there is nothing to say.
+        quietly([&] { return edit([&] { return reader->removeReference(1); }); });
+        checks().runChecks();
+        EXPECT_THAT(containing(each.message), IsEmpty());
+    }
+}
+
+TEST_F(CheckSmallTest, MonitorAndEventGaugesWhoseChannelWentLoseTheirReferences)
+{
+    struct Case
+    {
+        std::uint16_t kind;
+        std::uint16_t reference;
+        const char* message;
+    };
+    const Case cases[] = {
+        {MonitorGaugeKind, MonitorChannelReference, "Removed dangling references from monitor gauge(s)."},
+        {EventGaugeKind, 1, "Removed dangling references from event gauge(s)."},
+    };
+    const kelm::RCPtr<SetupItem> all(setup().page(0).get());
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.message);
+        const auto [dangling, kept] = quietly([&] {
+            const kelm::RCPtr<SetupItem> gone = channel("Gone");
+            const kelm::RCPtr<SetupItem> stays = channel("Stays");
+            const kelm::RCPtr<SetupItem> first = gauge(all, "Dangling", each.kind);
+            const kelm::RCPtr<SetupItem> second = gauge(all, "Kept", each.kind);
+            wire(first, each.reference, gone);
+            wire(second, each.reference, stays);
+            edit([&] { removeChannel(gone); });
+            return std::pair(first, second);
+        });
+        checks().clear();
+        checks().runMonitorCheck();
+        EXPECT_FALSE(dangling->isAttached());
+        EXPECT_TRUE(kept->isAttached());
+        EXPECT_EQ(count(each.message), 1u) << ::testing::PrintToString(texts());
+        // Nothing dangles any more.
+        const std::int64_t revision = setup().revision();
+        checks().clear();
+        checks().runMonitorCheck();
+        EXPECT_EQ(count(each.message), 0u);
+        EXPECT_EQ(setup().revision(), revision);
+        quietly([&] { return edit([&] { removeChannel(kept->getReference(each.reference)); kept->removeFromParent(); return 0; }); });
+    }
 }
 
 TEST_F(CheckSmallTest, UserEventsNothingCanRaiseAreRemoved)
