@@ -92,6 +92,7 @@ void SetupCheckGauges::reportUnsupported(Gauge& gauge)
 
 void SetupCheckGauges::checkCharsetConflicts()
 {
+    m_lastScanned = true;
     m_charsetReads.clear();
     const kelm::RCPtr<SetupItemImpl> channels = m_setup->setupItem();
     if (!channels || !channels->storageItem())
@@ -180,6 +181,7 @@ void SetupCheckGauges::runOver(const SetupEditChanges& changes, const std::unord
     }
     // The scan is asked again whole, and only when the edit can have changed its answer;
     // otherwise its findings stand as they are.
+    m_lastScanned = false;
     if (charsetScanNeeded(changes)) {
         if (const kelm::RCPtr<SetupItemImpl> channels = m_setup->setupItem())
             examined.insert(channels.get());

@@ -30,6 +30,8 @@ public:
     void runOver(const SetupEditChanges& changes, const std::unordered_set<const SetupItem*>& outputs,
                  std::unordered_set<const SetupItem*>& examined);
     std::size_t lastExaminedCount() const { return m_lastExamined; }
+    // Whether the latest run scanned the charsets (a recheck that kept their findings did not).
+    bool lastScanned() const { return m_lastScanned; }
     // Whether a whole pass has completed since the list was last cleared: only then do the
     // records of what each subject read, and the messages, stand for the whole setup.
     bool hasWholePass() const { return m_wholePass; }
@@ -53,5 +55,6 @@ private:
     // The channels the last charset scan reached and their sources: what it read the texts of.
     std::unordered_set<OB5_Item> m_charsetReads;
     std::size_t m_lastExamined = 0;
+    bool m_lastScanned = false;
     bool m_wholePass = false;
 };

@@ -5,17 +5,25 @@
 
 #include "document/setup_checkmodel.h"
 
+#include <array>
 #include <cstddef>
 #include <unordered_set>
 
 class Setup;
 
-// How many subjects the latest recheck after an edit examined, per check.
+// How many subjects the latest recheck after an edit examined, per check, and which of the
+// checks that look at the whole setup ran again.
 struct SetupCheckEditStatistics
 {
     std::size_t references = 0;
     std::size_t logic = 0;
     std::size_t pages = 0;
+    bool events = false;
+    bool monitor = false;
+    bool units = false;
+    bool can = false;
+    bool canTransmit = false;
+    bool charset = false;
 };
 
 class SetupChecks : public SetupCheckModel
@@ -49,7 +57,27 @@ private:
     std::size_t recheck(const SetupEditChanges& changes, bool& whole, std::unordered_set<const SetupItem*>& examined,
                         const Inputs&... inputs);
 
+    // The checks that look at the whole setup each time. Each is one subject: after an edit it
+    // runs again only when the edit reached what it reads, else its findings stand.
+    enum WholeCheck
+    {
+        EventsCheck,
+        MonitorCheck,
+        UnitsCheck,
+        CanCheck,
+        CanTransmitCheck,
+        WholeCheckCount,
+    };
+    template <class Check>
+    void runWhole(WholeCheck which);
+    // Runs the check when the edit can have changed what it finds or the list does not hold
+    // its latest findings; answers whether it ran.
+    template <class Check>
+    bool recheckWhole(WholeCheck which, bool reached);
+
     SetupCheckEditStatistics m_lastEdit;
+    // Whether the list holds what each of those checks found at its latest run.
+    std::array<bool, WholeCheckCount> m_current{};
 };
 
 // Registers SetupChecks as the check model of every setup made from now on.

@@ -3,6 +3,7 @@
 // gauges of the outputs that need one.
 #include "checks/setup_checkmonitor.h"
 #include "checks/setup_checkorphaned.h"
+#include "checks/setup_setupchecks.h"
 #include "checks/test_checksfixture.h"
 
 #include "catalogue/setup_displaydefinition.h"
@@ -75,6 +76,55 @@ TEST_F(CheckSmallTest, DisplayUnitsOfAnotherQuantityAreReportedUntilTheyAgree)
     // The next edit's recheck sees the units agree.
     edit([&] { item->setUtf8(VID_UNITS_OVERRIDE, "distance:m"); });
     EXPECT_EQ(row(mismatch), nullptr);
+}
+
+TEST_F(CheckSmallTest, AnEditRunsAgainOnlyTheWholeSetupChecksThatReadWhatItReached)
+{
+    const kelm::RCPtr<SetupItem> onPage = page();
+    const auto [item, shown] = quietly([&] {
+        const kelm::RCPtr<SetupItem> made = channel("Wheel");
+        edit([&] {
+            made->setUtf8(VID_UNITS, "distance:km");
+            made->setUtf8(VID_UNITS_OVERRIDE, "speed:km/h");
+            made->insertValueT<std::uint8_t>(VID_IS_UNITS_OVERRIDE, 1);
+        });
+        return std::pair(made, gauge(onPage, "Shown", 3));
+    });
+    checks().runChecks();
+    const std::string mismatch = "Display unit type mismatch on channel \"Wheel\".  The display unit quantity \"speed\" "
+                                 "does not match the sensor output quantity \"distance\".";
+    ASSERT_EQ(count(mismatch), 1u) << ::testing::PrintToString(texts());
+    const SetupCheckEditStatistics& ran = checks().lastEditStatistics();
+
+    // A gauge's font on page 1: the events read pages; units, CAN and the monitor's outputs
+    // are not on it. The units finding stands.
+    edit([&] { shown->setUtf16(VID_FONT, L"Font"); });
+    EXPECT_TRUE(ran.events);
+    EXPECT_FALSE(ran.units);
+    EXPECT_FALSE(ran.can);
+    EXPECT_FALSE(ran.canTransmit);
+    EXPECT_FALSE(ran.monitor);
+    EXPECT_EQ(count(mismatch), 1u) << ::testing::PrintToString(texts());
+
+    // The channel's units: everything but the pages' events runs, and the finding goes.
+    edit([&] { item->setUtf8(VID_UNITS_OVERRIDE, "distance:m"); });
+    EXPECT_FALSE(ran.events);
+    EXPECT_TRUE(ran.units);
+    EXPECT_TRUE(ran.can);
+    EXPECT_TRUE(ran.canTransmit);
+    EXPECT_TRUE(ran.monitor);
+    EXPECT_EQ(count(mismatch), 0u);
+
+    // Back to the mismatch, then a cleared list: the next edit runs every check, wherever it
+    // reached, so the finding comes back.
+    edit([&] { item->setUtf8(VID_UNITS_OVERRIDE, "speed:km/h"); });
+    ASSERT_EQ(count(mismatch), 1u);
+    checks().clear();
+    edit([&] { shown->setUtf16(VID_FONT, L"Other Font"); });
+    EXPECT_TRUE(ran.units);
+    EXPECT_TRUE(ran.can);
+    EXPECT_TRUE(ran.monitor);
+    EXPECT_EQ(count(mismatch), 1u) << ::testing::PrintToString(texts());
 }
 
 TEST_F(CheckSmallTest, AnOdometerReadingASourcelessSpeedInputWarnsAtTheSpeedInput)
@@ -371,14 +421,18 @@ TEST_F(CheckSmallTest, ACharsetConflictGoesWithTheEditThatEndsItAndStaysThroughO
         wire(bitmap, 66, shown);
         wire(vector, 66, shown);
     });
+    // Whole passes first: the recheck after an edit builds on them.
+    checks().runChecks();
     checks().runGaugesCheck();
     ASSERT_EQ(containing("Charset Conflict").size(), 1u) << ::testing::PrintToString(texts());
 
     // An edit the scan does not read keeps the finding.
     edit([&] { unrelated->setUtf16(VID_NAME, L"Still unrelated"); });
+    EXPECT_FALSE(checks().lastEditStatistics().charset);
     EXPECT_EQ(containing("Charset Conflict").size(), 1u) << ::testing::PrintToString(texts());
     // The vector gauge turning bitmap ends the conflict, and the recheck after the edit says so.
     edit([&] { vector->deleteValue(VID_ANTI_ALIASED_FONT); });
+    EXPECT_TRUE(checks().lastEditStatistics().charset);
     EXPECT_THAT(containing("Charset Conflict"), IsEmpty());
     // And back: the recheck finds it again.
     edit([&] { vector->insertValueT<std::uint8_t>(VID_ANTI_ALIASED_FONT, 1); });
