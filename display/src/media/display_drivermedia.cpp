@@ -237,7 +237,10 @@ std::tuple<Error, DeviceInfo> DriverMedia::getDeviceInfo()
         info.eccSize = m_nfo.eccSize;
         info.lifeTimer = m_nfo.lifeTimer;
         info.odometer = m_nfo.odometer;
-        info.firmware = (m_nfo.name + L" " + m_nfo.version).toUtf8();
+        const std::string name = m_nfo.name.toUtf8();
+        info.firmware = name + " " + m_nfo.version.toUtf8();
+        // The display name has no fixed width: the version starts after it and its blank.
+        info.modelNameWidth = name.size() + 1;
         info.vectorFont = m_nfo.hasVectorFont ? static_cast<std::uint16_t>(1 | (m_nfo.vectorFont ? 0x100 : 0)) : 0;
         info.driverInfo = driverInfo();
         return Error{};

@@ -249,6 +249,10 @@ TEST_F(DriverMediaTest, DeviceInfoComesFromAFreshReadOfTheMarker)
     const auto [error, info] = driver->getDeviceInfo();
     EXPECT_EQ(error, Error{});
     EXPECT_EQ(info.firmware, "PX4-68 01X04");
+    // The name is not eight characters wide: the model and the version are still read apart.
+    EXPECT_EQ(info.modelName(), "PX4-68");
+    EXPECT_EQ(info.firmwareVersion().text(), "01X04");
+    EXPECT_FALSE(info.hasNoFirmwareVersion());
     EXPECT_EQ(info.bootVersion, "");
     EXPECT_EQ(info.serial, 1234u);
     EXPECT_EQ(info.oemSerial, 77u);

@@ -11,7 +11,6 @@ namespace Display {
 
 namespace {
 
-constexpr std::size_t ModelNameWidth = 8;
 constexpr const char* TrackDbFormat = "01V00";
 
 } // namespace
@@ -24,12 +23,12 @@ std::uint16_t DeviceInfo::displayType() const
 bool DeviceInfo::hasNoFirmwareVersion() const
 {
     // The display fills a record whose version starts 'N' when it has no firmware version.
-    return firmware.size() >= ModelNameWidth + 2 && firmware[ModelNameWidth] == 'N';
+    return firmware.size() >= modelNameWidth + 2 && firmware[modelNameWidth] == 'N';
 }
 
 std::string DeviceInfo::modelName() const
 {
-    std::string_view name = std::string_view(firmware).substr(0, ModelNameWidth);
+    std::string_view name = std::string_view(firmware).substr(0, modelNameWidth);
     const auto isPadding = [](char ch) { return ch == '\0' || std::isspace(static_cast<unsigned char>(ch)) != 0; };
     while (!name.empty() && isPadding(name.front()))
         name.remove_prefix(1);
@@ -40,8 +39,8 @@ std::string DeviceInfo::modelName() const
 
 FirmwareVersion DeviceInfo::firmwareVersion() const
 {
-    if (firmware.size() > ModelNameWidth) {
-        FirmwareVersion version(std::string_view(firmware).substr(ModelNameWidth));
+    if (firmware.size() > modelNameWidth) {
+        FirmwareVersion version(std::string_view(firmware).substr(modelNameWidth));
         if (version.isValid())
             return version;
     }

@@ -5,6 +5,7 @@
 #include "base/kelm_string.h"
 #include "catalogue/setup_firmwareversion.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,8 +35,12 @@ struct DeviceInfo
     double odometer = 0.0;
     // Five characters ("01B01"); empty when unknown.
     std::string bootVersion;
-    // The model name in eight characters, padded with blanks, then the firmware version.
+    // The model name in eight characters, padded with blanks, then the firmware version; from a
+    // removable drive the display name, a blank and the version.
     std::string firmware;
+    // The characters of firmware that hold the model name: 8 on the command link; a drive's
+    // display name has any length, so its reader sets the name's bytes and the blank.
+    std::size_t modelNameWidth = 8;
     // Low byte 1 when the vector-font answer is known, high byte the answer.
     std::uint16_t vectorFont = 0;
     // The model of the driver that read this.
@@ -43,11 +48,12 @@ struct DeviceInfo
 
     // The model's display type id; 0 without a model.
     std::uint16_t displayType() const;
-    // The display gave no firmware version: the version's first character is 'N'.
+    // The display gave no firmware version: the version's first character is 'N' (and one
+    // more follows it).
     bool hasNoFirmwareVersion() const;
-    // The text after the first 8 characters of firmware when that parses, else bootVersion.
+    // The text after the model name's characters of firmware when that parses, else bootVersion.
     FirmwareVersion firmwareVersion() const;
-    // The first 8 characters of firmware without blanks or zero characters at either end.
+    // The model name's characters of firmware without blanks or zero characters at either end.
     std::string modelName() const;
     bool vectorFontKnown() const { return (vectorFont & 0xFF) == 1; }
     bool vectorFontSupported() const { return (vectorFont >> 8) != 0; }

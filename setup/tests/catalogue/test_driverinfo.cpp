@@ -110,6 +110,22 @@ TEST(DeviceInfo, QueriesOfTheIdentityText)
         EXPECT_EQ(device.modelName(), c.model) << c.firmware;
     }
 
+    // A removable drive's display name of any length, a blank, then the version.
+    struct DriveCase
+    {
+        std::string name;
+        std::string version;
+    } const drives[] = {{"PX4", "01X04"}, {"PX4-68", "02B01"}, {"Dash Logger Pro", "03C07"}};
+    for (const DriveCase& c : drives) {
+        DeviceInfo device;
+        device.firmware = c.name + " " + c.version;
+        device.modelNameWidth = c.name.size() + 1;
+        device.bootVersion = "00x01";
+        EXPECT_EQ(device.modelName(), c.name);
+        EXPECT_EQ(device.firmwareVersion().text(), c.version) << device.firmware;
+        EXPECT_FALSE(device.hasNoFirmwareVersion());
+    }
+
     DeviceInfo device;
     EXPECT_EQ(device.displayType(), 0);
     device.driverInfo = DriverInfo::findByName(L"PX87");
