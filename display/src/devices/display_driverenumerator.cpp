@@ -67,9 +67,8 @@ void DefaultDriverEnumerator::enumerateMediaDrives(Result& result) const
 {
     for (const kelm::String& root : m_mediaRoots ? *m_mediaRoots : systemMediaRoots()) {
         const kelm::String marker = kelm::JoinPath(root, MediaNfoFileName);
-        if (!kelm::PathExists(marker))
-            continue;
-        // A marker that is a folder, unreadable or gone since reads as the empty record.
+        // A drive without a marker, or one that is a folder or unreadable, reads as the empty
+        // record: the open is the test, with no look before it.
         MediaNfo nfo = readMediaNfo(marker);
         if (nfo.name.isEmpty())
             continue;

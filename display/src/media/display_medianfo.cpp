@@ -5,7 +5,12 @@
 #include "text/kelm_stringconvert.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,39 +28,79 @@ std::uint32_t numberOr0(const kelm::String& text)
     return markerNumber(text).value_or(0);
 }
 
-void applyLine(MediaNfo& nfo, const kelm::String& line)
+// Whether the key of a line is the lower-case ASCII word, in any case.
+bool isKey(std::string_view key, std::string_view word)
 {
-    const std::size_t colon = line.find(L':');
-    if (colon == kelm::String::npos)
+    if (key.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// A plain decimal number without blanks around it, as a stream would read it; anything else
+// (blanks of other scripts, a sign the stream alone takes, the words for infinity) goes the
+// general way.
+std::optional<double> plainDecimal(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-' || text.front() == '.'))
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The keys are ASCII words, compared without decoding the line; only a value is decoded.
+void applyLine(MediaNfo& nfo, std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
         return;
-    const kelm::String key = kelm::String(line.substr(0, colon)).toLower();
-    kelm::String value = line.substr(colon + 1);
-    value.trimBoth();
-    if (key == L"version") {
-        nfo.version = value;
-    } else if (key == L"serial") {
-        nfo.serial = value;
-    } else if (key == L"boot") {
-        nfo.boot = value;
-    } else if (key == L"logging_version") {
-        nfo.loggingVersion = numberOr0(value);
-    } else if (key == L"page_size") {
-        nfo.pageSize = numberOr0(value);
-    } else if (key == L"ecc_size") {
-        nfo.eccSize = numberOr0(value);
-    } else if (key == L"life_timer") {
-        nfo.lifeTimer = numberOr0(value);
-    } else if (key == L"odometer") {
+    const std::string_view key = line.substr(0, colon);
+    const std::string_view raw = line.substr(colon + 1);
+    const auto value = [raw] {
+        kelm::String text = kelm::String::fromUtf8(raw.data(), raw.size());
+        text.trimBoth();
+        return text;
+    };
+    if (isKey(key, "version")) {
+        nfo.version = value();
+    } else if (isKey(key, "serial")) {
+        nfo.serial = value();
+    } else if (isKey(key, "boot")) {
+        nfo.boot = value();
+    } else if (isKey(key, "logging_version")) {
+        nfo.loggingVersion = numberOr0(value());
+    } else if (isKey(key, "page_size")) {
+        nfo.pageSize = numberOr0(value());
+    } else if (isKey(key, "ecc_size")) {
+        nfo.eccSize = numberOr0(value());
+    } else if (isKey(key, "life_timer")) {
+        nfo.lifeTimer = numberOr0(value());
+    } else if (isKey(key, "odometer")) {
+        if (const std::optional<double> plain = plainDecimal(raw)) {
+            nfo.odometer = *plain;
+        } else {
+            bool ok = false;
+            const double odometer = kelm::StringToDouble(value(), &ok);
+            nfo.odometer = ok ? odometer : 0.0;
+        }
+    } else if (isKey(key, "vectorfont")) {
         bool ok = false;
-        const double odometer = kelm::StringToDouble(value, &ok);
-        nfo.odometer = ok ? odometer : 0.0;
-    } else if (key == L"vectorfont") {
-        bool ok = false;
-        const bool answer = kelm::StringToBool(value, &ok);
+        const bool answer = kelm::StringToBool(value(), &ok);
         nfo.hasVectorFont = true;
         nfo.vectorFont = ok && answer;
-    } else if (key == L"oem_serial") {
-        nfo.oemSerial = value;
+    } else if (isKey(key, "oem_serial")) {
+        nfo.oemSerial = value();
     }
 }
 
@@ -83,11 +128,10 @@ MediaNfo parseMediaNfo(const char* text, std::size_t length)
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        const kelm::String decoded = kelm::String::fromUtf8(line.data(), line.size());
         if (first)
-            nfo.name = decoded;
+            nfo.name = kelm::String::fromUtf8(line.data(), line.size());
         else
-            applyLine(nfo, decoded);
+            applyLine(nfo, line);
         first = false;
     }
     return nfo;
@@ -101,28 +145,35 @@ MediaNfo readMediaNfo(const kelm::String& path)
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    // A marker is a few lines: the buffer is what the file says it holds (one byte more to see
-    // it grow), and grows up to the limit only for a file that does grow.
-    constexpr std::size_t Small = 256;
-    const std::size_t stated = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
-    std::vector<char> bytes(std::min(std::max(stated + 1, Small), MediaNfoReadLimit));
+    // A marker is a few lines: they are read on the stack, and only a file that holds more (or
+    // grows while read) takes a buffer that grows up to the limit.
+    std::array<char, 1024> small;
+    std::vector<char> large;
+    char* bytes = small.data();
+    std::size_t size = small.size();
     std::size_t filled = 0;
     while (true) {
-        if (filled == bytes.size()) {
-            if (bytes.size() == MediaNfoReadLimit)
+        if (filled == size) {
+            if (size == MediaNfoReadLimit)
                 break;
-            bytes.resize(std::min(bytes.size() * 4, MediaNfoReadLimit));
+            if (large.empty())
+                large.assign(small.begin(), small.end());
+            large.resize(std::min(size * 4, MediaNfoReadLimit));
+            bytes = large.data();
+            size = large.size();
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const std::size_t wanted = size - filled;
+        const ssize_t got = ::read(fd.get(), bytes + filled, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return {};
-        if (got == 0)
-            break;
         filled += static_cast<std::size_t>(got);
+        // A regular file reads short only at its end: no second call to learn that.
+        if (static_cast<std::size_t>(got) < wanted)
+            break;
     }
-    return parseMediaNfo(bytes.data(), filled);
+    return parseMediaNfo(bytes, filled);
 }
 
 } // namespace Display
