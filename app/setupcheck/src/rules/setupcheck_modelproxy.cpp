@@ -1,0 +1,5 @@
+#include "rules/setupcheck_modelproxy.h"
+
+SetupCheckModelProxy::SetupCheckModelProxy() = default;
+
+SetupCheckModelProxy::~SetupCheckModelProxy() = default;
