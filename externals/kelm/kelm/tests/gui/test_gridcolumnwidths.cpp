@@ -371,10 +371,13 @@ TEST_F(GridColumnWidthsWindow, ColumnTagTakesTheFirstSourceThatHasOne)
           {Variant(), Variant(L"d"), L"Title"},
           {Variant(nullptr), Variant(L""), L"Title"},
           {Variant(), Variant(), L""},
-          {Variant(std::int32_t{5}), Variant(), L""}});
+          {Variant(std::int32_t{5}), Variant(), L""},
+          // -1 is the traits' "no key": such columns are told apart by their titles.
+          {Variant(std::int32_t{-1}), Variant(std::int32_t{-1}), L"Severity"},
+          {Variant(std::int32_t{-1}), Variant(), L""}});
     const std::vector<Variant> expected = {Variant(L"h"), Variant(L"d"), Variant(L"Title"), Variant(L"col_3"),
-                                           Variant(std::int32_t{5})};
-    for (int c = 0; c < 5; ++c) {
+                                           Variant(std::int32_t{5}), Variant(L"Severity"), Variant(L"col_6")};
+    for (int c = 0; c < 7; ++c) {
         SCOPED_TRACE(c);
         EXPECT_EQ(columnTag(*grid, c).compare(expected[c]), 0);
     }

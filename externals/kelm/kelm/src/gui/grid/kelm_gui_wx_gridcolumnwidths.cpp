@@ -26,6 +26,7 @@ namespace kelm::gui::wx {
 namespace {
 
 constexpr int TagRole = 12;
+constexpr std::int64_t NoColumnKey = -1;
 
 int effectivePercent(int percent)
 {
@@ -290,10 +291,15 @@ Variant columnTag(AbstractGrid& grid, int column)
     if (!model)
         return Variant();
     const ModelIndex index(-1, column);
+    // The column traits answer -1 for a column given no key: every such column would share
+    // one tag, and one column's width would land on all of them.
+    const auto keyed = [](const Variant& tag) {
+        return isUsableColumnTag(tag) && !(tag.isNumeric() && !tag.isFloating() && tag.toInt64() == NoColumnKey);
+    };
     Variant tag = model->headerData(index, TagRole);
-    if (!isUsableColumnTag(tag))
+    if (!keyed(tag))
         tag = model->data(index, TagRole);
-    if (isUsableColumnTag(tag))
+    if (keyed(tag))
         return tag;
     const String title = model->columnTitle(column, ModelIndex());
     if (!title.empty())
