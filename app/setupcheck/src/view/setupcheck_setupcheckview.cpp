@@ -9,6 +9,7 @@
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/commands/kelm_gui_wx_helpid.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 #include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "model/kelm_modelproxysort.h"
 #include "model/kelm_modelselection.h"
@@ -35,9 +36,17 @@ SetupCheckView::SetupCheckView(wxWindow* parent) : gui::Panel(parent, WindowName
 {
     wxBoxSizer* const gridSizer = m_editor.createGrid(this, GridOptions);
     m_editor.setModel(&m_proxy);
+    // The proxy's own drawing, which puts each severity's icon before its name.
+    m_editor.setCellRenderer(gui::gridRendererOf(m_proxy.createRenderer()));
     gui::AbstractModelGrid* const shown = grid();
-    shown->setMinColWidth(static_cast<float>(gui::dpiScale(this, MinColumnWidth)));
+    const auto minimum = static_cast<float>(gui::dpiScale(this, MinColumnWidth));
+    shown->setMinColWidth(minimum);
     shown->setGridLineWidth(GridLineWidth);
+    // The grid was first laid out while its sort proxy had no source and one column, which the
+    // stretch gave the whole width: the columns start again from the minimum, the last one
+    // taking the rest.
+    shown->colAxis().resetSizes(minimum);
+    shown->relayout();
 
     m_refreshButton = new gui::Button(this, gui::findIcon("refresh.png"), kelm::String());   // the view's child
 

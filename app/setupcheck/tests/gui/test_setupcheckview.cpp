@@ -9,6 +9,7 @@
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/commands/kelm_gui_wx_helpid.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/icons/kelm_gui_wx_icon.h"
 #include "gui/header/kelm_gui_wx_headerctrl.h"
 #include "gui/header/kelm_gui_wx_headerview.h"
 #include "model/kelm_modelproxysort.h"
@@ -33,7 +34,9 @@ protected:
         frame->GetSizer()->Add(view, 1, wxEXPAND);
         view->setLocationCallback([this](const SetupLocation& location) { shown.push_back(location.item); });
         first = setup->setupItem();
-        second = setup->page(1);
+        for (int number = 0; number < 256 && !second; ++number)
+            second = setup->page(number);
+        EXPECT_TRUE(second);
     }
 
     gui::AbstractModelGrid& grid() { return *view->grid(); }
@@ -105,6 +108,11 @@ TEST_F(SetupCheckViewTest, TheRowsOfTheModelOfNoneAndOfOneThatWent)
     EXPECT_EQ(cell(0, 1), L"b error");
     EXPECT_EQ(cell(1, 0), L"Warning");
     EXPECT_EQ(cell(2, 1), L"a info");
+    // The severity's icon is the picture of its cell; the message has none.
+    const kelm::ModelIndex severity = view->proxy().index(0, 0, kelm::ModelIndex::invalid());
+    EXPECT_FALSE(gui::iconFromVariant(view->proxy().data(severity, kelm::ValueRole::Image)).isEmpty());
+    const kelm::ModelIndex message = view->proxy().index(0, 1, kelm::ModelIndex::invalid());
+    EXPECT_TRUE(gui::iconFromVariant(view->proxy().data(message, kelm::ValueRole::Image)).isEmpty());
     // A message posted later shows at once.
     model.add(SetupCheckSeverity::Error, L"d error");
     EXPECT_EQ(rows(), 4);
