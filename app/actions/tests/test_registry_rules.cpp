@@ -350,7 +350,7 @@ const ActionRow ActionTable[] = {
      "fullscreen.png", false, L"Display window full screen", L""},
     {&ActionRegistry::hexCanIDs, "actions/hexCanIDs", Fresh, L"Hexadecimal CAN IDs", None, 0, nullptr, true,
      L"Display CAN IDs in hexadecimal format", L""},
-    {&ActionRegistry::setupCheck, "actions/setupCheck", Fresh, L"Setup Check", None, 0, nullptr, false,
+    {&ActionRegistry::setupCheck, "actions/setupCheck", Fresh, L"Setup Check", None, 0, "box-checked.png", false,
      L"Display the Setup Check view", L""},
     {&ActionRegistry::programClock, "actions/programClock", Fresh, L"Program Clock...", None, 0, "program-clock.png",
      false, L"Program the PC's local date/time into the display.", L""},

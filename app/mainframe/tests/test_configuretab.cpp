@@ -4,6 +4,7 @@
 // Screenshots "configuretab", "configuretab-flyout" and "fileinfotab" are for people.
 #include "statusbar/mainframe_attacheddisplaypanel.h"
 #include "statusbar/mainframe_statusbar.h"
+#include "status/setupcheck_statuspanel.h"
 #include "tab/mainframe_configpagesidebar.h"
 #include "tab/mainframe_configuretab.h"
 #include "tab/mainframe_fileinfotab.h"
@@ -528,7 +529,7 @@ TEST(StatusBarWindow, FixedFieldsFollowTheFontAndChildrenSitInTheirFields)
 
         wxRect field3;
         bar->GetFieldRect(3, field3);
-        EXPECT_EQ(bar->setupCheckPlace()->GetRect(),
+        EXPECT_EQ(bar->setupCheckPanel()->GetRect(),
                   wxRect(field3.x + 3, field3.y + 1, field3.width - 6, field3.height - 2));
         delete frame;
     }

@@ -5,6 +5,7 @@
 #include "frame/mainframe_appmainframe.h"
 #include "statusbar/mainframe_attacheddisplaypanel.h"
 #include "statusbar/mainframe_statusbar.h"
+#include "status/setupcheck_statuspanel.h"
 #include "statusbar/mainframe_statusbarlayout.h"
 #include "tab/mainframe_configpagesidebar.h"
 #include "tab/mainframe_configuretab.h"
@@ -960,7 +961,7 @@ TEST_F(TabStatusFields, ChildrenSitInTheirFieldsAfterASize)
     wxRect attached = field(2);
     attached.x += gap;
     EXPECT_EQ(static_cast<wxWindow*>(bar().attachedDisplay())->GetRect(), attached);
-    EXPECT_EQ(static_cast<wxWindow*>(bar().setupCheckPlace())->GetRect(), field(3).Deflate(3, 1));
+    EXPECT_EQ(static_cast<wxWindow*>(bar().setupCheckPanel())->GetRect(), field(3).Deflate(3, 1));
 }
 
 // ---- Attached display

@@ -165,7 +165,7 @@ ActionRegistry::ActionRegistry(Frame& owner, AppMainFrameHandlers& handlers)
     bind(resetWorkspaceLayout, "actions/resetWorkspaceLayout", "", &F::resetWorkspace);
     bind(toggleFullscreen, "actions/toggleFullscreen", "fullscreen.png", &F::onToggleFullscreen);
     bind(hexCanIDs, "actions/hexCanIDs", "", &F::onHexCanIds);
-    bind(setupCheck, "actions/setupCheck", "", &F::onSetupCheck);
+    bind(setupCheck, "actions/setupCheck", "box-checked.png", &F::onSetupCheck);
     bind(programClock, "actions/programClock", "program-clock.png", &F::onProgramClock);
     bind(uploadFirmware, "actions/uploadFirmware", "firmware-upload.png", &F::onUploadFirmware);
     bind(uniqueFonts, "actions/uniqueFonts", "format-italic.png", &F::onUniqueFonts);

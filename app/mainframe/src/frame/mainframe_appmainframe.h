@@ -268,6 +268,9 @@ public:
 
     // Brings the docked undo history forward, or docks it at the right (made on first use).
     void onUndoHistory() override;
+    // Shows the docked "Setup Check" panel: the one panel, made and docked below the tabs on
+    // first use.
+    void onSetupCheck() override;
     // The one preferences dialog: made and shown, or the open one shown and raised as it was.
     void displayPreferences() override;
     void onUnitPreferences() override;

@@ -1,8 +1,10 @@
 #include "frame/mainframe_appmainframe.h"
 
+#include "checks/mainframe_setupcheckframe.h"
 #include "frame/mainframe_setupdecisions.h"
 #include "services/mainframe_commandguard.h"
 #include "services/mainframe_promptchoice.h"
+#include "statusbar/mainframe_statusbar.h"
 #include "tab/mainframe_configuretab.h"
 #include "tasks/display_usertask.h"
 #include "usertask/mainframe_usertaskdelegate.h"
@@ -14,8 +16,11 @@
 #include "main/docking_maindockpanel.h"
 #include "options/automation_fileoptions.h"
 #include "settings_appservices.h"
+#include "status/setupcheck_statuspanel.h"
+#include "view/setupcheck_setupcheckview.h"
 
 #include "catalogue/setup_displaytypes.h"
+#include "document/setup_checkmodel.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
@@ -333,13 +338,25 @@ void AppMainFrame::setSetup(const std::shared_ptr<Setup>& setup)
 
     if (m_configureTab)
         m_configureTab->setSetup(m_setup);
-    // The display driver controller, the setup-check status panel and the fonts-in-use dialog
-    // receive the setup here once they exist.
+    // The display driver controller and the fonts-in-use dialog receive the setup here once
+    // they exist.
+    if (StatusBar* const bar = m_statusBar.get())
+        if (SetupCheckStatusPanel* const status = bar->setupCheckPanel())
+            status->setModel(m_setup ? &m_setup->setupCheckModel() : nullptr);
     setupChanged.emit(m_setup);
     refreshFrame();
 }
 
 void AppMainFrame::initSetupCheckPanel()
 {
-    // Hands the current setup to the setup-check panel once that panel exists.
+    SetupCheckFrame* const panel = SetupCheckFrame::existing();
+    if (panel == nullptr)
+        return;
+    panel->setSetup(m_setup);
+    const wxWeakRef<AppMainFrame> frame(this);
+    panel->view()->setLocationCallback([frame](const SetupLocation& location) {
+        // showSetupItem does nothing without a setup or for an empty or detached item.
+        if (AppMainFrame* const live = frame.get())
+            live->showSetupItem(location.item);
+    });
 }

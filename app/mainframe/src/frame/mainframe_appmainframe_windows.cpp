@@ -1,8 +1,10 @@
-// The frame's own windows that outlive a command: the undo history docked beside the tabs, the
-// preferences dialog and the unit preferences dialog of the open setup.
+// The frame's own windows that outlive a command: the undo history and the setup check docked
+// beside the tabs, the preferences dialog and the unit preferences dialog of the open setup.
 #include "frame/mainframe_appmainframe.h"
 
+#include "checks/mainframe_setupcheckframe.h"
 #include "history/mainframe_undohistorypanel.h"
+#include "tab/mainframe_configuretab.h"
 #include "preferences/mainframe_preferencesdialog.h"
 #include "preferences/mainframe_unitpreferencesdialog.h"
 
@@ -16,6 +18,8 @@
 #include "base/kelm_stringarg.h"
 #include "gui/icons/kelm_gui_wx_iconlookup.h"
 
+#include <wx/wupdlock.h>
+
 namespace {
 
 template <typename... Args>
@@ -25,8 +29,9 @@ void logInfo(const Args&... args)
         logger->log(kelm::logging::Level::Info, args...);
 }
 
-// The undo history's docked window: no option flags.
+// The undo history's docked window: no option flags; the setup check's: option 1.
 constexpr int UndoHistoryAttributes = 0;
+constexpr int SetupCheckAttributes = 1;
 
 } // namespace
 
@@ -50,6 +55,37 @@ void AppMainFrame::onUndoHistory()
     panel->layout();
     panel->Refresh();
     history->Raise();
+}
+
+void AppMainFrame::onSetupCheck()
+{
+    logInfo("AppMainFrame::onSetupCheck");
+    docking::MainDockPanelDocking* const panel = dockPanel();
+    SetupCheckFrame* const existing = SetupCheckFrame::existing();
+    if (existing != nullptr && panel != nullptr && panel->showWindow(existing))
+        return;
+    SetupCheckFrame* checks = nullptr;
+    {
+        // Built and docked in one go: the frame shows the result, not the steps.
+        const wxWindowUpdateLocker frozen(this);
+        checks = SetupCheckFrame::instance(this);
+        initSetupCheckPanel();
+        if (panel == nullptr)
+            return;
+        const auto docked = docking::makeDockNode<docking::DockedWindow>(
+            checks, kelm::translate(L"Setup Check"), kelm::gui::wx::findIcon("box-checked.png"), SetupCheckAttributes);
+        docking::SimpleDragSource source(docked.get());
+        // Below the configure tab; below the whole layout when the tab is not docked.
+        docking::DockComponent* const tabNode =
+            m_configureTab ? docking::DockPanel::findDockComponent(m_configureTab.get()) : nullptr;
+        if (tabNode == nullptr || !panel->insert(&source, tabNode, docking::DockBottom))
+            panel->dock(&source, docking::DockBottom);
+        panel->layout();
+    }
+    panel->Refresh();
+    Refresh();
+    Update();
+    checks->Raise();
 }
 
 void AppMainFrame::displayPreferences()

@@ -183,6 +183,8 @@ void AppMainFrame::loadWorkspace()
             kelm::ArchiveXml archive(path, kelm::Archive::Load);
             archive.warningSignal().connect([this](const String& text) { onArchiveWarning(text); });
             serializeWorkspace(archive);
+            // A setup-check panel the layout made shows the items of its messages too.
+            initSetupCheckPanel();
             held.release();
             dockPanel->prune();
             dockPanel->layout();

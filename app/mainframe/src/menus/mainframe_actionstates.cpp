@@ -16,11 +16,10 @@ namespace mainframe {
 
 namespace {
 
-// What these start (display tasks, exports, conversion, the checks, the settings dialogs and the
-// update checks) is not there yet: enabled, they would do nothing.
+// What these start (display tasks, exports, conversion, the settings dialogs and the update
+// checks) is not there yet: enabled, they would do nothing.
 constexpr std::string_view Held[] = {
     "actions/fileConvertSetup",
-    "actions/setupCheck",
     "actions/uploadToDisplay",
     "actions/downloadFromDisplay",
     "actions/programClock",

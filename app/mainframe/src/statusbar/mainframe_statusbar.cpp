@@ -5,6 +5,10 @@
 #include "services/mainframe_themecolours.h"
 #include "services/mainframe_windowhelp.h"
 
+#include "status/setupcheck_statuspanel.h"
+
+#include "registry/actions_hooks.h"
+
 #include "base/kelm_exception.h"
 #include "gui/app/kelm_gui_wx_app.h"
 #include "gui/theme/kelm_gui_wx_colourtext.h"
@@ -14,6 +18,7 @@
 
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
+#include <wx/weakref.h>
 
 using kelm::String;
 namespace gui = kelm::gui::wx;
@@ -44,12 +49,18 @@ StatusBar::StatusBar(wxWindow* parent)
                           wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator, GaugeName);
     m_gauge->Hide();
     m_attached = new AttachedDisplayPanel(this);
-    // The setup check's own summary panel takes this place once it exists.
-    m_setupCheck = new gui::Panel(this);
+    m_setupCheck = new SetupCheckStatusPanel(this);
+    // The frame's Setup Check command, looked up at the click: the bar is made inside the
+    // frame's constructor.
+    const wxWeakRef<wxWindow> frame(parent);
+    m_setupCheck->setActivationHandler([frame] {
+        if (auto* const hooks = dynamic_cast<actions::AppMainFrameHandlers*>(frame.get()))
+            hooks->onSetupCheck();
+    });
 
     applyColours();
     mainframe::assignHelpIfKnown("StatusBar/attachedDisplay", m_attached, L"Attached Display Type");
-    mainframe::assignHelpIfKnown("StatusBar/SetupCheck", m_setupCheck, L"Setup check warnings/errors. Double click to display items.");
+    mainframe::assignHelpIfKnown("StatusBar/SetupCheck", m_setupCheck, SetupCheckStatusPanel::DefaultTip);
 
     Bind(wxEVT_SIZE, &StatusBar::onSize, this);
     placeChildren();

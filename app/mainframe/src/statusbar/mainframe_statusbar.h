@@ -1,6 +1,6 @@
 // StatusBar: the main window's status bar with four fixed children, one per field: the status
-// text, a hidden progress gauge, the attached-display indicator and the setup-check summary's
-// place. Field 0 takes the rest of the width; the other three are equally wide, sixteen eights
+// text, a hidden progress gauge, the attached-display indicator and the setup-check summary.
+// Field 0 takes the rest of the width; the other three are equally wide, sixteen eights
 // of the bar's font and a margin.
 #pragma once
 
@@ -13,17 +13,18 @@
 #include <array>
 
 class AttachedDisplayPanel;
+class SetupCheckStatusPanel;
 class wxGauge;
 class wxSizeEvent;
 
 namespace kelm::gui::wx {
 class Label;
-class Panel;
 }
 
 class StatusBar : public wxStatusBar, public kelm::GuardedObject
 {
 public:
+    // A double click on the setup-check summary runs the parent frame's Setup Check command.
     explicit StatusBar(wxWindow* parent);
     ~StatusBar() override;
 
@@ -40,7 +41,7 @@ public:
     kelm::gui::wx::Label* label() const noexcept { return m_label; }
     wxGauge* gauge() const noexcept { return m_gauge; }
     AttachedDisplayPanel* attachedDisplay() const noexcept { return m_attached; }
-    kelm::gui::wx::Panel* setupCheckPlace() const noexcept { return m_setupCheck; }
+    SetupCheckStatusPanel* setupCheckPanel() const noexcept { return m_setupCheck; }
 
 protected:
     // Every field shows its child; the bar's own drawing of field 0's text would peek out
@@ -53,5 +54,5 @@ private:
     kelm::gui::wx::Label* m_label = nullptr;
     wxGauge* m_gauge = nullptr;
     AttachedDisplayPanel* m_attached = nullptr;
-    kelm::gui::wx::Panel* m_setupCheck = nullptr;
+    SetupCheckStatusPanel* m_setupCheck = nullptr;
 };
