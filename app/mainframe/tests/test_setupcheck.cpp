@@ -397,6 +397,26 @@ TEST_F(SetupCheckInFrame, TheGridStateComesBackInANewFrame)
     EXPECT_NE(grid().colAxis().size(0), 150.0F);
 }
 
+// A layout naming the panel makes it again in the next frame, following that frame's setup
+// and showing the items of its messages.
+TEST_F(SetupCheckInFrame, ThePanelOfASavedLayoutComesBackShowingItems)
+{
+    frame().onSetupCheck();
+    frame().saveWorkspace();
+    m_frame.reset();
+    ASSERT_EQ(SetupCheckFrame::existing(), nullptr);
+
+    post(checks(), SetupCheckSeverity::Error, L"about the setup", setup->setupItem());
+    m_frame.emplace();
+    frame().setSetup(setup);
+    frame().loadWorkspace();
+    ASSERT_NE(SetupCheckFrame::existing(), nullptr);
+    EXPECT_NE(frame().dockPanel()->findDockComponent(SetupCheckFrame::existing()), nullptr);
+    EXPECT_EQ(view().model(), &checks());
+    view().onRowActivated(0);
+    EXPECT_EQ(shown, std::vector<kelm::RCPtr<SetupItem>>{setup->setupItem()});
+}
+
 class SetupCheckPanelTest : public testing::Test
 {
 protected:
