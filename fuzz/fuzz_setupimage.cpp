@@ -443,8 +443,9 @@ void systemChannels(fuzz::Input& input)
     static constexpr std::uint16_t Rids[] = {0, 1, 2, 3, 4, 69, 999, 1000, 1001, 1002, 32000};
     vzve9::SystemState state;
     vzve9::DataMgr data;
-    vzve9::SerialDataSource serial(0);
-    vzve9::LogMemory log;
+    vzve9::SerialDataSource serial(0, state.millisecondCounter);
+    vzve9::FlashDevice flash;
+    vzve9::LogMemory log(flash, &data, &serial, state);
     vzve9::LapTimer lap;
     vzve9::SpeedInputTable speeds{};
     vzve9::SystemChannelBridge bridge(state, &data, &serial, &log, &speeds, &lap);

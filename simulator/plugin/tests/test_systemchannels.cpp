@@ -1,6 +1,7 @@
 #include "systemchannels_fixture.h"
 
 #include "channels/vzve9_systemvalues.h"
+#include "system/vzve9_logmemory.h"
 #include "system/vzve9_standins.h"
 
 #include <gtest/gtest.h>
@@ -155,9 +156,10 @@ TEST(LogInfoOutput, GivesTheFiguresOfTheLogMemory)
     EXPECT_DOUBLE_EQ(used.shown(), 0.0);
     display.log.fitted = false;
     EXPECT_FALSE(used.pass());
-    // The display's own log memory is not fitted yet.
-    vzve9::LogMemory standIn;
-    EXPECT_FALSE(standIn.present());
+    // The display's own log memory is fitted, whatever it holds.
+    vzve9::FlashDevice flash;
+    vzve9::LogMemory fitted(flash, nullptr, nullptr, display.state);
+    EXPECT_TRUE(fitted.present());
 }
 
 TEST(DisplayInfoOutput, FigureZeroFollowsTheScreen)

@@ -13,6 +13,7 @@
 #include "system/vzve9_channelbridge.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_flashdevice.h"
+#include "system/vzve9_logmemory.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
 #include "system/vzve9_setupreader.h"
@@ -192,7 +193,7 @@ bool FirmwareBoot() noexcept
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
                          && create(m.data) && create(m.fonts) && shareText()
                          && (m.outputs = OutputMgr::create()) != nullptr
-                         && create(m.log)
+                         && create(m.log, *m.flash, m.data.get(), &m.outputs->dataSource(), m.outputs->systemState())
                          && create(m.bridge, m.outputs->systemState(), m.data.get(), &m.outputs->dataSource(),
                                    m.log.get(), nullptr, &m.outputs->lapTimer())
                          && shareSystem()
@@ -226,7 +227,7 @@ void FirmwareTick() noexcept
     state->runningClock.millisecondDigit = static_cast<std::uint8_t>(g_subSecond % 10);
     const std::uint32_t now = state->millisecondCounter;
     if (m.log)
-        m.log->millisecondStep(now);
+        m.log->tick(now);
     CanBusManager& can = m.outputs->canBusManager();
     can.transmitDrain(now);
     switch (g_phase) {
@@ -262,7 +263,7 @@ void FirmwareUpdate() noexcept
     m.outputs->canBusManager().updateStatusFlags();
     m.screens->takeScreenRequest();
     if (m.log)
-        m.log->pass();
+        m.log->flushPass();
 }
 
 FlashDevice* firmwareFlashDevice() noexcept

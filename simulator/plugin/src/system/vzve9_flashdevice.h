@@ -17,6 +17,9 @@ constexpr std::uint32_t FlashLogLastBlock = 2047;
 class FlashDevice
 {
 public:
+    // The plug-in's device is of type 0; other types are the parts a display may be fitted with.
+    explicit FlashDevice(std::uint8_t type = 0) noexcept : m_type(type) {}
+
     std::uint8_t type() const noexcept { return m_type; }
     std::uint32_t blockCount() const noexcept { return m_blockCount; }
 

@@ -50,7 +50,8 @@ std::unique_ptr<OutputMgr> OutputMgr::create() noexcept
     manager->m_systemState.reset(new (std::nothrow) SystemState);
     if (!manager->m_systemState)
         return nullptr;
-    manager->m_dataSource.reset(new (std::nothrow) SerialDataSource(manager->chooseDataSource()));
+    manager->m_dataSource.reset(new (std::nothrow) SerialDataSource(
+        manager->chooseDataSource(), manager->m_systemState->millisecondCounter));
     if (!manager->m_dataSource)
         return nullptr;
     manager->m_lapTimer.reset(new (std::nothrow) LapTimer);

@@ -7,6 +7,8 @@
 #include "system/vzve9_canbusmanager.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_gaugelist.h"
+#include "system/vzve9_logmemory.h"
+#include "system/vzve9_serialsources.h"
 #include "text/vzve9_fontmanager.h"
 #include "text/vzve9_graphicscontext.h"
 
@@ -21,30 +23,6 @@ class Backlight
 
 class RgbLedController
 {
-};
-
-// No log memory is fitted: the log figures publish nothing.
-class LogMemory final : public LogMemoryFigures
-{
-public:
-    void millisecondStep(std::uint32_t) noexcept {}
-    void pass() noexcept {}
-
-    bool present() const noexcept override { return false; }
-    std::uint32_t statusWord() const noexcept override { return 0; }
-    std::uint32_t freeKiB() const noexcept override { return CapacityKiB; }
-};
-
-// Connection index x 256 + connection type of the serial source, 0 for none.
-// No decoder runs yet, whatever the type: the serial fields publish nothing.
-class SerialDataSource final : public SerialFieldSource
-{
-public:
-    explicit SerialDataSource(std::uint32_t sourceType) noexcept : type(sourceType) {}
-    bool present() const noexcept override { return false; }
-    TimedField value(std::uint16_t) const noexcept override { return {}; }
-
-    std::uint32_t type;
 };
 
 // An idle timer: no lap was ever crossed, every figure is 0.
