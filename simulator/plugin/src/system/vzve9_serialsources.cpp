@@ -314,13 +314,13 @@ void GpsCds::configure(int) noexcept
 void GpsCds::reset() noexcept
 {
     m_position = 0;
-    m_waiting = true;
+    m_inFrame = false;
 }
 
 void GpsCds::feed(std::uint8_t byte) noexcept
 {
     if (byte == '$') {
-        m_waiting = false;
+        m_inFrame = true;
         m_layout = Layout::None;
         m_position = 0;
         m_byteCount = 0;
@@ -328,7 +328,7 @@ void GpsCds::feed(std::uint8_t byte) noexcept
         m_fieldStart = 0;
         return;
     }
-    if (m_waiting)
+    if (!m_inFrame)
         return;
     if (++m_position > SentenceLimit) {
         reset();

@@ -49,6 +49,9 @@ public:
     std::uint16_t count() const noexcept { return m_count; }
     bool received() const noexcept { return m_received != 0; }
     std::uint32_t lastFrameTime() const noexcept { return m_lastFrame; }
+    // A frame (or sentence) is being collected.
+    bool inFrame() const noexcept { return m_inFrame; }
+    std::uint8_t syncByte() const noexcept { return m_sync; }
 
 protected:
     CommsDataStore(std::uint8_t commsType, const std::uint32_t& clock) noexcept
@@ -99,6 +102,8 @@ public:
     // The options as the connection section gives them; a frame length outside 1 to 255 keeps
     // the one in force. Used by configure and by the tests without a setup.
     void setOptions(std::uint8_t sync, bool syncInSum, bool subtractive, std::uint32_t frameLength) noexcept;
+    bool syncInSum() const noexcept { return m_syncInSum; }
+    bool subtractive() const noexcept { return m_subtractive; }
 
 private:
     // The checksum of a frame that starts with the sync byte.
@@ -169,7 +174,6 @@ private:
     void tenths(std::size_t field, std::size_t index) noexcept;
     void derive() noexcept;
 
-    bool m_waiting = true;
     Layout m_layout = Layout::None;
     // Characters of the sentence after its "$" (the head included).
     std::size_t m_position = 0;
