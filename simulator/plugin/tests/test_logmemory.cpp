@@ -110,8 +110,9 @@ TEST_F(LogMemoryTest, FlashTypeDecidesWhetherALogCanStart)
         EXPECT_TRUE(memory.present());
         memory.start();
         EXPECT_EQ((memory.flags() & Running) != 0, c.starts);
-        if (!c.starts)
+        if (!c.starts) {
             EXPECT_EQ(memory.statusWord(), c.flags);
+        }
     }
 }
 
