@@ -109,7 +109,7 @@ TEST_F(LogMemoryTest, FlashTypeDecidesWhetherALogCanStart)
         EXPECT_EQ(memory.statusWord(), c.flags);
         EXPECT_TRUE(memory.present());
         memory.start();
-        EXPECT_EQ((memory.flags() & Running) != 0, c.starts);
+        EXPECT_EQ(memory.running(), c.starts);
         if (!c.starts) {
             EXPECT_EQ(memory.statusWord(), c.flags);
         }

@@ -105,6 +105,7 @@ public:
     std::uint32_t freePercent() const noexcept;
 
     std::uint16_t flags() const noexcept { return m_flags; }
+    bool running() const noexcept { return (m_flags & Running) != 0; }
     std::uint16_t logNumber() const noexcept { return m_logNumber; }
     std::uint16_t startBlock() const noexcept { return m_startBlock; }
     std::uint16_t currentBlock() const noexcept { return m_currentBlock; }
