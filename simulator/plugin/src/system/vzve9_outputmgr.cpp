@@ -23,16 +23,6 @@ bool isCanConnection(std::uint32_t type) noexcept
     return type == 1 || type == 2 || type == 4 || type == 6 || type == 7 || type == 8;
 }
 
-// A little-endian integer of up to four payload bytes.
-std::uint32_t payloadWord(const SetupValue& value) noexcept
-{
-    std::uint32_t word = 0;
-    const std::uint32_t bytes = value.length < 4 ? value.length : 4;
-    for (std::uint32_t i = 0; i < bytes; ++i)
-        word |= std::uint32_t{value.data[i]} << (8 * i);
-    return word;
-}
-
 }   // namespace
 
 std::unique_ptr<OutputMgr> OutputMgr::create() noexcept
@@ -91,15 +81,15 @@ std::uint8_t OutputMgr::readBusSettings(int bus) noexcept
                 continue;
             switch (value.id) {
             case ConnectionRecord:
-                type = payloadWord(value);
+                type = value.word();
                 break;
             case ExtendedMaskRecord:
                 if (ordinal == bus)
-                    extendedMask = payloadWord(value);
+                    extendedMask = value.word();
                 break;
             case MessageMaskRecord:
                 if (ordinal == bus)
-                    messageMask = static_cast<std::uint16_t>(payloadWord(value));
+                    messageMask = static_cast<std::uint16_t>(value.word());
                 break;
             case LoadEnabledRecord:
                 canLoadEnabled[bus] = value.data[0];

@@ -16,16 +16,6 @@ constexpr std::uint16_t SyncByteRecord = VID_TELE_HEADER;
 constexpr std::uint16_t SubtractiveRecord = VID_TELE_INVERT;
 constexpr std::uint16_t FrameLengthRecord = VID_TELE_COUNT;
 
-// A little-endian integer of up to four payload bytes.
-std::uint32_t payloadWord(const SetupValue& value) noexcept
-{
-    std::uint32_t word = 0;
-    const std::uint32_t bytes = value.length < 4 ? value.length : 4;
-    for (std::uint32_t i = 0; i < bytes; ++i)
-        word |= std::uint32_t{value.data[i]} << (8 * i);
-    return word;
-}
-
 // The ten message layouts of the 12-byte frames. An entry is a table index; bit 7 set takes two
 // bytes, high byte first; 255 ends a row early.
 constexpr std::uint8_t Pi3End = 255;
@@ -136,16 +126,16 @@ void KelmCds::configure(int connection) noexcept
                 continue;
             switch (value.id) {
             case SyncInSumRecord:
-                syncInSum = payloadWord(value) != 0;
+                syncInSum = value.word() != 0;
                 break;
             case SyncByteRecord:
-                sync = static_cast<std::uint8_t>(payloadWord(value));
+                sync = static_cast<std::uint8_t>(value.word());
                 break;
             case SubtractiveRecord:
-                subtractive = payloadWord(value) != 0;
+                subtractive = value.word() != 0;
                 break;
             case FrameLengthRecord:
-                frameLength = payloadWord(value);
+                frameLength = value.word();
                 break;
             default:
                 break;

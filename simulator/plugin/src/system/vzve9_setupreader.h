@@ -19,6 +19,16 @@ struct SetupValue
     // False when the payload was larger than the caller's buffer: nothing was copied and the
     // record was passed over.
     bool fitted = true;
+
+    // The payload's first bytes (up to four) as a little-endian integer.
+    std::uint32_t word() const noexcept
+    {
+        std::uint32_t result = 0;
+        const std::uint32_t bytes = length < 4 ? length : 4;
+        for (std::uint32_t i = 0; i < bytes; ++i)
+            result |= std::uint32_t{data[i]} << (8 * i);
+        return result;
+    }
 };
 
 class SetupFileReader
