@@ -1,11 +1,12 @@
 #include "checks/mainframe_setupcheckframe.h"
 
+#include "panel/mainframe_singlepanel.h"
+
 #include "view/setupcheck_setupcheckview.h"
 
 #include "settings_usersettings.h"
 
 #include "document/setup_setup.h"
-#include "document/setup_windowregistry.h"
 
 #include "helpids_tables.h"
 
@@ -23,33 +24,13 @@ namespace {
 
 SetupCheckFrame* g_instance = nullptr;
 
-// A layout read at start-up makes the panel under the application's top window, the main
-// frame; its docked window takes it into its own frame panel afterwards.
-wxWindow* makeFromLayout(std::uint32_t /*argument*/)
-{
-    return SetupCheckFrame::instance(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
-}
-
-const bool g_registered = [] {
-    windowRegistry<wxWindow, wxWindow*>().add<SetupCheckFrame>(SetupCheckFrame::ClassName, &makeFromLayout);
-    return true;
-}();
+const bool g_registered = registerSinglePanelForLayouts<SetupCheckFrame>();
 
 } // namespace
 
 SetupCheckFrame* SetupCheckFrame::instance(wxWindow* parent)
 {
-    if (g_instance == nullptr) {
-        g_instance = new SetupCheckFrame(parent);   // owned by its parent window
-        return g_instance;
-    }
-    if (g_instance->GetParent() != parent) {
-        // A window sits in one sizer at a time: the old parent's must let it go first.
-        if (wxSizer* const sizer = g_instance->GetContainingSizer())
-            sizer->Detach(g_instance);
-        g_instance->Reparent(parent);
-    }
-    return g_instance;
+    return placeSinglePanel(g_instance, parent);
 }
 
 SetupCheckFrame* SetupCheckFrame::existing() noexcept

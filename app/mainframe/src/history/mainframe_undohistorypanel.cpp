@@ -1,6 +1,7 @@
 #include "history/mainframe_undohistorypanel.h"
 
-#include "document/setup_windowregistry.h"
+#include "panel/mainframe_singlepanel.h"
+
 
 #include "gui/grid/kelm_gui_gridinput.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
@@ -19,33 +20,13 @@ constexpr float DefaultColumnWidth = 20.0F;
 
 UndoHistoryPanel* g_instance = nullptr;
 
-// A layout read at start-up makes the panel under the application's top window, the main
-// frame; its docked window takes it into its own frame panel afterwards.
-wxWindow* makeFromLayout(std::uint32_t /*argument*/)
-{
-    return UndoHistoryPanel::instance(wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr);
-}
-
-const bool g_registered = [] {
-    windowRegistry<wxWindow, wxWindow*>().add<UndoHistoryPanel>(UndoHistoryPanel::ClassName, &makeFromLayout);
-    return true;
-}();
+const bool g_registered = registerSinglePanelForLayouts<UndoHistoryPanel>();
 
 } // namespace
 
 UndoHistoryPanel* UndoHistoryPanel::instance(wxWindow* parent)
 {
-    if (g_instance == nullptr) {
-        g_instance = new UndoHistoryPanel(parent);   // owned by its parent window
-        return g_instance;
-    }
-    if (g_instance->GetParent() != parent) {
-        // A window sits in one sizer at a time: the old parent's must let it go first.
-        if (wxSizer* const sizer = g_instance->GetContainingSizer())
-            sizer->Detach(g_instance);
-        g_instance->Reparent(parent);
-    }
-    return g_instance;
+    return placeSinglePanel(g_instance, parent);
 }
 
 UndoHistoryPanel* UndoHistoryPanel::existing() noexcept
