@@ -1,15 +1,24 @@
 #include "install/channeleditors_install.h"
 
+#include "editor/channeleditors_addchanneldialog.h"
 #include "lists/channeleditors_channelpropertyeditor.h"
+#include "lists/channeleditors_channelselectiondialog.h"
+#include "pages/channeleditors_pageregistry.h"
+#include "pages/channeleditors_pagetext.h"
 #include "tab/channeleditors_channelstab.h"
 
 #include "tab/mainframe_configuretab.h"
+
+#include "sensors/setup_channelkinds.h"
 
 namespace channeleditors {
 
 void installChannelEditors()
 {
     InputChannelProperty::installEditorFactory(&createInputChannelEditor);
+    ChannelSelectionDialog::setAddChannelHook(&AddChannelDialog::exec);
+    registerChannelEditorPage(ChannelKind::Text,
+                              [](wxWindow* parent) -> ChannelEditorPage* { return new ChannelEditorPageText(parent); });
     ConfigureTab::registerPage(L"channels", [](ConfigureTab& tab) -> wxWindow* { return new ChannelsTab(&tab); });
 }
 

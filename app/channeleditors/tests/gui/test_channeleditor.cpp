@@ -88,6 +88,8 @@ protected:
             m_saved.emplace(type, registerChannelEditorPage(type, [tid](wxWindow* parent) -> ChannelEditorPage* {
                                 return new TestPage(parent, tid);
                             }));
+        // Text stands for a type without a page here.
+        m_saved.emplace(ChannelKind::Text, registerChannelEditorPage(ChannelKind::Text, nullptr));
         editor = inFrame(new ChannelEditor(frame.get(), 0), wxSize(760, 560));
         listModel = filterModel(ChannelFilterFlag::GeneralOnly);
         editor->setChannelFilterModel(listModel);
