@@ -4,6 +4,7 @@
 #include "lists/channeleditors_channelpropertyeditor.h"
 #include "lists/channeleditors_channelselectiondialog.h"
 #include "pages/channeleditors_pageregistry.h"
+#include "pages/channeleditors_pagescaling.h"
 #include "pages/channeleditors_pagetext.h"
 #include "tab/channeleditors_channelstab.h"
 
@@ -17,6 +18,11 @@ void installChannelEditors()
 {
     InputChannelProperty::installEditorFactory(&createInputChannelEditor);
     ChannelSelectionDialog::setAddChannelHook(&AddChannelDialog::exec);
+    registerChannelEditorPage(ChannelKind::Linear,
+                              [](wxWindow* parent) -> ChannelEditorPage* { return new ChannelEditorPageLinear(parent); });
+    registerChannelEditorPage(ChannelKind::Function, [](wxWindow* parent) -> ChannelEditorPage* {
+        return new ChannelEditorPageNonLinear(parent);
+    });
     registerChannelEditorPage(ChannelKind::Text,
                               [](wxWindow* parent) -> ChannelEditorPage* { return new ChannelEditorPageText(parent); });
     ConfigureTab::registerPage(L"channels", [](ConfigureTab& tab) -> wxWindow* { return new ChannelsTab(&tab); });
