@@ -3,6 +3,7 @@
 #include "editor/channeleditors_addchanneldialog.h"
 #include "lists/channeleditors_channelpropertyeditor.h"
 #include "lists/channeleditors_channelselectiondialog.h"
+#include "pages/channeleditors_pagecase.h"
 #include "pages/channeleditors_pageregistry.h"
 #include "pages/channeleditors_pagescaling.h"
 #include "pages/channeleditors_pagetext.h"
@@ -23,6 +24,8 @@ void installChannelEditors()
     registerChannelEditorPage(ChannelKind::Function, [](wxWindow* parent) -> ChannelEditorPage* {
         return new ChannelEditorPageNonLinear(parent);
     });
+    registerChannelEditorPage(ChannelKind::Case,
+                              [](wxWindow* parent) -> ChannelEditorPage* { return new ChannelEditorPageCase(parent); });
     registerChannelEditorPage(ChannelKind::Text,
                               [](wxWindow* parent) -> ChannelEditorPage* { return new ChannelEditorPageText(parent); });
     ConfigureTab::registerPage(L"channels", [](ConfigureTab& tab) -> wxWindow* { return new ChannelsTab(&tab); });
