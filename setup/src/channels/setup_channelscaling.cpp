@@ -32,14 +32,14 @@ std::uint16_t low16(double x)
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(toInt32(x)));
 }
 
+// The text channel's map as the display matches with it: by priority, by value or by mask,
+// the match mode computed from the list when the sensor does not store it.
 std::unique_ptr<ChannelScaling::ValueNames> readValueNames(SetupItem& sensor)
 {
-    BitStringMapping mapping;
-    readBitStringMapping(mapping, sensor.storageItem());
     auto names = std::make_unique<ChannelScaling::ValueNames>();
-    // The first entry of a value names it, as the display's lookup finds it first.
-    for (const BitStringItem& entry : mapping.items)
-        names->emplace(entry.mask, entry.text);
+    readBitStringMapping(*names, sensor.storageItem());
+    if (!sensor.hasValue(VID_KEY_ID))
+        names->matchOnValue = names->isOrderedByMask();
     return names;
 }
 
@@ -141,6 +141,9 @@ const kelm::String* ChannelScaling::valueName(std::uint64_t value) const
 {
     if (!valueNames)
         return nullptr;
-    const auto found = valueNames->find(value);
-    return found == valueNames->end() ? nullptr : &found->second;
+    const std::uint64_t masked = valueNames->mask != 0 ? value & valueNames->mask : value;
+    for (const BitStringItem& item : valueNames->sortedItems)
+        if (valueNames->matches(masked, item))
+            return &item.text;
+    return nullptr;
 }

@@ -7,6 +7,8 @@
 // applies. inverse undoes both, as far as they can be undone.
 #pragma once
 
+#include "storage_bitstring.h"
+
 #include "base/kelm_string.h"
 #include "core/kelm_rcobject.h"
 
@@ -24,7 +26,8 @@ public:
     // (code - 1); this one and above leave the value as it is.
     static constexpr std::uint8_t GainPassThrough = 10;
 
-    using ValueNames = std::map<std::uint64_t, kelm::String>;
+    // A text channel's value map (storage_bitstring.h).
+    using ValueNames = BitStringMapping;
 
     std::uint8_t gainCode = GainPassThrough;
     bool isSigned = false;
@@ -33,7 +36,7 @@ public:
     bool reciprocal = false;
     // Only for a function sensor.
     kelm::RCPtr<FunctionTable> functionTable;
-    // Only for a bit-string sensor: its entries' texts by value.
+    // Only for a bit-string sensor: its entries, matched as the display matches them.
     std::unique_ptr<ValueNames> valueNames;
     // The setup's revision at the time the scaling was read.
     std::int64_t revision = 0;
@@ -60,7 +63,8 @@ public:
     // it; a reciprocal of 0 gives 0.
     double inverse(double value) const;
 
-    // The name of the value; null when the scaling has no names or none for the value.
+    // The text of the first entry by priority that the value matches (equal to it, or with
+    // every bit of its mask set, after the map's own mask); null when none matches.
     const kelm::String* valueName(std::uint64_t value) const;
 
 private:

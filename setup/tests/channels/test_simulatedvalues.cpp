@@ -719,11 +719,25 @@ TEST_F(SimValuesTest, ValueTexts)
         {"text", chain.channel, Variant(kelm::String(L"abc")), L"abc"},
         {"number", chain.channel, Variant(std::int32_t{3}), L"3"},
         {"named value", &bits, Variant(std::int64_t{2}), L"High"},
-        {"value without a name", &bits, Variant(std::int32_t{3}), L""},
+        // Matched as the display matches: by mask in priority order, so 3 holds "Low"'s bit.
+        {"value holding a mask", &bits, Variant(std::int32_t{3}), L"Low"},
+        {"value without a mask's bits", &bits, Variant(std::int32_t{4}), L""},
         {"bool on a named sensor", &bits, Variant(true), L"On"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.channel->valueText(c.value), kelm::String(c.text)) << c.what;
+
+    // Matched by value, only equal values have a text.
+    SetupChannel& values = ofType("Values", TID_BIT_STRING);
+    BitStringMapping exact;
+    exact.matchOnValue = true;
+    exact.addItem({1, 3, kelm::String(L"Three")});
+    exact.addItem({2, 1, kelm::String(L"One")});
+    writeStorageFormThroughSetup(*values.sensorItem(), TID_GROUP,
+                                 [&](OB5_Item copy) { writeBitStringMapping(exact, copy); });
+    EXPECT_EQ(values.valueText(Variant(std::int32_t{3})), kelm::String(L"Three"));
+    EXPECT_EQ(values.valueText(Variant(std::int32_t{1})), kelm::String(L"One"));
+    EXPECT_EQ(values.valueText(Variant(std::int32_t{7})), kelm::String());
     EXPECT_TRUE(bits.isTextOutput());
     EXPECT_FALSE(chain.channel->isTextOutput());
 }
