@@ -10,6 +10,8 @@
 
 #include "base/kelm_miscexceptions.h"
 #include "model/kelm_modelselection.h"
+#include "model/kelm_multiproperty.h"
+#include "model/kelm_property2.h"
 
 #include <gtest/gtest.h>
 
@@ -356,3 +358,36 @@ TEST_F(MenuGaugeTest, EditsUndoAndRedoRowForRow)
 }
 
 } // namespace
+
+TEST_F(MenuGaugeTest, AChannelEventMultiPropertyOfAListHoldingOneHoldsItsMembers)
+{
+    const auto eventUp = [](MenuGauge& g) -> kelm::Property* {
+        kelm::FlatPropertyModel& list = g.properties().flatList();
+        for (int row = 0; row < list.rowCount(kelm::ModelIndex()); ++row)
+            if (list.rowAt(row)->property->name().toUtf8() == "gauge/Menu/eventUp")
+                return list.rowAt(row)->property.get();
+        return nullptr;
+    };
+    const std::shared_ptr<MenuGauge> a = added<MenuGauge>(MenuGauge::TypeCode, {{0, 0}, {120, 45}});
+    const std::shared_ptr<MenuGauge> b = added<MenuGauge>(MenuGauge::TypeCode, {{0, 50}, {120, 45}});
+    const std::shared_ptr<MenuGauge> c = added<MenuGauge>(MenuGauge::TypeCode, {{0, 100}, {120, 45}});
+    ASSERT_TRUE(a && b && c);
+    kelm::Property* pa = eventUp(*a);
+    kelm::Property* pb = eventUp(*b);
+    kelm::Property* pc = eventUp(*c);
+    ASSERT_TRUE(pa && pb && pc);
+
+    kelm::Property* const pair[] = {pa, pb};
+    const kelm::RCPtr<kelm::Property> inner = pa->makeMultiProperty(pair);
+    ASSERT_TRUE(inner);
+    kelm::Property* const list[] = {inner.get(), pc};
+    const kelm::RCPtr<kelm::Property> outer = pa->makeMultiProperty(list);
+    using Base = kelm::PropertyBase2<kelm::IntToType<0>, kelm::GuardedPtr<Channel>, ChannelEventPolicy>;
+    const auto* group = dynamic_cast<const kelm::MultiProperty<Base>*>(outer.get());
+    ASSERT_NE(group, nullptr);
+    std::vector<const kelm::Property*> members;
+    for (const kelm::RCPtr<Base>& member : group->members())
+        members.push_back(member.get());
+    EXPECT_EQ(members, (std::vector<const kelm::Property*>{pa, pb, pc}));
+    EXPECT_EQ(outer->valueText().toUtf8(), "MENU CONTROL");
+}
