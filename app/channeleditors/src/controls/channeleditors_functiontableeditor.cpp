@@ -129,6 +129,17 @@ FunctionTableEditorPanel::FunctionTableEditorPanel(wxWindow* parent)
         showContextMenu(row, wxPoint(x, y));
     });
 
+    // Escape ends at the grid: it drops the cell editor and the selection, and goes no
+    // further (a dialog around the panel stays open).
+    m_editor->grid()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() != WXK_ESCAPE) {
+            event.Skip();
+            return;
+        }
+        m_editor->closeEditor(kelm::CloseEditorAction::Cancel);
+        m_editor->grid()->clearSelection();
+    });
+
     wxAcceleratorEntry keys[2];
     keys[0].Set(wxACCEL_CTRL, 'C', CopyId);
     keys[1].Set(wxACCEL_CTRL, 'V', PasteId);

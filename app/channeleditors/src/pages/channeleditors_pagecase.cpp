@@ -164,8 +164,13 @@ void ChannelEditorPageCase::updateControls()
 
 void ChannelEditorPageCase::setChannel(const kelm::GuardedPtr<Channel>& channel)
 {
-    if (channel)
+    if (channel) {
         channel->setSensorType(TID_CASE);
+        // Opened and closed at once: automatic follow-ups of the type change join its step.
+        const kelm::GuardedPtr<SetupChannel> main = channel->mainChannel();
+        if (main && main->item() && main->item()->setup() != nullptr)
+            const kelm::SetupUndoScope join(*main->item()->setup(), kelm::SetupUndoScope::JoinPriorMode);
+    }
     ChannelEditorPage::setChannel(channel);
     m_editor->closeEditor(kelm::CloseEditorAction::Cancel);
     Setup* setup = channel ? channel->setup() : nullptr;

@@ -15,6 +15,8 @@
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
 #include "model/kelm_modelselection.h"
 
 #include <string>
@@ -170,4 +172,37 @@ TEST_F(PageTextTest, AddAndRemoveWorkOnTheShownModel)
     page->onRemoveClicked();
     EXPECT_EQ(BitStringModelBase::itemCount(page->sensorItem()), 1);
     EXPECT_EQ(steps().back(), "Erase text sensor items");
+}
+
+TEST_F(PageTextTest, TypingIntoTheAppendRowsEditorsMakesItemsInSimpleOrder)
+{
+    bind();
+    m_history.clearUndo();
+    BitStringModel& model = page->currentModel();
+    // Each cell's in-place editor, as the grid makes it, given its text and Enter.
+    const auto typeInCell = [&](int row, int column, const wchar_t* text) {
+        wxWindow* window = model.createEditor(frame.get(), model, model.index(row, column, kelm::ModelIndex()),
+                                              kelm::gui::wx::ModelEditorStyle{}, nullptr);
+        auto* edit = dynamic_cast<kelm::gui::wx::TextEdit*>(window);
+        ASSERT_NE(edit, nullptr);
+        edit->SetFocus();
+        edit->SelectAll();
+        edit->WriteText(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, edit->GetId());
+        enter.SetEventObject(edit);
+        edit->GetEventHandler()->ProcessEvent(enter);
+        edit->Destroy();
+    };
+    typeInCell(0, 1, L"Neutral");
+    ASSERT_EQ(BitStringModelBase::itemCount(page->sensorItem()), 1);
+    EXPECT_EQ(BitStringModelBase::itemText(BitStringModelBase::itemAt(page->sensorItem(), 0)), kelm::String(L"Neutral"));
+    EXPECT_EQ(priorities(), (std::vector<int>{1}));
+    EXPECT_EQ(steps(), (std::vector<std::string>{"Set Text Sensor Item Text"}));
+
+    typeInCell(0, 0, L"1");
+    typeInCell(1, 0, L"5");
+    typeInCell(2, 0, L"3");
+    EXPECT_EQ(priorities(), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(model.displayText(model.index(1, 0, kelm::ModelIndex()), kelm::ValueRole::DisplayText), kelm::String(L"5"));
+    EXPECT_EQ(model.rowCount(kelm::ModelIndex()), 4);
 }
