@@ -125,6 +125,17 @@ TEST(EnumNames, TheTablesOfColourMapsAndDocking)
     EXPECT_NE(text.find("<v></v>"), std::string::npos) << text;
     EXPECT_EQ(back, kelm::DockedWindowState::Docked);
     EXPECT_EQ(throughXml(kelm::DockSplitOrientation::Horizontal).second, kelm::DockSplitOrientation::Horizontal);
+
+    // A preset's name the table does not know reads as the table's default preset.
+    EXPECT_EQ(throughXml(kelm::ColourMapPresetId::HeatedMetal).second, kelm::ColourMapPresetId::HeatedMetal);
+    kelm::ArchiveXmlDoc in(kelm::Archive::Load);
+    const std::string unknown = "<v>Plasma</v>";
+    in.parse(unknown.data(), unknown.data() + unknown.size());
+    auto preset = kelm::ColourMapPresetId::Sunrise;
+    in.beginElement(L"v");
+    kelm::serializeEnumByName(in, preset);
+    in.endElement();
+    EXPECT_EQ(preset, EnumNameTable<kelm::ColourMapPresetId>::instance().defaultValue());
 }
 
 TEST(EnumNames, TagFilterModeDefaultsToAny)
