@@ -217,6 +217,23 @@ const EmissionCase EmissionCases[] = {
          b.log += b.owner ? "alive" : "gone";
      },
      "aa2gone"},
+    {"a receiver destroyed during a nested emission: skipped inside, its entry removed by the outer one",
+     [](Bench& b) {
+         b.connect('a').then = [&b](int value) {
+             if (value != 1)
+                 return;
+             b.signal().emit(2);
+             b.logEntries();   // the inner emission unlinks nothing
+         };
+         b.connect('b').then = [&b](int value) {
+             if (value == 2)
+                 b.probes.erase('c');
+         };
+         b.connect('c');
+         b.emit();
+         b.logEntries();
+     },
+     "aa2b2#3b|#2"},
     {"a receiver destroyed inside an emission: not called, its entry removed by that emission",
      [](Bench& b) {
          b.connect('a').then = [&b](int) { b.probes.erase('c'); };
