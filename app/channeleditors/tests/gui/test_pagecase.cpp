@@ -3,11 +3,14 @@
 // step, and Remove and Up act on the grid's selection, each one step.
 #include "test_channelcontrolsfixture.h"
 
+#include "lists/channeleditors_channelpicker.h"
 #include "lists/channeleditors_channelselectiondialog.h"
 #include "pages/channeleditors_pagecase.h"
 
 #include "gui/grid/kelm_gui_wx_genericmodeleditor.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "model/kelm_modeleditorfactory.h"
 #include "model/kelm_modelselection.h"
 
 #include <algorithm>
@@ -106,4 +109,43 @@ TEST_F(PageCaseTest, RemoveAndMoveActOnTheSelectionEachAsOneStep)
     EXPECT_EQ(steps().back(), "Remove input(s) from Map Select");
     m_history.undo();
     EXPECT_EQ(rows().size(), 4u);
+}
+
+TEST_F(PageCaseTest, TheCellEditorsWriteTheValueAndTheConditionEachAsOneStep)
+{
+    addNamed({"Rain"});
+    m_history.clearUndo();
+    CaseChannelModel& model = page->model();
+    kelm::gui::wx::ModelEditorFactory* factory = page->editor().grid()->editorFactory();
+    ASSERT_NE(factory, nullptr);
+
+    wxWindow* valueEditor = factory->createEditor(frame.get(), model, model.index(0, 1, kelm::ModelIndex()),
+                                                  kelm::gui::wx::ModelEditorStyle{}, nullptr);
+    auto* number = dynamic_cast<kelm::gui::wx::DoubleEdit*>(valueEditor);
+    ASSERT_NE(number, nullptr);
+    number->SetFocus();
+    number->SelectAll();
+    number->WriteText(L"7.5");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, number->GetId());
+    enter.SetEventObject(number);
+    number->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(model.value(0), 7.5);
+    EXPECT_EQ(steps(), (std::vector<std::string>{"Set case value on Map Select"}));
+    valueEditor->Destroy();
+
+    wxWindow* inputEditor = factory->createEditor(frame.get(), model, model.index(0, 0, kelm::ModelIndex()),
+                                                  kelm::gui::wx::ModelEditorStyle{}, nullptr);
+    auto* picker = dynamic_cast<ChannelPicker*>(inputEditor);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->channel()->name(), kelm::String(L"Rain"));
+    const kelm::GuardedPtr<Channel> wet(channels().findByName(kelm::String(L"Wet")).get());
+    ASSERT_TRUE(wet);
+    picker->channelChanged.emit(wet);
+    EXPECT_EQ(model.displayText(model.index(0, 0, kelm::ModelIndex()), 0), kelm::String(L"Wet"));
+    EXPECT_EQ(steps().back(), "Set case input on Map Select");
+    inputEditor->Destroy();
+    // No editor outside the rows.
+    EXPECT_EQ(factory->createEditor(frame.get(), model, model.index(5, 1, kelm::ModelIndex()),
+                                    kelm::gui::wx::ModelEditorStyle{}, nullptr),
+              nullptr);
 }
