@@ -50,7 +50,7 @@ void SetupCheckCanTransmit::checkSignal(const kelm::RCPtr<SetupItem>& message, c
     const kelm::String messageName = kelm::String::fromUtf8(utf8);
     const TransmitSignalInput input = transmitSignalInput(*signal);
     const SetupLocation location = checkvalues::at(signal);
-    if (fixTransmitSignalDataSpec(*signal))
+    if (repairCanTransmitSignal(CanTransmitSignal(signal)))
         m_checkModel->addWarning(
             kelm::translate(L"Fixed CAN transmit signal data format on message '%0', channel %1")
                 .arg(messageName)
