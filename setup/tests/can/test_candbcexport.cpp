@@ -19,6 +19,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -364,4 +366,118 @@ TEST_F(CanDbcExportTest, TheWrittenFileReadsBackAndAFailedWriteLeavesTheTarget)
         EXPECT_EQ(content, "old");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locked), std::filesystem::directory_iterator()), 1);
     }
+}
+
+namespace {
+
+// The lines tests/tools/dbc_reference.py prints for a message database: one per signal,
+// sorted, then the count line.
+std::vector<std::string> referenceLines(const sdb::dbc::Database& database)
+{
+    std::vector<std::string> lines;
+    std::size_t messages = 0;
+    std::size_t signals = 0;
+    char number[64];
+    const auto general = [&number](double value) {
+        std::snprintf(number, sizeof number, "%.6g", value);
+        return std::string(number);
+    };
+    for (std::size_t n = 0; n < database.networkCount(); ++n) {
+        const sdb::dbc::Network& network = database.networkAt(n);
+        for (std::size_t m = 0; m < network.messageCount(); ++m, ++messages) {
+            const sdb::dbc::Message& message = network.messageAt(m);
+            for (std::size_t s = 0; s < message.signalCount(); ++s, ++signals) {
+                const sdb::dbc::SignalInfo& info = message.signalAt(s).info();
+                const std::string role = info.isMultiplexer   ? "M"
+                                         : info.isMultiplexed ? std::to_string(info.multiplexValue)
+                                                              : "-";
+                lines.push_back(std::to_string(message.id() & 0x1FFFFFFF) + "\t" +
+                                ((message.id() & 0x80000000) != 0 ? "x" : "s") + "\t" + message.name() + "\t" +
+                                std::to_string(message.dlc()) + "\t" + info.name + "\t" +
+                                std::to_string(info.startBit) + "\t" + std::to_string(info.length) + "\t" +
+                                (info.bigEndian ? "motorola" : "intel") + "\t" +
+                                (info.isSigned ? "signed" : "unsigned") + "\t" + general(info.factor) + "\t" +
+                                general(info.offset) + "\t" + role);
+            }
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.push_back("count " + std::to_string(messages) + " " + std::to_string(signals));
+    return lines;
+}
+
+// What canmatrix reads in the file, in the same form.
+std::vector<std::string> canmatrixLines(const std::filesystem::path& file)
+{
+    const std::string command =
+        std::string(SETUP_PYTHON) + " '" + SETUP_DBC_REFERENCE_SCRIPT + "' '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    if (pipe) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    std::string count;
+    for (std::string line; std::getline(stream, line);) {
+        if (line.starts_with("count "))
+            count = line;
+        else
+            lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.push_back(count);
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CanDbcExportTest, CanmatrixReadsTheWrittenPortAsBuilt)
+{
+    // Multiplexed receive signals on an extended identifier, a CAN FD message, a text sensor.
+    CanSetupSignal mux = receive(0x20000123, "Mux");
+    CanSetupSignal low = receive(0x20000123, "Low");
+    CanSetupSignal high = receive(0x20000123, "High");
+    CanSetupSignal fd = receive(0x1A0, "Fast");
+    edit([&] {
+        mux.setByteOrder(false);
+        mux.setStartBit(0);
+        mux.setBitLength(8);
+        mux.setMultiplexMode(1, 0);
+        low.setMultiplexMode(2, 1);
+        high.setMultiplexMode(2, 2);
+        high.setMultiplier(0.25);
+        high.setOffset(-10);
+        fd.setCanFdMode(true);
+        fd.setStartBit(40);
+    });
+    makeTextSensor(*low.channel());
+    const kelm::GuardedPtr<Channel> scaled = source("Scaled", 0.1, -40);
+    const CanTransmitMsg first = createCanTransmitMessage(model(), {}, 0);
+    setCanTransmitSignalSource(transmitSignal(first, 9, 0), scaled);
+    setCanTransmitSignalMultiplier(transmitSignal(first, 33, 2), 2);
+    const CanTransmitMsg second = createCanTransmitMessage(model(), {}, 0);
+    setCanTransmitMessageId(second, 0x20000456);
+    setCanTransmitMessageFd(second, true);
+    setCanTransmitMessageDlc(second, 16);
+    transmitSignal(second, 4, 12);
+    model().flushNodeEvents();
+
+    const std::filesystem::path target = tempDir() / "fixture.dbc";
+    const auto database = build(0, ExportCANSelection::All);
+    ASSERT_EQ(exportDbcFile(kelm::String(target.wstring()), *database).toUtf8(), "");
+    const std::vector<std::string> ours = referenceLines(*database);
+    EXPECT_EQ(ours.back(), "count 4 7");
+    EXPECT_EQ(canmatrixLines(target), ours);
+
+    // A port with nothing on it: the network and the node, no message.
+    const std::filesystem::path empty = tempDir() / "empty.dbc";
+    ASSERT_EQ(exportCanToDbc(kelm::String(empty.wstring()), model(), {1, ExportCANSelection::All}).toUtf8(), "");
+    EXPECT_THAT(canmatrixLines(empty), ElementsAre("count 0 0"));
+    std::ifstream file(empty);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("BU_: " + database->networkAt(0).nodeAt(0).name()), std::string::npos) << text;
 }

@@ -214,3 +214,24 @@ TEST(CanRequestHandle, AnEmptyHandleReadsDefaults)
     removeCanRequestItem(none);
     EXPECT_EQ(none, CanRequestItem());
 }
+
+TEST_F(CanRequestTest, CopiesShareTheChannelAndMovesTakeItOver)
+{
+    CanRequestItem item = newItem(0);
+    const CanRequestItem copy = item;
+    EXPECT_EQ(copy, item);
+    EXPECT_EQ(copy.item(), item.item());
+
+    CanRequestItem moved = std::move(item);
+    EXPECT_EQ(moved, copy);
+    EXPECT_FALSE(item.channel()) << "the watcher went with the move";
+    EXPECT_EQ(item.item(), copy.item()) << "the item is shared";
+
+    // A handle over the item alone reads and writes before any channel lists it.
+    const CanRequestItem itemOnly(item.item());
+    setCanRequestValue(itemOnly, 0x0102);
+    EXPECT_EQ(canRequestByte(copy, 1), 0x01);
+
+    edit([&] { removeCanRequestItem(moved); });
+    EXPECT_FALSE(copy) << "every copy sees the channel go";
+}
