@@ -42,7 +42,7 @@ const char* const IconNames[] = {
     "cross", "undo", "redo", "history", "cut", "copy", "paste", "delete", "select-all", "select-none", "group",
     "ungroup", "z-raise", "z-lower", "z-to-front", "z-to-back", "screen-clear", "insert-row", "screen-duplicate",
     "fullscreen", "program-clock", "firmware-upload", "format-italic", "track", "units", "cog", "keyboard", "theme",
-    "help", "info", "app-update", "camera",
+    "help", "info", "app-update", "camera", "box-checked",
 };
 
 // The shipped help document in the process registry (once: later loads would only merge the
