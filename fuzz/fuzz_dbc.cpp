@@ -1,7 +1,13 @@
 // Any bytes as DBC text, read as Latin-1 into UTF-8 and as UTF-8 into Latin-1. When a read
 // succeeds, the database written as UTF-8 and read again gives the same networks, messages,
-// signals and comments: the writer's text is one the reader takes back.
+// signals and comments: the writer's text is one the reader takes back. The import tree built
+// from every database read fails only for a database without a network, and then with its
+// one message, and holds a row for every signal of every message a node transmits.
 #include "fuzz_support.h"
+
+#include "import/can_importdbcmodel.h"
+
+#include "base/kelm_exception.h"
 
 #include "sdb_dbcreader.h"
 #include "sdb_dbcsyntax.h"
@@ -126,6 +132,27 @@ void checkSame(const Database& first, const Database& again, const std::string& 
     }
 }
 
+void buildTree(const std::uint8_t* data, std::size_t size, const Database& read)
+{
+    ImportDbcModel model;
+    std::size_t rows = 0;
+    for (std::size_t n = 0; n < read.networkCount(); ++n)
+        for (std::size_t i = 0; i < read.networkAt(n).nodeCount(); ++i)
+            for (std::size_t m = 0; m < read.networkAt(n).nodeAt(i).messageCount(); ++m)
+                rows += read.networkAt(n).nodeAt(i).messageAt(m).signalCount();
+    try {
+        FUZZ_CHECK(model.loadFromText(std::string(reinterpret_cast<const char*>(data), size), kelm::String(L"fuzz.dbc"),
+                                      false),
+                   "the tree's read failed where the reader's did not");
+        FUZZ_CHECK(read.networkCount() != 0, "a tree without a network");
+        FUZZ_CHECK(static_cast<std::size_t>(model.signalCount()) == rows, "signal rows missing");
+    } catch (const kelm::Exception& error) {
+        FUZZ_CHECK(read.networkCount() == 0, "the tree failed: " + error.message().toUtf8());
+        FUZZ_CHECK(error.message().toUtf8() == "No CAN networks present in this file.", error.message().toUtf8());
+        FUZZ_CHECK(model.root().childCount() == 0, "a half-built tree");
+    }
+}
+
 void roundTrip(const std::uint8_t* data, std::size_t size, Encodings encodings)
 {
     Database first;
@@ -139,6 +166,8 @@ void roundTrip(const std::uint8_t* data, std::size_t size, Encodings encodings)
     }
     if (!read)
         return;
+    if (encodings.source == Encoding::Latin1)
+        buildTree(data, size, first);
     ExportText text;
     text.utf8 = true;
     first.createForExport(text);
