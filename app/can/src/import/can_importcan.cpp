@@ -6,6 +6,7 @@
 #include "can/setup_canportsettings.h"
 #include "can/setup_cansetupsignal.h"
 #include "channels/setup_setupchannel.h"
+#include "channels/setup_unifiedchannel.h"
 #include "model/setup_setupmodel.h"
 #include "sensors/setup_sensoritems.h"
 
@@ -71,7 +72,9 @@ ImportCan::~ImportCan() = default;
 
 kelm::RCPtr<SetupItem> ImportCan::portItem() const
 {
-    return canPortItem(*setup, port);
+    // The port's receive definitions live under its external equipment item; the port's bus
+    // settings (its TID_CONNECTION item) are the port mode's business.
+    return setup->equipmentItem(port);
 }
 
 void ImportCan::run()
@@ -127,9 +130,10 @@ void ImportCan::fillTables()
             if (kelm::RCPtr<SetupItem> source = item->childAt(TID_SOURCE, index))
                 portSources.insert(std::move(source));
     }
-    // The receive definitions of every port: the sources of every item below the setup item.
-    for (std::size_t group = 0; group < channels->childGroupCount(); ++group) {
-        const kelm::RCPtr<SetupGroup> items = channels->childGroupAt(group);
+    // The receive definitions of every port: the sources of every item below the root.
+    const kelm::RCPtr<SetupItemImpl> root = setup->rootItem();
+    for (std::size_t group = 0; root && group < root->childGroupCount(); ++group) {
+        const kelm::RCPtr<SetupGroup> items = root->childGroupAt(group);
         if (!items)
             continue;
         const std::int32_t size = items->size();
@@ -161,6 +165,24 @@ void ImportCan::removeSetupItem(const kelm::RCPtr<SetupItem>& item)
         channel->remove();
     else
         item->removeFromParent();
+}
+
+void ImportCan::removeSourceWithChannels(const kelm::RCPtr<SetupItem>& source)
+{
+    if (!source || !source->isAttached())
+        return;
+    // The channels the definition feeds go first, each through its unified channel with what
+    // it takes along: a channel left without its definition would show nothing.
+    for (const kelm::RCPtr<SetupItem>& record : setup->collectDependents(*source)) {
+        const kelm::RCPtr<SetupItem> owner = record ? record->parentItem() : nullptr;
+        if (!owner || !owner->isAttached() || owner->typeId() != TID_OUTPUT)
+            continue;
+        if (const kelm::GuardedPtr<UnifiedChannel> unified = setup->unifiedChannelOfItem(owner))
+            unified->remove();
+        else
+            removeSetupItem(owner);
+    }
+    removeSetupItem(source);
 }
 
 bool ImportCan::resolveDuplicate(kelm::String& name)
@@ -197,7 +219,7 @@ bool ImportCan::resolveDuplicate(kelm::String& name)
     case DuplicateChoice::Replace:
         replacedSources.insert(existing);
         removeChannel(name);
-        removeSetupItem(existing);
+        removeSourceWithChannels(existing);
         return true;
     case DuplicateChoice::Skip:
         return false;

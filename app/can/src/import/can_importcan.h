@@ -103,6 +103,8 @@ protected:
     bool resolveDuplicate(kelm::String& name);
     // Through the live channel of the item when it has one, else from its parent.
     void removeSetupItem(const kelm::RCPtr<SetupItem>& item);
+    // The channels that refer to the receive definition, then the definition itself.
+    void removeSourceWithChannels(const kelm::RCPtr<SetupItem>& source);
 
     using ItemMap = std::unordered_map<std::wstring, kelm::RCPtr<SetupItem>>;
     struct ItemHash

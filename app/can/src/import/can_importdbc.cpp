@@ -70,25 +70,7 @@ void ImportDbc::importMessage(const sdb::dbc::Message& message)
 
 void ImportDbc::removeUnreplacedSources()
 {
-    for (const kelm::RCPtr<SetupItem>& source : portSources) {
-        if (replacedSources.contains(source) || !source->isAttached())
-            continue;
-        const kelm::GuardedPtr<SetupChannel> channel = setup->channelOf(source);
-        if (!channel) {
-            source->removeFromParent();
-            continue;
-        }
-        // The channels fed by the definition go first, each with whatever it takes along.
-        for (const kelm::RCPtr<SetupItem>& record : setup->collectDependents(*source)) {
-            const kelm::RCPtr<SetupItem> owner = record ? record->parentItem() : nullptr;
-            if (!owner || !owner->isAttached())
-                continue;
-            if (const kelm::GuardedPtr<UnifiedChannel> unified = setup->unifiedChannelOfItem(owner))
-                unified->remove();
-            else
-                removeSetupItem(owner);
-        }
-        if (channel && source->isAttached())
-            channel->remove();
-    }
+    for (const kelm::RCPtr<SetupItem>& source : portSources)
+        if (!replacedSources.contains(source))
+            removeSourceWithChannels(source);
 }

@@ -172,7 +172,12 @@ bool ImportDbcModel::loadFromDocument(const kelm::String& path)
 
 bool ImportDbcModel::loadFromFile(const kelm::String& path)
 {
-    std::ifstream stream(std::filesystem::path(path.ToStdWstring()), std::ios::binary);
+    // A folder or a device opens as a stream too, but holds no DBC text.
+    const std::filesystem::path file(path.ToStdWstring());
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    std::ifstream stream(file, std::ios::binary);
     if (!stream.is_open())
         return false;
     auto database = std::make_unique<sdb::dbc::Database>();

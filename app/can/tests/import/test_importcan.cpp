@@ -250,13 +250,15 @@ TEST_F(ImportCanTest, ClashesAskOnceAndKeepSkipAndReplaceAsAnswered)
     // Skip imports nothing; Replace takes the old definition and its channel away.
     const auto oldOil = source("Oil");
     const auto oldChannel = channel("Oil");
-    model = modelOf(dbcWithSignals({"Oil", "Oil (1)"}, 0x300));
+    model = modelOf(dbcWithSignals({"Oil", "Oil"}, 0x300));
     import(*model, ImportDbc::ImportMode, 0, {Skip, Replace});
-    EXPECT_TRUE(oldOil->isAttached());
-    EXPECT_TRUE(oldChannel->isAttached());
-    EXPECT_THAT(sourceNames(), ElementsAre("Oil", "Oil (2)", "Oil (1)"));
-    EXPECT_EQ(valueOf<std::uint16_t>(source("Oil (1)"), VID_CAN_OUTPUT), 0x300 << 5);
-    EXPECT_EQ(channels("Oil (1)").size(), 1u);
+    EXPECT_EQ(m_prompts.size(), 2u) << "a skipped signal leaves the clash for the next";
+    EXPECT_FALSE(oldOil->isAttached());
+    EXPECT_FALSE(oldChannel->isAttached());
+    EXPECT_THAT(sourceNames(), ElementsAre("Oil (1)", "Oil (2)", "Oil"));
+    EXPECT_EQ(valueOf<std::uint16_t>(source("Oil"), VID_CAN_OUTPUT), 0x300 << 5);
+    EXPECT_EQ(channels("Oil").size(), 1u);
+    EXPECT_EQ(referenced(channel("Oil"), 1), "Oil");
 }
 
 TEST_F(ImportCanTest, ApplyToAllSkipsEveryLaterClashUnasked)
@@ -342,7 +344,7 @@ TEST_F(ImportCanTest, ImportOnAnObdiiPortSwitchesItToNormalModeFirst)
     model = modelOf(dbcWithSignals({"Fresh"}));
     import(*model);
     EXPECT_EQ(m_setup->portMode(0), 1);
-    EXPECT_FALSE(portItem()->hasValue(VID_OBDII_PID));
+    EXPECT_FALSE(canPortItem(*m_setup, 0)->hasValue(VID_OBDII_PID));
     EXPECT_THAT(sourceNames(), ElementsAre("Fresh"));
 }
 
@@ -424,14 +426,16 @@ TEST_F(ImportCanTest, ExtremeSignalsStayWithinTheStoredWidths)
 {
     std::string text = "VERSION \"\"\nBU_: N\nBO_ 4294967295 Wild: 65535 N\n";
     const std::string longName(10000, 'a');
-    text += " SG_ " + longName + " : 600|64@1- (nan,0) [0|1] \"__r_\" N\n";
+    text += " SG_ " + longName + " : 600|64@1- (1,0) [0|1] \"__r_\" N\n";
     text += " SG_ Table : 511|65535@0+ (1,0) [0|1] \"\" N\n";
     text += "VAL_ 4294967295 Table";
     for (int i = 0; i < 2000; ++i)
-        text += " " + std::to_string(i - 1000) + " \"v" + std::to_string(i) + "\"";
+        text += " " + std::to_string(i * 1000000) + " \"v" + std::to_string(i) + "\"";
     text += " ;\n";
     const auto model = modelOf(text);
     ASSERT_EQ(model->signalCount(), 2);
+    // No DBC number text reads as a NaN; a database may still hold one.
+    model->database().networkAt(0).messageAt(0).signalAt(0).info().factor = std::numeric_limits<double>::quiet_NaN();
     import(*model);
     const auto wide = source(longName);
     ASSERT_TRUE(wide);
@@ -446,7 +450,7 @@ TEST_F(ImportCanTest, ExtremeSignalsStayWithinTheStoredWidths)
     const kelm::RCPtr<SetupItem> table = channel("Table")->getReference(65);
     ASSERT_TRUE(table);
     ASSERT_EQ(table->childCount(TID_GROUP), 2000);
-    EXPECT_EQ(valueOf<std::uint32_t>(table->childAt(TID_GROUP, 0), VID_LONG_BITMASK), static_cast<std::uint32_t>(-1000));
+    EXPECT_EQ(valueOf<std::uint32_t>(table->childAt(TID_GROUP, 1999), VID_LONG_BITMASK), 1999000000u);
     EXPECT_EQ(valueOf<std::uint16_t>(table->childAt(TID_GROUP, 1999), VID_PRIORITY), 1999);
 }
 

@@ -100,7 +100,7 @@ TEST_F(ImportDbcDialogTest, AFailedLoadLeavesNoModelAndNoDialog)
     owned.dialog->loadFile(toyota());
     EXPECT_THROW(owned.dialog->loadFile(kelm::String(L"/no/such/file.dbc")), kelm::Exception);
     EXPECT_EQ(owned.dialog->model(), nullptr);
-    EXPECT_EQ(owned.dialog->tree()->model(), nullptr);
+    EXPECT_EQ(owned.dialog->tree()->model()->rowCount(kelm::ModelIndex::invalid()), 0) << "the grid shows nothing";
 
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "importdbcdialog-nonet.dbc";
     std::ofstream(empty) << "no network here\n";

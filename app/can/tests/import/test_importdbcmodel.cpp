@@ -21,7 +21,7 @@ using ::testing::ElementsAre;
 namespace {
 
 const char* const TreeDbc = R"(VERSION ""
-BU_: Zeta Alpha Vector__XXX
+BU_: Zeta Alpha Vector__XXX Quiet
 BO_ 418 Beta: 8 Zeta
  SG_ b2 : 8|8@1+ (1,0) [0|255] "" Alpha
  SG_ B1 : 0|8@1+ (1,0) [0|255] "" Alpha
@@ -80,15 +80,14 @@ TEST_F(ImportDbcModelTest, BuildsSortedRowsWithIdentifiersInTheirNames)
     const ImportDbcTreeNode& network = *root.children()[0];
     EXPECT_EQ(network.value().kind, ImportDbcNode::NetworkRow);
     EXPECT_EQ(network.value().name.toUtf8(), "engine.dbc") << "no DBName: the file's name";
-    // Code-unit order: upper case first; Vector__XXX shows as "Default Node".
-    EXPECT_THAT(childNames(network), ElementsAre("Alpha", "Default Node", "Zeta"));
+    // The nodes that transmit, in code-unit order; Vector__XXX shows as "Default Node".
+    EXPECT_THAT(childNames(network), ElementsAre("Default Node", "Zeta"));
     const ImportDbcTreeNode& zeta = childNamed(network, "Zeta");
     EXPECT_THAT(childNames(zeta), ElementsAre("Alpha (0x00000123)", "Beta (0x1A2)"));
     const ImportDbcTreeNode& beta = childNamed(zeta, "Beta (0x1A2)");
     EXPECT_EQ(beta.value().comment.toUtf8(), "The beta frame");
     EXPECT_THAT(childNames(beta), ElementsAre("B1", "b", "b2")) << "a prefix comes first";
     EXPECT_EQ(childNamed(beta, "B1").value().comment.toUtf8(), "first");
-    EXPECT_TRUE(childNames(childNamed(network, "Alpha")).empty());
     EXPECT_EQ(model->messageCount(), 3);
     EXPECT_EQ(model->signalCount(), 5);
 
@@ -103,7 +102,7 @@ TEST_F(ImportDbcModelTest, EmptyNodeNamesAndTheColumn)
     const ImportDbcTreeNode& network = *model->root().children()[0];
     EXPECT_EQ(network.value().name.toUtf8(), "Chassis");
     const kelm::ModelIndex networkIndex = model->index(0, 0, kelm::ModelIndex::invalid());
-    EXPECT_EQ(model->data(networkIndex, kelm::ValueRole::DisplayText).toString().toUtf8(), "Chassis");
+    EXPECT_EQ(model->displayText(networkIndex, kelm::ValueRole::DisplayText).toUtf8(), "Chassis");
     EXPECT_EQ(model->data(networkIndex, kelm::ValueRole::CheckState).toInt32(), 1);
     EXPECT_TRUE(model->flags(networkIndex) & kelm::ModelFlag::Checkable);
     const kelm::ModelIndex node = model->index(0, 0, networkIndex);

@@ -95,7 +95,8 @@ protected:
         ImportDbc(model, port, mode, task(), resolver).run();
     }
 
-    kelm::RCPtr<SetupItem> portItem(int port = 0) { return canPortItem(*m_setup, port); }
+    // The item that holds the port's receive definitions.
+    kelm::RCPtr<SetupItem> portItem(int port = 0) { return m_setup->equipmentItem(port); }
 
     std::vector<kelm::RCPtr<SetupItem>> sources(int port = 0)
     {
