@@ -53,12 +53,12 @@ void BM_ImportWholeFile(benchmark::State& state)
     const DuplicateResolver keepAll = [](const DuplicatePrompt&) { return DuplicateChoice{DuplicateChoice::Keep, true}; };
     for (auto _ : state) {
         state.PauseTiming();
-        const std::shared_ptr<SetupModel> setup = newSetupModel(DisplayType);
-        const UserTaskContext task(nullptr, kelm::String(L"Import CAN"), setup);
+        UserTaskContext task(nullptr, kelm::String(L"Import CAN"), newSetupModel(DisplayType));
         state.ResumeTiming();
         ImportDbc(model, 0, ImportDbc::ImportMode, task, keepAll).run();
         state.PauseTiming();
-        benchmark::DoNotOptimize(setup.get());
+        // The setup goes outside the timing.
+        task.setup.reset();
         state.ResumeTiming();
     }
     state.counters["signals"] = static_cast<double>(signals);

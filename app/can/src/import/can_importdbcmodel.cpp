@@ -106,7 +106,11 @@ bool importRowNameLess(const kelm::String& left, const kelm::String& right)
     return utf16Of(left) < utf16Of(right);
 }
 
-ImportDbcModelTraits::ImportDbcModelTraits()
+namespace {
+
+// Looked up when a grid first asks, so that a model without a window (a benchmark, a fuzzer)
+// needs no application object.
+kelm::Variant iconOfKind(int kind)
 {
     static const kelm::gui::wx::Icon icons[] = {
         kelm::gui::wx::findIcon("can-bus.png"),
@@ -114,17 +118,20 @@ ImportDbcModelTraits::ImportDbcModelTraits()
         kelm::gui::wx::findIcon("can-message.png"),
         kelm::gui::wx::findIcon("can-signal.png"),
     };
+    const int at = kind - ImportDbcNode::NetworkRow;
+    return kelm::gui::wx::iconToVariant(at >= 0 && at < 4 ? icons[at] : kelm::gui::wx::Icon());
+}
+
+} // namespace
+
+ImportDbcModelTraits::ImportDbcModelTraits()
+{
     Column& column = addColumn(kelm::String());
     column.flags = kelm::ModelFlag::Checkable;
     column.displayText = [](const ImportDbcNode& row) { return row.name; };
     column.texts[SecondTextRole] = [](const ImportDbcNode& row) { return row.comment; };
     column.values[kelm::ValueRole::CheckState] = [](const ImportDbcNode& row) { return kelm::Variant(row.checkState); };
-    column.values[kelm::ValueRole::Image] = [](const ImportDbcNode& row) {
-        const int at = row.kind - ImportDbcNode::NetworkRow;
-        if (at < 0 || at >= 4)
-            return kelm::gui::wx::iconToVariant(kelm::gui::wx::Icon());
-        return kelm::gui::wx::iconToVariant(icons[at]);
-    };
+    column.values[kelm::ValueRole::Image] = [](const ImportDbcNode& row) { return iconOfKind(row.kind); };
     column.icon = true;
     column.setter = [this](ImportDbcNode&, const kelm::ModelIndex& index, int role, const kelm::Variant& value) {
         if (role != kelm::ValueRole::CheckState || m_model == nullptr)

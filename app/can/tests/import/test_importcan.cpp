@@ -366,7 +366,7 @@ TEST_F(ImportCanTest, MultiplexedSignalsTakeTheirMultiplexorsPlace)
         if (model.database().networkAt(0).messageAt(m).name() == "VIN_01")
             vin = &model.database().networkAt(0).messageAt(m);
     ASSERT_NE(vin, nullptr);
-    ImportDbcTreeNode* const row = findImportNode(model.root(), ImportDbcNode{ImportDbcNode::MessageRow, vin});
+    ImportDbcTreeNode* const row = findImportNode(model.root(), ImportDbcNode{ImportDbcNode::MessageRow, vin, {}, {}, 1});
     ASSERT_NE(row, nullptr);
     model.setCheckState(*row, 1);
     import(model);

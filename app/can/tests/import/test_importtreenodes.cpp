@@ -70,13 +70,13 @@ TEST(ImportTreeNodes, FindComparesAllChildrenBeforeDescending)
     // DBC rows: tag and object both count.
     int objects[2] = {};
     ImportDbcTreeNode dbcRoot;
-    ImportDbcNode network{ImportDbcNode::NetworkRow, reinterpret_cast<sdb::dbc::Network*>(&objects[0])};
-    ImportDbcNode signal{ImportDbcNode::SignalRow, reinterpret_cast<sdb::dbc::Signal*>(&objects[0])};
+    ImportDbcNode network{ImportDbcNode::NetworkRow, reinterpret_cast<sdb::dbc::Network*>(&objects[0]), {}, {}, 1};
+    ImportDbcNode signal{ImportDbcNode::SignalRow, reinterpret_cast<sdb::dbc::Signal*>(&objects[0]), {}, {}, 1};
     ImportDbcTreeNode* const networkRow = appendImportNode(dbcRoot, network, nullptr);
     ImportDbcTreeNode* const signalRow = appendImportNode(*networkRow, signal, nullptr);
     EXPECT_EQ(findImportNode(dbcRoot, signal), signalRow) << "same address, other tag";
     EXPECT_EQ(findImportNode(dbcRoot, network), networkRow);
-    const ImportDbcNode other{ImportDbcNode::SignalRow, reinterpret_cast<sdb::dbc::Signal*>(&objects[1])};
+    const ImportDbcNode other{ImportDbcNode::SignalRow, reinterpret_cast<sdb::dbc::Signal*>(&objects[1]), {}, {}, 1};
     EXPECT_EQ(findImportNode(dbcRoot, other), nullptr);
     EXPECT_EQ(signal.tag(), 4);
     EXPECT_EQ(network.tag(), 1);
