@@ -228,6 +228,26 @@ TEST_F(ImportCanTest, AnExistingChannelWithoutDefinitionIsReplacedUnasked)
     EXPECT_THAT(sourceNames(1), ElementsAre("Gear"));
 }
 
+TEST_F(ImportCanTest, ADefinitionThatLeftDuringTheRunIsNoClash)
+{
+    // Definition "Y" feeds a channel named "X": replacing channel X unasked takes Y along, so
+    // the later signal Y meets no definition of its name.
+    const kelm::RCPtr<SetupItem> oldChannel = existingSignal("Y");
+    {
+        const kelm::SetupUndoScope scope(*m_setup, kelm::String(L"Rename"));
+        oldChannel->setString(VID_NAME, kelm::String(L"X"));
+    }
+    m_setup->flushNodeEvents();
+    const kelm::RCPtr<SetupItem> oldSource = source("Y");
+    ASSERT_TRUE(oldSource);
+    const auto model = modelOf(dbcWithSignals({"X", "Y"}));
+    import(*model);
+    EXPECT_TRUE(m_prompts.empty());
+    EXPECT_FALSE(oldChannel->isAttached());
+    EXPECT_FALSE(oldSource->isAttached());
+    EXPECT_THAT(sourceNames(), ElementsAre("X", "Y"));
+}
+
 TEST_F(ImportCanTest, ClashesAskOnceAndKeepSkipAndReplaceAsAnswered)
 {
     // Two signals of one name in one file: the second clashes with the first.
