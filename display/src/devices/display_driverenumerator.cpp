@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <mutex>
 #include <utility>
 
 namespace Display {
@@ -33,6 +34,36 @@ std::vector<kelm::String> systemMediaRoots()
 } // namespace
 
 DriverEnumerator::~DriverEnumerator() = default;
+
+namespace {
+
+std::mutex& enumeratorMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const DriverEnumerator>& installedEnumerator()
+{
+    static std::shared_ptr<const DriverEnumerator> enumerator;
+    return enumerator;
+}
+
+} // namespace
+
+void setDriverEnumerator(std::shared_ptr<const DriverEnumerator> enumerator)
+{
+    const std::lock_guard lock(enumeratorMutex());
+    installedEnumerator() = std::move(enumerator);
+}
+
+std::shared_ptr<const DriverEnumerator> driverEnumerator()
+{
+    const std::lock_guard lock(enumeratorMutex());
+    if (!installedEnumerator())
+        installedEnumerator() = std::make_shared<DefaultDriverEnumerator>();
+    return installedEnumerator();
+}
 
 DefaultDriverEnumerator::DefaultDriverEnumerator() : m_usb(&kelm::systemLibUsbBackend()) {}
 

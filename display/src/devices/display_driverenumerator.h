@@ -70,6 +70,12 @@ private:
     PresenceSource m_presences;
 };
 
+// The process-wide enumerator that the device list runs. The application installs its
+// DefaultDriverEnumerator before the main frame is built; tests install their own. Until one
+// is installed a DefaultDriverEnumerator is made on first use. Any thread.
+void setDriverEnumerator(std::shared_ptr<const DriverEnumerator> enumerator);
+std::shared_ptr<const DriverEnumerator> driverEnumerator();
+
 // The mount points a removable display may be: mounts of a removable block device, and
 // anything mounted under /media or /run/media (where the desktop mounts what is plugged in),
 // in table order, each once.

@@ -96,6 +96,9 @@ public:
     bool hasCANFD = false;
     bool hasRestrictSetupToSerialNumber = false;
     bool hasEditableScreenSelector = true;
+    // The display keeps the setup file it was programmed from, for a later download. Every
+    // type known so far does.
+    bool storesOriginalSetup = true;
     bool flagC = false;
     std::uint32_t rawSetupTypeIndex = 0;
     bool hasCamera = false;
