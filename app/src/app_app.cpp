@@ -301,10 +301,13 @@ void App::createMainFrame()
 {
     // The menus are built in the constructor: Edit Obsidia is left out while writing the help.
     AppMainFrame::setHelpGeneration(helpGenerationMode);
+    // The frame's display link lists the displays as it is made: the display code knows the
+    // help-generation state and has its enumerator before.
+    app::startDisplayFinding(helpGenerationMode);
     // The toolkit owns its top windows: the frame destroys itself when it closes.
     auto* const frame = new AppMainFrame;
-    // The display list below the frame asks for the help-generation state and the open setup's model.
-    app::connectDisplayFinding(*frame, helpGenerationMode);
+    // The simulated display of help generation follows the open setup's model.
+    app::connectDisplayFinding(*frame);
     if (!m_startedByAutomation)
         m_ownAutomationObject = automation::createOwnApplication();
     if (m_showSplash) {

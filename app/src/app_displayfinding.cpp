@@ -2,6 +2,7 @@
 
 #include "frame/mainframe_appmainframe.h"
 
+#include "devices/display_driverenumerator.h"
 #include "devices/display_helpgeneration.h"
 
 #include "document/setup_setup.h"
@@ -45,17 +46,23 @@ Display::DriverInfoPtr fakeDisplayModelFor(const Setup* setup)
     return Display::DriverInfo::findByUsbId(vendor, DefaultDisplayProductId);
 }
 
-void connectDisplayFinding(AppMainFrame& frame, bool helpGeneration)
+void startDisplayFinding(bool helpGeneration)
 {
     Display::setHelpGenerationMode(helpGeneration);
-    keep(fakeDisplayModelFor(frame.currentSetup().get()));
-    // The signal is the frame's: the slot goes with it.
-    frame.setupChanged.connect([](std::shared_ptr<Setup> setup) { keep(fakeDisplayModelFor(setup.get())); });
+    Display::setDriverEnumerator(std::make_shared<Display::DefaultDriverEnumerator>());
+    keep(fakeDisplayModelFor(nullptr));
     Display::setFakeDisplayModelSource([] {
         CurrentModel& state = currentModel();
         const std::lock_guard lock(state.mutex);
         return state.model;
     });
+}
+
+void connectDisplayFinding(AppMainFrame& frame)
+{
+    keep(fakeDisplayModelFor(frame.currentSetup().get()));
+    // The signal is the frame's: the slot goes with it.
+    frame.setupChanged.connect([](std::shared_ptr<Setup> setup) { keep(fakeDisplayModelFor(setup.get())); });
 }
 
 } // namespace app

@@ -18,8 +18,11 @@ inline constexpr std::uint16_t DefaultDisplayProductId = 0x6119;
 // legacy vendor for the legacy product id, else the maker's).
 Display::DriverInfoPtr fakeDisplayModelFor(const Setup* setup);
 
-// Gives the display code the help-generation mode and the model of the frame's setup, and
-// follows the frame's setup from now on.
-void connectDisplayFinding(AppMainFrame& frame, bool helpGeneration);
+// Before the main frame, whose display link enumerates at once: the help-generation mode, the
+// process-wide enumerator, and the simulated display's model (the default product's until a
+// frame is connected).
+void startDisplayFinding(bool helpGeneration);
+// Follows the frame's setup from now on for the simulated display's model.
+void connectDisplayFinding(AppMainFrame& frame);
 
 } // namespace app

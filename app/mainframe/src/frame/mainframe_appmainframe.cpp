@@ -6,6 +6,8 @@
 #include "ipc/mainframe_demosetup.h"
 #include "ipc/mainframe_openfileserver.h"
 #include "menus/mainframe_toolbarart.h"
+#include "services/mainframe_lockedsetupautosave.h"
+#include "statusbar/mainframe_attacheddisplaypanel.h"
 #include "statusbar/mainframe_statusbar.h"
 #include "tab/mainframe_configuretab.h"
 #include "usertask/mainframe_usertaskdelegate.h"
@@ -21,6 +23,8 @@
 #include "settings_appservices.h"
 #include "settings_recentfilelist.h"
 #include "settings_usersettings.h"
+
+#include "controller/display_drivercontroller.h"
 
 #include "catalogue/setup_displaydefinition.h"
 #include "catalogue/setup_displaytypes.h"
@@ -228,7 +232,12 @@ AppMainFrame::AppMainFrame()
         m_statusBar = statusBar;
         SetStatusBar(statusBar);
         m_configureTab = new ConfigureTab(this, dockPanel);   // the frame's child, docked
-        // The display driver controller comes with the display tasks.
+        // The display link, asking the delegate made above; the status bar follows the
+        // display it finds.
+        m_driverController = std::make_unique<Display::DriverController>(
+            this, *m_userTaskDelegate,
+            [](const kelm::String& path) { return lockedSetupService().requestForProgramming(path); });
+        statusBar->attachedDisplay()->followDeviceModel(&m_driverController->deviceModel());
         setStatusText(L"Ready");
         placeInitially();
         requestTitleUpdate();
@@ -275,6 +284,7 @@ AppMainFrame::~AppMainFrame()
     kelm::gui::wx::ActionHandler::instance().removeHandler(this);
     // The modeless dialogs of the frame's commands are its children, destroyed with them.
 
+    releaseDriverController();
     logLine(kelm::logging::Level::Info, "AppMainFrame::~AppMainFrame: DestroyChildren");
     DestroyChildren();
     releaseSetup();
@@ -582,6 +592,7 @@ void AppMainFrame::onClose(wxCloseEvent& event)
     shutDownDockPanel();
     unbindToolBar();
     kelm::gui::wx::ActionHandler::instance().removeHandler(this);
+    releaseDriverController();
     logLine(kelm::logging::Level::Info, "AppMainFrame::onClose DestroyChildren");
     DestroyChildren();
     releaseSetup();
@@ -594,6 +605,15 @@ void AppMainFrame::releaseSetup()
     if (m_setup)
         m_setup->removeUpdateListener(this);
     m_setup.reset();
+}
+
+void AppMainFrame::releaseDriverController()
+{
+    if (!m_driverController)
+        return;
+    if (StatusBar* const bar = m_statusBar.get())
+        bar->attachedDisplay()->followDeviceModel(nullptr);
+    m_driverController.reset();
 }
 
 void AppMainFrame::releaseAnimTimer()

@@ -58,6 +58,9 @@ class PreferencesDialog;
 class UnitPreferencesDialog;
 class DefaultUserTaskDelegate;
 class StatusBar;
+namespace Display {
+class DriverController;
+}
 
 class AppMainFrame : public kelm::gui::wx::Frame, public SetupUpdateListener, public actions::AppMainFrameHandlers
 {
@@ -129,6 +132,8 @@ public:
     docking::MainDockPanelDocking* dockPanel() const noexcept { return m_dockPanel.get(); }
     kelm::gui::wx::AuiToolBar* toolBar() const noexcept { return m_toolBar; }
     DefaultUserTaskDelegate& userTaskDelegate() noexcept { return *m_userTaskDelegate; }
+    // The one owner of the display link; null once the frame has closed.
+    Display::DriverController* driverController() const noexcept { return m_driverController.get(); }
     // Null once destroyed.
     ConfigureTab* configureTab() const noexcept { return m_configureTab.get(); }
     StatusBar* statusBar() const noexcept { return m_statusBar.get(); }
@@ -315,6 +320,8 @@ private:
     void importCanDatabaseFile(const kelm::String& path);
     // The steps the close handler and the destructor share; each tolerates its member gone.
     void releaseSetup();
+    // Stops the display link's thread and drops the device list.
+    void releaseDriverController();
     void releaseAnimTimer();
     void shutDownDockPanel();
     void unbindToolBar();
@@ -341,6 +348,8 @@ private:
     wxWeakRef<StatusBar> m_statusBar;
     wxWeakRef<ConfigureTab> m_configureTab;
     std::unique_ptr<DefaultUserTaskDelegate> m_userTaskDelegate;
+    // After the delegate, which it asks, and destroyed before it and before the setup.
+    std::unique_ptr<Display::DriverController> m_driverController;
     // Destroyed with the members, before the window itself goes: the actions name the frame
     // as their window.
     std::unique_ptr<actions::ActionRegistry> m_actions;

@@ -9,6 +9,8 @@
 #include "tasks/display_usertask.h"
 #include "usertask/mainframe_usertaskdelegate.h"
 
+#include "controller/display_drivercontroller.h"
+
 #include "dialogs/mainframe_newsetupdialog.h"
 
 #include "filebrowser_browserules.h"
@@ -338,8 +340,9 @@ void AppMainFrame::setSetup(const std::shared_ptr<Setup>& setup)
 
     if (m_configureTab)
         m_configureTab->setSetup(m_setup);
-    // The display driver controller and the fonts-in-use dialog receive the setup here once
-    // they exist.
+    if (m_driverController)
+        m_driverController->setSetup(m_setup);
+    // The fonts-in-use dialog receives the setup here once it exists.
     if (StatusBar* const bar = m_statusBar.get())
         if (SetupCheckStatusPanel* const status = bar->setupCheckPanel())
             status->setModel(m_setup ? &m_setup->setupCheckModel() : nullptr);

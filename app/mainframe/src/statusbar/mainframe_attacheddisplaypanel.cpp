@@ -22,3 +22,20 @@ void AttachedDisplayPanel::showAttachedDisplay(const std::optional<kelm::String>
     Layout();
     Refresh(true);
 }
+
+void AttachedDisplayPanel::followDeviceModel(Display::DeviceModel* model)
+{
+    m_deviceConnection.disconnect();
+    m_deviceConnection = {};
+    if (model == nullptr) {
+        onCurrentDeviceChanged(nullptr);
+        return;
+    }
+    m_deviceConnection = model->currentDeviceChanged.connect(this, &AttachedDisplayPanel::onCurrentDeviceChanged);
+    onCurrentDeviceChanged(model->currentDevice());
+}
+
+void AttachedDisplayPanel::onCurrentDeviceChanged(const Display::DriverFactoryPtr& device)
+{
+    showAttachedDisplay(device ? std::optional<kelm::String>(device->name()) : std::nullopt);
+}

@@ -12,6 +12,7 @@
 #include "filebrowser_browsesetupdialog.h"
 
 #include "catalogue/setup_displaytypes.h"
+#include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
 #include "base/kelm_stringarg.h"
@@ -22,6 +23,7 @@
 #include "system/kelm_fileinfo.h"
 #include "system/kelm_filename.h"
 #include "system/kelm_path.h"
+#include "text/kelm_valuetext.h"
 
 #include <wx/utils.h>
 #include <wx/weakref.h>
@@ -121,15 +123,81 @@ bool writeReported(SetupModel& model, const kelm::String& path, wxWindow* parent
     return written;
 }
 
-} // namespace
+constexpr const wchar_t* ShowLogEraseSetting = L"ShowLogEraseMessages";
+// The maker as the legacy-bootloader prompt names it.
+constexpr const wchar_t* MakerShortName = L"KELM";
+// The prompts' own command-button ids beside OK (5100) and Cancel (5101).
+constexpr int ContinueWithoutUpdateId = 5117;
 
-UserTaskAnswer UserTaskDelegate::requireOpenSetup(const UserTaskContext& context)
+kelm::gui::wx::TaskDialog::Button commandButton(int id, const kelm::String& label, const char* icon,
+                                                const kelm::String& note)
 {
-    if (context.setup)
-        return UserTaskAnswer::Proceed;
-    reportSetupNotOpen(context);
-    return UserTaskAnswer::Cancel;
+    kelm::gui::wx::TaskDialog::Button button;
+    button.id = id;
+    button.label = label;
+    button.icon = kelm::gui::wx::findIcon(icon);
+    button.note = note;
+    return button;
 }
+
+kelm::gui::wx::TaskDialog::Button plainCancelButton()
+{
+    kelm::gui::wx::TaskDialog::Button button;
+    button.id = wxID_CANCEL;
+    button.label = kelm::translate(L"Cancel");
+    return button;
+}
+
+kelm::gui::wx::TaskDialog::Config questionConfig(const UserTaskContext& context, const wchar_t* heading,
+                                                 const kelm::String& text, const char* icon)
+{
+    kelm::gui::wx::TaskDialog::Config config;
+    config.title = context.name;
+    config.mainInstruction = kelm::translate(heading);
+    config.content = text;
+    config.icon = kelm::gui::wx::findIcon(icon);
+    return config;
+}
+
+struct QuestionResult
+{
+    int id = wxID_CANCEL;
+    bool checked = false;
+};
+
+// Shows the dialog through the modal presenter and destroys it; before showing, prepare may
+// wire the dialog up.
+QuestionResult ask(const UserTaskContext& context, const kelm::gui::wx::TaskDialog::Config& config,
+                   const std::function<void(kelm::gui::wx::TaskDialog&)>& prepare = {})
+{
+    const wxWeakRef<kelm::gui::wx::TaskDialog> dialog(new kelm::gui::wx::TaskDialog(context.parent, config));
+    if (prepare)
+        prepare(*dialog);
+    QuestionResult result;
+    result.id = kelm::gui::wx::presentModal(*dialog);
+    if (dialog) {
+        result.checked = dialog->checkBoxValue();
+        dialog->Destroy();
+    }
+    return result;
+}
+
+// "Update PX2 Firmware to 16x01" with the installed version as its note.
+kelm::gui::wx::TaskDialog::Button updateButton(const Display::DeviceInfo& device, const FirmwareImage& image,
+                                               bool withNote)
+{
+    const kelm::String model = kelm::String::fromUtf8(device.modelName());
+    const kelm::String note = withNote ? kelm::translate(L"From current version: %0")
+                                             .arg(kelm::String::fromUtf8(device.firmwareVersion().text()))
+                                       : kelm::String();
+    return commandButton(wxID_OK,
+                         kelm::translate(L"Update %0 Firmware to %1")
+                             .arg(model)
+                             .arg(kelm::String::fromUtf8(image.version.text())),
+                         "tick.png", note);
+}
+
+} // namespace
 
 UserTaskAnswer DefaultUserTaskDelegate::ensureSetupSaved(const UserTaskContext& context)
 {
@@ -260,6 +328,124 @@ UserTaskAnswer DefaultUserTaskDelegate::saveScreenPackage(const UserTaskContext&
     dialog->Destroy();
     if (!writeReported(*model, *target, context.parent, false))
         return UserTaskAnswer::Cancel;
+    return UserTaskAnswer::Proceed;
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::waitForDisplayConnection(const UserTaskContext& context,
+                                                                 kelm::Signal<>& connected)
+{
+    auto config = questionConfig(context, L"Waiting for Display Connection...",
+                                 kelm::translate(L"A display must be connected to this PC before continuing."),
+                                 "connect.48x48.png");
+    config.commandLinks.push_back(
+        commandButton(wxID_CANCEL, kelm::translate(L"Cancel"), "cross.png", kelm::translate(L"Cancel the operation.")));
+    config.footer = false;
+    kelm::SignalConnection closer;
+    const QuestionResult result = ask(context, config, [&closer, &connected](kelm::gui::wx::TaskDialog& dialog) {
+        const wxWeakRef<kelm::gui::wx::TaskDialog> alive(&dialog);
+        closer = connected.connect([alive] {
+            if (alive)
+                alive->accept();
+        });
+    });
+    closer.disconnect();
+    return result.id == wxID_CANCEL ? UserTaskAnswer::Cancel : UserTaskAnswer::Proceed;
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::confirmEraseLog(const UserTaskContext& context)
+{
+    if (!UserSettings::instance().value(ShowLogEraseSetting, kelm::Variant(true)).toBool())
+        return UserTaskAnswer::Proceed;
+    auto config =
+        questionConfig(context, L"Logged data will be erased",
+                       kelm::translate(L"This operation will erase all logged data from the device.  Continue?"),
+                       "connect.48x48.png");
+    config.commandLinks.push_back(
+        commandButton(wxID_OK, kelm::translate(L"Erase Log"), "delete.png", kelm::translate(L"Erase the log and continue.")));
+    config.buttons.push_back(plainCancelButton());
+    config.checkBoxText = kelm::translate(L"Don't show this message again");
+    const QuestionResult result = ask(context, config);
+    if (result.id == wxID_CANCEL)
+        return UserTaskAnswer::Cancel;
+    UserSettings::instance().setValue(ShowLogEraseSetting, kelm::Variant(!result.checked));
+    return UserTaskAnswer::Proceed;
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::confirmDisplayType(const UserTaskContext& context,
+                                                           const Display::DeviceInfo& device,
+                                                           std::uint16_t setupDisplayType)
+{
+    const kelm::String model = kelm::String::fromUtf8(device.modelName());
+    const DisplayTypeEntry* const known = findDisplayType(setupDisplayType);
+    const kelm::String text =
+        known != nullptr
+            ? kelm::String(kelm::translate(L"The %0 setup may not be compatible with the %1 display.").arg(known->model).arg(model))
+            : kelm::String(kelm::translate(L"The setup may not be compatible with the %0 display.").arg(model));
+    auto config = questionConfig(context, L"The display type does not match the setup", text, "warning.48x48.png");
+    config.commandLinks.push_back(commandButton(wxID_OK, kelm::translate(L"Continue Anyway"), "warning.png",
+                                                kelm::translate(L"The setup will be uploaded but may not function correctly.")));
+    config.buttons.push_back(plainCancelButton());
+    return ask(context, config).id == wxID_CANCEL ? UserTaskAnswer::Cancel : UserTaskAnswer::Proceed;
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::confirmFirmwareUpdate(const UserTaskContext& context,
+                                                              const Display::DeviceInfo& device,
+                                                              const FirmwareImage& image)
+{
+    auto config = questionConfig(context, L"Firmware update available",
+                                 kelm::translate(L"A firmware update is recommended to ensure correct operation"),
+                                 "cog.48x48.png");
+    config.commandLinks.push_back(updateButton(device, image, true));
+    config.commandLinks.push_back(commandButton(ContinueWithoutUpdateId, kelm::translate(L"Continue Without Update"),
+                                                "warning.png", kelm::translate(L"Some setup features may not work correctly")));
+    config.buttons.push_back(plainCancelButton());
+    switch (ask(context, config).id) {
+    case ContinueWithoutUpdateId:
+        return UserTaskAnswer::Skip;
+    case wxID_CANCEL:
+        return UserTaskAnswer::Cancel;
+    default:
+        return UserTaskAnswer::Proceed;
+    }
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::confirmRequiredFirmwareUpdate(const UserTaskContext& context,
+                                                                      const Display::DeviceInfo& device,
+                                                                      const FirmwareImage& image)
+{
+    // A legacy bootloader reports no version: nothing to name as the current one.
+    const bool versionRead = device.firmwareVersion().separator() != 0;
+    const kelm::String legacyText =
+        kelm::translate(L"The display is running a legacy bootloader version which means\nthat %0 can not detect the "
+                        L"current firmware version.\n\nThe firmware will reprogrammed following this operation.\n\nTo "
+                        L"avoid this message, the bootloader can be upgraded by %1.")
+            .arg(applicationDisplayName())
+            .arg(kelm::String(MakerShortName));
+    const kelm::String text = versionRead ? kelm::translate(L"A firmware update is required") : legacyText;
+    auto config = questionConfig(context, L"Firmware will be updated", text, "cog.48x48.png");
+    config.commandLinks.push_back(updateButton(device, image, versionRead));
+    config.buttons.push_back(plainCancelButton());
+    return ask(context, config).id == wxID_CANCEL ? UserTaskAnswer::Cancel : UserTaskAnswer::Proceed;
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::confirmSetupSize(const UserTaskContext& context, std::uint64_t requiredBytes,
+                                                         std::uint64_t availableBytes)
+{
+    const kelm::String text =
+        kelm::translate(L"This setup may require more memory (%0)\nthan the display has available (%1)\n\nConsider "
+                        L"reducing the number of unique fonts/sizes used in the setup.")
+            .arg(kelm::formatByteSize(requiredBytes))
+            .arg(kelm::formatByteSize(availableBytes));
+    auto config = questionConfig(context, L"Setup may exceed available RAM", text, "warning.48x48.png");
+    config.commandLinks.push_back(commandButton(wxID_OK, kelm::translate(L"Proceed Anyway"), "upload.png",
+                                                kelm::translate(L"This may cause unpredictable behaviour on some pages.")));
+    config.buttons.push_back(plainCancelButton());
+    return ask(context, config).id == wxID_OK ? UserTaskAnswer::Proceed : UserTaskAnswer::Cancel;
+}
+
+UserTaskAnswer DefaultUserTaskDelegate::obdScanFinished(const UserTaskContext& /*context*/,
+                                                        const kelm::String& /*logFile*/)
+{
     return UserTaskAnswer::Proceed;
 }
 

@@ -45,6 +45,7 @@ public:
     bool hovered = false;
 
     const TextStyles& textStyles() const noexcept { return m_styles; }
+    const String& title() const noexcept { return m_title; }
     const std::vector<String>& noteLines() const noexcept { return m_noteLines; }
     int noteLineHeight() const noexcept { return m_noteLineHeight; }
     const Canvas& canvas() const noexcept { return m_canvas; }
