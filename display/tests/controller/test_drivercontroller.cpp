@@ -86,6 +86,22 @@ TEST_F(DriverControllerTest, StartersMakeTheFirstDisplayCurrentAndNameTheirTasks
     EXPECT_EQ(controller->currentDevice(), second);
 }
 
+TEST_F(DriverControllerTest, ATaskOnADisplayThatLeftFailsInItsOpenStep)
+{
+    const DriverFactoryPtr gone = device("gone");
+    enumerate({gone});
+    ASSERT_TRUE(controller->ensureCurrentDevice());
+    enumerate({});
+    // The list let it go; the current device stays until someone picks another.
+    EXPECT_EQ(controller->currentDevice(), gone);
+    const std::shared_ptr<Task> task = controller->createProgramClockTask();
+    ASSERT_NE(task, nullptr);
+    task->start();
+    ASSERT_TRUE(testsupport::runEventLoopUntil([&] { return task->state().load() > 2; }));
+    EXPECT_EQ(task->state().load(), Job::Failed);
+    EXPECT_EQ(task->errorText(), L"gone");
+}
+
 TEST_F(DriverControllerTest, UploadingTheOpenSetupWithoutOneReportsItAndMakesNoTask)
 {
     enumerate({device("a")});
