@@ -7,7 +7,6 @@
 #include "controller/display_drivercontroller.h"
 #include "devices/display_detector.h"
 #include "devices/display_devicemodel.h"
-#include "devices/display_driverenumerator.h"
 #include "devices/display_driverfactories.h"
 #include "discovery/display_ethernetdiscoveryservice.h"
 
@@ -47,50 +46,11 @@ public:
     std::uint32_t localTimeOfDayMilliseconds() override { return 0; }
 };
 
-class NoEnumeration final : public Display::DriverEnumerator
-{
-public:
-    Result enumerate() const override { return {std::make_shared<std::vector<Display::DriverFactoryPtr>>(), {}}; }
-};
-
 // The list is merged by hand; no search runs.
 class IdleOwner final : public Display::DeviceModelOwner
 {
 public:
     std::shared_ptr<Job> runEnumeration(EnumerationWork, EnumerationDone) override { return nullptr; }
-};
-
-class SilentDelegate final : public UserTaskDelegate
-{
-public:
-    UserTaskAnswer ensureSetupSaved(const UserTaskContext&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer saveSetup(const UserTaskContext&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer saveSetupAs(const UserTaskContext&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer saveSetupAsNewVersion(const UserTaskContext&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer saveSetupTo(const UserTaskContext&, const kelm::String&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer saveScreenPackage(const UserTaskContext&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer waitForDisplayConnection(const UserTaskContext&, kelm::Signal<>&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer confirmEraseLog(const UserTaskContext&) override { return UserTaskAnswer::Proceed; }
-    UserTaskAnswer confirmDisplayType(const UserTaskContext&, const Display::DeviceInfo&, std::uint16_t) override
-    {
-        return UserTaskAnswer::Proceed;
-    }
-    UserTaskAnswer confirmFirmwareUpdate(const UserTaskContext&, const Display::DeviceInfo&, const FirmwareImage&) override
-    {
-        return UserTaskAnswer::Proceed;
-    }
-    UserTaskAnswer confirmRequiredFirmwareUpdate(const UserTaskContext&, const Display::DeviceInfo&,
-                                                 const FirmwareImage&) override
-    {
-        return UserTaskAnswer::Proceed;
-    }
-    UserTaskAnswer confirmSetupSize(const UserTaskContext&, std::uint64_t, std::uint64_t) override
-    {
-        return UserTaskAnswer::Proceed;
-    }
-    UserTaskAnswer obdScanFinished(const UserTaskContext&, const kelm::String&) override { return UserTaskAnswer::Proceed; }
-    void reportSetupNotOpen(const UserTaskContext&) override {}
-    void reportError(const UserTaskContext&, const kelm::String&) override {}
 };
 
 std::vector<Display::DriverFactoryPtr> ethernetDisplays(int first, int count)
@@ -140,17 +100,16 @@ void FirmwareImagesOfAFolderOf500(benchmark::State& state)
         // The version is the five characters before ".bin".
         std::ofstream(folder / ((i % 2 == 0 ? "PX2-APP" : "QV2-APP") + std::to_string(i) + "_" + version + ".bin")) << "f";
     }
-    Display::setDriverEnumerator(std::make_shared<NoEnumeration>());
-    SilentDelegate delegate;
-    {
-        Display::DriverController controller(nullptr, delegate, {});
-        Display::DeviceInfo device;
-        device.driverInfo = Display::DriverInfo::findByName(L"JQV PX-2v2");
-        device.firmware = "PX2     16x00";
-        for (auto _ : state)
-            benchmark::DoNotOptimize(controller.firmwareFiles(device, 0));
+    Display::DeviceInfo device;
+    device.driverInfo = Display::DriverInfo::findByName(L"JQV PX-2v2");
+    device.firmware = "PX2     16x00";
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = Display::findFirmwareImages(device, 0).size();
+        benchmark::DoNotOptimize(found);
     }
-    Display::setDriverEnumerator(nullptr);
+    if (found != ImageCount / 2)
+        state.SkipWithError("not every image of the display's prefixes was listed");
     kelm::DocumentsFolderOverride().clear();
     std::error_code ignored;
     std::filesystem::remove_all(documents, ignored);

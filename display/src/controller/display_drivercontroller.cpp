@@ -271,11 +271,16 @@ FirmwareImage DriverController::newestFirmware(const DeviceInfo& device)
 
 std::vector<FirmwareImage> DriverController::firmwareFiles(const DeviceInfo& device, int kind)
 {
+    return findFirmwareImages(device, kind);
+}
+
+std::vector<FirmwareImage> findFirmwareImages(const DeviceInfo& device, int kind)
+{
     const std::vector<kelm::String> prefixes = firmwarePrefixes(device, kind);
     if (prefixes.empty())
         return {};
     std::vector<FirmwareImage> images;
-    for (const kelm::String& path : firmwareFolderFiles()) {
+    for (const kelm::String& path : DriverController::firmwareFolderFiles()) {
         const kelm::String name = kelm::FileNameOf(path);
         if (std::any_of(prefixes.begin(), prefixes.end(), [&name](const kelm::String& prefix) { return name.startsWith(prefix); }))
             images.push_back(parseFirmwareFileName(path));

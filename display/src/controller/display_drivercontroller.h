@@ -106,6 +106,9 @@ private:
     std::unique_ptr<DeviceModel> m_deviceModel;
 };
 
+// The images of the firmware folder whose names start with one of the device model's prefixes
+// of the kind (0 application firmware, 1 OBDII applets), newest first; what firmwareFiles answers.
+std::vector<FirmwareImage> findFirmwareImages(const DeviceInfo& device, int kind);
 // Whether image a goes before image b in a newest-first list; images without a version last.
 bool firmwareImageNewer(const FirmwareImage& a, const FirmwareImage& b);
 // Whether the image counts as newer than the installed version (an installed version without
