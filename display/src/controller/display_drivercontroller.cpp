@@ -50,26 +50,29 @@ bool firmwareImageNewer(const FirmwareImage& a, const FirmwareImage& b)
 {
     const FirmwareVersion& va = a.version;
     const FirmwareVersion& vb = b.version;
-    if (va.separator() == 0)
+    if (va.letter() == 0)
         return false;
-    if (vb.separator() == 0)
+    if (vb.letter() == 0)
         return true;
     if (va.majorNumber() != vb.majorNumber())
         return va.majorNumber() > vb.majorNumber();
     if (va.minorNumber() != vb.minorNumber())
         return va.minorNumber() > vb.minorNumber();
-    return isX(va.separator()) && !isX(vb.separator());
+    return isX(va.letter()) && !isX(vb.letter());
 }
 
 bool firmwareUpdateOffered(const FirmwareVersion& image, const FirmwareVersion& installed)
 {
-    if (installed.separator() == 0)
+    // A file whose name gives no version is the user's own, never an update.
+    if (image.letter() == 0)
+        return false;
+    if (installed.letter() == 0)
         return true;
     if (image.majorNumber() != installed.majorNumber())
         return image.majorNumber() > installed.majorNumber();
     if (image.minorNumber() != installed.minorNumber())
         return image.minorNumber() > installed.minorNumber();
-    return isX(image.separator()) && !isX(installed.separator());
+    return isX(image.letter()) && !isX(installed.letter());
 }
 
 DriverController::DriverController(wxWindow* parent, UserTaskDelegate& delegate, LockedSetupRequest lockedSetupRequest,

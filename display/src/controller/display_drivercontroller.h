@@ -112,7 +112,7 @@ std::vector<FirmwareImage> findFirmwareImages(const DeviceInfo& device, int kind
 // Whether image a goes before image b in a newest-first list; images without a version last.
 bool firmwareImageNewer(const FirmwareImage& a, const FirmwareImage& b);
 // Whether the image counts as newer than the installed version (an installed version without
-// a letter: always).
+// a letter: always); an image without a version never does.
 bool firmwareUpdateOffered(const FirmwareVersion& image, const FirmwareVersion& installed);
 
 } // namespace Display

@@ -17,7 +17,7 @@ constexpr double StageCount = 11.0;
 bool sameVersion(const FirmwareVersion& a, const FirmwareVersion& b)
 {
     return a.text() == b.text() && a.majorNumber() == b.majorNumber() && a.minorNumber() == b.minorNumber() &&
-           a.separator() == b.separator();
+           a.letter() == b.letter();
 }
 
 bool isX(char letter)
@@ -124,8 +124,8 @@ bool ObdScanTask::chooseApplicationImage()
     }
     // A firmware that reports no version is compared as the letter '?': present, and equal
     // to no image.
-    const char installedLetter = m_deviceInfo.hasNoFirmwareVersion() ? '?' : installed.separator();
-    if ((installedLetter == installed.separator() && sameVersion(first.version, installed)) || installedLetter == 0) {
+    const char installedLetter = m_deviceInfo.hasNoFirmwareVersion() ? '?' : installed.letter();
+    if ((installedLetter == installed.letter() && sameVersion(first.version, installed)) || installedLetter == 0) {
         m_applicationFile = first.file;
         return true;
     }
@@ -133,7 +133,7 @@ bool ObdScanTask::chooseApplicationImage()
         first.version.majorNumber() < installed.majorNumber() ||
         (first.version.majorNumber() == installed.majorNumber() &&
          (first.version.minorNumber() < installed.minorNumber() ||
-          (first.version.minorNumber() == installed.minorNumber() && !(isX(first.version.separator()) && !isX(installedLetter)))));
+          (first.version.minorNumber() == installed.minorNumber() && !(isX(first.version.letter()) && !isX(installedLetter)))));
     if (displayNewer) {
         const kelm::String text =
             kelm::translate(L"Installed display application firmware is older than the firmware in the display.");

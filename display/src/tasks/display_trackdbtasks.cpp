@@ -41,7 +41,7 @@ void GetTrackDbTask::afterGetBootCodeVersion()
 
 void GetTrackDbTask::afterDeviceInfo()
 {
-    if (trackDbVersionOf(m_driver, m_deviceInfo).separator() == 0) {
+    if (trackDbVersionOf(m_driver, m_deviceInfo).letter() == 0) {
         complete(Error{Error::Failed, kelm::translate(L"Track database is not supported by the display")});
         return;
     }
@@ -83,7 +83,7 @@ void ProgramTrackDbTask::start()
 void ProgramTrackDbTask::afterGetBootCodeVersion()
 {
     getDeviceInfo([this] {
-        if (trackDbVersionOf(m_driver, m_deviceInfo).separator() == 0) {
+        if (trackDbVersionOf(m_driver, m_deviceInfo).letter() == 0) {
             complete(Error{Error::Failed, kelm::translate(L"Track database is not supported by the display")});
             return;
         }

@@ -119,7 +119,7 @@ void UploadSetupTask::checkDevice()
         return;
     }
     const FirmwareImage image = m_callback->newestFirmware(m_deviceInfo);
-    if (image.version.separator() == 0) {
+    if (image.version.letter() == 0) {
         readDeviceInfoAgain();
         return;
     }

@@ -237,6 +237,13 @@ TEST_F(FirmwareFolderTest, ImagesAreListedNewestFirstAndOnlyANewerOneIsOffered)
     EXPECT_TRUE(controller->newestFirmware(px2("16x01")).file.empty());
     // No readable version in the device's answer: never offered.
     EXPECT_TRUE(controller->newestFirmware(px2("N0000")).file.empty());
+    // Only names that do not parse: nothing to offer, even to a device without a version.
+    std::filesystem::remove(folder / "PX2-APP16x00.bin");
+    std::filesystem::remove(folder / "PX2-APP16x01.bin");
+    Display::DeviceInfo unversioned = px2("");
+    unversioned.bootVersion.clear();
+    EXPECT_EQ(versions(controller->firmwareFiles(unversioned, 0)), (std::vector<std::string>{""}));
+    EXPECT_TRUE(controller->newestFirmware(unversioned).file.empty());
     // A model without prefixes gets no files at all.
     Display::DeviceInfo px4 = px2("01x00");
     px4.driverInfo = Display::DriverInfo::findByName(L"PX4-68");
@@ -260,6 +267,8 @@ TEST(FirmwareOrder, EqualNumbersPreferTheXLetter)
     const Case cases[] = {
         {"16x02", "16B02", true},  {"16B02", "16x02", false}, {"16B02", "16B02", false}, {"17B00", "16x09", true},
         {"16x09", "17B00", false}, {"16x03", "16x02", true},  {"01x00", "", true},
+        // A name that gave no version is never offered, whatever is installed.
+        {"", "16x02", false},      {"", "", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Display::firmwareUpdateOffered(FirmwareVersion(c.image), FirmwareVersion(c.installed)), c.offered)

@@ -11,4 +11,8 @@ class FirmwareVersion : public kelm::VersionNumber
 public:
     FirmwareVersion() : kelm::VersionNumber(std::string_view()) {}
     explicit FirmwareVersion(std::string_view text) : kelm::VersionNumber(text) {}
+
+    // The letter between the numbers ("01x04": 'x'); 0 for no version, also for a text that
+    // did not parse, whatever its parse left behind.
+    char letter() const { return isValid() ? separator() : 0; }
 };

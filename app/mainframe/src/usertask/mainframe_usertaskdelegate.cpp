@@ -414,7 +414,7 @@ UserTaskAnswer DefaultUserTaskDelegate::confirmRequiredFirmwareUpdate(const User
                                                                       const FirmwareImage& image)
 {
     // A legacy bootloader reports no version: nothing to name as the current one.
-    const bool versionRead = device.firmwareVersion().separator() != 0;
+    const bool versionRead = device.firmwareVersion().letter() != 0;
     const kelm::String legacyText =
         kelm::translate(L"The display is running a legacy bootloader version which means\nthat %0 can not detect the "
                         L"current firmware version.\n\nThe firmware will reprogrammed following this operation.\n\nTo "
