@@ -60,6 +60,8 @@ struct Managers
     {
         screens.reset();
         bridge.reset();
+        if (outputs)
+            outputs->lapTimer().setLogMemory(nullptr);
         log.reset();
         outputs.reset();
         fonts.reset();
@@ -190,10 +192,16 @@ bool FirmwareBoot() noexcept
         setChannelSystem(g_managers.bridge.get());
         return true;
     };
+    // The lap timer is built before the log memory and marks its laps there once it exists.
+    auto shareLog = [] {
+        g_managers.outputs->lapTimer().setLogMemory(g_managers.log.get());
+        return true;
+    };
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
                          && create(m.data) && create(m.fonts) && shareText()
                          && (m.outputs = OutputMgr::create()) != nullptr
                          && create(m.log, *m.flash, m.data.get(), &m.outputs->dataSource(), m.outputs->systemState())
+                         && shareLog()
                          && create(m.bridge, m.outputs->systemState(), m.data.get(), &m.outputs->dataSource(),
                                    m.log.get(), nullptr, &m.outputs->lapTimer())
                          && shareSystem()

@@ -44,7 +44,7 @@ std::unique_ptr<OutputMgr> OutputMgr::create() noexcept
         manager->chooseDataSource(), manager->m_systemState->millisecondCounter));
     if (!manager->m_dataSource)
         return nullptr;
-    manager->m_lapTimer.reset(new (std::nothrow) LapTimer);
+    manager->m_lapTimer.reset(new (std::nothrow) LapTimer(manager->m_systemState->millisecondCounter));
     if (!manager->m_lapTimer)
         return nullptr;
     return manager;
