@@ -39,6 +39,7 @@ public:
     };
     bool addReceiver(Output*, CanIdentifier, std::uint8_t, std::uint16_t) noexcept override { return false; }
     bool removeReceiver(Output*, CanIdentifier, std::uint8_t) noexcept override { return false; }
+    std::uint16_t statusWord(std::uint8_t) const noexcept override { return 0; }
     bool setTransmit(CanIdentifier id, std::uint8_t bus, const std::uint8_t* data, std::uint8_t length,
                      std::uint16_t period) noexcept override
     {

@@ -98,7 +98,7 @@ TEST_F(ChannelLoaderTest, SharedSourceIsBuiltOnceAndStandsBeforeItsConsumers)
 TEST_F(ChannelLoaderTest, CodesWithoutAClassBuildNothing)
 {
     std::vector<Section> channels = {setupimage::channel(12), setupimage::channel(14), setupimage::channel(26),
-                                     scalar(), setupimage::channel(13), setupimage::channel(500)};
+                                     scalar(), setupimage::channel(39), setupimage::channel(500)};
     load(channels);
     RecordingGauge gauge;
     for (std::uint16_t index : {0, 1, 2, 4, 5})

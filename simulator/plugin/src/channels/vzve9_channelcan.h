@@ -31,6 +31,8 @@ public:
     virtual bool setTransmit(CanIdentifier id, std::uint8_t bus, const std::uint8_t* data, std::uint8_t length,
                              std::uint16_t period) noexcept = 0;
     virtual bool removeTransmit(CanIdentifier id, std::uint8_t bus) noexcept = 0;
+    // The bus's status word (0 when it runs well); a bus above 1 reads as disabled.
+    virtual std::uint16_t statusWord(std::uint8_t bus) const noexcept = 0;
 
 protected:
     ~CanChannelBus() = default;
@@ -39,6 +41,9 @@ protected:
 // The bus manager to register with from now on; null forgets it. The caller keeps it alive while set.
 void setChannelCanBus(CanChannelBus* bus) noexcept;
 CanChannelBus* channelCanBus() noexcept;
+
+// The text of a bus's status word ("CAN 1 OK", with bus + 1), into out.
+void canStatusText(char* out, std::size_t size, std::uint8_t bus, std::uint16_t status) noexcept;
 
 // The logged-value gauge and its CAN byte rows (rows x 8 bytes); null forgets them.
 void setChannelDataManager(Gauge* logger, std::uint8_t* canByteRows, std::size_t rows) noexcept;

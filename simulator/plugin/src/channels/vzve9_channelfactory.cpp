@@ -10,6 +10,7 @@
 #include "channels/vzve9_scaling.h"
 #include "channels/vzve9_statistics.h"
 #include "channels/vzve9_systemvalues.h"
+#include "channels/vzve9_textchannels.h"
 #include "channels/vzve9_trips.h"
 
 #include <algorithm>
@@ -25,9 +26,9 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 41> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,   9,   15,  16,  17,  18,  19,
-                                                      20, 21, 22, 23, 24, 25, 27, 28,  30,  31,  32,  34,  35,  40,
-                                                      41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242};
+constexpr std::array<std::uint16_t, 44> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  16,  17,
+                                                      18, 19, 20, 21, 22, 23, 24, 25, 27, 28,  30,  31,  32,  34,  35,
+                                                      40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
@@ -76,6 +77,12 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<NoiseRateOutput>(channelIndex);
     case 9:
         return make<OOROutput>(channelIndex);
+    case BitStringOutput::TypeCode:
+        return make<BitStringOutput>(channelIndex);
+    case ErrorOutput::TypeCode:
+        return make<ErrorOutput>(channelIndex);
+    case FlagOutput::TypeCode:
+        return make<FlagOutput>(channelIndex);
     case ECUStrOutput::TypeCode:
         return make<ECUStrOutput>(channelIndex);
     case 16:

@@ -4,7 +4,6 @@
 #include "channels/vzve9_output.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,23 +17,6 @@ std::int32_t dispatchThunk(std::uint16_t bus, std::int32_t, std::uint32_t) noexc
 {
     return g_receiving ? g_receiving->receiveDispatch(bus) : 0;
 }
-
-struct StatusText
-{
-    std::uint16_t bit;
-    const char* format;
-};
-
-// Tested in this order: the first bit set names the state.
-constexpr StatusText StatusTexts[] = {
-    {0x01, "CAN %d DISABLED"},
-    {0x02, "CAN %d BUS OFF"},
-    {0x04, "CAN %d Disconnected"},
-    {0x08, "CAN %d Warning"},
-    {0x10, "CAN %d Tx not acknowledged"},
-    {0x20, "CAN %d TOO MANY MESSAGES. Use Masks!"},
-    {0x40, "CAN %d Receive Timeout"},
-};
 
 constexpr std::uint8_t ControllerBusOff = 0x80;
 constexpr std::uint8_t ControllerWarning = 0x40;
@@ -119,18 +101,9 @@ int canRateIndex(std::uint8_t speedCode) noexcept
     }
 }
 
-void canStatusText(char* out, std::size_t size, std::uint8_t bus, std::uint16_t status) noexcept
+std::uint16_t CanBusManager::statusWord(std::uint8_t bus) const noexcept
 {
-    if (!out || size == 0)
-        return;
-    const char* format = status == 0 ? "CAN %d OK" : "CAN %d Status unknown";
-    for (const StatusText& text : StatusTexts) {
-        if (status & text.bit) {
-            format = text.format;
-            break;
-        }
-    }
-    std::snprintf(out, size, format, bus + 1);
+    return bus < CanBusCount ? m_buses[bus].status : StatusDisabled;
 }
 
 CanBusManager::CanBusManager(std::uint8_t speedBus0, std::uint8_t speedBus1, std::uint8_t loadEnabledBus0,

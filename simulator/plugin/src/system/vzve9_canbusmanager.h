@@ -81,6 +81,7 @@ public:
     bool setTransmit(CanIdentifier id, std::uint8_t bus, const std::uint8_t* data, std::uint8_t length,
                      std::uint16_t period) noexcept override;
     bool removeTransmit(CanIdentifier id, std::uint8_t bus) noexcept override;
+    std::uint16_t statusWord(std::uint8_t bus) const noexcept override;
 
     // The frame the bus's controller was notified of goes to its identifier's channels; 1 when
     // it reached an entry.
@@ -103,8 +104,5 @@ private:
 
 // The rate index of a speed code, or -1 when the code disables the bus.
 int canRateIndex(std::uint8_t speedCode) noexcept;
-
-// The flag channel's text for a bus's status word ("CAN 1 OK", with bus + 1), into out.
-void canStatusText(char* out, std::size_t size, std::uint8_t bus, std::uint16_t status) noexcept;
 
 }   // namespace vzve9
