@@ -5,9 +5,9 @@
 // builds channel sections of records from the input and reads them back unchanged; a first
 // byte of 1 makes gauges of the factory's kinds and feeds them records, values, texts,
 // pictures, ticks and drawing passes from the input, on full-size layers fenced by guards; a
-// first byte of 2 makes the channels that read the firmware's own figures, the clocks and the
-// picture and colour channels, and feeds them records, picture data, pictures, values, times,
-// events, periodic calls and passes.
+// first byte of 2 makes the channels that read the firmware's own figures, the clocks, the text
+// channels and the picture and colour channels, and feeds them records, texts, picture data,
+// pictures, values, times, events, bus and log states, periodic calls and passes.
 #include "fuzz_support.h"
 
 #include "vzve9_dialpage.h"
@@ -17,6 +17,7 @@
 
 #include "base/vzve9_clocktime.h"
 #include "base/vzve9_picture.h"
+#include "channels/vzve9_channelcan.h"
 #include "channels/vzve9_channelclock.h"
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_channelscreen.h"
@@ -431,26 +432,51 @@ void gaugeKinds(fuzz::Input& input)
     vzve9::lcd_reset_state();
 }
 
+// A CAN bus whose status words the input sets, for the status-flag channel.
+class StatusBus final : public vzve9::CanChannelBus
+{
+public:
+    bool addReceiver(vzve9::Output*, vzve9::CanIdentifier, std::uint8_t, std::uint16_t) noexcept override
+    {
+        return false;
+    }
+    bool removeReceiver(vzve9::Output*, vzve9::CanIdentifier, std::uint8_t) noexcept override { return false; }
+    bool setTransmit(vzve9::CanIdentifier, std::uint8_t, const std::uint8_t*, std::uint8_t,
+                     std::uint16_t) noexcept override
+    {
+        return false;
+    }
+    bool removeTransmit(vzve9::CanIdentifier, std::uint8_t) noexcept override { return false; }
+    std::uint16_t statusWord(std::uint8_t bus) const noexcept override { return bus < 2 ? status[bus] : 1; }
+    std::uint16_t status[2] = {0, 0};
+};
+
 // The system value, trip and clock channels over a bridge to a system state and data manager
 // of their own, with a gauge and a consumer on each.
 void systemChannels(fuzz::Input& input)
 {
-    static constexpr std::uint16_t Codes[] = {3, 17, 20, 21, 22, 23, 24, 25, 27, 28, 34, 41, 47, 49, 216, 217, 238, 242};
-    static constexpr std::uint16_t Ids[] = {1005, 1006, 1009, 1011, 1029, 1041, 1050, 1056, 1066, 1067, 1068, 1069,
-                                            1070, 1089, 1140, 1145, 1148, 6006, 6010, 6011, 6013, 6035, 6084,
-                                            6099, 6103, 8025, 10004, 10036, 10045, 10050, 12000, 12001, 12002,
-                                            12007, 13512};
-    static constexpr std::uint16_t Rids[] = {0, 1, 2, 3, 4, 69, 999, 1000, 1001, 1002, 32000};
+    static constexpr std::uint16_t Codes[] = {3,  10, 11, 13, 17, 20, 21, 22,  23,  24,  25,
+                                              27, 28, 34, 41, 47, 49, 216, 217, 238, 242};
+    static constexpr std::uint16_t Ids[] = {1005, 1006, 1009, 1011, 1029, 1041, 1048, 1049, 1050, 1056, 1066,
+                                            1067, 1068, 1069, 1070, 1089, 1140, 1145, 1148, 6006, 6010, 6011,
+                                            6013, 6035, 6084, 6099, 6103, 8025, 10004, 10016, 10036, 10045,
+                                            10050, 12000, 12001, 12002, 12007, 13512};
+    // Text records, handed out ended by a zero as the reader does.
+    static constexpr std::uint16_t TextIds[] = {1007, 1016};
+    static constexpr std::uint16_t Rids[] = {0, 1, 2, 3, 4, 67, 68, 69, 70, 999, 1000, 1001, 1002, 32000};
     vzve9::SystemState state;
     vzve9::DataMgr data;
     vzve9::SerialDataSource serial(0, state.millisecondCounter);
     vzve9::FlashDevice flash;
     vzve9::LogMemory log(flash, &data, &serial, state);
-    vzve9::LapTimer lap;
+    vzve9::LapTimer lap(state.millisecondCounter);
+    lap.setLogMemory(&log);
     vzve9::SpeedInputTable speeds{};
     vzve9::SystemChannelBridge bridge(state, &data, &serial, &log, &speeds, &lap);
+    StatusBus bus;
     vzve9::setChannelSystem(&bridge);
     vzve9::setChannelClock(&state.millisecondCounter);
+    vzve9::setChannelCanBus(&bus);
     {
         NullGauge gauge;
         std::vector<std::unique_ptr<vzve9::Output>> channels;
@@ -467,7 +493,12 @@ void systemChannels(fuzz::Input& input)
         }
         for (int op = 0; op < 128 && !input.empty(); ++op) {
             vzve9::Output& channel = *channels[input.below(channels.size())];
-            switch (input.below(10)) {
+            switch (input.below(11)) {
+            case 9: {
+                const std::string text = input.text(input.below(2) ? 40 : 33000);
+                channel.setRecord(TextIds[input.below(std::size(TextIds))], text.c_str());
+                break;
+            }
             case 0: {
                 const std::uint16_t id = Ids[input.below(std::size(Ids))];
                 const auto bits = input.value<std::uint64_t>();
@@ -495,6 +526,7 @@ void systemChannels(fuzz::Input& input)
                 data.inputRecord.words[input.below(16)] = input.value<std::int16_t>();
                 data.switchRecord[input.below(5)] = input.value<std::uint32_t>();
                 state.inputSampler.freshInputs = static_cast<std::uint8_t>(input.below(2));
+                bus.status[input.below(2)] = input.value<std::uint16_t>();
                 break;
             case 6:
                 for (int slot = 0; slot < state.periodicCount; ++slot)
@@ -530,6 +562,7 @@ void systemChannels(fuzz::Input& input)
         channels.clear();
         FUZZ_CHECK(state.periodicCount == 0, "a deleted clock is still periodic");
     }
+    vzve9::setChannelCanBus(nullptr);
     vzve9::setChannelClock(nullptr);
     vzve9::setChannelSystem(nullptr);
     vzve9::forgetChannelPointers();
