@@ -245,6 +245,8 @@ TEST_F(LapTimerTest, PositionsCrossTheLineOnlyInItsDirection)
     } cases[] = {
         {"northbound across, a quarter before", 0, lon, lat - Step / 4, lon, lat + 3 * Step / 4, true},
         {"heading 80, still across", 80, lon, lat - Step / 2, lon, lat + Step / 2, true},
+        // 3 cm: the distance between samples at 1 kHz must not round to nothing.
+        {"centimetres apart", 0, lon, lat - 1e-7, lon, lat + 2e-7, true},
         {"southbound", 180, lon, lat + Step / 2, lon, lat - Step / 2, false},
         {"heading 90: a right angle is not the line's direction", 90, lon, lat - Step / 2, lon, lat + Step / 2,
          false},

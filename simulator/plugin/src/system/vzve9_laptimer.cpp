@@ -43,8 +43,11 @@ double LapTimer::distanceMetres(double lat1, double lon1, double lat2, double lo
 {
     const double phi1 = lat1 * DegreesToRadians;
     const double phi2 = lat2 * DegreesToRadians;
-    const double a = (1.0 - std::cos(phi2 - phi1)) / 2.0
-                     + std::cos(phi1) * std::cos(phi2) * (1.0 - std::cos((lon2 - lon1) * DegreesToRadians)) / 2.0;
+    // (1 - cos d) / 2 written as sin^2(d / 2): the same value, but the cosine form rounds to 0
+    // for the few centimetres between samples at a high rate, and a crossing needs that distance.
+    const double halfLat = std::sin((phi2 - phi1) / 2.0);
+    const double halfLon = std::sin((lon2 - lon1) * DegreesToRadians / 2.0);
+    const double a = halfLat * halfLat + std::cos(phi1) * std::cos(phi2) * halfLon * halfLon;
     // Rounding may carry a just above 1 or below 0; asin and sqrt are defined only inside.
     return EarthDiameter * std::asin(std::sqrt(std::clamp(a, 0.0, 1.0)));
 }
