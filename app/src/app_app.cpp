@@ -23,6 +23,7 @@
 #include "settings_usersettings.h"
 
 #include "install/channeleditors_install.h"
+#include "install/images_install.h"
 #include "install/screens_install.h"
 
 #include "application/automationserver_application.h"
@@ -259,6 +260,8 @@ bool App::initialise()
 
     kelm::gui::wx::registerDarkWindowClasses();
     app::installSetupCompanions();
+    // The gauges' graphic properties are edited with the graphic pickers.
+    images::installImagesArea();
     // The port lists of scripts and the simulator show the CAN adapters the machine has.
     kelm::installCanAdapterListings();
     installScreensArea();

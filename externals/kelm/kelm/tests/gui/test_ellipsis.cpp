@@ -290,3 +290,50 @@ TEST(Ellipsis, ADeviceContextMeasuresInItsFont)
 }
 
 } // namespace
+
+TEST(WrapText, BreaksAtSpacesAndInsideWordsWiderThanTheLine)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        int width;
+        const wchar_t* want;
+    };
+    // Ten pixels per character: a width of 50 holds five characters.
+    const Case cases[] = {
+        {L"", 50, L""},
+        {L"short", 50, L"short"},
+        {L"ab cd", 50, L"ab cd"},
+        {L"ab cd ef", 50, L"ab cd\nef"},
+        {L"one two three", 70, L"one two\nthree"},
+        {L"  spaced   out  ", 60, L"spaced\nout"},
+        {L"abcdefghijkl", 50, L"abcde\nfghij\nkl"},
+        {L"abcdefg hi", 50, L"abcde\nfg hi"},
+        {L"a\nb c", 50, L"a\nb c"},
+        {L"logo-100x50.png", 60, L"logo-1\n00x50.\npng"},
+        {L"xyz", 0, L"x\ny\nz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrapText(c.text, c.width, tenPerCharacter), String(c.want)) << String(c.text) << " at " << c.width;
+}
+
+TEST(WrapText, EveryLineFitsInARealFont)
+{
+    wxBitmap bitmap(200, 50);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(*wxNORMAL_FONT);
+    const String wrapped = wrapText(L"Graphic with a rather long name.png", 60, dc);
+    size_t start = 0;
+    int lines = 0;
+    while (start <= wrapped.length()) {
+        size_t end = wrapped.find(L'\n', start);
+        if (end == String::npos)
+            end = wrapped.length();
+        const String line = wrapped.Mid(start, end - start);
+        EXPECT_LE(dc.GetTextExtent(line).x, 60) << line;
+        EXPECT_FALSE(line.empty());
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_GT(lines, 1);
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 namespace kelm::gui::wx {
 
@@ -107,6 +108,85 @@ String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& meas
         }
     }
     return candidate(kept);
+}
+
+namespace {
+
+// A word wider than the line, cut into pieces of as many characters as fit (one at least).
+void breakWord(const String& word, int maxWidth, const TextMeasurer& measure, std::vector<String>& lines)
+{
+    String rest = word;
+    while (!rest.empty()) {
+        std::size_t count = 1;
+        while (count < rest.length() && measure(rest.Left(count + 1)) <= maxWidth)
+            ++count;
+        lines.push_back(rest.Left(count));
+        rest = rest.Mid(count);
+    }
+}
+
+void wrapParagraph(const String& paragraph, int maxWidth, const TextMeasurer& measure, std::vector<String>& lines)
+{
+    String line;
+    bool lineStarted = false;
+    std::size_t start = 0;
+    while (start <= paragraph.length()) {
+        std::size_t end = paragraph.find(L' ', start);
+        if (end == String::npos)
+            end = paragraph.length();
+        const String word = paragraph.Mid(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;   // runs of spaces, and spaces at either end, break nothing of their own
+        const String joined = lineStarted ? line + L" " + word : word;
+        if (measure(joined) <= maxWidth) {
+            line = joined;
+            lineStarted = true;
+            continue;
+        }
+        if (lineStarted)
+            lines.push_back(line);
+        line.clear();
+        lineStarted = false;
+        if (measure(word) <= maxWidth) {
+            line = word;
+            lineStarted = true;
+        } else {
+            breakWord(word, maxWidth, measure, lines);
+            // The last piece starts the next line, so that a short word may join it.
+            line = lines.back();
+            lines.pop_back();
+            lineStarted = true;
+        }
+    }
+    lines.push_back(line);
+}
+
+} // namespace
+
+String wrapText(const String& text, int maxWidth, const TextMeasurer& measure)
+{
+    std::vector<String> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(L'\n', start);
+        wrapParagraph(text.Mid(start, end == String::npos ? String::npos : end - start), maxWidth, measure, lines);
+        if (end == String::npos)
+            break;
+        start = end + 1;
+    }
+    String result;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            result += L"\n";
+        result += lines[i];
+    }
+    return result;
+}
+
+String wrapText(const String& text, int maxWidth, wxDC& dc)
+{
+    return wrapText(text, maxWidth, dcTextMeasurer(dc));
 }
 
 String shortenPath(const String& path, int maxWidth, wxDC& dc)

@@ -38,6 +38,13 @@ void truncateWithEllipsis(String& text, int maxWidth, const TextMeasurer& measur
 String truncatedWithEllipsis(String text, int maxWidth, wxDC& dc);
 String truncatedWithEllipsis(String text, int maxWidth, const TextMeasurer& measure);
 
+// The text broken into lines no wider than maxWidth, joined with "\n": its own line breaks
+// stay, each line takes as many words (split at spaces) as fit, and a word wider than a line
+// is broken between characters, at least one character to a line. The spaces at a break are
+// dropped.
+String wrapText(const String& text, int maxWidth, const TextMeasurer& measure);
+String wrapText(const String& text, int maxWidth, wxDC& dc);
+
 // A path that fits comes back unchanged. Otherwise the file name (from the last separator,
 // "\" or "/") and the first component (up to and including the first separator) are kept while
 // they fit around "…", and the middle loses characters from its start: "C:\…\Season 2024\x.ksm".
