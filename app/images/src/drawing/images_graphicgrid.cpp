@@ -70,16 +70,23 @@ void GraphicGrid::setModel(kelm::Model* model)
     gui::ModelGridAuto::setModel(model);
     if (!self)
         return;
-    if (auto* const sources = dynamic_cast<GraphicSourceModel*>(model))
+    if (auto* const sources = dynamic_cast<GraphicSourceModel*>(model)) {
         setCellRenderer(gui::GridCellRendererPtr(new GraphicModelRenderer(*sources)));
+        // A new renderer brings its own row height: the width decides it again.
+        followWidth();
+    }
 }
 
 void GraphicGrid::onSize(wxSizeEvent& event)
 {
     const kelm::GuardedPtr<GraphicGrid> self(this);
     gui::ModelGridAuto::onSize(event);
-    if (!self)
-        return;
+    if (self)
+        followWidth();
+}
+
+void GraphicGrid::followWidth()
+{
     const GraphicGridRows rows = graphicGridRows(GetClientSize().GetWidth());
     setRowHeight(static_cast<float>(rows.rowHeight));
     SetScrollRate(1, rows.verticalStep);

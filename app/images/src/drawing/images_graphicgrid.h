@@ -42,6 +42,9 @@ public:
     void setModel(kelm::Model* model) override;
     // After the grid's own size handling the rows follow the width (graphicGridRows).
     void onSize(wxSizeEvent& event) override;
+
+private:
+    void followWidth();
 };
 
 } // namespace images

@@ -1,6 +1,6 @@
 // Making a text fit a width in pixels: plain texts are cut at the end and get a trailing
 // ellipsis (U+2026); file paths keep their first component and their file name and lose
-// characters from the middle. Widths come from a measurer: a device context's text extent in
+// characters from the middle; a text wraps into lines of a width. Widths come from a measurer: a device context's text extent in
 // its current font, or any other function (tests measure a fixed width per character).
 #pragma once
 
