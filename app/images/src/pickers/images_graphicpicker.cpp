@@ -66,6 +66,10 @@ GraphicPickerBase::~GraphicPickerBase()
 
 void GraphicPickerBase::listenTo(kelm::RCPtr<SetupItem> item)
 {
+    // Registering again while the item delivers its events would reach this picker again in
+    // the same delivery.
+    if (item == m_listened)
+        return;
     if (m_listened)
         m_listened->removeListener(this);
     m_listened = std::move(item);

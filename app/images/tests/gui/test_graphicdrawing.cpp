@@ -8,7 +8,9 @@
 #include "test_imagesfixture.h"
 
 #include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
+#include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/paint/kelm_gui_wx_ellipsis.h"
+#include "text/kelm_valuetext.h"
 
 #include <wx/dcmemory.h>
 
@@ -123,11 +125,18 @@ TEST_F(GraphicDrawingTest, ACellsPictureEndsAboveItsNameAndSelectorsCarryTheBadg
     const wxImage plain = drawCell(0, false);
     EXPECT_TRUE(hasRed(plain, wxRect(5, 100, 110, 14))) << "without names the picture fills the box";
     const wxImage named = drawCell(0, true);
-    const int textHeight = wxClientDC(grid).GetMultiLineTextExtent(L"tall.png").y;
-    const int nameTop = 5 + 110 - textHeight - 1;
-    EXPECT_FALSE(hasRed(named, wxRect(0, nameTop, 120, 120 - nameTop))) << "the picture ends above the name";
-    EXPECT_TRUE(hasRed(named, wxRect(5, 5, 110, nameTop - 5)));
-    EXPECT_TRUE(hasInk(named, wxRect(0, nameTop, 120, textHeight))) << "the name under it";
+    // The lowest row of the picture's red.
+    const auto lowestRed = [](const wxImage& image) {
+        for (int y = image.GetHeight() - 1; y >= 0; --y)
+            if (hasRed(image, wxRect(0, y, image.GetWidth(), 1)))
+                return y;
+        return -1;
+    };
+    EXPECT_EQ(lowestRed(plain), 109) << "a 100-pixel picture centred in the 110-pixel box";
+    const int pictureEnd = lowestRed(named);
+    ASSERT_GT(pictureEnd, 5);
+    EXPECT_LE(pictureEnd, 114 - 10) << "the picture box ends above the name";
+    EXPECT_TRUE(hasInk(named, wxRect(0, pictureEnd + 1, 120, 114 - pictureEnd))) << "the name under it";
 
     // Something other than the cell's background in the picture box's top-left corner.
     const auto marked = [](const wxImage& image) {

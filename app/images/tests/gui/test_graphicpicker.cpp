@@ -47,13 +47,14 @@ TEST_F(GraphicPickerTest, APathAGraphicIsStoredUnderSelectsItAndAddsNothing)
     const kelm::GuardedPtr<GraphicSource> held = edit([&] { return graphics().addGraphicFromFile(path, L""); });
     ASSERT_TRUE(held);
     m_history.clearUndo();
+    const std::size_t steps = history().size();
     picker->loadFile(path);
     EXPECT_EQ(bitmapCount(), 1);
     ASSERT_EQ(emitted.size(), 1u);
     EXPECT_EQ(emitted[0].get(), held.get());
     EXPECT_EQ(picker->text(), L"logo.png");
     EXPECT_TRUE(titles.empty()) << "no dialog";
-    EXPECT_EQ(m_history.size(), 0u) << "nothing added";
+    EXPECT_EQ(history().size(), steps) << "nothing added";
 }
 
 TEST_F(GraphicPickerTest, APictureLargerThanTheScreenIsOfferedRescaledToTheScreen)
@@ -86,11 +87,11 @@ TEST_F(GraphicPickerTest, APictureLargerThanTheScreenIsOfferedRescaledToTheScree
 TEST_F(GraphicPickerTest, APictureThatFitsIsAddedAsItIsInOneStep)
 {
     const kelm::String path = imageFile("screen.png", 800, 480);
-    const std::size_t steps = m_history.size();
+    const std::size_t steps = history().size();
     picker->loadFile(path);
     EXPECT_TRUE(titles.empty());
     ASSERT_EQ(bitmapCount(), 1);
-    EXPECT_EQ(m_history.size(), steps + 1);
+    EXPECT_EQ(history().size(), steps + 1);
     EXPECT_EQ(history().back(), "Add Graphic");
     ASSERT_EQ(emitted.size(), 1u);
     EXPECT_EQ(emitted[0]->graphicAt(0)->size(), wxSize(800, 480));

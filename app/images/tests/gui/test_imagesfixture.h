@@ -16,6 +16,7 @@
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
+#include "gui/buttons/kelm_gui_wx_label.h"
 #include "gui/dialogs/kelm_gui_wx_filedialog.h"
 #include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
@@ -26,9 +27,11 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +48,10 @@ inline wxBitmap filledBitmap(int width, int height, unsigned char red = 200, uns
 // Every text the window and its descendants show.
 inline void collectTexts(wxWindow& window, std::vector<std::string>& texts)
 {
+    if (const auto* box = dynamic_cast<const wxMessageDialog*>(&window))
+        texts.push_back(box->GetMessage().utf8_string());
+    if (const auto* label = dynamic_cast<const kelm::gui::wx::Label*>(&window))
+        texts.push_back(label->fullText().utf8_string());
     const wxString label = window.GetLabel();
     if (!label.empty())
         texts.push_back(label.utf8_string());
@@ -52,13 +59,16 @@ inline void collectTexts(wxWindow& window, std::vector<std::string>& texts)
         collectTexts(*child, texts);
 }
 
+// Whether a text of the window holds the text; the message labels wrap at spaces.
 inline bool showsText(wxWindow& window, const std::string& text)
 {
     std::vector<std::string> texts;
     collectTexts(window, texts);
-    for (const std::string& t : texts)
+    for (std::string t : texts) {
+        std::replace(t.begin(), t.end(), '\n', ' ');
         if (t.find(text) != std::string::npos)
             return true;
+    }
     return false;
 }
 
@@ -68,6 +78,7 @@ protected:
     ImagesTest()
     {
         actions_test::loadShippedIcons();
+        actions_test::loadShippedHelp();
         ensureImageHandlers();
         installGraphicModelCompanions();
         // Again, now that the companions are installed.
@@ -79,7 +90,7 @@ protected:
             return answer(dialog);
         });
         m_previousRunner = kelm::gui::wx::setFileDialogRunner([this](kelm::gui::wx::FileDialog& dialog) {
-            fileDialogs.push_back({dialog.GetTitle().utf8_string(), dialog.GetDirectory().utf8_string(),
+            fileDialogs.push_back({dialog.GetMessage().utf8_string(), dialog.GetDirectory().utf8_string(),
                                    dialog.GetFilename().utf8_string(), dialog.GetWildcard().utf8_string(),
                                    dialog.GetWindowStyle()});
             kelm::gui::wx::FileDialogResult result;
@@ -105,7 +116,7 @@ protected:
 
     GraphicModel& graphics() { return *graphicModelOf(model()); }
     GraphicInputModel& inputs() { return *graphicInputModelOf(model()); }
-    std::shared_ptr<Setup> shared() { return m_model; }
+    std::shared_ptr<::Setup> shared() { return m_model; }
 
     // A new graphic of the setup, as one undo step.
     kelm::GuardedPtr<GraphicSource> addBitmap(const std::string& name, int width = 32, int height = 32,
