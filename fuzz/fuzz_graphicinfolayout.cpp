@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,7 +86,42 @@ void resizeState(fuzz::Input& in)
     }
 }
 
+// Little-endian bytes of a 32-bit value.
+void append32(fuzz::Bytes& bytes, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+fuzz::Bytes layoutSeed(int x, int y, int width, int height, unsigned percent, int clientWidth)
+{
+    fuzz::Bytes bytes{0};
+    for (const int v : {x, y, width, height})
+        append32(bytes, static_cast<std::uint32_t>(v));
+    append32(bytes, percent);
+    append32(bytes, static_cast<std::uint32_t>(clientWidth));
+    return bytes;
+}
+
 } // namespace
+
+namespace fuzz {
+
+std::vector<Bytes> seeds()
+{
+    // A wide preview at 100 %, a narrow one at 150 %, and a state of 800 x 480 with auto fit
+    // off, the aspect ratio kept and the scales and offsets at their table's edges.
+    Bytes state{1};
+    append32(state, 800);
+    append32(state, 480);
+    for (const std::uint8_t step : {std::uint8_t{0}, std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{1}, std::uint8_t{2},
+                                    std::uint8_t{1}, std::uint8_t{4}, std::uint8_t{3}, std::uint8_t{1}, std::uint8_t{10},
+                                    std::uint8_t{4}, std::uint8_t{1}, std::uint8_t{5}})
+        state.push_back(step);
+    return {layoutSeed(0, 0, 300, 50, 100, 400), layoutSeed(10, 20, 80, 60, 150, 800), state};
+}
+
+} // namespace fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
