@@ -192,4 +192,16 @@ TEST_F(GraphicDrawingTest, LargePickerScreenshot)
     testsupport::runPendingEvents();
     frame->Update();
     testsupport::saveScreenshot(frame.get(), "graphic-picker-large");
+
+    // A double click on the preview opens the choice dialog; without a model it does not.
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetEventObject(shown->previewPanel());
+    shown->previewPanel()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select Graphic"}));
+    EXPECT_TRUE(shown->selectButton()->IsEnabled());
+    shown->setSetup(nullptr, nullptr);
+    EXPECT_FALSE(shown->selectButton()->IsEnabled());
+    EXPECT_FALSE(shown->previewPanel()->IsEnabled());
+    shown->previewPanel()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(titles.size(), 1u);
 }
