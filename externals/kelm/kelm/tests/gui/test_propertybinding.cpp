@@ -160,17 +160,23 @@ TEST_F(PropertyBindingTest, CheckBoxOverAMixedSelection)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->Get3StateValue(), wxCHK_UNDETERMINED);
 
-    // The first member's value: nothing is stored, as the equality test compares with it.
+    // The first member's value still reaches the member that differs: only the one holding it
+    // already is left alone.
     click(*box, wxCHK_UNCHECKED);
-    EXPECT_EQ(pair.a.writes + pair.b.writes, 0);
-    EXPECT_EQ(undoSteps(), 0);
+    EXPECT_FALSE(pair.a.get());
+    EXPECT_FALSE(pair.b.get());
+    EXPECT_EQ(pair.a.writes, 0);
+    EXPECT_EQ(pair.b.writes, 1);
+    EXPECT_EQ(undoSteps(), 1);
+    history.undo();
+    EXPECT_TRUE(pair.b.get());
 
     box->Set3StateValue(wxCHK_UNDETERMINED);
     click(*box, wxCHK_CHECKED);
     EXPECT_TRUE(pair.a.get());
     EXPECT_TRUE(pair.b.get());
     EXPECT_EQ(pair.a.writes, 1);
-    EXPECT_EQ(pair.b.writes, 0);
+    EXPECT_EQ(pair.b.writes, 1) << "the undo brought it back to the value: not set again";
     EXPECT_EQ(undoSteps(), 1);
     EXPECT_EQ(box->Get3StateValue(), wxCHK_CHECKED);
 }

@@ -32,14 +32,16 @@
 
 namespace kelm::gui::wx {
 
-// The shared end of every setter: nothing for a gone or detached property, nothing when the
-// value equals value() (a multi-property's first member's), else the policy's store step.
+// The shared end of every setter: nothing for a gone or detached property, nothing when every
+// member holds the value already, else the policy's store step. A multi-property reads as its
+// first member, so comparing with value() alone would leave the other members unchanged when
+// the first one's value is picked.
 template <class V, class P>
 void storeEdited(PolicyProperty<V, P>* property, const V& value)
 {
     if (property == nullptr || property->isDetached())
         return;
-    if (property->value() == value)
+    if (property->holdsValue(value))
         return;
     property->storeValue(value);
 }
