@@ -305,7 +305,6 @@ void ChannelEditor::setSetup(std::shared_ptr<Setup> setup)
 void ChannelEditor::setSelection(const kelm::ModelSelection& selection)
 {
     m_selection = selection;
-    m_primaryInput->setExcludedChannel({});
     const kelm::GuardedPtr<Channel> previous = m_channel;
     if (previous)
         previous->removed.disconnectReceiver(this);
@@ -316,12 +315,13 @@ void ChannelEditor::setSelection(const kelm::ModelSelection& selection)
         next = kelm::GuardedPtr<Channel>(m_model->channelAt(rows.front()).get());
         if (next) {
             next->removed.connect(this, &ChannelEditor::onChannelRemoved);
-            m_primaryInput->setExcludedChannel(next);
         } else {
             m_selection = kelm::ModelSelection();
         }
     }
     m_channel = next;
+    // Once: each change refilters the picker's whole list.
+    m_primaryInput->setExcludedChannel(m_channel);
 
     const kelm::GuardedPtr<SetupChannel> primary = m_channel ? m_channel->primaryChannel() : nullptr;
     if (primary) {

@@ -152,6 +152,13 @@ ChannelPicker::~ChannelPicker()
 
 void ChannelPicker::setModel(const kelm::RefCountedGuardedPtr<ChannelFilterModel>& model)
 {
+    // The list follows its model's changes already: the same model again would only reset it
+    // and sort every channel anew (the channel editor sets it on each selection).
+    if (model.get() == m_model.get()) {
+        refreshText();
+        refreshEnabled();
+        return;
+    }
     if (ChannelFilterModel* previous = m_model.get())
         previous->changed.disconnectReceiver(this);
     m_list.setSource(nullptr);
@@ -233,6 +240,8 @@ kelm::GuardedPtr<Channel> ChannelPicker::admittedPart(const kelm::GuardedPtr<Cha
 
 void ChannelPicker::setExcludedChannel(const kelm::GuardedPtr<Channel>& channel)
 {
+    if (channel.get() == m_excluded.get() && m_hide.isEnabled() == static_cast<bool>(channel))
+        return;
     m_excluded = channel;
     m_hide.setEnabled(static_cast<bool>(m_excluded));
 }

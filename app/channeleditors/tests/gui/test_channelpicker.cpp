@@ -311,6 +311,38 @@ TEST_F(ChannelPickerTest, TheExcludedChannelIsNeverOffered)
     EXPECT_TRUE(has("Engine"));
 }
 
+// The editor moves the exclusion straight from one channel to the next and sets the same model
+// on every selection: neither may leave the list stale.
+TEST_F(ChannelPickerTest, TheExclusionMovesAndTheSameModelAgainKeepsFollowingIt)
+{
+    ChannelPicker* picker = makePicker();
+    const auto has = [&](const std::string& name) {
+        const std::vector<std::string> names = offered(*picker);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    picker->setExcludedChannel(named("Engine"));
+    picker->setExcludedChannel(named("Brake"));
+    EXPECT_TRUE(has("Engine"));
+    EXPECT_FALSE(has("Brake"));
+    picker->setExcludedChannel(named("Brake"));
+    EXPECT_FALSE(has("Brake")) << "the same exclusion again";
+
+    picker->setModel(filterModel(ChannelFilterFlags()));
+    EXPECT_FALSE(has("Brake")) << "the same model again keeps the exclusion";
+    add("Aardvark");
+    named("Egg")->setName(kelm::String(L"Zebra"));
+    const std::vector<std::string> names = offered(*picker);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[1], "Aardvark") << "a channel added afterwards is offered in its sorted place";
+    EXPECT_EQ(names.back(), "Zebra") << "a renamed channel moves to its sorted place";
+    EXPECT_FALSE(has("Egg"));
+    EXPECT_FALSE(has("Brake"));
+
+    picker->setModel(filterModel(ChannelFilterFlags(ChannelFilterFlag::GeneralOnly)));
+    EXPECT_TRUE(has("Aardvark")) << "another model rebuilds the list";
+    EXPECT_FALSE(has("Brake"));
+}
+
 TEST_F(ChannelPickerTest, TheDialogOpensOnThePickedChannelAndItsAcceptancePicks)
 {
     ChannelPicker* picker = makePicker();
