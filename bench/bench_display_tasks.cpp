@@ -1,10 +1,12 @@
 // The display tasks. The upload task of a 2 MB raw setup binary (no export) to the tests'
 // fake display on the loopback network, from its start to its end, with the commands'
 // completions carried to this benchmark's own loop, against the bare transfer of the same
-// file through the command-record driver with its wait for the display; the task's
-// "ratio_to_bare" counter is its time over the bare one's (target: at most 1.5: the task's
-// steps are a handful of posts and a hash). And progress() of a task with three streams
-// (target: below 1 microsecond).
+// file as the task makes it: the driver's link opened afresh through the device (as the task
+// opens it), the command-record driver's upload, and its wait for the display. The task's
+// "ratio_to_bare" counter compares like with like: its time per run over the bare time per
+// transfer, measured over as many fresh links as the task ran, one transfer on each (target:
+// at most 1.5: the task's steps are a handful of posts and a hash). And progress() of a task
+// with three streams (target: below 1 microsecond).
 
 #include "bench_postedsignals.h"
 #include "display_fakedisplay.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -111,30 +114,33 @@ void runUntilFinished(const Job& job)
         benchsupport::emitPosted(true);
 }
 
-double bareSecondsPerTransfer(const displaytest::FakeDisplay& display, const kelm::String& file, int rounds)
+// One transfer on each of rounds fresh links, as the task makes it: the link opened through
+// the device, the upload, the wait, the link let go. The seconds per transfer; 0 on a failure.
+double bareSecondsPerTransfer(const Display::DriverFactory& device, const kelm::String& file, int rounds)
 {
-    auto port = kelm::makePort<Display::DisplayPortTCP>(display.presence());
-    if (!port->lockedStatus().isEmpty())
-        return 0.0;
-    Display::DriverV1 driver(kelm::RefCountedGuardedPtr<kelm::PortBase>(port), model());
-    const auto once = [&] {
-        return driver.uploadSetup(Display::makeFileReadStream(file, file)).succeeded() && driver.waitForDeviceReady().succeeded();
-    };
-    if (!once())
-        return 0.0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < rounds; ++round)
-        if (!once())
-            return 0.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+    double seconds = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            auto [error, driver] = device.open();
+            if (!driver || !error.succeeded())
+                return 0.0;
+            if (!driver->uploadSetup(Display::makeFileReadStream(file, file)).succeeded() ||
+                !driver->waitForDeviceReady().succeeded())
+                return 0.0;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return seconds / rounds;
 }
 
 void BareUpload2MB(benchmark::State& state)
 {
     const BinaryFile file;
     displaytest::FakeDisplay display;
+    const FakeDevice device(display);
     for (auto _ : state) {
-        const double seconds = bareSecondsPerTransfer(display, file.path(), 1);
+        const double seconds = bareSecondsPerTransfer(device, file.path(), 1);
         if (seconds <= 0) {
             state.SkipWithError("the upload failed");
             return;
@@ -151,7 +157,8 @@ void UploadSetupTaskRaw2MB(benchmark::State& state)
     {
         const BinaryFile file;
         displaytest::FakeDisplay display;
-        Owner owner(std::make_shared<FakeDevice>(display));
+        const auto device = std::make_shared<FakeDevice>(display);
+        Owner owner(device);
         Display::DriverService service;
         Display::DriverServiceThread thread(service);
         thread.start();
@@ -171,7 +178,8 @@ void UploadSetupTaskRaw2MB(benchmark::State& state)
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * TransferBytes));
-        const double bare = bareSecondsPerTransfer(display, file.path(), 10);
+        const int rounds = static_cast<int>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        const double bare = bareSecondsPerTransfer(*device, file.path(), rounds);
         if (bare > 0 && state.iterations() > 0)
             state.counters["ratio_to_bare"] = (seconds / static_cast<double>(state.iterations())) / bare;
     }
