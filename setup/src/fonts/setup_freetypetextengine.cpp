@@ -327,8 +327,10 @@ TextBox FreeTypeTextEngine::drawText(int fontIndex, std::string_view utf8, int p
     agg::rendering_buffer& buffer = m_buffer != nullptr ? *m_buffer : none;
     PixelFormat pixels(buffer);
     BaseRenderer base(pixels);
-    // Clipped to the whole buffer: (0, 0) to (width - 1, height - 1).
+    // Clipped to the whole buffer: (0, 0) to (width - 1, height - 1), and to the clip box.
     base.reset_clipping(true);
+    if (m_clip)
+        base.clip_box(m_clip->x1, m_clip->y1, m_clip->x2 - 1, m_clip->y2 - 1);
     AntiAliasedRenderer antiAliased(base);
     AliasedRenderer aliased(base);
     // Beyond MaxDrawPen nothing is drawn; the rasterizer's integers hold the box up to there.

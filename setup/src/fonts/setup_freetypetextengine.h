@@ -118,6 +118,9 @@ public:
     // The buffer drawText draws into, lent until detachBuffer; drawText draws nothing without.
     void attachBuffer(agg::rendering_buffer& buffer) { m_buffer = &buffer; }
     void detachBuffer() { m_buffer = nullptr; }
+    // drawText leaves the pixels outside the box alone (right and bottom exclusive), as a
+    // partial redraw needs; none: the whole buffer.
+    void setClip(const std::optional<agg::rect_i>& box) { m_clip = box; }
     // On: glyphs blend by coverage; off: every pixel of non-zero coverage takes the colour.
     void setAntiAlias(bool on) { m_antiAlias = on; }
     bool antiAlias() const { return m_antiAlias; }
@@ -255,6 +258,7 @@ private:
     bool m_antiAlias = true;
     // While renderGlyphs draws, the box outlines are rasterised within (the lent buffer).
     std::optional<agg::rect_d> m_drawClip;
+    std::optional<agg::rect_i> m_clip;
     // The face in force; -1 before the first successful selection.
     int m_selectedIndex = -1;
     std::uint32_t m_selectedFace = 0;

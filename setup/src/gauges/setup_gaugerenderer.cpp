@@ -750,6 +750,11 @@ void GaugeRenderer::drawVectorText(const kelm::String& text, std::int64_t x, std
         m_engine.setAntiAlias(m_textAntiAliasDefault);
         break;
     }
+    // The glyphs blend into the buffer directly: the clip of a partial redraw holds them too.
+    m_engine.setClip(m_clip.width > 0 && m_clip.height > 0
+                         ? std::optional<agg::rect_i>(agg::rect_i(m_clip.x, m_clip.y, m_clip.x + m_clip.width,
+                                                                  m_clip.y + m_clip.height))
+                         : std::nullopt);
     m_engine.drawText(index, text.toUtf8(), m_font.size, toInt(x), toInt(y), colour, m_font.freetypeFaceIndex);
 }
 

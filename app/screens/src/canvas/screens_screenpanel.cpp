@@ -34,6 +34,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <exception>
 #include <vector>
@@ -46,6 +47,12 @@ namespace {
 // ground.
 constexpr long CanvasStyle = wxWANTS_CHARS | wxBORDER_NONE | wxTAB_TRAVERSAL;
 constexpr int SystemColourHighlight = 13;
+// Around a gauge's outline and the handles: the outline lies one pixel outside the gauge, and a
+// pen's pixel may fall either side of its line.
+constexpr int OutlineGrow = 3;
+// Around a moved gauge's rectangles on the page: strokes are centred on a gauge's edges and
+// antialiased, so their ink reaches past the rectangle.
+constexpr int InkMargin = 8;
 
 wxRect rectOf(const GaugeRect& rect)
 {
@@ -123,8 +130,13 @@ public:
     void repaint() override { m_canvas.Refresh(false); }
     void updateNow() override
     {
-        m_canvas.updateHandles();
-        m_canvas.Refresh(false);
+        if (m_canvas.movesGauges()) {
+            // The moved gauges asked for their own areas; the handles ask for theirs.
+            m_canvas.refreshHandles();
+        } else {
+            m_canvas.updateHandles();
+            m_canvas.Refresh(false);
+        }
         m_canvas.Update();
     }
     void showCursor(wxStockCursor cursor) override { m_canvas.SetCursor(wxCursor(cursor)); }
@@ -262,7 +274,7 @@ void ScreenPanel::setSetup(std::shared_ptr<Setup> setup)
         m_properties = std::make_unique<MultiProperties>(setup.get());
         m_propertiesConnection = m_properties->sourcesChanged.connect(this, &ScreenPanel::rebuildProperties);
         if (Screen* const screen = m_screen.get()) {
-            m_gaugeChangedConnection = screen->gaugeChanged.connect(this, [this](Gauge*) { refreshAll(); });
+            m_gaugeChangedConnection = screen->gaugeChanged.connect(this, &ScreenPanel::onGaugeChanged);
             m_pageChangedConnection = screen->pageChanged.connect(this, &ScreenPanel::onScreenPageChanged);
             if (!screen->pageNumbers().empty())
                 setPage(screen->pageNumbers().front());
@@ -277,8 +289,19 @@ void ScreenPanel::setSetup(std::shared_ptr<Setup> setup)
 
 void ScreenPanel::onScreenPageChanged(std::uint16_t number)
 {
-    if (number == m_pageNumber)
-        refreshAll();
+    if (number != m_pageNumber)
+        return;
+    // The storage writes of a drag step announce the page as well. While the page's own
+    // settings are those last drawn, the gauges' own announcements redraw what changed.
+    ScreenPage* const shown = page();
+    if (movesGauges() && shown != nullptr && m_drawnSettings &&
+        *m_drawnSettings == DrawnSettings{shown->defaults(), shown->effectiveAntiAlias()}) {
+        refreshProperties();
+        if (m_reportContentChanges)
+            pageContentChanged.emit(m_pageNumber);
+        return;
+    }
+    refreshAll();
 }
 
 void ScreenPanel::setPage(std::uint16_t number)
@@ -309,6 +332,8 @@ void ScreenPanel::showFirstPage()
 
 void ScreenPanel::attachPage()
 {
+    m_shownRects.clear();
+    m_drawnSettings.reset();
     if (m_properties)
         m_properties->clear();
     if (ScreenPage* const previous = m_page.get(); previous != nullptr && previous->gaugeModel() != nullptr)
@@ -495,6 +520,7 @@ void ScreenPanel::refreshProperties()
 
 void ScreenPanel::onSelectionChanged()
 {
+    m_shownRects.clear();
     updateAnimationSubscription();
     refreshImage();
     updateHandles();
@@ -578,6 +604,82 @@ void ScreenPanel::refreshAll()
     updateHandles();
 }
 
+bool ScreenPanel::movesGauges() const
+{
+    return m_editing && (m_editing->movingSelection() || m_editing->resizeEdges() != 0);
+}
+
+void ScreenPanel::onGaugeChanged(Gauge* gauge)
+{
+    const std::shared_ptr<GaugeSelection> current = page() != nullptr ? selection() : nullptr;
+    if (gauge == nullptr || !current || !current->contains(gauge)) {
+        refreshAll();
+        return;
+    }
+    const GaugeRect now = gauge->rectangle();
+    const auto shown = m_shownRects.find(gauge);
+    // Only a selected gauge moved or resized by a drag, from where it was last drawn, redraws
+    // just its old and new places; any other change redraws the page.
+    if (!movesGauges() || shown == m_shownRects.end() || shown->second == now || !m_image) {
+        m_shownRects[gauge] = now;
+        refreshAll();
+        return;
+    }
+    wxRect moved = rectOf(shown->second).Union(rectOf(now));
+    moved.Inflate(InkMargin);
+    shown->second = now;
+    refreshPageArea(moved);
+    refreshProperties();
+    if (m_reportContentChanges)
+        pageContentChanged.emit(m_pageNumber);
+    current->recomputeCurrentBounds();
+    refreshHandles();
+}
+
+void ScreenPanel::refreshPageArea(const wxRect& area)
+{
+    // A picture already due in full stays so; a part due already grows by the area.
+    if (!m_imageDirty) {
+        m_image->setDirtyRect(area);
+        m_imageDirty = true;
+    } else if (const wxRect& due = m_image->dirtyRect(); !due.IsEmpty()) {
+        m_image->setDirtyRect(due.Union(area));
+    }
+    wxRect inWindow = paintAreaOf(area);
+    inWindow.Offset(m_scrollOrigin);
+    RefreshRect(inWindow, false);
+}
+
+wxRect ScreenPanel::paintAreaOf(const wxRect& pageArea) const
+{
+    // Wide enough for the rounding of a scaled edge, the filtered pixels next to it and the
+    // outline drawn one pixel outside the gauge.
+    const int grow = static_cast<int>(std::ceil(m_transform.scale)) + OutlineGrow;
+    return pageToWindow(pageArea).Inflate(grow);
+}
+
+wxRect ScreenPanel::handlesArea() const
+{
+    if (m_handles.isEmpty())
+        return {};
+    wxRect area = m_handles.frameLine();
+    for (const gui::ResizeHandle& handle : m_handles.handles())
+        area.Union(handle.rect);
+    return area.Inflate(OutlineGrow);
+}
+
+void ScreenPanel::refreshHandles()
+{
+    const wxRect before = handlesArea();
+    updateHandles();
+    const wxRect after = handlesArea();
+    for (wxRect area : {before, after}) {
+        area.Offset(m_scrollOrigin);
+        if (!area.IsEmpty())
+            RefreshRect(area, false);
+    }
+}
+
 void ScreenPanel::onSetupUpdateEnd(bool changed)
 {
     if (changed)
@@ -606,10 +708,12 @@ void ScreenPanel::renderPage(ScreenPage& page)
 {
     m_imageDirty = false;
     try {
+        m_drawnSettings = DrawnSettings{page.defaults(), page.effectiveAntiAlias()};
         m_image->render(page);
         m_pageBitmap = wxBitmap(m_image->bitmap().toImage(), 24);
     } catch (const std::exception& failure) {
         // The last good picture stays; the image keeps its dirty area for the next render.
+        m_drawnSettings.reset();
         logRenderFailure(m_pageNumber, failure.what());
     }
 }
@@ -649,6 +753,11 @@ void ScreenPanel::onPaint(wxPaintEvent& /*event*/)
     gui::BufferedPaintDC dc(m_paintBuffer, this);
     if (auto* const scrolled = dynamic_cast<gui::ScrolledWindow*>(GetParent()))
         scrolled->PrepareDC(dc);
+    // Only the invalid part reaches the window: drawing (and scaling the page) outside it
+    // would be thrown away.
+    const wxRect invalid = GetUpdateRegion().GetBox();
+    if (!invalid.IsEmpty() && invalid != wxRect(GetClientSize()))
+        dc.SetClippingRegion(wxPoint(dc.DeviceToLogicalX(invalid.x), dc.DeviceToLogicalY(invalid.y)), invalid.GetSize());
     paint(dc);
 }
 

@@ -24,6 +24,8 @@
 #include "panel/mainframe_apppanel.h"
 
 #include "document/setup_nodeevent.h"
+#include "gauges/setup_gauge.h"
+#include "gauges/setup_gaugepage.h"
 #include "gauges/setup_multiproperties.h"
 
 #include "core/kelm_guardedobject.h"
@@ -40,6 +42,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 class GaugeSelection;
@@ -260,6 +264,18 @@ private:
     void attachPage();
     void onSelectionChanged();
     void onScreenPageChanged(std::uint16_t number);
+    void onGaugeChanged(Gauge* gauge);
+    // A drag moves or resizes the selection.
+    bool movesGauges() const;
+    // The page area (in page pixels) is rendered again at the next paint, and the window asks
+    // for its paint there only.
+    void refreshPageArea(const wxRect& area);
+    // A page area in the paint's coordinates, with what the outline and the scaling add.
+    wxRect paintAreaOf(const wxRect& pageArea) const;
+    // The handles' and frame line's extent in the paint's coordinates; empty without handles.
+    wxRect handlesArea() const;
+    // The handles follow the selection; their old and new places are painted.
+    void refreshHandles();
     void disconnectScreen();
     void updateTransform();
     void updateHandles();
@@ -284,6 +300,16 @@ private:
     kelm::gui::wx::ViewTransform m_transform;
     wxPoint m_scrollOrigin{0, 0};
     kelm::gui::wx::ResizeHandles m_handles;
+    // The selected gauges' rectangles as last drawn, for the areas a drag step redraws.
+    std::unordered_map<const Gauge*, GaugeRect> m_shownRects;
+    // The page's own settings the picture was last rendered with.
+    struct DrawnSettings
+    {
+        GaugePageDefaults defaults;
+        bool antiAlias = false;
+        bool operator==(const DrawnSettings&) const = default;
+    };
+    std::optional<DrawnSettings> m_drawnSettings;
     kelm::RefCountedGuardedPtr<kelm::gui::wx::AnimTimer> m_animationTimer;
     kelm::SignalConnection m_animationSubscription;
     kelm::gui::wx::ShadowStyle m_pageShadow;

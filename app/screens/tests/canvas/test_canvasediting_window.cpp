@@ -1,13 +1,15 @@
 // The canvas as an editor on the display: presses sent to it, motions, releases and keys sent
 // where the application's drag follows the mouse (the frame, its top window), with the drag's
 // start clock set by the test; drops sent from a drag source holding a text; the context menu
-// as its presenter sees it. Geometry, selection, undo steps and texts are checked, never pixels.
+// as its presenter sees it. Geometry, selection, undo steps and texts are checked; pixels only
+// where a drag step's partial redraw is held to a whole one.
 #include "canvas/test_canvasfixture.h"
 
 #include "panel/mainframe_apppanel.h"
 
 #include "gauges/setup_gaugemodel.h"
 #include "gauges/setup_gaugevalue.h"
+#include "screens/setup_screenimage.h"
 #include "screens/setup_screenpage.h"
 
 #include "gui/commands/kelm_gui_wx_menu.h"
@@ -22,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +168,115 @@ TEST_F(CanvasEditingWindow, DraggingASelectedGaugeMovesTheSelectionAndEscapePuts
     EXPECT_EQ(m_grid->gauge(1)->rectangle().position, (GaugePoint{20, 4})) << "Escape puts it back";
     EXPECT_EQ(steps(), before + 2);
     EXPECT_EQ(lastStep(), "Move Gauges");
+}
+
+// A drag step redraws only the moved gauges' old and new places (on the picture and on the
+// window), which must leave both as a whole redraw would: in the fitted view, whose scaling
+// spreads an edge over its neighbouring pixels, with the ink of strokes past a gauge's edges,
+// with the page's texts outside the places left as they were, and with a gauge that is not
+// selected moving meanwhile, which redraws the whole page.
+TEST_F(CanvasEditingWindow, ADragStepRedrawsOnlyWhatMovedAndLeavesWhatAWholeRedrawWould)
+{
+    m_canvas->setFitMode(true);
+    selectCells({11});
+    painted();
+    ASSERT_FALSE(m_canvas->imageDirty());
+    const std::shared_ptr<Gauge> dragged = m_grid->gauge(11);
+    const GaugeRect start = dragged->rectangle();
+    const wxPoint grip(start.position.x + 10, start.position.y + 10);
+    const wxRect whole(0, 0, 800, 480);
+    const auto pixelsOf = [](const wxBitmap& bitmap) {
+        const wxImage image = bitmap.ConvertToImage();
+        return std::vector<unsigned char>(image.GetData(), image.GetData() + 3 * image.GetWidth() * image.GetHeight());
+    };
+    const auto wholeRender = [&] {
+        m_canvas->refreshImage();
+        painted();
+        return pixelsOf(m_canvas->pageBitmap());
+    };
+
+    // What a step left due, read by the first paint after it if the window paints at once.
+    std::optional<wxRect> due;
+    const auto recordDue = [&](wxPaintEvent& event) {
+        if (!due && m_canvas->imageDirty())
+            due = m_canvas->image()->dirtyRect();
+        event.Skip();
+    };
+    m_canvas->Bind(wxEVT_PAINT, recordDue);
+    const auto step = [&](const wxPoint& to) {
+        // The drag handler's own step: a window update would render before the checks.
+        gui::DragInfo info;
+        info.button = 1;
+        info.start = m_canvas->ClientToScreen(clientOf(grip));
+        info.point = m_canvas->ClientToScreen(clientOf(grip + to));
+        m_canvas->dragMoved(info);
+    };
+    press(grip);
+    moveTo(grip + wxPoint(1, 0));
+    // The first change of the drag redraws the page: where the gauge was drawn is known after.
+    step(wxPoint(3, 1));
+    painted();
+    for (const wxPoint to : {wxPoint(7, 3), wxPoint(19, 11), wxPoint(40, 2)}) {
+        const GaugeRect before = dragged->rectangle();
+        due.reset();
+        step(to);
+        const GaugeRect after = dragged->rectangle();
+        ASSERT_NE(after, before);
+        if (!due && m_canvas->imageDirty())
+            due = m_canvas->image()->dirtyRect();
+        ASSERT_TRUE(due.has_value()) << "the step left the picture due";
+        EXPECT_TRUE(due->Contains(wxRect(before.position.x, before.position.y, before.size.width, before.size.height)));
+        EXPECT_TRUE(due->Contains(wxRect(after.position.x, after.position.y, after.size.width, after.size.height)));
+        EXPECT_NE(*due, whole) << "only the moved gauge's places";
+        painted();
+        const std::vector<unsigned char> stepped = pixelsOf(m_canvas->pageBitmap());
+        EXPECT_TRUE(stepped == wholeRender()) << "the picture after the step " << to.x << "," << to.y;
+    }
+
+    // A gauge that is not selected moving meanwhile: the whole page is due.
+    const std::shared_ptr<Gauge> other = m_grid->gauge(30);
+    GaugeRect moved = other->rectangle();
+    moved.position.x += 9;
+    other->setRectangle(moved);
+    m_canvas->page()->gaugeModel()->flushRefreshes();
+    EXPECT_TRUE(m_canvas->imageDirty());
+    EXPECT_EQ(m_canvas->image()->dirtyRect(), whole);
+    painted();
+    EXPECT_TRUE(pixelsOf(m_canvas->pageBitmap()) == wholeRender()) << "the other gauge's move";
+
+    m_canvas->Unbind(wxEVT_PAINT, recordDue);
+
+    // On the display: what the steps' partial paints left is what a whole repaint shows.
+    const auto shown = [this] {
+        wxImage last;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(20));
+            wxImage next = testsupport::captureScreen(m_canvas->GetScreenRect());
+            const bool stable = last.IsOk() && next.IsOk() && next.GetSize() == last.GetSize() &&
+                                std::equal(next.GetData(), next.GetData() + 3 * next.GetWidth() * next.GetHeight(),
+                                           last.GetData());
+            last = std::move(next);
+            if (stable)
+                break;
+        }
+        return last;
+    };
+    for (int n = 1; n <= 12; ++n) {
+        frameMouse(wxEVT_MOTION, grip + wxPoint(40 + 3 * n, 2 + 2 * n));
+        m_canvas->Update();
+    }
+    const wxImage stepped = shown();
+    m_canvas->Refresh(false);
+    m_canvas->Update();
+    const wxImage repainted = shown();
+    release(grip + wxPoint(76, 26));
+    if (!stepped.IsOk() || !repainted.IsOk() || stepped.GetSize() != repainted.GetSize())
+        GTEST_SKIP() << "the display shows none of the canvas's pixels";
+    int differing = 0;
+    for (int y = 0; y < stepped.GetHeight(); ++y)
+        for (int x = 0; x < stepped.GetWidth(); ++x)
+            differing += canvastest::rgb(stepped, x, y) != canvastest::rgb(repainted, x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels the partial repaints left stale";
 }
 
 TEST_F(CanvasEditingWindow, ABandWaitsForTheHoldAndTheDistanceAndAQuickReleaseIsAClick)
