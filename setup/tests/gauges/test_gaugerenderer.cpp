@@ -561,6 +561,41 @@ TEST_F(GaugeRendererTextTest, VectorTextLiesBelowAndRightOfItsPoint)
     EXPECT_EQ(m_resources.requests, requests);
 }
 
+// A partial redraw clips what it draws: texts that reach past the clip leave the pixels outside
+// it as they were, vector glyphs (which blend straight into the page) as much as bitmap ink.
+TEST_F(GaugeRendererTextTest, TextsKeepToTheClipRectangle)
+{
+    kelm::GaugeFont bitmapFont(L"DejaVu Sans", 20);
+    const kelm::GaugeFont fonts[] = {vectorFont(EmbeddedName, 20, kelm::GaugeFont::AntiAliasingOn),
+                                     vectorFont(EmbeddedName, 20, kelm::GaugeFont::AntiAliasingOff), bitmapFont};
+    const wxRect clip(30, 22, 25, 10);
+    for (const kelm::GaugeFont& font : fonts) {
+        PixelBuffer whole(120, 60);
+        m_renderer.selectTargetBitmap(whole);
+        m_renderer.setFont(font, White);
+        m_renderer.drawText(L"Hello", {10, 20});
+        const Pixels all = inked(whole);
+        ASSERT_FALSE(all.empty());
+
+        PixelBuffer clipped(120, 60);
+        m_renderer.selectTarget(clipped, clip);
+        m_renderer.setClip(clip);
+        m_renderer.setFont(font, White);
+        m_renderer.drawText(L"Hello", {10, 20});
+        const Pixels inside = inked(clipped);
+        ASSERT_FALSE(inside.empty()) << font.embedded;
+        const Bounds b = boundsOf(inside);
+        EXPECT_GE(b.left, clip.x) << font.embedded;
+        EXPECT_GE(b.top, clip.y) << font.embedded;
+        EXPECT_LT(b.right, clip.x + clip.width) << font.embedded;
+        EXPECT_LT(b.bottom, clip.y + clip.height) << font.embedded;
+        for (int y = clip.y; y < clip.y + clip.height; ++y)
+            for (int x = clip.x; x < clip.x + clip.width; ++x)
+                ASSERT_EQ(clipped.at(x, y), whole.at(x, y)) << x << "," << y << " " << font.embedded;
+        m_renderer.setClip({});
+    }
+}
+
 TEST_F(GaugeRendererTextTest, TextAntiAliasingFollowsTheFontsModeAndTheDefault)
 {
     struct Case
