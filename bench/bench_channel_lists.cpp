@@ -5,6 +5,8 @@
 // selected channels selected; the channel editor's change between two channels whose types
 // have pages (binding, refresh, page rebinding; target: under 10 ms) against the filter
 // model's row look-up alone. Each needs the display.
+#include "bench_toolkit.h"
+
 #include "editor/channeleditors_channeleditor.h"
 #include "lists/channeleditors_channellistpanel.h"
 #include "lists/channeleditors_channelpicker.h"
@@ -87,30 +89,9 @@ wxFrame* frame()
     return made;
 }
 
-// The windows look their icons up through the toolkit's application object, so the run gets
-// one of those (unless another benchmark of the run started a plain one before).
-class BenchApp : public kelm::gui::wx::App
-{
-public:
-    kelm::ISettings& userSettings() override { return m_settings; }
-    kelm::String tempFileName(const kelm::String& stem) override { return stem; }
-
-private:
-    kelm::Settings m_settings;
-};
-
 bool ready(benchmark::State& state)
 {
-    static const bool started = [] {
-        if (wxTheApp != nullptr)
-            return kelm::gui::wx::App::instance() != nullptr;
-        static int argc = 1;
-        static char name[] = "channel_lists_bench";
-        static char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new BenchApp());   // the toolkit owns its application object
-        return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    }();
-    if (!started) {
+    if (!benchsupport::toolkitReady()) {
         state.SkipWithError("skipped: no display, or no application object of the toolkit");
         return false;
     }

@@ -15,9 +15,12 @@
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
 
+#include "setup_resources.h"
+
 #include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 #include "gui/grid/kelm_gui_wx_reflowgrid.h"
 #include "model/kelm_setupundoscope.h"
+#include "xml/kelm_helpid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -69,6 +73,14 @@ bool ready(benchmark::State& state)
         return false;
     }
     ensureImageHandlers();
+    // The dialog names its controls' help ids: the built-in help document, as start-up reads
+    // it (a folder without "help.xml" as the program folder).
+    static const bool helpLoaded = [] {
+        const std::filesystem::path none = std::filesystem::temp_directory_path() / "graphic-pickers-bench-no-help";
+        kelm::loadHelpTexts(setup_resources::find("help-default.xml"), kelm::String(none.wstring()));
+        return true;
+    }();
+    static_cast<void>(helpLoaded);
     return true;
 }
 
