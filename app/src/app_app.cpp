@@ -24,6 +24,7 @@
 
 #include "install/channeleditors_install.h"
 #include "install/images_install.h"
+#include "tabs/logic_registerpages.h"
 #include "install/screens_install.h"
 
 #include "application/automationserver_application.h"
@@ -158,6 +159,8 @@ bool App::OnInit()
     kelm::gui::wx::installPropertyEditor<kelm::EnumChoicePolicy<TextColourMode>>();
     // Channel-valued settings are edited with the channel picker.
     channeleditors::installChannelEditors();
+    // The configure tab's Logic Channels and Notifications places.
+    logic::registerPages();
     // A failed property edit is shown to the user from now on; until the main window exists
     // the report is still the log line.
     kelm::gui::wx::installPropertyExceptionReport();

@@ -4,11 +4,7 @@
 #include <wx/dataobj.h>
 #include <wx/utils.h>
 
-#include <optional>
-
-namespace {
-
-std::optional<kelm::String> clipboardText()
+std::optional<kelm::String> readClipboardText()
 {
     wxClipboardLocker locker;
     if (!locker || !wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)))
@@ -18,8 +14,6 @@ std::optional<kelm::String> clipboardText()
         return std::nullopt;
     return kelm::String(data.GetText());
 }
-
-} // namespace
 
 bool copySensorToClipboard(const kelm::GuardedPtr<Channel>& channel)
 {
@@ -39,6 +33,6 @@ bool copySensorToClipboard(const kelm::GuardedPtr<Channel>& channel)
 void readSensorClipboard(SensorPasteData& data)
 {
     const wxBusyCursor busy;
-    if (const std::optional<kelm::String> text = clipboardText())
+    if (const std::optional<kelm::String> text = readClipboardText())
         data.read(*text, isChannelPasteSensorType);
 }

@@ -1,0 +1,16 @@
+#include "tabs/logic_registerpages.h"
+
+#include "tabs/logic_logicfamilytab.h"
+
+#include "tab/mainframe_configuretab.h"
+
+namespace logic {
+
+void registerPages()
+{
+    ConfigureTab::registerPage(L"logic", [](ConfigureTab& tab) -> wxWindow* { return new LogicChannelsTab(&tab); });
+    ConfigureTab::registerPage(L"notifications",
+                               [](ConfigureTab& tab) -> wxWindow* { return new NotificationsTab(&tab); });
+}
+
+} // namespace logic
