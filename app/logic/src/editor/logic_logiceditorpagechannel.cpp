@@ -4,6 +4,7 @@
 #include "editor/logic_pagegrid.h"
 
 #include "helpids_tables.h"
+#include "settings_usersettings.h"
 #include "lists/channeleditors_channelpicker.h"
 
 #include "channels/setup_channelfiltermodel.h"
@@ -30,7 +31,6 @@
 
 #include <wx/sizer.h>
 
-#include <array>
 #include <limits>
 
 namespace gui = kelm::gui::wx;
@@ -85,13 +85,16 @@ LogicEditorPageChannel::LogicEditorPageChannel(wxWindow* parent)
     gui::AbstractGrid* grid = m_conditionEditor->grid();
     grid->setGridLineWidth(1);
     grid->setMinColWidth(static_cast<float>(gui::dpiScale(this, 48)));
+    std::vector<int> minimums;
     for (int column = 0; column < LogicConditionTraits::ColumnCount; ++column) {
         const kelm::String& sample = m_conditionModel->traits().columnInfo(column).sample;
-        if (!sample.empty())
-            grid->setColWidth(column, static_cast<float>(GetTextExtent(sample).GetWidth() + gui::dpiScale(this, 12)));
+        const int width = sample.empty() ? 0 : GetTextExtent(sample).GetWidth() + gui::dpiScale(this, 12);
+        minimums.push_back(width);
+        if (width > 0)
+            grid->setColWidth(column, static_cast<float>(width));
     }
-    const std::array<float, 4> fractions = {0.4F, 0.2F, 0.2F, 0.2F};
-    grid->setRelativeColWidths(fractions.data(), fractions.size());
+    const bool restored = !UserSettings::instance().value(ConditionEditorKey, kelm::Variant(kelm::String())).toString().empty();
+    logic::applyColumnFractionsWhenSized(*grid, {0.4F, 0.2F, 0.2F, 0.2F}, std::move(minimums), restored);
     grid->SetMinSize(wxSize(-1, gui::dpiScale(this, 200)));
 
     m_timeoutsDivider = new gui::LabelDivider(this, kelm::translate(L"Timeouts"));
@@ -165,6 +168,10 @@ LogicEditorPageChannel::LogicEditorPageChannel(wxWindow* parent)
     m_leftLedBox->toggled.connect(this, [this](bool on) { setAlarmLed(LEDSetup::AlarmLedLeft, on); });
     m_rightLedBox->toggled.connect(this, [this](bool on) { setAlarmLed(LEDSetup::AlarmLedRight, on); });
 
+    m_conditionEditor->grid()->selectionChanged.connect(
+        this, [this](const kelm::ModelSelection&) { logic::updateRemoveButton(*m_conditionEditor); });
+    logic::updateRemoveButton(*m_conditionEditor);
+
     m_ledDivider->Hide();
     m_leftLedBox->Hide();
     m_rightLedBox->Hide();
@@ -173,6 +180,7 @@ LogicEditorPageChannel::LogicEditorPageChannel(wxWindow* parent)
 LogicEditorPageChannel::~LogicEditorPageChannel()
 {
     m_settings.saveToApp();
+    m_conditionEditor->grid()->selectionChanged.disconnectReceiver(this);
     m_conditionModel->traits().removeRowsHandler = nullptr;
     m_conditionEditor->setEditorFactory(nullptr);
     m_conditionEditor->setModel(nullptr);
@@ -203,7 +211,9 @@ void LogicEditorPageChannel::updateControls()
         logic != nullptr ? std::optional<ChannelFilterFlags>(logic->kindFlags()) : std::nullopt;
     const bool locked = logicKind && logic::isLockedKind(*logicKind);
 
-    if (logic != nullptr && !locked && logic->item()) {
+    // While an undo or redo runs no step can be recorded: the unsharing waits for the next
+    // update.
+    if (logic != nullptr && !locked && logic->item() && !logic->item()->setup()->isUndoExecuting()) {
         SetupItem& outputItem = *logic->item();
         const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*outputItem.setup(), [this] {
             return kelm::String(kelm::translate(L"Validate alarm setup (%0)").arg(channelName()));
@@ -256,7 +266,7 @@ void LogicEditorPageChannel::fillControls()
 void LogicEditorPageChannel::onSetupNodeEvent(const SetupNodeEvent& event)
 {
     LogicEditorPage::onSetupNodeEvent(event);
-    m_conditionEditor->updateButtons();
+    logic::updateRemoveButton(*m_conditionEditor);
 }
 
 bool LogicEditorPageChannel::ledState(int led) const

@@ -126,11 +126,15 @@ LogicEditorPageNotification::LogicEditorPageNotification(wxWindow* parent)
     m_onTimeEdit->valueChanged.connect(this, [this](double seconds) { setOnTime(seconds); });
     m_offTimeEdit->valueChanged.connect(this, [this](double seconds) { setOffTime(seconds); });
     m_minOnTimeEdit->valueChanged.connect(this, [this](double seconds) { setMinOnTime(seconds); });
+    m_messageEditor->grid()->selectionChanged.connect(
+        this, [this](const kelm::ModelSelection&) { logic::updateRemoveButton(*m_messageEditor); });
+    logic::updateRemoveButton(*m_messageEditor);
 }
 
 LogicEditorPageNotification::~LogicEditorPageNotification()
 {
     m_settings.saveToApp();
+    m_messageEditor->grid()->selectionChanged.disconnectReceiver(this);
     m_messagesModel->traits().removeRowsHandler = nullptr;
     m_messageEditor->setEditorFactory(nullptr);
     m_messageEditor->setModel(nullptr);
@@ -157,7 +161,10 @@ void LogicEditorPageNotification::updateControls()
     if (Channel* bound = m_channel.get())
         m_resolved = bound->primaryChannel();
 
-    if (SetupChannel* resolved = m_resolved.get(); resolved != nullptr && resolved->item()) {
+    // While an undo or redo runs, the setup goes back to a recorded state: an edit made then
+    // could not be recorded, so the links are put in step at the next update instead.
+    SetupChannel* resolved = m_resolved.get();
+    if (resolved != nullptr && resolved->item() && !resolved->item()->setup()->isUndoExecuting()) {
         SetupItem& outputItem = *resolved->item();
         const kelm::SetupUndoScope scope = kelm::SetupUndoScope::beginEdit(*outputItem.setup(), [this] {
             return kelm::String(kelm::translate(L"Validate warning message setup (%0)").arg(channelName()));
@@ -196,7 +203,7 @@ void LogicEditorPageNotification::updateControls()
 void LogicEditorPageNotification::onSetupNodeEvent(const SetupNodeEvent& event)
 {
     LogicEditorPage::onSetupNodeEvent(event);
-    m_messageEditor->updateButtons();
+    logic::updateRemoveButton(*m_messageEditor);
 }
 
 void LogicEditorPageNotification::addMessage()
