@@ -2,7 +2,11 @@
 // binding the conditions grid to a channel of 64 conditions and reading every cell, removing
 // 32 of the 64 rows as one step with the inputs renumbered, and validating 200 messages whose
 // link items arrive shuffled with gaps. Each runs on every node event of the sensor, so each
-// should fit well inside one 60 Hz frame (16 ms): under 2 ms, 10 ms and 20 ms.
+// should fit well inside one 60 Hz frame (16 ms): under 2 ms, 10 ms and 20 ms. The logic
+// editor's window-free rules (the page chosen by kind, the name row, the channel page's rows
+// from the display) run at every binding too: 1000 bind-and-choose cycles under 1 ms.
+#include "editor/logic_editorrules.h"
+
 #include "channels/setup_channel.h"
 #include "channels/setup_setupchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
@@ -158,5 +162,25 @@ void ValidateShuffledMessageLinks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Messages);
 }
 BENCHMARK(ValidateShuffledMessageLinks)->Unit(benchmark::kMillisecond);
+
+void ThousandBindAndChooseCycles(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const kelm::GuardedPtr<Channel> logicChannel(f.setup->unifiedChannelOfItem(f.logic).get());
+    const kelm::GuardedPtr<Channel> noteChannel(f.setup->unifiedChannelOfItem(f.notification).get());
+    const DisplayDefinition& definition = f.setup->displayDefinition();
+    int pages = 0;
+    for (auto _ : state) {
+        for (int cycle = 0; cycle < 1000; ++cycle) {
+            const Channel* bound = (cycle & 1) != 0 ? logicChannel.get() : noteChannel.get();
+            const logic::EditorView view = logic::editorView(bound);
+            const logic::ChannelPageView rows = logic::channelPageView(&definition, bound->kindFlags());
+            pages += static_cast<int>(view.page) + (rows.latchable ? 1 : 0) + (view.nameEnabled ? 1 : 0);
+        }
+    }
+    benchmark::DoNotOptimize(pages);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(ThousandBindAndChooseCycles)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -108,6 +108,10 @@ void LogicFamilyTab::setSetup(std::shared_ptr<Setup> setup)
     m_list->setSetup(setup);
     // The list chose a default kind from the setup's display.
     m_list->newChannelKind = m_config.newChannelKind;
+    // The LED setup may have brought or taken the LED columns: the proportions again, now
+    // over the columns shown and the list's width.
+    if (!m_config.columnProportions.empty())
+        m_list->setColumnWidths(m_config.columnProportions);
     m_editor->setSetup(std::move(setup));
     m_editor->setChannel(m_list->currentChannel());
 }

@@ -91,7 +91,12 @@ TEST_F(LogicTabsTest, AddMakesTheTabsKindOfChannelAndTheEditorShowsIt)
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->kindFlags().has(ChannelFilterFlag::ErrorString));
     EXPECT_EQ(NotificationMessages::forChannel(note).messageCount(), 1);
-    notifications->Destroy();
+    // The notifications tab alone in the frame for its screenshot.
+    frame->GetSizer()->Replace(logicTab, notifications);
+    logicTab->Hide();
+    frame->Layout();
+    testsupport::runPendingEvents();
+    testsupport::saveScreenshot(frame.get(), "notificationstab");
 }
 
 TEST_F(LogicTabsTest, TheLogicListHasLedColumnsOnlyWithAlarmLeds)
