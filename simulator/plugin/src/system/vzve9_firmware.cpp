@@ -10,6 +10,7 @@
 #include "channels/vzve9_setupidentity.h"
 #include "lcd/vzve9_lcddraw.h"
 #include "lcd/vzve9_lcdlayers.h"
+#include "system/vzve9_backlight.h"
 #include "system/vzve9_channelbridge.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_flashdevice.h"
@@ -188,6 +189,11 @@ bool FirmwareBoot() noexcept
     };
     // The system value and clock channels, screen 0's among them, register as the screens load;
     // the display has no speed input table.
+    // The backlight's level sets the LED brightness; the controller is made after it.
+    auto handLeds = [] {
+        g_managers.backlight->setLeds(g_managers.rgbLeds.get());
+        return true;
+    };
     auto shareSystem = [] {
         setChannelSystem(g_managers.bridge.get());
         return true;
@@ -198,7 +204,7 @@ bool FirmwareBoot() noexcept
         return true;
     };
     const bool created = create(m.flash) && create(m.backlight) && create(m.rgbLeds) && create(m.graphics)
-                         && create(m.data) && create(m.fonts) && shareText()
+                         && handLeds() && create(m.data) && create(m.fonts) && shareText()
                          && (m.outputs = OutputMgr::create()) != nullptr
                          && create(m.log, *m.flash, m.data.get(), &m.outputs->dataSource(), m.outputs->systemState())
                          && shareLog()
@@ -277,6 +283,16 @@ void FirmwareUpdate() noexcept
 FlashDevice* firmwareFlashDevice() noexcept
 {
     return g_managers.flash.get();
+}
+
+Backlight* firmwareBacklight() noexcept
+{
+    return g_managers.backlight.get();
+}
+
+RgbLedController* firmwareRgbLeds() noexcept
+{
+    return g_managers.rgbLeds.get();
 }
 
 DataMgr* firmwareDataMgr() noexcept

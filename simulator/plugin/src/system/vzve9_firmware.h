@@ -10,10 +10,12 @@
 
 namespace vzve9 {
 
+class Backlight;
 class DataMgr;
 class FlashDevice;
 class LogMemory;
 class OutputMgr;
+class RgbLedController;
 class ScreenMgr;
 class SystemState;
 
@@ -29,6 +31,8 @@ void FirmwareShutdown() noexcept;
 
 // The managers of the last boot, null before it.
 FlashDevice* firmwareFlashDevice() noexcept;
+Backlight* firmwareBacklight() noexcept;
+RgbLedController* firmwareRgbLeds() noexcept;
 DataMgr* firmwareDataMgr() noexcept;
 OutputMgr* firmwareOutputMgr() noexcept;
 SystemState* firmwareSystemState() noexcept;

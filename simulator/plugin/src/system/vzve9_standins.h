@@ -18,12 +18,4 @@
 
 namespace vzve9 {
 
-class Backlight
-{
-};
-
-class RgbLedController
-{
-};
-
 }   // namespace vzve9
