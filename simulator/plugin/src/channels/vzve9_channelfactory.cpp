@@ -26,12 +26,13 @@ constexpr std::array<std::uint16_t, 45> TableCodes = {
     27, 28, 30, 31, 32, 34, 35, 39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242,
 };
 // The kinds this build has classes for.
-constexpr std::array<std::uint16_t, 44> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  16,  17,
+constexpr std::array<std::uint16_t, 45> BuiltCodes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  16,  17,
                                                       18, 19, 20, 21, 22, 23, 24, 25, 27, 28,  30,  31,  32,  34,  35,
-                                                      40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242};
+                                                      39, 40, 41, 42, 47, 49, 53, 54, 216, 217, 218, 227, 234, 238, 242};
 constexpr std::array<std::uint16_t, 11> EventCodes = {20, 21, 22, 23, 24, 25, 27, 41, 53, 217, 218};
 
 Output* g_events = nullptr;
+EventsChannelMaker g_eventsMaker = nullptr;
 Output* g_time = nullptr;
 
 template <typename T>
@@ -152,11 +153,22 @@ std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_
         return make<DisplayInfoOutput>(channelIndex);
     case ColourGradientOutput::TypeCode:
         return make<ColourGradientOutput>(channelIndex);
+    case 39: {
+        // One events channel: while it exists the loader hands out that one instead.
+        if (g_events || !g_eventsMaker)
+            return nullptr;
+        std::unique_ptr<Output> channel = g_eventsMaker(channelIndex);
+        g_events = channel.get();
+        return channel;
+    }
     default:
-        // The other kinds of the table come with their own channels; code 39 would hand out
-        // the existing events channel.
         return nullptr;
     }
+}
+
+void setEventsChannelMaker(EventsChannelMaker maker) noexcept
+{
+    g_eventsMaker = maker;
 }
 
 Output* eventsChannel() noexcept

@@ -26,6 +26,10 @@ bool isEventChannelCode(std::uint16_t typeCode) noexcept;
 std::unique_ptr<Output> ChannelFactory(std::uint16_t typeCode, const std::uint8_t* recordBuffer,
                                        std::uint16_t channelIndex) noexcept;
 
+// The maker of the events channel (code 39), which lives above this folder; null builds none.
+using EventsChannelMaker = std::unique_ptr<Output> (*)(std::uint16_t channelIndex) noexcept;
+void setEventsChannelMaker(EventsChannelMaker maker) noexcept;
+
 Output* eventsChannel() noexcept;
 Output* timeChannel() noexcept;
 // Forgets both pointers (the firmware's teardown, and a channel of theirs being deleted).

@@ -4,6 +4,7 @@
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_gauge.h"
 #include "channels/vzve9_output.h"
+#include "system/vzve9_eventmgr.h"
 #include "system/vzve9_setupreader.h"
 
 #include "storage_ids.h"
@@ -91,6 +92,12 @@ std::unique_ptr<Output> OutputMgr::build(SetupFileReader& reader, std::uint8_t* 
     const std::uint16_t typeCode = loadU16(value);
     if (requester == Requester::Event && !isEventChannelCode(typeCode))
         return nullptr;
+    // A second events section names the one events channel: the caller registers with that
+    // one, which the list already owns.
+    if (typeCode == EventMgr::TypeCode && eventsChannel()) {
+        m_foundExisting = eventsChannel();
+        return nullptr;
+    }
     std::unique_ptr<Output> channel = ChannelFactory(typeCode, recordBuffer, channelIndex);
     if (!channel)
         return nullptr;
@@ -145,6 +152,7 @@ Output* OutputMgr::withReader(std::uint8_t* recordBuffer, std::uint16_t channelI
 {
     std::uint8_t ownBuffer[RecordBufferBytes];
     std::uint8_t* buffer = recordBuffer ? recordBuffer : ownBuffer;
+    m_foundExisting = nullptr;
     if (m_reader) {
         built = build(*m_reader, buffer, channelIndex, rateClass, wantsRetained, requester);
     } else {
@@ -161,7 +169,7 @@ Output* OutputMgr::getChannel(Gauge* gauge, std::uint8_t* recordBuffer, std::uin
     if (!gauge)
         return nullptr;
     const bool screenZero = gauge->screen == 0;
-    if (Output* existing = findChannel(channelIndex)) {
+    auto join = [&](Output* existing) -> Output* {
         if (!existing->addGauge(gauge, rateClass, port))
             return nullptr;
         if (screenZero && !existing->retained) {
@@ -169,10 +177,12 @@ Output* OutputMgr::getChannel(Gauge* gauge, std::uint8_t* recordBuffer, std::uin
             existing->init();
         }
         return existing;
-    }
+    };
+    if (Output* existing = findChannel(channelIndex))
+        return join(existing);
     std::unique_ptr<Output> channel;
     if (!withReader(recordBuffer, channelIndex, rateClass, screenZero, Requester::Gauge, channel))
-        return nullptr;
+        return m_foundExisting ? join(m_foundExisting) : nullptr;
     Output* raw = channel.get();
     if (!raw->addGauge(gauge, rateClass, port) || !roomForOne()) {
         discard(std::move(channel));
@@ -188,7 +198,7 @@ Output* OutputMgr::getSourceChannel(Output* consumer, std::uint8_t* recordBuffer
 {
     if (!consumer)
         return nullptr;
-    if (Output* existing = findChannel(channelIndex)) {
+    auto join = [&](Output* existing) -> Output* {
         if (existing == consumer || !existing->addConsumer(consumer, rateClass, port))
             return nullptr;
         if (consumer->retained && !existing->retained) {
@@ -196,10 +206,12 @@ Output* OutputMgr::getSourceChannel(Output* consumer, std::uint8_t* recordBuffer
             existing->init();
         }
         return existing;
-    }
+    };
+    if (Output* existing = findChannel(channelIndex))
+        return join(existing);
     std::unique_ptr<Output> channel;
     if (!withReader(recordBuffer, channelIndex, rateClass, consumer->retained != 0, Requester::Channel, channel))
-        return nullptr;
+        return m_foundExisting ? join(m_foundExisting) : nullptr;
     Output* raw = channel.get();
     if (!raw->addConsumer(consumer, rateClass, port) || !roomForOne()) {
         discard(std::move(channel));
@@ -210,13 +222,20 @@ Output* OutputMgr::getSourceChannel(Output* consumer, std::uint8_t* recordBuffer
     return raw;
 }
 
-void OutputMgr::loadEventChannel(std::uint8_t* recordBuffer, std::uint16_t channelIndex, std::uint8_t,
-                                 std::uint8_t, std::uint16_t, std::int16_t) noexcept
+void OutputMgr::loadEventChannel(std::uint8_t* recordBuffer, std::uint16_t channelIndex, std::uint8_t eventType,
+                                 std::uint8_t keyId, std::uint16_t press, std::int16_t screen) noexcept
 {
-    // Registration with the events channel comes with that channel; while none exists only
-    // the reference is counted.
+    // The channel registers with the events channel and counts the reference the registration
+    // holds; without an events channel only the reference is counted.
+    auto reference = [&](Output* channel) {
+        if (auto* events = dynamic_cast<EventMgr*>(eventsChannel()))
+            events->addChannelEvent(channel, keyId, eventType, press, static_cast<std::uint16_t>(screen));
+        channel->addEventReference();
+    };
     if (Output* existing = findChannel(channelIndex)) {
-        existing->addEventReference();
+        // The events channel as its own event channel would release itself with its screen.
+        if (existing != eventsChannel())
+            reference(existing);
         return;
     }
     std::unique_ptr<Output> channel;
@@ -229,7 +248,7 @@ void OutputMgr::loadEventChannel(std::uint8_t* recordBuffer, std::uint16_t chann
     }
     m_channels.push_back(std::move(channel));
     raw->init();
-    raw->addEventReference();
+    reference(raw);
 }
 
 bool OutputMgr::roomForOne() noexcept
@@ -247,6 +266,7 @@ void OutputMgr::discard(std::unique_ptr<Output> channel) noexcept
     // Its sources stand in the list already and know it as a consumer.
     releaseSourcesOf(*channel);
     channel->detach();
+    forgetChannelPointers(channel.get());
 }
 
 bool OutputMgr::dropConsumer(Output* consumer, Output* source) noexcept
@@ -301,6 +321,25 @@ void OutputMgr::releaseEventChannel(Output* channel) noexcept
         return;
     releaseSourcesOf(*channel);
     destroy(channel);
+}
+
+void OutputMgr::initEventsChannel() noexcept
+{
+    if (Output* events = eventsChannel())
+        events->init();
+}
+
+void OutputMgr::removeScreenEvents(std::uint16_t screen) noexcept
+{
+    if (auto* events = dynamic_cast<EventMgr*>(eventsChannel()))
+        events->removeScreen(screen);
+}
+
+void OutputMgr::addScreenEvent(std::uint8_t keyId, std::uint8_t eventType, std::uint16_t press, std::uint16_t screen,
+                               std::uint16_t target) noexcept
+{
+    if (auto* events = dynamic_cast<EventMgr*>(eventsChannel()))
+        events->addScreenEvent(keyId, eventType, press, screen, target);
 }
 
 }   // namespace vzve9

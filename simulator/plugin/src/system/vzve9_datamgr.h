@@ -67,6 +67,9 @@ public:
     std::array<std::array<std::uint8_t, CanRowBytes>, CanByteRows> canByteRows{};
     // The events channel inverts the switch flags word while it is set; never changed.
     std::uint8_t invertedSwitches = 1;
+    // Whether anything samples the switch words; nothing does in the plug-in, and words never
+    // sampled would read as every key held once inverted.
+    std::uint8_t switchesSampled = 0;
 };
 
 // Stepped by the clock service of every update pass: every second step stamps the data

@@ -13,6 +13,7 @@
 #include "system/vzve9_backlight.h"
 #include "system/vzve9_channelbridge.h"
 #include "system/vzve9_datamgr.h"
+#include "system/vzve9_eventmgr.h"
 #include "system/vzve9_flashdevice.h"
 #include "system/vzve9_logmemory.h"
 #include "system/vzve9_outputmgr.h"
@@ -150,6 +151,7 @@ void FirmwareShutdown() noexcept
     setGraphicsContext(nullptr);
     setFontManager(nullptr);
     g_managers.clear();
+    setEventsChannelMaker(nullptr);
     SetupFileReader::resetProcessState();
     forgetChannelPointers();
     setCanRxHandler(nullptr);
@@ -181,6 +183,9 @@ bool FirmwareBoot() noexcept
     lcd_layer_set_key(3, 0, Black, 0xFFFFFF);
 
     Managers& m = g_managers;
+    setEventsChannelMaker([](std::uint16_t index) noexcept {
+        return std::unique_ptr<Output>(new (std::nothrow) EventMgr("", index));
+    });
     // The text fonts reach these two process-wide; the screen manager registers the fonts.
     auto shareText = [] {
         setGraphicsContext(g_managers.graphics.get());

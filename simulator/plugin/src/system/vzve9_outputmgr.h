@@ -58,7 +58,12 @@ public:
     Output* getSourceChannel(Output* consumer, std::uint8_t* recordBuffer, std::uint16_t channelIndex,
                              std::uint16_t rateClass, std::uint16_t port) noexcept;
     void loadEventChannel(std::uint8_t* recordBuffer, std::uint16_t channelIndex, std::uint8_t eventType,
-                          std::uint8_t keyId, std::uint16_t target, std::int16_t screen) noexcept;
+                          std::uint8_t keyId, std::uint16_t press, std::int16_t screen) noexcept;
+    // The screen manager's forwarders to the events channel, nothing while there is none.
+    void initEventsChannel() noexcept;
+    void removeScreenEvents(std::uint16_t screen) noexcept;
+    void addScreenEvent(std::uint8_t keyId, std::uint8_t eventType, std::uint16_t press, std::uint16_t screen,
+                        std::uint16_t target) noexcept;
     // True when the channel went away with the registration.
     bool releaseGaugeChannel(Gauge* gauge, Output* channel) noexcept;
     bool releaseSource(Output* consumer, Output* source) noexcept;
@@ -112,6 +117,8 @@ private:
     SetupFileReader* m_reader = nullptr;
     // The indices of the channels being built, innermost last.
     std::vector<std::uint16_t> m_building;
+    // The events channel a build found in place of a second one, for its caller.
+    Output* m_foundExisting = nullptr;
 };
 
 }   // namespace vzve9

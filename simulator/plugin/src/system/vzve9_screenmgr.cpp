@@ -143,7 +143,8 @@ std::unique_ptr<ScreenMgr> ScreenMgr::create(SystemState& state, OutputMgr& outp
         return nullptr;
     screens->registerFonts();
     screens->loadScreen(BaseScreen);
-    // The events channel comes later; the latch is opened for the requests it would post.
+    // Screen 0 built the events channel, if the setup has one; it registers its messages now.
+    outputs.initEventsChannel();
     state.enableLatch();
     return screens;
 }
@@ -284,7 +285,9 @@ void ScreenMgr::takeScreenRequest() noexcept
 
 void ScreenMgr::leaveScreen(std::uint16_t screen) noexcept
 {
-    // The events channel's screen events go with it once that channel exists.
+    // Registrations first: the screen's gauges may hold the events channel's last use, and
+    // the channel must not go while its registrations still hold references to channels.
+    m_outputs.removeScreenEvents(screen);
     m_gauges->removeScreen(static_cast<std::int16_t>(screen));
 }
 
@@ -395,7 +398,7 @@ void ScreenMgr::loadKeypadEvent(SetupFileReader& reader, std::uint16_t screen) n
         return;
     const bool channelEvent = value.id == ReferenceRecord;
     bool hasPress = false, hasType = false, hasKey = false;
-    std::uint16_t press = 0, channelIndex = 0;
+    std::uint16_t press = 0, channelIndex = 0, target = 0;
     std::uint8_t eventType = 0, keyId = 0;
     // A channel event's own reference record is not one of its fields.
     bool more = channelEvent ? reader.nextValue(value, m_record, sizeof m_record) : true;
@@ -422,16 +425,19 @@ void ScreenMgr::loadKeypadEvent(SetupFileReader& reader, std::uint16_t screen) n
                 channelIndex = loadU16(value);
             break;
         case CountRecord:
-            // The screen to go to: screen events belong to the events channel, which comes
-            // later; until then they are read and dropped.
+            target = loadU16(value);
             break;
         default:
             break;
         }
         more = reader.nextValue(value, m_record, sizeof m_record);
     }
-    if (!hasPress || !hasType || !hasKey || !channelEvent)
+    if (!hasPress || !hasType || !hasKey)
         return;
+    if (!channelEvent) {
+        m_outputs.addScreenEvent(keyId, eventType, press, screen, target);
+        return;
+    }
     m_outputs.loadEventChannel(m_record, channelIndex, eventType, keyId, press, static_cast<std::int16_t>(screen));
 }
 

@@ -4,6 +4,8 @@
 #include "base/vzve9_numbers.h"
 #include "base/vzve9_colour.h"
 #include "lcd/vzve9_lcddraw.h"
+#include "channels/vzve9_channelfactory.h"
+#include "system/vzve9_eventmgr.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_gaugepayload.h"
 #include "system/vzve9_screenmgr.h"
@@ -471,8 +473,10 @@ void EventGauge::setValue(double value, std::uint32_t, std::uint16_t) noexcept
 void EventGauge::raise() noexcept
 {
     ++raised;
-    // The key event (key id, state 3) goes to the events channel; the firmware has none yet,
-    // so there is nowhere to queue it.
+    if (keyId == NoKey)
+        return;
+    if (auto* events = dynamic_cast<EventMgr*>(eventsChannel()))
+        events->queueEvent(keyId, EventMgr::TriggerPress);
 }
 
 std::unique_ptr<Gauge> makeShapeGauge(std::int16_t screen, std::int16_t typeCode) noexcept
