@@ -9,6 +9,7 @@
 
 #include "channels/vzve9_channelfactory.h"
 #include "channels/vzve9_output.h"
+#include "system/vzve9_canbusmanager.h"
 #include "system/vzve9_datamgr.h"
 #include "system/vzve9_eventmgr.h"
 #include "system/vzve9_firmware.h"
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -421,6 +424,79 @@ TEST_F(EventsChannelTest, CanSelectionStepsAndSelects)
     mgr.setData(frame, time, EventMgr::ButtonPort);
     update();
     EXPECT_EQ(mgr.selection(), 4);
+}
+
+// The button message 0x123 and the external buttons 0x124 on bus 1, at speed code 4.
+class EventsChannelCanTest : public EventsChannelTest
+{
+protected:
+    void SetUp() override
+    {
+        EventsChannelTest::SetUp();
+        Section connection;
+        connection.value(1091, 4);
+        Section channel = eventsSection();
+        channel.value(1059, 0x6024).value(8002, 0x8024).value(1125, 1);
+        Image image = imageOf({page(0, {fedGauge(HiddenGauge, 0)}), page(1), page(16)}, {channel});
+        image.count(143, 1);
+        image.section(connection);
+        boot(image);
+        ASSERT_NE(events(), nullptr);
+    }
+
+    void frame(std::uint32_t identifier, std::initializer_list<std::uint8_t> bytes)
+    {
+        std::uint8_t data[8] = {};
+        std::copy(bytes.begin(), bytes.end(), data);
+        fake.pushCanFrame(0, identifier, data, 8);
+        // The frame arrives in this timer event; the events channel reads it in the next one.
+        fake.timerEvent(plugin, 1);
+        fake.timerEvent(plugin, 1);
+    }
+
+    // Registrations of the events channel in bus 0's receive table.
+    int registrationsOnBus()
+    {
+        int found = 0;
+        for (const auto& slot : firmwareOutputMgr()->canBusManager().bus(0).receive) {
+            for (const CanMessageEntry* entry = slot.get(); entry; entry = entry->next.get())
+                found += static_cast<int>(std::count(entry->channels.begin(), entry->channels.end(), eventsChannel()));
+        }
+        return found;
+    }
+};
+
+// The channel's own build and the screen manager both run init: each message registers once.
+TEST_F(EventsChannelCanTest, DoubleInitRegistersEachMessageOnce)
+{
+    EXPECT_TRUE(events()->buttonMessage().registered);
+    EXPECT_TRUE(events()->externalButtonMessage().registered);
+    EXPECT_EQ(registrationsOnBus(), 2);
+    events()->init();
+    EXPECT_EQ(registrationsOnBus(), 2);
+}
+
+TEST_F(EventsChannelCanTest, ButtonMessageStepsAndSelectsScreens)
+{
+    frame(0x123, {0, 0, 0, 15, 0});
+    EXPECT_EQ(events()->selection(), 16);
+    frame(0x123, {0, 0, 0, 0, 1});
+    EXPECT_EQ(events()->selection(), 1);
+    frame(0x123, {0, 0, 0, 15, 0});
+    EXPECT_EQ(events()->selection(), 1);
+    run(70);
+    EXPECT_EQ(screens().currentScreen, 1);
+}
+
+TEST_F(EventsChannelCanTest, ExternalButtonsRunTheKeyMachine)
+{
+    // Key 2 pressed, held 0, 1300 (one repeat), released: a long hold gives no short press.
+    events()->addScreenEvent(2, 6, 2, 0, 16);
+    frame(0x124, {Down | 2, 0, 0});
+    EXPECT_EQ(state().postedScreen, 0);
+    frame(0x124, {Down | 2, 0x14, 0x05});   // 1300 ms
+    EXPECT_EQ(state().postedScreen, 16);
+    EXPECT_EQ(events()->queued(), 0u);
 }
 
 // Nothing samples the switches in the plug-in: inputs on port 1 press no key.

@@ -170,8 +170,10 @@ void EventMgr::setData(const void* data, std::uint32_t time, std::uint16_t port)
     if (port == ButtonPort) {
         std::copy_n(bytes, m_canData.size(), m_canData.begin());
         m_canNew = true;
-        if (time != m_canTime)
+        // The first message counts whatever its time, 0 included.
+        if (!m_canSeen || time != m_canTime)
             m_canProcessed = false;
+        m_canSeen = true;
         m_canTime = time;
     } else if (port == ExternalButtonPort) {
         m_keyState = bytes[0];

@@ -122,6 +122,7 @@ private:
     std::array<std::uint8_t, 8> m_canData{};
     std::uint32_t m_canTime = 0;
     bool m_canNew = false;
+    bool m_canSeen = false;
     bool m_canProcessed = true;
     int m_lastCanScreen = -1;
     // Bit 7 pressed, bits 0 to 2 the key.
