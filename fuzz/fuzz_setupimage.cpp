@@ -7,7 +7,8 @@
 // pictures, ticks and drawing passes from the input, on full-size layers fenced by guards; a
 // first byte of 2 makes the channels that read the firmware's own figures, the clocks, the text
 // channels and the picture and colour channels, and feeds them records, texts, picture data,
-// pictures, values, times, events, bus and log states, periodic calls and passes.
+// pictures, values, times, events, bus and log states, periodic calls and passes; a first byte
+// of 3 drives the events channel of a booted setup.
 #include "fuzz_support.h"
 
 #include "vzve9_dialpage.h"
@@ -16,6 +17,7 @@
 #include "vzve9_setupimage.h"
 
 #include "base/vzve9_clocktime.h"
+#include "base/vzve9_numbers.h"
 #include "base/vzve9_picture.h"
 #include "channels/vzve9_channelcan.h"
 #include "channels/vzve9_channelclock.h"
@@ -31,6 +33,7 @@
 #include "plugin/vzve9_simplugin.h"
 #include "system/vzve9_channelbridge.h"
 #include "system/vzve9_datamgr.h"
+#include "system/vzve9_eventmgr.h"
 #include "system/vzve9_firmware.h"
 #include "system/vzve9_outputmgr.h"
 #include "system/vzve9_screenmgr.h"
@@ -667,7 +670,132 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             pictureChannels.push_back(static_cast<std::uint8_t>(op * 23 + b * 5));
     }
     out.push_back(pictureChannels);
+    // The events channel: registrations, frames, keys, triggers, ticks and passes.
+    fuzz::Bytes eventOps{3, 2, 3, 0, 0, 0};
+    for (std::uint8_t op = 0; op < 80; ++op) {
+        eventOps.push_back(op % 11);
+        for (int b = 0; b < 12; ++b)
+            eventOps.push_back(static_cast<std::uint8_t>(op * 29 + b * 7));
+    }
+    out.push_back(eventOps);
     return out;
+}
+
+// The events channel of a booted setup (screen 0's hidden gauge on it, a toggle channel for
+// channel events, pages 1 and 2), driven by the input: records, registrations for several
+// screens, CAN frames on its ports, values on ports 1 to 3, key states and hold times, event
+// gauge triggers, ticks, update passes and screen removals. Every screen posted or requested
+// must be one the input could have named, and no registration outlives its screen.
+void eventsChannel(fuzz::Input& input)
+{
+    static constexpr std::uint16_t Ids[] = {1059, 1143, 1125, 1067, 6013, 8002, 10008, 8015, 10032, 8016, 10033, 1029};
+    using setupimage::Section;
+    Section channel = setupimage::channel(vzve9::EventMgr::TypeCode);
+    for (std::size_t i = 0, n = input.below(6); i < n; ++i)
+        channel.value(Ids[input.below(std::size(Ids))], input.value<std::uint32_t>());
+    Section connection;
+    connection.value(1091, 4);
+    auto page = [](std::uint16_t screen, bool hidden) {
+        Section s;
+        s.value(1029, screen);
+        if (hidden) {
+            Section gauge;
+            gauge.value(1020, 10).value(1022, 0).value(1023, 0).value(1020, 4).value(1021, 4);
+            gauge.reference(0, 1, "ev").value(1014, 3);
+            s.type(109, 1);
+            s.sub(gauge);
+        }
+        return s;
+    };
+    setupimage::Image image;
+    image.count(105, 3).count(107, 2).count(143, 1);
+    image.section(page(0, true)).section(page(1, false)).section(page(2, false));
+    image.section(channel).section(setupimage::channel(53)).section(connection);
+    const fuzz::Bytes bytes = image.build();
+    place(bytes.data(), bytes.size());
+    vzve9::registerHost(nullptr);
+    SimPlugin* plugin = vzve9::simulatorInit(host().host());
+    FUZZ_CHECK(plugin != nullptr && plugin->vtbl->start(plugin), "boot");
+    auto* events = dynamic_cast<vzve9::EventMgr*>(vzve9::eventsChannel());
+    FUZZ_CHECK(events != nullptr, "no events channel");
+    vzve9::SystemState& state = *vzve9::firmwareSystemState();
+    vzve9::ScreenMgr& screens = *vzve9::firmwareScreenMgr();
+    vzve9::OutputMgr& outputs = *vzve9::firmwareOutputMgr();
+    // 0 is "none"; 1 the first screen; 253 the splash.
+    std::vector<bool> allowed(0x10000, false);
+    allowed[0] = allowed[1] = allowed[vzve9::SplashScreen] = true;
+    auto allowSteps = [&] {
+        for (int s = 1; s <= 16; ++s)
+            allowed[s] = true;
+    };
+    std::uint8_t buffer[256] = {};
+    for (int op = 0; op < 200 && !input.empty(); ++op) {
+        switch (input.below(11)) {
+        case 0: {
+            const auto target = input.value<std::uint16_t>();
+            allowed[target] = true;
+            events->addScreenEvent(static_cast<std::uint16_t>(input.below(8)), static_cast<std::uint16_t>(input.below(40)),
+                                   static_cast<std::uint16_t>(input.below(4)), static_cast<std::uint16_t>(input.below(4)),
+                                   target);
+            break;
+        }
+        case 1:
+            outputs.loadEventChannel(buffer, static_cast<std::uint16_t>(input.below(3)),
+                                     static_cast<std::uint8_t>(input.below(40)), static_cast<std::uint8_t>(input.below(8)),
+                                     static_cast<std::uint16_t>(input.below(4)), static_cast<std::int16_t>(input.below(4)));
+            break;
+        case 2: {
+            std::uint8_t frame[8];
+            for (std::uint8_t& b : frame)
+                b = input.value<std::uint8_t>();
+            allowed[frame[3] + 1] = true;
+            allowSteps();
+            events->setData(frame, input.value<std::uint32_t>(), static_cast<std::uint16_t>(input.below(4)));
+            break;
+        }
+        case 3: {
+            const double value = input.value<double>();
+            allowed[(vzve9::truncateSaturating<std::int32_t>(value) & 0xFF) + 1] = true;
+            events->setValue(value, input.value<std::uint32_t>(), static_cast<std::uint16_t>(input.below(5)));
+            break;
+        }
+        case 4:
+            events->keyInput(input.value<std::uint8_t>(), input.value<std::uint16_t>());
+            break;
+        case 5:
+            events->queueEvent(static_cast<std::uint16_t>(input.below(8)), vzve9::EventMgr::TriggerPress);
+            break;
+        case 6:
+            for (std::size_t i = 0, n = input.below(300); i < n; ++i)
+                plugin->vtbl->tick(plugin);
+            break;
+        case 7:
+            plugin->vtbl->update(plugin);
+            break;
+        case 8:
+            events->removeScreen(static_cast<std::uint16_t>(1 + input.below(3)));
+            break;
+        case 9:
+            events->setSplashTime(static_cast<std::uint32_t>(input.below(5000)));
+            break;
+        default: {
+            vzve9::DataMgr& data = *vzve9::firmwareDataMgr();
+            data.switchesSampled = static_cast<std::uint8_t>(input.below(2));
+            data.inputRecord.stamp = input.value<std::uint32_t>();
+            data.switchRecord[1] = input.value<std::uint32_t>();
+            break;
+        }
+        }
+        FUZZ_CHECK(events->queued() <= vzve9::EventMgr::QueueSize, "queue past its size");
+        FUZZ_CHECK(allowed[state.postedScreen], "posted screen " + std::to_string(state.postedScreen));
+        FUZZ_CHECK(allowed[screens.requestedScreen], "requested screen " + std::to_string(screens.requestedScreen));
+    }
+    for (std::uint16_t screen = 0; screen < 4; ++screen)
+        events->removeScreen(screen);
+    FUZZ_CHECK(events->registrations().empty(), "registrations left after every screen went");
+    vzve9::FirmwareShutdown();
+    vzve9::simulatorClose();
+    vzve9::registerHost(host().host());
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -682,6 +810,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (size > 0 && data[0] == 2) {
         fuzz::Input input(data + 1, size - 1);
         systemChannels(input);
+    } else if (size > 0 && data[0] == 3) {
+        fuzz::Input input(data + 1, size - 1);
+        eventsChannel(input);
     } else {
         place(data, size);
         readEverything();
