@@ -301,7 +301,9 @@ TEST_F(EndToEndPage0, TheDesignedSetupExportsUploadsAndRunsUntilStop)
 
     e2e::Run run(pipeName("page0"), e2e::HostPath, e2e::PluginPath, hostFolder());
     ASSERT_TRUE(run.start(binary));
-    // The frames drawn before the values arrived do not count.
+    // The frames drawn before the values arrived do not count. The frame is copied within the
+    // first 2 s of the run, and must be: after that start-up time a designed setup, whose events
+    // channel every setup carries, moves to screen 1 by itself.
     ASSERT_TRUE(run.send({{0, 8, CanA, {10}}, {0, 8, CanB, {3}}}));
     const std::optional<SharedFrame> frame = run.frameAfter();
     ASSERT_TRUE(frame);
