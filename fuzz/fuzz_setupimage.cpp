@@ -724,8 +724,12 @@ void eventsChannel(fuzz::Input& input)
     // 0 is "none"; 1 the first screen; 253 the splash.
     std::vector<bool> allowed(0x10000, false);
     allowed[0] = allowed[1] = allowed[vzve9::SplashScreen] = true;
-    auto allowSteps = [&] {
-        for (int s = 1; s <= 16; ++s)
+    // A selection steps back one at a time from wherever a frame or a value put it, and
+    // forward up to 16: every screen from 1 to the highest selection is reachable.
+    int highest = 16;
+    auto allowSelection = [&](int selection) {
+        highest = std::max(highest, selection);
+        for (int s = 1; s <= highest; ++s)
             allowed[s] = true;
     };
     std::uint8_t buffer[256] = {};
@@ -748,14 +752,13 @@ void eventsChannel(fuzz::Input& input)
             std::uint8_t frame[8];
             for (std::uint8_t& b : frame)
                 b = input.value<std::uint8_t>();
-            allowed[frame[3] + 1] = true;
-            allowSteps();
+            allowSelection(frame[3] + 1);
             events->setData(frame, input.value<std::uint32_t>(), static_cast<std::uint16_t>(input.below(4)));
             break;
         }
         case 3: {
             const double value = input.value<double>();
-            allowed[(vzve9::truncateSaturating<std::int32_t>(value) & 0xFF) + 1] = true;
+            allowSelection((vzve9::truncateSaturating<std::int32_t>(value) & 0xFF) + 1);
             events->setValue(value, input.value<std::uint32_t>(), static_cast<std::uint16_t>(input.below(5)));
             break;
         }
