@@ -511,6 +511,9 @@ TEST_F(EventsChannelTest, UnsampledSwitchesPressNoKey)
     }
     EXPECT_EQ(mgr.queued(), 0u);
     EXPECT_EQ(mgr.backlightMode(), -1);
+    // Nor does a screen selector's value over an unsampled input choose a screen.
+    mgr.setValue(4, 3000, 1);
+    EXPECT_EQ(mgr.selection(), -1);
 
     // Sampled: key 1 pressed (inverted, its bit clear) for 300 ms gives its short press on release;
     // the day bit reads clear, so day is applied.
@@ -527,6 +530,8 @@ TEST_F(EventsChannelTest, UnsampledSwitchesPressNoKey)
     }
     EXPECT_EQ(state().postedScreen, 7);
     EXPECT_EQ(mgr.backlightMode(), 256);
+    mgr.setValue(4.9, 5700, 1);
+    EXPECT_EQ(mgr.selection(), 5);
 }
 
 }   // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace vzve9 {
 
@@ -181,8 +182,10 @@ Output* OutputMgr::getChannel(Gauge* gauge, std::uint8_t* recordBuffer, std::uin
     if (Output* existing = findChannel(channelIndex))
         return join(existing);
     std::unique_ptr<Output> channel;
-    if (!withReader(recordBuffer, channelIndex, rateClass, screenZero, Requester::Gauge, channel))
-        return m_foundExisting ? join(m_foundExisting) : nullptr;
+    if (!withReader(recordBuffer, channelIndex, rateClass, screenZero, Requester::Gauge, channel)) {
+        Output* found = std::exchange(m_foundExisting, nullptr);
+        return found ? join(found) : nullptr;
+    }
     Output* raw = channel.get();
     if (!raw->addGauge(gauge, rateClass, port) || !roomForOne()) {
         discard(std::move(channel));
@@ -210,8 +213,10 @@ Output* OutputMgr::getSourceChannel(Output* consumer, std::uint8_t* recordBuffer
     if (Output* existing = findChannel(channelIndex))
         return join(existing);
     std::unique_ptr<Output> channel;
-    if (!withReader(recordBuffer, channelIndex, rateClass, consumer->retained != 0, Requester::Channel, channel))
-        return m_foundExisting ? join(m_foundExisting) : nullptr;
+    if (!withReader(recordBuffer, channelIndex, rateClass, consumer->retained != 0, Requester::Channel, channel)) {
+        Output* found = std::exchange(m_foundExisting, nullptr);
+        return found ? join(found) : nullptr;
+    }
     Output* raw = channel.get();
     if (!raw->addConsumer(consumer, rateClass, port) || !roomForOne()) {
         discard(std::move(channel));

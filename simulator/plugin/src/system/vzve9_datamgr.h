@@ -67,8 +67,8 @@ public:
     std::array<std::array<std::uint8_t, CanRowBytes>, CanByteRows> canByteRows{};
     // The events channel inverts the switch flags word while it is set; never changed.
     std::uint8_t invertedSwitches = 1;
-    // Whether anything samples the switch words; nothing does in the plug-in, and words never
-    // sampled would read as every key held once inverted.
+    // Whether anything samples the switch and input words; nothing does in the plug-in: words
+    // never sampled would read as every key held once inverted, and as a screen selector's choice.
     std::uint8_t switchesSampled = 0;
 };
 

@@ -200,8 +200,11 @@ void EventMgr::setValue(double value, std::uint32_t time, std::uint16_t port) no
     case InputPort: {
         if (!m_external.present)
             digitalInputs(time);
+        // The value comes from the setup's screen selector over an analogue input; nothing
+        // samples the inputs in this build, so an unsampled word would pick a screen nobody chose.
+        const DataMgr* data = firmwareDataMgr();
         const std::int32_t index = truncateSaturating<std::int32_t>(value);
-        if (index != -1)
+        if (index != -1 && data && data->switchesSampled)
             selectScreen(index & 0xFF);
         break;
     }
