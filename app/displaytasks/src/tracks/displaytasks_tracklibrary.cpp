@@ -1,0 +1,7 @@
+#include "tracks/displaytasks_tracklibrary.h"
+
+namespace displaytasks {
+
+TrackLibrary::~TrackLibrary() = default;
+
+} // namespace displaytasks
