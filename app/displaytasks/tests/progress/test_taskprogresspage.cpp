@@ -190,3 +190,24 @@ TEST_F(TaskProgressPageTest, TheEndWritesTheResultLineAndTheCountsOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TaskProgressPageTheme, TheDarkThemeInvertsTheLightnessOfTheLevelColours)
+{
+    kelm::gui::wx::App& app = testsupport::testApp();
+    const int theme = app.theme();
+    app.setTheme(1);
+    auto* const frame = new wxFrame(nullptr, wxID_ANY, L"Dark");
+    auto* const page = new TaskProgressPage(frame);
+    page->addMessage(static_cast<int>(Level::Error), L"dark error");
+    wxRichTextAttr attr;
+    page->logView()->GetStyle(0, attr);
+    app.setTheme(theme);
+    const wxColour error = attr.GetTextColour();
+    EXPECT_NE(error, wxColour(170, 0, 0));
+    EXPECT_EQ(error, kelm::gui::wx::invertLightness(wxColour(170, 0, 0)));
+    frame->Destroy();
+}
+
+} // namespace
