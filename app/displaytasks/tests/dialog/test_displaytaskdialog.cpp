@@ -1,8 +1,10 @@
 // The task dialog pattern over a controller whose list the test fills and a scripted task:
 // the start button follows the selection until the start and never after, the close request
 // asks before it aborts, and the end puts the result icon on the cancel button.
+// The clock and scan members carry their own texts.
 // Screenshots "displaytask-options" and "displaytask-finished".
 #include "dialog/displaytasks_displaytaskdialog.h"
+#include "dialog/displaytasks_programclockdialog.h"
 #include "devicelist/displaytasks_devicelistui.h"
 #include "progress/displaytasks_taskprogresspage.h"
 
@@ -233,6 +235,45 @@ TEST(DisplayTaskAbortPrompt, HasTheTextsAndTheTwoButtons)
     EXPECT_EQ(config.commandLinks[1].id, 5101);
     EXPECT_EQ(config.commandLinks[1].label, kelm::String(L"Cancel"));
     EXPECT_TRUE(config.commandLinks[1].note.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DisplayTaskDialogTest, TheClockAndScanDialogsCarryTheirOwnTexts)
+{
+    struct Case
+    {
+        std::unique_ptr<DisplayTaskDialog> dialog;
+        const wchar_t* title;
+        const wchar_t* windowName;
+        const wchar_t* start;
+        const char* startHelp;
+        const char* boxHelp;
+        const wchar_t* abortHeading;
+        const wchar_t* abortLabel;
+    };
+    Case cases[] = {
+        {std::make_unique<displaytasks::ProgramClockDialog>(nullptr, *controller), L"Program Clock", L"", L"Program",
+         "ProgramClock/program", "ProgramClockOptions/displayBox", L"Abort Programming?", L"Abort programming"},
+        {std::make_unique<displaytasks::ObdScanDialog>(nullptr, *controller), L"Scan Vehicle OBDII", L"ObdScanDialog",
+         L"Start", "ObdScan/scanButton", "ObdScanOptions/displayBox", L"Abort?", L"Abort"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(c.dialog->GetTitle(), c.title);
+        if (*c.windowName != 0) {
+            EXPECT_EQ(c.dialog->GetName(), c.windowName);
+        }
+        EXPECT_EQ(c.dialog->startButton()->GetLabel(), c.start);
+        EXPECT_FALSE(c.dialog->startButton()->IsEnabled());
+        EXPECT_EQ(kelm::gui::wx::helpIdOf(c.dialog->startButton()), c.startHelp);
+        EXPECT_EQ(kelm::gui::wx::helpIdOf(c.dialog->optionsPage()->heading()), c.boxHelp);
+        const auto config = DisplayTaskDialog::abortPromptConfig(c.dialog->GetTitle(), c.dialog->texts());
+        EXPECT_EQ(config.mainInstruction, kelm::String(c.abortHeading));
+        EXPECT_EQ(config.commandLinks.at(0).label, kelm::String(c.abortLabel));
+    }
 }
 
 } // namespace
