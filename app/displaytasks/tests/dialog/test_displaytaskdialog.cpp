@@ -222,6 +222,21 @@ TEST_F(DisplayTaskDialogTest, TheResultIconCountsTheLinesWrittenBeforeTheEnd)
     EXPECT_FALSE(m_dialog->IsShown());
 }
 
+TEST_F(DisplayTaskDialogTest, TheSizeIsRestoredTheNextTime)
+{
+    const auto factory = [] { return std::shared_ptr<Display::Task>(); };
+    wxSize kept;
+    {
+        DisplayTaskDialog first(nullptr, L"First", *controller, factory);
+        first.Show();
+        first.SetSize(first.GetSize() + wxSize(57, 43));
+        kept = first.GetSize();
+        first.Hide();
+    }
+    DisplayTaskDialog second(nullptr, L"Second", *controller, factory);
+    EXPECT_EQ(second.GetSize(), kept);
+}
+
 TEST(DisplayTaskAbortPrompt, HasTheTextsAndTheTwoButtons)
 {
     const auto config = DisplayTaskDialog::abortPromptConfig(L"Caption", displaytasks::DisplayTaskDialogTexts{});
