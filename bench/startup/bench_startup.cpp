@@ -5,6 +5,10 @@
 // and painted (it reaches the file at the first idle flush), reads the child's peak resident
 // memory (VmHWM) at that moment and ends it with SIGTERM, as a session end would.
 // Goals: median start under 1 s, largest peak under 150 MB (release build).
+// The idle case starts it the same way, lets the shown window alone for 30 s and reads what
+// the idle program cost: its CPU time (user + system, /proc/<pid>/stat) as a share of one
+// core, and its wake-ups a second (the voluntary context switches of all its threads).
+// Goals: at most 0.1 % of a core and at most 2 wake-ups a second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -248,6 +252,124 @@ RunResult startOnce()
         result.error = "SIGTERM did not end the program with status 0";
     return result;
 }
+
+constexpr auto IdleTime = std::chrono::seconds(30);
+constexpr double IdleCpuGoalPercent = 0.1;
+constexpr double IdleWakeupGoalPerSecond = 2.0;
+
+// utime + stime of the process in clock ticks (fields 14 and 15 of its stat line, counted
+// after the command name's closing parenthesis, which may hold spaces).
+std::optional<long long> cpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    // Field 3 (state) is the first after the name; utime is field 14.
+    for (int index = 3; index < 14; ++index)
+        fields >> field;
+    long long user = 0;
+    long long system = 0;
+    if (!(fields >> user >> system))
+        return std::nullopt;
+    return user + system;
+}
+
+// The sum of voluntary_ctxt_switches over the process's threads alive now.
+long long voluntarySwitches(pid_t pid)
+{
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::atoll(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+                break;
+            }
+        }
+    }
+    return total;
+}
+
+struct IdleResult
+{
+    double cpuPercent = 0;
+    double wakeupsPerSecond = 0;
+    std::string error;
+};
+
+IdleResult idleOnce()
+{
+    IdleResult result;
+    const SandboxHome home;
+    const auto start = std::chrono::steady_clock::now();
+    Child child(home);
+    while (!logShowsWindow(home.logFolder())) {
+        if (child.ended()) {
+            result.error = "the program ended before its window: " + firstLine(home.root() / "stderr.txt");
+            return result;
+        }
+        if (std::chrono::steady_clock::now() - start > GiveUp) {
+            result.error = "no shown window after 30 s";
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The start-up's own late work (first idle flushes, deferred loads) is not idling.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::optional<long long> ticksBefore = cpuTicks(child.pid());
+    const long long switchesBefore = voluntarySwitches(child.pid());
+    const auto idleStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(IdleTime);
+    const std::optional<long long> ticksAfter = cpuTicks(child.pid());
+    const long long switchesAfter = voluntarySwitches(child.pid());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
+    if (!ticksBefore || !ticksAfter || child.ended()) {
+        result.error = "the program's stat could not be read while it idled";
+        return result;
+    }
+    const double ticksPerSecond = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    result.cpuPercent = 100.0 * static_cast<double>(*ticksAfter - *ticksBefore) / ticksPerSecond / seconds;
+    result.wakeupsPerSecond = static_cast<double>(switchesAfter - switchesBefore) / seconds;
+    if (!child.terminate())
+        result.error = "SIGTERM did not end the program with status 0";
+    return result;
+}
+
+void BM_IdleMainWindow(benchmark::State& state)
+{
+    if (!haveDisplay()) {
+        state.SkipWithError("skipped: no display");
+        return;
+    }
+    for (auto _ : state) {
+        const IdleResult result = idleOnce();
+        if (!result.error.empty()) {
+            state.SkipWithError(result.error.c_str());
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(IdleTime).count());
+        state.counters["cpu_percent"] = result.cpuPercent;
+        state.counters["goal_percent"] = IdleCpuGoalPercent;
+        state.counters["wakeups_per_s"] = result.wakeupsPerSecond;
+        state.counters["goal_wakeups"] = IdleWakeupGoalPerSecond;
+        std::ostringstream label;
+        label.precision(3);
+        label << "idle " << IdleTime.count() << " s: " << result.cpuPercent << " % of a core (goal <= "
+              << IdleCpuGoalPercent << " %), " << result.wakeupsPerSecond << " wake-ups/s (goal <= "
+              << IdleWakeupGoalPerSecond << ")"
+              << (result.cpuPercent <= IdleCpuGoalPercent && result.wakeupsPerSecond <= IdleWakeupGoalPerSecond
+                      ? ""
+                      : " GOAL MISSED");
+        state.SetLabel(label.str());
+    }
+}
+BENCHMARK(BM_IdleMainWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ColdStartToShownWindow(benchmark::State& state)
 {

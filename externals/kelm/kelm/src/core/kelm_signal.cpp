@@ -123,6 +123,8 @@ SignalConnectionTemporary BasicSignal::appendSlot(RefCountedGuardedPtr<BasicSlot
     while (*link)
         link = &(*link)->next;
     *link = std::move(entry);
+    if (m_connectObserver != nullptr)
+        m_connectObserver(m_observerObject);
     return {this, added};
 }
 
@@ -182,6 +184,14 @@ bool BasicSignal::holdsSlot(const BasicSlot* slot) const noexcept
         if (entry->slot.get() == slot)
             return true;
     }
+    return false;
+}
+
+bool BasicSignal::hasLiveSlot() const noexcept
+{
+    for (const Entry* entry = m_first.get(); entry != nullptr; entry = entry->next.get())
+        if (isLive(*entry))
+            return true;
     return false;
 }
 

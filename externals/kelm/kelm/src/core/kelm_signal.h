@@ -49,6 +49,17 @@ public:
 
     // Entries in the list, dead ones not yet removed included.
     std::size_t entryCount() const noexcept;
+    // Whether an entry holds a slot that would still be called.
+    bool hasLiveSlot() const noexcept;
+
+    // Called after each connection, with its object; null: none. For an owner that does
+    // work only while somebody listens, such as a clock thread.
+    using ConnectObserver = void (*)(void* object);
+    void setConnectObserver(void* object, ConnectObserver observer) noexcept
+    {
+        m_observerObject = object;
+        m_connectObserver = observer;
+    }
 
 protected:
     BasicSignal() noexcept = default;
@@ -80,6 +91,8 @@ private:
     void dropMatching(Match matches);
 
     Emission* m_emission = nullptr;   // innermost emission in progress
+    void* m_observerObject = nullptr;
+    ConnectObserver m_connectObserver = nullptr;
     std::int32_t m_blocked = 0;
     std::unique_ptr<Entry> m_first;
 };

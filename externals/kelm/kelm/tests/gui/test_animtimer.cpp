@@ -458,11 +458,15 @@ TEST(AnimTimerShared, OneTimerWhileHeldAndANewOneAfterTheLastReference)
     EXPECT_NE(sixty.get(), first.get());
     EXPECT_EQ(sixty->framesPerSecond(), 60);
     EXPECT_EQ(AnimTimer::shared60().get(), sixty.get());
-    EXPECT_TRUE(runEventLoopUntil([&] { return sixty->thread().periodMs() == 16 && first->thread().periodMs() == 41; }));
+    EXPECT_FALSE(first->thread().hasWorker()) << "nobody listens yet";
+    EXPECT_FALSE(sixty->thread().hasWorker());
 
     int ticks = 0;
+    int ticks60 = 0;
     first->tick.connect([&ticks] { ++ticks; });
-    EXPECT_TRUE(runEventLoopUntil([&ticks] { return ticks >= 2; })) << "the real clock ticks";
+    sixty->tick.connect([&ticks60] { ++ticks60; });
+    EXPECT_TRUE(runEventLoopUntil([&] { return sixty->thread().periodMs() == 16 && first->thread().periodMs() == 41; }));
+    EXPECT_TRUE(runEventLoopUntil([&] { return ticks >= 2 && ticks60 >= 2; })) << "the real clocks tick";
 
     const GuardedPtr<AnimTimer> watch = first.guarded();
     first.reset();
@@ -473,6 +477,8 @@ TEST(AnimTimerShared, OneTimerWhileHeldAndANewOneAfterTheLastReference)
     RefCountedGuardedPtr<AnimTimer> again = AnimTimer::shared();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->refCount(), 1);
+    EXPECT_FALSE(again->thread().isRunning());
+    again->tick.connect([] {});
     EXPECT_TRUE(again->thread().isRunning());
 }
 
@@ -483,6 +489,7 @@ TEST(AnimTimerShared, TheAppsDestructionStopsBothSharedClocks)
     RefCountedGuardedPtr<AnimTimer> sixty = AnimTimer::shared60();
     int ticks = 0;
     timer->tick.connect([&ticks] { ++ticks; });
+    sixty->tick.connect([] {});
     ASSERT_TRUE(runEventLoopUntil([&ticks] { return ticks >= 1; })) << "ticks through the extra App's queue";
     ASSERT_TRUE(timer->thread().hasWorker());
     ASSERT_TRUE(sixty->thread().hasWorker());
@@ -492,7 +499,149 @@ TEST(AnimTimerShared, TheAppsDestructionStopsBothSharedClocks)
     EXPECT_FALSE(sixty->thread().hasWorker());
     EXPECT_FALSE(timer->thread().isRunning());
     EXPECT_EQ(timer->thread().requestedPeriod(), 0) << "told to stop quickly";
+    timer->tick.connect([] {});
+    EXPECT_FALSE(timer->thread().hasWorker()) << "a stopped shared clock stays stopped";
 
+}
+
+// The clock thread runs only while a slot listens to tick.
+struct ListenedTimer
+{
+    ListenedTimer() : timer(AnimTimer::create(24, waiter)) {}
+    ~ListenedTimer()
+    {
+        timer.reset();
+        EXPECT_EQ(waiter->stalled(), 0) << "the clock thread waited for a tick nobody handled";
+    }
+    ListenedTimer(const ListenedTimer&) = delete;
+    ListenedTimer& operator=(const ListenedTimer&) = delete;
+
+    kelm::SignalConnection listen(int& ticks)
+    {
+        return timer->tick.connect([&ticks] { ++ticks; });
+    }
+    AnimTimerThread& thread() { return timer->thread(); }
+    void handleTick() { testApp().drainSignals(); }
+
+    std::shared_ptr<SteppedWaiter> waiter = std::make_shared<SteppedWaiter>();
+    RefCountedGuardedPtr<AnimTimer> timer;
+};
+
+TEST(AnimTimerListeners, TheThreadRunsFromTheFirstConnectionUntilATickFindsNobody)
+{
+    ListenedTimer t;
+    EXPECT_FALSE(t.thread().hasWorker()) << "no thread while nothing is connected";
+    EXPECT_EQ(t.waiter->waits(), 0);
+
+    int ticks = 0;
+    kelm::SignalConnection first = t.listen(ticks);
+    EXPECT_TRUE(t.thread().isRunning());
+    ASSERT_TRUE(t.waiter->awaitWaits(1));
+    EXPECT_EQ(t.thread().periodMs(), 41) << "at the timer's rate";
+    t.handleTick();
+    EXPECT_EQ(ticks, 1);
+    ASSERT_TRUE(t.waiter->awaitWaits(2));
+    EXPECT_EQ(t.waiter->sleeps(), std::vector<std::int64_t>{41});
+
+    first.disconnect();
+    EXPECT_TRUE(t.thread().isRunning()) << "stopped by the next tick, not by the disconnection";
+    t.handleTick();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(t.thread().hasWorker()) << "the tick that found nobody joined the thread";
+    EXPECT_EQ(t.waiter->waits(), 2) << "no tick after the stop";
+    EXPECT_EQ(t.waiter->sleeps().size(), 1u);
+
+    // A later connection starts it again, at the same rate.
+    int later = 0;
+    kelm::SignalConnection second = t.listen(later);
+    EXPECT_TRUE(t.thread().isRunning());
+    ASSERT_TRUE(t.waiter->awaitWaits(3));
+    t.handleTick();
+    EXPECT_EQ(later, 1);
+    EXPECT_EQ(ticks, 1);
+    ASSERT_TRUE(t.waiter->awaitWaits(4));
+    EXPECT_EQ(t.thread().periodMs(), 41);
+}
+
+TEST(AnimTimerListeners, ConnectingAgainInOneTurnKeepsOneStreamOfTicks)
+{
+    // From a stopped clock and from a running one: however the connections change in one
+    // turn of the loop, one thread posts one tick per cycle.
+    for (const bool runningBefore : {false, true}) {
+        // Ticks other timers left queued are not this one's.
+        testApp().drainSignals();
+        ListenedTimer t;
+        int before = 0;
+        kelm::SignalConnection old;
+        if (runningBefore) {
+            old = t.listen(before);
+            ASSERT_TRUE(t.waiter->awaitWaits(1));
+            t.handleTick();
+            ASSERT_TRUE(t.waiter->awaitWaits(2));
+            old.disconnect();
+        }
+        const int waitsBefore = t.waiter->waits();
+        int ticks = 0;
+        kelm::SignalConnection a = t.listen(ticks);
+        a.disconnect();
+        kelm::SignalConnection b = t.listen(ticks);
+        ASSERT_TRUE(t.waiter->awaitWaits(waitsBefore + (runningBefore ? 0 : 1))) << runningBefore;
+        EXPECT_EQ(testApp().signalQueue().counts().pending, 1u) << runningBefore << ": one tick outstanding";
+        t.handleTick();
+        EXPECT_EQ(ticks, 1) << runningBefore;
+        ASSERT_TRUE(t.waiter->awaitWaits(waitsBefore + (runningBefore ? 1 : 2))) << runningBefore;
+        EXPECT_EQ(testApp().signalQueue().counts().pending, 1u) << runningBefore;
+        t.handleTick();
+        EXPECT_EQ(ticks, 2) << runningBefore << ": once per cycle, never twice";
+        EXPECT_TRUE(t.thread().isRunning());
+    }
+}
+
+TEST(AnimTimerListeners, ASlotThatDisconnectsItselfInItsTickLeavesNoThread)
+{
+    ListenedTimer t;
+    int ticks = 0;
+    kelm::SignalConnection self;
+    self = t.timer->tick.connect([&] {
+        ++ticks;
+        self.disconnect();
+    });
+    ASSERT_TRUE(t.waiter->awaitWaits(1));
+    t.handleTick();
+    EXPECT_EQ(ticks, 1);
+    ASSERT_TRUE(t.waiter->awaitWaits(2));
+    t.handleTick();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(t.thread().hasWorker());
+}
+
+TEST(AnimTimerListeners, DestroyingATimerWithConnectedSlotsEndsItsThread)
+{
+    auto waiter = std::make_shared<SteppedWaiter>();
+    RefCountedGuardedPtr<AnimTimer> timer = AnimTimer::create(60, waiter);
+    const GuardedPtr<AnimTimer> watch = timer.guarded();
+    int ticks = 0;
+    timer->tick.connect([&ticks] { ++ticks; });
+    timer->tick.connect([&ticks] { ++ticks; });
+    ASSERT_TRUE(waiter->awaitWaits(1));
+    timer.reset();
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(waiter->stalled(), 0) << "the join ended the thread's wait";
+    testApp().drainSignals();
+    EXPECT_EQ(ticks, 0) << "the queued tick of a destroyed timer does nothing";
+}
+
+TEST(AnimTimerListeners, OnTheRealClockTheLastDisconnectionStopsTheThread)
+{
+    RefCountedGuardedPtr<AnimTimer> timer = AnimTimer::create(60);
+    int ticks = 0;
+    kelm::SignalConnection connection = timer->tick.connect([&ticks] { ++ticks; });
+    ASSERT_TRUE(runEventLoopUntil([&ticks] { return ticks >= 2; }));
+    connection.disconnect();
+    EXPECT_TRUE(runEventLoopUntil([&] { return !timer->thread().hasWorker(); }));
+    const int seen = ticks;
+    runPendingEvents();
+    EXPECT_EQ(ticks, seen);
 }
 
 } // namespace

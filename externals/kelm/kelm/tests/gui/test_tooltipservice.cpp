@@ -356,4 +356,37 @@ TEST(ToolTipServiceWindows, NativeTipsAreOffOnlyWhileAServiceLives)
     wxToolTip::Enable(true);
 }
 
+// A resting mouse costs no clock ticks: the service listens from mouse activity until the
+// tip that followed it has gone, and again from the next activity.
+TEST(ToolTipServiceWindows, ListensToTheClockOnlyFromActivityUntilTheTipHasGone)
+{
+    Owned<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, L"listen", wxPoint(60, 60), wxSize(300, 200)));
+    auto* const button = new wxButton(frame.get(), wxID_ANY, L"b", wxPoint(10, 10), wxSize(100, 28));
+    button->SetToolTip(L"tip");
+    frame->Show();
+    runPendingEvents();
+    FakeClock clock{1000};
+    auto* const tip = new FakeTip;
+    ToolTipService service(clock, std::unique_ptr<ToolTipHost>(tip));
+    EXPECT_FALSE(service.isListening()) << "not started";
+    service.start();
+    EXPECT_TRUE(service.isListening());
+
+    for (int round = 0; round < 2; ++round) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(button);
+        motion.SetPosition(wxPoint(4, 4));
+        button->GetEventHandler()->ProcessEvent(motion);
+        EXPECT_TRUE(service.isListening()) << round;
+        clock.now += 600;
+        service.onTick();
+        EXPECT_TRUE(tip->shown) << round;
+        EXPECT_TRUE(service.isListening()) << round << ": the shown tip still has to be hidden";
+        clock.now += 5000;
+        service.onTick();
+        EXPECT_FALSE(tip->shown) << round;
+        EXPECT_FALSE(service.isListening()) << round;
+    }
+}
+
 } // namespace

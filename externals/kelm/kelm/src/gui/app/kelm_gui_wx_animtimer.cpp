@@ -243,8 +243,7 @@ AnimTimer::AnimTimer(int framesPerSecond, std::shared_ptr<AnimTimerWaiter> waite
 {
     m_thread->setPeriod(framePeriodMs(framesPerSecond) * MicrosecondsPerMillisecond);
     m_thread->setCallback(this, &AnimTimer::onThreadTick);
-    m_thread->wakeEvent().set();
-    m_thread->start();
+    tick.implementation()->setConnectObserver(this, &AnimTimer::onConnected);
 }
 
 AnimTimer::~AnimTimer()
@@ -258,6 +257,7 @@ AnimTimer::~AnimTimer()
         if (timers.timer60.get() == this)
             timers.timer60.reset();
     }
+    tick.implementation()->setConnectObserver(nullptr, nullptr);
     m_thread->stopAndJoin();
     m_thread.reset();
 }
@@ -296,6 +296,7 @@ void AnimTimer::stopShared()
     for (const RefCountedGuardedPtr<AnimTimer>& timer : alive) {
         if (!timer)
             continue;
+        timer->m_stoppedForGood = true;
         AnimTimerThread& thread = timer->thread();
         thread.setPeriod(0);
         thread.stopAndJoin();
@@ -322,8 +323,33 @@ void AnimTimer::onThreadTick(void* timer)
     static_cast<AnimTimer*>(timer)->handleThreadTick();
 }
 
+void AnimTimer::onConnected(void* timer)
+{
+    static_cast<AnimTimer*>(timer)->startThread();
+}
+
+void AnimTimer::startThread()
+{
+    // A thread told to stop by the last tick has been joined there, so a running one is the
+    // one to keep: connecting again never makes a second stream of ticks.
+    if (m_stoppedForGood || m_thread->isRunning())
+        return;
+    if (m_thread->hasWorker())
+        m_thread->join();
+    m_slowed = false;
+    m_thread->setPeriod(framePeriodMs(m_framesPerSecond) * MicrosecondsPerMillisecond);
+    m_thread->wakeEvent().set();
+    m_thread->start();
+}
+
 void AnimTimer::handleThreadTick()
 {
+    // Nobody listens any more: the thread is waiting for this tick to be handled, so the
+    // stop wakes it and the join is short. The next connection starts a new one.
+    if (!tick.implementation()->hasLiveSlot()) {
+        m_thread->stopAndJoin();
+        return;
+    }
     // While the loop winds down nothing should animate; poll slowly until it has returned.
     // The period is set once: each request wakes the thread, which would then post its next
     // tick without waiting for this one to be handled, into the queue this tick drains.

@@ -4,7 +4,9 @@
 // TickWait) and sleeps one period. So one tick is outstanding at a time and ticks never pile
 // up in the GUI thread's queue. Everything that animates subscribes to one of the two
 // process-wide clocks, AnimTimer::shared (24 frames per second) and AnimTimer::shared60,
-// instead of owning a wxTimer.
+// instead of owning a wxTimer. A clock's thread runs only while somebody listens: the first
+// connection to tick starts it, and the first tick that finds no live slot stops and joins
+// it, so an idle program is not woken at the frame rate.
 #pragma once
 
 #include "core/kelm_rcobject.h"
@@ -122,8 +124,8 @@ public:
     // The period while the active event loop is exiting.
     static constexpr std::int64_t SlowPeriodUs = 100000;
 
-    // A rate of 0 or below means DefaultFramesPerSecond. Starts the thread at once. A null
-    // waiter is the system's.
+    // A rate of 0 or below means DefaultFramesPerSecond. The thread starts with the first
+    // connection to tick. A null waiter is the system's.
     explicit AnimTimer(int framesPerSecond, std::shared_ptr<AnimTimerWaiter> waiter = nullptr);
     // Stops and joins the thread.
     ~AnimTimer() override;
@@ -139,7 +141,8 @@ public:
     static RefCountedGuardedPtr<AnimTimer> shared();
     static RefCountedGuardedPtr<AnimTimer> shared60();
     // Stops and joins the threads of the process-wide timers that still exist; they tick no
-    // more. The App's destructor calls it, before its signal queue closes.
+    // more, and a later connection does not start them again. The App's destructor calls it,
+    // before its signal queue closes.
     static void stopShared();
 
     // Back to the frame period after the slow one.
@@ -148,7 +151,7 @@ public:
     // floor(1000 / rate) ms; a rate of 0 or below counts as DefaultFramesPerSecond.
     static std::int64_t framePeriodMs(int framesPerSecond);
 
-    // Emitted once per frame on the GUI thread.
+    // Emitted once per frame on the GUI thread while a slot is connected.
     Signal<> tick;
 
     AnimTimerThread& thread() noexcept { return *m_thread; }
@@ -159,11 +162,14 @@ public:
 
 private:
     static void onThreadTick(void* timer);
+    static void onConnected(void* timer);
     void handleThreadTick();
+    void startThread();
     int effectiveRate() const noexcept;
 
     std::unique_ptr<AnimTimerThread> m_thread;
     bool m_slowed = false;
+    bool m_stoppedForGood = false;
     int m_framesPerSecond;
 };
 

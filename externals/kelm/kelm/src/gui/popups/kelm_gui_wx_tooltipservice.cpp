@@ -116,12 +116,20 @@ void ToolTipService::start()
     if (isRunning())
         return;
     m_timer = AnimTimer::shared();
-    m_timer->tick.connect(this, &ToolTipService::onTick);
+    listen();
     wxToolTip::Enable(false);
     if (App* const app = App::instance()) {
         app->addEventHook(this, &ToolTipService::eventHook);
         m_hookAdded = true;
     }
+}
+
+void ToolTipService::listen()
+{
+    if (m_listening || !m_timer)
+        return;
+    m_tick = m_timer->tick.connect(this, &ToolTipService::onTick);
+    m_listening = true;
 }
 
 bool ToolTipService::isRunning() const noexcept
@@ -144,6 +152,7 @@ int ToolTipService::filterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOTION || type == wxEVT_ENTER_WINDOW) {
+        listen();
         advanceClock();
         m_lastActivity = m_clock;
         auto* const mouse = dynamic_cast<wxMouseEvent*>(&event);
@@ -157,6 +166,7 @@ int ToolTipService::filterEvent(wxEvent& event)
             m_mousePosition = window->ClientToScreen(mouse->GetPosition());
         }
     } else if (type == wxEVT_LEAVE_WINDOW) {
+        listen();
         advanceClock();
         m_lastActivity = m_clock;
         wxWindow* const window = dynamic_cast<wxMouseEvent*>(&event) != nullptr
@@ -197,9 +207,14 @@ void ToolTipService::onTick()
         return;
     }
     const double elapsed = static_cast<double>(m_clock - m_lastActivity) / 1000.0;
-    if (elapsed > m_dwellTime + m_showTime)
+    if (elapsed > m_dwellTime + m_showTime) {
         m_host->hideTip();
-    else if (elapsed > m_dwellTime)
+        // Nothing more to show or hide until the mouse moves again.
+        if (m_listening) {
+            m_tick.disconnect();
+            m_listening = false;
+        }
+    } else if (elapsed > m_dwellTime)
         update();
 }
 

@@ -8,6 +8,7 @@
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
+#include "core/kelm_signal.h"
 
 #include <wx/event.h>
 #include <wx/gdicmn.h>
@@ -115,10 +116,17 @@ public:
     void onTick();
     void update();
 
+    // Whether the service listens to the clock: from mouse activity until the tip that
+    // followed it has gone, so a resting mouse costs no ticks.
+    bool isListening() const noexcept { return m_listening; }
+
 private:
     void advanceClock();
+    void listen();
 
     RefCountedGuardedPtr<AnimTimer> m_timer;
+    SignalConnection m_tick;
+    bool m_listening = false;
     double m_dwellTime = DefaultDwellTime;
     double m_showTime = DefaultShowTime;
     ClockSource* m_clockSource;
