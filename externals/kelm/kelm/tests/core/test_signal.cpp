@@ -864,4 +864,48 @@ TEST(SignalLifetime, SlotReleasedByAnAssignmentReachesTheAssignedList)
     }
 }
 
+TEST(SignalListeners, TheObserverSeesEachConnectionAndLiveSlotsExcludeDeadAndEmptiedOnes)
+{
+    Signal<> signal;
+    int connected = 0;
+    signal.implementation()->setConnectObserver(&connected, [](void* count) { ++*static_cast<int*>(count); });
+    EXPECT_FALSE(signal.implementation()->hasLiveSlot());
+
+    SignalConnection first = signal.connect([] {});
+    EXPECT_EQ(connected, 1);
+    EXPECT_TRUE(signal.implementation()->hasLiveSlot());
+    first.disconnect();
+    EXPECT_FALSE(signal.implementation()->hasLiveSlot());
+
+    // A slot whose receiver died still has an entry, but nobody is called.
+    {
+        auto receiver = std::make_unique<Token>();
+        signal.connect(receiver.get(), [] {});
+    }
+    EXPECT_EQ(connected, 2);
+    EXPECT_GE(signal.implementation()->entryCount(), 1u);
+    EXPECT_FALSE(signal.implementation()->hasLiveSlot());
+
+    // Emptied during an emission: not live although its entry is still linked.
+    SignalConnection self;
+    bool liveInside = true;
+    self = signal.connect([&] {
+        // The disconnection ends this closure: only locals are used after it.
+        const kelm::BasicSignal* const list = signal.implementation().get();
+        bool* const result = &liveInside;
+        self.disconnect();
+        *result = list->hasLiveSlot();
+    });
+    EXPECT_EQ(connected, 3);
+    signal.emit();
+    EXPECT_FALSE(liveInside);
+
+    // A copy of the list is made without the observer; cleared, nothing is told.
+    const Signal<> copy = signal.clone();
+    copy.connect([] {});
+    signal.implementation()->setConnectObserver(nullptr, nullptr);
+    signal.connect([] {});
+    EXPECT_EQ(connected, 3);
+}
+
 } // namespace
