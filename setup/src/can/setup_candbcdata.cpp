@@ -98,7 +98,7 @@ std::optional<std::uint32_t> protectedIdentifier(ValueInterface& item)
     return std::nullopt;
 }
 
-bool readFrame(CanFrameLayout& frame, SetupItem& item, const LayoutIds& ids,
+bool readFrame(CanFrameLayout& frame, ValueInterface& item, const LayoutIds& ids,
                std::optional<std::uint32_t> (*identifier)(ValueInterface&))
 {
     CanDbcData layout;
@@ -120,7 +120,6 @@ bool readFrame(CanFrameLayout& frame, SetupItem& item, const LayoutIds& ids,
     const std::optional<std::uint8_t> pid = item.storedValueTP<std::uint8_t>(VID_OBDII_PID);
     frame.hasObdiiPid = pid.has_value();
     frame.obdiiPid = pid.value_or(0);
-    frame.source = kelm::RCPtr<SetupItem>(&item);
     frame.signals.push_back(layout);
     return true;
 }
@@ -304,7 +303,7 @@ CanFrameLayout::CanFrameLayout(std::uint32_t canIdWordValue, const CanFrameLayou
 {
 }
 
-bool CanFrameLayout::read(SetupItem& item)
+bool CanFrameLayout::read(ValueInterface& item)
 {
     CanFrameLayout frame = *this;
     if (!readFrame(frame, item, PlainIds, plainIdentifier))
@@ -313,7 +312,7 @@ bool CanFrameLayout::read(SetupItem& item)
     return true;
 }
 
-bool CanFrameLayout::readProtected(SetupItem& item)
+bool CanFrameLayout::readProtected(ValueInterface& item)
 {
     CanFrameLayout frame = *this;
     if (!readFrame(frame, item, ProtectedIds, protectedIdentifier))
@@ -322,11 +321,35 @@ bool CanFrameLayout::readProtected(SetupItem& item)
     return true;
 }
 
-bool CanFrameLayout::readAny(SetupItem& item)
+bool CanFrameLayout::readAny(ValueInterface& item)
 {
     if (hasProtectedLayout(item) && readProtected(item))
         return true;
     return read(item);
+}
+
+bool CanFrameLayout::read(SetupItem& item)
+{
+    if (!read(static_cast<ValueInterface&>(item)))
+        return false;
+    source = kelm::RCPtr<SetupItem>(&item);
+    return true;
+}
+
+bool CanFrameLayout::readProtected(SetupItem& item)
+{
+    if (!readProtected(static_cast<ValueInterface&>(item)))
+        return false;
+    source = kelm::RCPtr<SetupItem>(&item);
+    return true;
+}
+
+bool CanFrameLayout::readAny(SetupItem& item)
+{
+    if (!readAny(static_cast<ValueInterface&>(item)))
+        return false;
+    source = kelm::RCPtr<SetupItem>(&item);
+    return true;
 }
 
 void CanFrameLayout::addSignal(const CanDbcData& layout, std::uint8_t signalRate)

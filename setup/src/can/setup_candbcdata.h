@@ -135,6 +135,11 @@ struct CanFrameLayout
     bool readProtected(SetupItem& item);
     // readProtected when the item has a protected layout; read when it has none or that fails.
     bool readAny(SetupItem& item);
+    // The same three over any value interface (a stored item no setup holds); source is left
+    // as it was.
+    bool read(ValueInterface& item);
+    bool readProtected(ValueInterface& item);
+    bool readAny(ValueInterface& item);
 
     // Appends the layout; the rate becomes the smaller of the two.
     void addSignal(const CanDbcData& layout, std::uint8_t signalRate);

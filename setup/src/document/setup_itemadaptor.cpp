@@ -138,6 +138,62 @@ SetupItemAdaptor SetupItemAdaptor::groupAt(std::int32_t index) const
     return SetupItemAdaptor(OB5_getItem(m_storage, TID_GROUP, index));
 }
 
+SetupItemAdaptor SetupItemAdaptor::reference(std::uint16_t referenceId) const
+{
+    if (m_item) {
+        kelm::RCPtr<SetupItem> target = m_item->getReference(referenceId);
+        return target && target->isAttached() ? adaptorOf(target) : SetupItemAdaptor();
+    }
+    OB5_Item target = m_storage ? OB5_getReference(m_storage, referenceId) : nullptr;
+    return target && !OB5_isItemDetached(target) ? SetupItemAdaptor(target) : SetupItemAdaptor();
+}
+
+std::uint16_t SetupItemAdaptor::typeId() const
+{
+    if (m_item)
+        return m_item->typeId();
+    return m_storage ? OB5_getTid(m_storage, nullptr) : 0;
+}
+
+bool SetupItemAdaptor::isAttached() const
+{
+    if (m_item)
+        return m_item->isAttached();
+    return m_storage && !OB5_isItemDetached(m_storage);
+}
+
+bool SetupItemAdaptor::isSameItem(const SetupItemAdaptor& other) const
+{
+    const OB5_Item mine = storageItem();
+    return mine != nullptr && mine == other.storageItem();
+}
+
+SetupItemAdaptor SetupItemAdaptor::appendChild(std::uint16_t typeId)
+{
+    if (m_item)
+        return adaptorOf(m_item->insertChild(typeId, -1));
+    if (!m_storage || OB5_appendItems(m_storage, typeId, 1) != 0)
+        return {};
+    return childAt(typeId, OB5_getItemCount(m_storage, typeId) - 1);
+}
+
+void SetupItemAdaptor::remove()
+{
+    if (m_item)
+        m_item->removeFromParent();
+    else if (m_storage)
+        OB5_deleteItem(m_storage);
+}
+
+bool SetupItemAdaptor::setReference(std::uint16_t referenceId, std::uint16_t keyVid, const SetupItemAdaptor& target)
+{
+    if (m_item)
+        return target.m_item && m_item->setReference(referenceId, keyVid, *target.m_item);
+    if (!m_storage || !target.m_storage || target.m_item)
+        return false;
+    return OB5_createReference(m_storage, referenceId, keyVid, target.m_storage) == 0;
+}
+
 std::int32_t SetupItemAdaptor::childCount(std::uint16_t typeId) const
 {
     if (m_item)

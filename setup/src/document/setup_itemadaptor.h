@@ -60,7 +60,23 @@ public:
     SetupItemAdaptor findGauge(const char* utf8Name) const;
     // The TID_GROUP child at index, bounded.
     SetupItemAdaptor groupAt(std::int32_t index) const;
+    // The target of the reference with the id; empty when there is none or it is detached.
+    SetupItemAdaptor reference(std::uint16_t referenceId) const;
     std::int32_t childCount(std::uint16_t typeId) const;
+    // 0 for an empty adaptor.
+    std::uint16_t typeId() const;
+    bool isAttached() const;
+    // Both name one stored item (two empty adaptors do not).
+    bool isSameItem(const SetupItemAdaptor& other) const;
+
+    // Edits of the tree, recorded and announced for a setup item. A new child of the type id
+    // after the others; empty when refused.
+    SetupItemAdaptor appendChild(std::uint16_t typeId);
+    // Deletes the item (and what it holds) from its parent; it is detached afterwards.
+    void remove();
+    // Points the reference with the id at target, named by its keyVid value; false when either
+    // side is empty or of the other kind, or the store refuses.
+    bool setReference(std::uint16_t referenceId, std::uint16_t keyVid, const SetupItemAdaptor& target);
     SetupItemChildIterator children(std::uint16_t typeId) const;
     // The TID_GROUP child at the style index of the first gauge child whose VID_FONT text is
     // the font's name; empty when none.
