@@ -5,6 +5,7 @@
 #include "export/setup_exportcleanups.h"
 #include "export/setup_exportcontent.h"
 #include "export/setup_exportfeatures.h"
+#include "export/setup_exportlogging.h"
 #include "export/setup_lockedsetup.h"
 #include "model/setup_obsidiasetup.h"
 
@@ -31,20 +32,6 @@ void ExportContext::report(kelm::logging::Level level, const kelm::String& messa
 }
 
 namespace {
-
-class NoRecordTable final : public RecordTableBuilder
-{
-public:
-    bool available() const override { return false; }
-    Error build(Obsidia5::Session&, bool) override { return {}; }
-};
-
-class NoLogSetup final : public LogSetupWriter
-{
-public:
-    bool available() const override { return false; }
-    Error write(const Obsidia5::Session&, const kelm::String&, bool) override { return {}; }
-};
 
 Error failure(const kelm::String& message)
 {
@@ -77,12 +64,10 @@ using namespace Display;
 SetupBinaryExporter::SetupBinaryExporter(const ExportSetupParams& params, const ExportServices& services)
     : m_params(params), m_services(services)
 {
-    static NoRecordTable noRecordTable;
-    static NoLogSetup noLogSetup;
     if (m_services.recordTable == nullptr)
-        m_services.recordTable = &noRecordTable;
+        m_services.recordTable = &loggerRecordTable();
     if (m_services.logSetup == nullptr)
-        m_services.logSetup = &noLogSetup;
+        m_services.logSetup = &loggerSetupFile();
     if (m_services.lockedSetup == nullptr)
         m_services.lockedSetup = &lockedSetupReader();
 }

@@ -69,8 +69,9 @@ protected:
     LockedSetupReader& operator=(const LockedSetupReader&) = default;
 };
 
-// The parts an export takes from outside; null members take the built-in ones (no record
-// table, no logger setup, the locked setups of setup_lockedsetup).
+// The parts an export takes from outside; null members take the built-in ones (the logger's
+// record table and log setup file of setup_exportlogging, the locked setups of
+// setup_lockedsetup).
 struct ExportServices
 {
     RecordTableBuilder* recordTable = nullptr;

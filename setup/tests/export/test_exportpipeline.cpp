@@ -4,6 +4,7 @@
 #include "export/test_exportfixture.h"
 
 #include "storage_ids.h"
+#include "storage_items.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,14 @@ public:
         return {};
     }
     int calls = 0;
+};
+
+// A writer that has none to offer, as a build without logger support would.
+class MissingLogSetup final : public Display::LogSetupWriter
+{
+public:
+    bool available() const override { return false; }
+    Display::Error write(const Obsidia5::Session&, const kelm::String&, bool) override { return {}; }
 };
 
 class FakeLockedSetup final : public Display::LockedSetupReader
@@ -171,11 +180,11 @@ TEST_F(ExportPipeline, LoggerSetupGoesThroughItsWriter)
             std::filesystem::remove(file);
         m_sink.lines.clear();
         FakeLogSetup writer(c.writerFails);
+        MissingLogSetup missing;
         FakeRecordTable table;
         Display::ExportServices services;
         services.recordTable = &table;
-        if (c.useWriter)
-            services.logSetup = &writer;
+        services.logSetup = c.useWriter ? static_cast<Display::LogSetupWriter*>(&writer) : &missing;
         m_params.withLogging = c.withLogging;
         m_params.loggingVariant = true;
         const auto [error, info] = exportIt(services);
@@ -283,4 +292,98 @@ TEST_F(ExportPipeline, CleanUpsRemoveDisabledAndInvalidOutputs)
     EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output: First"));
     EXPECT_TRUE(reported(Level::Warning, "Setup export: Removed invalid output: Second"));
     EXPECT_FALSE(reported(Level::Warning, "Setup export: Removed invalid output: Kept input"));
+}
+
+namespace {
+
+// A display with a logger: page 0 with its "LOGGER" item and one external device.
+class ExportLogging : public ExportFixture
+{
+protected:
+    ExportLogging() : m_page0(addPage(0)), m_device(add(m_root, EQUIP_EXTERNAL))
+    {
+        addGauge(m_page0, 30, "LOGGER");
+        addGauge(addPage(1), 7, "Text");
+        m_params.withLogging = true;
+        m_params.loggingVariant = true;
+    }
+
+    OB5_Item addCanOutput(std::uint16_t number, std::uint8_t rate)
+    {
+        const OB5_Item source = addNamed(m_device, TID_SOURCE, "output " + std::to_string(number));
+        set<std::uint16_t>(source, VID_CAN_OUTPUT, static_cast<std::uint16_t>((0x400 + number) << 5));
+        set<std::uint8_t>(source, VID_ABS_RATE, rate);
+        return source;
+    }
+
+    OB5_Item m_page0;
+    OB5_Item m_device;
+};
+
+} // namespace
+
+TEST_F(ExportLogging, LoggingDisplayGetsItsRecordTableAndLogSetupFile)
+{
+    const OB5_Item source = addCanOutput(1, 6);
+    const OB5_Item channel = addChannel("Logged");
+    set<std::uint16_t>(channel, VID_OUTPUT_TYPE, 1);
+    refer(channel, 1, source);
+    const auto [error, info] = exportIt();
+    ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
+    EXPECT_TRUE(reported(Level::Info, "Building record table..."));
+    EXPECT_FALSE(reported(Level::Warning, "Logger setup export is not available."));
+    ASSERT_FALSE(info.loggerSetupPath.empty());
+    Obsidia5::Session logSetup;
+    const std::wstring path = info.loggerSetupPath.toStdWString();
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_FILE;
+    location.pointer = path.c_str();
+    ASSERT_EQ(logSetup.open(location), 0);
+    const OB5_Item display = OB5_getItem(OB5_getRoot(logSetup.handle()), EQUIP_PX76, 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(OB5_getItemCount(display, TID_SCREEN_PAGES), 1);
+    // The file carries the working copy's record table: the logger's schedule at 10 Hz.
+    const OB5_Item logger = OB5_findShallowUtf8(OB5_getItem(display, TID_SCREEN_PAGES, 0), TID_GAUGE, VID_NAME,
+                                                "LOGGER");
+    ASSERT_NE(logger, nullptr);
+    std::uint16_t base = 0;
+    EXPECT_TRUE(Obsidia5::getValueExact(logger, VID_MILLISECS, &base, sizeof base));
+    EXPECT_EQ(base, 100);
+    EXPECT_NE(OB5_findShallowUtf8(OB5_getItem(display, TID_SCREEN_PAGES, 0), TID_GAUGE, VID_NAME, "LOG"), nullptr);
+    // The user's file is not changed.
+    Obsidia5::Session saved;
+    const std::wstring userPath = m_path.wstring();
+    location.pointer = userPath.c_str();
+    ASSERT_EQ(saved.open(location), 0);
+    const OB5_Item userDisplay = OB5_getItem(OB5_getRoot(saved.handle()), EQUIP_PX76, 0);
+    EXPECT_EQ(OB5_findShallowUtf8(OB5_getItem(userDisplay, TID_SCREEN_PAGES, 0), TID_GAUGE, VID_NAME, "LOG"),
+              nullptr);
+}
+
+TEST_F(ExportLogging, RecordTableFailuresEndTheExportWithoutBinary)
+{
+    struct Case
+    {
+        const char* name;
+        int outputs;
+        bool withoutPageZero;
+        std::string message;
+    } cases[] = {
+        {"257 logged CAN outputs", 257, false, "Too many logged CAN messages for the logger: 257 (at most 256)"},
+        {"no page 0", 1, true, "Could not find screen 0 in setup"},
+    };
+    for (const Case& c : cases) {
+        OB5_deleteItems(m_device, TID_SOURCE);
+        for (int i = 0; i < c.outputs; ++i)
+            addCanOutput(static_cast<std::uint16_t>(i), 3);
+        if (c.withoutPageZero)
+            set<std::uint16_t>(m_page0, VID_IDNUM, 9);
+        m_sink.lines.clear();
+        const auto [error, info] = exportIt();
+        EXPECT_EQ(error.code, Display::Error::Failed) << c.name;
+        EXPECT_EQ(error.message.toUtf8(), c.message) << c.name;
+        EXPECT_TRUE(info.binaryPath.empty()) << c.name;
+        EXPECT_TRUE(info.loggerSetupPath.empty()) << c.name;
+        EXPECT_TRUE(tempFiles().empty()) << c.name;
+    }
 }
