@@ -184,7 +184,7 @@ Bytes savedSeed(bool locked)
         const OB5_Item shown = OB5_getItem(setup, TID_OUTPUT, 1);
         OB5_setUtf8(passed, VID_NAME, "Passed");
         OB5_setUtf8(shown, VID_NAME, "Shown");
-        put<std::uint16_t>(passed, VID_RZ_MOD_TYPE, 2);
+        put<std::uint8_t>(passed, VID_RZ_MOD_TYPE, 2);
         OB5_createReference(passed, 1, VID_NAME, shown);
         const OB5_Item value = OB5_getItem(page, TID_GAUGE, 3);
         put<std::uint16_t>(value, VID_GAUGE, 6);

@@ -566,7 +566,7 @@ bool passesThrough(OB5_Item output)
         if (sensor != nullptr && Obsidia5::getTid(sensor) == TID_COLOUR_GRADIENT)
             return true;
     }
-    const std::uint16_t modifier = u16Or(output, VID_RZ_MOD_TYPE, 0);
+    const std::uint8_t modifier = u8Or(output, VID_RZ_MOD_TYPE, 0);
     return modifier == 2 || (flag(output, VID_AUTO) && modifier != 0);
 }
 
@@ -647,10 +647,16 @@ void removeDisabledChannels(ExportContext& context)
 
 namespace {
 
+// One byte, as the designer stores it; a value of another size is none.
+std::uint8_t modifierTypeOf(OB5_Item output)
+{
+    return u8Or(output, VID_RZ_MOD_TYPE, 0);
+}
+
 bool isAutoModifier(OB5_Item output)
 {
-    return output != nullptr && Obsidia5::getTid(output) == TID_OUTPUT && flag(output, VID_AUTO) &&
-           u16Or(output, VID_RZ_MOD_TYPE, 0) != 0;
+    return output != nullptr && !OB5_isItemDetached(output) && Obsidia5::getTid(output) == TID_OUTPUT &&
+           flag(output, VID_AUTO) && modifierTypeOf(output) != 0;
 }
 
 // The modifier chain from the output down role 1, each item once (a cycle ends it), and the
@@ -662,7 +668,7 @@ std::vector<OB5_Item> chainOf(OB5_Item output, OB5_Item& end)
     end = nullptr;
     for (OB5_Item item = output; item != nullptr;) {
         if (!isAutoModifier(item)) {
-            end = item;
+            end = OB5_isItemDetached(item) ? nullptr : item;
             break;
         }
         if (!seen.insert(item).second)
@@ -673,37 +679,11 @@ std::vector<OB5_Item> chainOf(OB5_Item output, OB5_Item& end)
     return chain;
 }
 
-// The chain copied alone into a fresh store (without the items' own UUIDs) with the name and
-// UUID of its source channel, saved, behind its SHA-1: equal chains over the same source give
-// equal signatures.
-std::vector<std::uint8_t> signatureOf(const std::vector<OB5_Item>& chain, OB5_Item end)
+// An item's identity is not its content: copies differ only there.
+void dropIdentity(OB5_Item copy)
 {
-    Obsidia5::Session store;
-    const OB5_Item root = OB5_getRoot(store.handle());
-    for (const OB5_Item item : chain) {
-        // Its identity is not its content: twins differ only there.
-        if (const OB5_Item copy = OB5_copyItem(item, root))
-            OB5_deleteValue(copy, VID_UUID_STR);
-    }
-    if (end != nullptr) {
-        const std::string name = Obsidia5::getUtf8(end, VID_NAME);
-        const std::string uuid = Obsidia5::getUtf8(end, VID_UUID_STR);
-        OB5_setUtf8(root, VID_NAME, name.c_str());
-        OB5_setUtf8(root, VID_UUID_STR, uuid.c_str());
-    }
-    std::vector<std::uint8_t> bytes(OB5_saveSize(store.handle(), nullptr));
-    OB5_Location location{};
-    location.kind = OB5_LOCATION_MEMORY;
-    location.size = bytes.size();
-    location.pointer = bytes.data();
-    if (bytes.empty() || OB5_save(store.handle(), &location, nullptr, 0) != OB5_OK)
-        return {};
-    kelm::Sha1 digest;
-    digest.update(bytes.data(), bytes.size());
-    const kelm::Sha1::Digest sum = digest.final();
-    std::vector<std::uint8_t> signature(sum.begin(), sum.end());
-    signature.insert(signature.end(), bytes.begin(), bytes.end());
-    return signature;
+    OB5_deleteValue(copy, VID_NAME);
+    OB5_deleteValue(copy, VID_UUID_STR);
 }
 
 // Whether a reference from outside the doomed items still reaches the item.
@@ -723,99 +703,124 @@ bool stillReferenced(OB5_Item item, const std::unordered_set<OB5_Item>& doomed)
 
 } // namespace
 
-void mergeEqualModifierChains(ExportContext& context)
+std::vector<std::uint8_t> AutoChannelMerger::chainKey(OB5_Item channel)
 {
-    // Only an auto modifier heads a chain, and a reference may name an output anywhere in the
-    // store: with no output flagged auto at all, no holder reads a chain.
-    if (context.noAutoOutputs || OB5_findNonZero(context.root, TID_OUTPUT, VID_AUTO) == nullptr)
+    OB5_Item end = nullptr;
+    const std::vector<OB5_Item> chain = chainOf(channel, end);
+    Obsidia5::Session image;
+    const OB5_Item root = OB5_getRoot(image.handle());
+    for (const OB5_Item item : chain) {
+        // The item's values only: its references name the next item and its sensor, which
+        // the chain's order and the sensor's own copy stand for.
+        const OB5_Item values = appendChild(root, TID_OUTPUT);
+        if (values == nullptr)
+            return {};
+        OB5_copyValues(item, values);
+        dropIdentity(values);
+        const OB5_Item sensor = target(item, SensorRole);
+        if (sensor != nullptr && !OB5_isItemDetached(sensor)) {
+            if (const OB5_Item copy = OB5_copyItem(sensor, values))
+                dropIdentity(copy);
+        }
+    }
+    if (end != nullptr) {
+        const std::string name = Obsidia5::getUtf8(end, VID_NAME);
+        const std::string uuid = Obsidia5::getUtf8(end, VID_UUID_STR);
+        OB5_setUtf8(root, VID_NAME, name.c_str());
+        OB5_setUtf8(root, VID_UUID_STR, uuid.c_str());
+    }
+    std::vector<std::uint8_t> bytes(OB5_saveSize(image.handle(), nullptr));
+    OB5_Location location{};
+    location.kind = OB5_LOCATION_MEMORY;
+    location.size = bytes.size();
+    location.pointer = bytes.data();
+    if (bytes.empty() || OB5_save(image.handle(), &location, nullptr, 0) != OB5_OK)
+        return {};
+    kelm::Sha1 digest;
+    digest.update(bytes.data(), bytes.size());
+    const kelm::Sha1::Digest sum = digest.final();
+    std::vector<std::uint8_t> key(sum.begin(), sum.end());
+    key.insert(key.end(), bytes.begin(), bytes.end());
+    return key;
+}
+
+const std::vector<std::uint8_t>& AutoChannelMerger::cachedKey(OB5_Item channel)
+{
+    auto found = m_keys.find(channel);
+    if (found == m_keys.end())
+        found = m_keys.emplace(channel, chainKey(channel)).first;
+    return found->second;
+}
+
+void AutoChannelMerger::collectChain(OB5_Item channel)
+{
+    OB5_Item end = nullptr;
+    for (const OB5_Item item : chainOf(channel, end)) {
+        if (m_listed.insert(item).second)
+            m_deleteList.push_back(item);
+    }
+}
+
+void AutoChannelMerger::visitReference(OB5_Item owner, OB5_Item reference)
+{
+    // An owner that goes with a merged chain keeps what it reads.
+    if (m_listed.contains(owner) || OB5_isItemDetached(reference))
         return;
-    std::vector<OB5_Item> holders = children(context.setupItem, TID_OUTPUT);
-    for (const OB5_Item page : pages(context.setupItem)) {
-        for (const OB5_Item gauge : children(page, TID_GAUGE))
-            holders.push_back(gauge);
-    }
-    std::map<std::vector<std::uint8_t>, OB5_Item> kept;
-    std::vector<OB5_Item> doomedOrder;
-    std::unordered_set<OB5_Item> doomed;
-    // Many holders read one chain: its signature is made once. A rewiring below changes what
-    // chains hold, so it empties the cache.
-    struct Chain
-    {
-        std::vector<OB5_Item> items;
-        std::vector<std::uint8_t> signature;
-    };
-    std::unordered_map<OB5_Item, Chain> chains;
-    // Roles as read; a record without a two-byte role is none (the engine does not match it).
-    constexpr std::int32_t NoRole = -1;
-    std::vector<std::int32_t> roles;
-    for (const OB5_Item holder : holders) {
-        if (doomed.contains(holder))
-            continue;
-        const std::vector<OB5_Item> records = children(holder, TID_REFERENCE);
-        // A role resolves through its first record: that record is resolved by itself, a
-        // later one of the role (or any after a rewiring) through the role as before.
-        roles.clear();
-        for (const OB5_Item record : records) {
-            std::uint16_t role = 0;
-            roles.push_back(Obsidia5::getValueExact(record, VID_RID, &role, sizeof role) ? role : NoRole);
-        }
-        bool rewired = false;
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            const OB5_Item record = records[r];
-            if (u16Or(record, VID_REF, 0) != TID_OUTPUT)
-                continue;
-            const std::uint16_t role = roles[r] == NoRole ? 0 : static_cast<std::uint16_t>(roles[r]);
-            const bool first = roles[r] != NoRole && std::find(roles.begin(), roles.begin() + static_cast<std::ptrdiff_t>(r), roles[r]) ==
-                               roles.begin() + static_cast<std::ptrdiff_t>(r);
-            OB5_Item output = nullptr;
-            if (first && !rewired) {
-                output = OB5_resolveRecord(record);
-            } else {
-                output = target(holder, role);
-            }
-            if (!isAutoModifier(output) || doomed.contains(output))
-                continue;
-            auto cached = chains.find(output);
-            if (cached == chains.end()) {
-                OB5_Item end = nullptr;
-                Chain made;
-                made.items = chainOf(output, end);
-                made.signature = signatureOf(made.items, end);
-                cached = chains.emplace(output, std::move(made)).first;
-            }
-            if (cached->second.signature.empty())
-                continue;
-            const auto at = kept.find(cached->second.signature);
-            if (at == kept.end()) {
-                kept.emplace(cached->second.signature, output);
-                continue;
-            }
-            if (at->second == output)
-                continue;
-            // The holder's own chain must not be the one that goes.
-            const std::vector<OB5_Item> chain = cached->second.items;
-            if (std::find(chain.begin(), chain.end(), holder) != chain.end())
-                continue;
-            chains.clear();
-            rewired = true;
-            dropReference(holder, role);
-            OB5_createReference(holder, role, VID_NAME, at->second);
-            for (const OB5_Item item : chain) {
-                if (doomed.insert(item).second)
-                    doomedOrder.push_back(item);
-            }
-        }
-    }
-    // A chain item that something else still reads stays.
-    // Chains run top down, so an item kept here counts as a reader of the ones below it.
-    for (const OB5_Item item : doomedOrder) {
+    if (u16Or(reference, VID_REF, 0) != TID_OUTPUT)
+        return;
+    const std::uint16_t role = u16Or(reference, VID_RID, 0);
+    const OB5_Item channel = target(owner, role);
+    // A chain already collected is still merged for this owner: every reader of a copy moves.
+    if (!isAutoModifier(channel))
+        return;
+    const std::vector<std::uint8_t>& key = cachedKey(channel);
+    if (key.empty())
+        return;
+    const auto [first, entered] = m_firstCopies.emplace(key, channel);
+    if (entered || first->second == channel)
+        return;
+    OB5_Item end = nullptr;
+    const std::vector<OB5_Item> chain = chainOf(channel, end);
+    // The owner's own chain must not be the one that goes.
+    if (std::find(chain.begin(), chain.end(), owner) != chain.end())
+        return;
+    repoint(owner, role, first->second);
+    // A rewiring changes what chains hold.
+    m_keys.clear();
+    collectChain(channel);
+}
+
+void AutoChannelMerger::deleteCollected()
+{
+    // A chain item that something else still reads stays. Chains run top down, so an item
+    // kept here counts as a reader of the ones below it.
+    for (const OB5_Item item : m_deleteList) {
         if (OB5_isItemDetached(item))
             continue;
-        if (stillReferenced(item, doomed))
-            doomed.erase(item);
+        if (stillReferenced(item, m_listed))
+            m_listed.erase(item);
         else
             OB5_deleteItem(item);
     }
+}
+
+void mergeEqualModifierChains(ExportContext& context)
+{
+    // Only an auto modifier heads a chain, and a reference may name an output anywhere in the
+    // store: with no output flagged auto at all, no owner reads a chain.
+    if (context.noAutoOutputs || OB5_findNonZero(context.root, TID_OUTPUT, VID_AUTO) == nullptr)
+        return;
+    std::vector<OB5_Item> owners = children(context.setupItem, TID_OUTPUT);
+    for (const OB5_Item page : pages(context.setupItem)) {
+        for (const OB5_Item gauge : children(page, TID_GAUGE))
+            owners.push_back(gauge);
+    }
+    AutoChannelMerger merger;
+    for (const OB5_Item owner : owners) {
+        for (const OB5_Item record : children(owner, TID_REFERENCE))
+            merger.visitReference(owner, record);
+    }
+    merger.deleteCollected();
 }
 
 void removeInvalidItems(ExportContext& context)

@@ -93,7 +93,7 @@ protected:
             outputs[i] = addNamed(holder, TID_OUTPUT, "Modifier");
             setText(outputs[i], VID_UUID_STR, uuidStem + std::to_string(i));
             set<std::uint8_t>(outputs[i], VID_AUTO, autoFlag);
-            set<std::uint16_t>(outputs[i], VID_RZ_MOD_TYPE, 3);
+            set<std::uint8_t>(outputs[i], VID_RZ_MOD_TYPE, 3);
             refer(outputs[i], 1, source);
         }
         const OB5_Item page = addPage(1);
@@ -451,7 +451,7 @@ TEST_F(ExportCleanups, EqualModifierChainsAreMerged)
         const OB5_Item output = addNamed(m_setup, TID_OUTPUT, "Modifier");
         setText(output, VID_UUID_STR, "00000000-0000-4000-8000-00000000000" + std::to_string(made++));
         set<std::uint8_t>(output, VID_AUTO, 1);
-        set<std::uint16_t>(output, VID_RZ_MOD_TYPE, kind);
+        set<std::uint8_t>(output, VID_RZ_MOD_TYPE, kind);
         if (Obsidia5::getUtf8(input, VID_UUID_STR).empty())
             refer(output, 1, input);
         else
@@ -507,7 +507,7 @@ TEST_F(ExportCleanups, EveryReaderOfAMergedChainMovesToTheKeptOne)
         const OB5_Item output = addNamed(m_setup, TID_OUTPUT, "Modifier");
         setText(output, VID_UUID_STR, "00000000-0000-4000-8000-10000000000" + std::to_string(made++));
         set<std::uint8_t>(output, VID_AUTO, 1);
-        set<std::uint16_t>(output, VID_RZ_MOD_TYPE, kind);
+        set<std::uint8_t>(output, VID_RZ_MOD_TYPE, kind);
         refer(output, 1, source);
         return output;
     };
@@ -900,4 +900,138 @@ TEST_F(ExportCleanups, ChainsAreMergedAfterTheToleranceRewriteAskedForThem)
         EXPECT_EQ(OB5_isItemDetached(twin) != 0, c.flag != 0);
         EXPECT_FALSE(OB5_isItemDetached(kept));
     }
+}
+
+namespace {
+
+// Automatic chains of two modifiers over a base, each item with a generated name of its own
+// and a function sensor holding a gain.
+class AutoChannelMerge : public ExportCleanups
+{
+protected:
+    struct Chain
+    {
+        OB5_Item top;
+        OB5_Item lower;
+    };
+
+    OB5_Item modifier(OB5_Item input, std::uint8_t type, double gain)
+    {
+        const OB5_Item output = addNamed(m_setup, TID_OUTPUT, "auto " + std::to_string(++m_made));
+        setText(output, VID_UUID_STR, "00000000-0000-4000-8000-5000000000" + std::to_string(10 + m_made));
+        set<std::uint8_t>(output, VID_AUTO, 1);
+        set<std::uint8_t>(output, VID_RZ_MOD_TYPE, type);
+        set<std::uint8_t>(output, VID_ENABLED, 1);
+        refer(output, 1, input);
+        const OB5_Item sensor = addNamed(m_setup, TID_FUNCTION, "sensor " + std::to_string(m_made));
+        set<double>(sensor, VID_DOUBLE, gain);
+        refer(output, 65, sensor);
+        return output;
+    }
+
+    Chain chain(OB5_Item base, double gain = 2, std::uint8_t type = 3)
+    {
+        const OB5_Item lower = modifier(base, type, gain);
+        return {modifier(lower, type, gain), lower};
+    }
+
+    OB5_Item reader(OB5_Item channel)
+    {
+        if (m_page == nullptr)
+            m_page = addPage(1);
+        const OB5_Item gauge = addGauge(m_page, 6, "reader " + std::to_string(++m_made));
+        refer(gauge, 66, channel);
+        return gauge;
+    }
+
+    OB5_Item m_page = nullptr;
+    int m_made = 0;
+};
+
+} // namespace
+
+TEST_F(AutoChannelMerge, ChainsMergeExactlyWhenValuesSensorsAndBaseAgree)
+{
+    struct Case
+    {
+        const char* name;
+        bool otherBase;
+        double otherGain;
+        std::uint8_t type;
+        bool merged;
+    } cases[] = {
+        {"equal values and sensors, other names", false, 2, 3, true},
+        {"another base source", true, 2, 3, false},
+        {"another sensor setting", false, 5, 3, false},
+        {"modifier type 0 is no automatic chain", false, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OB5_deleteItems(m_root, EQUIP_PX76), OB5_OK);
+        m_setup = add(m_root, EQUIP_PX76);
+        m_page = nullptr;
+        const OB5_Item base = addChannel("Base");
+        const OB5_Item otherBase = addChannel("Other base");
+        const Chain first = chain(base, 2, c.type);
+        const Chain second = chain(c.otherBase ? otherBase : base, c.otherGain, c.type);
+        const OB5_Item a = reader(first.top);
+        const OB5_Item b = reader(second.top);
+
+        run(Display::mergeEqualModifierChains);
+        EXPECT_EQ(target(a, 66), first.top);
+        EXPECT_EQ(target(b, 66), c.merged ? first.top : second.top);
+        EXPECT_EQ(OB5_isItemDetached(second.top) != 0, c.merged);
+        EXPECT_EQ(OB5_isItemDetached(second.lower) != 0, c.merged);
+        EXPECT_FALSE(OB5_isItemDetached(first.lower));
+        EXPECT_FALSE(OB5_isItemDetached(base));
+    }
+}
+
+TEST_F(AutoChannelMerge, KeysAreWholeImagesThatIgnoreOnlyIdentity)
+{
+    const OB5_Item base = addChannel("Base");
+    const Chain first = chain(base);
+    const Chain twin = chain(base);
+    const Chain other = chain(base, 7);
+    Display::AutoChannelMerger merger;
+    const std::vector<std::uint8_t> key = merger.chainKey(first.top);
+    ASSERT_GT(key.size(), 20u);
+    EXPECT_EQ(merger.chainKey(twin.top), key);
+    EXPECT_NE(merger.chainKey(other.top), key);
+    EXPECT_NE(merger.chainKey(first.lower), key);
+    // Renamed or with another UUID the item is still the same value.
+    setText(twin.top, VID_NAME, "renamed");
+    setText(twin.top, VID_UUID_STR, "00000000-0000-4000-8000-999999999999");
+    EXPECT_EQ(merger.chainKey(twin.top), key);
+    // The base's identity is part of the key.
+    setText(base, VID_UUID_STR, "00000000-0000-4000-8000-888888888888");
+    EXPECT_NE(merger.chainKey(first.top), key);
+}
+
+TEST_F(AutoChannelMerge, OnlyOutputReferencesCountAndAChainIsListedOnce)
+{
+    const OB5_Item base = addChannel("Base");
+    const Chain kept = chain(base);
+    const Chain twin = chain(base);
+    const OB5_Item first = reader(kept.top);
+    const OB5_Item second = reader(twin.top);
+    const OB5_Item third = reader(twin.top);
+    // A record that names another type of item is not followed.
+    const OB5_Item foreign = reader(twin.top);
+    const OB5_Item record = children(foreign, TID_REFERENCE).front();
+    set<std::uint16_t>(record, VID_REF, TID_GAUGE);
+
+    Display::AutoChannelMerger merger;
+    for (const OB5_Item owner : {first, foreign, second, third}) {
+        for (const OB5_Item reference : children(owner, TID_REFERENCE))
+            merger.visitReference(owner, reference);
+    }
+    EXPECT_EQ(merger.deleteList(), (std::vector<OB5_Item>{twin.top, twin.lower}));
+    EXPECT_EQ(target(second, 66), kept.top);
+    EXPECT_EQ(target(third, 66), kept.top);
+    EXPECT_EQ(u16Or(children(foreign, TID_REFERENCE).front(), VID_REF, 0), TID_GAUGE);
+    merger.deleteCollected();
+    EXPECT_TRUE(OB5_isItemDetached(twin.top));
+    EXPECT_TRUE(OB5_isItemDetached(twin.lower));
+    EXPECT_FALSE(OB5_isItemDetached(kept.lower));
 }

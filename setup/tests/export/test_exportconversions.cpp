@@ -392,15 +392,15 @@ TEST_F(ExportConversions, PlaceholdersFollowPassThroughChannels)
     const OB5_Item gradient = addChannel("Gradient", TID_COLOUR_GRADIENT);
     refer(gradient, 1, source);
     const OB5_Item modifier = addChannel("Modifier");
-    set<std::uint16_t>(modifier, VID_RZ_MOD_TYPE, 3);
+    set<std::uint8_t>(modifier, VID_RZ_MOD_TYPE, 3);
     set<std::uint8_t>(modifier, VID_AUTO, 1);
     refer(modifier, 1, gradient);
     const OB5_Item passed = addChannel("Passed");
-    set<std::uint16_t>(passed, VID_RZ_MOD_TYPE, 2);
+    set<std::uint8_t>(passed, VID_RZ_MOD_TYPE, 2);
     refer(passed, 1, modifier);
     // A modifier that is not automatic shows its own name.
     const OB5_Item own = addChannel("Own");
-    set<std::uint16_t>(own, VID_RZ_MOD_TYPE, 3);
+    set<std::uint8_t>(own, VID_RZ_MOD_TYPE, 3);
     refer(own, 1, source);
 
     struct Case
@@ -421,8 +421,8 @@ TEST_F(ExportConversions, PlaceholderWalkEndsInALoop)
 {
     const OB5_Item a = addChannel("A");
     const OB5_Item b = addChannel("B");
-    set<std::uint16_t>(a, VID_RZ_MOD_TYPE, 2);
-    set<std::uint16_t>(b, VID_RZ_MOD_TYPE, 2);
+    set<std::uint8_t>(a, VID_RZ_MOD_TYPE, 2);
+    set<std::uint8_t>(b, VID_RZ_MOD_TYPE, 2);
     refer(a, 1, b);
     refer(b, 1, a);
     const OB5_Item gauge = addGauge(m_page, ValueGauge, "Looped");
