@@ -11,6 +11,11 @@ void fillEnumNames(kelm::EnumNameTable<TextColourMode>& table)
     table.add(Direct, kelm::String(L"Direct"));
 }
 
+kelm::String textModeName(int value)
+{
+    return kelm::EnumNameTable<TextColourMode>::instance().nameOf(static_cast<TextColourMode>(value));
+}
+
 kelm::EnumChoicePolicy<TextColourMode> textColourModeChoices(bool directColour)
 {
     using enum TextColourMode;

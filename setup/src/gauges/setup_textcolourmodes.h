@@ -3,6 +3,7 @@
 // mode property offers: the values it allows, in its own order, with their table labels.
 #pragma once
 
+#include "base/kelm_string.h"
 #include "data/kelm_enumnametable.h"
 #include "model/kelm_enumnames.h"
 #include "model/kelm_valuepolicies.h"
@@ -22,6 +23,10 @@ enum class TextColourMode : std::int32_t
 using ValueColourMode = kelm::ValueColourMode;
 
 void fillEnumNames(kelm::EnumNameTable<TextColourMode>& table);
+
+// The name of a text gauge's mode value from the one name table: "Normal", "Logic",
+// "Direct"; any other value the empty text. Safe on any thread (the table is made once).
+kelm::String textModeName(int value);
 
 // The choices of the allowed values, in the order given, each with its table label.
 template <class E>

@@ -35,6 +35,18 @@ TEST(TextColourModes, LabelsByValueAndTheEmptyLabelOutsideTheTable)
     EXPECT_EQ(values.valueOf(kelm::String(L"Rainbow")), ValueColourMode::Normal);
 }
 
+TEST(TextColourModes, TextModeNamesComeFromTheOneTable)
+{
+    const std::pair<int, const char*> cases[] = {
+        {0, "Normal"}, {1, "Logic"}, {2, "Direct"}, {3, ""}, {-1, ""}, {0x7FFFFFFF, ""},
+    };
+    for (const auto& [value, name] : cases)
+        EXPECT_EQ(textModeName(value).toUtf8(), name) << value;
+    // The table the gauges' choices come from gives the same names.
+    for (const auto& [label, value] : textColourModeChoices(true).entries)
+        EXPECT_EQ(textModeName(static_cast<int>(value)), label);
+}
+
 TEST(TextColourModes, ChoiceListsKeepThePropertysOrder)
 {
     EXPECT_EQ(labelsOf(valueColourModeChoices(false)), (std::vector<std::string>{"Normal", "Logic", "Limit"}));
