@@ -4,6 +4,7 @@
 #include "storage_ids.h"
 #include "storage_items.h"
 #include "storage_undoproxy.h"
+#include "storage_undosuspension.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
@@ -59,6 +60,7 @@ bool storedBytesDiffer(OB5_Item item, std::uint16_t vid, const void* data, std::
 void writeValue(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data, std::size_t size)
 {
     OB5_Item item = proxy.currentItem();
+    const ObsidiaUndoSuspension suspension(item);
     if (size == 0) {
         if (OB5_deleteValue(item, vid) != OB5_OK)
             throw ObsidiaError(proxy.session());
@@ -69,6 +71,7 @@ void writeValue(ObsidiaUndoProxy& proxy, std::uint16_t vid, const void* data, st
 
 void appendChildren(ObsidiaUndoProxy& proxy, OB5_Item parent, std::uint16_t tid, std::uint16_t count)
 {
+    const ObsidiaUndoSuspension suspension(parent);
     if (OB5_appendItems(parent, tid, count) != OB5_OK)
         throw ObsidiaError(proxy.session());
 }
@@ -161,6 +164,7 @@ bool ObsidiaUndoCmdInsertValue::perform(ObsidiaUndoProxy& proxy, std::uint16_t v
     // The engine compares in place while it writes: most writes go this way (every one of a
     // setup built for an import), and a read of the old bytes first cost as much again.
     std::int32_t changed = 0;
+    const ObsidiaUndoSuspension suspension(item);
     if (OB5_setValueNotingChange(item, vid, data, size, &changed) != OB5_OK)
         throw ObsidiaError(L"ObsidiaUndoCmdInsertValue: failed", proxy.session());
     return changed != 0;
@@ -231,6 +235,7 @@ namespace {
 void writeDataBlock(ObsidiaUndoProxy& proxy, const void* data, std::size_t size)
 {
     OB5_Item item = proxy.currentItem();
+    const ObsidiaUndoSuspension suspension(item);
     if (size == 0) {
         if (OB5_deleteValue(item, VID_DATA) != OB5_OK
             || OB5_deleteValue(item, VID_DATA_SIZE) != OB5_OK)
@@ -316,6 +321,7 @@ void ObsidiaUndoCmdInsertString::undo()
 {
     OB5_Item item = beginReplay();
     swapValue(item);
+    const ObsidiaUndoSuspension suspension(item);
     if (!m_existed && OB5_deleteValue(item, m_vid) != OB5_OK)
         throw ObsidiaError(proxyRef().session());
     endReplay(false);
@@ -357,6 +363,7 @@ Text exchangeText(ObsidiaUndoProxy& proxy, OB5_Item item, std::uint16_t vid, con
 {
     Text old;
     read(item, vid, old);
+    const ObsidiaUndoSuspension suspension(item);
     if (write(item, vid, text.c_str()) != OB5_OK)
         throw ObsidiaError(proxy.session());
     return old;
@@ -376,6 +383,7 @@ bool writeTextInPlace(ObsidiaUndoProxy& proxy, std::uint16_t vid, const Char* te
     // The read answers whether the value is there.
     std::basic_string<Char> old;
     const bool existed = read(item, vid, old);
+    const ObsidiaUndoSuspension suspension(item);
     if (write(item, vid, text) != OB5_OK)
         throw ObsidiaError(proxy.session());
     return !existed || old != text;
@@ -502,6 +510,7 @@ void ObsidiaUndoCmdAppendItem::undo()
     if (n < m_count)
         throw kelm::InternalException(kelm::translate(L"ObsidiaUndoCmdAppendItem: Unexpected item count for %0")
                                           .arg(m_tid));
+    const ObsidiaUndoSuspension suspension(parent);
     for (std::int32_t index = n - 1; index >= n - m_count; --index) {
         OB5_Item child = OB5_getItem(parent, m_tid, index);
         if (!child || OB5_deleteItem(child) != OB5_OK)
@@ -544,6 +553,7 @@ void ObsidiaUndoCmdSerialized::deserialize()
     if (fresh.open(memoryLocation(m_buffer.data(), m_buffer.size())) != OB5_OK)
         throw ObsidiaError(L"Obsidia failed to open buffer.", fresh);
     proxyRef().positionOn(path());
+    const ObsidiaUndoSuspension suspension(proxyRef().currentItem());
     if (!OB5_copyItem(OB5_getRoot(fresh.handle()), proxyRef().currentItem()))
         throw ObsidiaError(proxyRef().session());
     m_buffer.clear();
@@ -555,6 +565,7 @@ void ObsidiaUndoCmdSerialized::serializeAndDelete(OB5_Item parent, OB5_Item chil
     owner.setCurrentItem(child);
     serialize();
     owner.setCurrentItem(parent);
+    const ObsidiaUndoSuspension suspension(child);
     if (OB5_deleteItem(child) != OB5_OK)
         throw ObsidiaError(owner.session());
 }
@@ -564,6 +575,7 @@ void ObsidiaUndoCmdSerialized::serializeAndDelete(OB5_Item parent, OB5_Item chil
 ObsidiaUndoCmdInsertItemFrom::ObsidiaUndoCmdInsertItemFrom(ObsidiaUndoProxy& proxy, OB5_Item source)
     : ObsidiaUndoCmdSerialized(proxy, OB5_getTid(source, nullptr))
 {
+    const ObsidiaUndoSuspension suspension(proxy.currentItem());
     if (!OB5_copyItem(source, proxy.currentItem()))
         throw ObsidiaError(proxy.session());
 }
@@ -630,6 +642,7 @@ void ObsidiaUndoCmdDeleteItem::undo()
     OB5_Item parent = beginReplay();
     const std::int32_t n = OB5_getItemCount(parent, m_tid);
     deserialize();
+    const ObsidiaUndoSuspension suspension(parent);
     if (OB5_getItem(parent, m_tid, n) && OB5_moveItem(parent, m_tid, n, m_index) != OB5_OK)
         throw ObsidiaError(proxyRef().session());
     endReplay(false);
@@ -655,6 +668,7 @@ void ObsidiaUndoCmdMoveItem::move(std::uint16_t from, std::uint16_t to)
 {
     ObsidiaUndoProxy& owner = proxyRef();
     OB5_Item parent = owner.currentItem();
+    const ObsidiaUndoSuspension suspension(parent);
     if (!OB5_getItem(parent, m_tid, from) || OB5_moveItem(parent, m_tid, from, to) != OB5_OK)
         throw ObsidiaError(owner.session());
 }

@@ -3,6 +3,7 @@
 #include "storage_error.h"
 #include "storage_ids.h"
 #include "storage_items.h"
+#include "storage_undosuspension.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
@@ -256,6 +257,7 @@ bool ObsidiaUndoProxy::deleteItem(OB5_Item parent, std::uint16_t tid, std::int32
     // import deletes whole trees this way); the change counts as the command would.
     invalidatePath();
     OB5_Item child = OB5_getItem(parent, tid, index);
+    const ObsidiaUndoSuspension suspension(parent);
     if (!child || OB5_deleteItem(child) != OB5_OK)
         throw ObsidiaError(m_session);
     countChangeNotRecorded();
