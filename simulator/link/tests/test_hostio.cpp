@@ -81,6 +81,7 @@ TEST(HostIORead, FramesAreDispatchedOrEndTheLink)
         // What an unknown identifier means is the receiver's to decide.
         {"identifier 13 reaches the handler", "0d0000000000", {"Unknown 13"}, "", {6, 6}},
         {"a frame that stops inside its header", "0500000000", {}, "", {6, 1}},
+        {"a frame that stops inside its body", "070014000000" "0108", {}, "", {6, 20, 18}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,6 +254,30 @@ TEST(HostIOLinkEnd, ACancelWithAReadAndAWritePendingLogsNothing)
     EXPECT_FALSE(calledBack);
     EXPECT_TRUE(link.connection.closed());
     EXPECT_THAT(link.stream.reads, ElementsAre(6u));
+}
+
+TEST(HostIOLinkEnd, ACancelDuringABodyReadStopsReadingWithoutALogLine)
+{
+    auto log = std::make_shared<testsupport::RecordedLog>();
+    const testsupport::ScopedLogger logger(testsupport::recordingLogger(log));
+    Link link;
+    // A header announcing 20 bytes, then only two of them: the body read waits.
+    const std::vector<std::uint8_t> bytes = testsupport::fromHex("070014000000" "0108");
+    boost::asio::write(link.theirs, boost::asio::buffer(bytes));
+    link.connection.start();
+    link.io.poll();
+    ASSERT_THAT(link.stream.reads, ElementsAre(6u, 20u, 18u));
+
+    link.connection.cancel();
+    link.io.run();
+    EXPECT_TRUE(log->lines.empty()) << log->lines.front();
+    EXPECT_TRUE(link.connection.closed());
+    EXPECT_TRUE(link.handler.lines.empty());
+    // Stopped: a later start reads nothing more.
+    link.connection.start();
+    link.io.restart();
+    link.io.run();
+    EXPECT_THAT(link.stream.reads, ElementsAre(6u, 20u, 18u));
 }
 
 // --- Sends the writer refuses ----------------------------------------------------------------
