@@ -785,21 +785,27 @@ void AutoChannelMerger::visitReference(OB5_Item owner, OB5_Item reference)
     if (std::find(chain.begin(), chain.end(), owner) != chain.end())
         return;
     repoint(owner, role, first->second);
-    // A rewiring changes what chains hold.
-    m_keys.clear();
+    // The keys made so far still hold: the owner now reads a chain with the same key, so
+    // every chain through the owner keeps its key (only which items it holds changed).
     collectChain(channel);
 }
 
 void AutoChannelMerger::deleteCollected()
 {
-    // A chain item that something else still reads stays. Chains run top down, so an item
-    // kept here counts as a reader of the ones below it.
+    // A listed item that something else still reads stays, and an item that stays is a reader
+    // of its own: a collected chain may run into a kept one (a lower copy merged first), so
+    // the items that stay are settled before anything goes.
+    for (bool kept = true; kept;) {
+        kept = false;
+        for (const OB5_Item item : m_deleteList) {
+            if (m_listed.contains(item) && !OB5_isItemDetached(item) && stillReferenced(item, m_listed)) {
+                m_listed.erase(item);
+                kept = true;
+            }
+        }
+    }
     for (const OB5_Item item : m_deleteList) {
-        if (OB5_isItemDetached(item))
-            continue;
-        if (stillReferenced(item, m_listed))
-            m_listed.erase(item);
-        else
+        if (m_listed.contains(item) && !OB5_isItemDetached(item))
             OB5_deleteItem(item);
     }
 }

@@ -67,7 +67,7 @@ private:
     std::map<std::vector<std::uint8_t>, OB5_Item> m_firstCopies;
     std::vector<OB5_Item> m_deleteList;
     std::unordered_set<OB5_Item> m_listed;
-    // Many owners read one chain: its key is made once, until a rewiring.
+    // Many owners read one chain: its key is made once.
     std::unordered_map<OB5_Item, std::vector<std::uint8_t>> m_keys;
 };
 

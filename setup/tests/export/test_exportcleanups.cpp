@@ -1035,3 +1035,29 @@ TEST_F(AutoChannelMerge, OnlyOutputReferencesCountAndAChainIsListedOnce)
     EXPECT_TRUE(OB5_isItemDetached(twin.lower));
     EXPECT_FALSE(OB5_isItemDetached(kept.lower));
 }
+
+TEST_F(AutoChannelMerge, TwinsOfThreeLevelsLeaveTheWholeKeptChain)
+{
+    // The outputs are owners too, and come first: the twins' lower levels merge into the kept
+    // chain's before the gauges are seen, so the twin's chain then runs into the kept one.
+    const OB5_Item base = addChannel("Base");
+    std::vector<OB5_Item> kept{modifier(base, 3, 1)};
+    std::vector<OB5_Item> twin{modifier(base, 3, 1)};
+    for (int level = 0; level < 2; ++level) {
+        kept.push_back(modifier(kept.back(), 4, 2));
+        twin.push_back(modifier(twin.back(), 4, 2));
+    }
+    const OB5_Item a = reader(kept.back());
+    const OB5_Item b = reader(twin.back());
+
+    run(Display::mergeEqualModifierChains);
+    EXPECT_EQ(target(a, 66), kept.back());
+    EXPECT_EQ(target(b, 66), kept.back());
+    for (std::size_t level = 0; level < kept.size(); ++level) {
+        EXPECT_FALSE(OB5_isItemDetached(kept[level])) << level;
+        EXPECT_TRUE(OB5_isItemDetached(twin[level])) << level;
+    }
+    EXPECT_EQ(target(kept[2], 1), kept[1]);
+    EXPECT_EQ(target(kept[1], 1), kept[0]);
+    EXPECT_EQ(target(kept[0], 1), base);
+}
