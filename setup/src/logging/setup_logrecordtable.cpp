@@ -64,6 +64,10 @@ std::optional<CanMessageRecord> CanMessageRecord::read(SetupItemAdaptor source)
         if (std::optional<CanMessageRecord> record = readProtected(source))
             return record;
     }
+    // The plain form needs its identifier: most sources of a device have none, and are told
+    // with one look-up instead of the layout's.
+    if (!isCanOutputSource(source))
+        return std::nullopt;
     return readPlain(std::move(source));
 }
 
