@@ -65,6 +65,12 @@ constexpr std::string_view Stated[] = {
     "Text too long for the display: ",
     "Too many items for the display: ",
     "File position truncation.",
+    // The logger's record table and log setup file.
+    "Could not find display node in setup",
+    "Could not find screen 0 in setup",
+    "Too many logged CAN messages for the logger: ",
+    "Failed to save log setup to \"",
+    "Failed to create session",
 };
 
 bool stated(const std::string& message)
@@ -253,6 +259,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::filesystem::path binary(info.binaryPath.toStdWString());
             const Bytes image = readFile(binary);
             std::filesystem::remove(binary);
+            if (!info.loggerSetupPath.empty())
+                std::filesystem::remove(info.loggerSetupPath.toStdWString());
             CHECK(info.binarySize == image.size(), "binary size");
             // A locked setup's stored bytes are the locked reader's business, not this walk's.
             SetupBinaryWalker walker(image);

@@ -164,9 +164,35 @@ TEST_F(ExportJobsTest, AnExceptionInsideAJobIsOneErrorLineAndFailure)
 
 TEST_F(ExportJobsTest, LoggerSetupJobWithoutALoggerSetupFailsTheMove)
 {
-    const LoggerSetupJob job{params(setupPath()), pathOf("out.stu"), {}};
+    // A writer that has none to offer: the export succeeds without a log setup file.
+    struct NoLogSetup final : Display::LogSetupWriter
+    {
+        bool available() const override { return false; }
+        Display::Error write(const Obsidia5::Session&, const kelm::String&, bool) override { return {}; }
+    } none;
+    Display::ExportServices services;
+    services.logSetup = &none;
+    const LoggerSetupJob job{params(setupPath()), pathOf("out.stu"), services};
     EXPECT_EQ(job(), JobStatus::Failed);
     EXPECT_EQ(m_sink.errors(), std::vector<std::string>{"Move file failed"});
+}
+
+TEST_F(ExportJobsTest, LoggerSetupJobWritesTheDesignedSetupsLogSetupFile)
+{
+    const kelm::String output = pathOf("out.stu");
+    const LoggerSetupJob job{params(setupPath()), output, {}};
+    EXPECT_EQ(job(), JobStatus::Completed);
+    EXPECT_TRUE(m_sink.errors().empty());
+    Obsidia5::Session session;
+    ASSERT_TRUE(reopenExportedSetup(output, session, &m_sink));
+    const OB5_Item display = Obsidia5::firstChild(OB5_getRoot(session.handle()), EQUIP_PX76);
+    ASSERT_NE(display, nullptr);
+    // Page 0 only, and the setup's channels.
+    ASSERT_EQ(OB5_getItemCount(display, TID_SCREEN_PAGES), 1);
+    std::uint16_t page = 1;
+    EXPECT_TRUE(Obsidia5::getValueExact(OB5_getItem(display, TID_SCREEN_PAGES, 0), VID_IDNUM, &page, sizeof page));
+    EXPECT_EQ(page, 0);
+    EXPECT_GT(OB5_getItemCount(display, TID_OUTPUT), 0);
 }
 
 TEST_F(ExportJobsTest, RawSetupHoldsTheIndexAndTheStampedBinary)
