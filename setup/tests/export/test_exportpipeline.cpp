@@ -332,6 +332,10 @@ TEST_F(ExportLogging, LoggingDisplayGetsItsRecordTableAndLogSetupFile)
     ASSERT_TRUE(error.succeeded()) << error.text().toUtf8();
     EXPECT_TRUE(reported(Level::Info, "Building record table..."));
     EXPECT_FALSE(reported(Level::Warning, "Logger setup export is not available."));
+    // The LOG gauge the record table made is part of a well-formed binary.
+    const Bytes image = readFile(std::filesystem::path(info.binaryPath.toStdWString()));
+    SetupBinaryWalker walker(image);
+    EXPECT_TRUE(walker.walk()) << walker.error();
     ASSERT_FALSE(info.loggerSetupPath.empty());
     Obsidia5::Session logSetup;
     const std::wstring path = info.loggerSetupPath.toStdWString();
