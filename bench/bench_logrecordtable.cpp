@@ -1,16 +1,21 @@
 // The logger's record table on a setup of 2 000 channels with 300 logged sources (100 analogue
 // inputs, 100 CAN outputs, 100 sources of a device) and 100 CAN messages of two signals each on
-// two buses. Goals in a release build: the logger tab's estimate under 5 ms and within 3x of
-// one walk of the same sources reading VID_ABS_RATE (counter "estimate_over_walk"); the
+// two buses. Goals in a release build: the logger tab's estimate under 5 ms (on the bare store
+// and on the live setup) and within 3x of one walk of the same sources reading VID_ABS_RATE
+// (counter "estimate_over_walk"); the
 // export's full build with its LOG gauges under 20 ms. And the export's merge of automatic
 // channels on 1 000 chains of three modifiers, half of them duplicates: under 50 ms.
 #include "export/setup_exportcleanups.h"
 #include "logging/setup_logrecordtable.h"
 #include "logging/test_logstore.h"
+#include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
 #include "storage_session.h"
+#include "storage_undoproxy.h"
 #include "storage_valueinterface.h"
+
+#include "model/kelm_setupundoscope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +110,24 @@ void LogRecordEstimate(benchmark::State& state)
     state.counters["estimate_over_walk"] = walkUs > 0 ? estimateUs / walkUs : 0;
 }
 BENCHMARK(LogRecordEstimate)->Unit(benchmark::kMillisecond);
+
+// The same on the live setup, as the logger tab runs it: a setup model over a copy of the
+// store, the estimate inside the tab's undo step.
+void LogRecordEstimateLiveSetup(benchmark::State& state)
+{
+    auto storage = std::make_unique<ObsidiaUndoProxy>();
+    OB5_copyContents(largeSetup().root, OB5_getRoot(storage->session().handle()));
+    const auto model = std::make_shared<SetupModel>(std::move(storage));
+    const SetupItemAdaptor root(model->rootItem());
+    std::int64_t rate = 0;
+    for (auto _ : state) {
+        const kelm::SetupUndoScope scope(*model, kelm::String(L"Build record table"));
+        rate = LogRecordTableBuilder(root).estimate();
+        benchmark::DoNotOptimize(rate);
+    }
+    state.counters["bytes_per_second"] = static_cast<double>(rate);
+}
+BENCHMARK(LogRecordEstimateLiveSetup)->Unit(benchmark::kMillisecond);
 
 void LogRecordFullBuild(benchmark::State& state)
 {
