@@ -31,6 +31,20 @@ void storeIfDifferent(ValueInterface& item, std::uint16_t vid, T value)
         item.insertValueT<T>(vid, value);
 }
 
+// The children of the type id in index order, one adaptor each, up to the first that is missing:
+// the estimate walks every source of the setup on each refresh of the logger tab.
+template <class Visit>
+void forEachChild(const SetupItemAdaptor& parent, std::uint16_t typeId, Visit&& visit)
+{
+    const std::int32_t count = std::min(parent.childCount(typeId), 0xFFFF);
+    for (std::int32_t i = 0; i < count; ++i) {
+        SetupItemAdaptor child = parent.childAt(typeId, i);
+        if (!child.isValid())
+            return;
+        visit(child);
+    }
+}
+
 std::vector<SetupItemAdaptor> externalDevices(const SetupItemAdaptor& root)
 {
     std::vector<SetupItemAdaptor> devices;
@@ -186,7 +200,7 @@ void LogRecordTableBuilder::append(std::uint16_t code, std::uint8_t rate)
     m_rateLists[rateIndex(rate)].push_back(code);
 }
 
-void LogRecordTableBuilder::addSourceRecord(std::uint16_t baseCode, SetupItemAdaptor item)
+void LogRecordTableBuilder::addSourceRecord(std::uint16_t baseCode, SetupItemAdaptor& item)
 {
     const std::optional<std::uint8_t> rate = item.storedValueTP<std::uint8_t>(VID_ABS_RATE);
     if (!rate)
@@ -199,8 +213,7 @@ void LogRecordTableBuilder::addSourceRecord(std::uint16_t baseCode, SetupItemAda
 
 void LogRecordTableBuilder::addSourceRecords(std::uint16_t typeId, std::uint16_t baseCode, SetupItemAdaptor parent)
 {
-    for (const SetupItemAdaptor& child : parent.children(typeId))
-        addSourceRecord(baseCode, child);
+    forEachChild(parent, typeId, [&](SetupItemAdaptor& child) { addSourceRecord(baseCode, child); });
 }
 
 void LogRecordTableBuilder::addExternalSourceRecords()
@@ -211,20 +224,18 @@ void LogRecordTableBuilder::addExternalSourceRecords()
 
 void LogRecordTableBuilder::addVivurCanRecords()
 {
-    for (const SetupItemAdaptor& source : m_displayNode.children(TID_VIVUR_CAN_SOURCE)) {
-        SetupItemAdaptor item = source;
+    forEachChild(m_displayNode, TID_VIVUR_CAN_SOURCE, [&](SetupItemAdaptor& item) {
         if (const std::optional<std::uint8_t> port = item.storedValueTP<std::uint8_t>(VID_CAN_PORT))
             addSourceRecord(*port != 0 ? 0x0900 : 0x0800, item);
-    }
+    });
 }
 
 void LogRecordTableBuilder::addUbloxGpsRecords()
 {
-    for (const SetupItemAdaptor& source : m_displayNode.children(TID_UBLOX_GPS_SOURCE)) {
-        SetupItemAdaptor item = source;
+    forEachChild(m_displayNode, TID_UBLOX_GPS_SOURCE, [&](SetupItemAdaptor& item) {
         if (const std::optional<std::uint8_t> length = item.storedValueTP<std::uint8_t>(VID_BYTE_LENGTH))
             addSourceRecord(static_cast<std::uint16_t>(0x2F00 + 256 * *length), item);
-    }
+    });
 }
 
 void LogRecordTableBuilder::checkIndexCount(std::size_t count) const
@@ -255,11 +266,10 @@ void LogRecordTableBuilder::addCanOutputRecords()
 {
     std::vector<SetupItemAdaptor> outputs;
     for (const SetupItemAdaptor& device : externalDevices(m_root)) {
-        for (const SetupItemAdaptor& child : device.children(TID_SOURCE)) {
-            SetupItemAdaptor source = child;
+        forEachChild(device, TID_SOURCE, [&](SetupItemAdaptor& source) {
             if (source.storedValueTP<std::uint8_t>(VID_ABS_RATE) && isCanOutputSource(source))
                 outputs.push_back(source);
-        }
+        });
     }
     addCanOutputs(outputs);
 }
@@ -271,15 +281,14 @@ void LogRecordTableBuilder::addLoggerRecords()
     std::vector<SetupItemAdaptor> outputs;
     const std::vector<SetupItemAdaptor> devices = externalDevices(m_root);
     for (std::size_t position = 0; position < devices.size(); ++position) {
-        for (const SetupItemAdaptor& child : devices[position].children(TID_SOURCE)) {
-            SetupItemAdaptor source = child;
+        forEachChild(devices[position], TID_SOURCE, [&](SetupItemAdaptor& source) {
             // The mask is the record table's own: only the sources that carry a message's
             // record get it back below.
             if (source.hasValue(VID_BYTE_MASK))
                 source.deleteValue(VID_BYTE_MASK);
             // A rate that does not read as one byte is none.
             if (!source.storedValueTP<std::uint8_t>(VID_ABS_RATE))
-                continue;
+                return;
             if (std::optional<CanMessageRecord> record = CanMessageRecord::read(source)) {
                 // Signals of a third device have no bus of the logger.
                 if (position < m_buses.size())
@@ -287,7 +296,7 @@ void LogRecordTableBuilder::addLoggerRecords()
             } else if (isCanOutputSource(source)) {
                 outputs.push_back(source);
             }
-        }
+        });
     }
     addCanOutputs(outputs);
     addMessages();

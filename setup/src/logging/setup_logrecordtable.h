@@ -114,7 +114,7 @@ public:
 
 private:
     void append(std::uint16_t code, std::uint8_t rate);
-    void addSourceRecord(std::uint16_t baseCode, SetupItemAdaptor item);
+    void addSourceRecord(std::uint16_t baseCode, SetupItemAdaptor& item);
     void addCanOutputs(const std::vector<SetupItemAdaptor>& outputs);
     void addMessages();
     void checkIndexCount(std::size_t count) const;
