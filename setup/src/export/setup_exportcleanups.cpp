@@ -647,7 +647,7 @@ void removeDisabledChannels(ExportContext& context)
 
 namespace {
 
-// One byte, as the designer stores it; a value of another size is none.
+// One byte, as the designer stores it.
 std::uint8_t modifierTypeOf(OB5_Item output)
 {
     return u8Or(output, VID_RZ_MOD_TYPE, 0);
