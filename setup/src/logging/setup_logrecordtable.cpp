@@ -74,13 +74,19 @@ std::optional<CanMessageRecord> readRecord(SetupItemAdaptor source, bool (CanFra
 
 std::optional<CanMessageRecord> CanMessageRecord::read(SetupItemAdaptor source)
 {
-    if (hasProtectedLayout(source)) {
+    const bool protectedLayout = hasProtectedLayout(source);
+    return read(std::move(source), protectedLayout, isCanOutputSource(source));
+}
+
+std::optional<CanMessageRecord> CanMessageRecord::read(SetupItemAdaptor source, bool protectedLayout,
+                                                       bool canIdentifier)
+{
+    if (protectedLayout) {
         if (std::optional<CanMessageRecord> record = readProtected(source))
             return record;
     }
-    // The plain form needs its identifier: most sources of a device have none, and are told
-    // with one look-up instead of the layout's.
-    if (!isCanOutputSource(source))
+    // The plain form needs its identifier: most sources of a device have none.
+    if (!canIdentifier)
         return std::nullopt;
     return readPlain(std::move(source));
 }
@@ -280,20 +286,31 @@ void LogRecordTableBuilder::addLoggerRecords()
         bus.clear();
     std::vector<SetupItemAdaptor> outputs;
     const std::vector<SetupItemAdaptor> devices = externalDevices(m_root);
+    // One list of a source's value ids answers what it holds: the estimate asks this of every
+    // source of every device on each refresh of the logger tab.
+    std::vector<std::uint16_t> held;
+    const auto holds = [&held](std::uint16_t vid) { return std::find(held.begin(), held.end(), vid) != held.end(); };
     for (std::size_t position = 0; position < devices.size(); ++position) {
         forEachChild(devices[position], TID_SOURCE, [&](SetupItemAdaptor& source) {
+            source.valueIds(held);
             // The mask is the record table's own: only the sources that carry a message's
             // record get it back below.
-            if (source.hasValue(VID_BYTE_MASK))
+            if (holds(VID_BYTE_MASK))
                 source.deleteValue(VID_BYTE_MASK);
             // A rate that does not read as one byte is none.
-            if (!source.storedValueTP<std::uint8_t>(VID_ABS_RATE))
+            if (!holds(VID_ABS_RATE) || !source.storedValueTP<std::uint8_t>(VID_ABS_RATE))
                 return;
-            if (std::optional<CanMessageRecord> record = CanMessageRecord::read(source)) {
+            const bool canIdentifier = holds(VID_CAN_OUTPUT) || holds(VID_EXT_CAN_OUTPUT);
+            const bool protectedLayout = holds(VID_PROTECTED_CANCODE) || holds(VID_PROTECTED_CAN_DBC_START_BIT) ||
+                                         holds(VID_PROTECTED_CAN_DBC_LENGTH) || holds(VID_PROTECTED_CAN_DBC_DATA_TYPE);
+            if (!canIdentifier && !protectedLayout)
+                return;
+            if (std::optional<CanMessageRecord> record =
+                    CanMessageRecord::read(source, protectedLayout, canIdentifier)) {
                 // Signals of a third device have no bus of the logger.
                 if (position < m_buses.size())
                     m_buses[position].merge(*record);
-            } else if (isCanOutputSource(source)) {
+            } else if (canIdentifier) {
                 outputs.push_back(source);
             }
         });

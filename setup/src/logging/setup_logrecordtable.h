@@ -32,6 +32,9 @@ struct CanMessageRecord
     // The source as a CAN DBC signal (plain or protected form), with its VID_ABS_RATE as the
     // rate code (255 when absent); nothing when it is none.
     static std::optional<CanMessageRecord> read(SetupItemAdaptor source);
+    // The same where the caller knows already whether the source holds a protected layout
+    // value (hasProtectedLayout) and a CAN identifier (isCanOutputSource).
+    static std::optional<CanMessageRecord> read(SetupItemAdaptor source, bool protectedLayout, bool canIdentifier);
     // The same, one form only.
     static std::optional<CanMessageRecord> readPlain(SetupItemAdaptor source);
     static std::optional<CanMessageRecord> readProtected(SetupItemAdaptor source);
