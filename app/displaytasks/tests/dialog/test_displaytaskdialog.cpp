@@ -239,6 +239,8 @@ TEST_F(DisplayTaskDialogTest, TheSizeIsRestoredTheNextTime)
 
 TEST(DisplayTaskAbortPrompt, HasTheTextsAndTheTwoButtons)
 {
+    // The prompt's icons by their names: the suite may run alone, before any fixture filed them.
+    actions_test::loadShippedIcons();
     const auto config = DisplayTaskDialog::abortPromptConfig(L"Caption", displaytasks::DisplayTaskDialogTexts{});
     EXPECT_EQ(config.title, kelm::String(L"Caption"));
     EXPECT_EQ(config.mainInstruction, kelm::String(L"Abort Task?"));
