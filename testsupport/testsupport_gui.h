@@ -10,6 +10,7 @@
 #include "gui/app/kelm_gui_wx_app.h"
 #include "xml/kelm_settingsstore.h"
 
+#include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 
@@ -59,5 +60,9 @@ wxImage captureScreen(const wxRect& rect);
 // which outlives the run. Never fails a test and compares nothing; a failure is reported on
 // standard error. Returns the file written, empty when none was.
 std::filesystem::path saveScreenshot(wxWindow* window, const std::string& name);
+
+// Puts window alone into frame (filling it, or at its own height at the top), sizes the
+// frame's client area, shows and raises it and handles what that posted.
+void showAloneInFrame(wxFrame& frame, wxWindow& window, const wxSize& clientSize, bool fill);
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include "system/kelm_path.h"
 
 #include <wx/image.h>
+#include <wx/sizer.h>
 #include <wx/imagpng.h>
 #include <wx/window.h>
 
@@ -117,6 +118,18 @@ std::filesystem::path showAndSaveScreenshot(wxWindow* window, const std::string&
     window->Refresh();
     runPendingEvents();
     return saveScreenshot(window, name);
+}
+
+void showAloneInFrame(wxFrame& frame, wxWindow& window, const wxSize& clientSize, bool fill)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);   // owned by the frame
+    sizer->Add(&window, fill ? 1 : 0, wxEXPAND | wxALL, 8);
+    frame.SetSizer(sizer);
+    frame.SetClientSize(clientSize);
+    frame.Layout();
+    frame.Show();
+    frame.Raise();
+    runPendingEvents();
 }
 
 } // namespace testsupport

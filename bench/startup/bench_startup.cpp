@@ -224,23 +224,30 @@ struct RunResult
     std::string error;
 };
 
+// Waits, polling at the step, until the child's log says its window is shown; the reason when
+// it ended first or took longer than GiveUp, else the empty text.
+std::string waitForShownWindow(const SandboxHome& home, Child& child, std::chrono::steady_clock::time_point start,
+                               std::chrono::milliseconds step)
+{
+    while (!logShowsWindow(home.logFolder())) {
+        if (child.ended())
+            return "the program ended before its window: " + firstLine(home.root() / "stderr.txt");
+        if (std::chrono::steady_clock::now() - start > GiveUp)
+            return "no shown window after 30 s";
+        std::this_thread::sleep_for(step);
+    }
+    return {};
+}
+
 RunResult startOnce()
 {
     RunResult result;
     const SandboxHome home;
     const auto start = std::chrono::steady_clock::now();
     Child child(home);
-    while (!logShowsWindow(home.logFolder())) {
-        if (child.ended()) {
-            result.error = "the program ended before its window: " + firstLine(home.root() / "stderr.txt");
-            return result;
-        }
-        if (std::chrono::steady_clock::now() - start > GiveUp) {
-            result.error = "no shown window after 30 s";
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    result.error = waitForShownWindow(home, child, start, std::chrono::milliseconds(1));
+    if (!result.error.empty())
+        return result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::optional<double> peak = peakResidentMegabytes(child.pid());
     if (!peak) {
@@ -309,17 +316,9 @@ IdleResult idleOnce()
     const SandboxHome home;
     const auto start = std::chrono::steady_clock::now();
     Child child(home);
-    while (!logShowsWindow(home.logFolder())) {
-        if (child.ended()) {
-            result.error = "the program ended before its window: " + firstLine(home.root() / "stderr.txt");
-            return result;
-        }
-        if (std::chrono::steady_clock::now() - start > GiveUp) {
-            result.error = "no shown window after 30 s";
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    result.error = waitForShownWindow(home, child, start, std::chrono::milliseconds(10));
+    if (!result.error.empty())
+        return result;
     // The start-up's own late work (first idle flushes, deferred loads) is not idling.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::optional<long long> ticksBefore = cpuTicks(child.pid());

@@ -159,14 +159,7 @@ protected:
     template <class Window>
     Window* inFrame(Window* window, const wxSize& size = wxSize(420, 360), bool fill = true)
     {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(window, fill ? 1 : 0, wxEXPAND | wxALL, 8);
-        frame->SetSizer(sizer);
-        frame->SetClientSize(size);
-        frame->Layout();
-        frame->Show();
-        frame->Raise();
-        testsupport::runPendingEvents();
+        testsupport::showAloneInFrame(*frame, *window, size, fill);
         return window;
     }
 

@@ -82,14 +82,7 @@ protected:
     template <class Window>
     Window* inFrame(Window* window, const wxSize& size = wxSize(760, 560))
     {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(window, 1, wxEXPAND | wxALL, 8);
-        frame->SetSizer(sizer);
-        frame->SetClientSize(size);
-        frame->Layout();
-        frame->Show();
-        frame->Raise();
-        testsupport::runPendingEvents();
+        testsupport::showAloneInFrame(*frame, *window, size, true);
         return window;
     }
 
