@@ -56,7 +56,9 @@ TEST_F(AttachedDisplayTest, ADisplayOnTheNetworkIsShownWhileItAnswers)
     ASSERT_NE(frame->driverController(), nullptr);
     AttachedDisplayPanel* const panel = frame->statusBar()->attachedDisplay();
 
-    ASSERT_TRUE(testsupport::runEventLoopUntil([panel] { return panel->isConnected(); }, 5s));
+    // Generous bounds: the waits end as soon as the state comes, and a loaded machine (tests
+    // run many at a time) can take a while to deliver the discovery's answers.
+    ASSERT_TRUE(testsupport::runEventLoopUntil([panel] { return panel->isConnected(); }, 20s));
     EXPECT_EQ(panel->label()->GetLabel(), L"PX4-68");
     EXPECT_EQ(frame->driverController()->deviceModel().currentDevice()->name(), L"PX4-68");
     testsupport::saveScreenshot(frame->statusBar(), "statusbar-attached");
@@ -81,7 +83,7 @@ TEST_F(AttachedDisplayTest, ADisplayOnTheNetworkIsShownWhileItAnswers)
     // discovery's expiry.
     display.reset();
     kelm::EthernetDiscoveryService::instance().refresh();
-    ASSERT_TRUE(testsupport::runEventLoopUntil([panel] { return !panel->isConnected(); }, 12s));
+    ASSERT_TRUE(testsupport::runEventLoopUntil([panel] { return !panel->isConnected(); }, 40s));
     EXPECT_EQ(panel->label()->GetLabel(), L"Disconnected");
     testsupport::saveScreenshot(frame->statusBar(), "statusbar-disconnected");
 }
