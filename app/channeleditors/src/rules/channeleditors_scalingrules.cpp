@@ -87,6 +87,12 @@ FunctionTableChartMap::FunctionTableChartMap(const FunctionTable& table)
     const double d = table.highReal.toDouble();
     m_lowOutput = std::min(c, d);
     m_highOutput = std::max(c, d);
+    m_raws.reserve(static_cast<std::size_t>(m_count));
+    for (int i = 0; i < m_count; ++i) {
+        m_raws.push_back(m_table.rawAt(static_cast<std::uint16_t>(i)).toDouble());
+        if (i > 0 && !(m_raws[i - 1] <= m_raws[i]))
+            m_ascending = false;
+    }
 }
 
 double FunctionTableChartMap::lastPosition() const noexcept
@@ -96,7 +102,7 @@ double FunctionTableChartMap::lastPosition() const noexcept
 
 double FunctionTableChartMap::raw(int index) const
 {
-    return m_table.rawAt(static_cast<std::uint16_t>(index)).toDouble();
+    return m_raws[static_cast<std::size_t>(index)];
 }
 
 double FunctionTableChartMap::real(int index) const
@@ -121,6 +127,15 @@ double FunctionTableChartMap::inputToPosition(double input) const
         return (input - m_low) / m_margin;
     if (input > m_high)
         return static_cast<double>(m_count - 1) + (input - m_high) / m_margin;
+    if (m_ascending) {
+        // The first segment whose start is at most the input and whose end is above it: the
+        // one the walk below finds first (segments of equal ends hold no input).
+        const auto after = std::upper_bound(m_raws.begin(), m_raws.end(), input);
+        const int i = static_cast<int>(after - m_raws.begin()) - 1;
+        if (i >= 0 && i + 1 < m_count && raw(i) <= input)
+            return i + (input - raw(i)) / (raw(i + 1) - raw(i));
+        return static_cast<double>(m_count - 1);
+    }
     for (int i = 0; i + 1 < m_count; ++i) {
         const double t = (input - raw(i)) / (raw(i + 1) - raw(i));
         if (t >= 0.0 && t < 1.0)

@@ -83,6 +83,10 @@ private:
 
     const FunctionTable& m_table;
     int m_count = 0;
+    // The entries' inputs, read once, and whether they never fall: then the segment holding an
+    // input is found by halving instead of by a walk from the first.
+    std::vector<double> m_raws;
+    bool m_ascending = true;
     double m_low = 0.0;
     double m_high = 0.0;
     double m_margin = 0.0;

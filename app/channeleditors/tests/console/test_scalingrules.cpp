@@ -144,3 +144,37 @@ TEST(ScalingRules, TheFunctionTableChartMapsPositionsToInputsAndOutputs)
     EXPECT_FALSE(none.hasLine());
     EXPECT_DOUBLE_EQ(none.lastPosition(), 1);
 }
+
+// The input's position is the first segment that holds it, for entries given rising (with
+// repeated inputs), falling or both ways: checked against a plain walk over the segments.
+TEST(ScalingRules, AnInputsPositionIsTheFirstSegmentHoldingIt)
+{
+    const std::vector<std::vector<double>> tables = {
+        {0, 10, 20, 30},           // rising
+        {0, 10, 10, 10, 20, 40},   // rising, with inputs repeated
+        {40, 30, 20, 0},           // falling
+        {0, 30, 10, 40, 20},       // both ways
+        {5},                       // one entry
+    };
+    for (const std::vector<double>& raws : tables) {
+        std::vector<std::pair<double, double>> pairs;
+        for (const double raw : raws)
+            pairs.emplace_back(raw, 1.0);
+        const FunctionTable table = tableOf(pairs, false);
+        const FunctionTableChartMap map(table);
+        const int count = static_cast<int>(raws.size());
+        // The walk over the entries in the table's own order.
+        const auto at = [&table](int i) { return table.rawAt(static_cast<std::uint16_t>(i)).toDouble(); };
+        const auto walk = [&](double input) {
+            for (int i = 0; i + 1 < count; ++i) {
+                const double t = (input - at(i)) / (at(i + 1) - at(i));
+                if (t >= 0.0 && t < 1.0)
+                    return i + t;
+            }
+            return static_cast<double>(count - 1);
+        };
+        for (double input = map.lowInput(); input <= map.highInput(); input += 2.5)
+            EXPECT_DOUBLE_EQ(map.inputToPosition(input), walk(input)) << input << " of " << raws.size() << " entries";
+        EXPECT_DOUBLE_EQ(map.inputToPosition(map.highInput()), walk(map.highInput()));
+    }
+}
