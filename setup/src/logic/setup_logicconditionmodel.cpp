@@ -273,29 +273,7 @@ kelm::RCPtr<kelm::Property> LogicConditionTraits::makeProperty(int column, const
 
 LogicConditionModel::LogicConditionModel() = default;
 
-LogicConditionModel::~LogicConditionModel()
-{
-    setSourceModel(nullptr);
-}
-
 void LogicConditionModel::setChannelInfo(const LogicChannelInfo& info)
 {
-    setSourceModel(nullptr);
-    m_rows.reset();
-    const kelm::RCPtr<SetupItem>& sensor = info.sensorItem();
-    if (!sensor || !sensor->isAttached())
-        return;
-    kelm::RCPtr<SetupGroup> group = sensor->childGroup(TID_GROUP, true);
-    if (!group)
-        return;
-    m_rows = std::make_unique<TidModel>(std::move(group));
-    setSourceModel(m_rows.get());
-}
-
-bool LogicConditionModel::removeRows(const kelm::ModelSelection& selection)
-{
-    if (!traits().removeRowsHandler)
-        return false;
-    traits().removeRowsHandler(selection);
-    return true;
+    showSensorRows(info.sensorItem());
 }

@@ -8,6 +8,7 @@
 #include "channels/setup_channel.h"
 #include "document/setup_node.h"
 #include "document/setup_tidmodel.h"
+#include "logic/setup_sensorrowsproxy.h"
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
@@ -78,23 +79,16 @@ private:
     std::array<LogicColumnInfo, ColumnCount> m_info;
 };
 
-class LogicConditionModel final : public kelm::ModelProxyTraits<TidModel, LogicConditionTraits>
+class LogicConditionModel final : public SensorRowsProxy<LogicConditionTraits>
 {
 public:
     // Empty: no rows until a channel with a sensor item is set.
     LogicConditionModel();
-    ~LogicConditionModel() override;
 
     // Lets go of the rows shown and, when the info has a sensor item, shows the TID_GROUP
     // children of that item (the group made when missing).
     void setChannelInfo(const LogicChannelInfo& info);
-    TidModel* conditionRows() const { return m_rows.get(); }
-
-    // To the traits' handler, answering true; false without one.
-    bool removeRows(const kelm::ModelSelection& selection) override;
-
-private:
-    std::unique_ptr<TidModel> m_rows;
+    TidModel* conditionRows() const { return sensorRows(); }
 };
 
 // A number as a default wide stream writes a double: six significant digits, general

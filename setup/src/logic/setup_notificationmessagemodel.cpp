@@ -178,28 +178,7 @@ kelm::RCPtr<kelm::Property> NotificationMessageTraits::makeProperty(int column, 
 
 WarningMsgModelProxy::WarningMsgModelProxy() = default;
 
-WarningMsgModelProxy::~WarningMsgModelProxy()
-{
-    setSourceModel(nullptr);
-}
-
 void WarningMsgModelProxy::setSensorItem(const kelm::RCPtr<SetupItem>& sensor)
 {
-    setSourceModel(nullptr);
-    m_rows.reset();
-    if (!sensor || !sensor->isAttached())
-        return;
-    kelm::RCPtr<SetupGroup> group = sensor->childGroup(TID_GROUP, true);
-    if (!group)
-        return;
-    m_rows = std::make_unique<TidModel>(std::move(group));
-    setSourceModel(m_rows.get());
-}
-
-bool WarningMsgModelProxy::removeRows(const kelm::ModelSelection& selection)
-{
-    if (!traits().removeRowsHandler)
-        return false;
-    traits().removeRowsHandler(selection);
-    return true;
+    showSensorRows(sensor);
 }

@@ -8,6 +8,7 @@
 #include "channels/setup_channel.h"
 #include "document/setup_node.h"
 #include "document/setup_tidmodel.h"
+#include "logic/setup_sensorrowsproxy.h"
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
@@ -78,20 +79,13 @@ private:
     std::array<std::uint16_t, ColumnCount> m_targets{};
 };
 
-class WarningMsgModelProxy final : public kelm::ModelProxyTraits<TidModel, NotificationMessageTraits>
+class WarningMsgModelProxy final : public SensorRowsProxy<NotificationMessageTraits>
 {
 public:
     WarningMsgModelProxy();
-    ~WarningMsgModelProxy() override;
 
     // Lets go of the rows shown and, with a sensor item, shows its TID_GROUP children (the
     // group made when missing).
     void setSensorItem(const kelm::RCPtr<SetupItem>& sensor);
-    TidModel* messageRows() const { return m_rows.get(); }
-
-    // To the traits' handler, answering true; false without one.
-    bool removeRows(const kelm::ModelSelection& selection) override;
-
-private:
-    std::unique_ptr<TidModel> m_rows;
+    TidModel* messageRows() const { return sensorRows(); }
 };
