@@ -2,6 +2,7 @@
 
 #include "base/kelm_logging.h"
 #include "cache/kelm_pngfile.h"
+#include "core/kelm_postsignal.h"
 #include "data/kelm_uuid.h"
 #include "system/kelm_fileops.h"
 #include "system/kelm_path.h"
@@ -34,8 +35,9 @@ CacheContextDefault::CacheContextDefault(const Signal<>& tick, const CacheContex
       m_service2(std::make_shared<AsyncService>(this, ServiceThreads)),
       m_loaders(m_store, poolThreads(options)),
       m_touchers(m_store, poolThreads(options)),
-      m_tick(tick.connect(this, &CacheContextDefault::deliverResults))
+      m_tickSource(tick)
 {
+    m_deliveryDue.connect(this, &CacheContextDefault::listenToTick);
     // Before any request can reach the workers, which read PNG files.
     EnsurePngHandler();
 }
@@ -43,6 +45,7 @@ CacheContextDefault::CacheContextDefault(const Signal<>& tick, const CacheContex
 CacheContextDefault::~CacheContextDefault()
 {
     m_tick.disconnect();
+    m_deliveryDue.disconnectAll();
     m_touchers.stop();
     m_loaders.stop();
     // Someone may still hold a service; its workers must not call this listener again.
@@ -168,11 +171,29 @@ void CacheContextDefault::clear()
 
 void CacheContextDefault::resultsReady(AsyncService&)
 {
-    m_resultsPending.store(true);
+    if (!m_resultsPending.exchange(true))
+        postSignal(m_deliveryDue);
+}
+
+bool CacheContextDefault::listensToTick() const
+{
+    return m_listening;
+}
+
+void CacheContextDefault::listenToTick()
+{
+    if (m_listening)
+        return;
+    m_tick = m_tickSource.connect(this, &CacheContextDefault::deliverResults);
+    m_listening = true;
 }
 
 void CacheContextDefault::deliverResults()
 {
+    // Let go of the clock before taking the flag: a result that comes after the exchange
+    // posts its own request, which connects again for the next tick.
+    m_tick.disconnect();
+    m_listening = false;
     if (!m_resultsPending.exchange(false))
         return;
     // A completion or a listener may destroy this context: the services are kept for the

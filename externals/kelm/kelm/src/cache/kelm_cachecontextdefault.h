@@ -1,7 +1,8 @@
 // The cache context the designer runs with: memory cache, disk store in the user's cache
 // folder, two loader pools ("loaders" serve requests, "touchers" mark their keys as used)
 // and two background services whose results are delivered at the ticks of an animation
-// timer on the GUI thread.
+// timer on the GUI thread. The context listens to the ticks only while a delivery is due,
+// so an idle designer's animation clock can stop.
 #pragma once
 
 #include "cache/kelm_cachecontext.h"
@@ -29,9 +30,11 @@ struct CacheContextOptions
 class CacheContextDefault : public CacheContext, public AsyncServiceListener
 {
 public:
-    // Opens the store and starts the pools and services. Deliveries run at each emission of
-    // tick (the shared animation timer's tick in the designer), for as long as this lives.
-    // Store failures of the constructor are DiskCache's.
+    // Opens the store and starts the pools and services. Deliveries run at the next emission
+    // of tick (the shared animation timer's tick in the designer) after a service's result
+    // became ready and the GUI thread handled the posted request to listen. The context
+    // keeps a handle sharing tick's slots, so the clock may go first. Store failures of the
+    // constructor are DiskCache's.
     explicit CacheContextDefault(const Signal<>& tick, const CacheContextOptions& options = {});
     // Disconnects the tick, stops the touchers, then the loaders (their pending requests
     // are dropped uncalled), then stops and joins the services, so no worker can reach
@@ -80,7 +83,11 @@ public:
     // From a service's worker: a delivery is due at the next tick.
     void resultsReady(AsyncService& service) override;
 
+    // Whether the context listens to the tick now (a delivery is due). GUI thread.
+    bool listensToTick() const;
+
 private:
+    void listenToTick();
     void deliverResults();
 
     CacheContextMemCache m_memCache;
@@ -89,7 +96,12 @@ private:
     std::shared_ptr<AsyncService> m_service2;
     CacheWorkerPool m_loaders;
     CacheWorkerPool m_touchers;
+    Signal<> m_tickSource;
     SignalConnection m_tick;
+    bool m_listening = false;   // m_tick is connected; GUI thread
+    // Posted by resultsReady from a worker; its slot connects m_tick on the GUI thread. A
+    // post that arrives after this context is gone finds no signal and is dropped.
+    Signal<> m_deliveryDue;
     std::atomic<bool> m_resultsPending{false};
     std::atomic<std::uint32_t> m_generation{0};
 };

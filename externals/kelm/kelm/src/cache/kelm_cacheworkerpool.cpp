@@ -143,8 +143,10 @@ void CacheWorkerPool::serve()
             m_spare.splice(m_spare.end(), taken);
             if (!m_running.load())
                 return;
+            // No timeout: queue() and stop() change what the predicate reads under this lock
+            // and then notify, so an idle worker sleeps until there is work or an end.
             if (m_pending.empty())
-                m_condition.wait_for(lock, WorkerWait, [this] { return !m_pending.empty() || !m_running.load(); });
+                m_condition.wait(lock, [this] { return !m_pending.empty() || !m_running.load(); });
             if (m_pending.empty() || !m_running.load())
                 continue;
             taken.splice(taken.end(), m_pending, std::prev(m_pending.end()));

@@ -38,10 +38,6 @@ struct AsyncDiskCacheRequest
 class CacheWorkerPool
 {
 public:
-    // How long an idle worker sleeps before it looks at the running flag again; stop()
-    // wakes it at once.
-    static constexpr std::chrono::milliseconds WorkerWait{1000};
-
     // max(1, logical processors / 2).
     static unsigned defaultThreadCount();
 

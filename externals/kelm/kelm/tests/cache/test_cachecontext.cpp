@@ -8,6 +8,7 @@
 
 #include "test_cachesupport.h"
 #include "testsupport.h"
+#include "testsupport_eventloop.h"
 #include "testsupport_logging.h"
 
 #include <gtest/gtest.h>
@@ -90,12 +91,26 @@ struct Receiver : kelm::GuardedObject
 {
 };
 
+bool listened(const kelm::Signal<>& signal)
+{
+    const auto& implementation = signal.implementation();
+    return implementation != nullptr && implementation->hasLiveSlot();
+}
+
+// Waits until the service's jobs ran, then handles the request to listen to the tick that
+// their results posted to the GUI thread.
+void waitUntilDue(kelm::AsyncService& service)
+{
+    ASSERT_TRUE(eventually([&service] { return service.isIdle(); }));
+    testsupport::runPendingEvents();
+}
+
 // Runs one job on the service whose completion records its name, and waits until the
 // completion is ready for delivery.
 void completeOne(kelm::AsyncService& service, Receiver& receiver, std::vector<std::string>& events, std::string name)
 {
     service.asyncPostHandler([] { return 1; }, [&events, name](const int&) { events.push_back(name); }, &receiver);
-    ASSERT_TRUE(eventually([&service] { return service.isIdle(); }));
+    waitUntilDue(service);
 }
 
 TEST_F(CacheContextTest, DefaultRootIsTheCacheFolderOfTheUsersData)
@@ -283,6 +298,48 @@ TEST_F(CacheContextTest, TickDeliversBetweenBeginAndEnd)
     EXPECT_TRUE(events.empty());
 }
 
+// An idle context leaves the clock alone, so the shared animation timer can stop its thread.
+TEST_F(CacheContextTest, ListensToTheTickOnlyWhileADeliveryIsDue)
+{
+    const auto context = makeContext();
+    std::vector<std::string> events;
+    EXPECT_FALSE(context->listensToTick());
+    EXPECT_FALSE(listened(tick));
+
+    Receiver receiver;
+    completeOne(*context->service1(), receiver, events, "first");
+    completeOne(*context->service2(), receiver, events, "second");
+    EXPECT_TRUE(context->listensToTick());
+    EXPECT_TRUE(listened(tick));
+    tick.emit();
+    EXPECT_EQ(events, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(context->listensToTick());
+    EXPECT_FALSE(listened(tick));
+
+    // A later result listens again and is delivered at the next tick.
+    completeOne(*context->service1(), receiver, events, "third");
+    tick.emit();
+    EXPECT_EQ(events.back(), "third");
+    EXPECT_FALSE(listened(tick));
+}
+
+// A request to listen still queued when the context goes reaches nothing.
+TEST_F(CacheContextTest, RequestToListenAfterTheContextIsGoneIsDropped)
+{
+    auto context = makeContext();
+    std::vector<std::string> events;
+    Receiver receiver;
+    context->service1()->asyncPostHandler([] { return 1; }, [&events](const int&) { events.push_back("late"); },
+                                          &receiver);
+    const std::shared_ptr<kelm::AsyncService> service = context->service1();
+    ASSERT_TRUE(eventually([&service] { return service->isIdle(); }));
+    context.reset();
+    EXPECT_NO_THROW(testsupport::runPendingEvents());
+    EXPECT_FALSE(listened(tick));
+    tick.emit();
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(CacheContextTest, ListenerDestroyedDuringADeliveryGetsNoEnd)
 {
     const auto context = makeContext();
@@ -396,7 +453,7 @@ TEST_F(CacheContextTest, ContextDestroyedDuringADelivery)
             },
             &receiver);
         const std::shared_ptr<kelm::AsyncService> service = context->service1();
-        ASSERT_TRUE(eventually([&service] { return service->isIdle(); }));
+        waitUntilDue(*service);
         tick.emit();
         EXPECT_EQ(context, nullptr);
         EXPECT_EQ(events, c.events);
@@ -426,7 +483,7 @@ TEST_F(CacheContextTest, ClearDropsTheServicesWaitingJobs)
 
     context->clear();
     release->open();
-    ASSERT_TRUE(eventually([&service] { return service->isIdle(); }));
+    waitUntilDue(*service);
     tick.emit();
     EXPECT_EQ(events, std::vector<std::string>{"running job"});
 }
