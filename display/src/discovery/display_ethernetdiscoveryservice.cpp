@@ -28,9 +28,10 @@ namespace kelm {
 
 namespace {
 
-// While a search runs the worker looks at the clock this often; between searches it waits
-// for its descriptors alone.
-constexpr int SearchPollMs = 100;
+// Without a wake-up descriptor the worker looks at the clock this often. Otherwise it
+// sleeps until the next moment of its search (a broadcast, the departures check, the end)
+// and, between searches, until one of its descriptors is ready.
+constexpr int PollWithoutWakeMs = 100;
 constexpr int WaitWithoutLimit = -1;
 
 void logLine(logging::Level level, const std::string& text)
@@ -184,11 +185,21 @@ private:
 
     bool searching() const { return m_broadcastsLeft.load() > 0 || m_searchActive.load(); }
 
-    int pollTimeout() const
+    int pollTimeout()
     {
-        if (searching() || !m_wake)
-            return SearchPollMs;
-        return WaitWithoutLimit;
+        if (!m_wake)
+            return PollWithoutWakeMs;
+        if (!searching())
+            return WaitWithoutLimit;
+        std::int64_t due = lastBroadcast();
+        if (m_broadcastsLeft.load() > 0)
+            due += BroadcastSpacingMs;
+        else if (!m_departuresChecked)
+            due += ExpiryAgeMs + 1;
+        else
+            due += SearchWindowMs;
+        // At least a millisecond, so a clock that has not moved yet is not polled in a loop.
+        return static_cast<int>(std::clamp<std::int64_t>(due - now(), 1, SearchWindowMs));
     }
 
     // Takes over endpoints handed in since the last round: the sockets of the old ones close
@@ -344,10 +355,15 @@ private:
         if (m_broadcastsLeft.load() == 0) {
             if (!m_searchActive.load())
                 return;
-            if (now() - lastBroadcast() >= SearchWindowMs)
+            const std::int64_t since = now() - lastBroadcast();
+            // A display is lost once the last broadcast is older than the expiry age and its
+            // answer older still: the GUI side looks for departures once, at that moment.
+            if (since > ExpiryAgeMs && !m_departuresChecked) {
+                m_departuresChecked = true;
+                postWake();
+            }
+            if (since >= SearchWindowMs)
                 m_searchActive = false;
-            else
-                postWake();   // the GUI side keeps looking for departures
             return;
         }
         m_searchActive = true;
@@ -355,6 +371,7 @@ private:
         if (time - lastBroadcast() < BroadcastSpacingMs)
             return;
         --m_broadcastsLeft;
+        m_departuresChecked = false;
         broadcast();
         const std::lock_guard lock(m_mutex);
         m_lastBroadcastMs = time;
@@ -506,6 +523,7 @@ private:
     std::atomic<std::uint8_t> m_broadcastsLeft{BroadcastsPerSearch};
     std::int64_t m_lastBroadcastMs = 0;   // under m_mutex
     std::atomic<bool> m_searchActive{true};
+    bool m_departuresChecked = false;   // since the last broadcast; worker only
     std::unique_ptr<AddressChangeWatch> m_changeWatch;
     UniqueFd m_wake;   // an eventfd that interrupts the worker's wait
     std::set<std::uint32_t> m_failedAddresses;

@@ -229,13 +229,19 @@ protected:
     void run() override
     {
         setCurrentThreadName(L"DeviceNotifier");
+        // The GUI thread is woken only for a snapshot that differs from the last one it was
+        // given: an idle designer's devices rarely change, and each wake-up costs a battery.
+        std::optional<DeviceSnapshot> posted;
         while (isRunning()) {
             DeviceSnapshot snapshot = m_source->snapshot();
-            {
-                const std::lock_guard lock(m_mutex);
-                m_pending = std::move(snapshot);
+            if (snapshot != posted) {
+                posted = snapshot;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_pending = std::move(snapshot);
+                }
+                postSignal(m_ready);
             }
-            postSignal(m_ready);
             std::unique_lock lock(m_mutex);
             m_condition.wait_for(lock, ScanInterval, [this] { return m_wake; });
         }

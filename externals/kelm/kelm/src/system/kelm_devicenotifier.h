@@ -48,6 +48,8 @@ struct DeviceSnapshot
 {
     std::optional<std::vector<String>> usbInterfaceNames;
     std::optional<std::vector<MountEntry>> mounts;
+
+    bool operator==(const DeviceSnapshot&) const = default;
 };
 
 // Where the notifier looks. snapshot() runs on the scanning thread, the rest on the GUI

@@ -29,6 +29,8 @@ struct MountEntry
     std::string mountPoint;
     std::string type;
     std::string options;
+
+    bool operator==(const MountEntry&) const = default;
 };
 
 // Turns "\ooo" escapes into their bytes; any other backslash stays.
