@@ -263,6 +263,7 @@ RunResult startOnce()
 constexpr auto IdleTime = std::chrono::seconds(30);
 constexpr double IdleCpuGoalPercent = 0.1;
 constexpr double IdleWakeupGoalPerSecond = 2.0;
+constexpr auto SettleLimit = std::chrono::seconds(20);
 
 // utime + stime of the process in clock ticks (fields 14 and 15 of its stat line, counted
 // after the command name's closing parenthesis, which may hold spaces).
@@ -319,8 +320,18 @@ IdleResult idleOnce()
     result.error = waitForShownWindow(home, child, start, std::chrono::milliseconds(10));
     if (!result.error.empty())
         return result;
-    // The start-up's own late work (first idle flushes, deferred loads) is not idling.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The start-up's own late work (first idle flushes, deferred loads, the splash's stay and
+    // fade) is not idling: the measurement starts after the first quiet second, or after
+    // SettleLimit on a program that never quietens (its figure then shows it).
+    const auto settleStart = std::chrono::steady_clock::now();
+    for (long long before = voluntarySwitches(child.pid());
+         std::chrono::steady_clock::now() - settleStart < SettleLimit && !child.ended();) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long long after = voluntarySwitches(child.pid());
+        if (after - before <= static_cast<long long>(IdleWakeupGoalPerSecond))
+            break;
+        before = after;
+    }
     const std::optional<long long> ticksBefore = cpuTicks(child.pid());
     const long long switchesBefore = voluntarySwitches(child.pid());
     const auto idleStart = std::chrono::steady_clock::now();
