@@ -4,6 +4,7 @@
 // and the one events channel however many sections name it.
 #include "firmware_fixture.h"
 
+#include "vzve9_gaugegrid.h"
 #include "vzve9_recordinggauge.h"
 #include "vzve9_setupimage.h"
 
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -298,6 +301,75 @@ TEST_F(EventsChannelTest, ScreenEventsGoToTheirTargetAndBack)
     mgr.queueEvent(9, 0);
     update();
     EXPECT_EQ(state().postedScreen, 0);
+}
+
+// A text gauge at the same place on two pages, in the page's own colour.
+Section pageText(std::uint16_t colour565)
+{
+    Section g;
+    g.value(1020, 7);
+    gaugegrid::font(g);
+    g.value(1022, 100).value(1023, 100).text(1007, "PAGE").value(1043, colour565);
+    gaugegrid::input(g, 1, 2);
+    return g;
+}
+
+struct Colours
+{
+    int red = 0;
+    int green = 0;
+};
+
+// The strongly red and strongly green pixels of the presented frame round the text's place.
+Colours textColours(const FakeRigHost& host)
+{
+    Colours found;
+    for (std::uint32_t y = 90; y < 160; ++y) {
+        for (std::uint32_t x = 90; x < 260; ++x) {
+            const std::uint32_t p = host.pixel(x, y);
+            const std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            found.red += r > 160 && g < 60 && b < 60;
+            found.green += g > 160 && r < 60 && b < 60;
+        }
+    }
+    return found;
+}
+
+// What the user sees follows the key: the presented frame holds the text of the page the
+// events channel switched to, and none of the page it left.
+TEST_F(EventsChannelTest, PresentedFramesShowThePageTheKeysChose)
+{
+    std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    const setupimage::Bytes face((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(face.empty());
+    boot(imageOf({page(0, {fedGauge(HiddenGauge, 0)}), page(1, {pageText(0xF800)}, {screenEvent(6, 6, 3, 3)}),
+                  page(3, {pageText(0x07E0)}, {screenEvent(29, 6, 3, 0)}), gaugegrid::fontPage(face)},
+                 {eventsSection(), gaugegrid::canChannel(1)}));
+    screens().requestedScreen = 1;
+    update();
+    run(60);
+    state().latchedScreen = 1;
+    ASSERT_EQ(screens().currentScreen, 1);
+    const std::uint32_t presented = fake.presents();
+    Colours shown = textColours(fake);
+    EXPECT_GT(shown.red, 20);
+    EXPECT_EQ(shown.green, 0);
+
+    events()->queueEvent(6, 3);
+    settle();
+    ASSERT_EQ(screens().currentScreen, 3);
+    EXPECT_GT(fake.presents(), presented);
+    shown = textColours(fake);
+    EXPECT_GT(shown.green, 20);
+    EXPECT_EQ(shown.red, 0);
+
+    state().latchedScreen = 3;
+    events()->queueEvent(6, 3);
+    settle();
+    ASSERT_EQ(screens().currentScreen, 1);
+    shown = textColours(fake);
+    EXPECT_GT(shown.red, 20);
+    EXPECT_EQ(shown.green, 0);
 }
 
 TEST_F(EventsChannelTest, ChannelEventsDriveTheChannelInTheSamePass)
