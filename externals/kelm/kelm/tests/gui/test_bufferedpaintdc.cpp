@@ -57,6 +57,12 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             BufferedPaintDC dc(cache, this);
+            // As a scrolled window's PrepareDC moves it.
+            dc.SetDeviceOrigin(-scrolled.x, -scrolled.y);
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(*wxWHITE_BRUSH);
+            dc.DrawRectangle(scrolled.x, scrolled.y, cache.GetWidth(), cache.GetHeight());
+            dc.SetDeviceOrigin(0, 0);
             const wxSize client = GetClientSize();
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(*wxWHITE_BRUSH);
@@ -65,12 +71,18 @@ public:
             dc.DrawRectangle(20, 10, 60, 40);
             dc.SetBrush(*wxRED_BRUSH);
             dc.DrawRectangle(client.x, 0, cache.GetWidth() - client.x, cache.GetHeight());
+            dc.SetDeviceOrigin(-scrolled.x, -scrolled.y);
+            dc.SetBrush(*wxGREEN_BRUSH);
+            dc.DrawRectangle(scrolled.x + 100, scrolled.y + 60, 10, 10);
             ++paints;
         });
     }
 
     wxBitmap cache;
     int paints = 0;
+    // The origin the end of the paint leaves set; the green square is at (100, 60) of the
+    // window whatever it is.
+    wxPoint scrolled{0, 0};
 };
 
 wxColour pixel(const wxImage& image, int x, int y)
@@ -111,6 +123,15 @@ TEST(BufferedPaintDC, APaintReachesTheWindowInOneCopyOfItsClientArea)
     EXPECT_EQ(pixel(image, 79, 49), *wxBLUE);
     EXPECT_EQ(pixel(image, 81, 51), *wxWHITE);
     EXPECT_EQ(pixel(image, 199, 99), *wxWHITE);
+    EXPECT_EQ(pixel(image, 105, 65), *wxGREEN);
+
+    // The handler ends with the origin moved, as a scrolled window's paint does: the copy
+    // still takes the bitmap from its corner.
+    window->scrolled = wxPoint(120, 40);
+    ASSERT_TRUE(repaintAndCapture(window, image));
+    EXPECT_EQ(pixel(image, 105, 65), *wxGREEN);
+    EXPECT_EQ(pixel(image, 5, 5), *wxWHITE);
+    window->scrolled = wxPoint(0, 0);
 
     window->SetSize(300, 100);
     ASSERT_TRUE(repaintAndCapture(window, image));

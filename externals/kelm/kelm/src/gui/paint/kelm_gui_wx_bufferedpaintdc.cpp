@@ -42,6 +42,11 @@ BufferedPaintDC::BufferedPaintDC(wxBitmap& cache, wxWindow* window)
 
 BufferedPaintDC::~BufferedPaintDC()
 {
+    // A handler may have moved the origin (a scrolled window's PrepareDC): the copy takes the
+    // bitmap's own pixels from its corner, not the drawing's logical (0, 0).
+    SetDeviceOrigin(0, 0);
+    SetLogicalOrigin(0, 0);
+    SetUserScale(1.0, 1.0);
     const wxSize size = m_paintDC.GetSize();
     m_paintDC.Blit(0, 0, size.x, size.y, this, 0, 0, wxCOPY, false);
 }

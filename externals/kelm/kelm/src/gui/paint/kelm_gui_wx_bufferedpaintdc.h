@@ -38,8 +38,8 @@ public:
     // In window's paint handler only: it makes the window's paint DC. cache is the window's
     // own bitmap, made again here when the plan says so.
     BufferedPaintDC(wxBitmap& cache, wxWindow* window);
-    // Copies the paint DC's area from (0, 0) to the window (wxCOPY, no mask); the bitmap
-    // stays with the window.
+    // Copies the paint DC's area from the bitmap's pixel (0, 0) to the window (wxCOPY, no
+    // mask), whatever origin or scale the drawing set; the bitmap stays with the window.
     ~BufferedPaintDC() override;
     BufferedPaintDC(const BufferedPaintDC&) = delete;
     BufferedPaintDC& operator=(const BufferedPaintDC&) = delete;
