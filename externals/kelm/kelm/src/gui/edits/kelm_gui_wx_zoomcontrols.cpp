@@ -46,9 +46,9 @@ Icon onBackground(const Icon& icon, const SmartColour& colour)
     return Icon(std::make_shared<IconSourceBackground>(icon.source(), colour, colour, 1), icon.name());
 }
 
-// The number a zoom text stands for: the whole text one finite decimal number, white space and
-// one "%" after it allowed.
-std::optional<double> zoomTextNumber(const String& text)
+} // namespace
+
+std::optional<double> zoomTextPercent(const String& text)
 {
     std::wstring value = text.toStdWString();
     const auto isSpace = [](wchar_t c) { return c == L' ' || c == L'\t'; };
@@ -67,8 +67,6 @@ std::optional<double> zoomTextNumber(const String& text)
         return std::nullopt;
     return number;
 }
-
-} // namespace
 
 void setToggleIcons(BitmapToggleButton& toggle, const std::string& iconName)
 {
@@ -171,7 +169,7 @@ void ZoomControls::onSliderMoved(double fraction)
 
 void ZoomControls::onTextEntered(const String& text)
 {
-    const std::optional<double> number = zoomTextNumber(text);
+    const std::optional<double> number = zoomTextPercent(text);
     if (!number || m_target == nullptr) {
         updateControls();
         return;

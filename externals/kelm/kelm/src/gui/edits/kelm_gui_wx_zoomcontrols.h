@@ -8,6 +8,7 @@
 #include "gui/app/kelm_gui_wx_panel.h"
 #include "gui/layout/kelm_gui_viewtransform.h"
 
+#include <optional>
 #include <string>
 
 namespace kelm::gui::wx {
@@ -21,6 +22,10 @@ class TextEdit;
 // the "Preferences/TogglePressed" background; both hover on "Preferences/ToggleHover". The two
 // colours take the toolkit's own light and dark values until the theme registers its own.
 void setToggleIcons(BitmapToggleButton& toggle, const std::string& iconName);
+
+// The percentage a typed zoom text stands for: the whole text one finite decimal number, white
+// space and one "%" after it allowed ("150", "150%", "12.5 %"); none for anything else.
+std::optional<double> zoomTextPercent(const String& text);
 
 class ZoomControls : public Panel
 {
