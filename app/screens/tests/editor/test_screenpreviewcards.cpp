@@ -135,6 +135,23 @@ TEST_F(ScreenPreviewCardsTest, ACardHoldsThePictureAtItsHeightAndAHighlightedOne
     // The same picture again: no new bitmap made.
     paintedCell(row, 0, cell);
     EXPECT_EQ(m_renderer->cachedPictures(), 1U);
+
+    // The page goes before its row does: the card keeps the last picture and has no title.
+    const bool titled = [&] {
+        for (int x = 0; x < cell.x; ++x)
+            for (int y = places.picture.y + layout.pictureHeight; y < cell.y; ++y)
+                if (!isColour(plain, x, y, *wxWHITE))
+                    return true;
+        return false;
+    }();
+    EXPECT_TRUE(titled) << "the title is drawn below the picture";
+    m_setup->page(3)->removeFromParent();
+    ASSERT_EQ(m_model.rowOfPage(3), row);
+    const wxImage gone = paintedCell(row, 0, cell);
+    EXPECT_EQ(gone.GetRed(places.picture.x, places.picture.y), picture.GetRed(0, 0));
+    for (int x = 0; x < cell.x; ++x)
+        for (int y = places.picture.y + layout.pictureHeight; y < cell.y; ++y)
+            ASSERT_TRUE(isColour(gone, x, y, *wxWHITE)) << "no title left at " << x << "," << y;
 }
 
 TEST_F(ScreenPreviewCardsTest, TheGridShowsFourCardsOneHighlighted)
