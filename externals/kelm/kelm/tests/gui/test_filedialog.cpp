@@ -1,7 +1,8 @@
 // The file dialog: which filter a given extension preselects and which pattern a chosen
 // filter gives back, what runFileDialog writes into the options for a single and a multiple
 // choice and leaves alone when cancelled (the runner seam stands in for the user), and the
-// real dialog keeping the application's other windows disabled while it runs.
+// real dialog keeping the application's other windows disabled while it runs; the folder
+// dialog's start folder and title, its answer and its cancel.
 #include "gui/dialogs/kelm_gui_wx_filedialog.h"
 
 #include "test_gui_app.h"
@@ -373,6 +374,35 @@ TEST(FileDialogWindow, OtherWindowsAreDisabledWhileItRuns)
     EXPECT_TRUE(floating->IsEnabled()) << "enabled again afterwards";
     EXPECT_TRUE(parent->IsEnabled());
     EXPECT_FALSE(disabled->IsEnabled()) << "what was disabled before stays so";
+}
+
+TEST(RunFolderDialog, StartsAtTheFolderAndGivesBackTheChoiceOrNothing)
+{
+    struct Seen
+    {
+        String title;
+        String start;
+    };
+    std::vector<Seen> seen;
+    String answer = L"/srv/export";
+    const FolderDialogRunner before = setFolderDialogRunner([&](FolderDialog& dialog) {
+        seen.push_back({dialog.GetMessage(), dialog.startFolder()});
+        return answer;
+    });
+
+    String folder = L"/srv/images";
+    EXPECT_TRUE(runFolderDialog(folder, L"Export here", nullptr));
+    EXPECT_EQ(folder, String(L"/srv/export"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, String(L"Export here"));
+    EXPECT_EQ(seen[0].start, String(L"/srv/images"));
+
+    answer.clear();
+    EXPECT_FALSE(runFolderDialog(folder, L"Again", nullptr)) << "cancelled";
+    EXPECT_EQ(folder, String(L"/srv/export")) << "the folder stays as it was";
+    EXPECT_EQ(seen.size(), 2u);
+
+    setFolderDialogRunner(before);
 }
 
 } // namespace

@@ -33,6 +33,12 @@ String folderToOpen(const String& directory, const String& file)
     return directory.empty() ? folder : JoinPath(directory, folder);
 }
 
+FolderDialogRunner& installedFolderRunner()
+{
+    static FolderDialogRunner runner;
+    return runner;
+}
+
 FileDialogResult runModal(FileDialog& dialog)
 {
     FileDialogResult result;
@@ -118,6 +124,39 @@ bool runFileDialog(FileDialogOptions& options, wxWindow* parent)
     }
     options.directory = result.directory;
     options.extension = fileDialogFilterPattern(options.wildcard, result.filterIndex);
+    return true;
+}
+
+FolderDialog::FolderDialog(wxWindow* parent, const String& title, const String& folder)
+    : wxDirDialog(parent, title, folder, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST), m_startFolder(folder)
+{
+}
+
+int FolderDialog::ShowModal()
+{
+    wxWindow* const parentWindow = GetParent() != nullptr ? wxGetTopLevelParent(GetParent()) : nullptr;
+    const wxWindowDisabler others(this, parentWindow);
+    return wxDirDialog::ShowModal();
+}
+
+FolderDialogRunner setFolderDialogRunner(FolderDialogRunner runner)
+{
+    return std::exchange(installedFolderRunner(), std::move(runner));
+}
+
+bool runFolderDialog(String& folder, const String& title, wxWindow* parent)
+{
+    FolderDialog dialog(parent, title, folder);
+    // A copy: a runner may install another while it runs.
+    const FolderDialogRunner runner = installedFolderRunner();
+    String chosen;
+    if (runner)
+        chosen = runner(dialog);
+    else if (dialog.ShowModal() == wxID_OK)
+        chosen = dialog.GetPath();
+    if (chosen.empty())
+        return false;
+    folder = chosen;
     return true;
 }
 

@@ -1,10 +1,11 @@
-// The program's one way to ask the user for a file: the options of one file dialog and the
-// function that runs it. The dialog itself runs behind a replaceable runner, so tests choose
-// files without a window.
+// The program's one way to ask the user for a file or a folder: the options of one file
+// dialog and the functions that run the dialogs. Each dialog runs behind a replaceable
+// runner, so tests choose files and folders without a window.
 #pragma once
 
 #include "base/kelm_string.h"
 
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
 #include <functional>
@@ -70,5 +71,29 @@ String fileDialogFilterPattern(const String& wildcard, int index);
 
 // True when the user accepted; the options then hold the choice. Not accepted: unchanged.
 bool runFileDialog(FileDialogOptions& options, wxWindow* parent);
+
+// The toolkit's folder dialog, keeping the application's other top-level windows disabled
+// while it runs, as the file dialog does.
+class FolderDialog : public wxDirDialog
+{
+public:
+    FolderDialog(wxWindow* parent, const String& title, const String& folder);
+    int ShowModal() override;
+
+    // The folder it opens in (the GTK dialog answers its path only once a folder is chosen).
+    const String& startFolder() const noexcept { return m_startFolder; }
+
+private:
+    String m_startFolder;
+};
+
+// The chosen folder, or the empty text when the user cancelled.
+using FolderDialogRunner = std::function<String(FolderDialog& dialog)>;
+// Null puts back the real dialog. Returns the runner installed before. GUI thread.
+FolderDialogRunner setFolderDialogRunner(FolderDialogRunner runner);
+
+// Asks for an existing folder, starting at folder; true with folder set to the choice when the
+// user accepted, false with folder unchanged otherwise.
+bool runFolderDialog(String& folder, const String& title, wxWindow* parent);
 
 } // namespace kelm::gui::wx
