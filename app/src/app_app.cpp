@@ -263,7 +263,8 @@ bool App::initialise()
 
     kelm::gui::wx::registerDarkWindowClasses();
     app::installSetupCompanions();
-    // The gauges' graphic properties are edited with the graphic pickers.
+    // The gauges' graphic properties are edited with the graphic pickers; the Images page is
+    // registered before the main frame builds the configure tab.
     images::installImagesArea();
     // The port lists of scripts and the simulator show the CAN adapters the machine has.
     kelm::installCanAdapterListings();
