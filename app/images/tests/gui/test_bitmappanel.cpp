@@ -22,10 +22,13 @@
 #include "gui/commands/kelm_gui_wx_helpid.h"
 #include "gui/edits/kelm_gui_wx_richtextedit.h"
 #include "gui/edits/kelm_gui_wx_textedit.h"
+#include "gui/layout/kelm_gui_wx_splitter.h"
 #include "gui/layout/kelm_gui_wx_zoomedbitmapview.h"
+#include "data/kelm_settings.h"
 #include "data/kelm_variant.h"
 #include "gui/messages/kelm_gui_wx_taskdialog.h"
 #include "text/kelm_valuetext.h"
+#include "xml/kelm_settingsproperty.h"
 
 #include <filesystem>
 #include <set>
@@ -577,4 +580,21 @@ TEST_F(BitmapPanelTest, TheConfigureTabBuildsThePageForImages)
     frame->Update();
     testsupport::saveScreenshot(frame.get(), "images-page-in-configure-tab");
     ConfigureTab::registerPage(L"images", {});
+}
+
+TEST_F(BitmapPanelTest, TheSplitterIsWhereTheLastPanelLeftIt)
+{
+    kelm::ISettings* const store = kelm::applicationSettings();
+    ASSERT_NE(store, nullptr);
+    panel->splitter()->setSashPositions(210, -1);
+    const kelm::String state = panel->splitter()->stateText();
+    panel->Destroy();
+    testsupport::runEventLoopUntil([this] { return frame->GetChildren().empty(); });
+    EXPECT_EQ(store->value(GraphicBitmapPanel::SplitterSetting, kelm::Variant()).toString(), state) << "saved";
+
+    auto* next = new GraphicBitmapPanel(frame.get());
+    EXPECT_EQ(next->splitter()->stateText(), state) << "loaded when built";
+    EXPECT_EQ(next->splitter()->firstPosition(), 210);
+    panel = next;
+    store->remove(GraphicBitmapPanel::SplitterSetting);
 }
