@@ -430,7 +430,17 @@ void GraphicBitmapPanel::exportOne(const kelm::GuardedPtr<Graphic>& graphic)
     const kelm::String path = saveImageFileDialog(graphic->file().path, this);
     if (path.empty() || !graphic)
         return;
-    const kelm::String target = withImageExtension(path);
+    kelm::String target = withImageExtension(path);
+    // The dialog asked about the name without the extension; the file written is another.
+    if (target != path && kelm::PathExists(target)) {
+        msgbox::FileConflict conflict(target);
+        conflict.allowSkip = 0;
+        const int answer = msgbox::askFileConflict(conflict, this);
+        if (answer == wxID_CANCEL)
+            return;
+        if (answer == wxID_COPY)
+            target = conflict.copyPath;
+    }
     reportExport(writeGraphicImage(*graphic, target) ? kelm::String() : target + L"\n");
 }
 

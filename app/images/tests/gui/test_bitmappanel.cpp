@@ -462,6 +462,33 @@ TEST_F(BitmapPanelTest, ExportingOneToANameWithoutExtensionWritesPng)
     EXPECT_EQ(boxTexts.size(), 2u);
 }
 
+TEST_F(BitmapPanelTest, ExportingOneAsksBeforeTheAddedExtensionMeetsAFile)
+{
+    panel->selectRows({Badge});
+    const std::filesystem::path folder = exportFolder();
+    testsupport::writeFile(folder / "logo.png", "kept");
+    chosenFile = kelm::String::fromUtf8((folder / "logo").string());
+    std::vector<int> conflicts;
+    answer = [&](wxDialog& dialog) {
+        if (showsText(dialog, "already exists")) {
+            conflicts.push_back(1);
+            return static_cast<int>(conflicts.size() == 1 ? wxID_CANCEL : wxID_COPY);
+        }
+        return static_cast<int>(wxID_OK);
+    };
+    panel->exportSelected();
+    EXPECT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(testsupport::readFile(folder / "logo.png"), "kept") << "cancelled: nothing written";
+
+    panel->exportSelected();
+    EXPECT_EQ(conflicts.size(), 2u);
+    EXPECT_EQ(testsupport::readFile(folder / "logo.png"), "kept") << "keep both";
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u) << "the graphic beside the kept file";
+}
+
 TEST_F(BitmapPanelTest, ExportingSeveralAsksAboutEachExistingFileUnlessAppliedToAll)
 {
     const std::filesystem::path folder = exportFolder();
