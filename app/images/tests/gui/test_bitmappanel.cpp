@@ -11,6 +11,7 @@
 #include "drawing/images_graphicgrid.h"
 
 #include "test_imagesfixture.h"
+#include "testsupport_showscreenshot.h"
 
 #include "settings_usersettings.h"
 
@@ -501,7 +502,10 @@ TEST_F(BitmapPanelTest, ExportingSeveralAsksAboutEachExistingFileUnlessAppliedTo
     int conflicts = 0;
     answer = [&](wxDialog& dialog) {
         if (dynamic_cast<gui::TaskDialog*>(&dialog) != nullptr && showsText(dialog, "already exists")) {
-            ++conflicts;
+            if (++conflicts == 1) {
+                testsupport::showAndSaveScreenshot(&dialog, "images-export-conflict");
+                dialog.Hide();
+            }
             return static_cast<int>(wxID_REPLACE);
         }
         return static_cast<int>(wxID_OK);
