@@ -84,6 +84,15 @@ bool getValueExact(OB5_Item item, std::uint16_t vid, void* buffer, std::size_t s
     return size != 0 && OB5_getValue(item, vid, buffer, size) == size;
 }
 
+void readStoredValues(OB5_Item item, std::span<OB5_ValueRead> reads)
+{
+    for (OB5_ValueRead& read : reads)
+        read.copied = 0;
+    // A failure leaves the failing read and the later ones at 0: they read as absent.
+    if (item && !reads.empty())
+        OB5_getValues(item, reads.data(), static_cast<std::int32_t>(reads.size()));
+}
+
 bool setByteIfChanged(OB5_Item item, std::uint16_t vid, std::uint8_t value)
 {
     return setIfChanged(item, vid, value);

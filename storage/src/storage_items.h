@@ -6,9 +6,11 @@
 #include "base/kelm_string.h"
 
 #include <obsidia5/obsidia5.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ namespace Obsidia5 {
 // copied exactly that many bytes: a value stored narrower reads as absent (the buffer may
 // still have been written), one stored wider gives its first size bytes.
 bool getValueExact(OB5_Item item, std::uint16_t vid, void* buffer, std::size_t size);
+// getValueExact for several values of one item in one call of the engine: each read's
+// copied is its size where getValueExact would answer true, less otherwise (0 for no item).
+void readStoredValues(OB5_Item item, std::span<OB5_ValueRead> reads);
 
 // Writes that leave an equal value alone, so that a pass repeated over its own result
 // changes nothing. Each reads the value at its width first and writes only when it is absent

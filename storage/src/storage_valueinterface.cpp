@@ -65,6 +65,17 @@ bool ValueInterface::setStringIfChanged(std::uint16_t vid, const kelm::String& t
     return setUtf16(vid, wanted.c_str());
 }
 
+void ValueInterface::getValues(std::span<OB5_ValueRead> reads)
+{
+    for (OB5_ValueRead& read : reads)
+        read.copied = getValue(read.vid, read.buffer, read.size) ? static_cast<std::uint32_t>(read.size) : 0;
+}
+
+void StorageItemValues::getValues(std::span<OB5_ValueRead> reads)
+{
+    Obsidia5::readStoredValues(m_item, reads);
+}
+
 bool StorageItemValues::getValue(std::uint16_t vid, void* buffer, std::size_t size)
 {
     return Obsidia5::getValueExact(m_item, vid, buffer, size);

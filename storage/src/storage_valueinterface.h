@@ -10,11 +10,13 @@
 #include "data/kelm_variant.h"
 
 #include <obsidia5/obsidia5.h>
+#include <obsidia5/obsidia5_walks.h>
 
 #include <wx/colour.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,9 @@ public:
     // The engine's text reads into a caller's buffer: the text's length without its NUL.
     virtual std::uint32_t getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size) = 0;
     virtual std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size) = 0;
+    // Several getValue reads at once: each read's copied is its size where getValue would
+    // answer true, less otherwise. Items over a stored item ask the engine once for all.
+    virtual void getValues(std::span<OB5_ValueRead> reads);
 
     // Texts whose copy in the display setup binary carries a one-byte / two-byte length.
     static bool isVarStrVid(std::uint16_t vid);
@@ -123,6 +128,7 @@ public:
     bool getUtf8(std::uint16_t vid, std::string& out) override;
     std::uint32_t getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size) override;
     std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size) override;
+    void getValues(std::span<OB5_ValueRead> reads) override;
 
     OB5_Item item() const { return m_item; }
 

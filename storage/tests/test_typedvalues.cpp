@@ -11,7 +11,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <iterator>
 #include <tuple>
+#include <vector>
 
 using namespace storetest;
 
@@ -255,4 +257,70 @@ TEST_F(TypedValuesTest, ReadStringInsideAnotherReadKeepsBothTexts)
         EXPECT_EQ(out.ToStdWstring(), outer) << round;
         EXPECT_EQ(nested.innerText.ToStdWstring(), inner) << round;
     }
+}
+
+// The batch read and the one-value read must agree on every stored width, whichever
+// implementation answers: the engine's own batch or the loop over getValue.
+TEST_F(TypedValuesTest, BatchReadsAnswerAsSingleReadsDo)
+{
+    const std::uint8_t three[] = {7, 8, 9};
+    const std::uint8_t two[] = {5, 6};
+    const std::uint16_t count = 0x1234;
+    ASSERT_EQ(OB5_setValue(item, VID_BOOL, three, sizeof three), OB5_OK);   // longer than read
+    ASSERT_EQ(OB5_setValue(item, VID_COMPATIBILITY_VERSION, two, sizeof two), OB5_OK);   // shorter
+    ASSERT_EQ(OB5_setValue(item, VID_COUNT, &count, sizeof count), OB5_OK);   // exact
+    OB5_deleteValue(item, VID_BITMASK_64);                                     // absent
+
+    struct Case
+    {
+        std::uint16_t vid;
+        std::size_t size;
+    } const cases[] = {{VID_BOOL, 1}, {VID_COMPATIBILITY_VERSION, 4}, {VID_COUNT, 2}, {VID_BITMASK_64, 8}};
+
+    // The default loop, reached through an interface that does not override the batch.
+    struct LoopValues : ValueInterface
+    {
+        explicit LoopValues(OB5_Item item) : inner(item) {}
+        StorageItemValues inner;
+        bool getValue(std::uint16_t vid, void* buffer, std::size_t size) override { return inner.getValue(vid, buffer, size); }
+        bool setValue(std::uint16_t, const void*, std::size_t) override { return false; }
+        bool hasValue(std::uint16_t vid) override { return inner.hasValue(vid); }
+        std::uint32_t valueSize(std::uint16_t vid, int flag) override { return inner.valueSize(vid, flag); }
+        bool setUtf16(std::uint16_t, const wchar_t*) override { return false; }
+        bool getUtf16(std::uint16_t vid, std::wstring& out) override { return inner.getUtf16(vid, out); }
+        bool valueIds(std::vector<std::uint16_t>& out) override { return inner.valueIds(out); }
+        std::uint32_t storedSize(std::uint16_t vid) override { return inner.storedSize(vid); }
+        bool deleteValue(std::uint16_t) override { return false; }
+        bool setRawString(std::uint16_t, const char*) override { return false; }
+        bool setUtf8(std::uint16_t, const char*) override { return false; }
+        bool setData(std::uint32_t, const void*) override { return false; }
+        bool insertData(const OB5_Location&) override { return false; }
+        bool getRawString(std::uint16_t vid, std::string& out) override { return inner.getRawString(vid, out); }
+        bool getUtf8(std::uint16_t vid, std::string& out) override { return inner.getUtf8(vid, out); }
+        std::uint32_t getUtf8Buffer(std::uint16_t vid, char* b, std::size_t s) override { return inner.getUtf8Buffer(vid, b, s); }
+        std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* b, std::size_t s) override { return inner.getUtf16Buffer(vid, b, s); }
+    };
+    StorageItemValues engine(item);
+    LoopValues loop(item);
+    for (ValueInterface* batch : {static_cast<ValueInterface*>(&engine), static_cast<ValueInterface*>(&loop)}) {
+        std::uint64_t buffers[std::size(cases)] = {};
+        std::vector<OB5_ValueRead> reads;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            reads.push_back({cases[i].vid, &buffers[i], cases[i].size, 0});
+        batch->getValues(reads);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].vid);
+            std::uint64_t single = 0;
+            const bool read = engine.getValue(cases[i].vid, &single, cases[i].size);
+            EXPECT_EQ(reads[i].copied == cases[i].size, read);
+            if (read)
+                EXPECT_EQ(std::memcmp(&buffers[i], &single, cases[i].size), 0);
+        }
+    }
+    // No item: nothing reads.
+    StorageItemValues none(nullptr);
+    std::uint16_t out = 0;
+    OB5_ValueRead read{VID_COUNT, &out, sizeof out, 99};
+    none.getValues({&read, 1});
+    EXPECT_EQ(read.copied, 0u);
 }

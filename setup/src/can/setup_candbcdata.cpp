@@ -13,8 +13,12 @@
 #include "sdb_database.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <iterator>
 #include <optional>
+#include <span>
+#include <utility>
 
 namespace {
 
@@ -62,17 +66,77 @@ std::uint64_t lowBits(unsigned count)
     return count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
 }
 
+// The values of one form that a layout and its frame read, fetched from the item in one
+// call: the export and the logger tab's estimate read them for every CAN source.
+struct FrameValues
+{
+    enum : std::size_t { LittleEndian, StartBit, Length, DataType, MultiplexIndex, Rate, MultiplexorStart,
+                         MultiplexorLength, ObdiiPid, Count };
+    // The layout's values come first: a layout alone reads only those.
+    static constexpr std::size_t LayoutCount = MultiplexIndex;
+
+    FrameValues(ValueInterface& item, const LayoutIds& ids, std::size_t count)
+        : reads{{{ids.littleEndian, &littleEndian, 1, 0},
+                 {ids.startBit, &startBit, 1, 0},
+                 {ids.length, &length, 1, 0},
+                 {ids.dataType, &dataType, 1, 0},
+                 {ids.multiplexIndex, &multiplexIndex, 4, 0},
+                 {VID_ABS_RATE, &rate, 1, 0},
+                 {VID_CAN_MULTIPLEX_START_BIT, &multiplexorStart, 1, 0},
+                 {VID_CAN_MULTIPLEX_LENGTH, &multiplexorLength, 1, 0},
+                 {VID_OBDII_PID, &obdiiPid, 1, 0}}}
+    {
+        const std::span<OB5_ValueRead> wanted(reads.data(), count);
+        // The typed access's check of the declared sizes; the engine's table of them never
+        // changes, so each form asks it once.
+        static const bool plainSizes = declaredAsRead(PlainIds);
+        static const bool protectedSizes = declaredAsRead(ProtectedIds);
+        if (!(ids.startBit == PlainIds.startBit ? plainSizes : protectedSizes))
+            Obsidia5::detail::throwGetValueSizeMismatch();
+        item.getValues(wanted);
+    }
+    FrameValues(const FrameValues&) = delete;
+    FrameValues& operator=(const FrameValues&) = delete;
+
+    bool has(std::size_t at) const { return reads[at].copied == reads[at].size; }
+
+    std::uint8_t littleEndian = 0;
+    std::uint8_t startBit = 0;
+    std::uint8_t length = 0;
+    std::uint8_t dataType = 0;
+    std::uint32_t multiplexIndex = 0;
+    std::uint8_t rate = 0;
+    std::uint8_t multiplexorStart = 0;
+    std::uint8_t multiplexorLength = 0;
+    std::uint8_t obdiiPid = 0;
+    std::array<OB5_ValueRead, Count> reads;
+
+private:
+    static bool declaredAsRead(const LayoutIds& ids)
+    {
+        const std::pair<std::uint16_t, std::uint32_t> declared[] = {
+            {ids.littleEndian, 1}, {ids.startBit, 1}, {ids.length, 1}, {ids.dataType, 1}, {ids.multiplexIndex, 4},
+            {VID_ABS_RATE, 1}, {VID_CAN_MULTIPLEX_START_BIT, 1}, {VID_CAN_MULTIPLEX_LENGTH, 1}, {VID_OBDII_PID, 1}};
+        return std::all_of(std::begin(declared), std::end(declared),
+                           [](const auto& value) { return OB5_vidSize(value.first, 0) == value.second; });
+    }
+};
+
+bool applyLayout(CanDbcData& data, ValueInterface& item, const FrameValues& values)
+{
+    data.littleEndian = values.has(FrameValues::LittleEndian) && values.littleEndian != 0;
+    if (!values.has(FrameValues::StartBit))
+        return data.readLegacy(item);
+    data.startBit = values.startBit;
+    data.length = values.has(FrameValues::Length) ? values.length : 0;
+    data.dataType = values.has(FrameValues::DataType) ? values.dataType : std::uint8_t{CanDbcData::SignedInteger};
+    return true;
+}
+
 bool readLayout(CanDbcData& data, ValueInterface& item, const LayoutIds& ids)
 {
-    const std::optional<std::uint8_t> littleEndian = item.storedValueTP<std::uint8_t>(ids.littleEndian);
-    data.littleEndian = littleEndian.value_or(0) != 0;
-    const std::optional<std::uint8_t> start = item.storedValueTP<std::uint8_t>(ids.startBit);
-    if (!start)
-        return data.readLegacy(item);
-    data.startBit = *start;
-    data.length = item.storedValueTP<std::uint8_t>(ids.length).value_or(0);
-    data.dataType = item.storedValueTP<std::uint8_t>(ids.dataType).value_or(CanDbcData::SignedInteger);
-    return true;
+    const FrameValues values(item, ids, FrameValues::LayoutCount);
+    return applyLayout(data, item, values);
 }
 
 // The extended identifier of the protected form: the stored word has the bytes of each 16-bit
@@ -101,25 +165,25 @@ std::optional<std::uint32_t> protectedIdentifier(ValueInterface& item)
 bool readFrame(CanFrameLayout& frame, ValueInterface& item, const LayoutIds& ids,
                std::optional<std::uint32_t> (*identifier)(ValueInterface&))
 {
+    const FrameValues values(item, ids, FrameValues::Count);
     CanDbcData layout;
-    if (!readLayout(layout, item, ids))
+    if (!applyLayout(layout, item, values))
         return false;
     const std::optional<std::uint32_t> id = identifier(item);
     if (!id)
         return false;
     frame.canIdWord = *id;
-    if (const std::optional<std::uint8_t> rate = item.storedValueTP<std::uint8_t>(VID_ABS_RATE))
-        frame.rate = *rate;
-    if (const std::optional<std::uint32_t> index = item.storedValueTP<std::uint32_t>(ids.multiplexIndex)) {
+    if (values.has(FrameValues::Rate))
+        frame.rate = values.rate;
+    if (values.has(FrameValues::MultiplexIndex)) {
         frame.multiplexed = true;
-        frame.multiplexValue = *index;
-        frame.multiplexorStart = item.storedValueTP<std::uint8_t>(VID_CAN_MULTIPLEX_START_BIT).value_or(0);
-        frame.multiplexorLength = item.storedValueTP<std::uint8_t>(VID_CAN_MULTIPLEX_LENGTH).value_or(0);
-        layout.multiplexValue = *index;
+        frame.multiplexValue = values.multiplexIndex;
+        frame.multiplexorStart = values.has(FrameValues::MultiplexorStart) ? values.multiplexorStart : 0;
+        frame.multiplexorLength = values.has(FrameValues::MultiplexorLength) ? values.multiplexorLength : 0;
+        layout.multiplexValue = values.multiplexIndex;
     }
-    const std::optional<std::uint8_t> pid = item.storedValueTP<std::uint8_t>(VID_OBDII_PID);
-    frame.hasObdiiPid = pid.has_value();
-    frame.obdiiPid = pid.value_or(0);
+    frame.hasObdiiPid = values.has(FrameValues::ObdiiPid);
+    frame.obdiiPid = frame.hasObdiiPid ? values.obdiiPid : 0;
     frame.signals.push_back(layout);
     return true;
 }

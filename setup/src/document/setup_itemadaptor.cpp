@@ -1,6 +1,7 @@
 #include "document/setup_itemadaptor.h"
 
 #include "storage_ids.h"
+#include "storage_items.h"
 
 #include <utility>
 
@@ -89,6 +90,14 @@ bool SetupItemAdaptor::getUtf8(std::uint16_t vid, std::string& out)
 std::uint32_t SetupItemAdaptor::getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size)
 {
     return target().getUtf8Buffer(vid, buffer, size);
+}
+
+void SetupItemAdaptor::getValues(std::span<OB5_ValueRead> reads)
+{
+    if (const OB5_Item stored = storageItem())
+        Obsidia5::readStoredValues(stored, reads);
+    else
+        target().getValues(reads);
 }
 
 std::uint32_t SetupItemAdaptor::getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size)

@@ -53,6 +53,8 @@ public:
     bool getUtf8(std::uint16_t vid, std::string& out) override;
     std::uint32_t getUtf8Buffer(std::uint16_t vid, char* buffer, std::size_t size) override;
     std::uint32_t getUtf16Buffer(std::uint16_t vid, wchar_t* buffer, std::size_t size) override;
+    // Straight from the stored item of either kind, as getValue reads it.
+    void getValues(std::span<OB5_ValueRead> reads) override;
 
     // Navigation; each answer is a new adaptor of the same kind (empty when there is none).
     SetupItemAdaptor childAt(std::uint16_t typeId, std::int32_t index) const;

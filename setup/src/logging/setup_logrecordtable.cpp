@@ -1,12 +1,14 @@
 #include "logging/setup_logrecordtable.h"
 
 #include "storage_ids.h"
+#include "storage_typedvalues.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -16,6 +18,8 @@ constexpr std::uint16_t LogGaugeType = 10;
 constexpr std::uint16_t SourceRole = 1;
 constexpr const char* LogGaugeName = "LOG";
 constexpr const char* LoggerItemName = "LOGGER";
+// The record codes of the external devices' sources: this base plus their VID_IDNUM.
+constexpr std::uint16_t ExternalSourceBase = 0x0500;
 
 std::size_t rateIndex(std::uint8_t rate)
 {
@@ -117,11 +121,11 @@ std::size_t CanMessageList::findSameMessage(const CanFrameLayout& wanted) const
     return NotFound;
 }
 
-void CanMessageList::merge(const CanMessageRecord& record)
+void CanMessageList::merge(CanMessageRecord record)
 {
     const std::size_t at = findSameMessage(record.frame);
     if (at == NotFound) {
-        m_messages.push_back(record);
+        m_messages.push_back(std::move(record));
         return;
     }
     CanFrameLayout& message = m_messages[at].frame;
@@ -186,8 +190,9 @@ std::int64_t LogRecordTableBuilder::estimate()
     m_createLogGauges = false;
     for (std::vector<std::uint16_t>& list : m_rateLists)
         list.clear();
-    addLoggerRecords();
-    addExternalSourceRecords();
+    // One walk of the devices' sources instead of two: the estimate runs on every refresh of
+    // the logger tab's run-time line.
+    addLoggerRecords(true);
     addSourceRecords(TID_A2D, 0x0100, m_displayNode);
     addSourceRecords(TID_SPEED_SSR, 0x0200, m_displayNode);
     if (m_definition.hasVivurCAN)
@@ -208,13 +213,19 @@ void LogRecordTableBuilder::append(std::uint16_t code, std::uint8_t rate)
 
 void LogRecordTableBuilder::addSourceRecord(std::uint16_t baseCode, SetupItemAdaptor& item)
 {
-    const std::optional<std::uint8_t> rate = item.storedValueTP<std::uint8_t>(VID_ABS_RATE);
-    if (!rate)
+    // Both values in one call of the engine: the display's inputs are walked on every refresh
+    // of the logger tab, and most of them have no rate. The typed access's check of the
+    // declared sizes, which never change, is made once.
+    static const bool declared = OB5_vidSize(VID_ABS_RATE, 0) == 1 && OB5_vidSize(VID_IDNUM, 0) == 2;
+    if (!declared)
+        Obsidia5::detail::throwGetValueSizeMismatch();
+    std::uint8_t rate = 0;
+    std::uint16_t id = 0;
+    OB5_ValueRead reads[] = {{VID_ABS_RATE, &rate, sizeof rate, 0}, {VID_IDNUM, &id, sizeof id, 0}};
+    item.getValues(reads);
+    if (reads[0].copied != sizeof rate || reads[1].copied != sizeof id)
         return;
-    const std::optional<std::uint16_t> id = item.storedValueTP<std::uint16_t>(VID_IDNUM);
-    if (!id)
-        return;
-    append(static_cast<std::uint16_t>(baseCode + *id), *rate);
+    append(static_cast<std::uint16_t>(baseCode + id), rate);
 }
 
 void LogRecordTableBuilder::addSourceRecords(std::uint16_t typeId, std::uint16_t baseCode, SetupItemAdaptor parent)
@@ -225,7 +236,7 @@ void LogRecordTableBuilder::addSourceRecords(std::uint16_t typeId, std::uint16_t
 void LogRecordTableBuilder::addExternalSourceRecords()
 {
     for (const SetupItemAdaptor& device : externalDevices(m_root))
-        addSourceRecords(TID_SOURCE, 0x0500, device);
+        addSourceRecords(TID_SOURCE, ExternalSourceBase, device);
 }
 
 void LogRecordTableBuilder::addVivurCanRecords()
@@ -280,7 +291,7 @@ void LogRecordTableBuilder::addCanOutputRecords()
     addCanOutputs(outputs);
 }
 
-void LogRecordTableBuilder::addLoggerRecords()
+void LogRecordTableBuilder::addLoggerRecords(bool withSourceRecords)
 {
     for (CanMessageList& bus : m_buses)
         bus.clear();
@@ -298,8 +309,15 @@ void LogRecordTableBuilder::addLoggerRecords()
             if (holds(VID_BYTE_MASK))
                 source.deleteValue(VID_BYTE_MASK);
             // A rate that does not read as one byte is none.
-            if (!holds(VID_ABS_RATE) || !source.storedValueTP<std::uint8_t>(VID_ABS_RATE))
+            if (!holds(VID_ABS_RATE))
                 return;
+            const std::optional<std::uint8_t> rate = source.storedValueTP<std::uint8_t>(VID_ABS_RATE);
+            if (!rate)
+                return;
+            if (withSourceRecords && holds(VID_IDNUM)) {
+                if (const std::optional<std::uint16_t> id = source.storedValueTP<std::uint16_t>(VID_IDNUM))
+                    append(static_cast<std::uint16_t>(ExternalSourceBase + *id), *rate);
+            }
             const bool canIdentifier = holds(VID_CAN_OUTPUT) || holds(VID_EXT_CAN_OUTPUT);
             const bool protectedLayout = holds(VID_PROTECTED_CANCODE) || holds(VID_PROTECTED_CAN_DBC_START_BIT) ||
                                          holds(VID_PROTECTED_CAN_DBC_LENGTH) || holds(VID_PROTECTED_CAN_DBC_DATA_TYPE);
@@ -309,7 +327,7 @@ void LogRecordTableBuilder::addLoggerRecords()
                     CanMessageRecord::read(source, protectedLayout, canIdentifier)) {
                 // Signals of a third device have no bus of the logger.
                 if (position < m_buses.size())
-                    m_buses[position].merge(*record);
+                    m_buses[position].merge(std::move(*record));
             } else if (canIdentifier) {
                 outputs.push_back(source);
             }

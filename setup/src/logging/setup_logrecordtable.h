@@ -50,7 +50,7 @@ public:
     // wanted is multiplexed also equal multiplexed flag, multiplexor value, start bit and length.
     std::size_t findSameMessage(const CanFrameLayout& wanted) const;
     // Into its message (its signals appended, the lower rate kept), else appended.
-    void merge(const CanMessageRecord& record);
+    void merge(CanMessageRecord record);
 
     void clear() { m_messages.clear(); }
     const std::vector<CanMessageRecord>& messages() const { return m_messages; }
@@ -91,7 +91,10 @@ public:
 
     void removeLogGauges();
     // The CAN outputs and the CAN messages of the first two external devices (logger mode).
-    void addLoggerRecords();
+    // With withSourceRecords, the same walk adds what addExternalSourceRecords would: only
+    // where nothing is written between the two, as in the estimate, whose sum does not
+    // depend on the order of the records.
+    void addLoggerRecords(bool withSourceRecords = false);
     // The CAN outputs only.
     void addCanOutputRecords();
     void addExternalSourceRecords();

@@ -169,7 +169,7 @@ void LogSetupFileWriter::addCanSignal(const SetupItemAdaptor& source)
         return;
     const std::optional<CanMessageRecord> record = CanMessageRecord::read(source);
     if (record && record->frame.rate != NotLogged)
-        m_buses[static_cast<std::size_t>(*bus)].merge(*record);
+        m_buses[static_cast<std::size_t>(*bus)].merge(std::move(*record));
 }
 
 void LogSetupFileWriter::repointChannels()
