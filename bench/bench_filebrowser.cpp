@@ -80,10 +80,8 @@ kelm::gui::wx::FileListRequest requestFor(const fs::path& folder)
 
 void BM_FileListWorkerListing(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     const fs::path folder = state.range(0) == 0 ? folders().files : folders().folders;
     kelm::gui::wx::FileListThread thread;
     int last = -1;
@@ -99,10 +97,8 @@ BENCHMARK(BM_FileListWorkerListing)->Arg(0)->Arg(1)->ArgName("subfolders")->Unit
 
 void BM_FileListPostRequest(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     kelm::gui::wx::FileListThread thread;   // not started: only the GUI thread's part
     const kelm::gui::wx::FileListRequest request = requestFor(folders().files);
     for (auto _ : state)
@@ -128,10 +124,8 @@ public:
 
 void BM_FileListTakeResults(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     ListedModel listed;
     std::vector<kelm::FileListItem> items;
     for (auto _ : state) {
@@ -144,10 +138,8 @@ BENCHMARK(BM_FileListTakeResults)->Unit(benchmark::kMillisecond);
 
 void BM_FileListScreenOfTexts(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         // A fresh listing: the texts of a row are made on first use.
@@ -169,10 +161,8 @@ BENCHMARK(BM_FileListScreenOfTexts)->Unit(benchmark::kMicrosecond);
 
 void BM_FileListSortByName(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     ListedModel listed;
     kelm::ModelProxySort proxy;
     proxy.setSourceModel(&listed.model);
@@ -189,10 +179,8 @@ BENCHMARK(BM_FileListSortByName)->Unit(benchmark::kMillisecond);
 
 void BM_FileTreeEnumerateSubfolders(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     using Node = kelm::FileTreeModel::Node;
     for (auto _ : state) {
         state.PauseTiming();

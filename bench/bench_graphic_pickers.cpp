@@ -68,10 +68,8 @@ const std::shared_ptr<SetupModel>& graphicSetup()
 
 bool ready(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return false;
-    }
     ensureImageHandlers();
     // The dialog names its controls' help ids: the built-in help document, as start-up reads
     // it (a folder without "help.xml" as the program folder).

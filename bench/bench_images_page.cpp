@@ -69,10 +69,8 @@ const std::shared_ptr<SetupModel>& usedGraphicsSetup()
 
 bool ready(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return false;
-    }
     ensureImageHandlers();
     return true;
 }

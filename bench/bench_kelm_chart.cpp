@@ -33,10 +33,8 @@ double stepFor(double samples)
 
 void BM_ChartRepaint(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     const auto samples = static_cast<double>(state.range(0));
     auto x = std::make_shared<ChartAxis>();
     x->rangeMax = 10.0;

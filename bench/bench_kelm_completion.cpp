@@ -31,10 +31,8 @@ void fill(kelm::StandardItemModel& model, int rows)
 // 0: prefix mode; 1: nearest mode.
 void BM_CompletionUpdateTypedPrefixes(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("skipped: no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     constexpr int Rows = 20'000;
     kelm::StandardItemModel model;
     fill(model, Rows);

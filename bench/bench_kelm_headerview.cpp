@@ -25,7 +25,7 @@ using namespace kelm::gui::wx;
 constexpr int ColumnCount = 3000;
 constexpr int TitleLength = 4000;
 
-using benchsupport::toolkitReady;
+using benchsupport::toolkitReadyOrSkip;
 
 class WideModel : public kelm::Model
 {
@@ -76,10 +76,8 @@ Scene* scene()
 
 void HeaderRepaintLongTitles(benchmark::State& state)
 {
-    if (!toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!toolkitReadyOrSkip(state))
         return;
-    }
     HeaderView& header = scene()->header();
     for (auto _ : state) {
         header.Refresh();
@@ -90,10 +88,8 @@ BENCHMARK(HeaderRepaintLongTitles)->Unit(benchmark::kMillisecond);
 
 void HeaderModelReset(benchmark::State& state)
 {
-    if (!toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!toolkitReadyOrSkip(state))
         return;
-    }
     WideModel& model = scene()->model();
     for (auto _ : state)
         model.emitReset();

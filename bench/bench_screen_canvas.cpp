@@ -56,10 +56,8 @@ void selectCells(GaugeSelection& selection, const setuptest::GaugeGridPage& page
 
 void CanvasFrameOfA60GaugePage(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     setuptest::GaugeGridPage page;
     if (!page.ok()) {
         state.SkipWithError("the page was not built");

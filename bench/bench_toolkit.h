@@ -8,6 +8,8 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 
 namespace benchsupport {
@@ -39,6 +41,15 @@ inline bool toolkitReady()
         return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
     }();
     return ready;
+}
+
+// toolkitReady, or the benchmark skipped with "skipped: no display".
+inline bool toolkitReadyOrSkip(benchmark::State& state)
+{
+    if (toolkitReady())
+        return true;
+    state.SkipWithError("skipped: no display");
+    return false;
 }
 
 // Runs posted calls, and the active event loop's events, until the condition holds.

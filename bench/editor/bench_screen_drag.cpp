@@ -39,10 +39,8 @@ enum Mode
 
 void ScreenCanvasDragOf60Gauges(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     const auto mode = static_cast<Mode>(state.range(0));
     setuptest::GaugeGridPage page;
     if (!page.ok()) {

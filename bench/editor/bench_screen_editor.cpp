@@ -33,10 +33,8 @@ namespace gui = kelm::gui::wx;
 
 void ScreenEditorWheelZoomStepOf60GaugePage(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     setuptest::GaugeGridPage page;
     if (!page.ok()) {
         state.SkipWithError("the page was not built");
@@ -71,10 +69,8 @@ BENCHMARK(ScreenEditorWheelZoomStepOf60GaugePage)->Unit(benchmark::kMillisecond)
 
 void ScreenPreviewCardOfAnUnchangedPage(benchmark::State& state)
 {
-    if (!benchsupport::toolkitReady()) {
-        state.SkipWithError("no display");
+    if (!benchsupport::toolkitReadyOrSkip(state))
         return;
-    }
     setuptest::GaugeGridPage page;
     if (!page.ok()) {
         state.SkipWithError("the page was not built");
