@@ -100,7 +100,8 @@ DisplayTaskDialog::DisplayTaskDialog(wxWindow* parent, const kelm::String& title
 
     gui::AssignHelpId(m_texts.startHelpId, m_startButton);
     gui::AssignHelpId(m_texts.cancelHelpId, m_cancelButton);
-    gui::AssignHelpId(m_texts.displayBoxHelpId, m_optionsPage->heading());
+    if (m_texts.displayBoxHelpId != nullptr)
+        gui::AssignHelpId(m_texts.displayBoxHelpId, m_optionsPage->heading());
 
     kelm::SettingsProperties settings;
     settings.add(geometrySetting(m_texts.geometryKey));
@@ -157,7 +158,17 @@ void DisplayTaskDialog::onTaskFinished()
     const int state = m_task->state().load();
     m_finishedConnection.disconnect();
     m_task.reset();
-    if (state == Job::Succeeded) {
+    taskEnded(state);
+}
+
+void DisplayTaskDialog::taskEnded(int state)
+{
+    showResult(state == Job::Succeeded);
+}
+
+void DisplayTaskDialog::showResult(bool succeeded)
+{
+    if (succeeded) {
         m_cancelButton->setIcon(m_progressPage->resultIcon());
         gui::AssignHelpId(m_texts.closeOkHelpId, m_cancelButton);
     } else {
@@ -185,6 +196,12 @@ gui::TaskDialog::Config DisplayTaskDialog::abortPromptConfig(const kelm::String&
     cancel.label = kelm::translate(L"Cancel");
     config.commandLinks.push_back(cancel);
     return config;
+}
+
+bool DisplayTaskDialog::onEscape()
+{
+    Close();
+    return true;
 }
 
 void DisplayTaskDialog::onClose(wxCloseEvent& event)

@@ -71,6 +71,7 @@ struct DisplayTaskDialogTexts
     const char* cancelHelpId = "DisplayTaskDialog/cancel";
     const char* closeOkHelpId = "DisplayTaskDialog/closeOk";
     const char* closeErrorHelpId = "DisplayTaskDialog/closeError";
+    // Null: the heading has none.
     const char* displayBoxHelpId = "DisplayTaskOptions/displayBox";
     kelm::String geometryKey = L"DisplayTaskDialog/geometry";
     kelm::String abortHeading = L"Abort Task?";
@@ -115,6 +116,12 @@ protected:
                       const PageMaker& makePage);
 
     void onClose(wxCloseEvent& event) override;
+    // Escape asks as the close box does: it must not hide a running task.
+    bool onEscape() override;
+    // The end of the task, with its final state, after the task was let go. Members that do
+    // more on a success override it; showResult is the family's own ending.
+    virtual void taskEnded(int state);
+    void showResult(bool succeeded);
 
 private:
     DisplayTaskDialogTexts m_texts;

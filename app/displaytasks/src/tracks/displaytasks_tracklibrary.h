@@ -61,4 +61,12 @@ using TrackLibraryPtr = std::shared_ptr<TrackLibrary>;
 // display's tracks are read into.
 using TrackLibraryFactory = std::function<TrackLibraryPtr()>;
 
+// "Tracks" in the documents folder, made when missing: where the library keeps its track
+// files and what the dialog's "Explore" opens.
+kelm::String tracksFolder();
+
+// The program's factory, installed once at start-up; empty until then. GUI thread.
+void setTrackLibraryFactory(TrackLibraryFactory factory);
+const TrackLibraryFactory& trackLibraryFactory();
+
 } // namespace displaytasks
