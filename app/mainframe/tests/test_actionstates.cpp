@@ -268,11 +268,13 @@ TEST(ActionStates, HeldActionsAreOffInEveryRow)
         for (const std::string_view id : mainframe::heldActions())
             EXPECT_FALSE(enabledFor(states, id)) << id;
     }
-    for (const std::string_view id : {"actions/fileConvertSetup", "actions/uploadToDisplay", "actions/exportLoggerSetup",
+    for (const std::string_view id : {"actions/fileConvertSetup", "actions/exportLoggerSetup",
                                       "actions/uniqueFonts", "actions/checkForUpdate"})
         EXPECT_TRUE(mainframe::isHeld(id)) << id;
     for (const std::string_view id : {"actions/fileOpen", "actions/fileSave", "actions/editCut", "actions/undoHistory",
-                                      "actions/setupCheck", "actions/preferences", "actions/unitPreferences"})
+                                      "actions/setupCheck", "actions/preferences", "actions/unitPreferences",
+                                      "actions/uploadToDisplay", "actions/downloadFromDisplay", "actions/programClock",
+                                      "actions/uploadFirmware"})
         EXPECT_FALSE(mainframe::isHeld(id)) << id;
 }
 
@@ -374,8 +376,7 @@ TEST_F(HeldActionsTest, EveryHeldActionIsOneOfTheRegistry)
 {
     const std::vector<std::string_view> held(mainframe::heldActions().begin(), mainframe::heldActions().end());
     EXPECT_THAT(held, testing::UnorderedElementsAre(
-                          "actions/fileConvertSetup", "actions/uploadToDisplay", "actions/downloadFromDisplay",
-                          "actions/programClock", "actions/uploadFirmware", "actions/trackDB", "actions/exportSetupBinary", "actions/exportRawSetup",
+                          "actions/fileConvertSetup", "actions/trackDB", "actions/exportSetupBinary", "actions/exportRawSetup",
                           "actions/exportLockedSetup", "actions/exportLoggerSetup", "actions/uniqueFonts",
                           "actions/exportXml", "actions/importXml",
                           "actions/checkForUpdate", "actions/checkForUpdateTest"));

@@ -575,13 +575,15 @@ TEST_F(BuiltFrameTest, HeldActionsAreOffOnceTheMenusAreBuilt)
         EXPECT_FALSE(isOn(*registry.find(kelm::String::fromUtf8(std::string(identifier))))) << identifier;
     const wxMenuBar* const bar = frame().GetMenuBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->GetMenu(0)->FindItem(registry.uploadToDisplay.id)->IsEnabled());
+    EXPECT_FALSE(bar->GetMenu(0)->FindItem(registry.fileConvertSetup.id)->IsEnabled());
     EXPECT_FALSE(bar->FindItem(registry.checkForUpdate.id)->IsEnabled());
+    EXPECT_FALSE(bar->FindItem(registry.trackDB.id)->IsEnabled());
     EXPECT_TRUE(bar->GetMenu(5)->FindItem(registry.openLastSetupAtStartup.id)->IsEnabled());
     EXPECT_TRUE(bar->GetMenu(5)->FindItem(registry.preferences.id)->IsEnabled());
     EXPECT_TRUE(bar->GetMenu(5)->FindItem(registry.keyboardShortcuts.id)->IsEnabled());
     if (frame().toolBar() != nullptr) {
-        EXPECT_FALSE(frame().toolBar()->GetToolEnabled(registry.uploadToDisplay.id));
+        // Released: the upload command is built.
+        EXPECT_TRUE(frame().toolBar()->GetToolEnabled(registry.uploadToDisplay.id));
         EXPECT_TRUE(frame().toolBar()->GetToolEnabled(registry.fileOpen.id));
     }
 }

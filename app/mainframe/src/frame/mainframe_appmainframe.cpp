@@ -42,6 +42,7 @@
 #include "gui/edits/kelm_gui_wx_dragvalue.h"
 #include "gui/commands/kelm_gui_wx_helpid.h"
 #include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/dialogs/kelm_gui_wx_dialog.h"
 #include "gui/dialogs/kelm_gui_wx_modalpresenter.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "gui/popups/kelm_gui_wx_notification.h"
@@ -611,6 +612,9 @@ void AppMainFrame::releaseDriverController()
 {
     if (!m_driverController)
         return;
+    // The display dialogs work on the controller until their last destructor: they go first,
+    // at once, the closed ones still waiting for idle time among them.
+    destroyDisplayDialogs();
     if (StatusBar* const bar = m_statusBar.get())
         bar->attachedDisplay()->followDeviceModel(nullptr);
     m_driverController.reset();

@@ -7,6 +7,8 @@
 #include "registry/actions_hooks.h"
 #include "registry/actions_registry.h"
 
+#include "tracks/displaytasks_tracklibrary.h"
+
 #include "document/setup_nodeevent.h"
 
 #include "base/kelm_string.h"
@@ -35,6 +37,7 @@ class CacheContextDefault;
 namespace kelm::gui::wx {
 class AnimTimer;
 class AuiToolBar;
+class Dialog;
 class Hyperlink;
 class MenuBar;
 class Notification;
@@ -222,6 +225,25 @@ public:
     static void setHelpGeneration(bool on) noexcept;
     static bool helpGeneration() noexcept;
 
+    // ---- Display commands (frame/mainframe_appmainframe_display.cpp)
+
+    // Each opens its dialog modelessly, or shows the one still open. Uploading needs an open
+    // display or locked setup; the others need nothing.
+    void onUploadToDisplay() override;
+    void onDownloadFromDisplay() override;
+    void onProgramClock() override;
+    void onUploadFirmware() override;
+    void onTrackDatabase() override;
+    // The library the track database dialog shows; "actions/trackDB" is held until one is
+    // installed. Process-wide, as the program installs it once at start-up.
+    static void setTrackLibraryFactory(displaytasks::TrackLibraryFactory factory);
+    // The open dialogs; null when none is.
+    wxDialog* uploadSetupDialog() const;
+    wxDialog* downloadSetupDialog() const;
+    wxDialog* programClockDialog() const;
+    wxDialog* uploadFirmwareDialog() const;
+    wxDialog* trackDbDialog() const;
+
     // ---- Frame commands (frame/mainframe_appmainframe_commands.cpp)
 
     void requestTitleUpdate();
@@ -322,6 +344,7 @@ private:
     void releaseSetup();
     // Stops the display link's thread and drops the device list.
     void releaseDriverController();
+    void destroyDisplayDialogs();
     void releaseAnimTimer();
     void shutDownDockPanel();
     void unbindToolBar();
@@ -359,6 +382,13 @@ private:
 
     // ---- Setup commands
     std::shared_ptr<Setup> m_setup;
+
+    // ---- Display commands: the frame's children, read null once destroyed.
+    kelm::GuardedPtr<kelm::gui::wx::Dialog> m_uploadSetupDialog;
+    kelm::GuardedPtr<kelm::gui::wx::Dialog> m_downloadSetupDialog;
+    kelm::GuardedPtr<kelm::gui::wx::Dialog> m_programClockDialog;
+    kelm::GuardedPtr<kelm::gui::wx::Dialog> m_uploadFirmwareDialog;
+    kelm::GuardedPtr<kelm::gui::wx::Dialog> m_trackDbDialog;
 
     // ---- Menus, tool bar, enabling
     kelm::gui::wx::Hyperlink* m_hyperlink = nullptr;

@@ -5,6 +5,8 @@
 
 #include "registry/actions_registry.h"
 
+#include "tracks/displaytasks_tracklibrary.h"
+
 #include "document/setup_setup.h"
 #include "model/setup_setupmodel.h"
 
@@ -16,14 +18,10 @@ namespace mainframe {
 
 namespace {
 
-// What these start (display tasks, exports, conversion, the settings dialogs and the update
-// checks) is not there yet: enabled, they would do nothing.
+// What these start (exports, conversion, the settings dialogs and the update checks) is not
+// there yet: enabled, they would do nothing.
 constexpr std::string_view Held[] = {
     "actions/fileConvertSetup",
-    "actions/uploadToDisplay",
-    "actions/downloadFromDisplay",
-    "actions/programClock",
-    "actions/uploadFirmware",
     "actions/trackDB",
     "actions/exportSetupBinary",
     "actions/exportRawSetup",
@@ -38,6 +36,8 @@ constexpr std::string_view Held[] = {
 
 // Held only until the XML layer installs its hooks.
 constexpr std::string_view XmlTransferActions[] = {"actions/exportXml", "actions/importXml"};
+// Held only until the program installs the track library.
+constexpr std::string_view TrackDatabaseAction = "actions/trackDB";
 
 // Each edit and screen action with the query that enables it.
 struct PanelAction
@@ -108,6 +108,8 @@ ActionStates actionStates(const EnablingInputs& inputs)
         {"actions/editObsidia", open && inputs.setupEditorFound},
         // Replaces whatever is open, as opening a file does.
         {"actions/importXml", true},
+        // Needs no setup; held while the program has no track library.
+        {"actions/trackDB", true},
     };
     for (const PanelAction& action : PanelActions)
         states.actions.push_back({action.identifier, panel[action.query]});
@@ -124,6 +126,8 @@ bool isHeld(std::string_view identifier)
 {
     if (std::find(std::begin(Held), std::end(Held), identifier) == std::end(Held))
         return false;
+    if (identifier == TrackDatabaseAction)
+        return !displaytasks::trackLibraryFactory();
     const bool xml = std::find(std::begin(XmlTransferActions), std::end(XmlTransferActions), identifier) !=
                      std::end(XmlTransferActions);
     return !xml || !xmlTransferHooksInstalled();

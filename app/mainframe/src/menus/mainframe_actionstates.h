@@ -94,7 +94,8 @@ ActionStates actionStates(const EnablingInputs& inputs);
 
 // Actions whose target is not built yet: disabled, whatever the rule says. Releasing one is
 // taking it off this list. The two XML transfer actions are on it, but held only while the XML
-// layer's hooks are not installed: isHeld answers for the moment it is asked.
+// layer's hooks are not installed, and the track database only while no track library is
+// installed: isHeld answers for the moment it is asked.
 std::span<const std::string_view> heldActions();
 bool isHeld(std::string_view identifier);
 
