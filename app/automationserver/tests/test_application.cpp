@@ -301,18 +301,6 @@ TEST_F(ApplicationObject, TheSimulatorMembersAnswerAsADesignerWithoutASimulatorP
     EXPECT_EQ(app->ImportCanDbc(kelm::BSTR::fromString(L"/tmp/any.dbc"), VARIANT()), kelm::E_NOTIMPL);
 }
 
-TEST_F(ApplicationObject, TheDisplayDeviceMembersAreNotProvidedYet)
-{
-    automation::ComApplication* const app = automation::ComApplicationFactory::instance().application();
-    ASSERT_NE(app, nullptr);
-    automation::IMillDeviceList* list = reinterpret_cast<automation::IMillDeviceList*>(app);
-    automation::IMillDevice* device = reinterpret_cast<automation::IMillDevice*>(app);
-    EXPECT_EQ(app->CreateDeviceList(&list), kelm::E_NOTIMPL);
-    EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(app->get_SelectedDevice(&device), kelm::E_NOTIMPL);
-    EXPECT_EQ(device, nullptr);
-}
-
 TEST_F(ApplicationObject, InterfacesItAnswers)
 {
     automation::ComApplication* const app = automation::ComApplicationFactory::instance().application();

@@ -3,6 +3,7 @@
 #include "application/automationserver_factory.h"
 #include "application/automationserver_windowmember.h"
 #include "helpdump/automationserver_helpdump.h"
+#include "devices/automationserver_devices.h"
 #include "ports/automationserver_canports.h"
 
 #include "frame/automation_callframe.h"
@@ -10,6 +11,7 @@
 #include "options/automation_optionsmap.h"
 
 #include "frame/mainframe_appmainframe.h"
+#include "controller/display_drivercontroller.h"
 #include "registry/actions_registry.h"
 #include "tab/mainframe_configuretab.h"
 
@@ -378,26 +380,60 @@ HRESULT ComApplication::get_Tabs(kelm::IDispatch** retval)
     return kelm::E_NOTIMPL;
 }
 
-// The display devices come with the display communication; until then there are none to
-// list or select.
+namespace {
+
+Display::DriverController* frameController()
+{
+    AppMainFrame* const main = mainFrame();
+    return main != nullptr ? main->driverController() : nullptr;
+}
+
+} // namespace
+
 HRESULT ComApplication::CreateDeviceList(IMillDeviceList** retval)
 {
     const AutomationCallScope frame;
-    if (retval != nullptr)
-        *retval = nullptr;
-    return kelm::E_NOTIMPL;
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = nullptr;
+    try {
+        auto* const list = new ComDeviceListImpl(&frameController);
+        list->Refresh();
+        *retval = list;
+    } catch (const std::bad_alloc&) {
+        return kelm::E_OUTOFMEMORY;
+    }
+    return kelm::S_OK;
 }
 
 HRESULT ComApplication::get_SelectedDevice(IMillDevice** retval)
 {
-    if (retval != nullptr)
-        *retval = nullptr;
-    return kelm::E_NOTIMPL;
+    if (retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = nullptr;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr || main->driverController() == nullptr)
+        return kelm::E_POINTER;
+    Display::DriverFactoryPtr device = main->driverController()->currentDevice();
+    if (!device)
+        return kelm::S_OK;
+    try {
+        *retval = new ComDeviceImpl(std::move(device), &frameController);
+    } catch (const std::bad_alloc&) {
+        return kelm::E_OUTOFMEMORY;
+    }
+    return kelm::S_OK;
 }
 
-HRESULT ComApplication::put_SelectedDevice(IMillDevice* /*value*/)
+HRESULT ComApplication::put_SelectedDevice(IMillDevice* value)
 {
-    return kelm::E_NOTIMPL;
+    AppMainFrame* const main = mainFrame();
+    if (main == nullptr || main->driverController() == nullptr)
+        return kelm::E_POINTER;
+    // Only a device of this server: a script's own object is ignored.
+    if (auto* const device = dynamic_cast<ComDeviceImpl*>(value))
+        main->driverController()->setCurrentDevice(device->device());
+    return kelm::S_OK;
 }
 
 HRESULT ComApplication::GenerateHelpInfo(const kelm::VARIANT& options, kelm::BSTR* result)
