@@ -14,6 +14,7 @@
 #include <wx/wupdlock.h>
 
 #include <string>
+#include <vector>
 
 namespace displaytasks {
 
@@ -136,6 +137,18 @@ void TaskProgressPage::flushMessages()
     const bool endVisible = m_logView->isEndVisible();
     {
         wxWindowUpdateLocker frozen(m_logView);
+        // A log is never undone: recording every line would cost more than writing it.
+        m_logView->BeginSuppressUndo();
+        // One write for the whole batch, then the styled lines' ranges: each write and each
+        // style lays the view out again. A position is one character, the line end included.
+        struct Range
+        {
+            long from;
+            long to;
+            const wxRichTextAttr* style;
+        };
+        std::vector<Range> ranges;
+        std::wstring text;
         for (const Pending& entry : m_pending) {
             const wxRichTextAttr* style = nullptr;
             if (entry.level == static_cast<int>(kelm::logging::Level::Error)) {
@@ -147,8 +160,23 @@ void TaskProgressPage::flushMessages()
             } else if (entry.level == LevelSuccess) {
                 style = &m_styles[0];
             }
-            writeLine(entry.text, style);
+            const long from = static_cast<long>(text.size());
+            text += entry.text.toStdWString();
+            text += LineEnd;
+            if (style == nullptr)
+                continue;
+            // Neighbours of one style share one range.
+            if (!ranges.empty() && ranges.back().style == style && ranges.back().to == from)
+                ranges.back().to = static_cast<long>(text.size());
+            else
+                ranges.push_back({from, static_cast<long>(text.size()), style});
         }
+        const long start = m_logView->GetLastPosition();
+        m_logView->SetInsertionPointEnd();
+        m_logView->WriteText(kelm::String(text));
+        for (const Range& range : ranges)
+            m_logView->SetStyle(start + range.from, start + range.to, *range.style);
+        m_logView->EndSuppressUndo();
         m_pending.clear();
     }
     if (endVisible)
