@@ -7,6 +7,8 @@
 
 #include "import/can_importdbcmodel.h"
 
+#include "can/setup_obdiirecords.h"
+
 #include "base/kelm_exception.h"
 
 #include "sdb_dbcreader.h"
@@ -43,6 +45,13 @@ std::vector<fuzz::Bytes> fuzz::seeds()
         bytesOf("BO_ 2 Big: 70000 X\n"),
         bytesOf("BO_ 1 A\xA0" "B: 8 X\n SG_ S : 0|8@1+ (1,0) [0|1] \"\xE9\xC3\xA9\" X\n"),
         bytesOf(" SG_ Lost : 0|8@1+\nBO_ 7 Last: 2 X"),
+        // OBDII databases: PID names with their tokens, the bus speed and ECU addresses.
+        bytesOf("BU_: Vector__XXX\nBO_ 62476 FuelRate_OBDXX_M22_X5_L2_H: 8 Vector__XXX\n SG_ FuelRate : 31|16@0+ (0.05,0) "
+                "[0|3276.75] \"l/h\" Vector__XXX\nBO_ 1036 Plain: 8 Vector__XXX\nBO_ 1 _OBDXX_: 8 Vector__XXX\n"
+                "BA_DEF_ BU_ \"ECU_ADDRESS\" INT -2147483648 2147483647;\nBA_DEF_ \"BUS_SPEED_KHZ\" FLOAT 0 1e300;\n"
+                "BA_ \"BUS_SPEED_KHZ\" 1e300;\nBA_ \"ECU_ADDRESS\" BU_ Vector__XXX 2024;\n"),
+        bytesOf("BO_ 16777215 W_OBDXX_M1234567890ABCDEF1234567890ABCDEF12345678__L99999_: 8 E\n"
+                "BO_ 2 _OBDXX__OBDXX_M: 8 E\n"),
     };
     // The first 64 KB of each real file the tests read, when they are there.
     const std::filesystem::path corpus = SIGNALDB_OPENDBC_DIR;
@@ -153,6 +162,29 @@ void buildTree(const std::uint8_t* data, std::size_t size, const Database& read)
     }
 }
 
+// Every message name read as an OBDII PID, every node's address and the bus speed: the records
+// keep their widths whatever the names and attributes hold.
+void checkPidDescriptors(const Database& database)
+{
+    (void)obdiiBusSpeedKhz(database);
+    for (std::size_t n = 0; n < database.networkCount(); ++n) {
+        const Network& network = database.networkAt(n);
+        for (std::size_t i = 0; i < network.nodeCount(); ++i) {
+            const std::uint32_t address = obdiiEcuAddress(network.nodeAt(i));
+            FUZZ_CHECK((address & ObdiiExtendedFlag) ? address <= (0x1FFFFFFF | ObdiiExtendedFlag) : address <= 0x7FF,
+                       network.nodeAt(i).name());
+        }
+        for (std::size_t m = 0; m < network.messageCount(); ++m) {
+            const Message& message = network.messageAt(m);
+            const ObdiiPidDescriptor descriptor = parsePidDescriptor(message.name(), message.id());
+            FUZZ_CHECK(descriptor.mode >= 0 && descriptor.mode <= 0xFF, message.name());
+            FUZZ_CHECK(descriptor.size <= 0xFF, message.name());
+            FUZZ_CHECK(descriptor.pid >= 0 && descriptor.pid <= 0xFFFFFF, message.name());
+            FUZZ_CHECK(descriptor.baseName.size() <= message.name().size(), message.name());
+        }
+    }
+}
+
 void roundTrip(const std::uint8_t* data, std::size_t size, Encodings encodings)
 {
     Database first;
@@ -166,8 +198,10 @@ void roundTrip(const std::uint8_t* data, std::size_t size, Encodings encodings)
     }
     if (!read)
         return;
-    if (encodings.source == Encoding::Latin1)
+    if (encodings.source == Encoding::Latin1) {
         buildTree(data, size, first);
+        checkPidDescriptors(first);
+    }
     ExportText text;
     text.utf8 = true;
     first.createForExport(text);
