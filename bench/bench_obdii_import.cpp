@@ -1,9 +1,9 @@
 // The OBDII import. Goals (release build): a scan log of 2 ports with 8 ECUs each, every ECU
 // supporting every PID, read against a definitions file of 500 messages under 100 ms; the
 // PIDs of 8 ECUs × 50 PIDs imported into an empty port of a new setup under 300 ms. Each PID
-// of a log asks whether the definitions define it: the messages are indexed once per load,
-// so the read must not grow with messages × PIDs ("per_pid" stays flat from 100 to 500
-// messages).
+// of a log asks whether the definitions define it: the messages are indexed once per load, so
+// the load grows with the definitions file it reads (100 and 500 messages), not with
+// messages × PIDs.
 #include "import/can_importobdii.h"
 #include "import/can_importobdiimodel.h"
 
