@@ -74,13 +74,13 @@ TEST_F(ImportObdiiModelTest, PidLookUpsFollowTheMessagesInFileOrder)
     writeDefinitions(R"(VERSION ""
 BO_ 12 First: 8 X
 BO_ 65548 Wide_OBDXX_M22: 8 X
-BO_ 12 Second: 8 X
 BO_ 1025 Stop: 8 X
+BO_ 12 Second: 8 X
 BO_ 14 Late: 8 X
 )");
     const auto model = scanModel({port(500, {ecu(0x7E8, {1})})});
     EXPECT_TRUE(model->isPidDefined(12));
-    EXPECT_FALSE(model->isPidDefined(14)) << "after the hidden message";
+    EXPECT_FALSE(model->isPidDefined(14)) << "after the hidden third message";
     EXPECT_FALSE(model->isPidDefined(1)) << "the hidden message itself defines nothing";
     EXPECT_FALSE(model->isPidDefined(-1));
     EXPECT_EQ(model->pidDisplayName(12).toUtf8(), "0C First");

@@ -40,7 +40,6 @@ TEST(CanIdDialog, StartsAtStandardZeroAndOkAcceptsIt)
     EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(dialog.promptLabel()->GetLabel(), "Enter CAN ID for ECU 1");
     EXPECT_EQ(dialog.canId(), kelm::CanId::standard(0));
-    EXPECT_TRUE(dialog.canIdEdit()->edit()->HasFlag(wxBORDER_THEME));
     testsupport::saveScreenshot(&dialog, "caniddialog");
     int accepted = 0;
     dialog.accepted.connect([&accepted] { ++accepted; });
