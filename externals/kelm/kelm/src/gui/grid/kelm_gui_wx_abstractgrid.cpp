@@ -1109,14 +1109,19 @@ void AbstractGrid::setGridLineWidth(int width)
     relayout();
 }
 
+// Many widths at once: the column header follows them as it follows a single one.
 void AbstractGrid::setColWidthsFromContent(const int* widths, std::size_t count)
 {
     colAxis().setSizes(widths, count);
+    syncColumnHeader();
+    relayout();
 }
 
 void AbstractGrid::setRelativeColWidths(const float* fractions, std::size_t count)
 {
     colAxis().setRelativeSizes(fractions, count);
+    syncColumnHeader();
+    relayout();
 }
 
 void AbstractGrid::fitFirstColumnToContent()
