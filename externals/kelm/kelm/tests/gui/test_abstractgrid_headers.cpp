@@ -84,6 +84,24 @@ TEST(AbstractGridHeaders, ColumnHeaderFollowsTheAxis)
     EXPECT_TRUE(destroyed) << "the grid deletes its adapters";
 }
 
+// Widths given all at once, measured or as fractions, reach the header as single ones do.
+TEST(AbstractGridHeaders, ColumnHeaderFollowsWidthsGivenAtOnce)
+{
+    GridFrame f(wxSize(400, 160));
+    auto& grid = *f.grid;
+    grid.setColumnCount(3);
+    for (int c = 0; c < 3; ++c)
+        grid.setColWidth(c, 100);
+    auto* const header = new FakeHeader(3, wxSize(0, 20), nullptr);
+    grid.setColumnHeader(GuardedPtr<GridHeader>(header));
+    const int pixels[] = {30, 140, 60};
+    grid.setColWidthsFromContent(pixels, 3);
+    EXPECT_EQ(header->sizes, (std::vector<int>{30, 140, 60}));
+    const float fractions[] = {0.25f, 0.5f, 0.25f};
+    grid.setRelativeColWidths(fractions, 3);
+    EXPECT_EQ(header->sizes, (std::vector<int>{100, 200, 100}));
+}
+
 TEST(AbstractGridHeaders, UniformRowAxisSetsEveryItem)
 {
     GridFrame f(wxSize(400, 160));
