@@ -198,15 +198,20 @@ TEST_F(CanMessageViewTest, ABigEndianSignalHasItsMarkersAtItsEndsAndTheSelection
     click(1, 4);
     EXPECT_EQ(m_clicks, (std::vector<int>{1, 0}));
 
-    // Our renderer's pixels: the unselected bar blends its palette colour at alpha 127, the
+    // Our renderer's pixels: the unselected bar blends its palette colour at its alpha, the
     // selected one is opaque, the outline runs along its cells' edges.
     const CanMessageViewColours colours = CanMessageViewColours::current();
-    const wxPoint barOfOne = cellCentre(3, 2);
-    EXPECT_TRUE(near(image, barOfOne.x + 6, layout.rowTop(3) + 3, blendOver(colours.background,
-                                                                            canSignalPaletteColour(2, false), 127.0 / 255)));
+    // Clear of the name at the top, the line and the markers lower down.
+    const auto inBar = [&](int row, int column) {
+        return wxPoint(layout.columnX(column) + 3, layout.rowTop(row) + layout.rowHeight(row) / 2 - 4);
+    };
+    const wxPoint barOfOne = inBar(3, 2);
+    const wxColour palette = canSignalPaletteColour(2, colours.dark);
+    EXPECT_EQ(palette.Alpha(), colours.dark ? 95 : 127);
+    EXPECT_TRUE(near(image, barOfOne.x, barOfOne.y, blendOver(colours.background, palette, palette.Alpha() / 255.0)));
     const wxColour selectedFill = kelm::gui::wx::BlendColour(colours.background, colours.highlight, 0.5);
-    const wxPoint inWide = cellCentre(0, 4);
-    EXPECT_TRUE(near(image, inWide.x + 6, layout.rowTop(0) + 3, selectedFill));
+    const wxPoint inWide = inBar(0, 4);
+    EXPECT_TRUE(near(image, inWide.x, inWide.y, selectedFill));
     EXPECT_TRUE(near(image, layout.columnX(1), layout.rowTop(0) + layout.rowHeight(0) / 2, colours.highlight, 30))
         << "the outline's left edge";
     testsupport::saveScreenshot(m_frame, "canmessageview-be16");
