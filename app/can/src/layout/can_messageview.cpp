@@ -19,6 +19,7 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <vector>
@@ -57,11 +58,40 @@ struct Pixels
 
     void clear(const wxColour& colour)
     {
-        for (std::size_t i = 0; i + 2 < data.size(); i += 3) {
-            data[i] = colour.Red();
-            data[i + 1] = colour.Green();
-            data[i + 2] = colour.Blue();
+        if (agg.attached())
+            agg.base().clear(agg::rgba8(colour.Red(), colour.Green(), colour.Blue()));
+    }
+
+    // What the anti-aliased fill of the rectangle from (x1 + 0.5, y1 + 0.5) to (x2 + 0.5,
+    // y2 + 0.5) gives, pixel for pixel, without the rasterizer: the edge pixels are half
+    // covered, the corners a quarter. A bar is drawn this way hundreds of times a paint.
+    void blendHalfPixelRect(int x1, int y1, int x2, int y2, const wxColour& colour, unsigned alpha)
+    {
+        if (!agg.attached() || x2 < x1 || y2 < y1)
+            return;
+        const agg::rgba8 c(colour.Red(), colour.Green(), colour.Blue(), static_cast<agg::int8u>(alpha));
+        auto& base = agg.base();
+        if (x1 == x2 || y1 == y2) {
+            // A sliver: the two half pixels are the same pixel.
+            base.blend_bar(x1, y1, x2, y2, c, agg::cover_full);
+            return;
         }
+        const agg::int8u half = agg::cover_full / 2;
+        const agg::int8u quarter = agg::cover_full / 4;
+        if (x2 - x1 > 1 && y2 - y1 > 1)
+            blendInterior(x1 + 1, y1 + 1, x2 - 1, y2 - 1, colour, alpha);
+        if (x2 - x1 > 1) {
+            base.blend_hline(x1 + 1, y1, x2 - 1, c, half);
+            base.blend_hline(x1 + 1, y2, x2 - 1, c, half);
+        }
+        if (y2 - y1 > 1) {
+            base.blend_vline(x1, y1 + 1, y2 - 1, c, half);
+            base.blend_vline(x2, y1 + 1, y2 - 1, c, half);
+        }
+        base.blend_pixel(x1, y1, c, quarter);
+        base.blend_pixel(x2, y1, c, quarter);
+        base.blend_pixel(x1, y2, c, quarter);
+        base.blend_pixel(x2, y2, c, quarter);
     }
 
     // Pixel-exact: columns x1 to x2 and rows y1 to y2, exclusive, clipped.
@@ -76,6 +106,55 @@ struct Pixels
         agg.setAntiAlias(antiAlias);
         agg.setColour(aggColour(colour, alpha));
         agg.fill(path);
+    }
+
+    // Fully covered pixels x1 to x2, y1 to y2 (inclusive, clipped) blended as AGG blends them,
+    // through one table per channel: the bars cover most of a busy message's pixels.
+    void blendInterior(int x1, int y1, int x2, int y2, const wxColour& colour, unsigned alpha)
+    {
+        x1 = std::max(x1, 0);
+        y1 = std::max(y1, 0);
+        x2 = std::min(x2, width - 1);
+        y2 = std::min(y2, height - 1);
+        if (x2 < x1 || y2 < y1)
+            return;
+        std::array<std::array<std::uint8_t, 256>, 3> tables;
+        const std::uint8_t target[3] = {colour.Red(), colour.Green(), colour.Blue()};
+        for (int channel = 0; channel < 3; ++channel)
+            for (int value = 0; value < 256; ++value)
+                tables[channel][value] = agg::rgba8::lerp(static_cast<agg::int8u>(value), target[channel],
+                                                          static_cast<agg::int8u>(alpha));
+        for (int y = y1; y <= y2; ++y) {
+            std::uint8_t* pixel = data.data() + (static_cast<std::size_t>(y) * width + x1) * 3;
+            for (int x = x1; x <= x2; ++x, pixel += 3) {
+                pixel[0] = tables[0][pixel[0]];
+                pixel[1] = tables[1][pixel[1]];
+                pixel[2] = tables[2][pixel[2]];
+            }
+        }
+    }
+
+    // A 1-pixel horizontal line from x1 to x2 at a half-pixel y, as the anti-aliased stroke
+    // gives it: that one row, its end pixels covered as far as the line reaches into them.
+    void horizontalLine(double x1, double x2, double y, const wxColour& colour)
+    {
+        if (x2 < x1)
+            std::swap(x1, x2);
+        if (!agg.attached() || !(x2 > x1) || y < 0 || y >= height)
+            return;
+        const agg::rgba8 c(colour.Red(), colour.Green(), colour.Blue(), 255);
+        const int row = static_cast<int>(std::floor(y));
+        const int first = static_cast<int>(std::floor(x1));
+        const int last = static_cast<int>(std::ceil(x2)) - 1;
+        const auto cover = [](double part) { return static_cast<agg::int8u>(std::lround(part * agg::cover_full)); };
+        if (first == last) {
+            agg.base().blend_pixel(first, row, c, cover(x2 - x1));
+            return;
+        }
+        agg.base().blend_pixel(first, row, c, cover(first + 1 - x1));
+        if (last - first > 1)
+            agg.base().blend_hline(first + 1, row, last - 1, c, agg::cover_full);
+        agg.base().blend_pixel(last, row, c, cover(x2 - last));
     }
 
     void strokePath(agg::path_storage& path, const wxColour& colour)
@@ -351,11 +430,12 @@ std::vector<CanCellRun> drawSignal(PaintState& paint, CanMessageLayout& layout, 
         const int height = layout.rowHeight(run.byte);
         const double left = layout.columnX(run.leftColumn) + 0.5;
         const double right = layout.columnX(run.rightColumn) + layout.columnWidth(run.rightColumn) - 1 + 0.5;
-        agg::path_storage bar = rectanglePath(left, top + 0.5, right, top + height - 1 + 0.5);
+        const int leftPixel = layout.columnX(run.leftColumn);
+        const int rightPixel = layout.columnX(run.rightColumn) + layout.columnWidth(run.rightColumn) - 1;
         if (selected)
-            paint.pixels.fillPath(bar, selectedFill, 255, false);
+            paint.pixels.fillRect(leftPixel, top, rightPixel + 1, top + height, selectedFill);
         else
-            paint.pixels.fillPath(bar, palette, palette.Alpha(), true);
+            paint.pixels.blendHalfPixelRect(leftPixel, top, rightPixel, top + height - 1, palette, palette.Alpha());
 
         const double half = height / 2;
         const double y = padding + paint.metrics.label.y + 0.5 > half ? top + (height / 2 + 0.5)
@@ -381,10 +461,8 @@ std::vector<CanCellRun> drawSignal(PaintState& paint, CanMessageLayout& layout, 
             paint.pixels.fillPath(triangle, line, 255, true);
             lineLeft = x0 + padding / 2.0;
         }
-        agg::path_storage stroke;
-        stroke.move_to(lineLeft, y);
-        stroke.line_to(lineRight, y);
-        paint.pixels.strokePath(stroke, line);
+        // y lies on a half pixel: the stroke fills one row.
+        paint.pixels.horizontalLine(lineLeft, lineRight, y, line);
     }
     return runs;
 }
@@ -456,6 +534,14 @@ void CanMessageView::draw(wxBitmap& bitmap, const wxSize& size)
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(colours.text);
     const int inset = metrics.inset;
+    // The bit numbers' digits are as wide as each other: one measure per count of digits.
+    wxSize extents[4];
+    const auto numberExtent = [&dc, &extents](const String& number) {
+        wxSize& extent = extents[std::min<std::size_t>(number.length(), 3)];
+        if (extent.x == 0)
+            extent = dc.GetTextExtent(number);
+        return extent;
+    };
     for (int row = 0; row < rows; ++row) {
         const int top = m_layout.rowTop(row);
         const int rowHeight = m_layout.rowHeight(row);
@@ -466,7 +552,7 @@ void CanMessageView::draw(wxBitmap& bitmap, const wxSize& size)
                     top + (rowHeight - metrics.label.y) / 2);
         for (int column = 1; column <= 8; ++column) {
             const String number = String::number(static_cast<unsigned long long>(row * 8 + 8 - column));
-            const wxSize extent = dc.GetTextExtent(number);
+            const wxSize extent = numberExtent(number);
             dc.DrawText(number, m_layout.columnX(column) + m_layout.columnWidth(column) - inset - extent.x,
                         top + rowHeight - inset - extent.y);
         }
