@@ -1,5 +1,6 @@
 #include "tabs/logic_registerpages.h"
 
+#include "events/logic_eventstab.h"
 #include "tabs/logic_logicfamilytab.h"
 
 #include "tab/mainframe_configuretab.h"
@@ -9,6 +10,7 @@ namespace logic {
 void registerPages()
 {
     ConfigureTab::registerPage(L"logic", [](ConfigureTab& tab) -> wxWindow* { return new LogicChannelsTab(&tab); });
+    ConfigureTab::registerPage(L"events", [](ConfigureTab& tab) -> wxWindow* { return new EventsTab(&tab); });
     ConfigureTab::registerPage(L"notifications",
                                [](ConfigureTab& tab) -> wxWindow* { return new NotificationsTab(&tab); });
 }
