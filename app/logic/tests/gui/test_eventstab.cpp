@@ -7,7 +7,10 @@
 #include "events/test_eventsfixture.h"
 #include "support/actions_testresources.h"
 
+#include "tabs/logic_registerpages.h"
+
 #include "library/screens_screenlibrarymodel.h"
+#include "tab/mainframe_configuretab.h"
 #include "settings_usersettings.h"
 
 #include "document/setup_modelicons.h"
@@ -398,4 +401,20 @@ TEST_F(AddEffectDialogTest, OkFollowsTheSelectionAndAnActivatedRowEndsWithOk)
     EXPECT_EQ(dialog.selectedEffects().size(), 2u) << "the selection stays";
     dialog.grid()->clearSelection();
     EXPECT_FALSE(dialog.okButton()->IsEnabled());
+}
+
+TEST_F(EventsTabTest, TheConfigureTabShowsThisTabAsItsEventsPage)
+{
+    logic::registerPages();
+    auto* const configure = new ConfigureTab(m_frame, nullptr);
+    testsupport::showAloneInFrame(*m_frame, *configure, wxSize(1000, 520), true);
+    configure->setSetup(setup().shared_from_this());
+    configure->showEventsPage();
+    auto* const events = dynamic_cast<EventsTab*>(configure->currentPagePanel());
+    ASSERT_NE(events, nullptr);
+    EXPECT_GT(events->screensProxy().rowCount(), 0);
+    EXPECT_GT(events->actionModel().rowCount(), 0);
+    configure->setSetup(nullptr);
+    for (const wchar_t* name : {L"logic", L"events", L"notifications"})
+        ConfigureTab::registerPage(name, {});
 }
