@@ -201,12 +201,13 @@ void EventsTab::setSetup(std::shared_ptr<Setup> setup)
     m_screenConnection.disconnect();
     AppPanel::setSetup(setup);
     if (setup) {
-        if (Screen* const screen = screenOf(*setup))
-            m_screenConnection = screen->pagesChanged.connect(this, [this] { onScreensSelectionChanged(); });
         m_screensModel = std::make_unique<ScreenLibraryModel>(
             std::make_shared<ScreenLibrarySourceEventsTab>(kelm::CacheContext::current(), setup));
         m_screensProxy.setSourceModel(m_screensModel.get());
         m_screensProxy.refilter();
+        // After the source's own connection: the selection is read from the rebuilt rows.
+        if (Screen* const screen = screenOf(*setup))
+            m_screenConnection = screen->pagesChanged.connect(this, [this] { onScreensSelectionChanged(); });
         m_actions->setSetup(setup);
         m_offered->setSetup(setup);
         if (!m_screensGrid->hasSelection())
