@@ -111,7 +111,14 @@ std::vector<std::uint16_t> ScreenLibrarySourceSetupBase::livePageNumbers() const
 
 bool ScreenLibrarySourceSetupBase::isSingleScreen() const
 {
-    return livePageNumbers().size() == 1;
+    if (m_screen == nullptr)
+        return false;
+    // Every item's refresh asks: the count stops at the second page.
+    int live = 0;
+    for (const std::uint16_t number : m_screen->pageNumbers())
+        if (m_screen->page(number) && ++live > 1)
+            return false;
+    return live == 1;
 }
 
 ScreenImage* ScreenLibrarySourceSetupBase::screenImage()
