@@ -13,6 +13,7 @@
 #include "events/setup_eventmodels.h"
 #include "screens/setup_screen.h"
 
+#include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "cache/kelm_cachecontext.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
@@ -25,6 +26,7 @@
 #include "gui/grid/kelm_gui_wx_headerviewgridadapter.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/layout/kelm_gui_wx_splitterlayout.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "model/kelm_setupundoscope.h"
 
 #include <wx/sizer.h>
@@ -265,7 +267,13 @@ void EventsTab::onAdd()
             chosen = dialog.selectedEffects();
         m_dialog = nullptr;
     }
-    addEffects(chosen);
+    try {
+        addEffects(chosen);
+    } catch (const kelm::Exception& error) {
+        // The effects added before the error stay, one undo step; the user learns why the
+        // rest did not come.
+        gui::msgbox::showErrorBox(kelm::String(error.what()), this);
+    }
 }
 
 void EventsTab::addEffects(const std::vector<EffectRow>& rows)

@@ -61,7 +61,8 @@ public:
     void onScreenActivated(int row);
     void onActionsSelectionChanged();
     void onShowUnusedToggled();
-    // The dialog, modal; its OK adds the chosen effects.
+    // The dialog, modal; its OK adds the chosen effects. An error of the adding is shown in an
+    // error box.
     void onAdd();
     // One undo step "Add event effect" adding the rows in order; nothing without a setup,
     // an action or rows. An error ends the step with what was added kept.

@@ -17,12 +17,15 @@
 #include "events/setup_eventmodels.h"
 #include "events/setup_triggerchannels.h"
 
+#include "base/kelm_exception.h"
+
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/buttons/kelm_gui_wx_checkbox.h"
 #include "gui/grid/kelm_gui_wx_genericmodeleditor.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/icons/kelm_gui_wx_icon.h"
 #include "gui/icons/kelm_gui_wx_iconlookup.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
 
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
@@ -334,6 +337,30 @@ TEST_F(EventsTabTest, TheDialogAddsItsRowsInOrderAndCancelOrNoRowAddsNothing)
     m_history.undo();
     setup().flushNodeEvents();
     EXPECT_EQ(events.selectedModel().rowCount(), 0) << "one undo takes all three away";
+}
+
+// The alarm channel of the picked action goes while the tab still names it: adding fails with
+// the reason shown, the tab and the setup unharmed.
+TEST_F(EventsTabTest, AnErrorWhileAddingEndsTheCommandWithItsReasonShown)
+{
+    const kelm::RCPtr<SetupItem> oil = alarm(L"Oil");
+    EventsTab& events = tab();
+    pick(2, "Oil");
+    ASSERT_EQ(events.selectedModel().action().name.toUtf8(), "Oil");
+    edit([&] { oil->removeFromParent(); });
+    setup().flushNodeEvents();
+    testsupport::runPendingEvents();
+    ++gui::msgbox::messageBoxSuppression();
+    gui::msgbox::setLastErrorText(kelm::String());
+    const int revert = rowOf(events.offeredModel(), "Revert to switch screen");
+    addThroughDialog([&](AddEffectDialog& dialog) {
+        selectRows(*dialog.grid(), {revert});
+        dialog.endDialog(dialog.okId());
+    });
+    --gui::msgbox::messageBoxSuppression();
+    EXPECT_EQ(gui::msgbox::lastErrorText().toUtf8(), "Could not find action output channel node");
+    EXPECT_EQ(count(2, TID_KEYPAD_EVENT), 0);
+    EXPECT_THROW(events.addEffects({offered("Revert to switch screen")}), kelm::Exception);
 }
 
 TEST_F(EventsTabTest, ActivatingAScreenRowShowsItsPageButAllScreensDoesNothing)
