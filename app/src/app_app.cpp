@@ -24,6 +24,8 @@
 
 #include "install/channeleditors_install.h"
 #include "install/images_install.h"
+#include "screen/simulator_screen.h"
+#include "tab/simulator_simulatortab.h"
 #include "tabs/logic_registerpages.h"
 #include "install/screens_install.h"
 
@@ -266,6 +268,7 @@ bool App::initialise()
     // The gauges' graphic properties are edited with the graphic pickers; the Images page is
     // registered before the main frame builds the configure tab.
     images::installImagesArea();
+    installSimulatorArea();
     // The port lists of scripts and the simulator show the CAN adapters the machine has.
     kelm::installCanAdapterListings();
     installScreensArea();
@@ -308,6 +311,7 @@ void App::createMainFrame()
 {
     // The menus are built in the constructor: Edit Obsidia is left out while writing the help.
     AppMainFrame::setHelpGeneration(helpGenerationMode);
+    SimulatorScreen::setHelpGenerationMode(helpGenerationMode);
     // The frame's display link lists the displays as it is made: the display code knows the
     // help-generation state and has its enumerator before.
     app::startDisplayFinding(helpGenerationMode);

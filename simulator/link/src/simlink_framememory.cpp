@@ -142,3 +142,16 @@ std::vector<SharedButton> SharedFrameReader::buttons() const
     }
     return buttons;
 }
+
+std::optional<std::pair<std::uint16_t, std::uint16_t>> SharedFrameReader::bufferASize() const
+{
+    const std::uint8_t* const base = block();
+    const std::uint64_t size = blockSize();
+    if (size < HeaderSize)
+        return std::nullopt;
+    const std::optional<std::uint64_t> buffer = offsetTarget(base, size, BufferAField, BufferPixels);
+    if (!buffer)
+        return std::nullopt;
+    return std::pair{loadField<std::uint16_t>(base + *buffer + BufferWidth),
+                     loadField<std::uint16_t>(base + *buffer + BufferHeight)};
+}

@@ -40,6 +40,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the frame memory is read in place");
@@ -178,6 +179,8 @@ public:
     Result copyFrame(SharedFrame& frame, std::chrono::milliseconds maxWait = FrameLockWait);
     // The button table, empty when the block has none or it does not fit.
     std::vector<SharedButton> buttons() const;
+    // Width and height of frame buffer A; nullopt when it lies outside the block.
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> bufferASize() const;
 
     std::uint64_t blockSize() const { return m_region.get_size(); }
 

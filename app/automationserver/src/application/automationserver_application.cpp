@@ -13,7 +13,12 @@
 #include "frame/mainframe_appmainframe.h"
 #include "controller/display_drivercontroller.h"
 #include "registry/actions_registry.h"
+#include "tab/mainframe_configureitem.h"
+#include "tab/mainframe_configurepages.h"
 #include "tab/mainframe_configuretab.h"
+
+#include "session/simulator_simulator.h"
+#include "tab/simulator_simulatortab.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_logging.h"
@@ -96,6 +101,15 @@ ConfigureTab* configureTab()
 {
     AppMainFrame* const main = mainFrame();
     return main != nullptr ? main->configureTab() : nullptr;
+}
+
+// The configure tab's Simulator page, built if needed; null while the page is not a
+// simulator tab.
+SimulatorTab* simulatorTab()
+{
+    ConfigureTab* const tab = configureTab();
+    ConfigureItem* const item = tab != nullptr ? tab->ensurePage(configure::SimulatorPage) : nullptr;
+    return item != nullptr ? dynamic_cast<SimulatorTab*>(item->window) : nullptr;
 }
 
 // The configure tab's page or sub-page, read by its name.
@@ -480,15 +494,15 @@ HRESULT ComApplication::put_CurrentSubTabID(const kelm::BSTR& value)
     return chooseTabName(value, [](ConfigureTab& tab, const String& name) { tab.selectSubPage(name); });
 }
 
-// The configure tab has no simulator page yet: the simulator members answer as for a
-// designer without one.
-HRESULT ComApplication::SetSimulationChannel(const kelm::BSTR& /*channel*/, const kelm::VARIANT& value)
+HRESULT ComApplication::SetSimulationChannel(const kelm::BSTR& channel, const kelm::VARIANT& value)
 {
     const AutomationCallScope frame;
     if (mainFrame() == nullptr)
         return kelm::E_POINTER;
-    // The value the simulator page would set; text is read as a number.
-    [[maybe_unused]] const double number = kelm::variantFromVARIANT(value).toDouble();
+    // Text is read as a number.
+    const double number = kelm::variantFromVARIANT(value).toDouble();
+    if (SimulatorTab* const tab = simulatorTab())
+        tab->setChannelValue(kelm::stringFromBSTR(channel), number);
     return kelm::S_OK;
 }
 
@@ -521,15 +535,27 @@ HRESULT ComApplication::ListCANPorts(IMillCANPorts** retval)
     return kelm::S_OK;
 }
 
-HRESULT ComApplication::BindSimuatorCANPort(int /*index*/, const kelm::BSTR& /*port_identifier*/,
-                                            const kelm::VARIANT& options)
+HRESULT ComApplication::BindSimuatorCANPort(int index, const kelm::BSTR& port_identifier, const kelm::VARIANT& options)
 {
     const AutomationCallScope frame;
     if (mainFrame() == nullptr)
         return kelm::E_POINTER;
-    // The directions the simulator page would connect; without the page nothing happens.
-    [[maybe_unused]] const bool transmit = kelm::readBoolOption(L"enable_tx", kelm::optionsObject(options), true);
-    [[maybe_unused]] const bool receive = kelm::readBoolOption(L"enable_rx", kelm::optionsObject(options), true);
+    SimCanBindOptions directions;
+    directions.enableTx = kelm::readBoolOption(L"enable_tx", kelm::optionsObject(options), true);
+    directions.enableRx = kelm::readBoolOption(L"enable_rx", kelm::optionsObject(options), true);
+    SimulatorTab* const tab = simulatorTab();
+    if (tab == nullptr || index < 0)
+        return kelm::S_OK;
+    try {
+        tab->canBinder().bindCanPortByIdentifier(static_cast<std::size_t>(index), kelm::stringFromBSTR(port_identifier),
+                                                 directions);
+    } catch (const kelm::Exception& e) {
+        msgbox::setLastErrorText(e.message());
+        return kelm::E_FAIL;
+    } catch (const std::exception& e) {
+        msgbox::setLastErrorText(String::fromUtf8(e.what()));
+        return kelm::E_FAIL;
+    }
     return kelm::S_OK;
 }
 
@@ -538,14 +564,30 @@ HRESULT ComApplication::get_SimulatorRunning(long* retval)
     const AutomationCallScope frame;
     if (retval != nullptr)
         *retval = 0;
-    // No simulator page: the answer of a designer without one.
-    return kelm::E_POINTER;
+    SimulatorTab* const tab = mainFrame() != nullptr ? simulatorTab() : nullptr;
+    if (tab == nullptr || retval == nullptr)
+        return kelm::E_POINTER;
+    *retval = truth(tab->simulator() != nullptr && tab->simulator()->running());
+    return kelm::S_OK;
 }
 
-HRESULT ComApplication::put_SimulatorRunning(long /*value*/)
+HRESULT ComApplication::put_SimulatorRunning(long value)
 {
     const AutomationCallScope frame;
-    return kelm::E_POINTER;
+    SimulatorTab* const tab = mainFrame() != nullptr ? simulatorTab() : nullptr;
+    if (tab == nullptr)
+        return kelm::E_POINTER;
+    if (value != 0) {
+        if (tab->simulator() == nullptr || !tab->simulator()->running()) {
+            tab->stopSimulation();
+            tab->updateButtons();
+            tab->startSimulation();
+        }
+    } else {
+        tab->stopSimulation();
+        tab->updateButtons();
+    }
+    return kelm::S_OK;
 }
 
 } // namespace automation

@@ -4,6 +4,8 @@
 // the host within the stop's wait.
 #include "session/test_simsessionsupport.h"
 
+#include "screen/simulator_screen.h"
+
 #include "export/setup_exportpipeline.h"
 #include "gauges/setup_gauge.h"
 #include "gauges/setup_gaugehelp.h"
@@ -15,10 +17,16 @@
 #include "model/kelm_setupundoscope.h"
 #include "xml/kelm_helpid.h"
 
+#include "testsupport_gui.h"
+
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -128,6 +136,51 @@ TEST_F(SimulatorRigHostTest, TheRealHostRunsTheDeliveredSetupUntilOneStop)
     EXPECT_EQ(hostExits, 1) << "the host ended within the stop's wait";
     EXPECT_EQ(simulator().process().exitCode(), 0u);
     EXPECT_TRUE(simulator().messageText().empty()) << simulator().messageText().toUtf8();
+    std::error_code ignored;
+    fs::remove(binary, ignored);
+}
+
+TEST_F(SimulatorRigHostTest, TheScreenFollowsTheRunningHostAndShowsItsRate)
+{
+    const fs::path binary = designAndExport();
+    ASSERT_FALSE(testing::Test::HasFailure());
+    auto* frame = new wxFrame(nullptr, wxID_ANY, L"Simulator", wxDefaultPosition, wxSize(900, 620));
+    auto* view = new SimulatorScreenScrolled(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    frame->Layout();
+    view->setZoom(1.0);
+    SimulatorScreen* const screen = view->screen();
+    screen->setSimulator(&simulator());
+    simulator().setSetupBinaryPath(simtest::utf8(binary));
+    simulator().start(kelm::String::fromUtf8(RIGHOST_PATH), kelm::String::fromUtf8(VZVE9_PLUGIN_PATH));
+
+    const auto paint = [&] {
+        screen->Refresh(false);
+        screen->Update();
+        return true;
+    };
+    ASSERT_TRUE(pollUntil([&] { return paint() && screen->hasFrame() && lampShows(Unlit); },
+                          std::chrono::seconds(10)))
+        << simulator().messageText().toUtf8();
+    EXPECT_TRUE(screen->animating()) << "the animation timer drives the repaints";
+    EXPECT_NE(view->contentSize(), wxSize(1036, 714)) << "the host's frame size";
+    EXPECT_TRUE(screen->overlayText().empty());
+    // The rate appears once a second of paints has passed.
+    EXPECT_TRUE(pollUntil([&] { return paint() && screen->frameRate() > 0.0; }, std::chrono::seconds(3)));
+    EXPECT_EQ(screen->rateText().find(L"FPS: "), 0u);
+    testsupport::saveScreenshot(frame, "simulator-screen-running");
+
+    simulator().stop();
+    screen->setSimulator(nullptr);
+    EXPECT_FALSE(screen->hasFrame());
+    EXPECT_EQ(screen->overlayText(), L"Simulator is not running");
+    paint();
+    testsupport::saveScreenshot(frame, "simulator-screen-stopped");
+    frame->Destroy();
+    testsupport::runPendingEvents();
     std::error_code ignored;
     fs::remove(binary, ignored);
 }
