@@ -93,13 +93,13 @@ StartupDelayAnswer readStartupDelayAnswer(const kelm::String& text)
     return answer;
 }
 
-SimulatorTab::SimulatorTab(wxWindow* parent) : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                         gui::Panel::DefaultStyle, L"SimulatorTab")
+SimulatorTab::SimulatorTab(wxWindow* parent, SimPluginDiscovery discovery)
+    : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, gui::Panel::DefaultStyle, L"SimulatorTab")
 {
-    build();
+    build(std::move(discovery));
 }
 
-void SimulatorTab::build()
+void SimulatorTab::build(SimPluginDiscovery discovery)
 {
     const int padding = gui::standardPadding();
     m_splitter = new gui::Splitter(this);
@@ -114,7 +114,7 @@ void SimulatorTab::build()
     m_beaconButton->pressedIcon = gui::FindPng("beacon-press.48x48.png");
     m_startButton = iconButton(m_controls, "play.48x48.png", "play-hover.48x48.png");
     m_stopButton = iconButton(m_controls, "stop.48x48.png", "stop-hover.48x48.png");
-    m_firmwareSelector = new SimPluginSelector(m_controls);
+    m_firmwareSelector = new SimPluginSelector(m_controls, std::move(discovery));
     m_screen = new SimulatorScreenScrolled(m_splitter);
 
     gui::AssignHelpId("SimulatorTab/showPredefinedChannels", m_showPredefinedBox);

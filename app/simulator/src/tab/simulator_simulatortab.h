@@ -5,6 +5,7 @@
 // plays a CAN trace into the simulation and sets the host's start-up delay.
 #pragma once
 
+#include "plugins/simulator_plugindiscovery.h"
 #include "session/simulator_canbinder.h"
 
 #include "panel/mainframe_apppanel.h"
@@ -50,7 +51,8 @@ public:
     static constexpr std::int64_t BeaconPulseMs = 100;
     static const wchar_t* const SetupChangedText;
 
-    explicit SimulatorTab(wxWindow* parent);
+    // The plug-ins offered are those the discovery finds (beside the program unless given).
+    explicit SimulatorTab(wxWindow* parent, SimPluginDiscovery discovery = SimPluginDiscovery());
     ~SimulatorTab() override;
     SimulatorTab(const SimulatorTab&) = delete;
     SimulatorTab& operator=(const SimulatorTab&) = delete;
@@ -112,7 +114,7 @@ public:
     void onKeyUp(wxKeyEvent& event);
 
 private:
-    void build();
+    void build(SimPluginDiscovery discovery);
     bool sessionActive() const;
 
     std::unique_ptr<Simulator> m_simulator;

@@ -4,7 +4,9 @@
 // the host within the stop's wait.
 #include "session/test_simsessionsupport.h"
 
+#include "plugins/simulator_pluginselector.h"
 #include "screen/simulator_screen.h"
+#include "tab/simulator_simulatortab.h"
 
 #include "export/setup_exportpipeline.h"
 #include "gauges/setup_gauge.h"
@@ -19,6 +21,10 @@
 
 #include "testsupport_gui.h"
 
+#include "gui/buttons/kelm_gui_wx_bitmapbutton.h"
+#include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/popups/kelm_gui_wx_notification.h"
+
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -26,6 +32,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -179,6 +186,88 @@ TEST_F(SimulatorRigHostTest, TheScreenFollowsTheRunningHostAndShowsItsRate)
     EXPECT_EQ(screen->overlayText(), L"Simulator is not running");
     paint();
     testsupport::saveScreenshot(frame, "simulator-screen-stopped");
+    frame->Destroy();
+    testsupport::runPendingEvents();
+    std::error_code ignored;
+    fs::remove(binary, ignored);
+}
+
+// The tab runs the open setup in the real host: the selector offers the build's plug-in, start
+// exports and starts, the screen follows the frames; a change shows one notice while it runs;
+// another setup keeps the run, closing the setup ends it.
+TEST_F(SimulatorRigHostTest, TheTabRunsTheOpenSetupAndTellsOfChangesOnce)
+{
+    const fs::path binary = designAndExport();
+    ASSERT_FALSE(testing::Test::HasFailure());
+    auto* frame = new wxFrame(nullptr, wxID_ANY, L"Simulator", wxDefaultPosition, wxSize(1100, 700));
+    auto* tab = new SimulatorTab(frame, SimPluginDiscovery(kelm::String::fromUtf8(SIM_PROGRAM_FOLDER)));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(tab, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    frame->Layout();
+    kelm::gui::wx::NotificationController::instance().setMainWindow(frame);
+    tab->setSetup(setupPointer());
+    tab->screen()->setZoom(1.0);
+    ASSERT_NE(tab->firmwareSelector()->selectedPlugin(), nullptr);
+    EXPECT_EQ(tab->firmwareSelector()->GetValue(), L"VZVE9 10x43");
+
+    const kelm::gui::wx::msgbox::AutomationScope suppressed;
+    tab->startSimulation();
+    ASSERT_NE(tab->simulator(), nullptr) << kelm::gui::wx::msgbox::lastErrorText().toUtf8();
+    EXPECT_FALSE(tab->startButton()->IsEnabled());
+    EXPECT_TRUE(tab->stopButton()->IsEnabled());
+    SimulatorScreen* const screen = tab->screen()->screen();
+    const auto step = [&] {
+        testsupport::runPendingEvents();
+        if (tab->simulator())
+            tab->simulator()->safePumpIo();
+        screen->Refresh(false);
+        screen->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    const auto waitFor = [&](const std::function<bool()>& done, std::chrono::seconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            step();
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return tab->simulator() && tab->simulator()->running() && screen->hasFrame(); },
+                        std::chrono::seconds(10)))
+        << (tab->simulator() ? tab->simulator()->messageText().toUtf8() : std::string("no session"));
+    EXPECT_TRUE(waitFor([&] { return screen->frameRate() > 0.0; }, std::chrono::seconds(3)));
+    EXPECT_EQ(screen->rateText().find(L"FPS: "), 0u);
+    testsupport::saveScreenshot(frame, "simulator-tab-running");
+
+    tab->onSetupUpdateEnd(true);
+    const std::shared_ptr<kelm::gui::wx::Notification> first = tab->setupChangedNotification();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text, SimulatorTab::SetupChangedText);
+    ASSERT_EQ(first->buttons.size(), 2u);
+    EXPECT_EQ(first->buttons[0].label, L"Restart Simulator");
+    EXPECT_EQ(first->buttons[1].label, L"Stop Simulator");
+    tab->onSetupUpdateEnd(true);
+    tab->onSetupUpdateEnd(false);
+    EXPECT_EQ(tab->setupChangedNotification(), first) << "one notice while it is shown";
+    EXPECT_EQ(kelm::gui::wx::NotificationController::instance().notifications().size(), 1u);
+    first->close();
+    step();
+    tab->onSetupUpdateEnd(true);
+    EXPECT_NE(tab->setupChangedNotification(), first) << "a new notice after the first was dismissed";
+    ASSERT_NE(tab->setupChangedNotification(), nullptr);
+    tab->setupChangedNotification()->close();
+
+    // Another setup keeps the run; closing the setup ends it.
+    Simulator* const session = tab->simulator();
+    tab->setSetup(newSetupModel(DisplayType));
+    EXPECT_EQ(tab->simulator(), session);
+    tab->setSetup(nullptr);
+    EXPECT_EQ(tab->simulator(), nullptr);
+    EXPECT_TRUE(tab->startButton()->IsEnabled());
+    EXPECT_FALSE(tab->stopButton()->IsEnabled());
+    EXPECT_EQ(screen->overlayText(), L"Simulator is not running");
+    step();
+    testsupport::saveScreenshot(frame, "simulator-tab-stopped");
     frame->Destroy();
     testsupport::runPendingEvents();
     std::error_code ignored;
