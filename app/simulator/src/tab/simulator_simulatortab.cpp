@@ -407,6 +407,12 @@ void SimulatorTab::configureStartupDelay()
         setSimulatorStartupDelay(*reading.delay);
 }
 
+void SimulatorTab::setPortChooser(SimCanBinder::PortChooser chooser)
+{
+    m_portChooser = chooser;
+    m_canBinder.setPortChooser(std::move(chooser));
+}
+
 void SimulatorTab::setChannelValue(const kelm::String& name, double value)
 {
     if (!setup())
@@ -429,7 +435,7 @@ void SimulatorTab::sendAscOnCanPort()
             return;
         auto reader = std::make_unique<kelm::CanAscFile>();
         reader->open(path);
-        kelm::RefCountedGuardedPtr<kelm::CanPort> port = selectCanPort(this);
+        kelm::RefCountedGuardedPtr<kelm::CanPort> port = m_portChooser ? m_portChooser(this) : selectCanPort(this);
         if (!port.alive())
             return;
         if (!setup() || port->open(canBusTiming(*setup(), 0)) != kelm::PcanStatus::Ok) {

@@ -75,6 +75,9 @@ public:
     // The current session; null when none exists.
     Simulator* simulator() const noexcept { return m_simulator.get(); }
     SimCanBinder& canBinder() noexcept { return m_canBinder; }
+    // The choice of an adapter for the binding and the trace; the "Select CAN Port" dialog
+    // unless replaced.
+    void setPortChooser(SimCanBinder::PortChooser chooser);
 
     // AppPanel
     void setSetup(std::shared_ptr<Setup> setup) override;
@@ -119,6 +122,7 @@ private:
 
     std::unique_ptr<Simulator> m_simulator;
     SimCanBinder m_canBinder;
+    SimCanBinder::PortChooser m_portChooser;
     kelm::gui::wx::Splitter* m_splitter = nullptr;
     kelm::gui::wx::Panel* m_controls = nullptr;
     kelm::gui::wx::CheckBox* m_showPredefinedBox = nullptr;
