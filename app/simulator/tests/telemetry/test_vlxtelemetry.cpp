@@ -37,8 +37,7 @@ class VlxTelemetryTest : public testing::Test
 {
 protected:
     VlxTelemetryTest()
-        : pipeName("vlx-test-" + std::to_string(::getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name()),
+        : pipeName("vlx-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)),
           server(io, pipeName), telemetry(pipeName)
     {
         telemetry.valuesReceived.connect([this](std::shared_ptr<const VlxChannelValues>) { ++signals; });
@@ -67,6 +66,7 @@ protected:
         }
     }
 
+    static inline int s_count = 0;
     std::string pipeName;
     boost::asio::io_context io;
     PipeServer server;
