@@ -60,10 +60,10 @@ SimulatorScreen::~SimulatorScreen()
     if (HasCapture())
         ReleaseMouse();
     stopAnimation();
-    if (m_simulator) {
-        m_simulator->frameMemoryOpened.disconnectReceiver(this);
-        m_simulator->hostExited.disconnectReceiver(this);
-        m_simulator->startupInfoReceived.disconnectReceiver(this);
+    if (Simulator* const simulator = m_simulator.get()) {
+        simulator->frameMemoryOpened.disconnectReceiver(this);
+        simulator->hostExited.disconnectReceiver(this);
+        simulator->startupInfoReceived.disconnectReceiver(this);
     }
 }
 
@@ -71,10 +71,11 @@ void SimulatorScreen::setSimulator(Simulator* simulator)
 {
     if (!simulator)
         stopAnimation();
-    if (m_simulator && m_simulator != simulator) {
-        m_simulator->frameMemoryOpened.disconnectReceiver(this);
-        m_simulator->hostExited.disconnectReceiver(this);
-        m_simulator->startupInfoReceived.disconnectReceiver(this);
+    Simulator* const previous = m_simulator.get();
+    if (previous && previous != simulator) {
+        previous->frameMemoryOpened.disconnectReceiver(this);
+        previous->hostExited.disconnectReceiver(this);
+        previous->startupInfoReceived.disconnectReceiver(this);
     }
     if (HasCapture())
         ReleaseMouse();
@@ -83,7 +84,7 @@ void SimulatorScreen::setSimulator(Simulator* simulator)
     m_buttons.clear();
     m_pressed = -1;
     m_hovered = -1;
-    m_simulator = simulator;
+    m_simulator = kelm::GuardedPtr<Simulator>(simulator);
     if (simulator) {
         if (simulator->frameMemory()) {
             onFrameMemoryOpened();
@@ -127,7 +128,8 @@ void SimulatorScreen::onTick()
 void SimulatorScreen::onFrameMemoryOpened()
 {
     startAnimation();
-    SharedFrameReader* const memory = m_simulator ? m_simulator->frameMemory() : nullptr;
+    Simulator* const simulator = m_simulator.get();
+    SharedFrameReader* const memory = simulator ? simulator->frameMemory() : nullptr;
     if (!memory)
         return;
     layoutButtons(memory->buttons(), memory->bufferASize());
@@ -135,7 +137,8 @@ void SimulatorScreen::onFrameMemoryOpened()
 
 kelm::String SimulatorScreen::buttonName(std::size_t position) const
 {
-    kelm::String name = m_simulator ? m_simulator->buttonName(position) : kelm::String();
+    Simulator* const simulator = m_simulator.get();
+    kelm::String name = simulator ? simulator->buttonName(position) : kelm::String();
     return name.empty() ? kelm::translate(L"Button") : name;
 }
 
@@ -191,20 +194,22 @@ kelm::String SimulatorScreen::rateText() const
 
 kelm::String SimulatorScreen::overlayText() const
 {
-    if (m_simulator && !m_simulator->messageText().empty())
-        return m_simulator->messageText();
-    if (!m_simulator || !m_simulator->pipeOpen())
+    Simulator* const simulator = m_simulator.get();
+    if (simulator && !simulator->messageText().empty())
+        return simulator->messageText();
+    if (!simulator || !simulator->pipeOpen())
         return kelm::translate(L"Simulator is not running");
     return {};
 }
 
 bool SimulatorScreen::copyAndDrawFrame(wxDC& dc)
 {
-    if (!m_simulator || !m_simulator->pipeOpen() || !m_simulator->frameMemory())
+    Simulator* const simulator = m_simulator.get();
+    if (!simulator || !simulator->pipeOpen() || !simulator->frameMemory())
         return false;
     // The reader waits for the lock a bounded time and checks every offset: a busy or broken
     // block only skips this frame, and the cached bitmap is drawn.
-    if (m_simulator->frameMemory()->copyFrame(m_frame) == SharedFrameReader::Result::Copied && m_frame.width > 0 &&
+    if (simulator->frameMemory()->copyFrame(m_frame) == SharedFrameReader::Result::Copied && m_frame.width > 0 &&
         m_frame.height > 0) {
         if (!m_frameBitmap.IsOk() || m_frameBitmap.GetWidth() != m_frame.width ||
             m_frameBitmap.GetHeight() != m_frame.height)
@@ -255,11 +260,12 @@ void SimulatorScreen::drawOverlay(wxDC& dc)
     const char* iconName = nullptr;
     wxColour colour;
     kelm::String text;
-    if (m_simulator && !m_simulator->messageText().empty()) {
+    Simulator* const simulator = m_simulator.get();
+    if (simulator && !simulator->messageText().empty()) {
         iconName = "warning.48x48.png";
         colour = wxColour(255, 0, 0);
-        text = m_simulator->messageText();
-    } else if (!m_simulator || !m_simulator->pipeOpen()) {
+        text = simulator->messageText();
+    } else if (!simulator || !simulator->pipeOpen()) {
         iconName = "info.48x48.png";
         colour = NotRunningColour;
         text = kelm::translate(L"Simulator is not running");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/kelm_string.h"
+#include "core/kelm_guardedobject.h"
 #include "core/kelm_rcobject.h"
 #include "core/kelm_signal.h"
 #include "gui/app/kelm_gui_wx_animtimer.h"
@@ -57,7 +58,7 @@ public:
     // The session shown, not owned; null detaches (and stops the repaints of the animation
     // timer). Frame and buttons are dropped either way.
     void setSimulator(Simulator* simulator);
-    Simulator* simulator() const noexcept { return m_simulator; }
+    Simulator* simulator() const noexcept { return m_simulator.get(); }
 
     const std::vector<SimulatorScreenButton>& buttons() const noexcept { return m_buttons; }
     const wxSize& contentSize() const noexcept { return m_contentSize; }
@@ -109,7 +110,8 @@ private:
     kelm::String buttonName(std::size_t position) const;
 
     SimulatorScreenScrolled* m_view;
-    Simulator* m_simulator = nullptr;
+    // Guarded: a session deleted before the screen is seen as gone.
+    kelm::GuardedPtr<Simulator> m_simulator;
     wxBitmap m_frameBitmap;
     SharedFrame m_frame;
     std::vector<SimulatorScreenButton> m_buttons;

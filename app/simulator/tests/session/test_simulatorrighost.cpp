@@ -164,9 +164,10 @@ TEST_F(SimulatorRigHostTest, TheScreenFollowsTheRunningHostAndShowsItsRate)
     simulator().setSetupBinaryPath(simtest::utf8(binary));
     simulator().start(kelm::String::fromUtf8(RIGHOST_PATH), kelm::String::fromUtf8(VZVE9_PLUGIN_PATH));
 
+    // The paints come through the event loop.
     const auto paint = [&] {
         screen->Refresh(false);
-        screen->Update();
+        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(10));
         return true;
     };
     ASSERT_TRUE(pollUntil([&] { return paint() && screen->hasFrame() && lampShows(Unlit); },
@@ -223,8 +224,7 @@ TEST_F(SimulatorRigHostTest, TheTabRunsTheOpenSetupAndTellsOfChangesOnce)
         if (tab->simulator())
             tab->simulator()->safePumpIo();
         screen->Refresh(false);
-        screen->Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        testsupport::runEventLoopUntil([] { return false; }, std::chrono::milliseconds(10));
     };
     const auto waitFor = [&](const std::function<bool()>& done, std::chrono::seconds patience) {
         const auto deadline = std::chrono::steady_clock::now() + patience;
