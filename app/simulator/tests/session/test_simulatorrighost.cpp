@@ -21,6 +21,9 @@
 
 #include "testsupport_gui.h"
 
+#include "app_icons.h"
+#include "gui/app/kelm_gui_wx_imageresources.h"
+
 #include "gui/buttons/kelm_gui_wx_bitmapbutton.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "gui/popups/kelm_gui_wx_notification.h"
@@ -200,6 +203,12 @@ TEST_F(SimulatorRigHostTest, TheTabRunsTheOpenSetupAndTellsOfChangesOnce)
 {
     const fs::path binary = designAndExport();
     ASSERT_FALSE(testing::Test::HasFailure());
+    // The tab's pictures, as the program files them.
+    kelm::gui::wx::ImageResourceCollection& images = testsupport::testApp().imageResources();
+    const kelm::gui::wx::ImageResourceCollection before = images;
+    for (const char* name : {"play", "play-hover", "stop", "stop-hover", "beacon", "beacon-hover", "beacon-press", "info",
+                             "warning"})
+        images.add({"svg", std::string(name) + ".48x48.png", 100, app_icons::find(std::string(name) + ".svg")});
     auto* frame = new wxFrame(nullptr, wxID_ANY, L"Simulator", wxDefaultPosition, wxSize(1100, 700));
     auto* tab = new SimulatorTab(frame, SimPluginDiscovery(kelm::String::fromUtf8(SIM_PROGRAM_FOLDER)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -270,6 +279,7 @@ TEST_F(SimulatorRigHostTest, TheTabRunsTheOpenSetupAndTellsOfChangesOnce)
     testsupport::saveScreenshot(frame, "simulator-tab-stopped");
     frame->Destroy();
     testsupport::runPendingEvents();
+    images = before;
     std::error_code ignored;
     fs::remove(binary, ignored);
 }
