@@ -27,6 +27,7 @@
 #include "screen/simulator_screen.h"
 #include "tab/simulator_simulatortab.h"
 #include "tabs/logic_registerpages.h"
+#include "install/setuppanels_install.h"
 #include "install/screens_install.h"
 
 #include "application/automationserver_application.h"
@@ -163,6 +164,8 @@ bool App::OnInit()
     channeleditors::installChannelEditors();
     // The configure tab's Logic Channels and Notifications places.
     logic::registerPages();
+    // The configure tab's Logger place and the Unique Fonts dialog's opener.
+    setuppanels::registerPages();
     // A failed property edit is shown to the user from now on; until the main window exists
     // the report is still the log line.
     kelm::gui::wx::installPropertyExceptionReport();

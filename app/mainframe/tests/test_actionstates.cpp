@@ -42,9 +42,9 @@ constexpr std::string_view Save = "actions/fileSave";
 constexpr std::string_view SaveAs = "actions/fileSaveAs";
 constexpr std::string_view SaveNewVersion = "actions/fileSaveNewVersion";
 constexpr std::string_view LoggerExport = "actions/exportLoggerSetup";
-// The exports that need only an open setup.
+// The exports and the Unique Fonts dialog: they need only an open setup that is not locked.
 constexpr std::string_view Exports[] = {"actions/exportRawSetup", "actions/exportSetupBinary",
-                                        "actions/exportLockedSetup", "actions/exportXml"};
+                                        "actions/exportLockedSetup", "actions/exportXml", "actions/uniqueFonts"};
 constexpr std::string_view EditActions[] = {
     "actions/editCut",       "actions/editCopy",   "actions/editPaste",  "actions/editDelete",
     "actions/selectAll",     "actions/selectNone", "actions/group",      "actions/ungroup",
@@ -268,13 +268,12 @@ TEST(ActionStates, HeldActionsAreOffInEveryRow)
         for (const std::string_view id : mainframe::heldActions())
             EXPECT_FALSE(enabledFor(states, id)) << id;
     }
-    for (const std::string_view id : {"actions/fileConvertSetup", "actions/exportLoggerSetup",
-                                      "actions/uniqueFonts", "actions/checkForUpdate"})
+    for (const std::string_view id : {"actions/fileConvertSetup", "actions/exportLoggerSetup", "actions/checkForUpdate"})
         EXPECT_TRUE(mainframe::isHeld(id)) << id;
     for (const std::string_view id : {"actions/fileOpen", "actions/fileSave", "actions/editCut", "actions/undoHistory",
                                       "actions/setupCheck", "actions/preferences", "actions/unitPreferences",
                                       "actions/uploadToDisplay", "actions/downloadFromDisplay", "actions/programClock",
-                                      "actions/uploadFirmware"})
+                                      "actions/uploadFirmware", "actions/uniqueFonts"})
         EXPECT_FALSE(mainframe::isHeld(id)) << id;
 }
 
@@ -377,7 +376,7 @@ TEST_F(HeldActionsTest, EveryHeldActionIsOneOfTheRegistry)
     const std::vector<std::string_view> held(mainframe::heldActions().begin(), mainframe::heldActions().end());
     EXPECT_THAT(held, testing::UnorderedElementsAre(
                           "actions/fileConvertSetup", "actions/trackDB", "actions/exportSetupBinary", "actions/exportRawSetup",
-                          "actions/exportLockedSetup", "actions/exportLoggerSetup", "actions/uniqueFonts",
+                          "actions/exportLockedSetup", "actions/exportLoggerSetup",
                           "actions/exportXml", "actions/importXml",
                           "actions/checkForUpdate", "actions/checkForUpdateTest"));
     for (const std::string_view identifier : held) {

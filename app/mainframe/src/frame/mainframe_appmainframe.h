@@ -20,6 +20,7 @@
 #include <wx/weakref.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -301,6 +302,15 @@ public:
     // The one preferences dialog: made and shown, or the open one shown and raised as it was.
     void displayPreferences() override;
     void onUnitPreferences() override;
+    // The Unique Fonts dialog of the open setup, modeless: a second request shows and raises
+    // the one open. Nothing without a setup or before an opener is installed.
+    void onUniqueFonts() override;
+    // Makes the dialog over the setup, the frame its parent; the dialogs' library installs it
+    // at start-up, since the frame cannot include it. Returns the one installed before.
+    using UniqueFontsOpener = std::function<wxWindow*(AppMainFrame& frame, const std::shared_ptr<Setup>& setup)>;
+    static UniqueFontsOpener setUniqueFontsOpener(UniqueFontsOpener opener);
+    // Null while none is open.
+    wxWindow* uniqueFontsDialog() const { return m_uniqueFonts.get(); }
     // The open setup's unit preferences in the one dialog; without a setup the open dialog
     // is closed instead.
     void showUnitPreferences();
@@ -321,6 +331,7 @@ private:
     // ---- Windows the frame keeps (frame/mainframe_appmainframe_windows.cpp)
     wxWeakRef<PreferencesDialog> m_preferences;
     wxWeakRef<UnitPreferencesDialog> m_unitPreferences;
+    wxWeakRef<wxWindow> m_uniqueFonts;
 
     // ---- Frame
     void onClose(wxCloseEvent& event);

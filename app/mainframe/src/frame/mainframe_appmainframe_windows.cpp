@@ -1,5 +1,6 @@
 // The frame's own windows that outlive a command: the undo history and the setup check docked
-// beside the tabs, the preferences dialog and the unit preferences dialog of the open setup.
+// beside the tabs, the preferences dialog and the unit preferences dialog of the open setup,
+// and the Unique Fonts dialog its library makes.
 #include "frame/mainframe_appmainframe.h"
 
 #include "checks/mainframe_setupcheckframe.h"
@@ -20,6 +21,8 @@
 
 #include <wx/wupdlock.h>
 
+#include <utility>
+
 namespace {
 
 template <typename... Args>
@@ -33,7 +36,35 @@ void logInfo(const Args&... args)
 constexpr int UndoHistoryAttributes = 0;
 constexpr int SetupCheckAttributes = 1;
 
+AppMainFrame::UniqueFontsOpener& installedUniqueFontsOpener()
+{
+    static AppMainFrame::UniqueFontsOpener opener;
+    return opener;
+}
+
 } // namespace
+
+AppMainFrame::UniqueFontsOpener AppMainFrame::setUniqueFontsOpener(UniqueFontsOpener opener)
+{
+    return std::exchange(installedUniqueFontsOpener(), std::move(opener));
+}
+
+void AppMainFrame::onUniqueFonts()
+{
+    logInfo("AppMainFrame::onUniqueFonts");
+    wxWindow* dialog = m_uniqueFonts.get();
+    if (dialog == nullptr || dialog->IsBeingDeleted()) {
+        const UniqueFontsOpener& opener = installedUniqueFontsOpener();
+        if (!m_setup || !opener)
+            return;
+        dialog = opener(*this, m_setup);
+        m_uniqueFonts = dialog;
+        if (dialog == nullptr)
+            return;
+    }
+    dialog->Show();
+    dialog->Raise();
+}
 
 void AppMainFrame::onUndoHistory()
 {

@@ -27,7 +27,6 @@ constexpr std::string_view Held[] = {
     "actions/exportRawSetup",
     "actions/exportLockedSetup",
     "actions/exportLoggerSetup",
-    "actions/uniqueFonts",
     "actions/exportXml",
     "actions/importXml",
     "actions/checkForUpdate",
@@ -104,6 +103,7 @@ ActionStates actionStates(const EnablingInputs& inputs)
         {"actions/exportLockedSetup", open},
         {"actions/exportLoggerSetup", open && inputs.hasLogging},
         {"actions/exportXml", open},
+        {"actions/uniqueFonts", open},
         // Without its editor the command would do nothing.
         {"actions/editObsidia", open && inputs.setupEditorFound},
         // Replaces whatever is open, as opening a file does.

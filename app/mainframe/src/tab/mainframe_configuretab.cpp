@@ -250,8 +250,9 @@ void ConfigureTab::setLoggerEnabled(bool enabled)
     m_loggerEnabled = enabled;
     if (ConfigureItem* const logger = itemForId(configure::LoggerPage)) {
         logger->warning = !enabled;
-        // The Logger page takes the flag once it is more than its place.
         ensurePage(configure::LoggerPage);
+        if (auto* const page = dynamic_cast<configure::LoggingSupport*>(logger->window))
+            page->setLoggingSupported(enabled);
     }
     m_pageList->emitReset();
 }

@@ -30,6 +30,19 @@ namespace kelm::gui::wx {
 class PageContainer;
 }
 
+namespace configure {
+
+// The Logger page's side of the tab's logging flag: the page that implements it shows or hides
+// its warning when the flag changes. The page's library is above this one.
+class LoggingSupport
+{
+public:
+    virtual ~LoggingSupport() = default;
+    virtual void setLoggingSupported(bool supported) = 0;
+};
+
+} // namespace configure
+
 class ConfigureTab : public AppPanel
 {
 public:
@@ -67,7 +80,8 @@ public:
     ConfigureItem* itemForWindow(wxWindow* window);
     void showScreensPage();
     void showEventsPage();
-    // The Logger row carries a warning mark while logging is off.
+    // The Logger row carries a warning mark while logging is off, and the Logger page, once it
+    // is more than its place, shows its warning.
     void setLoggerEnabled(bool enabled);
     bool loggerEnabled() const noexcept { return m_loggerEnabled; }
 
