@@ -77,7 +77,7 @@ void addDistinct(std::vector<GaugeFont>& fonts, const GaugeFont& font)
 
 void moveBy(SetupItem& gauge, std::uint16_t vid, int delta)
 {
-    const std::int16_t position = gauge.getValueOr<std::int16_t>(vid, 0);
+    const std::int16_t position = gauge.storedValueTP<std::int16_t>(vid).value_or(0);
     gauge.insertValueT(vid, static_cast<std::int16_t>(position + delta));
 }
 
@@ -152,9 +152,9 @@ std::vector<FontLocationRow> fontLocations(SetupItem& setupItem, const GaugeFont
 {
     std::vector<FontLocationRow> rows;
     for (const kelm::RCPtr<SetupItem>& gauge : gaugesWithFont(setupItem, font))
-        rows.emplace_back(kelm::translate(L"Gauge: %0").arg(gauge->getString(VID_NAME)), SetupLocation{gauge});
+        rows.emplace_back(kelm::translate(L"Gauge: %0").arg(gauge->getString(VID_NAME)), SetupLocation{gauge, 0, {}});
     for (const kelm::RCPtr<SetupItem>& page : pagesWithFont(setupItem, font))
-        rows.emplace_back(kelm::translate(L"Screen: %0").arg(page->getString(VID_NAME)), SetupLocation{page});
+        rows.emplace_back(kelm::translate(L"Screen: %0").arg(page->getString(VID_NAME)), SetupLocation{page, 0, {}});
     return rows;
 }
 

@@ -7,6 +7,7 @@
 // 1 to 0x3FFE); the edits walk every page.
 #pragma once
 
+#include "document/setup_checkmodel.h"
 #include "document/setup_node.h"
 
 #include "base/kelm_string.h"
@@ -31,13 +32,8 @@ public:
 
 using GaugeFontModel = kelm::DequeModel<kelm::GaugeFont, GaugeFontModelTraits>;
 
-// A place in the setup a list row points to; the handle keeps the item's node alive, not the
-// item in the setup.
-struct SetupLocation
-{
-    kelm::RCPtr<SetupItem> item;
-};
-
+// A location row: the text shown and the place, whose handle keeps the item's node alive, not
+// the item in the setup.
 using FontLocationRow = std::pair<kelm::String, SetupLocation>;
 using FontLocationModel = kelm::DequeModel<FontLocationRow, kelm::StandardFieldTraits<FontLocationRow>>;
 

@@ -46,7 +46,7 @@ UniqueFontsDialog::FontEditor& installedEditor()
 
 void reportError(const String& text, wxWindow* parent)
 {
-    gui::showErrorBox(text, parent);
+    gui::msgbox::showErrorBox(text, parent);
 }
 
 } // namespace

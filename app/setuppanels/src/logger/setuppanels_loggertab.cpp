@@ -502,7 +502,7 @@ void LoggerTab::reportingErrors(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& error) {
-        gui::showErrorBox(String::fromUtf8(error.what()), this);
+        gui::msgbox::showErrorBox(String::fromUtf8(error.what()), this);
     }
 }
 
@@ -512,10 +512,10 @@ void LoggerTab::saveLogSetup()
         return;
     if (!anyRowLogged()) {
         const String text = kelm::translate(L"Current log setup does not log any outputs.");
-        if (gui::messageBoxSuppression() > 0)
-            gui::setLastErrorText(text);
+        if (gui::msgbox::messageBoxSuppression() > 0)
+            gui::msgbox::setLastErrorText(text);
         else
-            gui::AppMessageBox(text, wxOK | wxICON_WARNING, this);
+            gui::msgbox::AppMessageBox(text, wxOK | wxICON_WARNING, this);
         return;
     }
     reportingErrors([this] {

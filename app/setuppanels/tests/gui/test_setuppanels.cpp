@@ -19,8 +19,11 @@
 
 #include "storage_ids.h"
 
+#include "gui/buttons/kelm_gui_wx_label.h"
+#include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/dialogs/kelm_gui_wx_filedialog.h"
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_modelselection.h"
@@ -34,6 +37,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -324,7 +328,7 @@ protected:
                                  std::int16_t x)
     {
         return edit([&] {
-            kelm::RCPtr<SetupItem> made(on->appendChild(TID_GAUGE).get());
+            kelm::RCPtr<SetupItem> made = on->insertChild(TID_GAUGE, on->childCount(TID_GAUGE));
             made->setString(VID_NAME, kelm::String::fromUtf8(name));
             made->insertValueT(VID_POSX, x);
             made->insertValueT(VID_POSY, std::int16_t{10});
@@ -379,12 +383,12 @@ TEST_F(UniqueFontsTest, DistinctFontsOnceEditMovesGaugesAndDeleteNeedsAGauge)
     kelm::GaugeFont moved = arial;
     moved.offsetX = 3;
     setuppanels::updateFontDefinitions(model(), arial, moved);
-    EXPECT_EQ(a->getValueOr<std::int16_t>(VID_POSX, 0), 47);
-    EXPECT_EQ(b->getValueOr<std::int16_t>(VID_POSX, 0), 57);
+    EXPECT_EQ(a->storedValueTP<std::int16_t>(VID_POSX).value_or(-1), 47);
+    EXPECT_EQ(b->storedValueTP<std::int16_t>(VID_POSX).value_or(-1), 57);
     EXPECT_EQ(fromSetupItem(*two), moved);
     EXPECT_EQ(two->hasValue(VID_POSX), false);
     m_history.undo();
-    EXPECT_EQ(a->getValueOr<std::int16_t>(VID_POSX, 0), 50);
+    EXPECT_EQ(a->storedValueTP<std::int16_t>(VID_POSX).value_or(-1), 50);
     EXPECT_EQ(fromSetupItem(*a), arial);
 
     // Deleted gauges: a location row of one does nothing.
