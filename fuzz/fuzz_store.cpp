@@ -467,6 +467,35 @@ Bytes richImage(bool type21)
     return out;
 }
 
+// A log setup file as users exchange them: a logger item (162) whose outputs (107) name a
+// channel (1002, UTF-16) and carry a one-byte rate (1050); a rate may be missing or odd, a name
+// may repeat, and a store may have no logger item at all.
+Bytes logSetupImage(bool withLogger)
+{
+    Session s;
+    const OB5_Item root = s.root();
+    if (withLogger) {
+        OB5_appendItems(root, 162, 1);
+        const OB5_Item logger = OB5_getItem(root, 162, 0);
+        OB5_appendItems(logger, 107, 4);
+        const std::uint8_t rates[] = {3, 255, 200};
+        const wchar_t* const names[] = {L"RPM", L"Speed", L"Oil Temp \u00e4", L"RPM"};
+        for (int index = 0; index < 4; ++index) {
+            const OB5_Item output = OB5_getItem(logger, 107, index);
+            OB5_setUtf16(output, 1002, names[index]);
+            if (index < 3)
+                OB5_setValue(output, 1050, &rates[index], 0);
+        }
+    } else {
+        OB5_appendItems(root, 107, 1);
+        OB5_setUtf16(OB5_getItem(root, 107, 0), 1002, L"RPM");
+    }
+    Bytes out(OB5_saveSize(s.get(), nullptr));
+    const OB5_Location to = memoryLocation(out);
+    OB5_save(s.get(), &to, nullptr, 0);
+    return out;
+}
+
 Bytes blockImage()
 {
     SeedTree tree({{0, 0, {{1002, fuzz::bytesOf("root")}}},
@@ -493,6 +522,9 @@ std::vector<fuzz::Bytes> fuzz::seeds()
             withFlags(ByDescriptor, richImage(true)),
             withFlags(Reseal, blockImage()),
             withFlags(RepairLayout | Reseal | ByDescriptor, blockImage()),
+            withFlags(0, logSetupImage(true)),
+            withFlags(Reseal, logSetupImage(true)),
+            withFlags(0, logSetupImage(false)),
             withFlags(0, bytesOf("OBSIDIA5 store\r\n"))};
 }
 

@@ -1,5 +1,10 @@
 #include "logger/setuppanels_loggerrules.h"
 
+#include "catalogue/setup_displaydefinition.h"
+#include "channels/setup_channelfiltermodel.h"
+#include "channels/setup_unifiedchannel.h"
+#include "document/setup_setup.h"
+
 #include "storage_ids.h"
 #include "storage_valueinterface.h"
 
@@ -144,6 +149,26 @@ void applyLogSetup(const std::vector<LoggerChannel>& rows, const std::vector<Log
         if (found != rowOfName.end())
             rows[found->second].setRate(entry.rate);
     }
+}
+
+std::vector<LoggerChannel> collectLoggerRows(Setup& setup)
+{
+    std::vector<LoggerChannel> rows;
+    if (!setup.displayDefinition().hasLogging)
+        return rows;
+    const kelm::RefCountedGuardedPtr<ChannelFilterModel> channels =
+        setup.channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::Output));
+    const int count = channels ? channels->rowCount() : 0;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const kelm::GuardedPtr<UnifiedChannel> channel = channels->channelAt(row);
+        if (!channel || !channel->canBeLogged())
+            continue;
+        LoggerChannel logged = LoggerChannel::fromChannel(channel);
+        if (logged.channel())
+            rows.push_back(std::move(logged));
+    }
+    return rows;
 }
 
 void LoggerIdleState::onEvent(std::uint32_t flags, bool estimating, bool modelBusy)

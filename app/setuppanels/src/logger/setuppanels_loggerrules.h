@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class Setup;
+
 namespace setuppanels {
 
 // Bytes of logger memory the run time is measured against.
@@ -56,6 +58,10 @@ std::vector<LogSetupEntry> readLogSetup(OB5_Item root);
 // Each entry in order sets its rate on the first row whose name or file name it names; names
 // without a row are ignored. The rows are indexed once, so thousands of entries stay linear.
 void applyLogSetup(const std::vector<LoggerChannel>& rows, const std::vector<LogSetupEntry>& entries);
+
+// The rows of the page: the output channels (kind filter 1) that can be logged, in the list's
+// order, whose main channel is loggable. None for a display without logging.
+std::vector<LoggerChannel> collectLoggerRows(Setup& setup);
 
 // The idle pass after setup events. An event made by the page's own estimate is ignored; one
 // that is not a plain value change (flags 2 and 0x20 together) makes the rows rebuild.

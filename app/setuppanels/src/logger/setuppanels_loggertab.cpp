@@ -311,19 +311,7 @@ void LoggerTab::rebuildRows()
     }
     m_editor.closeEditor(kelm::CloseEditorAction::Cancel);
 
-    std::vector<LoggerChannel> rows;
-    if (m_setup && m_setup->displayDefinition().hasLogging) {
-        const kelm::RefCountedGuardedPtr<ChannelFilterModel> channels =
-            m_setup->channelFilterModel(ChannelFilterFlags(ChannelFilterFlag::Output));
-        for (int row = 0; channels && row < channels->rowCount(); ++row) {
-            const kelm::GuardedPtr<UnifiedChannel> channel = channels->channelAt(row);
-            if (!channel || !channel->canBeLogged())
-                continue;
-            LoggerChannel logged = LoggerChannel::fromChannel(channel);
-            if (logged.channel())
-                rows.push_back(std::move(logged));
-        }
-    }
+    std::vector<LoggerChannel> rows = m_setup ? setuppanels::collectLoggerRows(*m_setup) : std::vector<LoggerChannel>{};
     m_rows.rows() = std::move(rows);
     m_rows.emitReset();
 
