@@ -43,6 +43,7 @@
 #include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <utility>
 
@@ -224,7 +225,11 @@ wxWindow* LoggerTab::buildChannelPanel(wxWindow* parent)
     clear->clicked.connect(this, [this] { clearRates(); });
     if (auto* const modelGrid = dynamic_cast<gui::ModelGrid*>(grid)) {
         modelGrid->cellClicked.connect(this, [this](const kelm::ModelIndex& index) { onItemClicked(index); });
-        modelGrid->contextMenuAt.connect(this, [this](const kelm::ModelIndex&, wxPoint at) { showRateMenu(at); });
+        modelGrid->contextMenuAt.connect(this, [this, grid](const kelm::ModelIndex&, wxPoint at) {
+            // From the keyboard the event has no place: the mouse's then.
+            const wxPoint screen = at == wxDefaultPosition ? wxGetMousePosition() : at;
+            showRateMenu(grid->viewport()->ScreenToClient(screen));
+        });
     } else {
         grid->cellMouseClick.connect(this, [this, grid](gui::GridCellEvent&) {
             onItemClicked(grid->selection().current());
@@ -396,8 +401,7 @@ void LoggerTab::showRateMenu(const wxPoint& at)
         const auto code = static_cast<LogRate>(entry.code);
         menu.append(entry.text, [this, code] { setSelectedRates(code); });
     }
-    gui::AbstractModelGrid* const grid = m_editor.grid();
-    present(*grid, menu, at);
+    present(*m_editor.grid()->viewport(), menu, at);
 }
 
 void LoggerTab::onItemClicked(const kelm::ModelIndex& index)

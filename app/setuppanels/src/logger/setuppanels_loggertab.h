@@ -61,7 +61,7 @@ public:
     std::int64_t dataRate();
     void updateRunTime();
 
-    // Pops up the rate menu at the grid point.
+    // Pops up the rate menu at the point of the grid's cell area.
     void showRateMenu(const wxPoint& at);
     // A click on a rate cell posts the menu below it.
     void onItemClicked(const kelm::ModelIndex& index);

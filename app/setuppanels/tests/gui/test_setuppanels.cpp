@@ -5,6 +5,9 @@
 #include "fonts/setuppanels_uniquefontsdialog.h"
 #include "logger/setuppanels_loggertab.h"
 
+#include "lists/channeleditors_channelpicker.h"
+#include "tab/mainframe_configuretab.h"
+
 #include "support/actions_testresources.h"
 #include "support/test_setupchannelfixture.h"
 #include "xmlsetup/test_setupxmlfixture.h"
@@ -18,7 +21,10 @@
 #include "fonts/setup_gaugefontvalues.h"
 
 #include "storage_ids.h"
+#include "storage_session.h"
+#include "storage_valueinterface.h"
 
+#include "gui/buttons/kelm_gui_wx_checkbox.h"
 #include "gui/buttons/kelm_gui_wx_label.h"
 #include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/dialogs/kelm_gui_wx_filedialog.h"
@@ -35,6 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 
 #include <algorithm>
@@ -292,6 +300,191 @@ TEST_F(SetupPanelsTest, ALockedSetupLeavesThePageEmptyAndTheWarningFollowsTheFla
     EXPECT_EQ(history().size(), steps);
 }
 
+namespace {
+
+// A log setup file of the entries: (name, rate or none).
+void writeFile(const std::filesystem::path& path, const std::vector<std::pair<kelm::String, std::optional<std::uint8_t>>>& entries,
+               bool withLogger = true)
+{
+    Obsidia5::Session session;
+    const OB5_Item root = OB5_getRoot(session.handle());
+    if (withLogger) {
+        ASSERT_EQ(OB5_appendItems(root, TID_PXXX_LOGGER, 1), OB5_OK);
+        const OB5_Item logger = OB5_getItem(root, TID_PXXX_LOGGER, 0);
+        for (const auto& [name, rate] : entries) {
+            ASSERT_EQ(OB5_appendItems(logger, TID_OUTPUT, 1), OB5_OK);
+            StorageItemValues output(OB5_getItem(logger, TID_OUTPUT, OB5_getItemCount(logger, TID_OUTPUT) - 1));
+            output.setUtf16(VID_NAME, name.ToStdWstring().c_str());
+            if (rate)
+                output.setValue(VID_ABS_RATE, &*rate, 1);
+        }
+    }
+    ASSERT_EQ(session.saveToFile(path.wstring()), OB5_OK);
+}
+
+} // namespace
+
+TEST_F(SetupPanelsTest, AMathsChannelShowsItsSlowestInput)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
+    ASSERT_GE(sources.size(), 2u);
+    const kelm::RCPtr<SetupItem> sum = model().addChannelWithTID(TID_MATHS, L"Sum");
+    model().flushNodeEvents();
+    const kelm::GuardedPtr<SetupChannel> channel = channelOfItem(sum);
+    ASSERT_TRUE(channel);
+    channel->setSource(1, sources[0]);
+    channel->setSource(2, sources[1]);
+    LoggerChannel::fromChannel(sources[0]).setRate(3);
+    LoggerChannel::fromChannel(sources[1]).setRate(6);
+    LoggerTab* const tab = makeTab();
+    const auto sumText = [&] {
+        for (const LoggerChannel& row : tab->rows().rows()) {
+            if (row.name() == L"Sum")
+                return logRateText(row.rate()).toUtf8();
+        }
+        return std::string("no row");
+    };
+    EXPECT_EQ(sumText(), "10Hz");
+    LoggerChannel::fromChannel(sources[1]).setRate(NotLogged);
+    EXPECT_EQ(sumText(), "-");
+}
+
+TEST_F(SetupPanelsTest, TriggersExcludeEachOtherAndThePickersFollowAtIdle)
+{
+    const kelm::RCPtr<SetupItem> a = output("Trigger A");
+    const kelm::RCPtr<SetupItem> b = output("Trigger B");
+    const kelm::RCPtr<SetupItem> c = output("Trigger C");
+    model().flushNodeEvents();
+    LoggerTab* const tab = makeTab();
+    LoggerSetup& logger = tab->loggerSetup();
+    tab->setTrigger(LoggerSetup::StartTrigger, a);
+    tab->setTrigger(LoggerSetup::StopTrigger, b);
+    tab->setTrigger(LoggerSetup::SingleTrigger, c);
+    EXPECT_TRUE(logger.trigger(LoggerSetup::SingleTrigger));
+    EXPECT_FALSE(logger.trigger(LoggerSetup::StartTrigger));
+    EXPECT_FALSE(logger.trigger(LoggerSetup::StopTrigger));
+    tab->setTrigger(LoggerSetup::StartTrigger, a);
+    EXPECT_FALSE(logger.trigger(LoggerSetup::SingleTrigger));
+    testsupport::runPendingEvents();
+    tab->processPending();
+    EXPECT_TRUE(tab->startTrigger()->pickedChannel());
+
+    tab->setLogAlways(true);
+    testsupport::runPendingEvents();
+    tab->processPending();
+    for (const std::uint16_t id : {LoggerSetup::SingleTrigger, LoggerSetup::StartTrigger, LoggerSetup::StopTrigger})
+        EXPECT_FALSE(logger.trigger(id)) << id;
+    EXPECT_TRUE(tab->logAlwaysBox()->GetValue());
+    for (ChannelPicker* const picker : {tab->singleTrigger(), tab->startTrigger(), tab->stopTrigger()})
+        EXPECT_FALSE(picker->pickedChannel());
+}
+
+TEST_F(SetupPanelsTest, MergeKeepsUnnamedRatesLoadClearsThemAndTheLaterEntryWins)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
+    ASSERT_GE(sources.size(), 3u);
+    LoggerTab* const tab = makeTab();
+    const LoggerChannel first = LoggerChannel::fromChannel(sources[0]);
+    const LoggerChannel second = LoggerChannel::fromChannel(sources[1]);
+    const LoggerChannel third = LoggerChannel::fromChannel(sources[2]);
+    const std::filesystem::path path = tempDir() / "merge.milllogsetup";
+    writeFile(path, {{first.fileName(), 3}, {L"No Such Channel", 1}, {first.fileName(), 5}, {second.fileName(), std::nullopt}});
+
+    const auto reset = [&] {
+        first.setRate(9);
+        second.setRate(9);
+        third.setRate(7);
+    };
+    reset();
+    {
+        const ChosenFile chosen(path);
+        const SuppressedBoxes boxes;
+        tab->mergeLogSetup();
+        EXPECT_EQ(boxes.last(), "");
+    }
+    EXPECT_EQ(first.rate(), 5);
+    EXPECT_EQ(second.rate(), NotLogged);
+    EXPECT_EQ(third.rate(), 7);
+    EXPECT_NE(history().back().find("Merge log setup"), std::string::npos);
+
+    reset();
+    {
+        const ChosenFile chosen(path);
+        const SuppressedBoxes boxes;
+        tab->loadLogSetup();
+    }
+    EXPECT_EQ(first.rate(), 5);
+    EXPECT_EQ(third.rate(), NotLogged);
+    EXPECT_NE(history().back().find("Load log setup"), std::string::npos);
+    // One undo takes the whole load back.
+    m_history.undo();
+    EXPECT_EQ(first.rate(), 9);
+    EXPECT_EQ(third.rate(), 7);
+}
+
+TEST_F(SetupPanelsTest, AFileWithoutALoggerSetupChangesNothing)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
+    ASSERT_GE(sources.size(), 1u);
+    LoggerTab* const tab = makeTab();
+    const LoggerChannel first = LoggerChannel::fromChannel(sources[0]);
+    first.setRate(4);
+    const std::size_t steps = history().size();
+    for (const bool withLogger : {false, true}) {
+        const std::filesystem::path path = tempDir() / (withLogger ? "empty.milllogsetup" : "none.milllogsetup");
+        writeFile(path, {}, withLogger);
+        const ChosenFile chosen(path);
+        const SuppressedBoxes boxes;
+        tab->loadLogSetup();
+        EXPECT_EQ(boxes.last(), "File does not contain a logger setup.") << withLogger;
+        EXPECT_EQ(first.rate(), 4) << withLogger;
+    }
+    EXPECT_EQ(history().size(), steps);
+}
+
+TEST_F(SetupPanelsTest, ABurstOfValueChangesRefreshesOnceWithoutRebuilding)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
+    ASSERT_GE(sources.size(), 1u);
+    LoggerTab* const tab = makeTab();
+    testsupport::runPendingEvents();
+    tab->processPending();
+    const int rebuilds = tab->rebuildCount();
+    const int refreshes = tab->refreshCount();
+    const LoggerChannel first = LoggerChannel::fromChannel(sources[0]);
+    for (int i = 0; i < 20; ++i)
+        first.setRate(static_cast<LogRate>(i % 10));
+    model().flushNodeEvents();
+    tab->processPending();
+    EXPECT_EQ(tab->rebuildCount(), rebuilds);
+    EXPECT_EQ(tab->refreshCount(), refreshes + 1);
+
+    // A new channel is more than a value change: the rows are built again.
+    output("New Output");
+    model().flushNodeEvents();
+    tab->processPending();
+    EXPECT_EQ(tab->rebuildCount(), rebuilds + 1);
+}
+
+TEST_F(SetupPanelsTest, TheConfigureTabsLoggingFlagShowsThePagesWarning)
+{
+    ConfigureTab::registerPage(L"logger", [](ConfigureTab& tab) -> wxWindow* { return new LoggerTab(&tab); });
+    auto* const configure = new ConfigureTab(frame.get(), nullptr);
+    testsupport::showAloneInFrame(*frame, *configure, wxSize(900, 600), true);
+    LoggerTab* page = nullptr;
+    for (AppPanel* const panel : configure->builtPanels()) {
+        if (auto* const logger = dynamic_cast<LoggerTab*>(panel))
+            page = logger;
+    }
+    ASSERT_NE(page, nullptr);
+    configure->setLoggerEnabled(false);
+    EXPECT_TRUE(page->warning()->IsShown());
+    EXPECT_EQ(page->warning()->GetLabel().ToStdString(), "The attached display does not support logging");
+    configure->setLoggerEnabled(true);
+    EXPECT_FALSE(page->warning()->IsShown());
+    ConfigureTab::registerPage(L"logger", nullptr);
+}
+
 TEST_F(SetupPanelsTest, LoggerTabScreenshot)
 {
     const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
@@ -426,4 +619,109 @@ TEST_F(UniqueFontsTest, ClipboardTextOfAFontRoundTripsAndOtherTextIsNoFont)
     EXPECT_FALSE(setuppanels::fontFromClipboardText(L"gaugefont<obsidia/>").has_value());
     EXPECT_FALSE(setuppanels::fontFromClipboardText(L"Hello").has_value());
     EXPECT_THROW(setuppanels::fontFromClipboardText(setuppanels::fontClipboardText(kelm::GaugeFont())), kelm::Exception);
+}
+
+namespace {
+
+void putOnClipboard(const kelm::String& text)
+{
+    wxClipboardLocker locker;
+    ASSERT_FALSE(!locker);
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+}
+
+void clearClipboard()
+{
+    wxClipboardLocker locker;
+    if (!!locker)
+        wxTheClipboard->Clear();
+}
+
+int rowOfFont(UniqueFontsDialog& dialog, const kelm::GaugeFont& font)
+{
+    for (int row = 0; row < dialog.fonts().rowCount(); ++row) {
+        if (dialog.fonts().rowAt(row) == font)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(UniqueFontsTest, CopyInOneSetupAndPasteInAnotherReplacesTheFontThere)
+{
+    clearClipboard();
+    const kelm::RCPtr<SetupItem> one = page(1, "One", arial);
+    gauge(one, "A", arial, 20);
+
+    const std::shared_ptr<SetupModel> other = newSetupModel(loggingDisplayType());
+    kelm::CommandHistory otherHistory;
+    other->setUndoHandler(&otherHistory);
+    kelm::RCPtr<SetupItem> target;
+    kelm::RCPtr<SetupItem> targetPage;
+    {
+        const kelm::SetupUndoScope scope(*other, kelm::String(L"fixture"));
+        targetPage = kelm::RCPtr<SetupItem>(other->setupItem()->appendChild(TID_SCREEN_PAGES).get());
+        targetPage->insertValueT(VID_IDNUM, std::uint16_t{1});
+        toItem(mono, *targetPage);
+        target = targetPage->insertChild(TID_GAUGE, 0);
+        toItem(mono, *target);
+    }
+
+    auto* const source = new UniqueFontsDialog(frame.get(), shared());
+    auto* const destination = new UniqueFontsDialog(frame.get(), other);
+    source->selectRow(rowOfFont(*source, arial));
+    destination->selectRow(rowOfFont(*destination, mono));
+    ASSERT_EQ(destination->selectedFont(), mono);
+
+    // Text that is no copied font pastes nothing.
+    const int steps = otherHistory.rowCount();
+    putOnClipboard(L"Hello");
+    destination->pasteFont();
+    EXPECT_EQ(fromSetupItem(*target), mono);
+    EXPECT_EQ(otherHistory.rowCount(), steps);
+
+    source->copyFont();
+    destination->pasteFont();
+    EXPECT_EQ(fromSetupItem(*target), arial);
+    EXPECT_EQ(fromSetupItem(*targetPage), arial);
+    clearClipboard();
+
+    source->Destroy();
+    destination->Destroy();
+    other->setUndoHandler(nullptr);
+}
+
+TEST_F(UniqueFontsTest, FindShowsTheFirstGaugeElseTheScreenAndTheListNamesBoth)
+{
+    const kelm::RCPtr<SetupItem> one = page(1, "One", screenOnly);
+    const kelm::RCPtr<SetupItem> a = gauge(one, "A", arial, 20);
+    const kelm::RCPtr<SetupItem> two = page(2, "Two", arial);
+    std::vector<SetupItem*> shown;
+    const SetupItemShower previous = setSetupItemShower([&shown](const kelm::RCPtr<SetupItem>& item) {
+        shown.push_back(item.get());
+        return true;
+    });
+    auto* const dialog = new UniqueFontsDialog(frame.get(), shared());
+    dialog->selectRow(rowOfFont(*dialog, screenOnly));
+    EXPECT_TRUE(dialog->findFont());
+    dialog->selectRow(rowOfFont(*dialog, arial));
+    EXPECT_TRUE(dialog->findFont());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], one.get());
+    EXPECT_EQ(shown[1], a.get());
+
+    const std::vector<FontLocationRow> rows = setuppanels::fontLocations(setupItem(), arial);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first.toUtf8(), "Gauge: A");
+    EXPECT_EQ(rows[1].first.toUtf8(), "Screen: Two");
+    dialog->listAssociatedGauges();
+    ASSERT_NE(dialog->locationDialog(), nullptr);
+    auto* const where = dynamic_cast<FontLocationDialog*>(dialog->locationDialog());
+    ASSERT_NE(where, nullptr);
+    where->activateRow(1);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2], two.get());
+    setSetupItemShower(previous);
+    dialog->Destroy();
 }
