@@ -4,12 +4,14 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "document/setup_setup.h"
+#include "logging/setup_logrecordtable.h"
 
 #include "storage_ids.h"
 #include "storage_valueinterface.h"
 
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
+#include "model/kelm_setupundoscope.h"
 
 #include <cstdio>
 #include <string>
@@ -169,6 +171,18 @@ std::vector<LoggerChannel> collectLoggerRows(Setup& setup)
             rows.push_back(std::move(logged));
     }
     return rows;
+}
+
+std::int64_t estimateDataRate(Setup& setup)
+{
+    try {
+        const kelm::SetupUndoScope scope(setup, kelm::translate(L"Build record table"));
+        LogRecordTableBuilder builder{SetupItemAdaptor(setup.rootItem())};
+        builder.setCreateLogGauges(false);
+        return builder.estimate();
+    } catch (const kelm::Exception&) {
+        return 0;
+    }
 }
 
 void LoggerIdleState::onEvent(std::uint32_t flags, bool estimating, bool modelBusy)

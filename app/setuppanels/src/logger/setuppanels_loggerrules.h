@@ -63,6 +63,11 @@ void applyLogSetup(const std::vector<LoggerChannel>& rows, const std::vector<Log
 // order, whose main channel is loggable. None for a display without logging.
 std::vector<LoggerChannel> collectLoggerRows(Setup& setup);
 
+// The record table builder's estimate of the setup's bytes per second, inside a step "Build
+// record table", without LOG gauges; 0 for a setup without display node or screen 0, which
+// has nothing the logger could record.
+std::int64_t estimateDataRate(Setup& setup);
+
 // The idle pass after setup events. An event made by the page's own estimate is ignored; one
 // that is not a plain value change (flags 2 and 0x20 together) makes the rows rebuild.
 struct LoggerIdleState

@@ -10,7 +10,6 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannel.h"
 #include "document/setup_setup.h"
-#include "logging/setup_logrecordtable.h"
 #include "model/setup_setupmodel.h"
 
 #include "storage_session.h"
@@ -364,15 +363,7 @@ std::int64_t LoggerTab::dataRate()
     std::int64_t rate = 0;
     {
         const kelm::ScopedFlag estimating(m_estimating);
-        try {
-            const kelm::SetupUndoScope scope(*m_setup, kelm::translate(L"Build record table"));
-            LogRecordTableBuilder builder{SetupItemAdaptor(m_setup->rootItem())};
-            builder.setCreateLogGauges(false);
-            rate = builder.estimate();
-        } catch (const kelm::Exception&) {
-            // A setup without display node or screen 0 has nothing the logger could record.
-            rate = 0;
-        }
+        rate = setuppanels::estimateDataRate(*m_setup);
         // Delivered while the flag still stands, so the page ignores its own estimate.
         m_setup->flushNodeEvents();
     }
