@@ -540,12 +540,18 @@ void LoggerTab::applyLogSetupFile(const String& title, const String& undoText, b
         const OB5_Item root = OB5_getRoot(session.handle());
         checkLogSetupFile(root);
         const std::vector<setuppanels::LogSetupEntry> entries = setuppanels::readLogSetup(root);
-        const kelm::SetupUndoScope scope(*m_setup, undoText);
-        if (clearFirst) {
-            for (const LoggerChannel& row : m_rows.rows())
-                row.setRate(NotLogged);
+        kelm::SetupUndoScope scope(*m_setup, undoText);
+        try {
+            if (clearFirst) {
+                for (const LoggerChannel& row : m_rows.rows())
+                    row.setRate(NotLogged);
+            }
+            setuppanels::applyLogSetup(m_rows.rows(), entries);
+        } catch (...) {
+            // Never half-loaded: what the step wrote so far is taken back.
+            scope.cancel();
+            throw;
         }
-        setuppanels::applyLogSetup(m_rows.rows(), entries);
     });
 }
 
