@@ -44,6 +44,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -497,6 +500,43 @@ TEST_F(SetupPanelsTest, LoggerTabScreenshot)
     tab->processPending();
     EXPECT_NE(tab->runTimeLabel()->GetLabel().ToStdString().find("Run time: "), std::string::npos);
     testsupport::saveScreenshot(frame.get(), "loggertab");
+}
+
+// The menu as the user sees it, opened by a click on a rate cell: the screen is taken while the
+// popup is up, then the popup is closed without a choice.
+TEST_F(SetupPanelsTest, RateMenuScreenshot)
+{
+    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
+    ASSERT_GE(sources.size(), 1u);
+    LoggerChannel::fromChannel(sources[0]).setRate(3);
+    LoggerTab* const tab = makeTab();
+    const int row = rowOf(*tab, sources[0]);
+    ASSERT_GE(row, 0);
+    selectRows(*tab, {row});
+    const kelm::ModelIndex shownCell = tab->grid()->mapFromRoot(kelm::ModelIndex(row, 1));
+    ASSERT_TRUE(shownCell.isValid());
+    bool shot = false;
+    wxPoint openedAt;
+    const LoggerTab::MenuPresenter previous =
+        LoggerTab::setMenuPresenter([this, &shot, &openedAt](wxWindow& window, gui::MenuPopup& menu, const wxPoint& at) {
+            openedAt = at;
+            wxTimer timer;
+            timer.Bind(wxEVT_TIMER, [this, &shot, &menu](wxTimerEvent&) {
+                testsupport::saveScreenshot(frame.get(), "loggertab-ratemenu");
+                shot = true;
+                gtk_menu_popdown(GTK_MENU(menu.m_menu));
+            });
+            timer.StartOnce(300);
+            window.PopupMenu(&menu, at);
+            timer.Stop();
+        });
+    tab->onItemClicked(shownCell);
+    EXPECT_TRUE(testsupport::runEventLoopUntil([&shot] { return shot; }));
+    LoggerTab::setMenuPresenter(previous);
+    // Below the cell that was clicked.
+    const wxRect cell = tab->grid()->cellRectInView(shownCell.row(), shownCell.column());
+    EXPECT_EQ(openedAt, wxPoint(cell.GetLeft(), cell.GetBottom() + 1));
+    EXPECT_EQ(LoggerChannel::fromChannel(sources[0]).rate(), 3);
 }
 
 // ---- Unique fonts ----
