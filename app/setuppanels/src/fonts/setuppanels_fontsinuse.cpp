@@ -192,7 +192,7 @@ std::optional<GaugeFont> fontFromClipboardText(const String& text)
     const OB5_Item root = OB5_getRoot(session.handle());
     ObsidiaXmlImport::parse(root, text.mid(prefix.length()));
     // A missing point size reads as a default; a pasted font must name its own.
-    const StoredFont stored = fromStorageItemHolding(root, VID_FONT_SIZE);
+    const StoredFont stored = fromStorageItemHolding(root, VID_FONT_POINT_SIZE);
     if (!stored.holds || !stored.font.isValid())
         throw kelm::Exception(kelm::translate(L"invalid font"));
     return stored.font;

@@ -100,20 +100,8 @@ TEST(LoggerRateMenu, WhereItOpens)
     EXPECT_EQ(clickMenuPoint(wxRect(10, 20, 30, 40)), wxPoint(10, 60));
 }
 
-TEST(LoggerColumns, RateTextsAndTheMarkerRule)
+TEST(LoggerColumns, TheMarkerRule)
 {
-    LoggerChannelModelTraits traits;
-    ASSERT_EQ(traits.columnCount(), 2);
-    EXPECT_EQ(traits.column(0)->title.toUtf8(), "Channel");
-    EXPECT_EQ(traits.column(1)->title.toUtf8(), "Log Rate");
-    EXPECT_EQ(traits.column(0)->attribute, 0);
-    EXPECT_EQ(traits.column(1)->attribute, 1);
-    EXPECT_TRUE(traits.column(0)->icon);
-    EXPECT_TRUE(static_cast<bool>(traits.column(1)->draw));
-    EXPECT_EQ(LoggerChannelModelTraits::widthSample(0).toUtf8(), "Longish Channel Name");
-    EXPECT_EQ(LoggerChannelModelTraits::widthSample(1).toUtf8(), "9999 Seconds");
-    EXPECT_TRUE(LoggerChannelModelTraits::widthSample(2).empty());
-
     constexpr int Selected = 0x40;
     EXPECT_TRUE(drawsRateMarker(Selected, 1));
     EXPECT_TRUE(drawsRateMarker(Selected | 0x02, 1));

@@ -148,21 +148,31 @@ protected:
         return sources;
     }
 
+    // A scalar output on an analogue input of its own: a row whose rate no other row shares.
+    std::string loggedOutput(const char* name, std::uint16_t input)
+    {
+        const kelm::RCPtr<SetupItem> source = analogue((std::string(name) + " input").c_str(), input);
+        const kelm::RCPtr<SetupItem> channel = output(name);
+        connect(channel, 1, source);
+        model().flushNodeEvents();
+        return name;
+    }
+
+    int rowNamed(LoggerTab& tab, const std::string& name)
+    {
+        for (int row = 0; row < tab.rows().rowCount(); ++row) {
+            if (tab.rows().rowAt(row).name().toUtf8() == name)
+                return row;
+        }
+        return -1;
+    }
+
     LoggerTab* makeTab()
     {
         auto* const tab = new LoggerTab(frame.get());
         testsupport::showAloneInFrame(*frame, *tab, wxSize(760, 560), true);
         tab->setSetup(shared());
         return tab;
-    }
-
-    int rowOf(LoggerTab& tab, const kelm::GuardedPtr<Channel>& channel)
-    {
-        for (int row = 0; row < tab.rows().rowCount(); ++row) {
-            if (tab.rows().rowAt(row).item() == LoggerChannel::fromChannel(channel).item())
-                return row;
-        }
-        return -1;
     }
 
     void selectRows(LoggerTab& tab, const std::vector<int>& rows)
@@ -179,17 +189,49 @@ protected:
 
 } // namespace
 
+TEST_F(SetupPanelsTest, TheColumnsAndTheirRateTexts)
+{
+    const std::string name = loggedOutput("Oil Pressure", 201);
+    LoggerTab* const tab = makeTab();
+    const LoggerChannelModelTraits& traits = tab->rows().traits();
+    ASSERT_EQ(traits.columnCount(), 2);
+    EXPECT_EQ(traits.column(0)->title.toUtf8(), "Channel");
+    EXPECT_EQ(traits.column(1)->title.toUtf8(), "Log Rate");
+    EXPECT_EQ(traits.column(0)->attribute, 0);
+    EXPECT_EQ(traits.column(1)->attribute, 1);
+    EXPECT_TRUE(traits.column(0)->icon);
+    EXPECT_FALSE(traits.rowIcon().isEmpty());
+    EXPECT_FALSE(traits.rateMarker().isEmpty());
+    EXPECT_EQ(LoggerChannelModelTraits::widthSample(0).toUtf8(), "Longish Channel Name");
+    EXPECT_EQ(LoggerChannelModelTraits::widthSample(1).toUtf8(), "9999 Seconds");
+
+    const int row = rowNamed(*tab, name);
+    ASSERT_GE(row, 0);
+    const LoggerChannel logged = tab->rows().rowAt(row);
+    const auto shown = [&] { return tab->rows().displayText(kelm::ModelIndex(row, 1), kelm::ValueRole::DisplayText).toUtf8(); };
+    struct Case
+    {
+        int code;
+        const char* text;
+    };
+    // Codes of other programs are kept as they are and shown as not logged.
+    for (const Case& c : {Case{255, "-"}, Case{40, "-"}, Case{10, "2s"}, Case{16, "5m"}, Case{6, "10Hz"}}) {
+        logged.setRate(static_cast<LogRate>(c.code));
+        EXPECT_EQ(shown(), c.text) << c.code;
+        EXPECT_EQ(tab->rows().data(kelm::ModelIndex(row, 1), kelm::ValueRole::SortValue).toInt32(), c.code) << c.code;
+    }
+}
+
 TEST_F(SetupPanelsTest, RatesFromTheMenuForThreeRowsAreOneStep)
 {
     ASSERT_NE(loggingDisplayType(), 0);
-    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
-    ASSERT_GE(sources.size(), 3u);
+    const std::string names[] = {loggedOutput("Out A", 211), loggedOutput("Out B", 212), loggedOutput("Out C", 213)};
     LoggerTab* const tab = makeTab();
     ASSERT_GE(tab->rows().rowCount(), 3);
     for (int row = 0; row < tab->rows().rowCount(); ++row)
         EXPECT_TRUE(tab->rows().rowAt(row).channel()->canBeLogged());
 
-    const std::vector<int> rows{rowOf(*tab, sources[0]), rowOf(*tab, sources[1]), rowOf(*tab, sources[2])};
+    const std::vector<int> rows{rowNamed(*tab, names[0]), rowNamed(*tab, names[1]), rowNamed(*tab, names[2])};
     for (const int row : rows)
         ASSERT_GE(row, 0);
     selectRows(*tab, rows);
@@ -384,12 +426,11 @@ TEST_F(SetupPanelsTest, TriggersExcludeEachOtherAndThePickersFollowAtIdle)
 
 TEST_F(SetupPanelsTest, MergeKeepsUnnamedRatesLoadClearsThemAndTheLaterEntryWins)
 {
-    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
-    ASSERT_GE(sources.size(), 3u);
+    const std::string names[] = {loggedOutput("Out A", 211), loggedOutput("Out B", 212), loggedOutput("Out C", 213)};
     LoggerTab* const tab = makeTab();
-    const LoggerChannel first = LoggerChannel::fromChannel(sources[0]);
-    const LoggerChannel second = LoggerChannel::fromChannel(sources[1]);
-    const LoggerChannel third = LoggerChannel::fromChannel(sources[2]);
+    const LoggerChannel first = tab->rows().rowAt(rowNamed(*tab, names[0]));
+    const LoggerChannel second = tab->rows().rowAt(rowNamed(*tab, names[1]));
+    const LoggerChannel third = tab->rows().rowAt(rowNamed(*tab, names[2]));
     const std::filesystem::path path = tempDir() / "merge.milllogsetup";
     writeFile(path, {{first.fileName(), 3}, {L"No Such Channel", 1}, {first.fileName(), 5}, {second.fileName(), std::nullopt}});
 
@@ -482,7 +523,7 @@ TEST_F(SetupPanelsTest, TheConfigureTabsLoggingFlagShowsThePagesWarning)
     ASSERT_NE(page, nullptr);
     configure->setLoggerEnabled(false);
     EXPECT_TRUE(page->warning()->IsShown());
-    EXPECT_EQ(page->warning()->GetLabel().ToStdString(), "The attached display does not support logging");
+    EXPECT_EQ(page->warning()->label()->GetLabel().ToStdString(), "The attached display does not support logging");
     configure->setLoggerEnabled(true);
     EXPECT_FALSE(page->warning()->IsShown());
     ConfigureTab::registerPage(L"logger", nullptr);
@@ -490,12 +531,14 @@ TEST_F(SetupPanelsTest, TheConfigureTabsLoggingFlagShowsThePagesWarning)
 
 TEST_F(SetupPanelsTest, LoggerTabScreenshot)
 {
-    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
-    ASSERT_GE(sources.size(), 2u);
-    LoggerChannel::fromChannel(sources[0]).setRate(3);
-    LoggerChannel::fromChannel(sources[1]).setRate(6);
+    const std::string a = loggedOutput("Out A", 211);
+    const std::string b = loggedOutput("Out B", 212);
     LoggerTab* const tab = makeTab();
-    selectRows(*tab, {rowOf(*tab, sources[0])});
+    tab->rows().rowAt(rowNamed(*tab, a)).setRate(3);
+    tab->rows().rowAt(rowNamed(*tab, b)).setRate(6);
+    tab->setTrigger(LoggerSetup::StartTrigger, tab->rows().rowAt(rowNamed(*tab, a)).item());
+    tab->setTrigger(LoggerSetup::StopTrigger, tab->rows().rowAt(rowNamed(*tab, b)).item());
+    selectRows(*tab, {rowNamed(*tab, a)});
     testsupport::runPendingEvents();
     tab->processPending();
     EXPECT_NE(tab->runTimeLabel()->GetLabel().ToStdString().find("Run time: "), std::string::npos);
@@ -506,11 +549,11 @@ TEST_F(SetupPanelsTest, LoggerTabScreenshot)
 // popup is up, then the popup is closed without a choice.
 TEST_F(SetupPanelsTest, RateMenuScreenshot)
 {
-    const std::vector<kelm::GuardedPtr<UnifiedChannel>> sources = analogueChannels();
-    ASSERT_GE(sources.size(), 1u);
-    LoggerChannel::fromChannel(sources[0]).setRate(3);
+    const std::string name = loggedOutput("Out A", 211);
     LoggerTab* const tab = makeTab();
-    const int row = rowOf(*tab, sources[0]);
+    const int row = rowNamed(*tab, name);
+    ASSERT_GE(row, 0);
+    tab->rows().rowAt(row).setRate(3);
     ASSERT_GE(row, 0);
     selectRows(*tab, {row});
     const kelm::ModelIndex shownCell = tab->grid()->mapFromRoot(kelm::ModelIndex(row, 1));
@@ -536,7 +579,7 @@ TEST_F(SetupPanelsTest, RateMenuScreenshot)
     // Below the cell that was clicked.
     const wxRect cell = tab->grid()->cellRectInView(shownCell.row(), shownCell.column());
     EXPECT_EQ(openedAt, wxPoint(cell.GetLeft(), cell.GetBottom() + 1));
-    EXPECT_EQ(LoggerChannel::fromChannel(sources[0]).rate(), 3);
+    EXPECT_EQ(tab->rows().rowAt(row).rate(), 3);
 }
 
 // ---- Unique fonts ----
@@ -715,6 +758,7 @@ TEST_F(UniqueFontsTest, CopyInOneSetupAndPasteInAnotherReplacesTheFontThere)
     ASSERT_EQ(destination->selectedFont(), mono);
 
     // Text that is no copied font pastes nothing.
+    const SuppressedBoxes quiet;
     const int steps = otherHistory.rowCount();
     putOnClipboard(L"Hello");
     destination->pasteFont();
@@ -723,6 +767,7 @@ TEST_F(UniqueFontsTest, CopyInOneSetupAndPasteInAnotherReplacesTheFontThere)
 
     source->copyFont();
     destination->pasteFont();
+    EXPECT_EQ(quiet.last(), "");
     EXPECT_EQ(fromSetupItem(*target), arial);
     EXPECT_EQ(fromSetupItem(*targetPage), arial);
     clearClipboard();
