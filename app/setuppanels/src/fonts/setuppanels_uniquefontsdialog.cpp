@@ -116,14 +116,17 @@ void UniqueFontsDialog::build()
     m_edit->Enable(static_cast<bool>(fontEditor()));
 
     const int border = gui::dpiScale(this, 5);
-    auto* const buttons = new wxBoxSizer(wxHORIZONTAL);
+    // Two by two: the four fit the dialog's width, which one row of them would not.
+    auto* const buttons = new wxGridSizer(2, 2, border, border);
     for (gui::Button* const each : {m_edit, m_copy, m_paste, m_find})
-        buttons->Add(each, 0, wxRIGHT, border);
-    buttons->AddStretchSpacer();
-    buttons->Add(ok, 0);
+        buttons->Add(each, 0, wxEXPAND);
+    auto* const closing = new wxBoxSizer(wxHORIZONTAL);
+    closing->AddStretchSpacer();
+    closing->Add(ok, 0);
     auto* const sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_grid, 1, wxEXPAND | wxALL, border);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, border);
+    sizer->Add(closing, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, border);
     SetSizer(sizer);
     SetSize(gui::dpiScaleSize(this, wxSize(Width, Height)));
     Centre();

@@ -20,8 +20,9 @@ using kelm::String;
 namespace {
 
 constexpr const wchar_t* WidthSamples[] = {L"Longish Channel Name", L"9999 Seconds"};
-// The system colour the marker takes: the selection's highlight.
-constexpr int MarkerColour = 13;
+// The marker is drawn only on selected cells, whose background is the selection's highlight
+// (system colour 13): in that colour it would not show, so it takes the highlighted text's.
+constexpr int MarkerColour = 14;
 constexpr const char* MarkerPath = "m 4,6 4,4 4,-4 z";
 constexpr int MarkerGap = 2;
 

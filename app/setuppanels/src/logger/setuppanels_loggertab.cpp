@@ -114,6 +114,8 @@ void LoggerTab::build()
     wxWindow* const channels = buildChannelPanel(m_splitter);
     auto* const empty = new gui::Panel(m_splitter);
     m_splitter->split(channels, empty, 1);
+    // The channel panel starts as wide as its controls want; the saved state may move it.
+    m_splitter->setSashPositions(channels->GetBestSize().GetWidth(), -1);
     auto* const sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_splitter, 1, wxEXPAND);
     SetSizer(sizer);

@@ -177,9 +177,9 @@ protected:
 
     void selectRows(LoggerTab& tab, const std::vector<int>& rows)
     {
-        kelm::ModelSelection selection;
-        for (const int row : rows)
-            selection.add(kelm::ModelIndex(row, 1));
+        kelm::ModelSelection selection(kelm::ModelIndex(rows.front(), 1));
+        for (std::size_t at = 1; at < rows.size(); ++at)
+            selection.add(kelm::ModelIndex(rows[at], 1));
         tab.grid()->setSelectionFromModel(selection, &tab.rows());
     }
 
@@ -538,9 +538,9 @@ TEST_F(SetupPanelsTest, LoggerTabScreenshot)
     tab->rows().rowAt(rowNamed(*tab, b)).setRate(6);
     tab->setTrigger(LoggerSetup::StartTrigger, tab->rows().rowAt(rowNamed(*tab, a)).item());
     tab->setTrigger(LoggerSetup::StopTrigger, tab->rows().rowAt(rowNamed(*tab, b)).item());
-    selectRows(*tab, {rowNamed(*tab, a)});
     testsupport::runPendingEvents();
     tab->processPending();
+    selectRows(*tab, {rowNamed(*tab, a)});
     EXPECT_NE(tab->runTimeLabel()->GetLabel().ToStdString().find("Run time: "), std::string::npos);
     testsupport::saveScreenshot(frame.get(), "loggertab");
 }
