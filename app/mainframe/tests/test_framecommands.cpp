@@ -37,6 +37,8 @@
 #include "model/kelm_commandhistory.h"
 #include "system/kelm_path.h"
 #include "system/kelm_winapiexception.h"
+
+#include <wx/dialog.h>
 #include "xml/kelm_settingsstore.h"
 
 #include "testsupport.h"
@@ -684,3 +686,36 @@ TEST_F(FrameCommandsTest, TheFocusedPanelIsTheOneAroundTheFocusInThisFrame)
 }
 
 } // namespace
+
+// "Unique Fonts..." opens through the opener its library installs: one dialog at a time, a
+// second request raising it, a new one once it is gone, nothing without a setup.
+TEST(UniqueFontsCommand, OneDialogAtATimeThroughTheInstalledOpener)
+{
+    mainframe::test::TestFrame frame;
+    int opened = 0;
+    const AppMainFrame::UniqueFontsOpener previous =
+        AppMainFrame::setUniqueFontsOpener([&opened](AppMainFrame& parent, const std::shared_ptr<::Setup>& setup) -> wxWindow* {
+            EXPECT_TRUE(setup);
+            ++opened;
+            return new wxDialog(&parent, wxID_ANY, L"Unique Fonts");
+        });
+    frame->onUniqueFonts();
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(frame->uniqueFontsDialog(), nullptr);
+
+    frame->setSetup(newSetupModel(1));
+    frame->onUniqueFonts();
+    wxWindow* const first = frame->uniqueFontsDialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsShown());
+    frame->onUniqueFonts();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(frame->uniqueFontsDialog(), first);
+
+    delete first;
+    EXPECT_EQ(frame->uniqueFontsDialog(), nullptr);
+    frame->onUniqueFonts();
+    EXPECT_EQ(opened, 2);
+    delete frame->uniqueFontsDialog();
+    AppMainFrame::setUniqueFontsOpener(previous);
+}

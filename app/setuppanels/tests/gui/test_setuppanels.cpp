@@ -545,6 +545,53 @@ TEST_F(SetupPanelsTest, LoggerTabScreenshot)
     testsupport::saveScreenshot(frame.get(), "loggertab");
 }
 
+namespace {
+
+void sendKey(wxWindow& window, wxEventType type, int key)
+{
+    wxKeyEvent event(type);
+    event.m_keyCode = key;
+    event.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(event);
+}
+
+} // namespace
+
+TEST_F(SetupPanelsTest, EnterOpensTheMenuBelowTheFirstSelectedRateCellAndEscapeKeepsOneCell)
+{
+    const std::string names[] = {loggedOutput("Out A", 211), loggedOutput("Out B", 212)};
+    LoggerTab* const tab = makeTab();
+    wxWindow& keys = *tab->grid()->viewport();
+    std::vector<wxPoint> opened;
+    const LoggerTab::MenuPresenter previous = LoggerTab::setMenuPresenter(
+        [&opened](wxWindow&, gui::MenuPopup&, const wxPoint& at) { opened.push_back(at); });
+
+    // Nothing selected: the key goes on, no menu.
+    tab->grid()->clearSelection();
+    sendKey(keys, wxEVT_KEY_DOWN, WXK_RETURN);
+    sendKey(keys, wxEVT_KEY_UP, WXK_RETURN);
+    EXPECT_TRUE(opened.empty());
+
+    const int first = rowNamed(*tab, names[0]);
+    const int second = rowNamed(*tab, names[1]);
+    selectRows(*tab, {second, first});
+    const std::vector<int> shownRows = tab->grid()->selection().sortedRows();
+    ASSERT_EQ(shownRows.size(), 2u);
+    tab->grid()->ensureIndexVisible(kelm::ModelIndex(shownRows.front(), 1));
+    // A release without its press (the press went to another window) opens nothing.
+    sendKey(keys, wxEVT_KEY_UP, WXK_NUMPAD_ENTER);
+    EXPECT_TRUE(opened.empty());
+    sendKey(keys, wxEVT_KEY_DOWN, WXK_NUMPAD_ENTER);
+    sendKey(keys, wxEVT_KEY_UP, WXK_NUMPAD_ENTER);
+    ASSERT_EQ(opened.size(), 1u);
+    const wxRect cell = tab->grid()->cellRectInView(shownRows.front(), 1);
+    EXPECT_EQ(opened[0], wxPoint(cell.GetLeft(), cell.GetBottom() + 1));
+
+    sendKey(keys, wxEVT_KEY_DOWN, WXK_ESCAPE);
+    EXPECT_EQ(tab->grid()->selection().sortedRows(), std::vector<int>{shownRows.front()});
+    LoggerTab::setMenuPresenter(previous);
+}
+
 // The menu as the user sees it, opened by a click on a rate cell: the screen is taken while the
 // popup is up, then the popup is closed without a choice.
 TEST_F(SetupPanelsTest, RateMenuScreenshot)
