@@ -49,7 +49,8 @@ kelm::String numbered(const char* base, int number)
     return kelm::String::fromUtf8(std::string(base) + " " + std::to_string(number));
 }
 
-// 2 000 scalar outputs, each on an analogue input of its own, every tenth logged.
+// 2 000 scalar outputs, each on an input of its own (the first 100 analogue inputs, which only
+// up to a number can be logged, then plain sources), every tenth logged.
 std::shared_ptr<SetupModel> loggingSetup()
 {
     static const std::shared_ptr<SetupModel> setup = [] {
@@ -59,9 +60,10 @@ std::shared_ptr<SetupModel> loggingSetup()
         setupCompanionFactories() = saved;
         const kelm::SetupUndoScope scope(*made, kelm::String(L"fill"));
         for (int i = 0; i < Channels; ++i) {
-            const kelm::RCPtr<SetupItemImpl> input = made->setupItem()->appendChild(TID_A2D);
+            const bool analogue = i < 100;
+            const kelm::RCPtr<SetupItemImpl> input = made->setupItem()->appendChild(analogue ? TID_A2D : TID_SOURCE);
             input->setString(VID_NAME, numbered("input", i));
-            input->insertValueT(VID_IDNUM, static_cast<std::uint16_t>(100 + i));
+            input->insertValueT(VID_IDNUM, static_cast<std::uint16_t>(analogue ? 100 + i : i));
             if (i % 10 == 0)
                 input->insertValueT(VID_ABS_RATE, static_cast<std::uint8_t>(i % 10));
             const kelm::RCPtr<SetupItem> output(made->addChannel(6, numbered("channel", i)).get());
