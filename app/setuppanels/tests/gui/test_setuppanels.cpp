@@ -24,6 +24,7 @@
 #include "storage_session.h"
 #include "storage_valueinterface.h"
 
+#include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/buttons/kelm_gui_wx_checkbox.h"
 #include "gui/buttons/kelm_gui_wx_label.h"
 #include "gui/commands/kelm_gui_wx_menu.h"
@@ -855,5 +856,44 @@ TEST_F(UniqueFontsTest, FindShowsTheFirstGaugeElseTheScreenAndTheListNamesBoth)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2], two.get());
     setSetupItemShower(previous);
+    dialog->Destroy();
+}
+
+TEST_F(UniqueFontsTest, EditThroughTheInstalledEditorChangesTheFontEverywhereInOneStep)
+{
+    const kelm::RCPtr<SetupItem> one = page(1, "One", arial);
+    const kelm::RCPtr<SetupItem> a = gauge(one, "A", arial, 50);
+    {
+        // Without an editor there is nothing to edit with.
+        auto* const plain = new UniqueFontsDialog(frame.get(), shared());
+        EXPECT_FALSE(plain->editButton()->IsEnabled());
+        plain->Destroy();
+    }
+    std::vector<std::string> titles;
+    UniqueFontsDialog::setFontEditor([&titles](wxWindow*, const kelm::String& title, const kelm::GaugeFont& font,
+                                               const std::shared_ptr<::Setup>& setup) -> std::optional<kelm::GaugeFont> {
+        titles.push_back(title.toUtf8());
+        EXPECT_TRUE(setup);
+        kelm::GaugeFont edited = font;
+        edited.offsetX = static_cast<std::int16_t>(font.offsetX + 3);
+        edited.offsetY = static_cast<std::int16_t>(font.offsetY - 2);
+        return edited;
+    });
+    auto* const dialog = new UniqueFontsDialog(frame.get(), shared());
+    EXPECT_TRUE(dialog->editButton()->IsEnabled());
+    const int row = rowOfFont(*dialog, arial);
+    ASSERT_GE(row, 0);
+    const std::size_t steps = history().size();
+    dialog->editFont(row);
+    UniqueFontsDialog::setFontEditor({});
+    EXPECT_EQ(titles, std::vector<std::string>{"Edit Font"});
+    EXPECT_EQ(a->storedValueTP<std::int16_t>(VID_POSX).value_or(-1), 47);
+    EXPECT_EQ(a->storedValueTP<std::int16_t>(VID_POSY).value_or(-1), 12);
+    EXPECT_EQ(fromSetupItem(*one).offsetX, 3);
+    ASSERT_EQ(history().size(), steps + 1);
+    EXPECT_NE(history().back().find("Update Font Definitions"), std::string::npos);
+    // The list follows at the next turn of the message queue.
+    testsupport::runEventLoopUntil([dialog] { return !dialog->refreshPending(); });
+    EXPECT_LT(rowOfFont(*dialog, arial), 0);
     dialog->Destroy();
 }
