@@ -58,7 +58,6 @@ constexpr int PickerExtraWidth = 8;
 constexpr const wchar_t* PickerWidthSample = L"XXXXXXXXXXXXXXXXXXXXXXXXXXXX";
 constexpr const wchar_t* LastFolderName = L"logsetup";
 constexpr const wchar_t* AllFilesFilter = L"|All Files (*.*)|*.*";
-constexpr int AltRowPreference = 0;
 
 LoggerTab::MenuPresenter& installedPresenter()
 {
@@ -89,7 +88,6 @@ LoggerTab::MenuPresenter LoggerTab::setMenuPresenter(MenuPresenter presenter)
 LoggerTab::LoggerTab(wxWindow* parent)
     : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, gui::Panel::DefaultStyle, L"LoggerTab")
 {
-    (void)AltRowPreference;
     build();
     m_settings.add(m_splitter->stateSetting(SplitterKey));
     m_settings.add(m_editor.stateSetting(ChannelsKey));
@@ -109,7 +107,6 @@ LoggerTab::~LoggerTab()
 
 void LoggerTab::build()
 {
-    const auto& ids = app::helpIds().LoggerTab;
     m_splitter = new gui::Splitter(this);
     wxWindow* const channels = buildChannelPanel(m_splitter);
     auto* const empty = new gui::Panel(m_splitter);
@@ -119,7 +116,6 @@ void LoggerTab::build()
     auto* const sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_splitter, 1, wxEXPAND);
     SetSizer(sizer);
-    (void)ids;
 }
 
 wxWindow* LoggerTab::buildChannelPanel(wxWindow* parent)
@@ -224,18 +220,12 @@ wxWindow* LoggerTab::buildChannelPanel(wxWindow* parent)
     load->clicked.connect(this, [this] { loadLogSetup(); });
     merge->clicked.connect(this, [this] { mergeLogSetup(); });
     clear->clicked.connect(this, [this] { clearRates(); });
-    if (auto* const modelGrid = dynamic_cast<gui::ModelGrid*>(grid)) {
-        modelGrid->cellClicked.connect(this, [this](const kelm::ModelIndex& index) { onItemClicked(index); });
-        modelGrid->contextMenuAt.connect(this, [this, grid](const kelm::ModelIndex&, wxPoint at) {
-            // From the keyboard the event has no place: the mouse's then.
-            const wxPoint screen = at == wxDefaultPosition ? wxGetMousePosition() : at;
-            showRateMenu(grid->viewport()->ScreenToClient(screen));
-        });
-    } else {
-        grid->cellMouseClick.connect(this, [this, grid](gui::GridCellEvent&) {
-            onItemClicked(grid->selection().current());
-        });
-    }
+    grid->cellClicked.connect(this, [this](const kelm::ModelIndex& index) { onItemClicked(index); });
+    grid->contextMenuAt.connect(this, [this, grid](const kelm::ModelIndex&, wxPoint at) {
+        // From the keyboard the event has no place: the mouse's then.
+        const wxPoint screen = at == wxDefaultPosition ? wxGetMousePosition() : at;
+        showRateMenu(grid->viewport()->ScreenToClient(screen));
+    });
     grid->viewport()->Bind(wxEVT_KEY_DOWN, &LoggerTab::onGridKeyDown, this);
     grid->viewport()->Bind(wxEVT_KEY_UP, &LoggerTab::onGridKeyUp, this);
     return panel;
@@ -295,11 +285,6 @@ void LoggerTab::setSetup(std::shared_ptr<Setup> setup)
     refresh();
 }
 
-std::vector<LoggerChannel> LoggerTab::rowList() const
-{
-    return m_rows.rows();
-}
-
 void LoggerTab::rebuildRows()
 {
     ++m_rebuilds;
@@ -309,7 +294,6 @@ void LoggerTab::rebuildRows()
         frozen.emplace(grid);
     kelm::GuardedPtr<Channel> currentChannel;
     int currentColumn = -1;
-    const std::vector<int> current = selectedRows();
     const kelm::ModelIndex currentIndex = m_editor.rootSelection().current();
     if (currentIndex.isValid() && currentIndex.row() < m_rows.rowCount()) {
         currentChannel = m_rows.rowAt(currentIndex.row()).channel();

@@ -116,7 +116,6 @@ private:
     // Runs a file command, reporting its exception in an error box.
     void reportingErrors(const std::function<void()>& command);
     bool chooseFile(kelm::String& path, const kelm::String& title, const kelm::String& wildcard, long style);
-    std::vector<LoggerChannel> rowList() const;
     bool ignoringControls() const { return m_updating || !m_setup; }
 
     std::shared_ptr<Setup> m_setup;

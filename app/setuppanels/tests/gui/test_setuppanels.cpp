@@ -593,6 +593,31 @@ TEST_F(SetupPanelsTest, EnterOpensTheMenuBelowTheFirstSelectedRateCellAndEscapeK
     LoggerTab::setMenuPresenter(previous);
 }
 
+TEST_F(SetupPanelsTest, AClickOnARateCellPostsTheMenuAndTheContextRequestOpensItAtTheMouse)
+{
+    const std::string name = loggedOutput("Out A", 211);
+    LoggerTab* const tab = makeTab();
+    std::vector<wxPoint> opened;
+    const LoggerTab::MenuPresenter previous = LoggerTab::setMenuPresenter(
+        [&opened](wxWindow&, gui::MenuPopup&, const wxPoint& at) { opened.push_back(at); });
+    const kelm::ModelIndex rate = tab->grid()->mapFromRoot(kelm::ModelIndex(rowNamed(*tab, name), 1));
+    ASSERT_TRUE(rate.isValid());
+    tab->grid()->cellClicked.emit(kelm::ModelIndex(rate.row(), 0));
+    tab->grid()->cellClicked.emit(rate);
+    // Posted: the click is handled first.
+    EXPECT_TRUE(opened.empty());
+    testsupport::runPendingEvents();
+    ASSERT_EQ(opened.size(), 1u);
+    const wxRect cell = tab->grid()->cellRectInView(rate.row(), rate.column());
+    EXPECT_EQ(opened[0], wxPoint(cell.GetLeft(), cell.GetBottom() + 1));
+
+    const wxPoint screen = tab->grid()->viewport()->ClientToScreen(wxPoint(30, 40));
+    tab->grid()->contextMenuAt.emit(rate, screen);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], wxPoint(30, 40));
+    LoggerTab::setMenuPresenter(previous);
+}
+
 // The menu as the user sees it, opened by a click on a rate cell: the screen is taken while the
 // popup is up, then the popup is closed without a choice.
 TEST_F(SetupPanelsTest, RateMenuScreenshot)
