@@ -351,7 +351,8 @@ kelm::RCPtr<SetupItem> LoggerSetup::loggerItem()
 
 bool LoggerSetup::logAlways()
 {
-    const kelm::RCPtr<SetupItem> item = loggerItem();
+    // Reading makes nothing: an untouched setup stays unmodified.
+    const kelm::RCPtr<SetupItem> item = findLoggerItem();
     return item && item->storedValueTP<bool>(VID_BOOL).value_or(false);
 }
 
@@ -370,7 +371,7 @@ void LoggerSetup::setLogAlways(bool on)
 
 bool LoggerSetup::loopLogging()
 {
-    const kelm::RCPtr<SetupItem> item = loggerItem();
+    const kelm::RCPtr<SetupItem> item = findLoggerItem();
     return item && item->storedValueTP<bool>(VID_LOOP_LOG_ENABLED).value_or(false);
 }
 
@@ -382,7 +383,7 @@ void LoggerSetup::setLoopLogging(bool on)
 
 kelm::RCPtr<SetupItem> LoggerSetup::trigger(std::uint16_t referenceId)
 {
-    const kelm::RCPtr<SetupItem> item = loggerItem();
+    const kelm::RCPtr<SetupItem> item = findLoggerItem();
     return item ? item->getReference(referenceId) : nullptr;
 }
 

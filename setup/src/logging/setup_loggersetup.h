@@ -108,6 +108,8 @@ public:
     // The same look-up without making or correcting anything.
     kelm::RCPtr<SetupItem> findLoggerItem() const;
 
+    // The reads (logAlways, loopLogging, trigger) look the item up and make nothing; the
+    // writes make it when it is missing.
     bool logAlways();
     // Either way the three triggers go.
     void setLogAlways(bool on);

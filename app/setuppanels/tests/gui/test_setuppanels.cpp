@@ -223,6 +223,21 @@ TEST_F(SetupPanelsTest, TheColumnsAndTheirRateTexts)
     }
 }
 
+// Showing and refreshing the page reads the setup: an untouched setup stays untouched, so
+// closing it asks nothing.
+TEST_F(SetupPanelsTest, ThePageLeavesAnUntouchedSetupUnchanged)
+{
+    loggedOutput("Out A", 211);
+    const std::vector<std::string> before = history();
+    const std::int64_t revision = model().revision();
+    LoggerTab* const tab = makeTab();
+    testsupport::runPendingEvents();
+    tab->processPending();
+    tab->refresh();
+    EXPECT_EQ(history(), before);
+    EXPECT_EQ(model().revision(), revision);
+}
+
 TEST_F(SetupPanelsTest, RatesFromTheMenuForThreeRowsAreOneStep)
 {
     ASSERT_NE(loggingDisplayType(), 0);
