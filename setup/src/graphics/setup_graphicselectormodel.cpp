@@ -94,6 +94,15 @@ void GraphicSelectorModelTraits::buildColumns()
     addGraphicColumn(false);
     if (m_altGraphicShown)
         addGraphicColumn(true);
+    if (m_slotFiller)
+        m_slotFiller(*this);
+}
+
+void GraphicSelectorModelTraits::setColumnSlotFiller(std::function<void(GraphicSelectorModelTraits&)> filler)
+{
+    m_slotFiller = std::move(filler);
+    if (m_slotFiller)
+        m_slotFiller(*this);
 }
 
 GraphicSelectorModelTraits::Column& GraphicSelectorModelTraits::addSelectorColumn(int id, const wchar_t* title,

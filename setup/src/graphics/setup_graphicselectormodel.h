@@ -97,6 +97,9 @@ public:
     // Stores the flag only; the model rebuilds the columns and announces them.
     void setAltGraphicShown(bool shown) { m_altGraphicShown = shown; }
     void setResizePrompt(std::shared_ptr<SelectorResizePrompt> prompt) { m_prompt = std::move(prompt); }
+    // The view's filling of the drawing and editor slots: run now and after every rebuild of
+    // the column list, so a column shown later gets them too.
+    void setColumnSlotFiller(std::function<void(GraphicSelectorModelTraits&)> filler);
 
     // The id of a column, -1 outside the list; the position of an id, -1 when not listed.
     int columnId(int column) const;
@@ -177,6 +180,7 @@ private:
     bool m_altGraphicShown = false;
     kelm::GuardedPtr<GraphicSourceInput> m_input;
     std::shared_ptr<SelectorResizePrompt> m_prompt;
+    std::function<void(GraphicSelectorModelTraits&)> m_slotFiller;
 };
 
 class GraphicSelectorModel final : public kelm::ModelAddTraits<GraphicSelectorRows, GraphicSelectorModelTraits>

@@ -136,6 +136,11 @@ public:
             return nullptr;
         return &m_columns[static_cast<std::size_t>(index)];
     }
+    // For the view that fills a column's drawing and editor slots after the columns are built.
+    Column* column(int index)
+    {
+        return const_cast<Column*>(static_cast<const ModelTraits&>(*this).column(index));
+    }
     // Drops every column, for a model that rebuilds its column set.
     void clearColumns() { m_columns.clear(); }
     // The new last column, valid until the next one is added.
