@@ -1,0 +1,244 @@
+// The Image Selectors page over a setup with two selectors: the editor's form and entry grid,
+// its undo steps and its idle pass, and the panel beside the list of selectors.
+#include "test_imagesfixture.h"
+
+#include "install/images_install.h"
+#include "selectors/images_selectoreditor.h"
+#include "selectors/images_selectorpanel.h"
+
+#include "lists/channeleditors_channellistpanel.h"
+#include "tab/mainframe_configuretab.h"
+
+#include "channels/setup_unifiedchannel.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "graphics/setup_graphicselectormodel.h"
+
+#include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
+#include "gui/edits/kelm_gui_wx_textedit.h"
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+
+#include <wx/dialog.h>
+
+using namespace images;
+namespace Col = GraphicSelectorColumn;
+
+class SelectorEditorTest : public ImagesTest
+{
+protected:
+    SelectorEditorTest()
+    {
+        first = addSelector("Selector 1", 4);
+        second = addSelector("Selector 2", 3);
+        const kelm::GuardedPtr<Graphic> small = addBitmap("dial", 32, 32)->graphicAt(0);
+        edit([&] {
+            for (int entry = 0; entry < 4; ++entry)
+                inputOf(first)->setGraphicAt(entry, small);
+        });
+        m_history.clearUndo();
+    }
+
+    UnifiedChannelModel& channels() { return *model().unifiedChannelModel(); }
+
+    kelm::GuardedPtr<Channel> addSelector(const char* name, int entries)
+    {
+        const kelm::GuardedPtr<UnifiedChannel> added = channels().addChannel(10, kelm::String::fromUtf8(name));
+        EXPECT_TRUE(added) << name;
+        const kelm::GuardedPtr<Channel> channel(added.get());
+        edit([&] { inputOf(channel)->setEntryCount(entries); });
+        return channel;
+    }
+
+    GraphicSourceInput* inputOf(const kelm::GuardedPtr<Channel>& channel)
+    {
+        const kelm::GuardedPtr<GraphicSource> source = inputs().sourceForItem(channel->primaryChannel()->item());
+        EXPECT_TRUE(source);
+        return source ? source->asInput().get() : nullptr;
+    }
+
+    GraphicSelectorEditor* makeEditor(const wxSize& size = wxSize(800, 400))
+    {
+        auto* editor = inFrame(new GraphicSelectorEditor(frame.get()), size);
+        editor->setSetup(shared());
+        return editor;
+    }
+
+    int column(GraphicSelectorEditor& editor, int id) { return editor.model().traits().columnOfId(id); }
+
+    // The column's cell editor of the row, as the grid asks for it.
+    wxWindow* cellEditor(GraphicSelectorEditor& editor, int row, int id)
+    {
+        GraphicSelectorModelTraits& traits = editor.model().traits();
+        const auto* columnTraits = traits.column(traits.columnOfId(id));
+        EXPECT_TRUE(columnTraits != nullptr && columnTraits->editorFactory) << id;
+        if (columnTraits == nullptr || !columnTraits->editorFactory)
+            return nullptr;
+        kelm::FieldTraitsEditorParams params;
+        params.model = &editor.model();
+        params.parent = editor.grid();
+        params.index = kelm::ModelIndex(row, traits.columnOfId(id));
+        kelm::RCPtr<SetupItem> entry = editor.model().entryAt(row);
+        return columnTraits->editorFactory(*entry, params);
+    }
+
+    double stored(const kelm::GuardedPtr<Channel>& channel, int entry, std::uint16_t vid)
+    {
+        double value = 0.0;
+        inputOf(channel)->selectorItem()->childAt(TID_GROUP, entry)->getValueTP(vid, value);
+        return value;
+    }
+
+    kelm::GuardedPtr<Channel> first;
+    kelm::GuardedPtr<Channel> second;
+};
+
+TEST_F(SelectorEditorTest, ShowsTheSelectorsFormAndEntriesAndDisablesEverythingWithoutAChannel)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    EXPECT_FALSE(editor->nameEdit()->IsEnabled()) << "no channel yet";
+    EXPECT_EQ(editor->countBox()->value(), 2);
+
+    editor->setChannel(first);
+    EXPECT_EQ(editor->nameEdit()->value(), L"Selector 1");
+    EXPECT_EQ(editor->countBox()->value(), 4);
+    EXPECT_EQ(editor->model().rowCount(), 4);
+    for (wxWindow* control : std::initializer_list<wxWindow*>{editor->nameEdit(), editor->countBox(),
+                                                               editor->selfTestDelayBox(), editor->selfTestIconBox(),
+                                                               editor->grid()})
+        EXPECT_TRUE(control->IsEnabled());
+    const kelm::gui::wx::BuddyRange range = editor->countBox()->buddyRange();
+    EXPECT_EQ(range.minimum, 2);
+    EXPECT_EQ(range.maximum, 255);
+
+    EXPECT_EQ(editor->grid()->cellText(0, column(*editor, Col::Index)), L"Default");
+    for (const int id : {Col::EnableBlink, Col::OnTime, Col::OffTime, Col::MaxDuration})
+        EXPECT_EQ(editor->grid()->cellText(0, column(*editor, id)), L"-") << id;
+    testsupport::saveScreenshot(frame.get(), "image-selectors-editor");
+
+    editor->showMultipleSelection();
+    EXPECT_EQ(editor->nameEdit()->value(), L"{Multiple}");
+    EXPECT_EQ(editor->model().rowCount(), 0);
+    EXPECT_FALSE(editor->countBox()->IsEnabled());
+    EXPECT_FALSE(editor->grid()->IsEnabled());
+}
+
+TEST_F(SelectorEditorTest, ValueCellsWriteOneStepAndRefuseTextsThatAreNoNumber)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    editor->setChannel(first);
+
+    auto* value = dynamic_cast<kelm::gui::wx::UIntEdit*>(cellEditor(*editor, 1, Col::ChannelValue));
+    ASSERT_NE(value, nullptr);
+    value->setValue(kelm::String(L"7"));
+    value->commit();
+    EXPECT_EQ(stored(first, 1, VID_DOUBLE), 7.0);
+    EXPECT_EQ(history().back(), "Modify Graphic Selector");
+    const std::size_t steps = history().size();
+    value->Destroy();
+
+    auto* duration = dynamic_cast<kelm::gui::wx::DoubleEdit*>(cellEditor(*editor, 2, Col::MaxDuration));
+    ASSERT_NE(duration, nullptr);
+    duration->setValue(kelm::String(L"abc"));
+    duration->commit();
+    EXPECT_EQ(stored(first, 2, VID_DURATION), 0.0);
+    EXPECT_EQ(history().size(), steps) << "no number, no step";
+    duration->setValue(kelm::String(L"2.5"));
+    duration->commit();
+    EXPECT_EQ(stored(first, 2, VID_DURATION), 2.5);
+    duration->Destroy();
+}
+
+TEST_F(SelectorEditorTest, CountChangesEntriesAndAnUndoShowsAtTheNextIdlePass)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    editor->setChannel(second);
+    editor->followSetup();
+
+    editor->countBox()->setValue(5);
+    EXPECT_EQ(inputOf(second)->count(), 5);
+    EXPECT_EQ(editor->model().rowCount(), 5);
+    EXPECT_EQ(history().back(), "Set Graphic Selector Count");
+
+    m_history.undo();
+    EXPECT_EQ(inputOf(second)->count(), 3);
+    EXPECT_EQ(editor->countBox()->value(), 5) << "not before the idle pass";
+    editor->followSetup();
+    EXPECT_EQ(editor->countBox()->value(), 3);
+
+    editor->countBox()->setValue(5);
+    editor->countBox()->setValue(2);
+    EXPECT_EQ(inputOf(second)->count(), 2);
+    EXPECT_EQ(editor->model().rowCount(), 2);
+}
+
+TEST_F(SelectorEditorTest, RenamingTheSelectorRenamesItsChannel)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    editor->setChannel(first);
+    editor->nameEdit()->setValue(kelm::String(L"Gear Lamp"));
+    editor->nameEdit()->commit();
+    EXPECT_EQ(first->name(), L"Gear Lamp");
+}
+
+TEST_F(SelectorEditorTest, TheAltGraphicColumnComesLastWithItsEditorAndGoesAgain)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    editor->setChannel(first);
+    EXPECT_EQ(column(*editor, Col::AltGraphic), -1);
+
+    editor->model().showAltGraphicColumn(true);
+    const int alt = column(*editor, Col::AltGraphic);
+    EXPECT_EQ(alt, editor->model().traits().columnCount() - 1);
+    editor->resizeGraphicColumns();
+    EXPECT_NE(dynamic_cast<GraphicPickerLarge*>(cellEditor(*editor, 1, Col::AltGraphic)), nullptr)
+        << "a column shown later gets its editor too";
+    EXPECT_NE(dynamic_cast<kelm::gui::wx::UIntEdit*>(cellEditor(*editor, 1, Col::ChannelValue)), nullptr);
+    testsupport::saveScreenshot(frame.get(), "image-selectors-page-alt");
+
+    editor->model().showAltGraphicColumn(false);
+    EXPECT_EQ(column(*editor, Col::AltGraphic), -1);
+}
+
+TEST_F(SelectorEditorTest, AGraphicOfAnotherSizeIsOfferedAsARescaledCopy)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    editor->setChannel(first);
+    const kelm::GuardedPtr<GraphicSource> wide = addBitmap("wide", 64, 32, 40);
+    const int before = bitmapCount();
+
+    auto* picker = dynamic_cast<GraphicPickerLarge*>(cellEditor(*editor, 2, Col::Graphic));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->sizeFilter(), wxSize(32, 32));
+    testsupport::saveScreenshot(frame.get(), "image-selectors-picker");
+
+    picker->changed.emit(wide);
+    ASSERT_EQ(titles.size(), 1U);
+    EXPECT_EQ(titles.back(), "Resize Graphic for Selector");
+    EXPECT_EQ(bitmapCount(), before) << "Cancel assigns nothing";
+
+    answer = [](wxDialog&) { return static_cast<int>(wxID_OK); };
+    picker->changed.emit(wide);
+    EXPECT_EQ(bitmapCount(), before + 1);
+    const kelm::GuardedPtr<Graphic> shown = inputOf(first)->graphicAt(2);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), wxSize(32, 32));
+    EXPECT_EQ(picker->currentGraphic().get(), shown.get());
+}
+
+TEST_F(SelectorEditorTest, ThePanelFollowsTheListsSelection)
+{
+    installImagesArea();
+    auto* panel = inFrame(new GraphicSelectorPanel(frame.get()), wxSize(1000, 500));
+    panel->setSetup(shared());
+    EXPECT_EQ(panel->list()->newChannelKind, 10);
+    EXPECT_TRUE(panel->showSetupItem(first->primaryChannel()->item()));
+    EXPECT_EQ(panel->editor()->nameEdit()->value(), L"Selector 1");
+    testsupport::saveScreenshot(frame.get(), "image-selectors-page");
+
+    panel->list()->selectChannels({first, second});
+    EXPECT_EQ(panel->editor()->nameEdit()->value(), L"{Multiple}");
+    EXPECT_FALSE(panel->editor()->countBox()->IsEnabled());
+
+    panel->list()->selectChannels({});
+    EXPECT_EQ(panel->editor()->channel().get(), nullptr);
+}
