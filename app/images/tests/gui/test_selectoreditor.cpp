@@ -3,6 +3,7 @@
 #include "test_imagesfixture.h"
 
 #include "install/images_install.h"
+#include "pickers/images_graphicpicker.h"
 #include "selectors/images_selectoreditor.h"
 #include "selectors/images_selectorpanel.h"
 
