@@ -289,11 +289,14 @@ void GraphicSelectorEditor::refreshControls()
     m_selfTestDelay->setValue(selector != nullptr ? selector->selfTestDelay() : 0.0);
     m_selfTestIcon->setValue(selector != nullptr ? selector->selfTestIconIndex() : 0);
     const bool enabled = channel != nullptr;
-    for (wxWindow* control : std::initializer_list<wxWindow*>{m_nameLabel, m_nameEdit, m_inputLabel, m_inputPicker,
-                                                               m_selfTestDelayLabel, m_selfTestDelay,
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_nameLabel, m_nameEdit, m_inputLabel, m_inputPicker})
+        control->Enable(enabled);
+    // A channel that leads to no selector (another kind of sensor item) has nothing these
+    // controls could edit: they stay disabled rather than take edits that write nothing.
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_selfTestDelayLabel, m_selfTestDelay,
                                                                m_selfTestDelayUnits, m_selfTestIconLabel,
                                                                m_selfTestIcon, m_countLabel, m_count, m_grid})
-        control->Enable(enabled);
+        control->Enable(enabled && selector != nullptr);
 }
 
 void GraphicSelectorEditor::onNameChanged(const kelm::String& name)

@@ -243,3 +243,34 @@ TEST_F(SelectorEditorTest, ThePanelFollowsTheListsSelection)
     panel->list()->selectChannels({});
     EXPECT_EQ(panel->editor()->channel().get(), nullptr);
 }
+
+TEST_F(SelectorEditorTest, SelectorsMadeElsewhereNeverThrowOutOfPaintOrIdle)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    // An output channel: its source item is no selector.
+    const kelm::GuardedPtr<UnifiedChannel> plain = channels().addChannel(6, L"Oil Temp");
+    editor->setChannel(kelm::GuardedPtr<Channel>(plain.get()));
+    EXPECT_EQ(editor->selector().get(), nullptr);
+    EXPECT_TRUE(editor->nameEdit()->IsEnabled());
+    EXPECT_FALSE(editor->countBox()->IsEnabled()) << "nothing to edit without a selector";
+    editor->countBox()->setValue(7);
+    EXPECT_NO_THROW(editor->followSetup());
+
+    // A selector item without entries, and a graphic reference to a name no graphic has.
+    edit([&] {
+        SetupItem& item = *inputOf(second)->selectorItem();
+        dynamic_cast<SetupItemImpl&>(item).clearChildGroup(TID_GROUP);
+    });
+    editor->setChannel(second);
+    EXPECT_EQ(editor->model().rowCount(), 0);
+    edit([&] { inputOf(second)->setEntryCount(2); });
+    const kelm::GuardedPtr<GraphicSource> gone = addBitmap("gone", 16, 16);
+    edit([&] { inputOf(second)->item()->setReference(GraphicSourceInput::graphicRefId(1), VID_FILE_NAME, *gone->item()); });
+    edit([&] { setupItem().removeChild(TID_BITMAP, setupItem().childCount(TID_BITMAP) - 1); });
+    EXPECT_FALSE(inputOf(second)->graphicAt(1)) << "the reference names no graphic now";
+    EXPECT_NO_THROW(editor->followSetup());
+    EXPECT_NO_THROW(editor->grid()->Update());
+    editor->Refresh();
+    EXPECT_NO_THROW(testsupport::runEventLoopUntil([] { return true; }));
+    EXPECT_EQ(editor->model().rowCount(), 2);
+}
