@@ -207,8 +207,11 @@ TEST_F(SelectorEditorTest, AGraphicOfAnotherSizeIsOfferedAsARescaledCopy)
     const kelm::GuardedPtr<GraphicSource> wide = addBitmap("wide", 64, 32, 40);
     const int before = bitmapCount();
 
-    auto* picker = dynamic_cast<GraphicPickerLarge*>(cellEditor(*editor, 2, Col::Graphic));
+    // Opened by the grid itself, in the cell.
+    editor->grid()->selectAndEdit(2, column(*editor, Col::Graphic));
+    auto* picker = dynamic_cast<GraphicPickerLarge*>(editor->grid()->editor());
     ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentGraphic().get(), inputOf(first)->graphicAt(2).get());
     EXPECT_EQ(picker->sizeFilter(), wxSize(32, 32));
     testsupport::saveScreenshot(frame.get(), "image-selectors-picker");
 
