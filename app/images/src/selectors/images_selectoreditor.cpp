@@ -23,6 +23,7 @@
 #include "gui/edits/kelm_gui_wx_dragvalue.h"
 #include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "gui/edits/kelm_gui_wx_textedit.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
 #include "gui/grid/kelm_gui_wx_gridcellrenderer.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
@@ -208,11 +209,13 @@ void GraphicSelectorEditor::resizeGraphicColumns()
     const int alt = traits.columnOfId(GraphicSelectorColumn::AltGraphic);
     if (graphic < 0)
         return;
-    const int line = 1;
+    // The column axis, not a cell: a selector without entries has no row to measure.
+    const kelm::gui::GridAxis& axis = m_grid->colAxis();
+    const int line = axis.lineWidth();
     std::vector<int> others;
-    for (int column = 0; column < traits.columnCount(); ++column) {
+    for (int column = 0; column < traits.columnCount() && column < axis.count(); ++column) {
         if (column != graphic && column != alt)
-            others.push_back(m_grid->cellRect(0, column).width);
+            others.push_back(static_cast<int>(axis.size(column)));
     }
     const GraphicColumnWidths widths =
         graphicColumnWidths(m_grid->viewport()->GetClientSize().GetWidth(), line, others, alt >= 0,

@@ -17,6 +17,7 @@
 #include "gui/edits/kelm_gui_wx_numberedit.h"
 #include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "gui/edits/kelm_gui_wx_textedit.h"
+#include "gui/grid/kelm_gui_gridaxis.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 
 #include <wx/dialog.h>
@@ -276,4 +277,23 @@ TEST_F(SelectorEditorTest, SelectorsMadeElsewhereNeverThrowOutOfPaintOrIdle)
     editor->Refresh();
     EXPECT_NO_THROW(testsupport::runEventLoopUntil([] { return true; }));
     EXPECT_EQ(editor->model().rowCount(), 2);
+}
+
+TEST_F(SelectorEditorTest, TheGraphicColumnFillsTheGridAgainAfterEverySizeChange)
+{
+    GraphicSelectorEditor* editor = makeEditor(wxSize(800, 400));
+    editor->setChannel(first);
+    kelm::gui::GridAxis& axis = editor->grid()->colAxis();
+    const auto filled = [&] {
+        int used = axis.lineWidth();
+        for (int column = 0; column < axis.count(); ++column)
+            used += static_cast<int>(axis.size(column)) + axis.lineWidth();
+        return used;
+    };
+    for (const int width : {800, 600, 900}) {
+        frame->SetClientSize(width, 400);
+        frame->Layout();
+        testsupport::runEventLoopUntil([&] { return filled() == editor->grid()->viewport()->GetClientSize().GetWidth(); });
+        EXPECT_EQ(filled(), editor->grid()->viewport()->GetClientSize().GetWidth()) << width;
+    }
 }
