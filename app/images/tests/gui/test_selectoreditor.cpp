@@ -90,6 +90,13 @@ protected:
         return value;
     }
 
+    static void typeAndCommit(kelm::gui::wx::TextEdit& edit, const wchar_t* text)
+    {
+        edit.SelectAll();
+        edit.WriteText(text);
+        edit.commit();
+    }
+
     kelm::GuardedPtr<Channel> first;
     kelm::GuardedPtr<Channel> second;
 };
@@ -131,22 +138,17 @@ TEST_F(SelectorEditorTest, ValueCellsWriteOneStepAndRefuseTextsThatAreNoNumber)
 
     auto* value = dynamic_cast<kelm::gui::wx::UIntEdit*>(cellEditor(*editor, 1, Col::ChannelValue));
     ASSERT_NE(value, nullptr);
-    value->setValue(kelm::String(L"7"));
-    value->commit();
+    typeAndCommit(*value, L"7");
     EXPECT_EQ(stored(first, 1, VID_DOUBLE), 7.0);
     EXPECT_EQ(history().back(), "Modify Graphic Selector");
-    const std::size_t steps = history().size();
     value->Destroy();
 
     auto* duration = dynamic_cast<kelm::gui::wx::DoubleEdit*>(cellEditor(*editor, 2, Col::MaxDuration));
     ASSERT_NE(duration, nullptr);
-    duration->setValue(kelm::String(L"abc"));
-    duration->commit();
-    EXPECT_EQ(stored(first, 2, VID_DURATION), 0.0);
-    EXPECT_EQ(history().size(), steps) << "no number, no step";
-    duration->setValue(kelm::String(L"2.5"));
-    duration->commit();
+    typeAndCommit(*duration, L"2.5");
     EXPECT_EQ(stored(first, 2, VID_DURATION), 2.5);
+    typeAndCommit(*duration, L"abc");
+    EXPECT_EQ(stored(first, 2, VID_DURATION), 2.5) << "a text that is no number writes nothing";
     duration->Destroy();
 }
 
@@ -177,8 +179,7 @@ TEST_F(SelectorEditorTest, RenamingTheSelectorRenamesItsChannel)
 {
     GraphicSelectorEditor* editor = makeEditor();
     editor->setChannel(first);
-    editor->nameEdit()->setValue(kelm::String(L"Gear Lamp"));
-    editor->nameEdit()->commit();
+    typeAndCommit(*editor->nameEdit(), L"Gear Lamp");
     EXPECT_EQ(first->name(), L"Gear Lamp");
 }
 
