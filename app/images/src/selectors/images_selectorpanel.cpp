@@ -3,11 +3,9 @@
 #include "selectors/images_selectoreditor.h"
 
 #include "lists/channeleditors_channellistpanel.h"
-#include "settings_usersettings.h"
 
 #include "document/setup_channelfilterflags.h"
 
-#include "data/kelm_variant.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "gui/app/kelm_gui_wx_panel.h"
 #include "gui/layout/kelm_gui_wx_splitter.h"
@@ -29,13 +27,6 @@ constexpr int SideBySide = 1;
 // The channel kind the list's Add makes: a graphic selector, "Selector %1".
 constexpr int SelectorChannelKind = 10;
 
-void restoreState(gui::Splitter& splitter, const wchar_t* key)
-{
-    const kelm::String state = UserSettings::instance().value(key, kelm::Variant(kelm::String())).toString();
-    if (!state.isEmpty())
-        splitter.applyStateText(state);
-}
-
 } // namespace
 
 GraphicSelectorPanel::GraphicSelectorPanel(wxWindow* parent)
@@ -56,8 +47,9 @@ GraphicSelectorPanel::GraphicSelectorPanel(wxWindow* parent)
     outer->Add(m_mainSplitter, 1, wxEXPAND);
     SetSizer(outer);
 
-    restoreState(*m_mainSplitter, MainSplitterSetting);
-    restoreState(*m_editorSplitter, EditorSplitterSetting);
+    m_settings.add(m_mainSplitter->stateSetting(MainSplitterSetting));
+    m_settings.add(m_editorSplitter->stateSetting(EditorSplitterSetting));
+    m_settings.loadFromApp();
 
     m_list->selectionChanged.connect(this, [this](const kelm::ModelSelection&) { onSelectionChanged(); });
 }
@@ -65,8 +57,7 @@ GraphicSelectorPanel::GraphicSelectorPanel(wxWindow* parent)
 GraphicSelectorPanel::~GraphicSelectorPanel()
 {
     m_list->selectionChanged.disconnectReceiver(this);
-    UserSettings::instance().setValue(MainSplitterSetting, kelm::Variant(m_mainSplitter->stateText()));
-    UserSettings::instance().setValue(EditorSplitterSetting, kelm::Variant(m_editorSplitter->stateText()));
+    m_settings.saveToApp();
 }
 
 void GraphicSelectorPanel::setSetup(std::shared_ptr<Setup> setup)

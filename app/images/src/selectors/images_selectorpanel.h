@@ -5,6 +5,7 @@
 #include "panel/mainframe_apppanel.h"
 
 #include "core/kelm_rcobject.h"
+#include "xml/kelm_settingsproperty.h"
 
 #include <memory>
 
@@ -46,6 +47,7 @@ private:
     ChannelListPanel* m_list = nullptr;
     GraphicSelectorEditor* m_editor = nullptr;
     kelm::gui::wx::Panel* m_empty = nullptr;
+    kelm::SettingsProperties m_settings;
 };
 
 } // namespace images

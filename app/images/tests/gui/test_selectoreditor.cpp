@@ -10,6 +10,10 @@
 #include "lists/channeleditors_channellistpanel.h"
 #include "tab/mainframe_configuretab.h"
 
+#include "data/kelm_settings.h"
+#include "data/kelm_variant.h"
+#include "gui/layout/kelm_gui_wx_splitter.h"
+
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "graphics/setup_graphicselectormodel.h"
@@ -231,11 +235,16 @@ TEST_F(SelectorEditorTest, AGraphicOfAnotherSizeIsOfferedAsARescaledCopy)
     EXPECT_EQ(picker->currentGraphic().get(), shown.get());
 }
 
-TEST_F(SelectorEditorTest, ThePanelFollowsTheListsSelection)
+TEST_F(SelectorEditorTest, ThePageOfTheConfigureTabFollowsTheListsSelection)
 {
     installImagesArea();
-    auto* panel = inFrame(new GraphicSelectorPanel(frame.get()), wxSize(1000, 500));
-    panel->setSetup(shared());
+    auto* tab = new ConfigureTab(frame.get(), nullptr);
+    testsupport::showAloneInFrame(*frame, *tab, wxSize(1100, 560), true);
+    tab->setSetup(shared());
+    ASSERT_TRUE(tab->selectPage(L"image_selectors"));
+    auto* panel = dynamic_cast<GraphicSelectorPanel*>(tab->currentPagePanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetName(), L"GraphicSelectorPanel");
     EXPECT_EQ(panel->list()->newChannelKind, 10);
     EXPECT_TRUE(panel->showSetupItem(first->primaryChannel()->item()));
     EXPECT_EQ(panel->editor()->nameEdit()->value(), L"Selector 1");
@@ -247,6 +256,28 @@ TEST_F(SelectorEditorTest, ThePanelFollowsTheListsSelection)
 
     panel->list()->selectChannels({});
     EXPECT_EQ(panel->editor()->channel().get(), nullptr);
+    ConfigureTab::registerPage(L"image_selectors", {});
+}
+
+TEST_F(SelectorEditorTest, BothSplittersAreWhereTheLastPanelLeftThem)
+{
+    kelm::ISettings* const store = kelm::applicationSettings();
+    ASSERT_NE(store, nullptr);
+    auto* panel = inFrame(new GraphicSelectorPanel(frame.get()), wxSize(1000, 500));
+    panel->mainSplitter()->setSashPositions(180, -1);
+    panel->editorSplitter()->setSashPositions(500, -1);
+    const kelm::String main = panel->mainSplitter()->stateText();
+    const kelm::String inner = panel->editorSplitter()->stateText();
+    panel->Destroy();
+    testsupport::runEventLoopUntil([this] { return frame->GetChildren().empty(); });
+    EXPECT_EQ(store->value(GraphicSelectorPanel::MainSplitterSetting, kelm::Variant()).toString(), main);
+    EXPECT_EQ(store->value(GraphicSelectorPanel::EditorSplitterSetting, kelm::Variant()).toString(), inner);
+
+    auto* next = new GraphicSelectorPanel(frame.get());
+    EXPECT_EQ(next->mainSplitter()->stateText(), main) << "loaded when built";
+    EXPECT_EQ(next->editorSplitter()->stateText(), inner);
+    store->remove(GraphicSelectorPanel::MainSplitterSetting);
+    store->remove(GraphicSelectorPanel::EditorSplitterSetting);
 }
 
 TEST_F(SelectorEditorTest, SelectorsMadeElsewhereNeverThrowOutOfPaintOrIdle)
