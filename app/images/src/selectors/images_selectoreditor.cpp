@@ -53,6 +53,21 @@ kelm::ModelColour modelColourOf(const wxColour& colour)
     return kelm::ModelColour{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
 }
 
+// The entry grid answers its cells' tool tips from the model's (the graphic's display path,
+// the maximum duration's note) instead of the edit texts.
+class SelectorGrid final : public gui::ModelGrid
+{
+public:
+    SelectorGrid(wxWindow* parent, GraphicSelectorModel& model, int style) : gui::ModelGrid(parent, style), m_model(model)
+    {
+    }
+
+    kelm::String cellToolTip(int row, int column) override { return m_model.tooltip(indexOf(row, column)); }
+
+private:
+    GraphicSelectorModel& m_model;
+};
+
 } // namespace
 
 GraphicSelectorEditor::GraphicSelectorEditor(wxWindow* parent) : gui::Panel(parent)
@@ -135,7 +150,7 @@ GraphicSelectorEditor::~GraphicSelectorEditor()
 
 void GraphicSelectorEditor::buildGrid()
 {
-    m_grid = new gui::ModelGrid(this, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
+    m_grid = new SelectorGrid(this, m_model, wxVSCROLL | wxHSCROLL | wxBORDER_THEME);
     m_grid->setToolTipsEnabled(true);
     wxClientDC dc(this);
     dc.SetFont(GetFont());

@@ -126,6 +126,8 @@ TEST_F(SelectorEditorTest, ShowsTheSelectorsFormAndEntriesAndDisablesEverythingW
     EXPECT_EQ(editor->grid()->cellText(0, column(*editor, Col::Index)), L"Default");
     for (const int id : {Col::EnableBlink, Col::OnTime, Col::OffTime, Col::MaxDuration})
         EXPECT_EQ(editor->grid()->cellText(0, column(*editor, id)), L"-") << id;
+    EXPECT_EQ(editor->grid()->cellToolTip(1, column(*editor, Col::MaxDuration)), L"A value of 0 disables Max Duration");
+    EXPECT_EQ(editor->grid()->cellToolTip(1, column(*editor, Col::Graphic)), L"dial");
     testsupport::saveScreenshot(frame.get(), "image-selectors-editor");
 
     editor->showMultipleSelection();
