@@ -127,7 +127,9 @@ TEST_F(SelectorEditorTest, ShowsTheSelectorsFormAndEntriesAndDisablesEverythingW
     for (const int id : {Col::EnableBlink, Col::OnTime, Col::OffTime, Col::MaxDuration})
         EXPECT_EQ(editor->grid()->cellText(0, column(*editor, id)), L"-") << id;
     EXPECT_EQ(editor->grid()->cellToolTip(1, column(*editor, Col::MaxDuration)), L"A value of 0 disables Max Duration");
-    EXPECT_EQ(editor->grid()->cellToolTip(1, column(*editor, Col::Graphic)), L"dial");
+    const kelm::String path = inputOf(first)->graphicAt(1)->file().displayName;
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_EQ(editor->grid()->cellToolTip(1, column(*editor, Col::Graphic)), path);
     testsupport::saveScreenshot(frame.get(), "image-selectors-editor");
 
     editor->showMultipleSelection();
