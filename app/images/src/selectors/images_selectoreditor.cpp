@@ -274,8 +274,12 @@ void GraphicSelectorEditor::setChannel(const kelm::GuardedPtr<Channel>& channel)
             GraphicInputModel* const inputs = graphicInputModelOf(*m_setup);
             if (primary && inputs != nullptr) {
                 const kelm::GuardedPtr<GraphicSource> source = inputs->sourceForItem(primary->item());
-                if (GraphicSource* found = source.get())
-                    m_selector = found->asInput();
+                // An input whose reference leads to another kind of sensor item is no selector.
+                if (GraphicSource* found = source.get()) {
+                    const kelm::GuardedPtr<GraphicSourceInput> input = found->asInput();
+                    if (input && input->selectorItem())
+                        m_selector = input;
+                }
             }
         }
         if (m_selector)

@@ -17,6 +17,7 @@
 #include "channels/setup_unifiedchannel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "graphics/setup_graphicselectormodel.h"
+#include "catalogue/setup_displaydefinition.h"
 
 #include "gui/edits/kelm_gui_wx_numberedit.h"
 #include "gui/edits/kelm_gui_wx_spinbox.h"
@@ -170,6 +171,7 @@ TEST_F(SelectorEditorTest, CountChangesEntriesAndAnUndoShowsAtTheNextIdlePass)
     EXPECT_EQ(inputOf(second)->count(), 5);
     EXPECT_EQ(editor->model().rowCount(), 5);
     EXPECT_EQ(history().back(), "Set Graphic Selector Count");
+    editor->followSetup();   // the idle pass after the edit
 
     m_history.undo();
     EXPECT_EQ(inputOf(second)->count(), 3);
@@ -195,6 +197,9 @@ TEST_F(SelectorEditorTest, TheAltGraphicColumnComesLastWithItsEditorAndGoesAgain
 {
     GraphicSelectorEditor* editor = makeEditor();
     editor->setChannel(first);
+    const bool offered = model().displayDefinition().featureGate(FirmwareFeature::BitmapSelectorGraphics).possible();
+    EXPECT_EQ(column(*editor, Col::AltGraphic) >= 0, offered) << "shown exactly when the display offers it";
+    editor->model().showAltGraphicColumn(false);
     EXPECT_EQ(column(*editor, Col::AltGraphic), -1);
 
     editor->model().showAltGraphicColumn(true);
@@ -217,9 +222,7 @@ TEST_F(SelectorEditorTest, AGraphicOfAnotherSizeIsOfferedAsARescaledCopy)
     const kelm::GuardedPtr<GraphicSource> wide = addBitmap("wide", 64, 32, 40);
     const int before = bitmapCount();
 
-    // Opened by the grid itself, in the cell.
-    editor->grid()->selectAndEdit(2, column(*editor, Col::Graphic));
-    auto* picker = dynamic_cast<GraphicPickerLarge*>(editor->grid()->editor());
+    auto* picker = dynamic_cast<GraphicPickerLarge*>(cellEditor(*editor, 2, Col::Graphic));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->currentGraphic().get(), inputOf(first)->graphicAt(2).get());
     EXPECT_EQ(picker->sizeFilter(), wxSize(32, 32));
@@ -321,7 +324,7 @@ TEST_F(SelectorEditorTest, TheGraphicColumnFillsTheGridAgainAfterEverySizeChange
     editor->setChannel(first);
     kelm::gui::GridAxis& axis = editor->grid()->colAxis();
     const auto filled = [&] {
-        int used = axis.lineWidth();
+        int used = 0;
         for (int column = 0; column < axis.count(); ++column)
             used += static_cast<int>(axis.size(column)) + axis.lineWidth();
         return used;
