@@ -155,12 +155,15 @@ void GraphicSelectorEditor::buildGrid()
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     const int h = dc.GetTextExtent(L"X").GetHeight();
+    m_model.traits().setColumnSlotFiller([this](GraphicSelectorModelTraits& traits) { fillColumnSlots(traits); });
+    // The traits renderer, so the graphic columns' own drawing runs; first, as it brings a
+    // row height of its own.
+    m_grid->setCellRenderer(gui::gridRendererOf(m_model.createRenderer()));
     m_grid->setGridLineWidth(1);
     m_grid->setMinColWidth(static_cast<float>(gui::dpiScale(this, MinColumnWidth)));
     m_grid->setRowHeight(static_cast<float>(4 * h));
     m_grid->setDefaultColWidth(static_cast<float>(4 * h));
     m_grid->SetScrollRate(HorizontalScrollStep, h);
-    m_model.traits().setColumnSlotFiller([this](GraphicSelectorModelTraits& traits) { fillColumnSlots(traits); });
     m_grid->setModel(&m_model);
     m_grid->createGridWithHeader(wxHORIZONTAL);
     m_model.traits().updateShadingColour(modelColourOf(m_grid->backgroundColour()));
