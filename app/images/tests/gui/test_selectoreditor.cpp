@@ -206,9 +206,14 @@ TEST_F(SelectorEditorTest, TheAltGraphicColumnComesLastWithItsEditorAndGoesAgain
     const int alt = column(*editor, Col::AltGraphic);
     EXPECT_EQ(alt, editor->model().traits().columnCount() - 1);
     editor->resizeGraphicColumns();
-    EXPECT_NE(dynamic_cast<GraphicPickerLarge*>(cellEditor(*editor, 1, Col::AltGraphic)), nullptr)
-        << "a column shown later gets its editor too";
-    EXPECT_NE(dynamic_cast<kelm::gui::wx::UIntEdit*>(cellEditor(*editor, 1, Col::ChannelValue)), nullptr);
+    for (const int id : {Col::AltGraphic, Col::ChannelValue}) {
+        wxWindow* made = cellEditor(*editor, 1, id);
+        EXPECT_TRUE(id == Col::AltGraphic ? dynamic_cast<GraphicPickerLarge*>(made) != nullptr
+                                          : dynamic_cast<kelm::gui::wx::UIntEdit*>(made) != nullptr)
+            << "a column shown later gets its editor too: " << id;
+        if (made != nullptr)
+            made->Destroy();
+    }
     testsupport::saveScreenshot(frame.get(), "image-selectors-page-alt");
 
     editor->model().showAltGraphicColumn(false);
