@@ -122,10 +122,11 @@ public:
     virtual ~SetupLapTiming() = default;
 };
 
-class SetupTagDefinitionsModel
+// The defined tag names of the setup, merged with the tags files; made on the first request.
+class SetupTagDefinitions
 {
 public:
-    virtual ~SetupTagDefinitionsModel() = default;
+    virtual ~SetupTagDefinitions() = default;
 };
 
 // One factory per companion; an empty one makes none. The check model's factory replaces the
@@ -145,7 +146,7 @@ struct SetupCompanionFactories
     Factory<SetupLedSetup> ledSetup;
     Factory<SetupAlarmTriggerModel> alarmTriggers;
     Factory<SetupLapTiming> lapTiming;
-    Factory<SetupTagDefinitionsModel> tagDefinitions;
+    Factory<SetupTagDefinitions> tagDefinitions;
 };
 
 SetupCompanionFactories& setupCompanionFactories();

@@ -33,6 +33,7 @@ class SetupChannel;
 class SetupGraphicInputModel;
 class SetupGraphicModel;
 class SetupLedSetup;
+class SetupTagDefinitions;
 
 namespace kelm {
 class UndoHandler;
@@ -174,6 +175,9 @@ public:
     // The LED companion; kelm::InternalException "LED setup not created yet." while the setup
     // has none.
     virtual SetupLedSetup& ledSetup() const = 0;
+    // The defined tag names, made on the first request; its construction's errors pass.
+    // kelm::InternalException "Tag definitions model not created yet." without a factory.
+    virtual SetupTagDefinitions& tagDefinitions() = 0;
     // The graphic companions; null while the setup has none.
     virtual SetupGraphicModel* graphicModelOrNull() const = 0;
     virtual SetupGraphicInputModel* graphicInputModelOrNull() const = 0;

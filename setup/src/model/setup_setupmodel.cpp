@@ -426,7 +426,7 @@ std::shared_ptr<SetupScreenGraphics> SetupModel::screenGraphics() const
     return m_screenGraphics;
 }
 
-SetupTagDefinitionsModel& SetupModel::tagDefinitionsModel()
+SetupTagDefinitions& SetupModel::tagDefinitions()
 {
     if (!m_tags && setupCompanionFactories().tagDefinitions)
         m_tags = setupCompanionFactories().tagDefinitions(*this);

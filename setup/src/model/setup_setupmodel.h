@@ -252,7 +252,7 @@ public:
     SetupAlarmTriggerModel* alarmTriggerModelOrNull() const;
     std::shared_ptr<SetupScreenGraphics> screenGraphics() const;
     // Made on first use.
-    SetupTagDefinitionsModel& tagDefinitionsModel();
+    SetupTagDefinitions& tagDefinitions() override;
 
     kelm::GuardedPtr<GraphicSource> findGraphic(const kelm::String& name) const override;
     // findGraphic of the path, else the image file at the path added as a new graphic named
@@ -511,6 +511,6 @@ private:
     std::unique_ptr<SetupLedSetup> m_leds;
     std::unique_ptr<SetupAlarmTriggerModel> m_alarmTriggers;
     std::unique_ptr<SetupLapTiming> m_lapTiming;
-    std::unique_ptr<SetupTagDefinitionsModel> m_tags;
+    std::unique_ptr<SetupTagDefinitions> m_tags;
     EmbeddedFontHandles m_embeddedFontHandles;
 };

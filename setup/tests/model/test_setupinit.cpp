@@ -251,7 +251,7 @@ TEST_F(SetupInitTest, MissingCompanionsAreReportedByName)
     EXPECT_EQ(message([&] { model->ledSetup(); }), "LED setup not created yet.");
     EXPECT_EQ(message([&] { model->alarmTriggerModel(); }), "Alarm trigger model not created yet.");
     EXPECT_EQ(message([&] { model->channelModel(); }), "Channel model not created yet.");
-    EXPECT_EQ(message([&] { model->tagDefinitionsModel(); }), "Tag definitions model not created yet.");
+    EXPECT_EQ(message([&] { model->tagDefinitions(); }), "Tag definitions model not created yet.");
     EXPECT_EQ(message([&] { model->applyUnitPreferences(); }), "Channel model not created yet.");
 
     // Without a screen the pages are found by number among the stored ones.
@@ -266,11 +266,11 @@ TEST_F(SetupInitTest, TheTagModelIsMadeOnce)
     int made = 0;
     setupCompanionFactories().tagDefinitions = [&made](::Setup&) {
         ++made;
-        return std::make_unique<SetupTagDefinitionsModel>();
+        return std::make_unique<SetupTagDefinitions>();
     };
     auto model = openSetupModel(m_path);
-    SetupTagDefinitionsModel* first = &model->tagDefinitionsModel();
-    EXPECT_EQ(&model->tagDefinitionsModel(), first);
+    SetupTagDefinitions* first = &model->tagDefinitions();
+    EXPECT_EQ(&model->tagDefinitions(), first);
     EXPECT_EQ(made, 1);
 }
 
