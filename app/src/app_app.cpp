@@ -26,6 +26,7 @@
 #include "install/images_install.h"
 #include "screen/simulator_screen.h"
 #include "tab/simulator_simulatortab.h"
+#include "install/tags_install.h"
 #include "tabs/logic_registerpages.h"
 #include "install/setuppanels_install.h"
 #include "install/screens_install.h"
@@ -272,6 +273,8 @@ bool App::initialise()
     // registered before the main frame builds the configure tab.
     images::installImagesArea();
     installSimulatorArea();
+    // The tag filter's counts and the tag pickers' definitions dialog.
+    tags::installTagsArea();
     // The port lists of scripts and the simulator show the CAN adapters the machine has.
     kelm::installCanAdapterListings();
     installScreensArea();

@@ -5,6 +5,7 @@
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_unifiedchannelmodel.h"
 #include "checks/setup_setupchecks.h"
+#include "document/setup_companions.h"
 #include "document/setup_fatalerror.h"
 #include "document/setup_modelicons.h"
 #include "document/setup_tempfolder.h"
@@ -14,12 +15,14 @@
 #include "leds/setup_ledsetup.h"
 #include "screens/setup_screen.h"
 #include "screens/setup_screengraphics.h"
+#include "screens/setup_tagdefinitions.h"
 #include "logdata/vlx_samplecachestore.h"
 
 #include "gui/icons/kelm_gui_wx_icon.h"
 #include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +37,8 @@ void installSetupCompanions()
     installScreenGraphicsCompanion();
     installSetupCheckCompanion();
     installSetupBackupWriter();
+    // Made when the setup first asks; a broken tags file fails the setup's opening.
+    setupCompanionFactories().tagDefinitions = [](Setup& setup) { return std::make_unique<TagDefinitionsModel>(setup); };
     ChannelFilterModel::setSystemColourLookup([](int index) -> std::optional<kelm::ModelColour> {
         const wxColour colour = kelm::gui::wx::systemColour(index);
         return kelm::ModelColour{colour.Red(), colour.Green(), colour.Blue(), colour.Alpha()};
