@@ -146,7 +146,7 @@ std::vector<fuzz::Bytes> fuzz::seeds()
                         "<tag name=\"a;b\" extra=\"x\"/><tag name=\"Track\"/><tag name=\"Track\"/></tags>"),
         selectedSeed(0, "<labels><tag name=\"a\"/></labels>"),
         selectedSeed(0, "<tags><tag name=\"&eacute;t&#233;\"/>"),
-        selectedSeed(1, "\x05ab;ab\x02" "ab"),
+        selectedSeed(1, "\x05" "ab;ab" "\x02" "ab"),
     };
 }
 
