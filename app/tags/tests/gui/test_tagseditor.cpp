@@ -202,6 +202,11 @@ TEST_F(TagsDefinitionsDialogTest, NewNamesAreDefinedInTheInsertionRowAndExisting
     // Rows in name order plus the insertion row.
     EXPECT_EQ(rows(), (std::vector<std::string>{"Race", "Track", "Wet"}));
     EXPECT_EQ(dialog->proxy().rowCount(), 4);
+    std::vector<std::string> activated;
+    dialog->tagActivated.connect([&activated](const String& name) { activated.push_back(name.toUtf8()); });
+    dialog->onItemActivated(1);
+    dialog->onItemActivated(3);
+    EXPECT_EQ(activated, std::vector<std::string>{"Track"});
 
     kelm::gui::wx::msgbox::setLastErrorText(String());
     ++kelm::gui::wx::msgbox::messageBoxSuppression();
