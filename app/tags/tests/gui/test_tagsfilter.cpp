@@ -108,6 +108,17 @@ TEST_F(TagsFilterTest, SetFilterAnnouncesAndCountsKeepTheChosenTags)
     EXPECT_TRUE(selector->filter() == filter);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Untagged 1 x", "Favourites 1 x", "Race 2", "Snow 0 x", "Track 1",
                                                 "Wet 1"}));
+
+    // Each kind of choice has its icon.
+    const auto iconAt = [this](int row) {
+        return selector->model().data(selector->model().index(row, 0, kelm::ModelIndex::invalid()), kelm::ValueRole::Image);
+    };
+    using kelm::gui::wx::findIcon;
+    using kelm::gui::wx::iconFromVariant;
+    EXPECT_TRUE(iconFromVariant(iconAt(0)) == findIcon("radio-unchecked.png"));
+    EXPECT_TRUE(iconFromVariant(iconAt(1)) == findIcon("star-filled.png"));
+    EXPECT_TRUE(iconFromVariant(iconAt(2)) == findIcon("label.png"));
+    EXPECT_FALSE(iconFromVariant(iconAt(2)) == iconFromVariant(iconAt(0)));
 }
 
 TEST_F(TagsFilterTest, ThePopupEditsTheSelectorsModelAndIsReused)
