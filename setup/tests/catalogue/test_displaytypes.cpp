@@ -40,6 +40,8 @@ TEST(DisplayTypeTable, LookUps)
         {"id 8 takes the first of its two rows", findDisplayType(8), 8, L"JQV PX2"},
         {"id 7 has no row", findDisplayType(7), 0, nullptr},
         {"extension PX76, lower-cased first", findDisplayTypeByExtension(L"PX76"), 1, L"PX76"},
+        {"extension in mixed case", findDisplayTypeByExtension(L"Px76"), 1, L"PX76"},
+        {"id the table lacks", findDisplayType(30), 0, nullptr},
         {"extension vrq80_l", findDisplayTypeByExtension(L"vrq80_l"), 19, L"VRQ80_L"},
         {"extension QMB255GT", findDisplayTypeByExtension(L"QMB255GT"), 23, L"QMB255GT"},
         {"extension qv0cf", findDisplayTypeByExtension(L"qv0cf"), 8, L"QUORIN"},
