@@ -51,14 +51,10 @@ TEST(ConvertedSetupPath, BesideTheSourceUnderTheFirstFreeName)
     const fs::path first = folder.path() / ("Dash Converted." + extension);
     touch(first);
     const fs::path second(convertedSetupPath(sourcePath, 9).toUtf8());
-    EXPECT_EQ(second.parent_path(), folder.path());
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(second, folder.path() / ("Dash Converted (1)." + extension));
     EXPECT_EQ(displayTypeOfFileName(kelm::String(second.string())), 9) << second;
     touch(second);
-    const fs::path third(convertedSetupPath(sourcePath, 9).toUtf8());
-    EXPECT_FALSE(fs::exists(third)) << third;
-    EXPECT_EQ(displayTypeOfFileName(kelm::String(third.string())), 9) << third;
+    EXPECT_EQ(fs::path(convertedSetupPath(sourcePath, 9).toUtf8()), folder.path() / ("Dash Converted (2)." + extension));
 }
 
 TEST(ConvertedSetupPath, ASourceNeverSavedGoesToTheTemporaryFolder)
