@@ -1104,6 +1104,18 @@ void GaugeModel::copyGauges(const kelm::ModelSelection& selection, GaugeCopyData
     copyData.regenerateObsidiaUuids();
 }
 
+bool GaugeModel::dropRows(int action, const kelm::ModelIndex& target, kelm::ModelSelection rows,
+                          kelm::ModelSelection* newSelection)
+{
+    return dropIndexes(action, target, rows, newSelection);
+}
+
+bool GaugeModel::canDropOnto(const kelm::ModelIndex& index) const
+{
+    const std::shared_ptr<Gauge> gauge = sharedGaugeAt(index);
+    return gauge && gauge->asGroup() != nullptr;
+}
+
 bool GaugeModel::dropIndexes(int mode, const kelm::ModelIndex& target, const kelm::ModelSelection& selection,
                              kelm::ModelSelection* newSelection)
 {

@@ -155,6 +155,11 @@ public:
     kelm::ModelIndex parent(const kelm::ModelIndex& index) const override;
     bool isExpanded(const kelm::ModelIndex& index) const override;
     void setExpanded(const kelm::ModelIndex& index, bool expanded) override;
+    // A row grid's drop: dropIndexes with the same mode (before, after, into).
+    bool dropRows(int action, const kelm::ModelIndex& target, kelm::ModelSelection rows,
+                  kelm::ModelSelection* newSelection) override;
+    // Only a group takes gauges dropped onto it.
+    bool canDropOnto(const kelm::ModelIndex& index) const override;
     using kelm::Model::rowCount;
 
     // ---- tree edits ----

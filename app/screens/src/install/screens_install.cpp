@@ -1,6 +1,11 @@
 #include "install/screens_install.h"
 
 #include "install/screens_gaugeclipboard.h"
+#include "tab/screens_propertiespanel.h"
+#include "tab/screens_screenstabpanel.h"
+
+#include "panel/mainframe_singlepanel.h"
+#include "tab/mainframe_configuretab.h"
 
 #include "gauges/setup_repaintfreeze.h"
 
@@ -44,4 +49,7 @@ void installScreensArea()
 {
     GaugeClipboard::install(std::make_unique<ToolkitGaugeClipboard>());
     installTopWindowRepaintFreeze();
+    // The Design page of the configure tab is the screens tab panel.
+    ConfigureTab::registerPage(L"design", [](ConfigureTab& tab) -> wxWindow* { return new ScreensTabPanel(&tab); });
+    registerSinglePanelForLayouts<PropertiesPanel>();
 }

@@ -2,8 +2,9 @@
 // setup opens.
 #pragma once
 
-// The desktop's clipboard for copied gauges, and the repaint freeze of the application's top
-// window while one edit changes many gauges. Once per process, from the designer's start-up.
+// The desktop's clipboard for copied gauges, the repaint freeze of the application's top
+// window while one edit changes many gauges, the configure tab's Design page, and the
+// properties panel under its class name for saved layouts. Once per process, from the designer's start-up.
 void installScreensArea();
 
 // The freeze hook alone: each freeze holds back the top window of that moment, and its thaw
