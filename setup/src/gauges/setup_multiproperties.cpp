@@ -30,13 +30,19 @@ MultiProperties::~MultiProperties()
         connection.disconnect();
 }
 
-void MultiProperties::clear()
+void MultiProperties::dropEntries()
 {
     for (kelm::SignalConnection& connection : m_connections)
         connection.disconnect();
     m_connections.clear();
     flatList().clear();
     model().clear();
+}
+
+void MultiProperties::clear()
+{
+    dropEntries();
+    model().rebuilt.emit();
 }
 
 void MultiProperties::refresh()
@@ -105,7 +111,7 @@ void MultiProperties::addMerged(std::map<Key, Entry>& table)
 
 void MultiProperties::setSelection(kelm::Properties& base, std::span<Gauge* const> selection)
 {
-    clear();
+    dropEntries();
     if (selection.empty()) {
         addProxies(base);
     } else if (selection.size() == 1) {
@@ -119,11 +125,12 @@ void MultiProperties::setSelection(kelm::Properties& base, std::span<Gauge* cons
         addMerged(table);
     }
     flatList().emitReset();
+    model().rebuilt.emit();
 }
 
 void MultiProperties::setGroup(kelm::Properties& own, std::span<kelm::Properties* const> children)
 {
-    clear();
+    dropEntries();
     addProxies(own);
     if (!children.empty()) {
         std::map<Key, Entry> table;
@@ -144,4 +151,5 @@ void MultiProperties::setGroup(kelm::Properties& own, std::span<kelm::Properties
         addMerged(table);
     }
     flatList().emitReset();
+    model().rebuilt.emit();
 }

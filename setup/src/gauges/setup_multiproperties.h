@@ -23,6 +23,8 @@ public:
     explicit MultiProperties(kelm::UndoTarget* undoTarget = nullptr);
     ~MultiProperties() override;
 
+    // Each of the three announces the model's rebuilt once its entries are in place, so that
+    // the forms and grids showing the model build their rows again.
     // Nothing selected: proxies of base; one gauge: proxies of its set; more: the properties
     // every selected gauge carries exactly once, as multi properties.
     void setSelection(kelm::Properties& base, std::span<Gauge* const> selection);
@@ -49,6 +51,7 @@ private:
     // (category key, property key), compared as UTF-8.
     using Key = std::pair<std::string, std::string>;
 
+    void dropEntries();
     void addProxies(kelm::Properties& source);
     void collect(kelm::Properties& source, std::map<Key, Entry>& table, std::size_t& counter);
     void addMerged(std::map<Key, Entry>& table);

@@ -10,6 +10,7 @@
 #include "gui/commands/kelm_gui_wx_action.h"
 #include "gui/commands/kelm_gui_wx_menu.h"
 #include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
+#include "gui/grid/kelm_gui_gridinput.h"
 #include "gui/grid/kelm_gui_wx_modelgriddragdrop.h"
 #include "gui/grid/kelm_gui_wx_treegrid.h"
 #include "model/kelm_modelselection.h"
@@ -41,6 +42,8 @@ GaugeTreePanel::GaugeTreePanel(wxWindow* parent)
     m_grid = new gui::TreeGrid(this);
     m_grid->createGridWithHeader(wxHORIZONTAL);
     m_grid->setStretchLastColumn(true);
+    // A gauge is a row: whole rows are selected.
+    m_grid->setSelectionUnit(kelm::gui::SelectionUnit::Rows);
     auto* const sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_grid, 1, wxEXPAND);
     SetSizer(sizer);
@@ -101,19 +104,26 @@ void GaugeTreePanel::setPage(std::uint16_t number)
 
 void GaugeTreePanel::onPageSelectionChanged()
 {
-    const std::shared_ptr<GaugeSelection> current = selection();
-    if (sameRows(m_grid->selection(), current->indexes()))
+    GaugeModel* const model = m_model.get();
+    if (model == nullptr)
+        return;
+    // The grid shows the tree through its own proxy: selections cross in the model's terms.
+    const std::shared_ptr<GaugeSelection> current = model->selection();
+    if (sameRows(m_grid->selectionInModel(model), current->indexes()))
         return;
     m_syncing = true;
-    m_grid->setSelection(current->indexes());
+    m_grid->setSelectionFromModel(current->indexes(), model);
     m_syncing = false;
+    m_grid->Refresh(false);
 }
 
-void GaugeTreePanel::onGridSelectionChanged(const kelm::ModelSelection& rows)
+void GaugeTreePanel::onGridSelectionChanged(const kelm::ModelSelection& /*rows*/)
 {
-    if (m_syncing || m_model.get() == nullptr)
+    GaugeModel* const model = m_model.get();
+    if (m_syncing || model == nullptr)
         return;
-    const std::shared_ptr<GaugeSelection> current = selection();
+    const kelm::ModelSelection rows = m_grid->selectionInModel(model);
+    const std::shared_ptr<GaugeSelection> current = model->selection();
     if (sameRows(rows, current->indexes()))
         return;
     current->setIndexes(rows);

@@ -31,6 +31,7 @@
 #include "core/kelm_command.h"
 #include "model/kelm_commandhistory.h"
 #include "model/kelm_modelselection.h"
+#include "model/kelm_property.h"
 #include "xml/kelm_settingsproperty.h"
 #include "xml/kelm_settingsstore.h"
 
@@ -40,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -184,7 +186,7 @@ TEST_F(ScreensTabFixture, TheTreeAndTheCanvasKeepOneSelection)
     kelm::ModelSelection rows;
     rows.add(model.index(2, 0, kelm::ModelIndex::invalid()));
     rows.add(model.index(5, 0, kelm::ModelIndex::invalid()));
-    tree.grid().setSelection(rows);
+    tree.grid().setSelectionFromModel(rows, &model);
     EXPECT_EQ(selection().size(), 2U);
     EXPECT_TRUE(selection().contains(m_grid.gauge(2).get()));
     EXPECT_TRUE(selection().contains(m_grid.gauge(5).get()));
@@ -195,8 +197,11 @@ TEST_F(ScreensTabFixture, TheTreeAndTheCanvasKeepOneSelection)
     // Selecting on the canvas moves the rows.
     selection().clear();
     selection().select(m_grid.gauge(9));
-    ASSERT_EQ(tree.grid().selection().size(), 1U);
-    EXPECT_EQ(tree.grid().selection().at(0).row(), 9);
+    ASSERT_EQ(tree.grid().selectionInModel(&model).size(), 1U);
+    EXPECT_EQ(tree.grid().selectionInModel(&model).at(0).row(), 9);
+    // The row is drawn selected.
+    EXPECT_TRUE(tree.grid().isCellSelected(9, 0));
+    EXPECT_FALSE(tree.grid().isCellSelected(8, 0));
     EXPECT_FALSE(tree.canGroup());
 
     // After a page change, the old page's selection no longer reaches the tree.
@@ -206,6 +211,7 @@ TEST_F(ScreensTabFixture, TheTreeAndTheCanvasKeepOneSelection)
     old.clear();
     old.select(m_grid.gauge(4));
     EXPECT_TRUE(tree.grid().selection().isEmpty());
+    EXPECT_FALSE(tree.grid().isCellSelected(4, 0));
 }
 
 TEST_F(ScreensTabFixture, ARowDraggedIntoAGroupMovesInOneStep)
@@ -232,6 +238,42 @@ TEST_F(ScreensTabFixture, ARowDraggedIntoAGroupMovesInOneStep)
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(lastStep(), "Insert Gauge Selection");
     (void)tab;
+}
+
+// The names of the form's rows, category by category; a row whose property went is "?".
+std::vector<std::string> formRows(const kelm::gui::wx::PropertyForm& form)
+{
+    std::vector<std::string> names;
+    for (const auto& category : form.categories()) {
+        for (const auto& row : category->rows) {
+            const kelm::Property* const property = row->property.get();
+            names.push_back(property != nullptr ? property->name().toUtf8() : std::string("?"));
+        }
+    }
+    return names;
+}
+
+TEST_F(ScreensTabFixture, TheFormShowsThePageOrWhatTheSelectedGaugesShare)
+{
+    ScreensTabPanel& tab = showGridPage();
+    ASSERT_NE(tab.canvasProperties(), nullptr);
+    EXPECT_EQ(tab.propertyForm().model(), &tab.canvasProperties()->model());
+    const std::vector<std::string> page = formRows(tab.propertyForm());
+    ASSERT_FALSE(page.empty());
+
+    selection().select(m_grid.gauge(0));
+    const std::vector<std::string> one = formRows(tab.propertyForm());
+    EXPECT_NE(one, page);
+    EXPECT_EQ(std::count(one.begin(), one.end(), "?"), 0);
+
+    // A value gauge and a bar share fewer rows than the value gauge has alone.
+    selection().select(m_grid.gauge(1));
+    const std::vector<std::string> two = formRows(tab.propertyForm());
+    EXPECT_FALSE(two.empty());
+    EXPECT_LT(two.size(), one.size());
+
+    selection().clear();
+    EXPECT_EQ(formRows(tab.propertyForm()), page);
 }
 
 TEST_F(ScreensTabFixture, ShowSetupItemRevealsGaugesAndPagesOnly)
@@ -307,7 +349,7 @@ TEST_F(ScreensTabFixture, CommandsReachTheCanvasAndNeedAPage)
     EXPECT_TRUE(tab.canCut());
     EXPECT_TRUE(tab.canGroup());
     EXPECT_TRUE(tab.gaugeTree().canClearScreen());
-    EXPECT_EQ(tab.gaugeTree().grid().selection().size(), selection().size());
+    EXPECT_EQ(tab.gaugeTree().grid().selectionInModel(tab.gaugeTree().gaugeModel()).size(), selection().size());
 }
 
 TEST_F(ScreensTabFixture, TheSplittersComeBackAndBadStatesLeaveTheDefaults)
@@ -346,6 +388,7 @@ TEST_F(ScreensTabFixture, Screenshots)
     selection().select(m_grid.gauge(11));
     selection().select(m_grid.gauge(22));
     testsupport::runPendingEvents();
+    EXPECT_EQ(tab.gaugeTree().grid().selectionInModel(tab.gaugeTree().gaugeModel()).size(), 3U);
     testsupport::saveScreenshot(&tab, "designtab-selection");
     setLocked(true);
     testsupport::runPendingEvents();
