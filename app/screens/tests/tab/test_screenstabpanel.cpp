@@ -27,6 +27,7 @@
 #include "gui/grid/kelm_gui_wx_reflowgrid.h"
 #include "gui/grid/kelm_gui_wx_treegrid.h"
 #include "gui/layout/kelm_gui_wx_splitterlayout.h"
+#include "gui/properties/kelm_gui_propertyeditors.h"
 #include "gui/properties/kelm_gui_wx_propertyform.h"
 #include "core/kelm_command.h"
 #include "model/kelm_commandhistory.h"
@@ -58,6 +59,7 @@ protected:
     {
         actions_test::loadShippedHelp();
         actions_test::loadShippedIcons();
+        kelm::gui::wx::installPropertyEditors();
         m_previousStore = kelm::applicationSettings();
         kelm::setApplicationSettings(&m_store);
         m_frame = std::make_unique<kelm::gui::wx::Frame>(nullptr, L"design", wxSize(1300, 800), wxDEFAULT_FRAME_STYLE);
