@@ -15,6 +15,8 @@
 
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/statbmp.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -94,6 +96,8 @@ GaugeListPanel::~GaugeListPanel()
 {
     if (gui::isActiveDragHandler(this))
         gui::endDragDrop(true);
+    if (wxWindow* const image = m_dragImage.get())
+        image->Destroy();
     // The grid is a child window and goes after the model: it must not keep it.
     m_grid->setModel(nullptr);
 }
@@ -209,12 +213,22 @@ void GaugeListPanel::beginDrag(const gui::DragInfo& /*info*/)
         drawCell(render);
     }
     m_dragPicture = picture;
+    // A borderless window over everything carries the picture beside the pointer.
+    auto* const image = new wxFrame(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(cell, cell),
+                                    wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP | wxBORDER_NONE | wxFRAME_TOOL_WINDOW);
+    new wxStaticBitmap(image, wxID_ANY, picture, wxPoint(0, 0), wxSize(cell, cell));
+    m_dragImage = image;
 }
 
 void GaugeListPanel::dragMoved(const gui::DragInfo& info)
 {
     if (!m_dragData)
         return;
+    if (wxWindow* const image = m_dragImage.get()) {
+        image->Move(info.point + wxPoint(gui::dpiScale(this, DragPictureOffset), 0));
+        if (!image->IsShown())
+            image->Show();
+    }
     const int result = gui::dragOverAt(info, info.point);
     const bool accepted = result == wxDragCopy || result == wxDragMove || result == wxDragLink;
     wxSetCursor(wxCursor(accepted ? wxCURSOR_HAND : wxCURSOR_NO_ENTRY));
@@ -232,6 +246,9 @@ void GaugeListPanel::dragEnded(bool /*failed*/, const gui::DragInfo& /*info*/)
 {
     m_dragData.reset();
     m_dragPicture = wxBitmap();
+    if (wxWindow* const image = m_dragImage.get())
+        image->Destroy();
+    m_dragImage = nullptr;
     wxSetCursor(wxNullCursor);
     m_grid->Refresh();
 }

@@ -13,6 +13,8 @@
 #include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 
 #include <wx/bitmap.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <cstdint>
 #include <memory>
@@ -63,8 +65,10 @@ public:
     kelm::gui::wx::ReflowGrid& grid() const noexcept { return *m_grid; }
     // The text of the drag in progress; null outside a drag.
     wxTextDataObject* dragText() const noexcept { return m_dragData.get(); }
-    // The picture that follows the pointer while a drag runs (invalid outside one).
+    // The picture that follows the pointer while a drag runs (invalid outside one), and the
+    // window that shows it (null outside a drag).
     const wxBitmap& dragPicture() const noexcept { return m_dragPicture; }
+    wxWindow* dragImageWindow() const { return m_dragImage.get(); }
 
     // Draws one cell: the highlight when selected, else the button face outlined in the
     // application-workspace colour; the kind's small icon centred.
@@ -87,4 +91,5 @@ private:
     kelm::gui::wx::ReflowGrid* m_grid = nullptr;
     std::unique_ptr<wxTextDataObject> m_dragData;
     wxBitmap m_dragPicture;
+    wxWeakRef<wxWindow> m_dragImage;
 };

@@ -158,8 +158,14 @@ TEST_F(GaugeListFixture, TheKindsTitleComesFromItsHelpEntryAndTheDragTextNamesIt
     EXPECT_EQ(list.dragText()->GetText().ToStdString(), "<sm:create_gauge type=\"6\"/>");
     EXPECT_TRUE(list.dragPicture().IsOk());
     EXPECT_EQ(list.dragPicture().GetWidth(), list.cellSize());
+    // The picture follows the pointer 16 pixels to its right.
+    ASSERT_NE(list.dragImageWindow(), nullptr);
+    info0.point = wxPoint(300, 200);
+    list.dragMoved(info0);
+    EXPECT_EQ(list.dragImageWindow()->GetPosition(), wxPoint(316, 200));
     list.dragEnded(false, info0);
     EXPECT_EQ(list.dragText(), nullptr);
+    EXPECT_EQ(list.dragImageWindow(), nullptr);
 }
 
 TEST_F(GaugeListFixture, ColumnsFitTheWidthWithAtLeastOne)
