@@ -135,65 +135,57 @@ HRESULT ComJob::Cancel()
     return kelm::S_OK;
 }
 
-HRESULT ComJob::get_Progress(double* retval)
+namespace {
+
+// A job property: the argument checked, the job's task there, then its value.
+template <class T, class Read>
+HRESULT readTask(const std::shared_ptr<Display::Task>& task, T* retval, Read read)
 {
     const AutomationCallScope frame;
     if (retval == nullptr)
         return kelm::E_INVALIDARG;
-    if (!m_task)
+    if (!task)
         return kelm::E_POINTER;
-    *retval = m_task->progress();
+    *retval = read(*task);
     return kelm::S_OK;
+}
+
+} // namespace
+
+HRESULT ComJob::get_Progress(double* retval)
+{
+    return readTask(m_task, retval, [](Display::Task& task) { return task.progress(); });
 }
 
 HRESULT ComJob::get_Completed(long* retval)
 {
-    const AutomationCallScope frame;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    if (!m_task)
-        return kelm::E_POINTER;
-    *retval = m_task->state().load() >= Job::Succeeded ? 1 : 0;
-    return kelm::S_OK;
+    return readTask(m_task, retval,
+                    [](Display::Task& task) { return task.state().load() >= Job::Succeeded ? 1L : 0L; });
 }
 
 HRESULT ComJob::get_Failed(long* retval)
 {
-    const AutomationCallScope frame;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    if (!m_task)
-        return kelm::E_POINTER;
-    *retval = m_task->state().load() >= Job::Failed ? 1 : 0;
-    return kelm::S_OK;
+    return readTask(m_task, retval,
+                    [](Display::Task& task) { return task.state().load() >= Job::Failed ? 1L : 0L; });
 }
 
 HRESULT ComJob::get_Error(kelm::BSTR* retval)
 {
-    const AutomationCallScope frame;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    if (!m_task)
-        return kelm::E_POINTER;
-    *retval = kelm::BSTR::fromString(m_task->errorText());
-    return kelm::S_OK;
+    return readTask(m_task, retval,
+                    [](Display::Task& task) { return kelm::BSTR::fromString(task.errorText()); });
 }
 
 HRESULT ComJob::get_AllMessages(kelm::BSTR* retval)
 {
-    const AutomationCallScope frame;
-    if (retval == nullptr)
-        return kelm::E_INVALIDARG;
-    if (!m_task)
-        return kelm::E_POINTER;
-    std::wstring all;
-    for (std::size_t i = 0; i < m_messages.size(); ++i) {
-        if (i != 0)
-            all += L"\n";
-        all += m_messages[i].toStdWString();
-    }
-    *retval = kelm::BSTR::fromString(kelm::String(all));
-    return kelm::S_OK;
+    return readTask(m_task, retval, [this](Display::Task&) {
+        std::wstring all;
+        for (std::size_t i = 0; i < m_messages.size(); ++i) {
+            if (i != 0)
+                all += L"\n";
+            all += m_messages[i].toStdWString();
+        }
+        return kelm::BSTR::fromString(kelm::String(all));
+    });
 }
 
 HRESULT ComJob::Wait()
