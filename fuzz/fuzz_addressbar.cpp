@@ -7,6 +7,7 @@
 #include "filebrowser_addressbarthread.h"
 #include "filebrowser_shellnamespace.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -66,9 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A text can reach past the sandbox (through "..", or by naming it) to a folder other
     // processes change meanwhile (the system's temporary folder, where the other harnesses make
     // theirs): the two listings are compared only for a folder inside the sandbox.
+    // The address bar takes a backslash for a separator as well: the sandbox, "..", then a
+    // backslash names the folder above the sandbox.
+    std::string asTyped = trimmed.toUtf8();
+    std::replace(asTyped.begin(), asTyped.end(), '\\', '/');
     std::error_code unresolved;
-    const std::string folder =
-        std::filesystem::weakly_canonical(std::filesystem::path(trimmed.toUtf8()), unresolved).string();
+    const std::string folder = std::filesystem::weakly_canonical(std::filesystem::path(asTyped), unresolved).string();
     const bool insideSandbox = !unresolved && folder.rfind(sandbox().string(), 0) == 0;
     if (insideSandbox) {
         const std::size_t trimmedCount = listed(trimmed).size();

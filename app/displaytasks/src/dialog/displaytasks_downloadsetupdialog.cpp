@@ -56,12 +56,6 @@ bool attached(OB5_Item item)
 }
 
 // The last component of a name written on any system.
-std::wstring lastComponent(const std::wstring& name)
-{
-    const std::size_t cut = name.find_last_of(L"/\\");
-    return cut == std::wstring::npos ? name : name.substr(cut + 1);
-}
-
 bool hasParentStep(const std::wstring& name)
 {
     std::size_t start = 0;
@@ -84,7 +78,7 @@ kelm::String suggestedDownloadPath(const kelm::String& storedName, std::uint16_t
                                    const std::function<bool(const kelm::String&)>& folderExists)
 {
     const std::wstring stored = storedName.toStdWString();
-    std::wstring name = lastComponent(stored);
+    std::wstring name = kelm::LeafName(storedName).toStdWString();
     if (name.empty() || name == L"." || name == L"..")
         name = L"setup." + setupExtension(displayType).toStdWString();
     else if (kelm::IsAbsolutePath(storedName) && stored.find(L'\\') == std::wstring::npos && !hasParentStep(stored)) {

@@ -75,6 +75,9 @@ TEST(SuggestedDownloadPath, KeepsOnlyAFolderThatExistsHereAndOnlyTheLastComponen
         {L"", L"/last/setup." + ext},
         {L"/home/user/Setups/", L"/last/setup." + ext},
         {L"..", L"/last/setup." + ext},
+        // A drive-relative name joined to the folder would replace it.
+        {L"C:dash.ksm", L"/last/dash.ksm"},
+        {L"C:D:dash.ksm", L"/last/dash.ksm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::wstring(c.stored));

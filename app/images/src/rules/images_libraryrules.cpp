@@ -23,11 +23,6 @@ constexpr const wchar_t* ListSeparator = L",";
 constexpr const wchar_t* DefaultExportName = L"image";
 constexpr const wchar_t* DefaultExportExtension = L".png";
 
-bool isAsciiLetter(wchar_t c)
-{
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-}
-
 void mergeText(kelm::String& into, const kelm::String& text)
 {
     if (into.empty())
@@ -136,11 +131,7 @@ BitmapPanelButtons bitmapPanelButtons(int selectedCount, int rowCount)
 
 kelm::String exportTargetName(const kelm::String& storedPath)
 {
-    const std::size_t separator = storedPath.find_last_of(L"/\\");
-    kelm::String name = separator == kelm::String::npos ? storedPath : kelm::String(storedPath.substr(separator + 1));
-    // "C:name" names a file relative to drive C: joined to a folder, it would replace it.
-    if (name.size() >= 2 && name[1] == L':' && isAsciiLetter(name[0]))
-        name = name.substr(2);
+    const kelm::String name = kelm::LeafName(storedPath);
     if (name.empty() || name == L"." || name == L"..")
         return DefaultExportName;
     return name;

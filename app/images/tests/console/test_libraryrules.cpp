@@ -117,6 +117,7 @@ TEST(ExportTargetName, TheLastComponentNeverLeavesTheFolder)
         {L"folder\\..", L"image"},
         {L"...", L"..."},   // three dots name a file, not a folder above
         {L"C:evil.png", L"evil.png"},   // a drive-relative name would replace the folder
+        {L"C:D:evil.png", L"evil.png"},   // and so would the one left behind a first drive
         {L"..\\d:", L"image"},
         {L"d:..", L"image"},
         {L"logo:1.png", L"logo:1.png"},

@@ -428,6 +428,19 @@ String FolderOfPath(const String& path)
     return fs::is_directory(status) ? path : ParentFolder(path);
 }
 
+String LeafName(const String& path)
+{
+    std::wstring name = path.toStdWString();
+    const std::size_t cut = name.find_last_of(L"/\\");
+    if (cut != std::wstring::npos)
+        name.erase(0, cut + 1);
+    // Every prefix goes: "C:D:name" would leave "D:name" after the first.
+    const auto driveLetter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+    while (name.size() >= 2 && name[1] == L':' && driveLetter(name[0]))
+        name.erase(0, 2);
+    return String(name);
+}
+
 String JoinPath(const String& a, const String& b)
 {
     const std::wstring left = a.toStdWString();

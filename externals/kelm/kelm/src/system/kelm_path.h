@@ -56,6 +56,10 @@ String FolderOfPath(const String& path);
 // b appended to a with "/" between; an absolute b replaces a, a b with its own root
 // directory keeps only a's root name.
 String JoinPath(const String& a, const String& b);
+// The last component of a name from elsewhere (after the last "/" or "\\"), without the drive
+// prefixes ("C:") JoinPath would take for a root: joined to a folder, it stays inside it. "."
+// and ".." are answered as they are, for the caller to refuse.
+String LeafName(const String& path);
 // True for "/x", "C:\x", "C:/x" and "\\srv\share\x"; false for "C:x", "\x" and "x".
 bool IsAbsolutePath(const String& path);
 // True for "/", "C:\" and "\\srv\"; false for "C:", "/usr" and relative paths.

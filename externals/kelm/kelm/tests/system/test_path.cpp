@@ -646,3 +646,29 @@ TEST(PrivateRuntimeFolder, AVariableWithATrailingSlashGivesThePlainJoin)
     EXPECT_EQ(kelm::PrivateRuntimeFolder(L"kelm-sim"), pathFromFs(runtime / "kelm-sim"));
     EXPECT_EQ(modeOf(runtime / "kelm-sim"), 0700u);
 }
+
+// A name from a file or a display, reduced so that joined to a folder it stays inside it.
+TEST(PathTest, LeafNameKeepsANameInsideTheFolderItIsJoinedTo)
+{
+    const struct
+    {
+        const wchar_t* path;
+        const wchar_t* leaf;
+    } cases[] = {
+        {L"/srv/setups/dash.ksm", L"dash.ksm"},
+        {L"C:\\Users\\racer\\dash.ksm", L"dash.ksm"},
+        {L"C:dash.ksm", L"dash.ksm"},
+        {L"x:x:dash.ksm", L"dash.ksm"},
+        {L"1:dash.ksm", L"1:dash.ksm"},   // no drive letter
+        {L"folder/", L""},
+        {L"..", L".."},
+        {L"C:..", L".."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::wstring(c.path));
+        const kelm::String leaf = kelm::LeafName(kelm::String(c.path));
+        EXPECT_EQ(leaf.toStdWString(), c.leaf);
+        if (!leaf.empty() && leaf != kelm::String(L"..") && leaf != kelm::String(L"."))
+            EXPECT_EQ(kelm::ParentFolder(kelm::JoinPath(kelm::String(L"/last"), leaf)).toStdWString(), L"/last");
+    }
+}
