@@ -32,6 +32,7 @@
 #include "gui/messages/kelm_gui_wx_fileconflict.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "system/kelm_atomicfile.h"
 #include "model/kelm_modelselection.h"
 #include "model/kelm_setupundoscope.h"
 #include "system/kelm_fileinfo.h"
@@ -39,6 +40,7 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/sizer.h>
 
 #include <utility>
@@ -62,7 +64,17 @@ bool writeGraphicImage(const Graphic& graphic, const kelm::String& path)
         return false;
     // A failure is reported with the others; the toolkit's own log box would come on top.
     const wxLogNull quiet;
-    return image.SaveFile(path);
+    const wxImageHandler* const handler =
+        wxImage::FindHandler(wxString(kelm::FileExtension(path).toStdWString()).Lower(), wxBITMAP_TYPE_ANY);
+    if (handler == nullptr)
+        return false;
+    // Encoded in memory, then written the one way user files are written: a file replaced on
+    // the user's say-so stays whole when the write fails.
+    wxMemoryOutputStream encoded;
+    if (!image.SaveFile(encoded, handler->GetType()))
+        return false;
+    const wxStreamBuffer* const bytes = encoded.GetOutputStreamBuffer();
+    return kelm::writeFileAtomically(path, bytes->GetBufferStart(), bytes->GetBufferSize()) == 0;
 }
 
 // Shows the box, or keeps its text as the last error while boxes are suppressed.
