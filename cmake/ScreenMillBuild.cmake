@@ -64,8 +64,13 @@ endif()
 set(screenmill_program_link "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
 
 option(SCREENMILL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# Undefined behaviour traps where it happens instead of calling the runtime with a static record
+# of each check: those records, relocated at every load, made the shared libraries' data some
+# 600 MB of private memory in every test process, and sixteen tests at once ran the machine out
+# of memory. A trap stops the test with an illegal instruction, which the address sanitizer
+# reports with its stack (handle_sigill in testsupport_sanitizers.cpp).
 if(SCREENMILL_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+    add_compile_options(-fsanitize=address,undefined -fsanitize-undefined-trap-on-error
                         -fno-omit-frame-pointer)
     add_link_options($<${screenmill_program_link}:-fsanitize=address,undefined>)
 endif()

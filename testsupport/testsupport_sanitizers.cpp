@@ -4,6 +4,12 @@
 
 #include "testsupport_leaks.h"
 
+// Undefined behaviour traps (SIGILL); handled, it prints the stack of the offending line.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_sigill=1";
+}
+
 extern "C" const char* __lsan_default_suppressions()
 {
     return SCREENMILL_SYSTEM_LIBRARY_LEAKS;
