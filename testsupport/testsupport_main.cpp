@@ -68,6 +68,10 @@ public:
         unsetenv("XDG_RUNTIME_DIR");
         // No test process, and no program a test starts, searches a real network for displays.
         setenv("SCREENMILL_DISCOVERY", "off", 1);
+        // No accessibility bus on a test display. GTK's bridge to it leaves a few blocks behind
+        // at exit, and matching them against the leak suppressions made the sanitizer load the
+        // debug information of every library in the process: about 1 GB and 3 s per test.
+        setenv("NO_AT_BRIDGE", "1", 1);
         sandboxStorage() = m_root.path;
     }
 

@@ -79,11 +79,17 @@ TEST_F(AttachedDisplayTest, ADisplayOnTheNetworkIsShownWhileItAnswers)
     // The frame's first search (four broadcasts a second apart) is over.
     testsupport::runEventLoopUntil([&made] { return std::chrono::steady_clock::now() - made >= 8s; }, 10s);
 
-    // Gone quiet: the next search lets it go once its broadcasts have gone unanswered for the
-    // discovery's expiry.
+    // Gone quiet: a search lets it go once its broadcasts have gone unanswered for the
+    // discovery's expiry. On a loaded machine the first search can start late and still be
+    // running when the display goes; ending within the expiry of its last answer, that search
+    // keeps it, and the next one lets it go.
     display.reset();
-    kelm::EthernetDiscoveryService::instance().refresh();
-    ASSERT_TRUE(testsupport::runEventLoopUntil([panel] { return !panel->isConnected(); }, 40s));
+    bool lost = false;
+    for (int search = 0; search < 3 && !lost; ++search) {
+        kelm::EthernetDiscoveryService::instance().refresh();
+        lost = testsupport::runEventLoopUntil([panel] { return !panel->isConnected(); }, 20s);
+    }
+    ASSERT_TRUE(lost);
     EXPECT_EQ(panel->label()->GetLabel(), L"Disconnected");
     testsupport::saveScreenshot(frame->statusBar(), "statusbar-disconnected");
 }
