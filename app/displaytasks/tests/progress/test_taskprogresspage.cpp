@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -106,6 +108,33 @@ TEST_F(TaskProgressPageTest, LinesWaitForTheTickAndAreColouredByLevelAndCounted)
     EXPECT_EQ(styleOf(L"a warning").GetTextColour(), wxColour(170, 170, 0));
     EXPECT_NE(styleOf(L"plain info").GetTextColour(), wxColour(170, 0, 0));
     EXPECT_EQ(styleOf(L"plain info").GetTextColour(), styleOf(L"plain debug").GetTextColour());
+}
+
+// A tick's lines are written together; what the view reads back and copies is one line per
+// message across ticks, each coloured by its own level.
+TEST_F(TaskProgressPageTest, LinesOfSeveralTicksReadBackAndCopyOneLinePerMessage)
+{
+    m_job->message.emit(Level::Info, L"first tick");
+    m_job->message.emit(Level::Warning, L"warned");
+    m_page->onProgressTick();
+    m_job->message.emit(Level::Error, L"second tick");
+    m_job->message.emit(Level::Info, L"last");
+    m_page->onProgressTick();
+
+    const std::vector<std::wstring> expected{L"first tick", L"warned", L"second tick", L"last"};
+    EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(styleOf(L"warned").GetTextColour(), wxColour(170, 170, 0));
+    EXPECT_EQ(styleOf(L"second tick").GetTextColour(), wxColour(170, 0, 0));
+    EXPECT_NE(styleOf(L"last").GetTextColour(), wxColour(170, 0, 0));
+    EXPECT_EQ(m_page->logView()->GetRange(0, 17).ToStdWstring(), L"first tick\nwarned");
+
+    m_page->logView()->SelectAll();
+    m_page->logView()->Copy();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTextDataObject copied;
+    EXPECT_TRUE(wxTheClipboard->GetData(copied));
+    wxTheClipboard->Close();
+    EXPECT_EQ(copied.GetText().ToStdWstring(), L"first tick\nwarned\nsecond tick\nlast\n");
 }
 
 TEST_F(TaskProgressPageTest, TheBarFollowsTheProgressAndPulsesWithoutAMeasure)

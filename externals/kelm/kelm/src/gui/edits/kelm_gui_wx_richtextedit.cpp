@@ -8,6 +8,7 @@
 #include "system/kelm_shell.h"
 
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/settings.h>
 
 namespace kelm::gui::wx {
@@ -118,6 +119,21 @@ bool RichTextEdit::SetHint(const wxString& hint)
     m_hint = hint;
     Refresh();
     return true;
+}
+
+// Text is measured for layout in a memory DC, which has the screen's resolution and metrics.
+// A window's DC asks the X server where the window is (for its monitor's resolution) at every
+// conversion of a paragraph's margins: round trips that made 2000 lines take 0.7 s to lay out.
+void RichTextEdit::DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context,
+                                  const wxRect& rect, const wxRect& parentRect, int flags)
+{
+    wxBitmap target(1, 1);
+    wxMemoryDC measure(target);
+    measure.SetFont(dc.GetFont());
+    double x = 1, y = 1;
+    dc.GetUserScale(&x, &y);
+    measure.SetUserScale(x, y);
+    wxRichTextCtrl::DoLayoutBuffer(buffer, measure, context, rect, parentRect, flags);
 }
 
 void RichTextEdit::PaintAboveContent(wxDC& dc)

@@ -58,6 +58,8 @@ public:
 
 protected:
     void PaintAboveContent(wxDC& dc) override;
+    void DoLayoutBuffer(wxRichTextBuffer& buffer, wxDC& dc, wxRichTextDrawingContext& context, const wxRect& rect,
+                        const wxRect& parentRect, int flags) override;
 
 private:
     void applyTheme();
