@@ -11,6 +11,7 @@
 #include "dialog/displaytasks_dialogfixture.h"
 
 #include "model/setup_setupfactory.h"
+#include "storage_ids.h"
 #include "model/setup_setupmodel.h"
 #include "catalogue/setup_displaytypes.h"
 
@@ -27,10 +28,14 @@
 
 #include <gtest/gtest.h>
 
+#include <obsidia5/obsidia5.h>
+
 #include <filesystem>
 #include <fstream>
-
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +43,7 @@ using namespace std::chrono_literals;
 using displaytasks::UploadFirmwareDialog;
 using displaytasks::UploadFirmwareOptionsPage;
 using displaytasks::UploadSetupDialog;
+using displaytasks::TaskProgressPage;
 using displaytasks::UploadSetupOptionsPage;
 
 kelm::String iconName(const kelm::gui::wx::Icon& icon)
@@ -60,10 +66,27 @@ void click(kelm::gui::wx::CheckBox& box, bool value)
 class UploadDialogsTest : public dialogtest::DialogFixture
 {
 protected:
-    // A saved setup of the fake display's type, open in the designer.
-    std::shared_ptr<SetupModel> openSetup()
+    // A saved setup of the fake display's type, open in the designer; with a page holding a
+    // gauge whose data is 1.5 MB of noise, its binary is larger than the link's send buffer.
+    std::shared_ptr<SetupModel> openSetup(bool large = false)
     {
         const std::shared_ptr<SetupModel> setup = newSetupModel(21);
+        if (large) {
+            const OB5_Item setupItem = setup->setupItem()->storageItem();
+            EXPECT_EQ(OB5_appendItems(setupItem, TID_SCREEN_PAGES, 1), OB5_OK);
+            const OB5_Item page = OB5_getItem(setupItem, TID_SCREEN_PAGES, OB5_getItemCount(setupItem, TID_SCREEN_PAGES) - 1);
+            const std::uint16_t number = 7;
+            OB5_setValue(page, VID_IDNUM, &number, sizeof number);
+            EXPECT_EQ(OB5_appendItems(page, TID_GAUGE, 1), OB5_OK);
+            const OB5_Item gauge = OB5_getItem(page, TID_GAUGE, 0);
+            const std::uint16_t type = 6;
+            OB5_setValue(gauge, VID_GAUGE, &type, sizeof type);
+            std::vector<std::uint8_t> noise(1536 * 1024);
+            std::minstd_rand random(7);
+            for (std::uint8_t& byte : noise)
+                byte = static_cast<std::uint8_t>(random());
+            EXPECT_EQ(OB5_setValue(gauge, VID_DATA, noise.data(), noise.size()), OB5_OK);
+        }
         const std::filesystem::path path = m_folder / ("dash." + setupExtension(21).toUtf8());
         EXPECT_TRUE(setup->saveAs(kelm::String::fromUtf8(path.string())));
         controller->setSetup(setup);
@@ -191,9 +214,9 @@ TEST_F(UploadDialogsTest, AFirmwarePathThatNamesAFolderEndsTheTaskWithAMessage)
 TEST_F(UploadDialogsTest, TheOpenSetupGoesToTheDisplayAndThePageEndsWithTheSuccessLine)
 {
     displaytest::FakeDisplay display;
-    display.setByteRate(48 * 1024);
+    display.setByteRate(1024 * 1024);
     listFakeDisplay(display);
-    const auto setup = openSetup();
+    const auto setup = openSetup(true);
 
     auto* const dialog = new UploadSetupDialog(nullptr, *controller);
     dialog->Show();
@@ -205,11 +228,21 @@ TEST_F(UploadDialogsTest, TheOpenSetupGoesToTheDisplayAndThePageEndsWithTheSucce
 
     dialog->startButton()->clicked.emit();
     ASSERT_NE(dialog->task(), nullptr);
-    // A new setup's binary (29 KiB) fits the loopback connection's buffers: its transfer
-    // passes within a tick, so the bar's following of the bytes is the progress page's test.
     ASSERT_TRUE(testsupport::runEventLoopUntil([dialog] { return dialog->progressPage()->pendingCount() > 0; }, 60s));
     testsupport::saveScreenshot(dialog, "upload-setup-running");
-    ASSERT_TRUE(testsupport::runEventLoopUntil([dialog] { return dialog->task() == nullptr; }, 60s));
+    // The slowed display reads the binary over many ticks: on the way the bar stands at
+    // several places between empty and full.
+    std::set<int> barPlaces;
+    ASSERT_TRUE(testsupport::runEventLoopUntil(
+        [dialog, &barPlaces] {
+            const TaskProgressPage* const page = dialog->progressPage();
+            const int place = page->progressBar()->GetValue();
+            if (dialog->task() != nullptr && !page->isPulsing() && place > 0 && place < TaskProgressPage::BarRange)
+                barPlaces.insert(place);
+            return dialog->task() == nullptr;
+        },
+        60s));
+    EXPECT_GE(barPlaces.size(), 3u) << logOf(*dialog);
     const std::wstring log = logOf(*dialog);
     EXPECT_NE(log.find(L"Programming setup"), std::wstring::npos) << log;
     EXPECT_NE(log.find(L"Upload setup completed successfully"), std::wstring::npos) << log;
