@@ -30,13 +30,25 @@ struct LayoutIds
     std::uint16_t length;
     std::uint16_t dataType;
     std::uint16_t multiplexIndex;
+    // The message identifier's two forms: 32 bits for an extended one, 16 for a standard one.
+    std::uint16_t extendedId;
+    std::uint16_t standardId;
 };
 
-constexpr LayoutIds PlainIds{VID_BOOL, VID_CAN_DBC_START_BIT, VID_CAN_DBC_LENGTH, VID_CAN_DBC_DATA_TYPE,
-                             VID_CAN_DBC_MULTIPLEX_INDEX};
-constexpr LayoutIds ProtectedIds{VID_PROTECTED_LITTLE_ENDIAN, VID_PROTECTED_CAN_DBC_START_BIT,
-                                 VID_PROTECTED_CAN_DBC_LENGTH, VID_PROTECTED_CAN_DBC_DATA_TYPE,
-                                 VID_PROTECTED_CAN_DBC_MULTIPLEX_INDEX};
+constexpr LayoutIds PlainIds{VID_BOOL,
+                             VID_CAN_DBC_START_BIT,
+                             VID_CAN_DBC_LENGTH,
+                             VID_CAN_DBC_DATA_TYPE,
+                             VID_CAN_DBC_MULTIPLEX_INDEX,
+                             VID_EXT_CAN_OUTPUT,
+                             VID_CAN_OUTPUT};
+constexpr LayoutIds ProtectedIds{VID_PROTECTED_LITTLE_ENDIAN,
+                                 VID_PROTECTED_CAN_DBC_START_BIT,
+                                 VID_PROTECTED_CAN_DBC_LENGTH,
+                                 VID_PROTECTED_CAN_DBC_DATA_TYPE,
+                                 VID_PROTECTED_CAN_DBC_MULTIPLEX_INDEX,
+                                 VID_PROTECTED_EXT_CAN_CODE,
+                                 VID_PROTECTED_CANCODE};
 
 // The value kinds of the compatible mask, in bits 8 to 15 of VID_CAN_DATA_TYPE.
 constexpr std::uint32_t LegacyKindMask = 0xFF00;
@@ -71,7 +83,7 @@ std::uint64_t lowBits(unsigned count)
 struct FrameValues
 {
     enum : std::size_t { LittleEndian, StartBit, Length, DataType, MultiplexIndex, Rate, MultiplexorStart,
-                         MultiplexorLength, ObdiiPid, Count };
+                         MultiplexorLength, ObdiiPid, ExtendedId, StandardId, Count };
     // The layout's values come first: a layout alone reads only those.
     static constexpr std::size_t LayoutCount = MultiplexIndex;
 
@@ -84,7 +96,9 @@ struct FrameValues
                  {VID_ABS_RATE, &rate, 1, 0},
                  {VID_CAN_MULTIPLEX_START_BIT, &multiplexorStart, 1, 0},
                  {VID_CAN_MULTIPLEX_LENGTH, &multiplexorLength, 1, 0},
-                 {VID_OBDII_PID, &obdiiPid, 1, 0}}}
+                 {VID_OBDII_PID, &obdiiPid, 1, 0},
+                 {ids.extendedId, &extendedId, 4, 0},
+                 {ids.standardId, &standardId, 2, 0}}}
     {
         const std::span<OB5_ValueRead> wanted(reads.data(), count);
         // The typed access's check of the declared sizes; the engine's table of them never
@@ -109,6 +123,8 @@ struct FrameValues
     std::uint8_t multiplexorStart = 0;
     std::uint8_t multiplexorLength = 0;
     std::uint8_t obdiiPid = 0;
+    std::uint32_t extendedId = 0;
+    std::uint16_t standardId = 0;
     std::array<OB5_ValueRead, Count> reads;
 
 private:
@@ -116,7 +132,8 @@ private:
     {
         const std::pair<std::uint16_t, std::uint32_t> declared[] = {
             {ids.littleEndian, 1}, {ids.startBit, 1}, {ids.length, 1}, {ids.dataType, 1}, {ids.multiplexIndex, 4},
-            {VID_ABS_RATE, 1}, {VID_CAN_MULTIPLEX_START_BIT, 1}, {VID_CAN_MULTIPLEX_LENGTH, 1}, {VID_OBDII_PID, 1}};
+            {VID_ABS_RATE, 1}, {VID_CAN_MULTIPLEX_START_BIT, 1}, {VID_CAN_MULTIPLEX_LENGTH, 1}, {VID_OBDII_PID, 1},
+            {ids.extendedId, 4}, {ids.standardId, 2}};
         return std::all_of(std::begin(declared), std::end(declared),
                            [](const auto& value) { return OB5_vidSize(value.first, 0) == value.second; });
     }
@@ -146,30 +163,36 @@ std::uint32_t protectedExtendedIdentifier(std::uint32_t v)
     return ((v >> 11) & 0x1FE01F) | (((v & 0xFF00FF) | 0x1000000) << 5);
 }
 
-std::optional<std::uint32_t> plainIdentifier(ValueInterface& item)
+// The identifier values come with the frame's other values, in the same read.
+std::optional<std::uint32_t> plainIdentifier(ValueInterface& item, const FrameValues& values)
 {
-    if (!item.hasValue(VID_EXT_CAN_OUTPUT) && !item.hasValue(VID_CAN_OUTPUT))
+    const bool extended = values.has(FrameValues::ExtendedId);
+    const bool standard = values.has(FrameValues::StandardId);
+    // A value that did not read (empty, or too short) still names the frame: its identifier is 0.
+    if (!extended && !standard && !item.hasValue(VID_EXT_CAN_OUTPUT) && !item.hasValue(VID_CAN_OUTPUT))
         return std::nullopt;
-    return canTransmitIdentifier(item);
+    return canTransmitIdentifier(extended ? &values.extendedId : nullptr, standard ? &values.standardId : nullptr);
 }
 
-std::optional<std::uint32_t> protectedIdentifier(ValueInterface& item)
+std::optional<std::uint32_t> protectedIdentifier(ValueInterface&, const FrameValues& values)
 {
-    if (const std::optional<std::uint32_t> extended = item.storedValueTP<std::uint32_t>(VID_PROTECTED_EXT_CAN_CODE))
-        return protectedExtendedIdentifier(*extended);
-    if (const std::optional<std::uint16_t> standard = item.storedValueTP<std::uint16_t>(VID_PROTECTED_CANCODE))
-        return static_cast<std::uint32_t>(static_cast<std::uint16_t>((*standard >> 8) | (*standard << 8)) >> 5);
+    if (values.has(FrameValues::ExtendedId))
+        return protectedExtendedIdentifier(values.extendedId);
+    if (values.has(FrameValues::StandardId)) {
+        const std::uint16_t standard = values.standardId;
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>((standard >> 8) | (standard << 8)) >> 5);
+    }
     return std::nullopt;
 }
 
 bool readFrame(CanFrameLayout& frame, ValueInterface& item, const LayoutIds& ids,
-               std::optional<std::uint32_t> (*identifier)(ValueInterface&))
+               std::optional<std::uint32_t> (*identifier)(ValueInterface&, const FrameValues&))
 {
     const FrameValues values(item, ids, FrameValues::Count);
     CanDbcData layout;
     if (!applyLayout(layout, item, values))
         return false;
-    const std::optional<std::uint32_t> id = identifier(item);
+    const std::optional<std::uint32_t> id = identifier(item, values);
     if (!id)
         return false;
     frame.canIdWord = *id;

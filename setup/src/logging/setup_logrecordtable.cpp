@@ -3,6 +3,8 @@
 #include "storage_ids.h"
 #include "storage_typedvalues.h"
 
+#include <obsidia5/obsidia5_walks.h>
+
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
@@ -47,6 +49,55 @@ void forEachChild(const SetupItemAdaptor& parent, std::uint16_t typeId, Visit&& 
             return;
         visit(child);
     }
+}
+
+// As forEachChild, but only the children that hold the value (an empty one included), found
+// in one walk of the engine: most sources of a setup log nothing, and the estimate would
+// otherwise ask every one of them on each refresh of the logger tab.
+template <class Visit>
+void forEachChildHolding(const SetupItemAdaptor& parent, std::uint16_t typeId, std::uint16_t vid, Visit&& visit)
+{
+    const OB5_Item stored = parent.storageItem();
+    if (stored == nullptr)
+        return;
+    std::vector<OB5_Item> holding;
+    const auto collect = [](void* context, OB5_Item item, std::uint16_t, const void*, std::uint32_t) {
+        static_cast<std::vector<OB5_Item>*>(context)->push_back(item);
+    };
+    if (OB5_visitChildValues(stored, typeId, vid, collect, &holding) != OB5_OK || holding.empty())
+        return;
+    // The holders come in index order; their indexes reach a setup item's own children.
+    const std::int32_t count = std::min(parent.childCount(typeId), 0xFFFF);
+    std::vector<OB5_Item> children(static_cast<std::size_t>(count));
+    const std::int32_t listed = count > 0 ? OB5_getItems(stored, typeId, children.data(), count) : 0;
+    std::size_t next = 0;
+    for (std::int32_t i = 0; i < std::min(count, listed) && next < holding.size(); ++i) {
+        if (children[static_cast<std::size_t>(i)] != holding[next])
+            continue;
+        ++next;
+        SetupItemAdaptor child = parent.item() ? parent.childAt(typeId, i) : SetupItemAdaptor(holding[next - 1]);
+        if (!child.isValid())
+            return;
+        visit(child);
+    }
+}
+
+// No VID_IDNUM: a value the id's 16 bits never hold once it has read.
+constexpr std::uint32_t NoId = 0x10000;
+
+// The rate, and the id when there is one, in one call of the engine: the sources are walked
+// on every refresh of the logger tab. False without a rate. The typed access's check of the
+// declared sizes, which never change, is made once.
+bool readRateAndId(SetupItemAdaptor& item, std::uint8_t& rate, std::uint32_t& id)
+{
+    static const bool declared = OB5_vidSize(VID_ABS_RATE, 0) == 1 && OB5_vidSize(VID_IDNUM, 0) == 2;
+    if (!declared)
+        Obsidia5::detail::throwGetValueSizeMismatch();
+    std::uint16_t stored = 0;
+    OB5_ValueRead reads[] = {{VID_ABS_RATE, &rate, sizeof rate, 0}, {VID_IDNUM, &stored, sizeof stored, 0}};
+    item.getValues(reads);
+    id = reads[1].copied == sizeof stored ? stored : NoId;
+    return reads[0].copied == sizeof rate;
 }
 
 std::vector<SetupItemAdaptor> externalDevices(const SetupItemAdaptor& root)
@@ -213,24 +264,15 @@ void LogRecordTableBuilder::append(std::uint16_t code, std::uint8_t rate)
 
 void LogRecordTableBuilder::addSourceRecord(std::uint16_t baseCode, SetupItemAdaptor& item)
 {
-    // Both values in one call of the engine: the display's inputs are walked on every refresh
-    // of the logger tab, and most of them have no rate. The typed access's check of the
-    // declared sizes, which never change, is made once.
-    static const bool declared = OB5_vidSize(VID_ABS_RATE, 0) == 1 && OB5_vidSize(VID_IDNUM, 0) == 2;
-    if (!declared)
-        Obsidia5::detail::throwGetValueSizeMismatch();
     std::uint8_t rate = 0;
-    std::uint16_t id = 0;
-    OB5_ValueRead reads[] = {{VID_ABS_RATE, &rate, sizeof rate, 0}, {VID_IDNUM, &id, sizeof id, 0}};
-    item.getValues(reads);
-    if (reads[0].copied != sizeof rate || reads[1].copied != sizeof id)
-        return;
-    append(static_cast<std::uint16_t>(baseCode + id), rate);
+    std::uint32_t id = NoId;
+    if (readRateAndId(item, rate, id) && id != NoId)
+        append(static_cast<std::uint16_t>(baseCode + id), rate);
 }
 
 void LogRecordTableBuilder::addSourceRecords(std::uint16_t typeId, std::uint16_t baseCode, SetupItemAdaptor parent)
 {
-    forEachChild(parent, typeId, [&](SetupItemAdaptor& child) { addSourceRecord(baseCode, child); });
+    forEachChildHolding(parent, typeId, VID_ABS_RATE, [&](SetupItemAdaptor& child) { addSourceRecord(baseCode, child); });
 }
 
 void LogRecordTableBuilder::addExternalSourceRecords()
@@ -283,7 +325,7 @@ void LogRecordTableBuilder::addCanOutputRecords()
 {
     std::vector<SetupItemAdaptor> outputs;
     for (const SetupItemAdaptor& device : externalDevices(m_root)) {
-        forEachChild(device, TID_SOURCE, [&](SetupItemAdaptor& source) {
+        forEachChildHolding(device, TID_SOURCE, VID_ABS_RATE, [&](SetupItemAdaptor& source) {
             if (source.storedValueTP<std::uint8_t>(VID_ABS_RATE) && isCanOutputSource(source))
                 outputs.push_back(source);
         });
@@ -302,22 +344,19 @@ void LogRecordTableBuilder::addLoggerRecords(bool withSourceRecords)
     std::vector<std::uint16_t> held;
     const auto holds = [&held](std::uint16_t vid) { return std::find(held.begin(), held.end(), vid) != held.end(); };
     for (std::size_t position = 0; position < devices.size(); ++position) {
-        forEachChild(devices[position], TID_SOURCE, [&](SetupItemAdaptor& source) {
-            source.valueIds(held);
-            // The mask is the record table's own: only the sources that carry a message's
-            // record get it back below.
-            if (holds(VID_BYTE_MASK))
-                source.deleteValue(VID_BYTE_MASK);
+        // The mask is the record table's own: only the sources that carry a message's record
+        // get it back below.
+        forEachChildHolding(devices[position], TID_SOURCE, VID_BYTE_MASK,
+                            [](SetupItemAdaptor& source) { source.deleteValue(VID_BYTE_MASK); });
+        forEachChildHolding(devices[position], TID_SOURCE, VID_ABS_RATE, [&](SetupItemAdaptor& source) {
             // A rate that does not read as one byte is none.
-            if (!holds(VID_ABS_RATE))
+            std::uint8_t rate = 0;
+            std::uint32_t id = NoId;
+            if (!readRateAndId(source, rate, id))
                 return;
-            const std::optional<std::uint8_t> rate = source.storedValueTP<std::uint8_t>(VID_ABS_RATE);
-            if (!rate)
-                return;
-            if (withSourceRecords && holds(VID_IDNUM)) {
-                if (const std::optional<std::uint16_t> id = source.storedValueTP<std::uint16_t>(VID_IDNUM))
-                    append(static_cast<std::uint16_t>(ExternalSourceBase + *id), *rate);
-            }
+            if (withSourceRecords && id != NoId)
+                append(static_cast<std::uint16_t>(ExternalSourceBase + id), rate);
+            source.valueIds(held);
             const bool canIdentifier = holds(VID_CAN_OUTPUT) || holds(VID_EXT_CAN_OUTPUT);
             const bool protectedLayout = holds(VID_PROTECTED_CANCODE) || holds(VID_PROTECTED_CAN_DBC_START_BIT) ||
                                          holds(VID_PROTECTED_CAN_DBC_LENGTH) || holds(VID_PROTECTED_CAN_DBC_DATA_TYPE);

@@ -58,9 +58,17 @@ void storeIdentifier(ValueInterface& item, std::uint32_t identifier, std::uint16
 std::uint32_t canTransmitIdentifier(ValueInterface& item)
 {
     if (const auto extended = item.storedValueTP<std::uint32_t>(VID_EXT_CAN_OUTPUT))
-        return ((*extended >> ExtendedShift) & ExtendedMask) | ExtendedMark;
-    if (const auto standard = item.storedValueTP<std::uint16_t>(VID_CAN_OUTPUT))
-        return *standard >> StandardShift;
+        return canTransmitIdentifier(&*extended, nullptr);
+    const auto standard = item.storedValueTP<std::uint16_t>(VID_CAN_OUTPUT);
+    return canTransmitIdentifier(nullptr, standard ? &*standard : nullptr);
+}
+
+std::uint32_t canTransmitIdentifier(const std::uint32_t* extendedValue, const std::uint16_t* standardValue)
+{
+    if (extendedValue != nullptr)
+        return ((*extendedValue >> ExtendedShift) & ExtendedMask) | ExtendedMark;
+    if (standardValue != nullptr)
+        return *standardValue >> StandardShift;
     return 0;
 }
 

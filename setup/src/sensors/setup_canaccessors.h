@@ -19,6 +19,8 @@ inline constexpr std::uint32_t StandardMask = 0x7FF;
 // The message identifier of a CAN transmit or request channel: VID_EXT_CAN_OUTPUT >> 3 with
 // the extended mark, else VID_CAN_OUTPUT >> 5, else 0.
 std::uint32_t canTransmitIdentifier(ValueInterface& item);
+// canTransmitIdentifier of the two values read already, each null when it did not read.
+std::uint32_t canTransmitIdentifier(const std::uint32_t* extendedValue, const std::uint16_t* standardValue);
 // canTransmitIdentifier(item) == identifier, for scans over many items that mostly hold other
 // identifiers: for a standard one the extended value is read only behind a match.
 bool hasTransmitIdentifier(ValueInterface& item, std::uint32_t identifier);
