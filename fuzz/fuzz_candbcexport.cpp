@@ -19,10 +19,13 @@
 #include "sdb_dbcreader.h"
 #include "sdb_dbcwriter.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,11 +140,78 @@ void checkDirection(SetupModel& setup, std::uint32_t port, ExportCANSelection::D
     }
 }
 
+// The bytes fill() reads for no receive signal and the given transmit messages on port 1, each
+// with its identifier (extended), rate, DLC and up to four signals of type, position,
+// multiplier and offset.
+struct SeedSignal
+{
+    std::uint16_t type;
+    std::uint16_t position;
+    double multiplier;
+    double offset;
+};
+
+struct SeedMessage
+{
+    std::uint32_t extendedId;
+    std::uint8_t rate;
+    std::uint8_t dlc;
+    std::vector<SeedSignal> signals;
+};
+
+template <class T>
+void append(fuzz::Bytes& bytes, T value)
+{
+    std::uint8_t raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+fuzz::Bytes transmitSeed(const std::vector<SeedMessage>& messages)
+{
+    fuzz::Bytes bytes{0, static_cast<std::uint8_t>(messages.size())};
+    for (const SeedMessage& message : messages) {
+        bytes.push_back(1);   // port 1
+        bytes.push_back(0);   // the name made by the setup
+        const std::size_t count = std::min<std::size_t>(message.signals.size(), 4);
+        bytes.push_back(static_cast<std::uint8_t>(count));
+        for (std::size_t s = 0; s < count; ++s) {
+            const SeedSignal& signal = message.signals[s];
+            bytes.push_back(4);
+            bytes.push_back(0);
+            append(bytes, signal.type);
+            bytes.push_back(1);
+            append(bytes, signal.position);
+            bytes.push_back(2);
+            append(bytes, signal.multiplier);
+            bytes.push_back(3);
+            append(bytes, signal.offset);
+        }
+        bytes.push_back(4);
+        bytes.push_back(1);
+        append(bytes, message.extendedId);
+        bytes.push_back(2);
+        bytes.push_back(message.rate);
+        bytes.push_back(3);
+        bytes.push_back(message.dlc);
+        bytes.push_back(6);
+        bytes.push_back(1);
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::vector<fuzz::Bytes> fuzz::seeds()
 {
+    // The GPS module messages of the transmit page: position, orientation, date and time.
+    const fuzz::Bytes gpsPresets = transmitSeed({
+        {0xA0000, 8, 8, {{34, 0, 1.0, 0.0}, {34, 4, 1.0, 0.0}}},
+        {0xA0001, 8, 8, {{6, 0, 0.01, 0.0}, {8, 2, 1.0, 0.0}, {6, 4, 0.01, 0.0}, {11, 6, 1.0, 0.0}}},
+        {0xA0002, 8, 8, {{11, 0, 1.0, 0.0}, {11, 1, 1.0, 2000.0}, {11, 2, 1.0, 0.0}, {11, 3, 1.0, 0.0}}},
+    });
     return {
+        gpsPresets,
         // Two receive signals, one protected; one transmit message of two signals.
         {2, 0, 1, 0, 0x60, 0x24, 0, 0, 1, 1, 11, 0x10, 1, 0, 1, 0, 2, 0, 3, 1, 0, 5, 0, 1, 1, 3, 16},
         // An extended CAN FD message, a NaN multiplier, a signal at byte 65535.

@@ -255,9 +255,14 @@ CanTransmitTab::CanTransmitTab(wxWindow* parent)
 
 CanTransmitTab::~CanTransmitTab()
 {
-    // An add-signal dialog still open (the setup closed under it) goes first.
-    if (m_dialog)
-        m_dialog->Destroy();
+    // An add-signal dialog still open (the page released under it) ends and goes on its own,
+    // no longer a child of this page, so that nothing of it calls back into the page.
+    if (AddCanTransmitSignalDialog* const dialog = m_dialog.get()) {
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        dialog->Reparent(nullptr);
+        dialog->Destroy();
+    }
     if (m_listened)
         m_listened->removeListener(this);
     m_listened = nullptr;
@@ -473,7 +478,10 @@ void CanTransmitTab::updateColumns()
         return;
     kelm::SettingsProperties state;
     state.add(m_messageEditor->stateSetting(ItemsKey));
-    state.saveToApp();
+    // Before the first column set there is nothing to keep, and saving would drop what the
+    // settings hold from the last session.
+    if (m_messages.portKind() != 0)
+        state.saveToApp();
     m_messages.setPortKind(kind);
     applyMessageColumnWidths();
     state.loadFromApp();
@@ -659,9 +667,10 @@ void CanTransmitTab::addSignal()
         const wxPoint corner = add->GetPosition() + wxPoint(add->GetSize().GetWidth() - 1, add->GetSize().GetHeight() - 1);
         dialog->SetPosition(add->GetParent()->ClientToScreen(corner));
     }
+    const kelm::GuardedPtr<CanTransmitTab> self(this);
     const int result = gui::presentModal(*dialog);
-    // The page may have been released while the dialog ran: then the dialog went with it.
-    if (!m_dialog)
+    // The page may have been released while the dialog ran; it took the dialog down then.
+    if (!self || !m_dialog)
         return;
     if (result != AddCanTransmitSignalDialog::OkId) {
         m_dialog->Destroy();
