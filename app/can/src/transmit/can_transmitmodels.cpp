@@ -24,6 +24,7 @@
 #include "gui/grid/kelm_gui_wx_columneditorslot.h"
 #include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
+#include "text/kelm_stringconvert.h"
 #include "text/kelm_texthelpers.h"
 #include "units/kelm_unitsystem.h"
 #include "xml/kelm_helpid.h"
@@ -76,11 +77,16 @@ kelm::Variant checkState(bool on)
     return kelm::Variant(static_cast<std::int32_t>(on ? 1 : 0));
 }
 
-// A check-box value that does not convert to a boolean is refused.
+// A check-box value that does not convert to a boolean is refused: a number, or a text that
+// reads as one ("true", "no", "1").
 std::optional<bool> booleanOf(const kelm::Variant& value)
 {
+    if (value.isNumeric())
+        return value.toInt64() != 0;
+    if (!value.isText())
+        return std::nullopt;
     bool ok = false;
-    const bool on = value.toBool(&ok);
+    const bool on = kelm::StringToBool(value.toString(), &ok);
     if (!ok)
         return std::nullopt;
     return on;

@@ -674,6 +674,7 @@ void CanTransmitTab::addSignal()
         return;
     if (result != AddCanTransmitSignalDialog::OkId) {
         m_dialog->Destroy();
+        m_dialog = nullptr;
         return;
     }
     const bool special = dialog->isSpecialTypeChosen();
@@ -712,6 +713,7 @@ void CanTransmitTab::addSignal()
     makeCurrent(*signalGrid(), m_signals, below < 0 ? 0 : below + 1, 0);
     if (m_dialog)
         m_dialog->Destroy();
+    m_dialog = nullptr;
 }
 
 void CanTransmitTab::deleteSignals()
