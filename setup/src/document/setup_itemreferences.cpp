@@ -363,6 +363,26 @@ void setOrRemoveReference(SetupItem& item, std::uint16_t referenceId, SetupItem*
         item.removeReference(referenceId);
 }
 
+void SetupItemReferenceBinder::bindReference(std::uint16_t number, SetupItem* target)
+{
+    if (!m_item)
+        return;
+    if (target) {
+        setOrRemoveReference(*m_item, number, target);
+        return;
+    }
+    // Reference 1 doubles reference 4 on the items that keep both; a cleared 4 must not leave
+    // its copy behind.
+    constexpr std::uint16_t PairedReference = 4;
+    constexpr std::uint16_t PairedCopy = 1;
+    if (number == PairedReference) {
+        const kelm::RCPtr<SetupItem> paired = m_item->getReference(PairedReference);
+        if (paired && paired == m_item->getReference(PairedCopy))
+            m_item->removeReference(PairedCopy);
+    }
+    m_item->removeReference(number);
+}
+
 void updateReference(SetupItem& record, SetupItem& target)
 {
     std::vector<std::uint16_t> vids;

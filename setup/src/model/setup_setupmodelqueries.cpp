@@ -4,6 +4,7 @@
 #include "model/setup_setupmodel.h"
 
 #include "catalogue/setup_displayleds.h"
+#include "catalogue/setup_regularledset.h"
 #include "catalogue/setup_displaytypes.h"
 #include "channels/setup_channelfiltermodel.h"
 #include "channels/setup_setupchannel.h"
@@ -342,7 +343,7 @@ kelm::RCPtr<SetupItem> SetupModel::equipmentItem(int index) const
 
 bool SetupModel::hasRegularLedSet() const
 {
-    return m_definition.leds && !m_definition.leds->has_alarm_leds;
+    return ::hasRegularLedSet(m_definition);
 }
 
 SetupItemWalk SetupModel::tagItemWalk() const

@@ -39,17 +39,25 @@ constexpr std::uint32_t swapHalfBytes(std::uint32_t value)
     return ((value & 0x00FF00FFu) << 8) | ((value >> 8) & 0x00FF00FFu);
 }
 
-// Writes the value id of the identifier's kind and deletes the other one.
+// A delete of a value the item lacks would still record a change.
+void deleteIfHeld(ValueInterface& item, std::uint16_t vid)
+{
+    if (item.hasValue(vid))
+        item.deleteValue(vid);
+}
+
+// Writes the value id of the identifier's kind and deletes the other one. The standard
+// encoder takes the whole identifier: each form keeps the bits it stores.
 template <class Encode16, class Encode32>
 void storeIdentifier(ValueInterface& item, std::uint32_t identifier, std::uint16_t standardVid,
                      std::uint16_t extendedVid, Encode16 encodeStandard, Encode32 encodeExtended)
 {
     if (isExtended(identifier)) {
         storeIfChanged(item, extendedVid, encodeExtended(identifier & ExtendedMask));
-        item.deleteValue(standardVid);
+        deleteIfHeld(item, standardVid);
     } else {
-        storeIfChanged(item, standardVid, encodeStandard(identifier & StandardMask));
-        item.deleteValue(extendedVid);
+        storeIfChanged(item, standardVid, encodeStandard(identifier));
+        deleteIfHeld(item, extendedVid);
     }
 }
 
@@ -86,7 +94,7 @@ void setCanTransmitIdentifier(ValueInterface& item, std::uint32_t identifier)
 {
     storeIdentifier(
         item, identifier, VID_CAN_OUTPUT, VID_EXT_CAN_OUTPUT,
-        [](std::uint32_t id) { return static_cast<std::uint16_t>(id << StandardShift); },
+        [](std::uint32_t id) { return static_cast<std::uint16_t>((id & StandardMask) << StandardShift); },
         [](std::uint32_t id) { return id << ExtendedShift; });
 }
 
@@ -118,7 +126,7 @@ void CanRequestAccess::setRespondTo(std::uint32_t identifier)
 {
     storeIdentifier(
         m_item, identifier, VID_RESPOND_TO_CAN_CODE, VID_RESPOND_TO_EXT_CAN_CODE,
-        [](std::uint32_t id) { return swapBytes(static_cast<std::uint16_t>(id << StandardShift)); },
+        [](std::uint32_t id) { return swapBytes(static_cast<std::uint16_t>((id & StandardMask) << StandardShift)); },
         [](std::uint32_t id) { return swapHalfBytes(id << ExtendedShift); });
 }
 
@@ -149,18 +157,23 @@ std::uint8_t CanRequestAccess::byteCount() const
     return m_item.storedValueTP<std::uint8_t>(VID_CAN_DLC).value_or(DefaultByteCount);
 }
 
-std::optional<std::uint32_t> eventManagerCanId(ValueInterface& item, std::uint16_t standardVid,
-                                               std::uint16_t extendedVid)
+std::uint32_t readCanIdValue(ValueInterface& item, std::uint16_t standardVid, std::uint16_t extendedVid, bool* found)
 {
+    std::uint32_t identifier = 0;
+    bool held = true;
     if (const auto standard = item.storedValueTP<std::uint16_t>(standardVid))
-        return swapBytes(*standard) & StandardMask;
-    if (const auto extended = item.storedValueTP<std::uint32_t>(extendedVid))
-        return (swapHalfBytes(*extended) & ExtendedMask) | ExtendedMark;
-    return std::nullopt;
+        identifier = swapBytes(*standard) & StandardMask;
+    else if (const auto extended = item.storedValueTP<std::uint32_t>(extendedVid))
+        identifier = (swapHalfBytes(*extended) & ExtendedMask) | ExtendedMark;
+    else
+        held = false;
+    if (found)
+        *found = held;
+    return identifier;
 }
 
-void setEventManagerCanId(ValueInterface& item, std::uint32_t identifier, std::uint16_t standardVid,
-                          std::uint16_t extendedVid)
+void writeCanIdValue(ValueInterface& item, std::uint32_t identifier, std::uint16_t standardVid,
+                     std::uint16_t extendedVid)
 {
     storeIdentifier(
         item, identifier, standardVid, extendedVid,

@@ -62,11 +62,14 @@ private:
     ValueInterface& m_item;
 };
 
-// The byte-swapped storage of an event manager identifier: a standard identifier goes into
-// the 16-bit value id with its two bytes exchanged, an extended one into the 32-bit value id
-// with the bytes of each 16-bit half exchanged; setting one deletes the other. Reading gives
-// nothing when the item holds neither, and marks an extended identifier.
-std::optional<std::uint32_t> eventManagerCanId(ValueInterface& item, std::uint16_t standardVid,
-                                               std::uint16_t extendedVid);
-void setEventManagerCanId(ValueInterface& item, std::uint32_t identifier, std::uint16_t standardVid,
-                          std::uint16_t extendedVid);
+// An identifier kept under one of two value ids of an item: a standard one as a 16-bit value,
+// an extended one as a 32-bit value, each 16-bit half big-endian with the low half first (the
+// extended 0x12345678 is stored as the bytes 56 78 12 34). The event manager's identifiers and
+// the page-select setup use it. Writing stores the identifier's form only when it differs and
+// then deletes the other value id when the item holds it; a standard identifier keeps its low
+// 16 bits. Reading prefers the standard value (masked to 11 bits), then the extended one
+// (marked); 0, with found false, when the item holds neither in its size.
+void writeCanIdValue(ValueInterface& item, std::uint32_t identifier, std::uint16_t standardVid,
+                     std::uint16_t extendedVid);
+std::uint32_t readCanIdValue(ValueInterface& item, std::uint16_t standardVid, std::uint16_t extendedVid,
+                             bool* found = nullptr);

@@ -209,10 +209,12 @@ void EventManagerSensorProperties::serializeSensor(kelm::ArchiveXmlDoc& archive,
 {
     for (const EventManagerIdentifier& setting : EventManagerIdentifiers) {
         if (!archive.isLoading()) {
-            if (const auto identifier = eventManagerCanId(sensor, setting.standardVid, setting.extendedVid))
-                writeCanIdElement(archive, setting.element, *identifier);
+            bool found = false;
+            const std::uint32_t identifier = readCanIdValue(sensor, setting.standardVid, setting.extendedVid, &found);
+            if (found)
+                writeCanIdElement(archive, setting.element, identifier);
         } else if (const auto identifier = readCanIdElement(archive, setting.element)) {
-            setEventManagerCanId(sensor, *identifier, setting.standardVid, setting.extendedVid);
+            writeCanIdValue(sensor, *identifier, setting.standardVid, setting.extendedVid);
         }
     }
 }

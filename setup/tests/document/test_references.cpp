@@ -658,3 +658,57 @@ TEST_F(SetupReferenceTest, ReplacingAReferenceGivesTheSameBytesAndUndoesByteForB
     }
     EXPECT_FALSE(heardFirst.empty());
 }
+
+// The binder over channel C: set by name, cleared, and reference 4's copy in reference 1.
+TEST_F(SetupReferenceTest, BinderSetsAndClearsTheFeatureReferences)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    SetupItemReferenceBinder binder(kelm::RCPtr<SetupItem>(owner.get()));
+    binder.bindReference(3, channel(0).get());
+    EXPECT_EQ(owner->getReference(3).get(), channel(0).get());
+    EXPECT_EQ(owner->getReferenceVid(3), VID_NAME);
+    binder.bindReference(3, nullptr);
+    EXPECT_FALSE(owner->hasAttribute(3));
+
+    struct Case
+    {
+        const char* what;
+        int oneTarget;   // channel index of reference 1, -1 for none
+        bool oneKept;
+    };
+    const Case cases[] = {
+        {"reference 1 names the same item", 0, false},
+        {"reference 1 names another item", 1, true},
+        {"no reference 1", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner->removeReference(1);
+        binder.bindReference(4, channel(0).get());
+        if (c.oneTarget >= 0)
+            binder.bindReference(1, channel(c.oneTarget).get());
+        binder.bindReference(4, nullptr);
+        EXPECT_FALSE(owner->hasAttribute(4));
+        EXPECT_EQ(owner->hasAttribute(1), c.oneKept);
+        if (c.oneKept) {
+            EXPECT_EQ(owner->getReference(1).get(), channel(c.oneTarget).get());
+        }
+    }
+}
+
+TEST_F(SetupReferenceTest, BinderChangesNothingForAnUnsetReferenceAndRefusesANamelessTarget)
+{
+    kelm::RCPtr<SetupItemImpl> owner = channel(2);
+    SetupItemReferenceBinder binder(kelm::RCPtr<SetupItem>(owner.get()));
+    binder.bindReference(1, channel(1).get());
+    const auto revision = model().revision();
+    binder.bindReference(5, nullptr);
+    binder.bindReference(4, nullptr);
+    EXPECT_EQ(model().revision(), revision);
+    EXPECT_EQ(owner->getReference(1).get(), channel(1).get());
+
+    // The groups of A hold no name: no reference can name them.
+    EXPECT_EQ(testsupport::thrownMessage([&] { binder.bindReference(6, group(0).get()); }),
+              L"Could not create reference");
+    EXPECT_FALSE(owner->hasAttribute(6));
+}

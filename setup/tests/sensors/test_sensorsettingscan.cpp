@@ -138,8 +138,8 @@ TEST_F(CanSettingsTest, IdentifiersKeepOneStoredFormAndReadBack)
                          [&](std::uint32_t id) { request.setRespondTo(id); }, [&] { return request.respondTo(); }};
     const Form eventManager{
         *events, VID_CANCODE, VID_EXT_CAN_CODE,
-        [&](std::uint32_t id) { setEventManagerCanId(*events, id, VID_CANCODE, VID_EXT_CAN_CODE); },
-        [&] { return eventManagerCanId(*events, VID_CANCODE, VID_EXT_CAN_CODE); }};
+        [&](std::uint32_t id) { writeCanIdValue(*events, id, VID_CANCODE, VID_EXT_CAN_CODE); },
+        [&] { return readCanIdValue(*events, VID_CANCODE, VID_EXT_CAN_CODE); }};
 
     struct Case
     {
@@ -180,6 +180,83 @@ TEST_F(CanSettingsTest, IdentifiersKeepOneStoredFormAndReadBack)
     EXPECT_TRUE(request.hasRespondTo());
 }
 
+// The pair over every width of identifier: the bytes stored, what reads back, and which value
+// id is left. Each case starts from an item holding the opposite form (or both, or neither).
+TEST_F(CanSettingsTest, CanIdValuesStoreTheirBigEndianHalvesAndReadBack)
+{
+    const kelm::RCPtr<SetupItem> item = eventManagerSensor();
+    enum class Before
+    {
+        Neither,
+        Standard,
+        Extended,
+        Both,
+    };
+    struct Case
+    {
+        const char* what;
+        Before before;
+        std::uint32_t written;
+        std::vector<std::uint8_t> bytes;
+        std::uint32_t read;
+    };
+    const Case cases[] = {
+        {"zero", Before::Neither, 0, {0x00, 0x00}, 0},
+        {"one byte", Before::Extended, 0x7F, {0x00, 0x7F}, 0x7F},
+        {"largest standard", Before::Both, 0x7FF, {0x07, 0xFF}, 0x7FF},
+        // The low 16 bits are kept; reading masks to 11.
+        {"standard beyond 11 bits", Before::Neither, 0xABCD, {0xAB, 0xCD}, 0x3CD},
+        {"standard beyond 16 bits", Before::Extended, 0x12345, {0x23, 0x45}, 0x345},
+        {"extended zero", Before::Standard, Extended, {0x00, 0x00, 0x00, 0x00}, Extended},
+        {"extended", Before::Standard, 0x12345678 | Extended, {0x56, 0x78, 0x12, 0x34}, 0x12345678 | Extended},
+        {"largest extended", Before::Both, 0x1FFFFFFF | Extended, {0xFF, 0xFF, 0x1F, 0xFF}, 0x3FFFFFFF},
+        // Bits above 28 of an extended identifier are not stored.
+        {"extended with high bits", Before::Neither, 0xFFFFFFFF, {0xFF, 0xFF, 0x1F, 0xFF}, 0x3FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool extended = (c.written & Extended) != 0;
+        edit([&] {
+            item->deleteValue(VID_CANCODE);
+            item->deleteValue(VID_EXT_CAN_CODE);
+            if (c.before == Before::Standard || c.before == Before::Both)
+                item->insertValueT(VID_CANCODE, std::uint16_t{0x1111});
+            if (c.before == Before::Extended || c.before == Before::Both)
+                item->insertValueT(VID_EXT_CAN_CODE, std::uint32_t{0x22222222});
+        });
+        edit([&] { writeCanIdValue(*item, c.written, VID_CANCODE, VID_EXT_CAN_CODE); });
+        std::vector<std::uint8_t> bytes;
+        item->getBytes(extended ? VID_EXT_CAN_CODE : VID_CANCODE, bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_FALSE(item->hasValue(extended ? VID_CANCODE : VID_EXT_CAN_CODE));
+        bool found = false;
+        EXPECT_EQ(readCanIdValue(*item, VID_CANCODE, VID_EXT_CAN_CODE, &found), c.read);
+        EXPECT_TRUE(found);
+
+        // The stored value again records nothing.
+        const std::int64_t revision = model().storage().revision();
+        edit([&] { writeCanIdValue(*item, c.written, VID_CANCODE, VID_EXT_CAN_CODE); });
+        EXPECT_EQ(model().storage().revision(), revision);
+    }
+
+    // Both held: the standard one answers.
+    edit([&] {
+        item->insertValueT(VID_CANCODE, std::uint16_t{0x2301});
+        item->insertValueT(VID_EXT_CAN_CODE, std::uint32_t{0x78563412});
+    });
+    EXPECT_EQ(readCanIdValue(*item, VID_CANCODE, VID_EXT_CAN_CODE), 0x123u);
+
+    // A value of another size (a stored file's) reads as absent, never past its bytes.
+    edit([&] {
+        item->deleteValue(VID_CANCODE);
+        const std::uint8_t shortValue[] = {0x12, 0x34};
+        item->setValue(VID_EXT_CAN_CODE, shortValue, sizeof shortValue);
+    });
+    bool found = true;
+    EXPECT_EQ(readCanIdValue(*item, VID_CANCODE, VID_EXT_CAN_CODE, &found), 0u);
+    EXPECT_FALSE(found);
+}
+
 TEST_F(CanSettingsTest, AbsentIdentifiersReadAsNothing)
 {
     const kelm::RCPtr<SetupItem> channel = transmitChannel();
@@ -190,7 +267,9 @@ TEST_F(CanSettingsTest, AbsentIdentifiersReadAsNothing)
     EXPECT_EQ(request.respondTo(), 0u);
     EXPECT_EQ(request.data(), 0u);
     EXPECT_EQ(request.byteCount(), 8);
-    EXPECT_EQ(eventManagerCanId(*eventManagerSensor(), VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS), std::nullopt);
+    bool found = true;
+    EXPECT_EQ(readCanIdValue(*eventManagerSensor(), VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS, &found), 0u);
+    EXPECT_FALSE(found);
 }
 
 // The match a scan over a port's signals asks for answers as the identifier reads, for every
@@ -485,8 +564,8 @@ TEST_F(CanSettingsTest, EventManagerIdentifiersTravelInTheirByteSwappedForms)
     const kelm::RCPtr<SetupItem> sensor = eventManagerSensor();
     for (const Case& c : cases) {
         edit([&] {
-            setEventManagerCanId(*sensor, 0x1234 | Extended, VID_CANCODE, VID_EXT_CAN_CODE);
-            setEventManagerCanId(*sensor, 0x123, VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS);
+            writeCanIdValue(*sensor, 0x1234 | Extended, VID_CANCODE, VID_EXT_CAN_CODE);
+            writeCanIdValue(*sensor, 0x123, VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS);
         });
         if (c.pageSelect) {
             // What is written from the stored form reads back unchanged.
@@ -500,7 +579,7 @@ TEST_F(CanSettingsTest, EventManagerIdentifiersTravelInTheirByteSwappedForms)
         EXPECT_EQ(sensor->storedValueTP<std::uint16_t>(VID_EXTERNAL_BUTTONS), c.buttons) << c.xml;
         EXPECT_EQ(sensor->storedValueTP<std::uint32_t>(VID_EXT_EXTERNAL_BUTTONS), c.extendedButtons) << c.xml;
     }
-    EXPECT_EQ(eventManagerCanId(*sensor, VID_CANCODE, VID_EXT_CAN_CODE), 0x1234 | Extended);
+    EXPECT_EQ(readCanIdValue(*sensor, VID_CANCODE, VID_EXT_CAN_CODE), 0x1234 | Extended);
 
     // A sensor without the identifiers writes neither.
     edit([&] {
@@ -545,8 +624,8 @@ TEST_F(CanSettingsTest, ReadingWhatWasWrittenRecordsNothing)
         CanRequestAccess(*request).setRequestId(0x18DAF110 | Extended);
         CanRequestAccess(*request).setRespondTo(0x7E8);
         CanRequestAccess(*request).setData(0x0102030405060708);
-        setEventManagerCanId(*events, 0x1234 | Extended, VID_CANCODE, VID_EXT_CAN_CODE);
-        setEventManagerCanId(*events, 0x123, VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS);
+        writeCanIdValue(*events, 0x1234 | Extended, VID_CANCODE, VID_EXT_CAN_CODE);
+        writeCanIdValue(*events, 0x123, VID_EXTERNAL_BUTTONS, VID_EXT_EXTERNAL_BUTTONS);
         eventsChannel->insertValueT(VID_SCREEN_BRIGHT_NIGHT, std::uint8_t{30});
     });
     struct Case
