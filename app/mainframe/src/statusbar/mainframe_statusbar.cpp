@@ -16,6 +16,7 @@
 #include "gui/app/kelm_gui_wx_panel.h"
 #include "gui/theme/kelm_gui_wx_smartcolour.h"
 
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/gauge.h>
 #include <wx/weakref.h>
@@ -62,7 +63,10 @@ StatusBar::StatusBar(wxWindow* parent)
     mainframe::assignHelpIfKnown("StatusBar/attachedDisplay", m_attached, L"Attached Display Type");
     mainframe::assignHelpIfKnown("StatusBar/SetupCheck", m_setupCheck, SetupCheckStatusPanel::DefaultTip);
 
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_SIZE, &StatusBar::onSize, this);
+    Bind(wxEVT_PAINT, &StatusBar::onPaint, this);
+    Bind(wxEVT_ERASE_BACKGROUND, &StatusBar::onEraseBackground, this);
     placeChildren();
 }
 
@@ -108,6 +112,15 @@ void StatusBar::onSize(wxSizeEvent& event)
     event.Skip();
     placeChildren();
 }
+
+void StatusBar::onPaint(wxPaintEvent& /*event*/)
+{
+    wxPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    dc.Clear();
+}
+
+void StatusBar::onEraseBackground(wxEraseEvent& /*event*/) {}
 
 void StatusBar::placeChildren()
 {

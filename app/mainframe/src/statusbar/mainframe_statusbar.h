@@ -15,6 +15,8 @@
 class AttachedDisplayPanel;
 class SetupCheckStatusPanel;
 class wxGauge;
+class wxEraseEvent;
+class wxPaintEvent;
 class wxSizeEvent;
 
 namespace kelm::gui::wx {
@@ -32,6 +34,11 @@ public:
     void DoUpdateStatusText(int field) override;
     // Places the children in their fields.
     void onSize(wxSizeEvent& event);
+    // The whole area in the bar's current background colour, nothing else: the fields show
+    // their children, and a colour change shows over the whole bar at the next paint.
+    void onPaint(wxPaintEvent& event);
+    // Nothing: the paint clears the area itself.
+    void onEraseBackground(wxEraseEvent& event);
     void placeChildren();
 
     // The width of the sample in the bar's font, measured on the screen.
