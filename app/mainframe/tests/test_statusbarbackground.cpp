@@ -3,6 +3,8 @@
 // "statusbar-background".
 #include "statusbar/mainframe_statusbar.h"
 
+#include "gui/buttons/kelm_gui_wx_label.h"
+
 #include "testsupport_eventloop.h"
 #include "testsupport_gui.h"
 
@@ -37,11 +39,14 @@ TEST(StatusBarBackground, AColourChangeShowsOverTheWholeBar)
 
     const wxRect field1 = bar->fieldRects()[1];
     // Away from every child: the middle of the gauge's field (the gauge is hidden), the gap
-    // before the label in field 0, and the far right edge.
+    // before the label in field 0, and the far right edge; and inside the status label, which
+    // shows no text and paints through a buffer of its own.
+    const wxRect label = bar->label()->GetRect();
     const wxPoint samples[] = {
         wxPoint(field1.x + field1.width / 2, field1.y + field1.height / 2),
         wxPoint(bar->fieldRects()[0].x + 1, field1.y + field1.height / 2),
         wxPoint(bar->GetClientSize().x - 2, field1.y + field1.height / 2),
+        wxPoint(label.x + label.width - 4, label.y + label.height / 2),
     };
     for (const wxColour& colour : {wxColour(200, 30, 40), wxColour(20, 160, 60)}) {
         bar->SetBackgroundColour(colour);

@@ -122,6 +122,18 @@ void StatusBar::onPaint(wxPaintEvent& /*event*/)
 
 void StatusBar::onEraseBackground(wxEraseEvent& /*event*/) {}
 
+bool StatusBar::SetBackgroundColour(const wxColour& colour)
+{
+    if (!wxStatusBar::SetBackgroundColour(colour))
+        return false;
+    if (m_label != nullptr) {
+        m_label->enableBackBuffer();
+        m_label->Refresh();
+    }
+    Refresh();
+    return true;
+}
+
 void StatusBar::placeChildren()
 {
     if (m_label == nullptr)

@@ -39,6 +39,9 @@ public:
     void onPaint(wxPaintEvent& event);
     // Nothing: the paint clears the area itself.
     void onEraseBackground(wxEraseEvent& event);
+    // The status label's picture is drawn anew in the new colour too: it keeps the bar's
+    // colour in a buffer of its own.
+    bool SetBackgroundColour(const wxColour& colour) override;
     void placeChildren();
 
     // The width of the sample in the bar's font, measured on the screen.

@@ -66,6 +66,7 @@ SetupTab::SetupTab(wxWindow* parent) : AppPanel(parent, wxID_ANY, wxDefaultPosit
     m_proxy.setFilter([this](kelm::Model* /*source*/, int row) { return isRowHidden(row); });
     m_proxy.setSourceModel(&m_items);
     m_proxy.setEnabled(true);
+    m_list->centreVertically();   // titles beside their icons, which sit in the row's middle
     m_list->setCellRenderer(gui::GridCellRendererPtr(new SetupTabItemRenderer));
     // The selection names rows of the item model, so a row keeps it while others hide.
     m_list->setKeepSelectionBySource(true);

@@ -4,6 +4,7 @@
 // Screenshots "setuptab-setupname", "setuptab-nightmode" and "setuptab-lowsidedrivers".
 #include "base/setuppanels_setuppanel.h"
 #include "install/setuppanels_install.h"
+#include "pages/setuppanels_lowsidedriverrules.h"
 #include "pages/setuppanels_lowsidedriversetuppanel.h"
 #include "pages/setuppanels_nightmodesetuppanel.h"
 #include "pages/setuppanels_setupnamesetuppanel.h"
@@ -13,6 +14,7 @@
 #include "tab/mainframe_configuretab.h"
 
 #include "support/actions_testresources.h"
+#include "support/test_channelcompanionfixture.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "catalogue/setup_displaydefinition.h"
@@ -63,12 +65,15 @@ std::uint16_t displayTypeWhere(const std::function<bool(const DisplayDefinition&
     return 0;
 }
 
-// A setup name, night mode and low-side drivers.
+// A setup name and low-side drivers. No type of the catalogue has night mode as well.
 std::uint16_t fullDisplayType()
 {
-    return displayTypeWhere([](const DisplayDefinition& d) {
-        return d.setupNameLength > 0 && d.hasNightMode && !d.lowSideDrivers.empty();
-    });
+    return displayTypeWhere([](const DisplayDefinition& d) { return d.setupNameLength > 0 && !d.lowSideDrivers.empty(); });
+}
+
+std::uint16_t nightModeDisplayType()
+{
+    return displayTypeWhere([](const DisplayDefinition& d) { return d.setupNameLength > 0 && d.hasNightMode; });
 }
 
 std::uint16_t ledDisplayType()
@@ -206,6 +211,8 @@ protected:
 
     SetupTab* makeTab(bool withSetup = true)
     {
+        // The channels made so far reach the channel lists.
+        model().flushNodeEvents();
         auto* const tab = new SetupTab(frame.get());   // the frame's child
         testsupport::showAloneInFrame(*frame, *tab, wxSize(760, 420), true);
         if (withSetup)
@@ -253,6 +260,8 @@ protected:
         });
     }
 
+    // The channel lists of the designer's setups.
+    EveryCompanion m_companions;
     std::unique_ptr<wxFrame> frame{new wxFrame(nullptr, wxID_ANY, L"Setup tab", wxPoint(40, 40))};
 };
 
@@ -304,9 +313,13 @@ TEST_F(SetupTabTest, TheConfigureTabsSetupPlaceHoldsTheTab)
     EXPECT_EQ(tab->GetName(), L"SetupTab");
     tab->setSetup(shared());
     const std::vector<std::string> keys = shownKeys(*tab);
-    EXPECT_EQ(keys, (std::vector<std::string>{"setup_name", "night_mode", "low_side_drivers"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"setup_name", "low_side_drivers"}));
+    EXPECT_TRUE(tab->selectPage(L"low_side_drivers"));
+    EXPECT_EQ(tab->shownPage(), tab->page(L"low_side_drivers"));
+    // Night mode is a page of the tab that this display does not offer.
+    ASSERT_NE(tab->page(L"night_mode"), nullptr);
     EXPECT_TRUE(tab->selectPage(L"night_mode"));
-    EXPECT_EQ(tab->shownPage(), tab->page(L"night_mode"));
+    EXPECT_EQ(tab->shownPage(), tab->page(L"low_side_drivers"));
 }
 
 TEST_F(SetupTabTest, ANewSetupThatDoesNotOfferTheShownPageShowsTheFirstItOffers)
@@ -460,8 +473,10 @@ TEST_F(SetupTabTest, SetupNamePageShowsAndWritesTheName)
     nextUpdatePass(*page);
     EXPECT_EQ(page->edit()->GetValue(), L"Car");
 
-    // Longer input than the display stores is refused.
-    page->edit()->SetValue(wxString(limit + 4, L'x'));
+    // Input beyond the display's length is refused.
+    page->edit()->SetValue(wxString(limit, L'x'));
+    EXPECT_EQ(model().setupName(), std::string(limit, 'x'));
+    page->edit()->AppendText(L"z");
     EXPECT_EQ(page->edit()->GetValue().length(), limit);
     EXPECT_EQ(model().setupName(), std::string(limit, 'x'));
 
@@ -491,6 +506,8 @@ TEST_F(SetupTabTest, SetupNamePageWithoutPageZeroShowsUndefinedAndWritesNothing)
 
 TEST_F(SetupTabTest, NightModePageBindsReferenceThreeOfTheEventManager)
 {
+    ASSERT_NE(nightModeDisplayType(), 0);
+    useSetup(newSetupModel(nightModeDisplayType()));
     const kelm::RCPtr<SetupItem> events = eventManager();
     const kelm::RCPtr<SetupItem> trigger = output("Night Switch");
     SetupTab* const tab = makeTab();
@@ -525,6 +542,7 @@ TEST_F(SetupTabTest, NightModePageBindsReferenceThreeOfTheEventManager)
 
 TEST_F(SetupTabTest, NightModePageWithoutTheEventManagerLeavesThePicker)
 {
+    useSetup(newSetupModel(nightModeDisplayType()));
     output("Night Switch");
     if (const kelm::RCPtr<SetupItem> events = model().eventManagerChannel())
         edit([&] { events->removeFromParent(); });
@@ -545,8 +563,18 @@ TEST_F(SetupTabTest, LowSideDriverPageBindsTheOutputsChannel)
 {
     const std::vector<LowSideDriver>& drivers = model().displayDefinition().lowSideDrivers;
     ASSERT_FALSE(drivers.empty());
-    const kelm::RCPtr<SetupItem> first = driverItem("LSD1");
+    // A new setup carries the outputs' items; the first output's is named for the test, a
+    // copy goes after it, and the second output loses its item.
+    kelm::RCPtr<SetupItem> first = setuppanels::findDriverItem(&model(), drivers.front());
+    if (first)
+        edit([&] { first->setString(VID_NAME, L"LSD1"); });
+    else
+        first = driverItem("LSD1");
     const kelm::RCPtr<SetupItem> second = driverItem("LSD1 copy");
+    if (drivers.size() > 1) {
+        if (const kelm::RCPtr<SetupItem> other = setuppanels::findDriverItem(&model(), drivers[1]))
+            edit([&] { other->removeFromParent(); });
+    }
     const kelm::RCPtr<SetupItem> fan = output("Fan");
     SetupTab* const tab = makeTab();
     auto* const page = dynamic_cast<LowSideDriverSetupPanel*>(tab->page(L"low_side_drivers"));
