@@ -311,7 +311,7 @@ TEST_F(SetupTabTest, TheConfigureTabsSetupPlaceHoldsTheTab)
     auto* const tab = dynamic_cast<SetupTab*>(configure->currentPagePanel());
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->GetName(), L"SetupTab");
-    tab->setSetup(shared());
+    // Built on first use, with the configure tab's setup.
     const std::vector<std::string> keys = shownKeys(*tab);
     EXPECT_EQ(keys, (std::vector<std::string>{"setup_name", "low_side_drivers"}));
     EXPECT_TRUE(tab->selectPage(L"low_side_drivers"));
