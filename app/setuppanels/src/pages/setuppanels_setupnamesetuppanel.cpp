@@ -1,5 +1,7 @@
 #include "pages/setuppanels_setupnamesetuppanel.h"
 
+#include "pages/setuppanels_setupnamerules.h"
+
 #include "document/setup_node.h"
 #include "model/setup_setupmodel.h"
 
@@ -12,8 +14,6 @@
 #include "gui/edits/kelm_gui_wx_textedit.h"
 
 #include <wx/sizer.h>
-
-#include <algorithm>
 
 namespace gui = kelm::gui::wx;
 
@@ -77,10 +77,8 @@ void SetupNameSetupPanel::updateControls()
         return;
     const UpdatingScope updating(*this);
     const kelm::String name = kelm::String::fromUtf8(model->setupName());
-    // A stored name longer than the display allows (another program's file) shows in full;
-    // the edit still takes nothing beyond it.
-    const unsigned long limit = model->displayDefinition().setupNameLength;
-    m_edit->SetMaxLength(std::max<unsigned long>(limit, name.length()));
+    // Set before the text: a longer text than the edit takes would be refused whole.
+    m_edit->SetMaxLength(setuppanels::setupNameEditLimit(model->displayDefinition().setupNameLength, name.length()));
     m_edit->SetValue(name);
 }
 

@@ -2,6 +2,7 @@
 // hidden rows, selecting by key) and the Low Side Drivers page's look-up of an output's item
 // with its two step names.
 #include "pages/setuppanels_lowsidedriverrules.h"
+#include "pages/setuppanels_setupnamerules.h"
 #include "tab/setuppanels_setuptabrules.h"
 
 #include "catalogue/setup_displaydefinition.h"
@@ -213,4 +214,25 @@ TEST(LowSideDriverStepNames, QuotesAndTheFullStopStandAsWritten)
     EXPECT_EQ(clearDriverStepName(L"LSD1").toUtf8(), "Clear Low Side Driver 'LSD1'");
     // A name holding a placeholder is not filled again.
     EXPECT_EQ(setDriverChannelStepName(L"%1", L"x").toUtf8(), "Set Low Side Driver '%1' input channel to 'x'.");
+}
+
+TEST(SetupNameRules, TheEditTakesTheDisplaysLengthOrALongerStoredName)
+{
+    struct Case
+    {
+        std::uint32_t displayLength;
+        std::size_t shownLength;
+        std::size_t limit;
+    };
+    const Case cases[] = {
+        {8, 0, 8},
+        {8, 3, 8},
+        {8, 8, 8},
+        // Another program's longer name shows in full.
+        {8, 12, 12},
+        // "Undefined" of a setup without page 0.
+        {4, 9, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(setupNameEditLimit(c.displayLength, c.shownLength), c.limit) << c.displayLength << " " << c.shownLength;
 }
