@@ -3,6 +3,8 @@
 // "statusbar-background".
 #include "statusbar/mainframe_statusbar.h"
 
+#include "status/setupcheck_statuspanel.h"
+
 #include "gui/buttons/kelm_gui_wx_label.h"
 
 #include "testsupport_eventloop.h"
@@ -14,6 +16,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -37,28 +40,39 @@ TEST(StatusBarBackground, AColourChangeShowsOverTheWholeBar)
     frame->Raise();
     testsupport::runPendingEvents();
 
+    // Away from every child: the gauge's field (the gauge is hidden), the strip right of the
+    // setup-check summary (where the stock bar draws its size grip) and the gap before the
+    // label; and inside the status label, which shows no text and paints through a buffer of
+    // its own.
+    const wxSize client = bar->GetClientSize();
     const wxRect field1 = bar->fieldRects()[1];
-    // Away from every child: the middle of the gauge's field (the gauge is hidden), the gap
-    // before the label in field 0, and the far right edge; and inside the status label, which
-    // shows no text and paints through a buffer of its own.
+    const wxRect check = bar->setupCheckPanel()->GetRect();
     const wxRect label = bar->label()->GetRect();
-    const wxPoint samples[] = {
-        wxPoint(field1.x + field1.width / 2, field1.y + field1.height / 2),
-        wxPoint(bar->fieldRects()[0].x + 1, field1.y + field1.height / 2),
-        wxPoint(bar->GetClientSize().x - 2, field1.y + field1.height / 2),
-        wxPoint(label.x + label.width - 4, label.y + label.height / 2),
+    const wxRect regions[] = {
+        wxRect(field1).Deflate(2),
+        wxRect(check.GetRight() + 2, 0, client.x - check.GetRight() - 2, client.y),
+        wxRect(0, 0, std::max(1, label.x), client.y),
+        wxRect(label.x + label.width - 8, label.y + 2, 6, std::max(1, label.height - 4)),
+    };
+    const auto allOf = [](const wxImage& shot, const wxRect& region, const wxColour& colour) {
+        for (int y = region.y; y < region.GetBottom(); ++y) {
+            for (int x = region.x; x < region.GetRight(); ++x) {
+                if (pixelAt(shot, wxPoint(x, y)) != colour)
+                    return false;
+            }
+        }
+        return true;
     };
     for (const wxColour& colour : {wxColour(200, 30, 40), wxColour(20, 160, 60)}) {
         bar->SetBackgroundColour(colour);
-        bar->Refresh();
         bar->Update();
-        bool shown = testsupport::runEventLoopUntil(
+        const bool shown = testsupport::runEventLoopUntil(
             [&] {
                 const wxImage shot = testsupport::captureScreen(bar->GetScreenRect());
                 if (!shot.IsOk())
                     return false;
-                for (const wxPoint& at : samples) {
-                    if (pixelAt(shot, at) != colour)
+                for (const wxRect& region : regions) {
+                    if (!allOf(shot, region, colour))
                         return false;
                 }
                 return true;
