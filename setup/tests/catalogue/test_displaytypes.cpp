@@ -46,6 +46,8 @@ TEST(DisplayTypeTable, LookUps)
         {"extension QMB255GT", findDisplayTypeByExtension(L"QMB255GT"), 23, L"QMB255GT"},
         {"extension qv0cf", findDisplayTypeByExtension(L"qv0cf"), 8, L"QUORIN"},
         {"extension ksm", findDisplayTypeByExtension(L"ksm"), 0, nullptr},
+        {"a code no type has", findDisplayTypeByExtension(L"PX99"), 0, nullptr},
+        {"a negative id", findDisplayType(-1), 0, nullptr},
         {"empty extension", findDisplayTypeByExtension(L""), 0, nullptr},
         {"model quorin with blanks", findDisplayTypeByModel(L" quorin "), 8, L"QUORIN"},
         {"model cut at a NUL", findDisplayTypeByModel(kelm::String(L"px70\0junk", 9)), 2, L"PX70"},
@@ -62,6 +64,9 @@ TEST(DisplayTypeTable, LookUps)
         EXPECT_EQ(c.found->id, c.id) << c.what;
         EXPECT_EQ(c.found->model, kelm::String(c.model)) << c.what;
     }
+    // A code in any case finds the very record of its lower-case form, not a copy of it.
+    for (const wchar_t* code : {L"PX76", L"pX76"})
+        EXPECT_EQ(findDisplayTypeByExtension(code), findDisplayTypeByExtension(L"px76")) << kelm::String(code).toUtf8();
 }
 
 TEST(DisplayTypeTable, SetupFileNames)
