@@ -152,7 +152,7 @@ set(CMAKE_JOB_POOL_LINK screenmill_link)
 # asynchronous service, processes, timers, logging, device arrival, the registry store, the
 # crash layer's guarded reads, the storage engine's concurrent reads and streams, and the
 # evaluation of maths channels on many threads with its per-thread contexts, and the designer's
-# open-file socket with its one worker.
+# open-file socket with its one worker, and the setup conversion task's worker.
 set(SCREENMILL_TSAN_TESTS
     "Signal*:Slot*:PostSignal*:RoutedPostSignal*:MessageDelegate*:PostedCalls*:TestEventLoop*"
     ":GuardWords*:EBadGuardedPtr*:RCObject*:RCPtr*:RefCountedGuarded*"
@@ -162,7 +162,7 @@ set(SCREENMILL_TSAN_TESTS
     ":CrashReporter*:GuardedRead*:MappedMemoryError*"
     ":Ob5*Thread*:Ob5*Streamed*"
     ":MathChannelEvaluation*:MathChannelTls*"
-    ":OpenFileServer*")
+    ":OpenFileServer*:SetupConversionTask*")
 string(JOIN "" SCREENMILL_TSAN_TESTS ${SCREENMILL_TSAN_TESTS})
 
 # screenmill_tsan_sources(<list variable>)
