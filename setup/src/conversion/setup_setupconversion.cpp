@@ -200,9 +200,8 @@ std::optional<kelm::String> SetupConversion::convert()
     if (!isRunning())
         return std::nullopt;
     if (m_target.session.saveToFile(path.ToStdWstring()) != 0)
-        throw kelm::Exception(kelm::translate(L"Could not save setup file\n%0\n\n%1")
-                                  .arg(path)
-                                  .arg(kelm::String::fromUtf8(m_target.session.lastErrorString())));
+        throw kelm::Exception(kelm::String(L"%0\n\n%1").arg(path).arg(
+            kelm::String::fromUtf8(m_target.session.lastErrorString())));
     m_running.store(false);
     return path;
 }

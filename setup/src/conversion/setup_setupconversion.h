@@ -63,7 +63,7 @@ public:
     bool convertContent();
     // convertContent, then the target store saved atomically beside the source (see
     // convertedSetupPath). No path when stopped: nothing is written then. A failed save throws
-    // kelm::Exception with the engine's text and leaves no file.
+    // kelm::Exception with the path and the engine's text and leaves no file.
     std::optional<kelm::String> convert();
 
     // From any thread: the running conversion leaves at its next item.
