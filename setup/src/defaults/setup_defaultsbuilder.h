@@ -206,6 +206,9 @@ public:
     void ensureType8Timers();
     void ensureTimeOutput();
     void ensurePageKeypadEvents();
+    // The family-8 keypad events of one page, the page given by its item and number (a page
+    // whose content was replaced gets back the events its number needs).
+    void ensurePageKeypadEvents(OB5_Item page, std::uint16_t number);
     void ensureStatisticsItems();
     // True when the timers are not to be rebuilt.
     bool checkTimerEvents();

@@ -157,16 +157,27 @@ void SetupDefaultsBuilder::ensurePageKeypadEvents()
         return;
     for (std::uint16_t number = 0; number <= LastKeypadPage; ++number)
         ensurePage(number);
-    // Events found at these positions are the user's now and stay as they are.
-    for (const PageEvent& entry : PageEvents)
-        ensureKeypadEvent(ensurePage(entry.page), entry.position, PageKey, entry.idNumber, entry.eventType, entry.count);
+    for (std::uint16_t number = 0; number <= LastKeypadPage; ++number)
+        ensurePageKeypadEvents(ensurePage(number), number);
+}
 
+void SetupDefaultsBuilder::ensurePageKeypadEvents(OB5_Item page, std::uint16_t number)
+{
+    if (!isAlive(page))
+        return;
+    // Events found at these positions are the user's now and stay as they are.
+    for (const PageEvent& entry : PageEvents) {
+        if (entry.page == number)
+            ensureKeypadEvent(page, entry.position, PageKey, entry.idNumber, entry.eventType, entry.count);
+    }
+    if (number != 0)
+        return;
     // Always at position 0, so page 0 gets this event only while it has no event at all.
     const OB5_Item fastestLap = defaults::findNamedChild(setupItem(), TID_OUTPUT, FastestLapOutput);
     if (!fastestLap)
         return;
     for (const std::uint16_t count : {0, 1, 2}) {
-        const Ensured event = ensureKeypadEvent(pageZero(), 0, TimerKey, 0, StartEventType, count);
+        const Ensured event = ensureKeypadEvent(page, 0, TimerKey, 0, StartEventType, count);
         if (event.created)
             setReference(event.item, ChannelReference, fastestLap);
     }

@@ -1385,8 +1385,10 @@ void SetupItemImpl::clearChildGroup(std::uint16_t typeId)
 
 void SetupItemImpl::removeAllChildren()
 {
-    for (std::uint16_t tid : childTypeIds())
-        clearChildGroup(tid);
+    // Last group first, so that an undo, which puts them back in reverse, restores their order.
+    const std::vector<std::uint16_t> typeIds = childTypeIds();
+    for (auto tid = typeIds.rbegin(); tid != typeIds.rend(); ++tid)
+        clearChildGroup(*tid);
 }
 
 void SetupItemImpl::removeLastGroup()
@@ -1397,10 +1399,26 @@ void SetupItemImpl::removeLastGroup()
 
 void SetupItemImpl::deleteValuesExcept(const std::vector<std::uint16_t>& keep)
 {
-    for (std::uint16_t vid : valueIdList()) {
-        if (std::find(keep.begin(), keep.end(), vid) == keep.end())
-            deleteValue(vid);
+    // An undo appends deleted values again, in reverse order of their deletion. So from the
+    // first value that goes, every value is deleted last first and the kept ones among them
+    // are written again: undone, the item has its values back in their own order.
+    const std::vector<std::uint16_t> vids = valueIdList();
+    const auto kept = [&](std::uint16_t vid) { return std::find(keep.begin(), keep.end(), vid) != keep.end(); };
+    const auto first = std::find_if_not(vids.begin(), vids.end(), kept);
+    if (first == vids.end())
+        return;
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> rewritten;
+    for (auto vid = first; vid != vids.end(); ++vid) {
+        if (!kept(*vid))
+            continue;
+        std::vector<std::uint8_t> bytes(storedSize(*vid));
+        if (bytes.empty() || getValue(*vid, bytes.data(), bytes.size()))
+            rewritten.emplace_back(*vid, std::move(bytes));
     }
+    for (auto vid = vids.rbegin(); vid != std::make_reverse_iterator(first); ++vid)
+        deleteValue(*vid);
+    for (const auto& [vid, bytes] : rewritten)
+        setValue(vid, bytes.data(), bytes.size());
 }
 
 void SetupItemImpl::clear()

@@ -5,6 +5,7 @@
 #include "catalogue/setup_displaydefinition.h"
 #include "document/setup_setup.h"
 #include "screens/setup_screen.h"
+#include "screens/setup_librarypageassignment.h"
 #include "screens/setup_screenimage.h"
 #include "screens/setup_screenpage.h"
 #include "screens/setup_screenpreviewmodel.h"
@@ -14,6 +15,7 @@
 #include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 #include "cache/kelm_cachecontext.h"
+#include "data/kelm_archive.h"
 #include "data/kelm_colourrgba.h"
 #include "gui/icons/kelm_gui_svgdocument.h"
 #include "system/kelm_path.h"
@@ -57,6 +59,24 @@ wxSize screenSizeOf(const Setup& setup)
 }
 
 } // namespace
+
+void ScreenInfo::serialize(kelm::Archive& archive)
+{
+    archive.serializeAttribute(L"page", page);
+    {
+        const kelm::ArchiveAttributeScope scope(archive);
+        if (archive.beginAttribute(L"image_hash"))
+            archive.serializeValue(imageHash);
+    }
+    archive.serializeAttribute(L"name", name);
+    archive.serializeAttribute(L"favourite", favourite);
+    archive.serializeAttribute(L"enabled", enabled);
+    archive.serializeAttribute(L"used", used);
+    archive.serializeAttribute(L"is_default", isDefault);
+    archive.serializeAttribute(L"has_events", hasEvents);
+    archive.serializeChild(L"comment", comment);
+    archive.serializeChild(L"tags", tags);
+}
 
 bool ScreenLibraryItem::isSpecialScreen() const
 {
@@ -135,9 +155,12 @@ bool ScreenLibraryItemSetup::isSpecialScreen() const
     return !page || page->isSpecialScreen();
 }
 
-void ScreenLibraryItemSetup::assignTo(ScreenPage& /*target*/)
+void ScreenLibraryItemSetup::assignTo(ScreenPage& target)
 {
-    throw kelm::Exception(kelm::translate(L"Invalid request"));
+    const std::shared_ptr<ScreenPage> page = livePage();
+    if (!page || !page->pageItem())
+        return;
+    LibraryPageAssignment(page->pageItem(), target).run();
 }
 
 wxImage ScreenLibraryItemSetup::fullImage()

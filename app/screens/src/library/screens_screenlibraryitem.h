@@ -17,6 +17,10 @@
 
 class ScreenPage;
 class Setup;
+
+namespace kelm {
+class Archive;
+}
 class ScreenLibrarySourceSetupBase;
 
 // What the library knows of one screen. The image hash stays empty for live setups.
@@ -33,6 +37,13 @@ struct ScreenInfo
     bool isDefault = false;
     bool hasEvents = false;
     bool enabled = false;
+
+    // One routine reads and writes: the attributes "page", "image_hash", "name", "favourite",
+    // "enabled", "used", "is_default", "has_events", then the elements "comment" and "tags".
+    // Reading leaves the field of a missing attribute or element as it was.
+    void serialize(kelm::Archive& archive);
+
+    bool operator==(const ScreenInfo&) const = default;
 };
 
 class ScreenLibraryItem : public kelm::GuardedObject, public std::enable_shared_from_this<ScreenLibraryItem>
@@ -82,7 +93,7 @@ public:
     // Thumbnails are kept in the source's memory cache under the page's revision and height:
     // an edited page is never shown stale. An invalid picture stores nothing.
     bool getThumbnail(wxBitmap& out, const wxSize& size) override;
-    // Screen assignment is not available yet: kelm::Exception "Invalid request".
+    // Copies the page with what its gauges need onto the target, in one undo step.
     void assignTo(ScreenPage& target) override;
     bool isDefaultPage() const override;
     // VID_PREDEFINED, number 0, or a number above the display's screen count.

@@ -97,6 +97,9 @@ protected:
         m_setup->page(number)->implChildAt(TID_GAUGE, 0)->setUtf8(VID_VARSTR, text);
     }
 
+    // The shared animation timer's tick, which hands the cache services' results over.
+    void tick() { m_tick.emit(); }
+
     kelm::CommandHistory m_history;
 
 private:

@@ -164,7 +164,6 @@ TEST_F(ScreenLibrarySourceTest, ARecordIsReadFromThePage)
     const std::string plainTip = source->getItem(1)->toolTip().toUtf8();
     EXPECT_EQ(plainTip.substr(plainTip.find('\n')), "\nnone\n");
 
-    EXPECT_THROW(source->getItem(0)->assignTo(*screen().screenPage(4)), kelm::Exception);
     const auto events = std::make_shared<ScreenLibrarySourceEventsTab>(&cache(), setup());
     EXPECT_THROW(events->getItem(0)->assignTo(*screen().screenPage(4)), kelm::Exception);
 }
