@@ -306,3 +306,40 @@ TEST(LibraryPageAssignment, DuplicateGivesTheCopyAModifierOfItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Family-8 displays need keypad events on their first pages: the target gets those of its
+// own number whatever the source page held.
+TEST(LibraryPageAssignment, AFamily8TargetGetsThePageEventsOfItsNumber)
+{
+    TestSetup source;
+    source.build([&] {
+        const Item page = source.pageItem(1);
+        for (std::int32_t i = page->childCount(TID_KEYPAD_EVENT) - 1; i >= 0; --i)
+            page->removeChild(TID_KEYPAD_EVENT, i);
+        source.gauge(1, L"G");
+    });
+    ASSERT_EQ(source.pageItem(1)->childCount(TID_KEYPAD_EVENT), 0);
+    kelm::CommandHistory history;
+    const std::shared_ptr<SetupModel> target = newSetupModel(8);
+    target->setUndoHandler(&history);
+    Screen screen(*target);
+    screen.loadPages();
+    ASSERT_TRUE(target->displayDefinition().isType8Family());
+    const std::shared_ptr<ScreenPage> page = screen.screenPage(3);
+    ASSERT_TRUE(page);
+    assign(source.pageItem(1), *page);
+    const Item assigned = target->page(3);
+    ASSERT_TRUE(assigned);
+    ASSERT_GE(assigned->childCount(TID_KEYPAD_EVENT), 1);
+    const kelm::RCPtr<SetupItem> event = assigned->childAt(TID_KEYPAD_EVENT, 0);
+    std::uint8_t type = 0;
+    ASSERT_TRUE(event->getValue(VID_EVENT_TYPE, &type, sizeof type));
+    EXPECT_EQ(type, 6);
+    EXPECT_EQ(setuptest::number16(*event, VID_COUNT), 4);
+    EXPECT_TRUE(assigned->findLocalUtf8(TID_GAUGE, VID_NAME, "G"));
+    target->setUndoHandler(nullptr);
+}
+
+} // namespace
