@@ -1,16 +1,17 @@
 // Keypad events and gauges from outside: page 0 and screen 1 of a new setup (display type 3,
 // 8 or an ordinary one) get gauges and keypad events whose values (some left out, some of
 // another width) and references come from the input. Every query form, the slot allocation,
-// the clean-ups and the event models run over them. Nothing may crash or escape; an allocated
-// slot lies between the base and 254 and is free; after the clean-ups no keypad event of the
-// cleaned pages has a user event key without a gauge of page 0, and no event gauge of a key
-// that nothing uses is left on them.
+// the clean-ups, the event models and the trigger texts run over them. Nothing may crash or
+// escape; an allocated slot lies between the base and 254 and is free; after the clean-ups no
+// keypad event of the cleaned pages has a user event key without a gauge of page 0, and no
+// event gauge of a key that nothing uses is left on them.
 #include "fuzz_support.h"
 
 #include "channels/setup_unifiedchannelmodel.h"
 #include "document/setup_companions.h"
 #include "events/setup_eventeffects.h"
 #include "events/setup_eventmodels.h"
+#include "events/setup_triggersummary.h"
 #include "events/setup_userevents.h"
 #include "graphics/setup_graphicmodels.h"
 #include "model/setup_setupfactory.h"
@@ -159,6 +160,13 @@ void exercise(fuzz::Input& input)
                 collectKeypadEvents(*setup, page, *target, kind, KeypadEventKeys::AllScreensButtons);
                 collectKeypadEvents(*setup, page, *target, kind, keyFrom(input));
             }
+    // The trigger texts read whatever the events and gauges hold.
+    for (const kelm::RCPtr<SetupItem>& target : targets)
+        for (const std::uint8_t kind : Kinds) {
+            const TriggerSummary summary(*setup, *target, kind);
+            summary.summaryText();
+            summary.detailsText();
+        }
     try {
         const std::uint8_t slot = allocateUserEventSlot(*setup);
         FUZZ_CHECK(slot >= userEventSlotBase(*setup) && slot <= LastUserKey, "slot out of range");

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace eventstest {
 
@@ -53,6 +55,36 @@ std::optional<T> stored(SetupItem& item, std::uint16_t vid)
 {
     return item.storedValueTP<T>(vid);
 }
+
+// The history keeps only the outermost step of nested macros: this one also notes every
+// named macro begun, one ">" per macro open around it ("Set Trigger", ">Clear Trigger ...").
+class RecordingHistory : public kelm::CommandHistory
+{
+public:
+    using kelm::CommandHistory::beginUndoMacro;
+
+    kelm::MacroCommand* beginUndoMacro(std::unique_ptr<kelm::MacroCommand> macro) override
+    {
+        if (!isExecuting() && macro) {
+            if (!macro->name().empty())
+                begun.push_back(std::string(m_depth, '>') + macro->name().toUtf8());
+            ++m_depth;
+        }
+        return kelm::CommandHistory::beginUndoMacro(std::move(macro));
+    }
+    void endUndoMacro() override
+    {
+        if (!isExecuting() && isInUndoMacro() && m_depth > 0)
+            --m_depth;
+        kelm::CommandHistory::endUndoMacro();
+    }
+    using kelm::CommandHistory::endUndoMacro;
+
+    std::vector<std::string> begun;
+
+private:
+    std::size_t m_depth = 0;
+};
 
 } // namespace eventstest
 
@@ -184,7 +216,7 @@ protected:
 
     std::int32_t count(std::uint16_t onPage, std::uint16_t typeId) { return page(onPage)->childCount(typeId); }
 
-    kelm::CommandHistory m_history;
+    eventstest::RecordingHistory m_history;
 
 private:
     kelm::RCPtr<SetupItem> channelOfKind(int kind, const wchar_t* name)
