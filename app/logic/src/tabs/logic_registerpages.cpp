@@ -2,6 +2,7 @@
 
 #include "events/logic_eventstab.h"
 #include "tabs/logic_logicfamilytab.h"
+#include "triggers/logic_channeleventpropertyeditor.h"
 
 #include "tab/mainframe_configuretab.h"
 
@@ -13,6 +14,7 @@ void registerPages()
     ConfigureTab::registerPage(L"events", [](ConfigureTab& tab) -> wxWindow* { return new EventsTab(&tab); });
     ConfigureTab::registerPage(L"notifications",
                                [](ConfigureTab& tab) -> wxWindow* { return new NotificationsTab(&tab); });
+    installChannelEventPropertyEditor();
 }
 
 } // namespace logic
