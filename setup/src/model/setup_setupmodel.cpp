@@ -204,8 +204,10 @@ void SetupModel::init()
     if (factories.screen)
         m_screen = factories.screen(*this);
     log(Level::Info, "SetupModel: load channels");
-    // Chain rows and summaries name their filter kinds from the open setup's display.
-    ChannelFilter::sharedTypeModel().rebuild(m_definition);
+    // Chain rows and summaries name their filter kinds from the open setup's display. A preview
+    // (opened on a worker for the screen library) is never the open setup: it leaves them alone.
+    if (!isPreview())
+        ChannelFilter::sharedTypeModel().rebuild(m_definition);
     if (m_channels)
         m_channels->loadChannels(isPreview());
     log(Level::Info, "SetupModel: load graphic inputs");

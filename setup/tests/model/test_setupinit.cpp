@@ -1,5 +1,6 @@
 // The initialisation of a setup model: its logged steps, what a preview leaves out, the fixes
 // of loading, the companion models and what the setup answers without them.
+#include "channels/setup_channelfilterkinds.h"
 #include "document/setup_companions.h"
 #include "model/setup_setupfactory.h"
 #include "model/setup_setupmodel.h"
@@ -311,4 +312,31 @@ TEST_F(SetupInitTest, FontTablesGoExceptOnTheDisplaysThatReadThem)
         EXPECT_EQ(model->setupItem()->childCount(TID_FONT_TABLE), displayType == 6 ? 1 : 0) << displayType;
         EXPECT_EQ(model->autoFixesApplied(), displayType != 6) << displayType;
     }
+}
+
+// The process's filter kinds follow the open setup's display; a preview, opened on the screen
+// library's worker, is another display's and must not change them under the open setup.
+TEST(SetupInitFilterKinds, APreviewOfAnotherDisplayLeavesTheOpenSetupsKinds)
+{
+    int with = 0;
+    int without = 0;
+    for (int type = 1; type < 64 && (with == 0 || without == 0); ++type) {
+        DisplayDefinition definition;
+        definition.setDisplayType(static_cast<std::uint16_t>(type));
+        if (definition.supportedTypeIds.empty())
+            continue;
+        (definition.supportedTypeIds.contains(TID_TIME_FILTER_SSR) ? with : without) = type;
+    }
+    ASSERT_NE(with, 0);
+    ASSERT_NE(without, 0);
+
+    testsupport::TempDir folder;
+    const std::string other = (folder.path() / "other.ksm").string();
+    ASSERT_TRUE(newSetupModel(without)->saveAs(kelm::String::fromUtf8(other)));
+
+    const std::shared_ptr<SetupModel> open = newSetupModel(with);
+    ASSERT_TRUE(ChannelFilter::sharedTypeModel().contains(TID_TIME_FILTER_SSR));
+    const std::shared_ptr<SetupModel> preview = openPreview(kelm::String::fromUtf8(other));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(ChannelFilter::sharedTypeModel().contains(TID_TIME_FILTER_SSR));
 }
