@@ -206,6 +206,8 @@ void Screen::movePage(std::uint16_t from, std::uint16_t to)
         scope.cancel();
         throw;
     }
+    // A gap in the range moves with it: the set of numbers can change.
+    m_pageNumbers = livePageNumbers();
     scope.end();
     pagesChanged.emit();
     for (std::uint32_t number = std::min(from, to); number <= std::max(from, to); ++number)
@@ -289,10 +291,15 @@ void Screen::settlePendingSync()
 void Screen::onSetupNodeEvent(const SetupNodeEvent& event)
 {
     // Page items put back into the group (a creation redone) are taken up by the same call.
-    const bool inserted = event.has(NODE_GROUP | NODE_INSERTED) && event.node().get() == m_pagesGroup.get();
+    const bool ofPages = event.node().get() == m_pagesGroup.get();
+    const bool inserted = ofPages && event.has(NODE_GROUP | NODE_INSERTED);
+    // Page items taken out of the group (a deletion, a creation undone) leave the list.
+    const bool removed = ofPages && event.has(NODE_GROUP | NODE_REMOVED);
     if (inserted)
         m_insertPending = true;
-    if (!(inserted || event.has(NODE_ITEM | NODE_VALUE_CHANGED)) || m_syncPending)
+    if (removed)
+        m_removalPending = true;
+    if (!(inserted || removed || event.has(NODE_ITEM | NODE_VALUE_CHANGED)) || m_syncPending)
         return;
     m_syncPending = true;
     const kelm::GuardedPtr<Screen> self(this);
@@ -305,30 +312,43 @@ void Screen::onSetupNodeEvent(const SetupNodeEvent& event)
 void Screen::synchronise()
 {
     m_syncPending = false;
-    takeUpInsertedPages();
+    // One batch may remove, insert and renumber pages at once: the list is told once. A
+    // removed page is told by the list alone; its own page announced its last change.
+    const std::vector<std::uint16_t> dropped = dropRemovedPages();
     std::vector<std::pair<std::uint16_t, std::uint16_t>> changes;
     for (const auto& [key, page] : m_pages) {
         std::uint16_t number = 0;
         if (page && page->pageItem() && storedNumber(*page->pageItem(), number) && number != key)
             changes.emplace_back(key, number);
     }
-    if (changes.empty())
+    if (!changes.empty()) {
+        const PageMap copy = m_pages;
+        std::set<std::uint16_t> newKeys;
+        for (const auto& [oldNumber, newNumber] : changes) {
+            const std::shared_ptr<ScreenPage>& page = copy.at(oldNumber);
+            m_pages[newNumber] = page;
+            page->setNumber(newNumber);
+            newKeys.insert(newNumber);
+        }
+        // A number no page took over is free now: the page it named lives under its new one.
+        for (const auto& change : changes) {
+            if (newKeys.count(change.first) == 0)
+                m_pages.erase(change.first);
+        }
+    }
+    // After the renumbering: an item put back under a number another page has just left
+    // (an undo of a move and of a removal in one batch) finds it free.
+    const std::vector<std::uint16_t> added = takeUpInsertedPages();
+    if (dropped.empty() && added.empty() && changes.empty())
         return;
-    const PageMap copy = m_pages;
-    std::set<std::uint16_t> newKeys;
-    for (const auto& [oldNumber, newNumber] : changes) {
-        const std::shared_ptr<ScreenPage>& page = copy.at(oldNumber);
-        m_pages[newNumber] = page;
-        page->setNumber(newNumber);
-        newKeys.insert(newNumber);
-    }
-    // A number no page took over is free now: the page it named lives under its new one.
-    for (const auto& change : changes) {
-        if (newKeys.count(change.first) == 0)
-            m_pages.erase(change.first);
-    }
-    m_pageNumbers = livePageNumbers();
-    pagesChanged.emit();
+    std::vector<std::uint16_t> numbers = livePageNumbers();
+    // A renumbering that keeps the set of numbers still changes which page stands where.
+    const bool listChanged = numbers != m_pageNumbers || !changes.empty();
+    m_pageNumbers = std::move(numbers);
+    if (listChanged)
+        pagesChanged.emit();
+    for (const std::uint16_t number : added)
+        pageChanged.emit(number);
     for (const auto& [oldNumber, newNumber] : changes) {
         pageChanged.emit(oldNumber);
         pageChanged.emit(newNumber);
@@ -337,7 +357,6 @@ void Screen::synchronise()
 
 std::vector<std::uint16_t> Screen::livePageNumbers() const
 {
-    // A page whose item left the group (its creation undone) is not listed.
     std::vector<std::uint16_t> numbers;
     for (const auto& [number, page] : m_pages) {
         if (number != 0 && page && page->pageItem() && page->pageItem()->isAttached())
@@ -346,14 +365,34 @@ std::vector<std::uint16_t> Screen::livePageNumbers() const
     return numbers;
 }
 
-void Screen::takeUpInsertedPages()
+std::vector<std::uint16_t> Screen::dropRemovedPages()
 {
+    std::vector<std::uint16_t> dropped;
+    if (!m_removalPending)
+        return dropped;
+    m_removalPending = false;
+    // A page whose item is no longer in the group is a gap: a move shifts across it, and a
+    // redo that puts the item back gets a page of its own (takeUpInsertedPages).
+    for (auto entry = m_pages.begin(); entry != m_pages.end();) {
+        const std::shared_ptr<ScreenPage>& page = entry->second;
+        if (page && page->pageItem() && page->pageItem()->isAttached()) {
+            ++entry;
+            continue;
+        }
+        dropped.push_back(entry->first);
+        entry = m_pages.erase(entry);
+    }
+    return dropped;
+}
+
+std::vector<std::uint16_t> Screen::takeUpInsertedPages()
+{
+    std::vector<std::uint16_t> added;
     if (!m_insertPending)
-        return;
+        return added;
     m_insertPending = false;
     auto* group = dynamic_cast<SetupGroupImpl*>(m_pagesGroup.get());
     const std::int32_t count = group ? group->size() : 0;
-    std::vector<std::uint16_t> added;
     for (std::int32_t index = 0; index < count; ++index) {
         kelm::RCPtr<SetupItemImpl> item = group->implAt(index);
         std::uint16_t number = 0;
@@ -372,15 +411,7 @@ void Screen::takeUpInsertedPages()
         m_pages[number] = std::move(page);
         added.push_back(number);
     }
-    if (added.empty())
-        return;
-    std::vector<std::uint16_t> numbers = livePageNumbers();
-    if (numbers != m_pageNumbers) {
-        m_pageNumbers = std::move(numbers);
-        pagesChanged.emit();
-    }
-    for (const std::uint16_t number : added)
-        pageChanged.emit(number);
+    return added;
 }
 
 // ---- the companion ----

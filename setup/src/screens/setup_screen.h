@@ -53,7 +53,8 @@ public:
     // Null when there is no page of that number; kelm::InternalException "Screen::page: null
     // page found in map" for an entry without a page.
     std::shared_ptr<ScreenPage> screenPage(std::uint16_t number) const;
-    // Ascending, without 0, as of the last loadPages (moves keep the set of numbers).
+    // Ascending, without 0: the pages of the last loadPages as moves, removals and the
+    // synchronisations of undo and redo have left them.
     const std::vector<std::uint16_t>& pageNumbers() const { return m_pageNumbers; }
     // True when there is no page of that number or its page is special.
     bool isSpecialScreen(std::uint16_t number) const;
@@ -88,9 +89,13 @@ private:
     void synchronise();
     // Runs a queued synchronisation now.
     void settlePendingSync();
-    // Page items inserted into the group under a number without a live page get their page.
-    void takeUpInsertedPages();
-    // The numbers of the map's pages but 0 whose items are in the group, ascending.
+    // Pages whose items left the group are taken out of the map; answers their numbers.
+    std::vector<std::uint16_t> dropRemovedPages();
+    // Page items inserted into the group under a number without a live page get their page;
+    // answers their numbers.
+    std::vector<std::uint16_t> takeUpInsertedPages();
+    // The numbers of the map's pages but 0 whose items are in the group, ascending (a page
+    // whose creation was undone is not listed while its removal waits to be synchronised).
     std::vector<std::uint16_t> livePageNumbers() const;
     // Drops empty entries and gives every page its key as number.
     void settleNumbers();
@@ -102,6 +107,7 @@ private:
     std::vector<std::uint16_t> m_pageNumbers;
     bool m_syncPending = false;
     bool m_insertPending = false;
+    bool m_removalPending = false;
 };
 
 // Registers Screen as the setups' screen companion.

@@ -129,6 +129,8 @@ TEST_F(ScreenFixture, MovingAPageRotatesTheRangeGapsIncludedAndUndoRestoresIt)
     m_screen->movePage(2, 5);
     EXPECT_EQ(namesAt({1, 2, 3, 4, 5, 6}), (std::vector<std::string>{"p1", "p3", "-", "p5", "p2", "p6"}));
     EXPECT_EQ(pagesChangedCount, before + 1);
+    // The gap moved with the range: the list names the pages where they are now.
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{1, 2, 4, 5, 6}));
     // The renumbered pages report themselves too: the numbers told are those of the range.
     EXPECT_EQ(std::set<std::uint16_t>(changedPages.begin(), changedPages.end()), (std::set<std::uint16_t>{2, 3, 4, 5}));
     EXPECT_EQ(m_history->entryCommand(m_history->undoPosition() - 1)->text().toUtf8(), "Move screen page 2 to 5");
@@ -137,6 +139,7 @@ TEST_F(ScreenFixture, MovingAPageRotatesTheRangeGapsIncludedAndUndoRestoresIt)
     testsupport::runPendingEvents();
     EXPECT_FALSE(m_screen->syncPending());
     EXPECT_EQ(namesAt({1, 2, 3, 4, 5, 6}), (std::vector<std::string>{"p1", "p2", "p3", "-", "p5", "p6"}));
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{1, 2, 3, 5, 6}));
 
     // Redo moves the pages again through the same synchronisation.
     m_history->redo();
@@ -194,8 +197,9 @@ TEST_F(ScreenFixture, AFailureInTheMiddleOfARenumberingRollsMapAndStorageBack)
 {
     build({1, 2, 3, 4});
     const std::shared_ptr<ScreenPage> third = m_screen->screenPage(3);
-    // The third page's item goes behind the screen's back: its number can no longer be written.
-    edit([this] { m_model->setupItem()->implChildAt(TID_SCREEN_PAGES, 2)->removeFromParent(); });
+    // The third page's stored item goes behind the setup's back: the store refuses the write
+    // of its number, after the pages before it have been renumbered.
+    ASSERT_EQ(OB5_deleteItem(third->pageItem()->storageItem()), OB5_OK);
     const std::uint32_t steps = m_history->undoPosition();
     const int revisionOfSecond = m_screen->screenPage(2)->revision();
 
@@ -218,6 +222,81 @@ TEST_F(ScreenFixture, AFailureInTheMiddleOfARenumberingRollsMapAndStorageBack)
         EXPECT_EQ(nameAt(2), "p2");
     }
     EXPECT_GT(m_screen->screenPage(2)->revision(), revisionOfSecond);
+}
+
+// ---- pages removed from the group ----
+
+TEST_F(ScreenFixture, APageWhoseItemLeavesTheGroupIsDroppedOnce)
+{
+    build({1, 2, 3});
+    const int before = pagesChangedCount;
+    changedPages.clear();
+    edit([this] { m_screen->page(2)->removeFromParent(); });
+    testsupport::runPendingEvents();
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{1, 3}));
+    EXPECT_EQ(pagesChangedCount, before + 1);
+    for (const std::uint16_t number : changedPages)
+        EXPECT_EQ(number, 2) << "no other page changed";
+    EXPECT_EQ(m_screen->screenPage(2), nullptr);
+    EXPECT_EQ(m_screen->page(2), nullptr);
+    EXPECT_TRUE(m_screen->isSpecialScreen(2));
+
+    // The number is a gap now: a move shifts across it.
+    m_screen->movePage(1, 3);
+    EXPECT_EQ(namesAt({1, 2, 3}), (std::vector<std::string>{"-", "p3", "p1"}));
+
+    // Undoing the move and the removal puts page 2 back, listed and announced once.
+    m_history->undo();
+    m_history->undo();
+    const int beforeUndo = pagesChangedCount;
+    testsupport::runPendingEvents();
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(namesAt({1, 2, 3}), (std::vector<std::string>{"p1", "p2", "p3"}));
+    EXPECT_EQ(pagesChangedCount, beforeUndo + 1);
+}
+
+TEST_F(ScreenFixture, RemovalsOfOneBatchAreOneChangeOfTheList)
+{
+    build({0, 1, 2, 3, 4, 253});
+    const int before = pagesChangedCount;
+    edit([this] {
+        m_screen->page(4)->removeFromParent();
+        m_screen->page(1)->removeFromParent();
+        m_screen->page(253)->removeFromParent();
+    });
+    EXPECT_TRUE(m_screen->syncPending());
+    testsupport::runPendingEvents();
+    EXPECT_EQ(m_screen->pageNumbers(), (std::vector<std::uint16_t>{2, 3}));
+    EXPECT_EQ(pagesChangedCount, before + 1);
+    EXPECT_EQ(namesAt({0, 1, 2, 3, 4, 253}), (std::vector<std::string>{"p0", "-", "p2", "p3", "-", "-"}));
+}
+
+TEST_F(ScreenFixture, AMoveRightAfterARemovalTreatsTheRemovedPageAsAGap)
+{
+    struct Case
+    {
+        bool many;
+        std::vector<std::string> names;
+        std::vector<std::uint16_t> numbers;
+    };
+    // One page moves over the range, the gap with it; a selection moves among the pages left.
+    const Case cases[] = {
+        {false, {"p4", "p1", "p2", "-"}, {1, 2, 3}},
+        {true, {"p4", "p1", "-", "p2"}, {1, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.many);
+        build({1, 2, 3, 4});
+        edit([this] { m_screen->page(3)->removeFromParent(); });
+        // The posted synchronisation has not run: the move settles it first.
+        ASSERT_TRUE(m_screen->syncPending());
+        if (c.many)
+            EXPECT_EQ(m_screen->movePages(1, {4}), (std::vector<std::uint16_t>{1}));
+        else
+            m_screen->movePage(4, 1);
+        EXPECT_EQ(namesAt({1, 2, 3, 4}), c.names);
+        EXPECT_EQ(m_screen->pageNumbers(), c.numbers);
+    }
 }
 
 // ---- moving a selection ----
