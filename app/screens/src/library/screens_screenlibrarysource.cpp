@@ -6,11 +6,23 @@
 #include "screens/setup_screengraphics.h"
 #include "screens/setup_screenimage.h"
 #include "screens/setup_screenpage.h"
+#include "screens/setup_tagfilter.h"
 
 #include "base/kelm_logging.h"
 #include "data/kelm_uuid.h"
 
 #include <algorithm>
+
+// ---- ScreenLibrarySource
+
+void ScreenLibrarySource::collectTags(TagFilterModel& tagCounts) const
+{
+    const int count = itemCount();
+    for (int row = 0; row < count; ++row)
+        if (const std::shared_ptr<ScreenLibraryItem> item = getItem(row);
+            item && dynamic_cast<const ScreenLibraryItemAllScreens*>(item.get()) == nullptr)
+            tagCounts.countEntry(item->info().tags, item->info().favourite);
+}
 
 // ---- ScreenLibrarySourceSetupBase
 

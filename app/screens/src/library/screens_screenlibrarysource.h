@@ -19,6 +19,7 @@
 class Screen;
 class ScreenImage;
 class Setup;
+class TagFilterModel;
 
 namespace kelm {
 class CacheContext;
@@ -43,6 +44,10 @@ public:
     virtual int rowFromPageId(std::uint16_t number) const = 0;
     // 0 for a row without item.
     virtual std::uint16_t pageIdFromRow(int row) const = 0;
+    // Adds every row's favourite mark and tags to the counts (TagFilterModel::countEntry),
+    // in row order; the counts are neither reset first nor announced. The "All Screens"
+    // item is no screen of the library and carries no tags: it is not counted.
+    virtual void collectTags(TagFilterModel& tagCounts) const;
     virtual void onPageChanged(std::uint16_t /*number*/) {}
     virtual void onScreenChanged() {}
     // The cache context whose memory cache the items use; null for none.
@@ -61,6 +66,7 @@ public:
     int indexOf(const ScreenLibraryItem*) const override { return -1; }
     int rowFromPageId(std::uint16_t) const override { return -1; }
     std::uint16_t pageIdFromRow(int) const override { return 0; }
+    void collectTags(TagFilterModel&) const override {}
 };
 
 // One ScreenLibraryItemSetup per listed page of a setup. std::bad_weak_ptr when the setup

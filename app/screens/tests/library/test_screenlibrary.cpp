@@ -8,6 +8,8 @@
 #include "library/screens_screenlibraryrenderer.h"
 #include "library/screens_screenlibrarysource.h"
 
+#include "screens/setup_tagfilter.h"
+
 #include "base/kelm_exception.h"
 #include "cache/kelm_pngfile.h"
 #include "storage_undoproxy.h"
@@ -119,8 +121,8 @@ TEST_F(ScreenLibrarySourceTest, ReloadKeepsTheItemsOfPagesStillThereAndDropsTheR
     int lists = 0;
     source->itemsChanged.connect([&] { ++lists; });
 
+    // The source follows the screen by itself: the removal is one new list.
     removePage(2);
-    source->onScreenChanged();
     EXPECT_EQ(lists, 1);
     EXPECT_EQ(numbersOf(*source), (std::vector<int>{1, 3}));
     EXPECT_EQ(source->getItem(0), kept) << "a page still listed keeps its item";
@@ -166,6 +168,72 @@ TEST_F(ScreenLibrarySourceTest, ARecordIsReadFromThePage)
 
     const auto events = std::make_shared<ScreenLibrarySourceEventsTab>(&cache(), setup());
     EXPECT_THROW(events->getItem(0)->assignTo(*screen().screenPage(4)), kelm::Exception);
+}
+
+TEST_F(ScreenLibrarySourceTest, TagsAndFavouriteMarksOfThePagesAreCounted)
+{
+    const auto tagged = [this](std::uint16_t number, const wchar_t* tags, bool favourite) {
+        const kelm::RCPtr<SetupItemImpl> item = addPage(number, nullptr, false);
+        item->setString(VID_TAGS, kelm::String(tags));
+        if (favourite)
+            item->insertValueT(VID_FAVOURITE, std::uint8_t{1});
+    };
+    tagged(1, L"Race;;Wet", false);
+    tagged(2, L"", true);
+    tagged(3, L"", false);
+    tagged(4, L"Race;Night", true);
+    tagged(5, L";", false);
+    screen().loadPages();
+    struct Counts
+    {
+        int untagged;
+        int favourites;
+        std::vector<std::pair<std::string, int>> tags;
+        bool operator==(const Counts&) const = default;
+    };
+    const auto countsOf = [](const TagFilterModel& model) {
+        Counts counts{model.untaggedItem()->count, model.favouritesItem()->count, {}};
+        for (int row = 2; row < model.rowCount(); ++row)
+            counts.tags.emplace_back(model.rowAt(row)->name.toUtf8(), model.rowAt(row)->count);
+        return counts;
+    };
+    // A favourite counts as such and never as untagged; empty names between separators count
+    // for nothing.
+    const Counts pages{2, 2, {{"Night", 1}, {"Race", 2}, {"Wet", 1}}};
+
+    const auto plain = std::make_shared<ScreenLibrarySourceSetup>(&cache(), setup());
+    const auto events = std::make_shared<ScreenLibrarySourceEventsTab>(&cache(), setup());
+    for (const ScreenLibrarySource* source : {static_cast<const ScreenLibrarySource*>(plain.get()),
+                                              static_cast<const ScreenLibrarySource*>(events.get())}) {
+        SCOPED_TRACE(source->itemCount());
+        TagFilterModel counts;
+        source->collectTags(counts);
+        // The "All Screens" row of the events source is no screen: not counted as untagged.
+        EXPECT_EQ(countsOf(counts), pages);
+    }
+
+    // The counts are added to, never reset; a chosen set counts only its pages, its "All
+    // Screens" item neither.
+    const auto selection = std::make_shared<ScreenLibrarySourceSetupSelection>(&cache(), setup());
+    selection->setSelection({0, 4});
+    TagFilterModel counts;
+    plain->collectTags(counts);
+    selection->collectTags(counts);
+    EXPECT_EQ(countsOf(counts), (Counts{2, 3, {{"Night", 2}, {"Race", 3}, {"Wet", 1}}}));
+
+    // An edited and a removed page count as they are now.
+    {
+        kelm::SetupUndoScope scope(model(), kelm::String(L"tags"));
+        model().page(1)->setString(VID_TAGS, kelm::String(L"Dry"));
+    }
+    removePage(4);
+    TagFilterModel after;
+    plain->collectTags(after);
+    EXPECT_EQ(countsOf(after), (Counts{2, 1, {{"Dry", 1}}}));
+
+    TagFilterModel none;
+    ScreenLibrarySourceNull().collectTags(none);
+    EXPECT_EQ(countsOf(none), (Counts{0, 0, {}}));
 }
 
 TEST_F(ScreenLibrarySourceTest, AnUnnamedPageOfAOneScreenSetupTakesTheFileName)
