@@ -145,6 +145,7 @@ GraphicSelectorEditor::~GraphicSelectorEditor()
     m_model.changed.disconnectReceiver(this);
     m_model.traits().setColumnSlotFiller({});
     // The grid goes with the window tree; the model is a member and goes first.
+    m_grid->setEditorFactory(nullptr);
     m_grid->setModel(nullptr);
 }
 
@@ -165,6 +166,8 @@ void GraphicSelectorEditor::buildGrid()
     m_grid->setDefaultColWidth(static_cast<float>(4 * h));
     m_grid->SetScrollRate(HorizontalScrollStep, h);
     m_grid->setModel(&m_model);
+    // The cell editors are the columns' own: the grid asks the model for them.
+    m_grid->setEditorFactory(&m_model);
     m_grid->createGridWithHeader(wxHORIZONTAL);
     m_model.traits().updateShadingColour(modelColourOf(m_grid->backgroundColour()));
 }
@@ -191,6 +194,8 @@ void GraphicSelectorEditor::fillColumnSlots(GraphicSelectorModelTraits& traits)
                                info.cellRect);
             return true;
         };
+        // A cell with an editor is editable: without the flag the grid opens no editor.
+        column->flags |= kelm::ModelFlag::Editable;
         column->editorFactory = [this, &traits, alternative](SetupItem& row,
                                                               const kelm::FieldTraitsEditorParams& params) -> wxWindow* {
             const kelm::RCPtr<SetupItem> entry(&row);

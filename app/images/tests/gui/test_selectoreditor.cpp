@@ -3,6 +3,7 @@
 #include "test_imagesfixture.h"
 
 #include "install/images_install.h"
+#include "dialogs/images_pickerdialog.h"
 #include "pickers/images_graphicpicker.h"
 #include "selectors/images_selectoreditor.h"
 #include "selectors/images_selectorpanel.h"
@@ -231,7 +232,6 @@ TEST_F(SelectorEditorTest, AGraphicOfAnotherSizeIsOfferedAsARescaledCopy)
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->currentGraphic().get(), inputOf(first)->graphicAt(2).get());
     EXPECT_EQ(picker->sizeFilter(), wxSize(32, 32));
-    testsupport::saveScreenshot(frame.get(), "image-selectors-picker");
 
     picker->changed.emit(wide);
     ASSERT_EQ(titles.size(), 1U);
@@ -245,6 +245,55 @@ TEST_F(SelectorEditorTest, AGraphicOfAnotherSizeIsOfferedAsARescaledCopy)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->size(), wxSize(32, 32));
     EXPECT_EQ(picker->currentGraphic().get(), shown.get());
+}
+
+TEST_F(SelectorEditorTest, AGraphicCellOpensThePickerInTheGridAndAChoiceIsOneStep)
+{
+    GraphicSelectorEditor* editor = makeEditor();
+    editor->setChannel(first);
+    editor->followSetup();
+    const kelm::GuardedPtr<GraphicSource> gear = addBitmap("gear", 32, 32, 90);
+    m_history.clearUndo();
+    const std::size_t steps = history().size();
+    const kelm::GuardedPtr<Graphic> before = inputOf(first)->graphicAt(1);
+    kelm::gui::wx::ModelGrid& grid = *editor->grid();
+    const int graphicColumn = column(*editor, Col::Graphic);
+
+    // As a click on a selected cell does: the cell selected, the edit started by the grid.
+    grid.SetFocus();
+    grid.selectAndEdit(1, graphicColumn);
+    auto* picker = dynamic_cast<GraphicPickerLarge*>(grid.editor());
+    ASSERT_NE(picker, nullptr) << "the grid opens the column's picker";
+    EXPECT_EQ(grid.editRow(), 1);
+    EXPECT_EQ(picker->currentGraphic().get(), before.get());
+    EXPECT_EQ(picker->sizeFilter(), wxSize(32, 32));
+    EXPECT_TRUE(picker->IsShown());
+    EXPECT_FALSE(picker->GetRect().IsEmpty()) << "placed over the cell";
+    testsupport::saveScreenshot(frame.get(), "image-selectors-picker");
+
+    // "Select Graphic" and a choice in its dialog.
+    answer = [&](wxDialog& dialog) {
+        auto& picking = static_cast<GraphicPickerDialog&>(dialog);
+        picking.selectSource(gear.get());
+        picking.accept();
+        return static_cast<int>(wxID_OK);
+    };
+    wxCommandEvent click(wxEVT_BUTTON, picker->selectButton()->GetId());
+    click.SetEventObject(picker->selectButton());
+    picker->selectButton()->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Select Graphic"}));
+    EXPECT_EQ(inputOf(first)->graphicAt(1).get(), gear->graphicAt(0).get());
+    EXPECT_EQ(history().size(), steps + 1);
+    EXPECT_EQ(history().back(), "Modify Graphic Selector");
+    EXPECT_EQ(picker->currentGraphic().get(), gear->graphicAt(0).get()) << "the picker shows the entry as it is now";
+    EXPECT_EQ(inputOf(first)->graphicAt(2).get(), before.get()) << "only the edited entry";
+
+    // Undone from elsewhere, the open picker goes at the next idle pass and the cell shows the
+    // entry's graphic again.
+    m_history.undo();
+    EXPECT_EQ(inputOf(first)->graphicAt(1).get(), before.get());
+    editor->followSetup();
+    EXPECT_EQ(grid.editor(), nullptr);
 }
 
 TEST_F(SelectorEditorTest, ThePageOfTheConfigureTabFollowsTheListsSelection)
