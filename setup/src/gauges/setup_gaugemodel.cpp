@@ -6,6 +6,7 @@
 #include "gauges/setup_gaugepropertyhold.h"
 #include "gauges/setup_gaugeselection.h"
 #include "gauges/setup_unknowngauge.h"
+#include "document/setup_modelicons.h"
 #include "model/setup_setupmodel.h"
 
 #include "storage_appmessages.h"
@@ -751,6 +752,21 @@ int GaugeModel::columnCount(const kelm::ModelIndex& /*parent*/) const
 kelm::String GaugeModel::columnTitle(int /*column*/, const kelm::ModelIndex& /*parent*/) const
 {
     return kelm::translate(L"Gauge Structure");
+}
+
+bool GaugeModel::drawCustomCell(const kelm::ModelIndex& /*index*/, const kelm::FieldTraitsDrawParams& /*params*/) const
+{
+    return false;
+}
+
+wxBitmap GaugeModel::cellPicture(const kelm::ModelIndex& index, bool /*selected*/, const wxWindow* window,
+                                 const wxSize& /*imageSize*/) const
+{
+    const kelm::GuardedPtr<Gauge> gauge = gaugeAt(index);
+    if (!gauge)
+        return wxBitmap();
+    const kelm::String name = gauge->icon(kelm::String(L".16x16"));
+    return name.empty() ? wxBitmap() : kelm::modelPictureBitmap(namedIcon(name.toUtf8()), window);
 }
 
 int GaugeModel::flags(const kelm::ModelIndex& /*index*/) const

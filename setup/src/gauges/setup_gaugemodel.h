@@ -15,6 +15,7 @@
 #include "data/kelm_uuid.h"
 #include "model/kelm_model.h"
 #include "model/kelm_modelindex.h"
+#include "model/kelm_modelrenderer.h"
 #include "model/kelm_modelselection.h"
 #include "model/kelm_setupundoscope.h"
 
@@ -46,7 +47,10 @@ private:
     kelm::GuardedPtr<Gauge> m_node;
 };
 
+// The model also draws its rows in a grid: its renderer (createRenderer) puts each gauge's
+// icon before its name.
 class GaugeModel : public kelm::Model,
+                   public kelm::ModelRendererSource,
                    public SetupNodeListener,
                    public SetupUpdateListener,
                    public SetupDeliveryListener
@@ -161,6 +165,14 @@ public:
     // Only a group takes gauges dropped onto it.
     bool canDropOnto(const kelm::ModelIndex& index) const override;
     using kelm::Model::rowCount;
+
+    // ---- drawing the rows ----
+    kelm::Model& rendererModel() noexcept override { return *this; }
+    bool drawCustomCell(const kelm::ModelIndex& index, const kelm::FieldTraitsDrawParams& params) const override;
+    // The gauge's ".16x16" icon at the window's scale; an invalid bitmap for a row without
+    // gauge or icon.
+    wxBitmap cellPicture(const kelm::ModelIndex& index, bool selected, const wxWindow* window,
+                         const wxSize& imageSize) const override;
 
     // ---- tree edits ----
     // Deletes every gauge of the page; items of codes 10 and 16 stay.

@@ -12,6 +12,7 @@
 #include "gui/dragdrop/kelm_gui_wx_dragdrop.h"
 #include "gui/grid/kelm_gui_gridinput.h"
 #include "gui/grid/kelm_gui_wx_modelgriddragdrop.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 #include "gui/grid/kelm_gui_wx_treegrid.h"
 #include "model/kelm_modelselection.h"
 
@@ -81,6 +82,7 @@ void GaugeTreePanel::setPage(std::uint16_t number)
     m_selectionConnection.disconnect();
     m_pageNumber = number;
     m_grid->setModel(nullptr);
+    m_grid->setCellRenderer(nullptr);
     const std::shared_ptr<Setup>& shown = setup();
     Screen* const screen = shown ? screenOf(*shown) : nullptr;
     if (screen == nullptr) {
@@ -96,6 +98,8 @@ void GaugeTreePanel::setPage(std::uint16_t number)
     GaugeModel* const model = m_model.get();
     if (model == nullptr)
         return;
+    // The model draws its own rows: each gauge's icon before its name.
+    m_grid->setCellRenderer(gui::gridRendererOf(model->createRenderer()));
     m_grid->setModel(model);
     m_selectionConnection =
         model->selection()->changed.connect(this, [this](const kelm::ModelSelection&) { onPageSelectionChanged(); });

@@ -13,9 +13,11 @@
 #include "registry/actions_registry.h"
 #include "tab/mainframe_configuretab.h"
 
+#include "document/setup_modelicons.h"
 #include "gauges/setup_gaugeselection.h"
 
 #include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "gui/properties/kelm_gui_propertyeditors.h"
 
 #include "testsupport.h"
@@ -34,9 +36,17 @@ protected:
         actions_test::loadShippedHelp();
         actions_test::loadShippedIcons();
         kelm::gui::wx::installPropertyEditors();
+        // The models' icons, as the program's start-up installs them.
+        setNamedIconLookup([](const std::string& name) {
+            return kelm::gui::wx::iconToVariant(kelm::gui::wx::findIcon(name));
+        });
         ConfigureTab::registerPage(L"design", [](ConfigureTab& tab) -> wxWindow* { return new ScreensTabPanel(&tab); });
     }
-    ~DesignPageTest() override { ConfigureTab::registerPage(L"design", {}); }
+    ~DesignPageTest() override
+    {
+        ConfigureTab::registerPage(L"design", {});
+        setNamedIconLookup({});
+    }
 };
 
 TEST_F(DesignPageTest, TheDesignPageShowsTheSetupsPageAroundTheEditor)

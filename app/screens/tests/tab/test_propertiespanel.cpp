@@ -12,7 +12,9 @@
 #include "gui/app/kelm_gui_wx_frame.h"
 #include "gui/properties/kelm_gui_wx_propertygrid.h"
 #include "model/kelm_modelselection.h"
+#include "model/kelm_propertycategory.h"
 #include "model/kelm_propertymodel.h"
+#include "model/kelm_valuepolicies.h"
 
 #include "testsupport.h"
 #include "testsupport_eventloop.h"
@@ -112,6 +114,57 @@ TEST_F(PropertiesPanelTest, TheSameSourceKeepsTheGridsSelectionAndAClosedSourceL
     testsupport::runPendingEvents();
     EXPECT_EQ(m_panel->source(), nullptr);
     EXPECT_EQ(m_panel->model(), nullptr);
+}
+
+// A panel whose properties fill many rows: the grid of a small panel scrolls.
+class LongListPanel final : public AppPanel
+{
+public:
+    using AppPanel::AppPanel;
+
+    void addProperties(kelm::PropertyModel& model) override
+    {
+        for (int group = 0; group < 12; ++group) {
+            const kelm::String name = kelm::String(L"group") + kelm::String::number(group);
+            kelm::PropertyCategory* category = model.category(name, name);
+            for (int row = 0; row < 4; ++row)
+                model.addBoundProperty(name + L"." + kelm::String::number(row), kelm::String(L"Title"), kelm::String(),
+                                       static_cast<AppPanel*>(this), &AppPanel::title, &AppPanel::setTitle,
+                                       kelm::StringPropertyPolicy(), category);
+        }
+    }
+};
+
+TEST_F(PropertiesPanelTest, TheSameSourceShownAgainKeepsTheGridsScrollPosition)
+{
+    auto* const source = new LongListPanel(m_frame.get());
+    m_panel->SetSize(wxSize(300, 160));
+    m_panel->Layout();
+    m_focused = source;
+    m_panel->onUpdate();
+    ASSERT_EQ(m_panel->source(), source);
+    kelm::gui::wx::PropertyGrid& grid = *m_panel->gridPanel().grid();
+    grid.relayout();
+    grid.Scroll(0, 10);
+    const wxPoint scrolled = grid.GetViewStart();
+    ASSERT_GT(scrolled.y, 0) << "the list is longer than the grid";
+    const kelm::ModelIndex row = grid.model()->index(2, 0, kelm::ModelIndex::invalid());
+    grid.setSelection(kelm::ModelSelection(row));
+    testsupport::saveScreenshot(m_panel, "propertiespanel-scrolled");
+
+    // A change of the source rebuilds its list: the same place and row again.
+    source->setTitle(L"Changed");
+    m_panel->showPropertiesOf(source);
+    EXPECT_NE(m_panel->model()->findProperty(L"group0.0"), nullptr);
+    EXPECT_EQ(grid.GetViewStart(), scrolled);
+    ASSERT_EQ(grid.selection().size(), 1U);
+    EXPECT_EQ(grid.selection().at(0).row(), 2);
+
+    // Another source starts at its top; back to the first, nothing is remembered from before.
+    m_panel->showPropertiesOf(m_second);
+    EXPECT_EQ(grid.GetViewStart().y, 0);
+    m_panel->showPropertiesOf(source);
+    EXPECT_EQ(grid.GetViewStart().y, 0);
 }
 
 TEST_F(PropertiesPanelTest, TheRegistryGivesTheOnePanelUnderTheLatestParent)

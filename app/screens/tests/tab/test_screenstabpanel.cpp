@@ -18,13 +18,16 @@
 #include "gauges/setup_gauge.h"
 #include "gauges/setup_gaugegroup.h"
 #include "gauges/setup_gaugeselection.h"
+#include "document/setup_modelicons.h"
 #include "screens/setup_screenpage.h"
 
 #include "storage_ids.h"
 
 #include "gui/app/kelm_gui_wx_frame.h"
 #include "gui/commands/kelm_gui_wx_action.h"
+#include "gui/grid/kelm_gui_wx_modeltraitsrenderer.h"
 #include "gui/grid/kelm_gui_wx_reflowgrid.h"
+#include "gui/icons/kelm_gui_wx_iconlookup.h"
 #include "gui/grid/kelm_gui_wx_treegrid.h"
 #include "gui/layout/kelm_gui_wx_splitterlayout.h"
 #include "gui/properties/kelm_gui_propertyeditors.h"
@@ -214,6 +217,54 @@ TEST_F(ScreensTabFixture, TheTreeAndTheCanvasKeepOneSelection)
     old.select(m_grid.gauge(4));
     EXPECT_TRUE(tree.grid().selection().isEmpty());
     EXPECT_FALSE(tree.grid().isCellSelected(4, 0));
+}
+
+TEST_F(ScreensTabFixture, TheTreeDrawsThroughThePagesModelWithEachGaugesIcon)
+{
+    // The icon look-up the program installs at start-up, for this test only.
+    struct IconLookup
+    {
+        IconLookup()
+        {
+            setNamedIconLookup([](const std::string& name) {
+                return kelm::gui::wx::iconToVariant(kelm::gui::wx::findIcon(name));
+            });
+        }
+        ~IconLookup() { setNamedIconLookup({}); }
+    } const lookup;
+    ScreensTabPanel& tab = showGridPage();
+    kelm::gui::wx::TreeGrid& grid = tab.gaugeTree().grid();
+    GaugeModel& model = *m_grid.page->gaugeModel();
+    const auto* renderer = dynamic_cast<kelm::gui::wx::ModelTraitsRenderer*>(grid.cellRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->model(), &model);
+
+    // Every kind of the page shows its own small icon, at the grid's scale.
+    for (int cell = 0; cell < static_cast<int>(std::size(setuptest::GaugeGridPage::Kinds)); ++cell) {
+        const std::shared_ptr<Gauge> gauge = m_grid.gauge(cell);
+        SCOPED_TRACE(gauge->typeCode());
+        const wxBitmap picture = model.cellPicture(model.indexOf(*gauge), false, &grid, wxDefaultSize);
+        ASSERT_TRUE(picture.IsOk());
+        const wxBitmap icon =
+            kelm::gui::wx::findIcon(gauge->icon(String(L".16x16")).toUtf8()).bitmapForWindow(&grid);
+        ASSERT_TRUE(icon.IsOk());
+        EXPECT_EQ(picture.GetSize(), icon.GetSize());
+    }
+    // A row the model has no gauge for gets no picture.
+    EXPECT_FALSE(model.cellPicture(kelm::ModelIndex::invalid(), false, &grid, wxDefaultSize).IsOk());
+    grid.Refresh();
+    grid.Update();
+    testsupport::saveScreenshot(&tab.gaugeTree(), "gaugetree-icons");
+
+    // The next page's model draws its rows; without a page the grid draws plain cells again.
+    tab.switchPage(1);
+    ASSERT_NE(tab.gaugeTree().gaugeModel(), nullptr);
+    renderer = dynamic_cast<kelm::gui::wx::ModelTraitsRenderer*>(grid.cellRenderer());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->model(), tab.gaugeTree().gaugeModel());
+    EXPECT_NE(renderer->model(), &model);
+    tab.gaugeTree().setPage(999);
+    EXPECT_EQ(dynamic_cast<kelm::gui::wx::ModelTraitsRenderer*>(grid.cellRenderer()), nullptr);
 }
 
 TEST_F(ScreensTabFixture, ARowDraggedIntoAGroupMovesInOneStep)
