@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -45,6 +46,19 @@ public:
 class AttachedDisplayTest : public mainframe_test::FrameFixture
 {
 };
+
+// What the search and the device list hold, for a failure's message.
+std::string listed(AppMainFrame& frame)
+{
+    const Display::DeviceModel& devices = frame.driverController()->deviceModel();
+    std::string text = "list of " + std::to_string(devices.rowCount()) + (devices.isUpdating() ? ", updating" : "") +
+                       ", current " +
+                       (devices.currentDevice() ? devices.currentDevice()->name().toUtf8() : std::string("none")) + "; ";
+    for (const kelm::EthernetPresenceInfo& info : kelm::EthernetDiscoveryService::instance().presentSnapshot())
+        text += info.displayText().toUtf8() + " port " + std::to_string(info.senderPort) + " tcp " +
+                std::to_string(info.tcpPort()) + " at " + std::to_string(info.receivedMs) + " ms; ";
+    return text;
+}
 
 TEST_F(AttachedDisplayTest, ADisplayOnTheNetworkIsShownWhileItAnswers)
 {
@@ -89,7 +103,7 @@ TEST_F(AttachedDisplayTest, ADisplayOnTheNetworkIsShownWhileItAnswers)
         kelm::EthernetDiscoveryService::instance().refresh();
         lost = testsupport::runEventLoopUntil([panel] { return !panel->isConnected(); }, 20s);
     }
-    ASSERT_TRUE(lost);
+    ASSERT_TRUE(lost) << listed(*frame);
     EXPECT_EQ(panel->label()->GetLabel(), L"Disconnected");
     testsupport::saveScreenshot(frame->statusBar(), "statusbar-disconnected");
 }

@@ -73,6 +73,12 @@ void Detector::start(kelm::EthernetDiscoveryService& discovery)
     discovery.presenceChanged.connect(this,
                                       [this](const kelm::EthernetPresenceInfo& presence) { onPresenceChanged(presence); });
     discovery.discoveryMessage.connect(this, [this](const kelm::String& text) { onDiscoveryMessage(text); });
+    // Displays the search found before the detector started are in the device list already
+    // (it reads the search's list); known here, their departure reaches it too.
+    for (const kelm::EthernetPresenceInfo& presence : discovery.presentSnapshot()) {
+        if (DriverInfoPtr info = makeEthernetDriverInfo(presence))
+            m_ethernetDisplays.try_emplace(presence.serialText(), std::move(info));
+    }
 }
 
 void Detector::onUsbDeviceArrived(std::uint16_t vendorId, std::uint16_t productId)

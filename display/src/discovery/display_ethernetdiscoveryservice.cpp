@@ -495,14 +495,18 @@ private:
         }
         if (time - last <= ExpiryAgeMs)
             return;
+        // Out of the list before it is announced: a listener, or the device enumeration it
+        // starts on another thread, reads the list and must not find the display still there.
         while (const std::optional<EthernetPresenceInfo> lost = firstExpired(last)) {
+            {
+                const std::lock_guard lock(m_mutex);
+                const auto at = std::find_if(m_present.begin(), m_present.end(), [&](const EthernetPresenceInfo& info) {
+                    return info == *lost && static_cast<std::int64_t>(info.receivedMs) + ExpiryAgeMs < last;
+                });
+                if (at != m_present.end())
+                    m_present.erase(at);
+            }
             m_owner.presenceLost.emit(*lost);
-            const std::lock_guard lock(m_mutex);
-            const auto at = std::find_if(m_present.begin(), m_present.end(), [&](const EthernetPresenceInfo& info) {
-                return info == *lost && static_cast<std::int64_t>(info.receivedMs) + ExpiryAgeMs < last;
-            });
-            if (at != m_present.end())
-                m_present.erase(at);
         }
     }
 

@@ -9,7 +9,10 @@
 #include "media/test_mediafixture.h"
 
 #include "discovery/display_discoveryendpoints.h"
+#include "discovery/test_discoveryfixture.h"
 #include "system/kelm_clock.h"
+
+#include "testsupport_eventloop.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,50 @@ TEST_F(DetectorTest, AnEthernetDisplayArrivesOnceAndLeavesOnce)
     discovery.presenceLost.emit(presenceOf("Unheard Of", 6));
     EXPECT_EQ(arrived.size(), 2u);
     EXPECT_EQ(removed.size(), 1u);
+}
+
+// A display the search found before the detector started (the search is the process's and
+// may start first) leaves through the detector like any other.
+TEST(DetectorStartTest, ADisplayFoundBeforeTheStartStillLeaves)
+{
+    displaytest::ManualClock clock;
+    displaytest::Responder responder;
+    kelm::DiscoveryEndpoints endpoints;
+    endpoints.adapters = displaytest::loopbackAdapters({displaytest::Host1}, 0xFF000000);
+    endpoints.targetAddress = displaytest::Host1;
+    endpoints.targetPort = responder.port();
+    kelm::EthernetDiscoveryService discovery(std::move(endpoints), clock, kelm::EthernetDiscoveryService::Worker::Manual);
+    const auto runAt = [&](std::uint32_t ms) {
+        clock.set(ms);
+        for (int i = 0; i < 3; ++i)
+            discovery.step();
+        testsupport::runPendingEvents();
+    };
+    runAt(1000);
+    for (const displaytest::Datagram& request : responder.take())
+        responder.send(displaytest::answerBytes("PX4-68", 1234), request.address, request.port);
+    runAt(1100);
+    ASSERT_EQ(discovery.presentSnapshot().size(), 1u);
+
+    auto source = std::make_shared<FakeSource>();
+    source->set({}, {});
+    Display::Detector detector(source, kelm::DeviceNotifier::Scanning::Manual, discovery);
+    std::vector<DriverInfoPtr> removed;
+    detector.deviceRemoved.connect(&detector, [&removed](const DriverInfoPtr& info) { removed.push_back(info); });
+    detector.notifier().scanNow();
+
+    // The first search ends; a second one goes unanswered and lets the display go 5 s after
+    // its last broadcast.
+    for (std::uint32_t ms = 2000; ms <= 15000; ms += 1000)
+        runAt(ms);
+    EXPECT_TRUE(removed.empty());
+    clock.set(20000);
+    discovery.refresh();
+    for (std::uint32_t ms = 21000; ms <= 30000; ms += 1000)
+        runAt(ms);
+    ASSERT_TRUE(discovery.presentSnapshot().empty());
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0]->name(), L"PX4-68");
 }
 
 TEST_F(DetectorTest, DiscoveryMessagesArePassedOn)

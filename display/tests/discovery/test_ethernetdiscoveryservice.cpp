@@ -268,6 +268,12 @@ TEST_F(DiscoveryTest, ADisplayThatStopsAnsweringIsLostFiveSecondsAfterTheLastBro
     }
     EXPECT_TRUE(m_recorder->lost.empty());
 
+    // Whoever hears of the loss reads a list without the lost display.
+    std::vector<std::size_t> listedWhenLost;
+    service->presenceLost.connect(m_recorder.get(), [&](const kelm::EthernetPresenceInfo&) {
+        listedWhenLost.push_back(service->presentSnapshot().size());
+    });
+
     // A second search: only the chatty display answers, up to its last broadcast.
     m_clock.set(20000);
     service->refresh();
@@ -283,6 +289,7 @@ TEST_F(DiscoveryTest, ADisplayThatStopsAnsweringIsLostFiveSecondsAfterTheLastBro
 
     ASSERT_EQ(m_recorder->lost.size(), 1u);
     EXPECT_EQ(m_recorder->lost[0].modelName(), "PX4-68");
+    EXPECT_EQ(listedWhenLost, std::vector<std::size_t>{1});
     const std::vector<kelm::EthernetPresenceInfo> present = service->presentSnapshot();
     ASSERT_EQ(present.size(), 1u);
     EXPECT_EQ(present[0].modelName(), "PX2-35");
