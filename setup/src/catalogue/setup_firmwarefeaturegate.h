@@ -30,6 +30,9 @@ public:
     const std::vector<FirmwareFeatureRule>& rules() const { return m_rules; }
     bool always() const { return m_always; }
     bool possible() const { return m_possible; }
+    // The display definition has an entry for the feature: the export names it as a
+    // requirement, and the editors show its controls, exactly when there are rules.
+    bool hasEntry() const { return !m_rules.empty(); }
 
 private:
     void updatePossible();

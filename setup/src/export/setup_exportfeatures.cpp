@@ -73,7 +73,7 @@ const ConnectionFeature ConnectionFeatures[] = {
 
 void addRequirement(ExportContext& context, const FirmwareFeatureGate& gate, const kelm::String& text)
 {
-    if (!gate.rules().empty())
+    if (gate.hasEntry())
         context.info.featureRequirements.push_back(FeatureRequirement::fromGate(text, gate));
 }
 
