@@ -534,14 +534,10 @@ void CanReceiveTab::rebuildLists()
     const kelm::ModelIndex current = grid->rootSelection().current();
     const int column = current.isValid() ? current.column() : -1;
 
-    std::vector<kelm::GuardedPtr<Channel>> channels;
-    const int port = currentPort();
-    ChannelFilterModel& list = *m_channelList.get();
-    for (int row = 0; row < list.rowCount(); ++row) {
-        const kelm::GuardedPtr<Channel> channel = list.rowAt(row);
-        if (channel.get() != nullptr && channel->canPort() == port)
-            channels.push_back(channel);
-    }
+    // The port record's walk of the CAN channel list: one row per source, in list order.
+    const kelm::RCPtr<SetupItem> port = portItem();
+    const std::vector<kelm::GuardedPtr<Channel>> channels =
+        port ? CanPortSettings(port).channels() : std::vector<kelm::GuardedPtr<Channel>>();
 
     const bool obdii = isObdiiMode();
     auto replace = [&](auto& target) {
