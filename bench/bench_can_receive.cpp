@@ -1,0 +1,67 @@
+// The CAN receive page. Goal (release build, with the display): the idle refresh after an
+// outside change on a port of 2 000 signals (the lists' rebuild check, the model resets, the
+// port controls and the current-signal update) under 50 ms.
+#include "bench_toolkit.h"
+
+#include "receive/can_receivetab.h"
+
+#include "can/setup_cansetupsignal.h"
+#include "channels/setup_unifiedchannelmodel.h"
+#include "document/setup_node.h"
+#include "model/setup_setupfactory.h"
+#include "model/setup_setupmodel.h"
+
+#include "storage_ids.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/event.h>
+#include <wx/frame.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+constexpr int Signals = 2000;
+
+void BM_ReceivePageIdleRefresh(benchmark::State& state)
+{
+    if (!benchsupport::toolkitReady()) {
+        state.SkipWithError("skipped: no display, or no application object of the toolkit");
+        return;
+    }
+    installUnifiedChannelModelCompanion();
+    const std::shared_ptr<SetupModel> setup = newSetupModel(21);
+    {
+        const kelm::RCPtr<SetupGroup> ports = setup->setupItem()->childGroup(TID_CONNECTION, true);
+        while (ports->size() < 2)
+            ports->insertAt(ports->size());
+        CanSetupSignal::CreationRun run;
+        for (int i = 0; i < Signals; ++i) {
+            CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0, run);
+            signal.setCanId(static_cast<std::uint32_t>(0x100 + i / 8));
+            signal.setStartBit(static_cast<std::uint16_t>((i % 8) * 8));
+        }
+        setup->flushNodeEvents();
+    }
+    auto* const frame = new wxFrame(nullptr, wxID_ANY, "receive page");
+    auto* const page = new CanReceiveTab(frame);
+    frame->SetClientSize(1500, 900);
+    page->SetSize(1500, 900);
+    page->setSetup(setup);
+    const kelm::RCPtr<SetupGroup> group = setup->setupItem()->childGroup(TID_CONNECTION, true);
+    for (auto _ : state) {
+        // What an undo from the history leaves behind: a structural event, work at idle time.
+        page->onSetupNodeEvent(SetupNodeEvent(group.get(), NODE_INSERTED));
+        wxUpdateUIEvent event(page->GetId());
+        page->onUpdateUI(event);
+        benchmark::DoNotOptimize(page->signalsModel().rowCount());
+    }
+    state.counters["rows"] = page->signalsModel().rowCount();
+    page->setSetup(nullptr);
+    frame->Destroy();
+}
+BENCHMARK(BM_ReceivePageIdleRefresh)->Unit(benchmark::kMillisecond);
+
+} // namespace
