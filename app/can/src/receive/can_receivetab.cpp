@@ -2,6 +2,7 @@
 
 #include "layout/can_messageview.h"
 #include "ports/can_portpanel.h"
+#include "receive/can_receiveproperties.h"
 #include "receive/can_receivetabrules.h"
 
 #include "frame/mainframe_appmainframe.h"
@@ -42,6 +43,7 @@
 #include "gui/properties/kelm_gui_wx_propertyform.h"
 #include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 #include "gui/theme/kelm_gui_wx_colourtext.h"
+#include "model/kelm_propertymerger.h"
 #include "model/kelm_setupundoscope.h"
 
 #include <wx/dialog.h>
@@ -78,8 +80,10 @@ String storedState(const wchar_t* key)
 } // namespace
 
 CanReceiveTab::CanReceiveTab(wxWindow* parent)
-    : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, gui::Panel::DefaultStyle, PanelName)
+    : AppPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, gui::Panel::DefaultStyle, PanelName),
+      m_unitSystem(kelm::units::makeUnitSystem())
 {
+    installCanPropertyEditors();
     m_outerSplitter = new gui::SplitterLayout(this);
     m_mainSplitter = new gui::SplitterLayout(this);
     m_topSplitter = new gui::SplitterLayout(this);
@@ -88,7 +92,7 @@ CanReceiveTab::CanReceiveTab(wxWindow* parent)
     wxWindow* const layout = buildMessageLayout(this);
     wxWindow* const lists = buildLists(this);
     auto* const form = new gui::PropertyForm(this);
-    m_propertiesArea = form;
+    m_form = form;
     gui::AssignHelpId(*app::helpIds().CanReceiveTab.propertiesForm, form);
 
     m_topSplitter->split(settings, layout);
@@ -126,6 +130,7 @@ CanReceiveTab::CanReceiveTab(wxWindow* parent)
     m_messageView->signalClicked.connect(this, [this](int index) { onMessageSignalClicked(index); });
     m_signalsEditor.grid()->selectionChanged.connect(this, [this](const kelm::ModelSelection&) {
         updateCurrentSignal();
+        updatePropertiesForm();
     });
     m_showPredefined->toggled.connect(this, [this](bool) { onShowPredefinedToggled(); });
     m_hex->toggled.connect(this, [this](bool on) { onHexToggled(on); });
@@ -170,6 +175,8 @@ CanReceiveTab::~CanReceiveTab()
         connection.disconnect();
     m_channelConnections.clear();
     m_signalsEditor.grid()->selectionChanged.disconnectReceiver(this);
+    m_form->setModel(nullptr);
+    m_properties.clear();
     m_signalsEditor.setEditorFactory(nullptr);
     m_obdiiEditor.setEditorFactory(nullptr);
     m_signalsEditor.setModel(nullptr);
@@ -363,6 +370,8 @@ void CanReceiveTab::setSetup(std::shared_ptr<Setup> setup)
     for (kelm::SignalConnection& connection : m_channelConnections)
         connection.disconnect();
     m_channelConnections.clear();
+    m_form->setModel(nullptr);
+    m_properties.clear();
     m_portPanel->setSetup(nullptr);
     m_m800.reset();
     if (m_listened)
@@ -722,4 +731,40 @@ void CanReceiveTab::onSettingsChanged(gui::SettingsChangedEvent& event)
 {
     AppPanel::onSettingsChanged(event);
     updateHexDisplay();
+}
+
+// ---- the properties form
+
+void CanReceiveTab::defineProperties(const CanSetupSignal& signal, kelm::PropertyModel& model)
+{
+    if (m_setup)
+        defineCanSignalProperties(signal, model, *m_setup, m_unitSystem);
+}
+
+void CanReceiveTab::updatePropertiesForm()
+{
+    m_form->setModel(nullptr);
+    m_properties.clear();
+    if (!m_setup || isObdiiMode())
+        return;
+    std::vector<CanSetupSignal> selected;
+    for (const int row : m_signalsEditor.grid()->rootSelection().rows())
+        if (m_signals.isValidRow(row))
+            selected.push_back(m_signals.rowAt(row));
+    if (selected.empty())
+        return;
+    for (const CanSetupSignal& signal : selected)
+        if (signal.isProtected())
+            return;
+    // The per-signal models live until the merger has handed their properties on.
+    std::vector<std::unique_ptr<kelm::PropertyModel>> models;
+    kelm::PropertyMerger merger;
+    for (const CanSetupSignal& signal : selected) {
+        models.push_back(std::make_unique<kelm::PropertyModel>());
+        defineProperties(signal, *models.back());
+        merger.add(*models.back());
+    }
+    merger.write(m_properties);
+    m_form->setModel(&m_properties);
+    m_form->buildControls();
 }

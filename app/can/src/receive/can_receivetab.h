@@ -21,6 +21,8 @@
 #include "core/kelm_signal.h"
 #include "gui/grid/kelm_gui_wx_genericmodeleditor.h"
 #include "model/kelm_modelproxyhide.h"
+#include "model/kelm_propertymodel.h"
+#include "units/kelm_unitsystem.h"
 #include "xml/kelm_settingsproperty.h"
 
 #include <cstdint>
@@ -42,6 +44,7 @@ class CheckBox;
 class Label;
 class LabelDivider;
 class PageContainer;
+class PropertyForm;
 class Panel;
 class RadioButton;
 class SplitterLayout;
@@ -107,6 +110,15 @@ public:
     // The current-signal update.
     void updateCurrentSignal();
 
+    // ---- the properties form of the selected signals
+    // The category "Signal Properties" with the signal's thirteen properties.
+    void defineProperties(const CanSetupSignal& signal, kelm::PropertyModel& model);
+    // Empty in OBDII mode, without a selection or with a protected signal selected; else the
+    // selected signals' properties merged, a shared row per key.
+    void updatePropertiesForm();
+    kelm::PropertyModel& propertyModel() noexcept { return m_properties; }
+    kelm::gui::wx::PropertyForm* propertiesForm() const noexcept { return m_form; }
+
     // ---- what the commands of the page and the tests reach
     CanPortPanel* portPanel() const noexcept { return m_portPanel; }
     CanMessageView* messageView() const noexcept { return m_messageView; }
@@ -150,7 +162,6 @@ public:
     kelm::gui::wx::CheckBox* showPredefined() const noexcept { return m_showPredefined; }
     kelm::gui::wx::Label* multiplexorLabel() const noexcept { return m_multiplexorLabel; }
     kelm::gui::wx::DataBoundComboBox<std::uint32_t>* multiplexorSelector() const noexcept { return m_multiplexor; }
-    wxWindow* propertiesArea() const noexcept { return m_propertiesArea; }
     kelm::gui::wx::SplitterLayout* outerSplitter() const noexcept { return m_outerSplitter; }
     kelm::gui::wx::SplitterLayout* mainSplitter() const noexcept { return m_mainSplitter; }
     kelm::gui::wx::SplitterLayout* topSplitter() const noexcept { return m_topSplitter; }
@@ -192,6 +203,8 @@ private:
     std::unique_ptr<CanSignalChecks> m_checks;
     std::unique_ptr<VivurM800> m_m800;
     kelm::SettingsProperties m_layout;
+    kelm::PropertyModel m_properties;
+    std::shared_ptr<kelm::units::UnitSystem> m_unitSystem;
 
     bool m_refreshPending = false;
     bool m_listsStale = false;
@@ -233,5 +246,5 @@ private:
     kelm::gui::wx::PageContainer* m_listPages = nullptr;
     wxWindow* m_signalsPage = nullptr;
     wxWindow* m_obdiiPage = nullptr;
-    wxWindow* m_propertiesArea = nullptr;
+    kelm::gui::wx::PropertyForm* m_form = nullptr;
 };

@@ -1,9 +1,12 @@
 // The CAN receive page in a test frame over new setups: the column sets and list pages of the
 // port kinds, the deferred refresh with its selections and its one rebuild per burst, the
 // predefined rows, the multiplexor selector and the message's signals, and the port's receive
-// settings with their undo steps, questions and per-port visibility. Screenshots
-// "canreceivetab-fd" and "canreceivetab-obdii".
+// settings with their undo steps, questions and per-port visibility, and the properties form
+// of the selected signals with the CAN identifier's text form. Screenshots "canreceivetab-fd",
+// "canreceivetab-obdii" and "canreceivetab-multiselect".
 #include "receive/can_receivetab.h"
+
+#include "receive/can_receiveproperties.h"
 
 #include "layout/can_messageview.h"
 #include "ports/can_portpanel.h"
@@ -22,6 +25,10 @@
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
+#include "gui/properties/kelm_gui_propertyeditors.h"
+#include "gui/properties/kelm_gui_wx_propertyform.h"
+#include "model/kelm_propertycategory.h"
+#include "model/kelm_propertymodel.h"
 #include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 
 #include "testsupport_eventloop.h"
@@ -49,6 +56,7 @@ protected:
     {
         actions_test::loadShippedHelp();
         actions_test::loadShippedIcons();
+        kelm::gui::wx::installPropertyEditors();
         m_frame = new wxFrame(nullptr, wxID_ANY, "receive");
         m_tab = new CanReceiveTab(m_frame);
         testsupport::showAloneInFrame(*m_frame, *m_tab, wxSize(1500, 800), true);
@@ -134,6 +142,35 @@ protected:
     {
         signalsGrid().setRootSelection(
             kelm::ModelSelection(m_tab->signalsModel().index(row, column, kelm::ModelIndex::invalid())));
+    }
+
+    // Rows of the current selection, as a click and shift-clicks would make them.
+    void selectRows(const std::vector<int>& rows)
+    {
+        kelm::ModelSelection selection;
+        for (const int row : rows)
+            selection.add(m_tab->signalsModel().index(row, 0, kelm::ModelIndex::invalid()));
+        signalsGrid().setRootSelection(selection);
+    }
+
+    // The labels of the form's model: the category, then its rows.
+    std::vector<std::string> formLabels()
+    {
+        std::vector<std::string> labels;
+        for (const auto& node : m_tab->propertyModel().root().children) {
+            labels.push_back(node->property->label().toUtf8());
+            for (const auto& child : node->children)
+                labels.push_back(child->property->label().toUtf8());
+        }
+        return labels;
+    }
+
+    kelm::Property& formProperty(const wchar_t* key)
+    {
+        kelm::Property* const property = m_tab->propertyModel().findProperty(key);
+        EXPECT_NE(property, nullptr) << String(key).toUtf8();
+        static kelm::PropertyCategory none;
+        return property != nullptr ? *property : none;
     }
 
     std::string lastUndoName() { return history().empty() ? std::string() : history().back(); }
@@ -486,4 +523,133 @@ TEST_F(CanReceiveTabTest, WithoutASetupEveryHandlerDoesNothingAndReplacingTheSet
     EXPECT_FALSE(m_tab->isRefreshPending());
     EXPECT_EQ(m_tab->signalsModel().rowCount(), 0);
     EXPECT_EQ(m_tab->channelList().get(), nullptr);
+}
+
+TEST(CanSignalPropertyText, TheIdentifierTextFormReadsBackAndAnythingElseIsZero)
+{
+    constexpr std::uint32_t Ext = kelm::CanId::ExtendedFlag;
+    const struct
+    {
+        const wchar_t* text;
+        std::uint32_t canId;
+    } cases[] = {
+        {L"#7FF", 0x7FF},           {L"#000007FF", 0x7FF | Ext}, {L"7FF", 0},     {L"#", 0},
+        {L"#800", 0},               {L"#1FFFFFFF", 0x1FFFFFFF | Ext}, {L"#20000000", 0}, {L" #12 ", 0x12},
+        {L"#0x12", 0},              {L"", 0},
+    };
+    for (const auto& c : cases) {
+        const kelm::CanId id = canIdOfPropertyText(String(c.text));
+        EXPECT_EQ(id.value(), c.canId) << String(c.text).toUtf8();
+        EXPECT_EQ(canIdOfPropertyText(canIdPropertyText(id)), id) << "the text form reads back";
+    }
+    EXPECT_EQ(canIdPropertyText(kelm::CanId(0x7FF)).toUtf8(), "#7FF");
+    EXPECT_EQ(canIdPropertyText(kelm::CanId(0xAB | Ext)).toUtf8(), "#000000AB");
+    EXPECT_EQ(CanMultiplexPropertyPolicy().parseText(String(L"m=3")), CanMultiplexor{});
+}
+
+TEST_F(CanReceiveTabTest, OneSignalShowsTheThirteenRowsAndAProtectedOneOrObdiiModeNone)
+{
+    bind(21);
+    add("Speed", 0, 0x100, 0, 16);
+    const CanSetupSignal hidden = add("Hidden", 0, 0x101, 0, 8);
+    edit([&] { hidden.sourceItem()->insertValueT(VID_PROTECTED_CAN_DBC_LENGTH, std::uint8_t{8}); });
+    idle();
+    selectRows({0});
+    EXPECT_EQ(formLabels(), (std::vector<std::string>{"Signal Properties", "Name", "CAN ID", "Start Bit",
+                                                       "Bit Length", "Value Type", "Byte Order", "Multiplexor",
+                                                       "Multiplier", "Offset", "Reciprocal", "Base Units",
+                                                       "Initial Value", "Comment"}));
+    EXPECT_EQ(formProperty(L"name").valueText().toUtf8(), "Speed");
+    EXPECT_EQ(formProperty(L"length").valueText().toUtf8(), "16");
+    EXPECT_EQ(m_tab->propertiesForm()->model(), &m_tab->propertyModel());
+
+    selectRows({0, 1});
+    EXPECT_EQ(m_tab->propertyModel().rowCount(), 0) << "a protected signal among them";
+
+    edit([&] { port(0).setObdiiMode(true); });
+    idle();
+    m_tab->updatePropertiesForm();
+    EXPECT_EQ(m_tab->propertyModel().rowCount(), 0) << "OBDII mode";
+}
+
+TEST_F(CanReceiveTabTest, TwoSignalsShareOneRowAndEachKeepsItsOwnLimit)
+{
+    bind(21);
+    add("Classic", 0, 0x100, 0, 8);
+    const CanSetupSignal fast = add("Fast", 0, 0x200, 8, 8);
+    edit([&] { CanSetupSignal(fast).setCanFdMode(true); });
+    idle();
+    ASSERT_EQ(m_tab->signalsModel().rowCount(), 2);
+    selectRows({0, 1});
+    kelm::Property& start = formProperty(L"start_bit");
+    EXPECT_TRUE(start.isMultiProperty());
+    EXPECT_FALSE(start.isValueUniform());
+    testsupport::saveScreenshot(m_frame, "canreceivetab-multiselect");
+    start.setValueText(L"70");
+    EXPECT_EQ(m_tab->signalsModel().rowAt(0).startBit(), 63);
+    EXPECT_EQ(m_tab->signalsModel().rowAt(1).startBit(), 70);
+}
+
+TEST_F(CanReceiveTabTest, TheFormWritesThroughTheSignalsSetters)
+{
+    bind(21);
+    add("Speed", 0, 0x100, 0, 16, {2, 4});
+    idle();
+    selectRows({0});
+    const CanSetupSignal signal = m_tab->signalsModel().rowAt(0);
+
+    formProperty(L"value_type").setValueText(L"IEEE Double");
+    EXPECT_EQ(signal.dataType(), 3);
+    selectRows({0});
+    EXPECT_EQ(formProperty(L"length").valueText().toUtf8(), "64") << "read again";
+    formProperty(L"value_type").setValueText(L"Signed Integer");
+    EXPECT_TRUE(signal.signedScaling());
+
+    const struct
+    {
+        const wchar_t* text;
+        std::uint32_t canId;
+    } ids[] = {{L"#7FF", 0x7FF}, {L"#000007FF", 0x7FF | kelm::CanId::ExtendedFlag}, {L"7FF", 0}};
+    for (const auto& c : ids) {
+        formProperty(L"can_id").setValueText(c.text);
+        EXPECT_EQ(signal.canId(), c.canId) << String(c.text).toUtf8();
+    }
+    formProperty(L"multiplex").setValueText(L"m=9");
+    EXPECT_EQ(signal.multiplexor(), CanMultiplexor{});
+    formProperty(L"byte_order").setValueText(L"BE/Motorola");
+    EXPECT_TRUE(signal.isBigEndian());
+    formProperty(L"initial_value").setValueText(L"12.5");
+    EXPECT_EQ(signal.initialValue(), 12.5);
+    formProperty(L"initial_value").setValueText(L"abc");
+    EXPECT_EQ(signal.initialValue(), 12.5) << "no number leaves it";
+    formProperty(L"comment").setValueText(L"front left");
+    EXPECT_EQ(signal.comment().toUtf8(), "front left");
+}
+
+TEST_F(CanReceiveTabTest, EditingAPredefinedSignalsRowsChangesNothing)
+{
+    bind(21);
+    const CanSetupSignal fixed = add("Fixed", 0, 0x100, 8, 16);
+    edit([&] { CanSetupSignal(fixed).markPredefined(); });
+    idle();
+    selectRows({0});
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* text;
+    } edits[] = {{L"name", L"Other"},        {L"can_id", L"#123"},       {L"start_bit", L"3"},
+                 {L"length", L"4"},          {L"value_type", L"IEEE Float"}, {L"byte_order", L"BE/Motorola"},
+                 {L"multiplex", L"x"},       {L"scalar", L"2"},          {L"offset", L"5"},
+                 {L"reciprocal", L"true"},   {L"initial_value", L"7"},   {L"comment", L"c"}};
+    for (const auto& e : edits)
+        formProperty(e.key).setValueText(e.text);
+    EXPECT_EQ(fixed.name().toUtf8(), "Fixed");
+    EXPECT_EQ(fixed.canId(), 0x100u);
+    EXPECT_EQ(fixed.startBit(), 8);
+    EXPECT_EQ(fixed.bitLength(), 16);
+    EXPECT_FALSE(fixed.isBigEndian());
+    EXPECT_EQ(fixed.multiplier(), 1.0);
+    EXPECT_FALSE(fixed.initialValue().has_value());
+    EXPECT_TRUE(fixed.comment().empty());
+    model().flushNodeEvents();
 }

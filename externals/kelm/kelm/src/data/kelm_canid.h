@@ -50,4 +50,11 @@ private:
     std::uint32_t m_value = 0;
 };
 
+// The byte order of a CAN signal as its editors choose it.
+enum class CanEndian : std::uint8_t
+{
+    LittleEndian = 0,   // "LE/Intel"
+    BigEndian = 1,      // "BE/Motorola"
+};
+
 } // namespace kelm
