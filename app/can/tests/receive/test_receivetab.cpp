@@ -14,6 +14,8 @@
 #include "can/test_canfixture.h"
 #include "support/actions_testresources.h"
 
+#include "settings_usersettings.h"
+
 #include "can/setup_vivurm800.h"
 
 #include "gui/buttons/kelm_gui_wx_button.h"
@@ -24,11 +26,13 @@
 #include "gui/edits/kelm_gui_wx_numberedit.h"
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_settingsevent.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "gui/properties/kelm_gui_propertyeditors.h"
 #include "gui/properties/kelm_gui_wx_propertyform.h"
 #include "model/kelm_propertycategory.h"
 #include "model/kelm_propertymodel.h"
+#include "text/kelm_texthelpers.h"
 #include "gui/tabs/kelm_gui_wx_tabcontrol.h"
 
 #include "testsupport_eventloop.h"
@@ -652,4 +656,27 @@ TEST_F(CanReceiveTabTest, EditingAPredefinedSignalsRowsChangesNothing)
     EXPECT_FALSE(fixed.initialValue().has_value());
     EXPECT_TRUE(fixed.comment().empty());
     model().flushNodeEvents();
+}
+
+TEST_F(CanReceiveTabTest, TheIdentifiersFollowTheHexadecimalSettingAfterItsBroadcast)
+{
+    UserSettings& settings = UserSettings::instance();
+    const kelm::Variant before = settings.value(L"app/hex_can_ids", kelm::Variant());
+    bind(9);
+    add("Speed", 0, 0x100, 0, 8);
+    idle();
+    for (const bool hex : {false, true}) {
+        settings.setValue(L"app/hex_can_ids", kelm::Variant(hex));
+        kelm::gui::wx::SettingsChangedEvent event;
+        m_tab->onSettingsChanged(event);
+        EXPECT_EQ(m_tab->hexIds()->GetValue(), hex);
+        EXPECT_EQ(m_tab->signalsModel().traits().canIdFlags, hex ? 0u : unsigned(kelm::CanIdDecimal));
+        EXPECT_EQ(m_tab->signalsModel().displayText(m_tab->signalsModel().index(0, 1, kelm::ModelIndex::invalid()), 0)
+                      .toUtf8(),
+                  hex ? "0x100" : "256");
+    }
+    if (before.kind() == kelm::VariantKind::Empty)
+        settings.remove(L"app/hex_can_ids");
+    else
+        settings.setValue(L"app/hex_can_ids", before);
 }
