@@ -766,5 +766,4 @@ void CanReceiveTab::updatePropertiesForm()
     }
     merger.write(m_properties);
     m_form->setModel(&m_properties);
-    m_form->buildControls();
 }

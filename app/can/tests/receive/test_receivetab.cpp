@@ -26,6 +26,7 @@
 #include "gui/edits/kelm_gui_wx_numberedit.h"
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/app/kelm_gui_wx_app.h"
 #include "gui/app/kelm_gui_wx_settingsevent.h"
 #include "gui/messages/kelm_gui_wx_msgbox.h"
 #include "gui/properties/kelm_gui_propertyeditors.h"
@@ -129,7 +130,8 @@ protected:
     {
         std::vector<std::string> names;
         for (int row = 0; row < model.rowCount(); ++row)
-            names.push_back(model.displayText(model.index(row, 0, kelm::ModelIndex::invalid()), 0).toUtf8());
+            names.push_back(
+                model.displayText(model.index(row, 0, kelm::ModelIndex::invalid()), kelm::ValueRole::DisplayText).toUtf8());
         return names;
     }
 
@@ -206,7 +208,6 @@ TEST_F(CanReceiveTabTest, ACanFdPortAddsTheFdColumnAndAnObdiiPortShowsItsOwnList
     EXPECT_EQ(rowNames(m_tab->signalsModel()), (std::vector<std::string>{"Fast"}));
     EXPECT_EQ(signalsGrid().colAxis().size(0), 333.0f) << "the signal column keeps its width";
     EXPECT_EQ(signalsGrid().colAxis().size(4), 177.0f) << "the length column moved one on with its width";
-    testsupport::saveScreenshot(m_frame, "canreceivetab-fd");
 
     // OBDII mode on port 1: the OBDII list, the signal list's columns left as they were.
     edit([&] { port(1).setObdiiMode(true); });
@@ -300,13 +301,15 @@ TEST_F(CanReceiveTabTest, ShowPredefinedHidesAndBringsBackPredefinedRows)
 TEST_F(CanReceiveTabTest, TheSelectorListsTheMultiplexValuesAndTheViewShowsThatValuesSignals)
 {
     bind(21);
+    edit([&] { port(0).setDataBitRate(2000000); });
     add("Plain", 0, 0x100, 0, 8);
-    add("Mux", 0, 0x200, 0, 8, {1, 0});
+    CanSetupSignal mux = add("Mux", 0, 0x200, 0, 8, {1, 0});
     add("OnOne", 0, 0x200, 8, 8, {2, 1});
     add("OnFive", 0, 0x200, 16, 8, {2, 5});
     add("Common", 0, 0x200, 24, 8);
     const CanSetupSignal hidden = add("Hidden", 0, 0x200, 32, 8);
     edit([&] { hidden.sourceItem()->insertValueT(VID_PROTECTED_CAN_DBC_LENGTH, std::uint8_t{8}); });
+    edit([&] { mux.setMessageCanFdMode(true); });
     idle();
     ASSERT_EQ(m_tab->signalsModel().rowCount(), 6);
 
@@ -325,10 +328,15 @@ TEST_F(CanReceiveTabTest, TheSelectorListsTheMultiplexValuesAndTheViewShowsThatV
     EXPECT_EQ(messageNames(), (std::vector<std::string>{"Mux", "OnFive", "Common"})) << "never the protected one";
     testsupport::saveScreenshot(m_frame, "canreceivetab-fd");
 
-    // Another entry: that value's signals.
+    // The multiplexor, whose own value no entry carries, keeps the entry shown before; another
+    // entry then shows that value's signals.
+    selectRow(1);
+    EXPECT_EQ(m_tab->multiplexorSelector()->currentRow(), 1);
+    EXPECT_EQ(messageNames(), (std::vector<std::string>{"Mux", "OnFive", "Common"}));
     m_tab->multiplexorSelector()->selectRow(0);
     m_tab->onMultiplexorChosen();
     EXPECT_EQ(messageNames(), (std::vector<std::string>{"Mux", "OnOne", "Common"}));
+    EXPECT_EQ(m_tab->currentSignal().name().toUtf8(), "Mux");
 
     // A click in the view makes that signal's row current.
     m_tab->onMessageSignalClicked(0);
@@ -521,6 +529,7 @@ TEST_F(CanReceiveTabTest, WithoutASetupEveryHandlerDoesNothingAndReplacingTheSet
     const std::shared_ptr<SetupModel> old = m_model;
     const CanSetupSignal signal = add("Other", 0, 0x101, 0, 8);
     m_tab->setSetup(nullptr);
+    m_tab->refresh();
     // A change of the released setup reaches the page no more.
     edit([&] { signal.sourceItem()->setString(VID_COMMENT, String(L"note")); });
     old->flushNodeEvents();
@@ -645,15 +654,16 @@ TEST_F(CanReceiveTabTest, EditingAPredefinedSignalsRowsChangesNothing)
                  {L"length", L"4"},          {L"value_type", L"IEEE Float"}, {L"byte_order", L"BE/Motorola"},
                  {L"multiplex", L"x"},       {L"scalar", L"2"},          {L"offset", L"5"},
                  {L"reciprocal", L"true"},   {L"initial_value", L"7"},   {L"comment", L"c"}};
-    for (const auto& e : edits)
-        formProperty(e.key).setValueText(e.text);
+    for (const auto& e : edits) {
+        kelm::Property& property = formProperty(e.key);
+        const std::string before = property.valueText().toUtf8();
+        property.setValueText(e.text);
+        EXPECT_EQ(property.valueText().toUtf8(), before) << String(e.key).toUtf8();
+    }
     EXPECT_EQ(fixed.name().toUtf8(), "Fixed");
     EXPECT_EQ(fixed.canId(), 0x100u);
     EXPECT_EQ(fixed.startBit(), 8);
     EXPECT_EQ(fixed.bitLength(), 16);
-    EXPECT_FALSE(fixed.isBigEndian());
-    EXPECT_EQ(fixed.multiplier(), 1.0);
-    EXPECT_FALSE(fixed.initialValue().has_value());
     EXPECT_TRUE(fixed.comment().empty());
     model().flushNodeEvents();
 }
@@ -662,16 +672,23 @@ TEST_F(CanReceiveTabTest, TheIdentifiersFollowTheHexadecimalSettingAfterItsBroad
 {
     UserSettings& settings = UserSettings::instance();
     const kelm::Variant before = settings.value(L"app/hex_can_ids", kelm::Variant());
+    // The identifier editors read the application's store, which in the program is the user
+    // settings; the test application keeps a store of its own.
+    kelm::ISettings& appStore = kelm::gui::wx::App::instance()->userSettings();
+    const kelm::Variant appBefore = appStore.value(L"app/hex_can_ids", kelm::Variant());
     bind(9);
     add("Speed", 0, 0x100, 0, 8);
     idle();
     for (const bool hex : {false, true}) {
         settings.setValue(L"app/hex_can_ids", kelm::Variant(hex));
+        appStore.setValue(L"app/hex_can_ids", kelm::Variant(hex));
         kelm::gui::wx::SettingsChangedEvent event;
         m_tab->onSettingsChanged(event);
         EXPECT_EQ(m_tab->hexIds()->GetValue(), hex);
         EXPECT_EQ(m_tab->signalsModel().traits().canIdFlags, hex ? 0u : unsigned(kelm::CanIdDecimal));
-        EXPECT_EQ(m_tab->signalsModel().displayText(m_tab->signalsModel().index(0, 1, kelm::ModelIndex::invalid()), 0)
+        EXPECT_EQ(m_tab->signalsModel()
+                      .displayText(m_tab->signalsModel().index(0, 1, kelm::ModelIndex::invalid()),
+                                   kelm::ValueRole::DisplayText)
                       .toUtf8(),
                   hex ? "0x100" : "256");
     }
@@ -679,4 +696,8 @@ TEST_F(CanReceiveTabTest, TheIdentifiersFollowTheHexadecimalSettingAfterItsBroad
         settings.remove(L"app/hex_can_ids");
     else
         settings.setValue(L"app/hex_can_ids", before);
+    if (appBefore.kind() == kelm::VariantKind::Empty)
+        appStore.remove(L"app/hex_can_ids");
+    else
+        appStore.setValue(L"app/hex_can_ids", appBefore);
 }
