@@ -1,5 +1,7 @@
 #include "receive/can_receivetab.h"
 
+#include "import/can_importdbcdialog.h"
+#include "import/can_importobdiidialog.h"
 #include "layout/can_messageview.h"
 #include "ports/can_portpanel.h"
 #include "receive/can_receiveproperties.h"
@@ -357,9 +359,11 @@ void CanReceiveTab::setSetup(std::shared_ptr<Setup> setup)
     const bool differs = setup != m_setup;
     if (differs) {
         m_layout.save(UserSettings::instance());
-        for (const kelm::GuardedPtr<wxDialog>& dialog : {dbcImportDialog, obdiiImportDialog})
-            if (wxDialog* const open = dialog.get())
-                open->Close();
+        // A request the dialogs may refuse.
+        if (ImportDbcDialog* const open = dbcImportDialog.get())
+            open->Close();
+        if (ImportObdiiDialog* const open = obdiiImportDialog.get())
+            open->Close();
     }
     if (m_checks)
         m_checks->invalidate();

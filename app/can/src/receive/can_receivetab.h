@@ -32,8 +32,9 @@
 
 class CanMessageView;
 class CanPortPanel;
+class ImportDbcDialog;
+class ImportObdiiDialog;
 class VivurM800;
-class wxDialog;
 class wxUpdateUIEvent;
 
 namespace kelm::gui::wx {
@@ -167,8 +168,8 @@ public:
     kelm::gui::wx::SplitterLayout* topSplitter() const noexcept { return m_topSplitter; }
 
     // The import dialogs the page's commands open; gone counts as none.
-    kelm::GuardedPtr<wxDialog> dbcImportDialog;
-    kelm::GuardedPtr<wxDialog> obdiiImportDialog;
+    kelm::GuardedPtr<ImportDbcDialog> dbcImportDialog;
+    kelm::GuardedPtr<ImportObdiiDialog> obdiiImportDialog;
 
 private:
     wxWindow* buildPortSettings(wxWindow* parent);

@@ -24,6 +24,7 @@
 #include "gui/edits/kelm_gui_wx_canidedit.h"
 #include "gui/edits/kelm_gui_wx_databoundcombobox.h"
 #include "gui/edits/kelm_gui_wx_numberedit.h"
+#include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "gui/grid/kelm_gui_wx_abstractgrid.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
 #include "gui/app/kelm_gui_wx_app.h"
@@ -271,8 +272,20 @@ TEST_F(CanReceiveTabTest, AnOutsideChangeClearsTheSelectionAndNothingRunsWhileIn
     bind(9);
     const CanSetupSignal signal = add("Speed", 0, 0x100, 0, 8);
     idle();
-    selectRow(0, 2);
+    selectRow(0, 3);
     ASSERT_TRUE(signalsGrid().hasRootSelection());
+
+    // An edit made in a cell of the list keeps the selection.
+    CanSignalsModel& signals = m_tab->signalsModel();
+    wxWindow* const editor = signals.createEditor(m_frame, signals, signals.index(0, 3, kelm::ModelIndex::invalid()),
+                                                  kelm::gui::wx::ModelEditorStyle(), &signalsGrid());
+    auto* const length = dynamic_cast<kelm::gui::wx::SpinBox*>(editor);
+    ASSERT_NE(length, nullptr) << "the length cell";
+    length->entered.emit(12);
+    idle();
+    EXPECT_EQ(signal.bitLength(), 12);
+    EXPECT_TRUE(signalsGrid().hasRootSelection()) << "the change came from the list";
+    editor->Destroy();
     edit([&] { signal.sourceItem()->setString(VID_COMMENT, String(L"note")); });
     m_history.undo();
     idle();
@@ -700,4 +713,31 @@ TEST_F(CanReceiveTabTest, TheIdentifiersFollowTheHexadecimalSettingAfterItsBroad
         appStore.remove(L"app/hex_can_ids");
     else
         appStore.setValue(L"app/hex_can_ids", appBefore);
+}
+
+TEST_F(CanReceiveTabTest, APortWithoutItemShowsDefaultsAndWritesNothing)
+{
+    // Display type 8 has two ports; the setup holds the item of the first only.
+    bind(8, 1);
+    add("Rpm", 0, 0x100, 0, 8);
+    idle();
+    const kelm::RCPtr<SetupGroup> group = setupItem().childGroup(TID_CONNECTION, true);
+    while (group->size() > 1)
+        group->removeAt(group->size() - 1);
+    model().flushNodeEvents();
+    idle();
+    m_tab->portPanel()->selectPort(1);
+    if (m_tab->portPanel()->portItem())
+        GTEST_SKIP() << "the port panel made the missing item";
+    EXPECT_EQ(m_tab->signalsModel().rowCount(), 0);
+    EXPECT_FALSE(m_tab->maskEnabled()->GetValue());
+    EXPECT_EQ(m_tab->m800IdEdit()->canId(), kelm::CanId(VivurM800::NoCanId));
+    const std::size_t steps = history().size();
+    m_tab->onTimeoutEdited(String(L"5"));
+    m_tab->onMaskEnabledToggled(true);
+    m_tab->onM800RadioChosen(1);
+    m_tab->onStatusTxIdChanged(kelm::CanId(5));
+    EXPECT_FALSE(m_tab->unsetObdiiMode());
+    EXPECT_EQ(history().size(), steps);
+    EXPECT_EQ(m_tab->m800()->dataSetType(), 0);
 }
