@@ -1,6 +1,8 @@
-// The CAN receive page. Goal (release build, with the display): the idle refresh after an
+// The CAN receive page. Goals (release build, with the display): the idle refresh after an
 // outside change on a port of 2 000 signals (the lists' rebuild check, the model resets, the
-// port controls and the current-signal update) under 50 ms.
+// port controls and the current-signal update) under 50 ms; the properties form of 200
+// selected signals (200 models of thirteen properties merged, the form's rows built) under
+// 100 ms.
 #include "bench_toolkit.h"
 
 #include "receive/can_receivetab.h"
@@ -12,6 +14,9 @@
 #include "model/setup_setupmodel.h"
 
 #include "storage_ids.h"
+
+#include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "model/kelm_modelselection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,5 +68,45 @@ void BM_ReceivePageIdleRefresh(benchmark::State& state)
     frame->Destroy();
 }
 BENCHMARK(BM_ReceivePageIdleRefresh)->Unit(benchmark::kMillisecond);
+
+void BM_ReceivePagePropertiesOf200Signals(benchmark::State& state)
+{
+    if (!benchsupport::toolkitReady()) {
+        state.SkipWithError("skipped: no display, or no application object of the toolkit");
+        return;
+    }
+    constexpr int Selected = 200;
+    installUnifiedChannelModelCompanion();
+    const std::shared_ptr<SetupModel> setup = newSetupModel(21);
+    {
+        const kelm::RCPtr<SetupGroup> ports = setup->setupItem()->childGroup(TID_CONNECTION, true);
+        while (ports->size() < 2)
+            ports->insertAt(ports->size());
+        CanSetupSignal::CreationRun run;
+        for (int i = 0; i < Selected; ++i) {
+            CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0, run);
+            signal.setCanId(static_cast<std::uint32_t>(0x100 + i / 8));
+            signal.setStartBit(static_cast<std::uint16_t>((i % 8) * 8));
+        }
+        setup->flushNodeEvents();
+    }
+    auto* const frame = new wxFrame(nullptr, wxID_ANY, "receive page");
+    auto* const page = new CanReceiveTab(frame);
+    frame->SetClientSize(1500, 900);
+    page->SetSize(1500, 900);
+    page->setSetup(setup);
+    kelm::ModelSelection selection;
+    for (int row = 0; row < page->signalsModel().rowCount(); ++row)
+        selection.add(page->signalsModel().index(row, 0, kelm::ModelIndex::invalid()));
+    page->signalsEditor().grid()->setRootSelection(selection);
+    for (auto _ : state) {
+        page->updatePropertiesForm();
+        benchmark::DoNotOptimize(page->propertyModel().rowCount());
+    }
+    state.counters["signals"] = page->signalsModel().rowCount();
+    page->setSetup(nullptr);
+    frame->Destroy();
+}
+BENCHMARK(BM_ReceivePagePropertiesOf200Signals)->Unit(benchmark::kMillisecond);
 
 } // namespace
