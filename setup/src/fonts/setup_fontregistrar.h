@@ -4,12 +4,15 @@
 // is registered and answers how many fonts the bytes hold.
 #pragma once
 
+#include "base/kelm_string.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 // Names one registration; 0 is the null handle of a registration that failed.
 using FontRegistrationHandle = std::uintptr_t;
@@ -29,6 +32,9 @@ public:
     // Only handles this registrar gave, each once; never the null handle. Must not throw:
     // setups give their handles back while they are destroyed.
     virtual void unregisterFont(FontRegistrationHandle handle) = 0;
+    // The face names the system offers for the live registrations, for the lists of installed
+    // faces; none when the registrar does not offer the fonts to the system's font lists.
+    virtual std::vector<kelm::String> faceNames() const { return {}; }
 };
 
 // Answers FreeType's face count and hands out a new handle for bytes that hold a font (the

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <optional>
 
+class Setup;
+
 // What a gauge reads through its item adaptor: a missing point size is 18.
 kelm::GaugeFont fromItem(SetupItemAdaptor item);
 
@@ -48,8 +50,19 @@ StoredFont fromStorageItemHolding(OB5_Item item, std::uint16_t vid);
 // "... from variant").
 struct GaugeFontPropertyPolicy : kelm::PropertyPolicy
 {
+    // Not owned; the setup whose fonts the editor's font dialog edits for.
+    Setup* setup = nullptr;
+
     kelm::String textOf(const kelm::GaugeFont& font) const { return font.displayText(); }
     kelm::Variant variantOf(const kelm::GaugeFont& font) const;
     std::optional<kelm::GaugeFont> parseText(const kelm::String& text) const;
     std::optional<kelm::GaugeFont> parseVariant(const kelm::Variant& variant) const;
 };
+
+// The policy of a font property edited for the setup.
+inline GaugeFontPropertyPolicy gaugeFontPolicy(Setup& setup)
+{
+    GaugeFontPropertyPolicy policy;
+    policy.setup = &setup;
+    return policy;
+}

@@ -251,6 +251,10 @@ struct NativeFontResolver::SharedConfig
     std::mutex mutex;
     // Under the mutex.
     std::map<Request, MatchAnswer> answers;
+    // Under the mutex: how many of the application's font files the configuration holds, and
+    // the generation of the list it last took them from.
+    std::size_t appFontsApplied = 0;
+    std::uint64_t appFontsGeneration = 0;
 };
 
 namespace {
@@ -262,6 +266,34 @@ struct SharedConfigs
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<void>> byEnvironment;
 };
+
+// The application's font files, in the order given; the generation counts the additions.
+struct ApplicationFonts
+{
+    std::mutex mutex;
+    std::vector<std::string> files;
+    std::uint64_t generation = 0;
+};
+
+ApplicationFonts& applicationFonts()
+{
+    static ApplicationFonts fonts;
+    return fonts;
+}
+
+// The files past the first `from` and the generation, when the generation is not `seen`.
+std::optional<std::pair<std::vector<std::string>, std::uint64_t>> applicationFontsSince(std::uint64_t seen,
+                                                                                        std::size_t from)
+{
+    ApplicationFonts& fonts = applicationFonts();
+    const std::lock_guard lock(fonts.mutex);
+    if (fonts.generation == seen)
+        return std::nullopt;
+    std::vector<std::string> added;
+    if (from < fonts.files.size())
+        added.assign(fonts.files.begin() + static_cast<std::ptrdiff_t>(from), fonts.files.end());
+    return std::make_pair(std::move(added), fonts.generation);
+}
 
 SharedConfigs& sharedConfigs()
 {
@@ -291,6 +323,16 @@ std::optional<FontFileMatch> NativeFontResolver::match(const LogFont& logFont)
     if (!m_config)
         return std::nullopt;
     const std::lock_guard configLock(m_config->mutex);
+    if (auto added = applicationFontsSince(m_config->appFontsGeneration, m_config->appFontsApplied)) {
+        // A file fontconfig refuses is skipped: the setup keeps its font all the same.
+        for (const std::string& file : added->first)
+            FcConfigAppFontAddFile(m_config->config, reinterpret_cast<const FcChar8*>(file.c_str()));
+        m_config->appFontsApplied += added->first.size();
+        m_config->appFontsGeneration = added->second;
+        // A family substituted before may be one of the new files now.
+        if (!added->first.empty())
+            m_config->answers.clear();
+    }
     const std::string family = logFont.faceName.toUtf8();
     // A weight of 0 leaves the choice to the font system, which takes the normal weight.
     const std::int32_t weight = logFont.weight <= 0 ? FW_NORMAL : std::min(logFont.weight, 1000);
@@ -331,6 +373,14 @@ std::shared_ptr<NativeFontResolver::SharedConfig> NativeFontResolver::sharedConf
     // Environments nobody resolves under any more are let go.
     std::erase_if(configs.byEnvironment, [](const auto& entry) { return entry.second.expired(); });
     return fresh;
+}
+
+void NativeFontResolver::addApplicationFontFile(const std::string& path)
+{
+    ApplicationFonts& fonts = applicationFonts();
+    const std::lock_guard lock(fonts.mutex);
+    fonts.files.push_back(path);
+    ++fonts.generation;
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> NativeFontResolver::fileBytes(const std::string& path)

@@ -83,6 +83,11 @@ public:
     // Nothing when the configuration holds no font.
     std::optional<FontFileMatch> match(const LogFont& logFont);
 
+    // A font file the application offers besides the configuration's own, for every resolver
+    // of the process from its next match on (the embedded fonts of setups). The list only
+    // grows: fontconfig cannot drop one application font. Any thread.
+    static void addApplicationFontFile(const std::string& path);
+
     // The bytes of a font file, read once; null when it cannot be read.
     std::shared_ptr<const std::vector<std::uint8_t>> fileBytes(const std::string& path);
 

@@ -129,7 +129,7 @@ void BarTachoGauge::defineProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<kelm::GaugeFont>(
                                this, [](const Gauge& g) { return tachoOf(g).labelFont(); },
                                [](Gauge& g, const kelm::GaugeFont& v) { tachoOf(g).setLabelFont(v); }),
-                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), gaugeLabelFontDescriptor());
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())), gaugeLabelFontDescriptor());
     properties.addProperty(GaugeFunctionAccessor<bool>(this, [](const Gauge& g) { return tachoOf(g).rectangular(); },
                                                        [](Gauge& g, const bool& v) { tachoOf(g).setSquareMode(v); }),
                            Bool(), gaugeBarTachoRectangularDescriptor());

@@ -317,7 +317,7 @@ void FileExplorerGauge::defineProperties(kelm::Properties& properties)
     using Col = GaugeColour;
     properties.addProperty(GaugeFunctionAccessor<F>(this, [](const Gauge& g) { return explorerOf(g).normalFont(); },
                                                     [](Gauge& g, const F& v) { explorerOf(g).setNormalFont(v); }),
-                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(),
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())),
                            rowDescriptor(&appearanceCategory, "gauge/FileExplorerGauge/normalFont"));
     properties.addProperty(
         GaugeFunctionAccessor<Col>(this, [](const Gauge& g) { return explorerOf(g).normalTextColour(); },
@@ -326,7 +326,7 @@ void FileExplorerGauge::defineProperties(kelm::Properties& properties)
         rowDescriptor(&appearanceCategory, "gauge/FileExplorerGauge/normalTextColour"));
     properties.addProperty(GaugeFunctionAccessor<F>(this, [](const Gauge& g) { return explorerOf(g).selectedFont(); },
                                                     [](Gauge& g, const F& v) { explorerOf(g).setSelectedFont(v); }),
-                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(),
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())),
                            rowDescriptor(&appearanceCategory, "gauge/FileExplorerGauge/selectedFont"));
     properties.addProperty(
         GaugeFunctionAccessor<Col>(this, [](const Gauge& g) { return explorerOf(g).selectedTextColour(); },

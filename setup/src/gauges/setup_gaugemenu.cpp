@@ -452,7 +452,7 @@ void MenuGauge::defineProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<kelm::GaugeFont>(
                                this, [](const Gauge& g) { return menuOf(g).font(); },
                                [](Gauge& g, const kelm::GaugeFont& v) { menuOf(g).setFont(v); }),
-                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), gaugeFontDescriptor());
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())), gaugeFontDescriptor());
     addVidPropertyColour(properties, backgroundColour, gaugeBackgroundColourDescriptor());
     addVidPropertyColour(properties, lineColour, gaugeLineColourDescriptor());
     addVidPropertyColour(properties, textColour, gaugeTextColourDescriptor());

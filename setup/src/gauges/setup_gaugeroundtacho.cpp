@@ -70,7 +70,7 @@ void RoundTachoGauge::defineProperties(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<kelm::GaugeFont>(
                                this, [](const Gauge& g) { return as(g).labelFont(); },
                                [](Gauge& g, const kelm::GaugeFont& v) { as(g).setLabelFont(v); }),
-                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), gaugeLabelFontDescriptor());
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())), gaugeLabelFontDescriptor());
 
     using S = kelm::String;
     properties.addProperty(GaugeFunctionAccessor<S>(this, [](const Gauge& g) { return as(g).format().text(); },

@@ -769,7 +769,7 @@ void TextBaseGauge::addFontProperty(kelm::Properties& properties)
     properties.addProperty(GaugeFunctionAccessor<kelm::GaugeFont>(
                                this, [](const Gauge& g) { return as<Base>(g).font(); },
                                [](Gauge& g, const kelm::GaugeFont& v) { as<Base>(g).setFont(v); }),
-                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), gaugeFontDescriptor());
+                           kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())), gaugeFontDescriptor());
 }
 
 void TextBaseGauge::addJustifyProperty(kelm::Properties& properties)
@@ -1161,7 +1161,7 @@ void TextMsgGauge::defineProperties(kelm::Properties& properties)
             GaugeFunctionAccessor<kelm::GaugeFont>(
                 this, [index](const Gauge& g) { return as<TextMsgGauge>(g).slot(index).font; },
                 [index](Gauge& g, const kelm::GaugeFont& v) { as<TextMsgGauge>(g).setSlotFont(index, v); }),
-            kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(), fontRow);
+            kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(gaugeFontPolicy(setup())), fontRow);
         properties.addProperty(
             GaugeFunctionAccessor<GaugeColour>(
                 this, [index](const Gauge& g) { return as<TextMsgGauge>(g).slot(index).colour; },

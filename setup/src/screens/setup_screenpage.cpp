@@ -486,7 +486,9 @@ void ScreenPage::buildProperties(kelm::Properties& properties)
                            screenDescriptor(defaultsCategory(), "screen/defaultTextColour"));
     properties.addProperty(this, &P::warningColour, &P::setWarningColour, ColourPolicy(),
                            screenDescriptor(defaultsCategory(), "screen/defaultWarningColour"));
-    properties.addProperty(this, &P::fontValue, &P::setDefaultFont, kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(),
+    GaugeFontPropertyPolicy fonts;
+    fonts.setup = setupPointer();
+    properties.addProperty(this, &P::fontValue, &P::setDefaultFont, kelm::UndoPropertyPolicy<GaugeFontPropertyPolicy>(fonts),
                            screenDescriptor(defaultsCategory(), "screen/defaultFont"));
 
     if (definition.supportsAntiAlias) {

@@ -1,5 +1,6 @@
 #include "fonts/setuppanels_uniquefontsdialog.h"
 
+#include "fonts/setuppanels_fonteditor.h"
 #include "fonts/setuppanels_fontlocationdialog.h"
 
 #include "editor/channeleditors_sensorclipboard.h"
@@ -38,28 +39,12 @@ constexpr int Width = 400;
 constexpr int Height = 600;
 constexpr const wchar_t* GeometryKey = L"UniqueFontsDialog/geometry";
 
-UniqueFontsDialog::FontEditor& installedEditor()
-{
-    static UniqueFontsDialog::FontEditor editor;
-    return editor;
-}
-
 void reportError(const String& text, wxWindow* parent)
 {
     gui::msgbox::showErrorBox(text, parent);
 }
 
 } // namespace
-
-void UniqueFontsDialog::setFontEditor(FontEditor editor)
-{
-    installedEditor() = std::move(editor);
-}
-
-const UniqueFontsDialog::FontEditor& UniqueFontsDialog::fontEditor()
-{
-    return installedEditor();
-}
 
 UniqueFontsDialog::UniqueFontsDialog(wxWindow* parent, std::shared_ptr<Setup> setup)
     : Dialog(parent, kelm::translate(L"Unique Fonts"), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, L"UniqueFontsDialog"),
@@ -113,7 +98,7 @@ void UniqueFontsDialog::build()
     gui::Button* const ok = createOkButtonWithIcon(this);
     gui::AssignHelpId(*ids.okButton, ok);
     // The gauge font dialog edits; until its library installs it there is nothing to open.
-    m_edit->Enable(static_cast<bool>(fontEditor()));
+    m_edit->Enable(static_cast<bool>(setuppanels::gaugeFontEditor()));
 
     const int border = gui::dpiScale(this, 5);
     // Two by two: the four fit the dialog's width, which one row of them would not.
@@ -183,7 +168,7 @@ GaugeFont UniqueFontsDialog::selectedFont() const
 
 void UniqueFontsDialog::editFont(int row)
 {
-    const FontEditor& editor = fontEditor();
+    const setuppanels::GaugeFontEditor& editor = setuppanels::gaugeFontEditor();
     if (!editor || !m_setup || row < 0 || row >= m_fonts.rowCount())
         return;
     const GaugeFont font = m_fonts.rowAt(row);

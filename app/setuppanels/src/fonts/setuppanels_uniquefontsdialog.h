@@ -29,16 +29,6 @@ class ModelGrid;
 class UniqueFontsDialog : public kelm::gui::wx::Dialog, public SetupNodeListener
 {
 public:
-    // Edits a font modally: (parent, title, font, setup) → the edited font, or none when
-    // cancelled.
-    using FontEditor = std::function<std::optional<kelm::GaugeFont>(
-        wxWindow* parent, const kelm::String& title, const kelm::GaugeFont& font, const std::shared_ptr<Setup>& setup)>;
-
-    // The gauge font dialog's library installs it; until then "&Edit" is disabled and row
-    // activation does nothing. For dialogs made afterwards.
-    static void setFontEditor(FontEditor editor);
-    static const FontEditor& fontEditor();
-
     UniqueFontsDialog(wxWindow* parent, std::shared_ptr<Setup> setup);
     ~UniqueFontsDialog() override;
 
@@ -51,6 +41,8 @@ public:
     int currentRow() const;
     void selectRow(int row);
 
+    // Runs the installed gauge font editor (setuppanels_fonteditor.h) titled "Edit Font";
+    // nothing without one.
     void editFont(int row);
     void copyFont();
     void pasteFont();

@@ -1,5 +1,6 @@
 #include "install/setuppanels_install.h"
 
+#include "fonts/setuppanels_fontpropertyeditor.h"
 #include "fonts/setuppanels_uniquefontsdialog.h"
 #include "logger/setuppanels_loggertab.h"
 #include "pages/setuppanels_lowsidedriversetuppanel.h"
@@ -20,6 +21,8 @@ void registerPages()
     SetupTab::registerPage(L"low_side_drivers",
                            [](wxWindow* parent) -> wxWindow* { return new LowSideDriverSetupPanel(parent); });
     ConfigureTab::registerPage(L"setup", [](ConfigureTab& tab) -> wxWindow* { return new SetupTab(&tab); });
+    // Every property form edits gauge fonts with the font selector.
+    GaugeFontProperty::installEditorFactory(&createGaugeFontEditor);
     ConfigureTab::registerPage(L"logger", [](ConfigureTab& tab) -> wxWindow* { return new LoggerTab(&tab); });
     AppMainFrame::setUniqueFontsOpener([](AppMainFrame& frame, const std::shared_ptr<Setup>& setup) -> wxWindow* {
         return new UniqueFontsDialog(&frame, setup);   // the frame's child; it destroys itself when closed

@@ -1,5 +1,6 @@
 // The Logger page and the Unique Fonts dialog on the display, over setups made for them: a
 // logging display with analogue inputs and a maths channel, and pages and gauges with fonts.
+#include "fonts/setuppanels_fonteditor.h"
 #include "fonts/setuppanels_fontlocationdialog.h"
 #include "fonts/setuppanels_fontsinuse.h"
 #include "fonts/setuppanels_uniquefontsdialog.h"
@@ -910,8 +911,8 @@ TEST_F(UniqueFontsTest, EditThroughTheInstalledEditorChangesTheFontEverywhereInO
         plain->Destroy();
     }
     std::vector<std::string> titles;
-    UniqueFontsDialog::setFontEditor([&titles](wxWindow*, const kelm::String& title, const kelm::GaugeFont& font,
-                                               const std::shared_ptr<::Setup>& setup) -> std::optional<kelm::GaugeFont> {
+    setuppanels::setGaugeFontEditor([&titles](wxWindow*, const kelm::String& title, const kelm::GaugeFont& font,
+                                              const std::shared_ptr<::Setup>& setup) -> std::optional<kelm::GaugeFont> {
         titles.push_back(title.toUtf8());
         EXPECT_TRUE(setup);
         kelm::GaugeFont edited = font;
@@ -925,7 +926,7 @@ TEST_F(UniqueFontsTest, EditThroughTheInstalledEditorChangesTheFontEverywhereInO
     ASSERT_GE(row, 0);
     const std::size_t steps = history().size();
     dialog->editFont(row);
-    UniqueFontsDialog::setFontEditor({});
+    setuppanels::setGaugeFontEditor({});
     EXPECT_EQ(titles, std::vector<std::string>{"Edit Font"});
     EXPECT_EQ(a->storedValueTP<std::int16_t>(VID_POSX).value_or(-1), 47);
     EXPECT_EQ(a->storedValueTP<std::int16_t>(VID_POSY).value_or(-1), 12);
