@@ -6,6 +6,7 @@
 #include "app_display.h"
 #include "app_displayfinding.h"
 #include "app_failure.h"
+#include "app_fontregistrar.h"
 #include "app_helpgeneration.h"
 #include "app_iconset.h"
 #include "app_installationrecord.h"
@@ -269,6 +270,8 @@ bool App::initialise()
 
     kelm::gui::wx::registerDarkWindowClasses();
     app::installSetupCompanions();
+    // The fonts the setups embed become faces of the designer, before the first setup opens.
+    app::installToolkitFontRegistrar();
     // The gauges' graphic properties are edited with the graphic pickers; the Images page is
     // registered before the main frame builds the configure tab.
     images::installImagesArea();
