@@ -5,10 +5,6 @@
 #include "storage_ids.h"
 #include "storage_items.h"
 
-namespace {
-constexpr std::uint16_t ResourcePageNumber = 0x7FFF;
-}
-
 OB5_Item findStoredResourcePage(OB5_Item setupItem)
 {
     if (!setupItem || OB5_isItemDetached(setupItem))

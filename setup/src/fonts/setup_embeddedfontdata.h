@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+// The page number of the resource page, the page that holds the embedded fonts.
+constexpr std::uint16_t ResourcePageNumber = 0x7FFF;
+
 // The page numbered 32767 among the setup item's screen pages; null when there is none.
 OB5_Item findStoredResourcePage(OB5_Item setupItem);
 

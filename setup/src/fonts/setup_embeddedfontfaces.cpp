@@ -1,19 +1,13 @@
 #include "fonts/setup_embeddedfontfaces.h"
 
 #include "document/setup_setup.h"
-#include "model/setup_resourcepage.h"
-#include "model/setup_setupmodel.h"
+#include "fonts/setup_embeddedfontdata.h"
 
 #include "storage_ids.h"
 
 std::vector<EmbeddedFontFace> embeddedFontFaces(const Setup& setup)
 {
-    // A setup model also finds a stored page its screen has not listed yet.
-    kelm::RCPtr<SetupItem> page;
-    if (const auto* model = dynamic_cast<const SetupModel*>(&setup))
-        page = kelm::RCPtr<SetupItem>(model->findResourcePage().get());
-    else
-        page = kelm::RCPtr<SetupItem>(setup.page(ResourcePageNumber).get());
+    const kelm::RCPtr<SetupItem> page(setup.page(ResourcePageNumber).get());
     std::vector<EmbeddedFontFace> faces;
     if (!page)
         return faces;

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "document/setup_node.h"
+#include "fonts/setup_embeddedfontdata.h"
 
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
 
 class Setup;
-
-// The page number of the resource page.
-constexpr std::uint16_t ResourcePageNumber = 0x7FFF;
 
 // A new page of that number, appended to the setup item's pages: built with its default
 // content in a scratch store of the setup's type, then copied in (recorded for undo).
