@@ -6,9 +6,11 @@
 #include "fonts/setuppanels_gaugefontselector.h"
 
 #include "support/actions_testresources.h"
+#include "support/test_gaugegridpage.h"
 #include "support/test_setupchannelfixture.h"
 
 #include "fonts/setup_embeddedfontfaces.h"
+#include "gauges/setup_gaugetext.h"
 #include "fonts/setup_fontregistrar.h"
 #include "fonts/setup_fonts.h"
 #include "fonts/setup_gaugefontvalues.h"
@@ -24,6 +26,7 @@
 #include "gui/edits/kelm_gui_wx_spinbox.h"
 #include "gui/edits/kelm_gui_wx_textedit.h"
 #include "gui/grid/kelm_gui_wx_modelgrid.h"
+#include "gui/properties/kelm_gui_propertyeditors.h"
 #include "gui/properties/kelm_gui_wx_propertyform.h"
 #include "gui/theme/kelm_gui_wx_systemcolour.h"
 #include "model/kelm_commandhistory.h"
@@ -117,6 +120,9 @@ protected:
     FontSelectorTest() : frame(new wxFrame(nullptr, wxID_ANY, L"fonts"))
     {
         actions_test::loadShippedIcons();
+        // The form's other rows with their labels and editors, as the program shows them.
+        actions_test::loadShippedHelp();
+        gui::installPropertyEditors();
         GaugeFontFacesModel::setInstalledFaceSource([] { return FixedFaces; });
         GaugeFontFacesModel::instance().refresh();
         setuppanels::GaugeFontProperty::installEditorFactory(&setuppanels::createGaugeFontEditor);
@@ -347,7 +353,6 @@ TEST_F(FontSelectorTest, AFontRowOfAPropertyFormIsASelectorThatEditsInOneUndoSte
     EXPECT_EQ(s->font(), font(L"Arial", 18));
     EXPECT_EQ(s->title(), L"Select Font");
     EXPECT_EQ(s->setup().get(), &model());
-    testsupport::saveScreenshot(frame.get(), "font-selector");
 
     const std::size_t steps = history().size();
     s->sizeBox()->setText(kelm::String(L"24"));
@@ -356,6 +361,46 @@ TEST_F(FontSelectorTest, AFontRowOfAPropertyFormIsASelectorThatEditsInOneUndoSte
     m_history.undo();
     EXPECT_EQ(gauge.item().storedValueTP<std::uint16_t>(VID_FONT_POINT_SIZE).value_or(0), 18);
     EXPECT_EQ(gauge.font(), font(L"Arial", 18));
+}
+
+TEST_F(FontSelectorTest, ATextGaugesFontRowFollowsItsGaugeThroughUndo)
+{
+    setuptest::GaugeGridPage grid;
+    ASSERT_TRUE(grid.ok());
+    const auto text = std::dynamic_pointer_cast<TextBaseGauge>(grid.gauge(4));
+    ASSERT_TRUE(text);
+    text->setFont(font(L"DejaVu Sans", 18));
+    auto* const gaugeForm = new gui::PropertyForm(frame.get());
+    testsupport::showAloneInFrame(*frame, *gaugeForm, wxSize(360, 480), true);
+    // The form over the gauge's current property set, as the properties panel shows it after
+    // every change of the gauge.
+    const auto fontRow = [&]() -> GaugeFontSelector* {
+        gaugeForm->setModel(&text->properties().model());
+        for (const auto& category : gaugeForm->categories()) {
+            for (const auto& row : category->rows) {
+                if (auto* const found = dynamic_cast<GaugeFontSelector*>(row->editor.get()))
+                    return found;
+            }
+        }
+        return nullptr;
+    };
+    GaugeFontSelector* s = fontRow();
+    ASSERT_NE(s, nullptr) << "the text gauge's font row is a font selector";
+    EXPECT_EQ(s->font(), text->font());
+    EXPECT_EQ(s->setup().get(), grid.model.get()) << "the gauge's setup";
+    testsupport::saveScreenshot(frame.get(), "font-selector");
+
+    const std::uint32_t steps = grid.history.undoPosition();
+    s->sizeBox()->setText(kelm::String(L"24"));
+    EXPECT_EQ(text->item()->storedValueTP<std::uint16_t>(VID_FONT_POINT_SIZE).value_or(0), 24);
+    EXPECT_EQ(grid.history.undoPosition(), steps + 1) << "one undo step";
+    grid.history.undo();
+    EXPECT_EQ(text->font().size, 18);
+    grid.page->gaugeModel()->flushRefreshes();
+    s = fontRow();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->sizeBox()->value(), 18) << "the selector shows the restored size";
+    gaugeForm->setModel(nullptr);
 }
 
 TEST_F(FontSelectorTest, GaugesOfDifferentFontsShowMultipleInGrey)
