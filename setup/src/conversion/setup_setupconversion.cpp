@@ -506,9 +506,9 @@ OB5_Item SetupConversion::colourMapPreset(OB5_Item sensor, const kelm::String& n
                                     real <= double(std::numeric_limits<std::int64_t>::max())
                                 ? static_cast<std::uint32_t>(static_cast<std::int64_t>(std::trunc(real)))
                                 : 0u;
-        const ColourMapColour colour(static_cast<unsigned char>((packed >> 16) & 0xFF),
+        const ColourMapColour colour{static_cast<unsigned char>((packed >> 16) & 0xFF),
                                      static_cast<unsigned char>((packed >> 8) & 0xFF),
-                                     static_cast<unsigned char>(packed & 0xFF), 255);
+                                     static_cast<unsigned char>(packed & 0xFF), 255};
         const double position = span > 0.0 ? (entry.raw.toDouble() - map.start) / span : 0.0;
         map.insertBreakpoint(colour, position);
     }
