@@ -9,6 +9,7 @@
 
 #include "catalogue/setup_displaytypes.h"
 
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 #include "gui/buttons/kelm_gui_wx_button.h"
 #include "gui/buttons/kelm_gui_wx_checkbox.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
@@ -146,9 +147,9 @@ TEST(NewSetupColumnWidth, SampleWithFourSpacesElseTheDefault)
         {L"", 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(newSetupColumnWidth(c.sample, c.defaultWidth, measure), c.width) << String(c.sample);
+        EXPECT_EQ(kelm::gui::wx::sampledColumnWidth({c.sample, c.defaultWidth}, measure), c.width) << String(c.sample);
     try {
-        newSetupColumnWidth(String(), -1, measure);
+        kelm::gui::wx::sampledColumnWidth({String(), -1}, measure);
         ADD_FAILURE() << "a column with neither sample nor default width";
     } catch (const kelm::InternalException& error) {
         EXPECT_EQ(String(error.message()), L"Default col width not specified");

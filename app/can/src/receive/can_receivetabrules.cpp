@@ -75,9 +75,11 @@ CanPortControlFacts canPortControlFacts(const DisplayDefinition& definition, int
     facts.hasSetup = true;
     facts.port = port;
     facts.hasStatusTxId = definition.hasCanStatusTxId;
-    facts.hasMonitorAllUsed = definition.featureGate(FirmwareFeature::MonitorUsedCanChannels).hasEntry();
-    facts.hasMonitorAny = definition.featureGate(FirmwareFeature::MonitorAnyCanMessage).hasEntry();
-    facts.hasNoRxTimeout = definition.featureGate(FirmwareFeature::NoCanReceiveTimeout).hasEntry();
+    // A choice shows when some firmware of the display can open its gate: always-open gates
+    // have no rules, and their displays offer the choice too.
+    facts.hasMonitorAllUsed = definition.featureGate(FirmwareFeature::MonitorUsedCanChannels).possible();
+    facts.hasMonitorAny = definition.featureGate(FirmwareFeature::MonitorAnyCanMessage).possible();
+    facts.hasNoRxTimeout = definition.featureGate(FirmwareFeature::NoCanReceiveTimeout).possible();
     facts.hasVivurCan = definition.hasVivurCAN;
     facts.hasAddressMask = definition.hasCANAddressMask;
     return facts;

@@ -31,7 +31,6 @@
 #include "units/kelm_unitsystem.h"
 #include "xml/kelm_helpid.h"
 
-#include <wx/dcclient.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -46,7 +45,6 @@ using Row = CanSetupSignal;
 
 namespace {
 
-constexpr const wchar_t* WidthPadding = L"    ";
 constexpr int GreyText = 17;      // system colour: grey text
 constexpr int WindowColour = 5;   // system colour: window background
 constexpr kelm::ModelColour DisallowedBackground{238, 0, 0, 255};
@@ -204,25 +202,12 @@ int CanSignalsModelTraitsBase::defaultWidth(int column) const
 
 std::vector<int> CanSignalsModelTraitsBase::columnWidths(const std::function<int(const String&)>& measure) const
 {
-    std::vector<int> widths;
-    widths.reserve(m_widths.size());
-    for (const Width& width : m_widths) {
-        if (!width.sample.empty())
-            widths.push_back(measure(width.sample + WidthPadding));
-        else if (width.defaultWidth >= 0)
-            widths.push_back(width.defaultWidth);
-        else
-            throw kelm::InternalException(String(L"Default col width not specified"));
-    }
-    return widths;
+    return gui::sampledColumnWidths(m_widths, measure);
 }
 
 void CanSignalsModelTraitsBase::applyColumnWidths(gui::AbstractGrid& grid) const
 {
-    wxClientDC dc(&grid);
-    dc.SetFont(grid.GetFont());
-    const std::vector<int> widths = columnWidths([&dc](const String& text) { return dc.GetTextExtent(text).GetWidth(); });
-    grid.setColWidthsFromContent(widths.data(), widths.size());
+    gui::setSampledColumnWidths(grid, m_widths);
 }
 
 String CanSignalsModelTraitsBase::getDisplayText(const Row& row, int column) const

@@ -10,6 +10,7 @@
 #include "can/setup_cansetupsignal.h"
 
 #include "base/kelm_string.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 #include "gui/icons/kelm_gui_wx_icon.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
@@ -126,12 +127,7 @@ private:
     void fillNameCells(Column& column);
     void addTitleSample(const wchar_t* title);
 
-    struct Width
-    {
-        kelm::String sample;
-        int defaultWidth = -1;
-    };
-    std::vector<Width> m_widths;
+    std::vector<kelm::gui::wx::ColumnSample> m_widths;
     mutable std::optional<kelm::gui::wx::Icon> m_signalIcon;
     mutable std::optional<kelm::gui::wx::Icon> m_signalInfoIcon;
 };

@@ -29,7 +29,6 @@
 #include "units/kelm_unitsystem.h"
 #include "xml/kelm_helpid.h"
 
-#include <wx/dcclient.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -41,7 +40,6 @@ using kelm::String;
 
 namespace {
 
-constexpr const wchar_t* WidthPadding = L"    ";
 constexpr int GreyText = 17;   // system colour: grey text
 constexpr kelm::ModelColour StockRed{255, 0, 0, 255};
 constexpr int MaxClassicDlc = 8;
@@ -164,25 +162,12 @@ const String& CanColumnWidths::sample(int column) const
 
 std::vector<int> CanColumnWidths::widths(const std::function<int(const String&)>& measure) const
 {
-    std::vector<int> result;
-    result.reserve(m_widths.size());
-    for (const Width& width : m_widths) {
-        if (!width.sample.empty())
-            result.push_back(measure(width.sample + WidthPadding));
-        else if (width.fixedWidth >= 0)
-            result.push_back(width.fixedWidth);
-        else
-            throw kelm::InternalException(String(L"Default col width not specified"));
-    }
-    return result;
+    return gui::sampledColumnWidths(m_widths, measure);
 }
 
 void CanColumnWidths::apply(gui::AbstractGrid& grid) const
 {
-    wxClientDC dc(&grid);
-    dc.SetFont(grid.GetFont());
-    const std::vector<int> measured = widths([&dc](const String& text) { return dc.GetTextExtent(text).GetWidth(); });
-    grid.setColWidthsFromContent(measured.data(), measured.size());
+    gui::setSampledColumnWidths(grid, m_widths);
 }
 
 // ---- message columns ----

@@ -13,6 +13,7 @@
 
 #include "base/kelm_string.h"
 #include "core/kelm_guardedobject.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 #include "gui/icons/kelm_gui_wx_icon.h"
 #include "model/kelm_fieldtraits.h"
 #include "model/kelm_listmodel.h"
@@ -56,7 +57,7 @@ bool isCanTransmitSignalPredefined(const CanTransmitSignal& signal);
 class CanColumnWidths
 {
 public:
-    void add(kelm::String sample, int fixedWidth = -1) { m_widths.push_back({std::move(sample), fixedWidth}); }
+    void add(kelm::String sample, int defaultWidth = -1) { m_widths.push_back({std::move(sample), defaultWidth}); }
     void clear() { m_widths.clear(); }
     const kelm::String& sample(int column) const;
     std::vector<int> widths(const std::function<int(const kelm::String&)>& measure) const;
@@ -64,12 +65,7 @@ public:
     void apply(kelm::gui::wx::AbstractGrid& grid) const;
 
 private:
-    struct Width
-    {
-        kelm::String sample;
-        int fixedWidth = -1;
-    };
-    std::vector<Width> m_widths;
+    std::vector<kelm::gui::wx::ColumnSample> m_widths;
 };
 
 // ---- messages ----

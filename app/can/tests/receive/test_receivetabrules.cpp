@@ -130,17 +130,29 @@ TEST(CanReceiveTabRules, PortControlsFollowTheDefinitionThePortAndTheModes)
     EXPECT_FALSE(s.monitorAllUsedShown);
 }
 
-TEST(CanReceiveTabRules, TheDefinitionsFeatureEntriesAreWhatTheExportNames)
+// A choice shows when some firmware can open its gate: by a version rule (type 22) or for
+// every version (type 23, whose gates have no rules); type 21 has neither.
+TEST(CanReceiveTabRules, TheFeatureChoicesShowWhereTheFirmwareCanOpenTheirGates)
 {
-    for (std::uint16_t type : {8, 9, 21, 22, 24}) {
+    struct Case
+    {
+        std::uint16_t type;
+        bool monitorAllUsed, monitorAny, noRxTimeout;
+    } const cases[] = {{21, false, false, false}, {22, true, true, true}, {23, true, true, true}};
+    for (const Case& c : cases) {
+        const CanPortControlFacts facts = canPortControlFacts(newSetupModel(c.type)->displayDefinition(), 0);
+        EXPECT_EQ(facts.hasMonitorAllUsed, c.monitorAllUsed) << c.type;
+        EXPECT_EQ(facts.hasMonitorAny, c.monitorAny) << c.type;
+        EXPECT_EQ(facts.hasNoRxTimeout, c.noRxTimeout) << c.type;
+    }
+    for (std::uint16_t type : {8, 9, 21, 22, 23, 24}) {
         const std::shared_ptr<SetupModel> setup = newSetupModel(type);
         const DisplayDefinition& definition = setup->displayDefinition();
         SCOPED_TRACE(type);
         const CanPortControlFacts facts = canPortControlFacts(definition, 0);
-        EXPECT_EQ(facts.hasNoRxTimeout, !definition.featureGate(FirmwareFeature::NoCanReceiveTimeout).rules().empty());
-        EXPECT_EQ(facts.hasMonitorAny, !definition.featureGate(FirmwareFeature::MonitorAnyCanMessage).rules().empty());
-        EXPECT_EQ(facts.hasMonitorAllUsed,
-                  !definition.featureGate(FirmwareFeature::MonitorUsedCanChannels).rules().empty());
+        EXPECT_EQ(facts.hasNoRxTimeout, definition.featureGate(FirmwareFeature::NoCanReceiveTimeout).possible());
+        EXPECT_EQ(facts.hasMonitorAny, definition.featureGate(FirmwareFeature::MonitorAnyCanMessage).possible());
+        EXPECT_EQ(facts.hasMonitorAllUsed, definition.featureGate(FirmwareFeature::MonitorUsedCanChannels).possible());
         EXPECT_EQ(facts.hasVivurCan, definition.hasVivurCAN);
         EXPECT_EQ(facts.hasAddressMask, definition.hasCANAddressMask);
         EXPECT_EQ(facts.hasStatusTxId, definition.hasCanStatusTxId);

@@ -105,8 +105,8 @@ void NewSetupDialog::setColumnWidths()
     dc.SetFont(m_grid->GetFont());
     const auto measure = [&dc](const String& text) { return gui::textWidth(dc, text); };
     for (int column = 0; column < m_rows.traits().columnCount(); ++column) {
-        const int width = newSetupColumnWidth(NewSetupItemTraits::widthSample(column),
-                                              NewSetupItemTraits::defaultWidth(column), measure);
+        const int width = gui::sampledColumnWidth(
+            {NewSetupItemTraits::widthSample(column), NewSetupItemTraits::defaultWidth(column)}, measure);
         m_grid->setColWidth(column, static_cast<float>(width));
     }
 }

@@ -2,7 +2,6 @@
 
 #include "catalogue/setup_displaydefinition.h"
 
-#include "base/kelm_exception.h"
 #include "base/kelm_stringarg.h"
 
 using kelm::String;
@@ -10,7 +9,6 @@ using kelm::String;
 namespace {
 
 constexpr std::int32_t ResolutionKeyFactor = 10000;
-constexpr const wchar_t* WidthPadding = L"    ";
 
 const wchar_t* const WidthSamples[] = {L"ABC1234-56789", L"88888x88888", L"Display Description Information"};
 
@@ -109,13 +107,4 @@ std::int32_t resolutionSortKey(std::uint32_t width, std::uint32_t height)
 {
     // Wraps like the 32-bit key it is for sizes no display has.
     return static_cast<std::int32_t>(width * static_cast<std::uint32_t>(ResolutionKeyFactor) + height);
-}
-
-int newSetupColumnWidth(const String& sample, int defaultWidth, const std::function<int(const String&)>& measure)
-{
-    if (!sample.empty())
-        return measure(sample + WidthPadding);
-    if (defaultWidth >= 0)
-        return defaultWidth;
-    throw kelm::InternalException(String(L"Default col width not specified"));
 }

@@ -60,9 +60,5 @@ public:
 // The resolution's sort key: width × 10000 + height.
 std::int32_t resolutionSortKey(std::uint32_t width, std::uint32_t height);
 
-// A column's width: the measured width of sample and four spaces, else defaultWidth. A column
-// with neither throws kelm::InternalException "Default col width not specified".
-int newSetupColumnWidth(const kelm::String& sample, int defaultWidth,
-                        const std::function<int(const kelm::String&)>& measure);
 
 using NewSetupRows = kelm::DequeModel<NewSetupItem, NewSetupItemTraits>;

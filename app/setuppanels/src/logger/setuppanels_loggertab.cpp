@@ -19,6 +19,7 @@
 #include "core/kelm_messagedelegate.h"
 #include "core/kelm_messagedelegateserver.h"
 #include "core/kelm_scopedflag.h"
+#include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 #include "gui/app/kelm_gui_wx_dpi.h"
 #include "gui/app/kelm_gui_wx_windowupdatelock.h"
 #include "gui/buttons/kelm_gui_wx_button.h"
@@ -235,9 +236,9 @@ void LoggerTab::sizeColumns()
 {
     gui::AbstractModelGrid* const grid = m_editor.grid();
     for (int column = 0; column < LoggerChannelModelTraits::RateColumn + 1; ++column) {
-        const int width = newSetupColumnWidth(LoggerChannelModelTraits::widthSample(column),
-                                              LoggerChannelModelTraits::defaultWidth(column),
-                                              [grid](const String& text) { return grid->GetTextExtent(text).GetWidth(); });
+        const int width = gui::sampledColumnWidth(
+            {LoggerChannelModelTraits::widthSample(column), LoggerChannelModelTraits::defaultWidth(column)},
+            [grid](const String& text) { return grid->GetTextExtent(text).GetWidth(); });
         grid->setColWidth(column, static_cast<float>(width));
     }
 }

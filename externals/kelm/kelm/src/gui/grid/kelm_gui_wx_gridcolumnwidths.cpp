@@ -1,5 +1,6 @@
 #include "gui/grid/kelm_gui_wx_gridcolumnwidths.h"
 
+#include "base/kelm_exception.h"
 #include "data/kelm_archive.h"
 #include "data/kelm_storedrange.h"
 #include "data/kelm_varianttext.h"
@@ -20,6 +21,8 @@
 #include <exception>
 #include <functional>
 #include <vector>
+
+#include <wx/dcclient.h>
 
 namespace kelm::gui::wx {
 
@@ -539,6 +542,34 @@ std::shared_ptr<SettingsProperty> TaggedGridColumnWidths::settingsStatic(const S
     return std::make_shared<SettingsPropertyLambda>(
         name, [target] { return Variant(TaggedGridColumnWidths().toText(*target)); },
         [target](const Variant& value) { TaggedGridColumnWidths().fromText(*target, value.toString()); });
+}
+
+int sampledColumnWidth(const ColumnSample& column, const std::function<int(const String&)>& measure)
+{
+    if (!column.sample.empty())
+        return measure(column.sample + L"    ");
+    if (column.defaultWidth >= 0)
+        return column.defaultWidth;
+    throw InternalException(String(L"Default col width not specified"));
+}
+
+std::vector<int> sampledColumnWidths(const std::vector<ColumnSample>& columns,
+                                     const std::function<int(const String&)>& measure)
+{
+    std::vector<int> widths;
+    widths.reserve(columns.size());
+    for (const ColumnSample& column : columns)
+        widths.push_back(sampledColumnWidth(column, measure));
+    return widths;
+}
+
+void setSampledColumnWidths(AbstractGrid& grid, const std::vector<ColumnSample>& columns)
+{
+    wxClientDC dc(&grid);
+    dc.SetFont(grid.GetFont());
+    const std::vector<int> widths =
+        sampledColumnWidths(columns, [&dc](const String& text) { return dc.GetTextExtent(text).GetWidth(); });
+    grid.setColWidthsFromContent(widths.data(), widths.size());
 }
 
 } // namespace kelm::gui::wx

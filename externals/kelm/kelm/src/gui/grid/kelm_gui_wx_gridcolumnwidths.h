@@ -10,6 +10,7 @@
 #include "core/kelm_guardedobject.h"
 #include "data/kelm_variant.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -47,6 +48,20 @@ String saveColumnWidths(AbstractGrid& grid, int n);
 void loadColumnWidths(AbstractGrid& grid, const String& text, int n);
 // The grid must outlive the property.
 std::shared_ptr<SettingsProperty> GridColumnsSetting(AbstractGrid& grid, const String& name);
+
+// A column sized by a sample of its text: the sample's width with four blanks after it, as
+// measure gives it, else defaultWidth.
+struct ColumnSample
+{
+    String sample;
+    int defaultWidth = -1;
+};
+// A column with neither throws kelm::InternalException "Default col width not specified".
+int sampledColumnWidth(const ColumnSample& column, const std::function<int(const String&)>& measure);
+std::vector<int> sampledColumnWidths(const std::vector<ColumnSample>& columns,
+                                     const std::function<int(const String&)>& measure);
+// The grid's columns at those widths, measured in the grid's font.
+void setSampledColumnWidths(AbstractGrid& grid, const std::vector<ColumnSample>& columns);
 
 // Orders tags by Variant order; tags of kinds without an order between them go by kind, so
 // the map never throws on insertion.
