@@ -12,6 +12,7 @@
 #include "base/kelm_stringarg.h"
 #include "model/kelm_setupundoscope.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -80,13 +81,14 @@ kelm::String TriggerSummary::pageName(int page) const
 
 kelm::String TriggerSummary::summaryText() const
 {
+    const KeyedGauges gauges = allScreensGauges();
     kelm::String text;
     int firstPage = -1;
     bool several = false;
     for (int page = 0; page <= lastPage(m_setup); ++page) {
         if (!m_setup.page(page))
             continue;
-        const kelm::String summary = pageSummary(page);
+        const kelm::String summary = pageSummary(page, gauges);
         if (summary.empty())
             continue;
         if (firstPage < 0) {
@@ -107,12 +109,13 @@ kelm::String TriggerSummary::summaryText() const
 
 kelm::String TriggerSummary::detailsText() const
 {
+    const KeyedGauges gauges = allScreensGauges();
     kelm::String text;
     bool first = true;
     for (int page = 0; page <= lastPage(m_setup); ++page) {
         if (!m_setup.page(page))
             continue;
-        const kelm::String details = pageDetails(page);
+        const kelm::String details = pageDetails(page, gauges);
         if (details.empty())
             continue;
         if (!first)
@@ -126,8 +129,13 @@ kelm::String TriggerSummary::detailsText() const
 
 kelm::String TriggerSummary::pageSummary(int page) const
 {
+    return pageSummary(page, allScreensGauges());
+}
+
+kelm::String TriggerSummary::pageSummary(int page, const KeyedGauges& gauges) const
+{
     kelm::String text = buttonTriggersText(page);
-    const std::vector<kelm::RCPtr<SetupItem>> channels = pageTriggerChannels(page);
+    const std::vector<kelm::RCPtr<SetupItem>> channels = pageTriggerChannels(page, gauges);
     if (channels.empty())
         return text;
     if (!text.empty())
@@ -141,8 +149,13 @@ kelm::String TriggerSummary::pageSummary(int page) const
 
 kelm::String TriggerSummary::pageDetails(int page) const
 {
+    return pageDetails(page, allScreensGauges());
+}
+
+kelm::String TriggerSummary::pageDetails(int page, const KeyedGauges& gauges) const
+{
     kelm::String text = buttonTriggersText(page);
-    for (const kelm::RCPtr<SetupItem>& source : pageTriggerChannels(page)) {
+    for (const kelm::RCPtr<SetupItem>& source : pageTriggerChannels(page, gauges)) {
         text += L"\n";
         const kelm::RCPtr<SetupItem> alarm = alarmOf(*source);
         if (!alarm) {
@@ -185,19 +198,37 @@ kelm::String TriggerSummary::buttonTriggersText(int page) const
     return text;
 }
 
-std::vector<kelm::RCPtr<SetupItem>> TriggerSummary::pageTriggerChannels(int page) const
+TriggerSummary::KeyedGauges TriggerSummary::allScreensGauges() const
 {
-    std::vector<kelm::RCPtr<SetupItem>> sources;
+    KeyedGauges keyed;
     const kelm::RCPtr<SetupItemImpl> allScreens = m_setup.page(0);
     if (!allScreens)
-        return sources;
+        return keyed;
     const std::int32_t gauges = allScreens->childCount(TID_GAUGE);
+    keyed.reserve(static_cast<std::size_t>(std::max(gauges, 0)));
+    for (std::int32_t i = 0; i < gauges; ++i) {
+        kelm::RCPtr<SetupItem> gauge = allScreens->childAt(TID_GAUGE, i);
+        if (gauge)
+            keyed.emplace_back(gauge->storedValueTP<std::uint8_t>(VID_KEY_ID), std::move(gauge));
+    }
+    return keyed;
+}
+
+std::vector<kelm::RCPtr<SetupItem>> TriggerSummary::pageTriggerChannels(int page) const
+{
+    return pageTriggerChannels(page, allScreensGauges());
+}
+
+std::vector<kelm::RCPtr<SetupItem>> TriggerSummary::pageTriggerChannels(int page, const KeyedGauges& gauges) const
+{
+    std::vector<kelm::RCPtr<SetupItem>> sources;
+    if (gauges.empty())
+        return sources;
     for (const kelm::RCPtr<SetupItem>& event :
          collectKeypadEvents(m_setup, page, *m_item, m_effectKind, KeypadEventKeys::UserEvents)) {
         const std::uint8_t key = storedOr<std::uint8_t>(*event, VID_KEY_ID, NoKey);
-        for (std::int32_t i = 0; i < gauges; ++i) {
-            const kelm::RCPtr<SetupItem> gauge = allScreens->childAt(TID_GAUGE, i);
-            if (!gauge || gauge->storedValueTP<std::uint8_t>(VID_KEY_ID) != key)
+        for (const auto& [gaugeKey, gauge] : gauges) {
+            if (gaugeKey != key)
                 continue;
             if (kelm::RCPtr<SetupItem> source = gauge->getReference(EventSourceReference))
                 sources.push_back(std::move(source));

@@ -12,6 +12,8 @@
 #include "core/kelm_rcobject.h"
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class Setup;
@@ -49,6 +51,13 @@ public:
     kelm::String conditionText(SetupItem& alarm, SetupItem& condition) const;
 
 private:
+    // Page 0's gauges with their keys, in index order: every page's user events are matched
+    // against them, so a whole summary or details text reads them once.
+    using KeyedGauges = std::vector<std::pair<std::optional<std::uint8_t>, kelm::RCPtr<SetupItem>>>;
+    KeyedGauges allScreensGauges() const;
+    std::vector<kelm::RCPtr<SetupItem>> pageTriggerChannels(int page, const KeyedGauges& gauges) const;
+    kelm::String pageSummary(int page, const KeyedGauges& gauges) const;
+    kelm::String pageDetails(int page, const KeyedGauges& gauges) const;
     kelm::String pageName(int page) const;
 
     Setup& m_setup;
