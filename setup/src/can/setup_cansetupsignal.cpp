@@ -377,7 +377,9 @@ std::optional<double> CanSetupSignal::initialValue() const
 kelm::String CanSetupSignal::initialValueText() const
 {
     const std::optional<double> value = initialValue();
-    return value ? kelm::doubleToString(*value) : kelm::String(L"-");
+    // The shortest text that reads back to the same value: a shown value committed again
+    // must not change it.
+    return value ? kelm::doubleToShortestString(*value) : kelm::String(L"-");
 }
 
 std::uint8_t CanSetupSignal::multiplexMode() const

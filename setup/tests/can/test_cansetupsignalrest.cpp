@@ -171,6 +171,12 @@ TEST_F(CanSignalRestTest, TheInitialValueAsText)
         EXPECT_EQ(signal.initialValue(), c.stored) << text.toUtf8();
     }
     EXPECT_EQ(signal.initialValueText().toUtf8(), "7");
+
+    // The shown text of a value with more digits than six reads back to the very same value.
+    ASSERT_TRUE(signal.setInitialValueText(L"1.5555555555555555555555"));
+    const std::optional<double> typed = signal.initialValue();
+    ASSERT_TRUE(signal.setInitialValueText(signal.initialValueText()));
+    EXPECT_EQ(signal.initialValue(), typed) << signal.initialValueText().toUtf8();
 }
 
 TEST_F(CanSignalRestTest, MarkingPredefinedReachesTheSourceTheChannelItemAndTheLiveChannel)
