@@ -49,12 +49,18 @@ kelm::String text(const fs::path& path)
     return kelm::String(path.wstring());
 }
 
-// A setup file of pages 1 to pages, each a text gauge.
+// A setup file of pages 1 to pages, each a text gauge; a new setup's other default pages go.
 void saveSetup(const fs::path& path, int pages)
 {
     const std::shared_ptr<SetupModel> setup = newSetupModel(DisplayType);
     {
         const kelm::SetupUndoScope scope(*setup, kelm::String(L"bench"));
+        const kelm::RCPtr<SetupItemImpl> root = setup->setupItem();
+        for (std::int32_t i = root->childCount(TID_SCREEN_PAGES) - 1; i >= 0; --i) {
+            const kelm::RCPtr<SetupItem> page = root->childAt(TID_SCREEN_PAGES, i);
+            if (page && page->storedValueTP<std::uint16_t>(VID_IDNUM).value_or(0) > pages)
+                root->removeChild(TID_SCREEN_PAGES, i);
+        }
         for (int number = 1; number <= pages; ++number) {
             kelm::RCPtr<SetupItemImpl> page = setup->page(number);
             if (!page) {
@@ -130,7 +136,7 @@ void DescribedFolderOf200Files(benchmark::State& state)
         const auto source = std::make_shared<ScreenLibrarySourceDir>(space.cache.get(), text(folder), false);
         source->load();
         if (!space.deliverUntil([&] { return source->itemCount() == expected; })) {
-            state.SkipWithError("the folder was not described");
+            state.SkipWithError(("the folder was not described: " + std::to_string(source->itemCount()) + " of " + std::to_string(expected) + " items").c_str());
             return;
         }
         space.deliverUntil([&] { return !space.cache->isBusy(); });
