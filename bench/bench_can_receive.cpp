@@ -30,31 +30,43 @@ namespace {
 
 constexpr int Signals = 2000;
 
+// A setup with two CAN ports and count signals on port 1, eight to a message.
+std::shared_ptr<SetupModel> setupWithSignals(int count)
+{
+    installUnifiedChannelModelCompanion();
+    const std::shared_ptr<SetupModel> setup = newSetupModel(21);
+    const kelm::RCPtr<SetupGroup> ports = setup->setupItem()->childGroup(TID_CONNECTION, true);
+    while (ports->size() < 2)
+        ports->insertAt(ports->size());
+    CanSetupSignal::CreationRun run;
+    for (int i = 0; i < count; ++i) {
+        CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0, run);
+        signal.setCanId(static_cast<std::uint32_t>(0x100 + i / 8));
+        signal.setStartBit(static_cast<std::uint16_t>((i % 8) * 8));
+    }
+    setup->flushNodeEvents();
+    return setup;
+}
+
+// The receive page at a main window's size, showing the setup.
+CanReceiveTab* shownPage(wxFrame& frame, const std::shared_ptr<SetupModel>& setup)
+{
+    auto* const page = new CanReceiveTab(&frame);
+    frame.SetClientSize(1500, 900);
+    page->SetSize(1500, 900);
+    page->setSetup(setup);
+    return page;
+}
+
 void BM_ReceivePageIdleRefresh(benchmark::State& state)
 {
     if (!benchsupport::toolkitReady()) {
         state.SkipWithError("skipped: no display, or no application object of the toolkit");
         return;
     }
-    installUnifiedChannelModelCompanion();
-    const std::shared_ptr<SetupModel> setup = newSetupModel(21);
-    {
-        const kelm::RCPtr<SetupGroup> ports = setup->setupItem()->childGroup(TID_CONNECTION, true);
-        while (ports->size() < 2)
-            ports->insertAt(ports->size());
-        CanSetupSignal::CreationRun run;
-        for (int i = 0; i < Signals; ++i) {
-            CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0, run);
-            signal.setCanId(static_cast<std::uint32_t>(0x100 + i / 8));
-            signal.setStartBit(static_cast<std::uint16_t>((i % 8) * 8));
-        }
-        setup->flushNodeEvents();
-    }
+    const std::shared_ptr<SetupModel> setup = setupWithSignals(Signals);
     auto* const frame = new wxFrame(nullptr, wxID_ANY, "receive page");
-    auto* const page = new CanReceiveTab(frame);
-    frame->SetClientSize(1500, 900);
-    page->SetSize(1500, 900);
-    page->setSetup(setup);
+    CanReceiveTab* const page = shownPage(*frame, setup);
     const kelm::RCPtr<SetupGroup> group = setup->setupItem()->childGroup(TID_CONNECTION, true);
     for (auto _ : state) {
         // What an undo from the history leaves behind: a structural event, work at idle time.
@@ -76,25 +88,9 @@ void BM_ReceivePagePropertiesOf200Signals(benchmark::State& state)
         return;
     }
     constexpr int Selected = 200;
-    installUnifiedChannelModelCompanion();
-    const std::shared_ptr<SetupModel> setup = newSetupModel(21);
-    {
-        const kelm::RCPtr<SetupGroup> ports = setup->setupItem()->childGroup(TID_CONNECTION, true);
-        while (ports->size() < 2)
-            ports->insertAt(ports->size());
-        CanSetupSignal::CreationRun run;
-        for (int i = 0; i < Selected; ++i) {
-            CanSetupSignal signal = CanSetupSignal::createNamed(*setup, CanSetupSignal(), 0, run);
-            signal.setCanId(static_cast<std::uint32_t>(0x100 + i / 8));
-            signal.setStartBit(static_cast<std::uint16_t>((i % 8) * 8));
-        }
-        setup->flushNodeEvents();
-    }
+    const std::shared_ptr<SetupModel> setup = setupWithSignals(Selected);
     auto* const frame = new wxFrame(nullptr, wxID_ANY, "receive page");
-    auto* const page = new CanReceiveTab(frame);
-    frame->SetClientSize(1500, 900);
-    page->SetSize(1500, 900);
-    page->setSetup(setup);
+    CanReceiveTab* const page = shownPage(*frame, setup);
     kelm::ModelSelection selection;
     for (int row = 0; row < page->signalsModel().rowCount(); ++row)
         selection.add(page->signalsModel().index(row, 0, kelm::ModelIndex::invalid()));
