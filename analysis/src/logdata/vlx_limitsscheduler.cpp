@@ -217,6 +217,14 @@ void LimitsThread::run()
             computeLimitsOf(*task->channel(), [this] { return m_cancel.load() || !isRunning(); }, task->progress());
         m_scheduler.taskDone(*this);
     }
+    // A task handed over just as the worker was told to stop is never run. Let go here, it no
+    // longer holds up a source that waits for the workers reading it: such a wait, on another
+    // worker that released the source's last reference, never ended while the scheduler
+    // joined that worker.
+    kelm::RCPtr<LimitThreadTask> left;   // released after the lock
+    const std::lock_guard lock(m_scheduler.m_lock);
+    left.swap(m_task);
+    m_scheduler.m_taskDone.notify_all();
 }
 
 LimitsScheduler::LimitsScheduler(int workerSlots)
